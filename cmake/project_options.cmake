@@ -1,0 +1,11 @@
+# Options shared by every target of our own code.
+
+function(kes_target_options target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+if(WIN32)
+    add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+    # One self-contained .exe per program, so Wine needs no MinGW runtime DLLs.
+    add_link_options(-static -static-libgcc -static-libstdc++)
+endif()

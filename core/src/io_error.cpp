@@ -1,0 +1,42 @@
+#include "io_error.h"
+
+#include <fmt/format.h>
+
+namespace kes {
+
+std::string_view io_error_kind_name(IoErrorKind kind) {
+    switch (kind) {
+    case IoErrorKind::NotFound: return "NotFound";
+    case IoErrorKind::PermissionDenied: return "PermissionDenied";
+    case IoErrorKind::AlreadyExists: return "AlreadyExists";
+    case IoErrorKind::InvalidInput: return "InvalidInput";
+    case IoErrorKind::Uncategorized: break;
+    }
+    return "Uncategorized";
+}
+
+IoErrorKind io_error_kind_of(std::uint32_t windows_code) {
+    switch (windows_code) {
+    case 2:  // ERROR_FILE_NOT_FOUND
+    case 3:  // ERROR_PATH_NOT_FOUND
+    case 15: // ERROR_INVALID_DRIVE
+    case 53: // ERROR_BAD_NETPATH
+    case 67: // ERROR_BAD_NET_NAME
+        return IoErrorKind::NotFound;
+    case 5: return IoErrorKind::PermissionDenied;
+    case 80:  // ERROR_FILE_EXISTS
+    case 183: // ERROR_ALREADY_EXISTS
+        return IoErrorKind::AlreadyExists;
+    default: return IoErrorKind::Uncategorized;
+    }
+}
+
+IoError IoError::make(IoErrorKind kind, std::string text) {
+    return IoError{kind, std::nullopt, std::move(text)};
+}
+
+IoError IoError::from_os(std::uint32_t code, std::string_view system_message) {
+    return IoError{io_error_kind_of(code), code, fmt::format("{} (os error {})", system_message, code)};
+}
+
+} // namespace kes

@@ -1,0 +1,35 @@
+#pragma once
+// The error value of every service operation.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kes {
+
+enum class IoErrorKind {
+    NotFound,
+    PermissionDenied,
+    AlreadyExists,
+    InvalidInput,
+    Uncategorized,
+};
+
+std::string_view io_error_kind_name(IoErrorKind kind);
+
+// The kind of a Windows error code; a code without a kind of its own is Uncategorized.
+IoErrorKind io_error_kind_of(std::uint32_t windows_code);
+
+struct IoError {
+    IoErrorKind kind = IoErrorKind::Uncategorized;
+    std::optional<std::uint32_t> code; // the Windows error code, when a Windows call failed
+    std::string text;
+
+    // An error made by the program itself.
+    static IoError make(IoErrorKind kind, std::string text);
+    // An error from a Windows call: "{system message} (os error {code})".
+    static IoError from_os(std::uint32_t code, std::string_view system_message);
+};
+
+} // namespace kes

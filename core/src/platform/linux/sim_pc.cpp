@@ -1,0 +1,139 @@
+#include "platform/linux/sim_pc.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <system_error>
+
+#include "unicode.h"
+
+namespace kes::platform::sim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string> process_env(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+bool looks_like_windows_path(std::string_view text) {
+    return text.size() >= 3 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' &&
+           is_separator(text[2]);
+}
+
+bool iequals_ascii(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// The entry of folder whose name matches name without regard to case, or name itself.
+fs::path match_entry(const fs::path& folder, const std::string& name) {
+    std::error_code ec;
+    if (fs::exists(folder / name, ec)) return folder / name;
+    const std::string wanted = unicode::to_lower(name);
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (unicode::to_lower(it->path().filename().string()) == wanted) return it->path();
+    }
+    return folder / name;
+}
+
+struct Default {
+    std::string_view name;
+    std::string_view base; // another variable, or empty for the profile folder's drive
+    std::string_view tail;
+};
+
+// Simulated defaults, each derived from a variable listed before it.
+constexpr std::array<Default, 12> kDefaults{{
+    {"SystemDrive", "", "C:"},
+    {"SystemRoot", "SystemDrive", "\\Windows"},
+    {"windir", "SystemRoot", ""},
+    {"USERPROFILE", "SystemDrive", "\\Users\\User"},
+    {"HOMEDRIVE", "SystemDrive", ""},
+    {"LOCALAPPDATA", "USERPROFILE", "\\AppData\\Local"},
+    {"APPDATA", "USERPROFILE", "\\AppData\\Roaming"},
+    {"TEMP", "LOCALAPPDATA", "\\Temp"},
+    {"TMP", "TEMP", ""},
+    {"PROGRAMDATA", "SystemDrive", "\\ProgramData"},
+    {"ProgramFiles", "SystemDrive", "\\Program Files"},
+    {"ProgramFiles(x86)", "SystemDrive", "\\Program Files (x86)"},
+}};
+
+const Default* find_default(std::string_view name) {
+    for (const Default& d : kDefaults) {
+        if (iequals_ascii(d.name, name)) return &d;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+fs::path root() {
+    if (auto value = process_env("KESTRUNE_SIM_ROOT"); value && !value->empty()) return fs::path(*value);
+    if (auto xdg = process_env("XDG_DATA_HOME"); xdg && !xdg->empty()) return fs::path(*xdg) / "kestrune/sim-pc";
+    const auto home = process_env("HOME");
+    return fs::path(home.value_or(".")) / ".local/share/kestrune/sim-pc";
+}
+
+std::optional<fs::path> to_host(std::string_view windows_path) {
+    std::string_view rest = windows_path;
+    if (rest.size() >= 4 && is_separator(rest[0]) && is_separator(rest[1]) && rest[2] == '?' &&
+        is_separator(rest[3])) {
+        rest.remove_prefix(4);
+    }
+    if (rest.size() < 2 || rest[1] != ':' || !std::isalpha(static_cast<unsigned char>(rest[0]))) {
+        return std::nullopt;
+    }
+    fs::path host = root() / std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0]))));
+    rest.remove_prefix(2);
+    while (!rest.empty()) {
+        const auto cut = std::find_if(rest.begin(), rest.end(), is_separator);
+        const std::string piece(rest.begin(), cut);
+        rest.remove_prefix(static_cast<std::size_t>(cut - rest.begin()));
+        if (!rest.empty()) rest.remove_prefix(1);
+        if (piece.empty() || piece == ".") continue;
+        if (piece == "..") {
+            if (host.has_parent_path() && host != root() / host.filename()) host = host.parent_path();
+            continue;
+        }
+        host = match_entry(host, piece);
+    }
+    return host;
+}
+
+std::optional<std::string> to_windows(const fs::path& host_path) {
+    const fs::path relative = host_path.lexically_normal().lexically_relative(root().lexically_normal());
+    if (relative.empty() || *relative.begin() == "..") return std::nullopt;
+    auto it = relative.begin();
+    const std::string drive = it->string();
+    if (drive.size() != 1 || !std::isalpha(static_cast<unsigned char>(drive[0]))) return std::nullopt;
+    std::string out = drive + ":\\";
+    bool first = true;
+    for (++it; it != relative.end(); ++it) {
+        if (it->empty() || *it == ".") continue;
+        if (!first) out += '\\';
+        out += it->string();
+        first = false;
+    }
+    return out;
+}
+
+std::optional<std::string> env(std::string_view name) {
+    const Default* d = find_default(name);
+    if (!d) return process_env(std::string(name).c_str());
+    if (auto real = process_env(std::string(d->name).c_str()); real && looks_like_windows_path(*real)) {
+        return real;
+    }
+    if (d->base.empty()) return std::string(d->tail);
+    const auto base = env(d->base);
+    return base ? std::optional<std::string>(*base + std::string(d->tail)) : std::nullopt;
+}
+
+} // namespace kes::platform::sim

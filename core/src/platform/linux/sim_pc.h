@@ -1,0 +1,29 @@
+#pragma once
+// The simulated PC of the Linux build: a folder that stands for the Windows drives, and the
+// Windows environment values of its user.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kes::platform::sim {
+
+// The simulated PC's root folder: $KESTRUNE_SIM_ROOT, else "kestrune/sim-pc" under the XDG data folder.
+std::filesystem::path root();
+
+// The host path of a Windows path: "C:\Users\Bob\x" gives "<root>/C/Users/Bob/x" ("\\?\C:\…" too).
+// Windows ignores letter case, so each component that does not exist as written is matched against
+// the existing entries without regard to case. None for a text that names no drive.
+std::optional<std::filesystem::path> to_host(std::string_view windows_path);
+
+// The Windows path of a host path under the root; none outside it.
+std::optional<std::string> to_windows(const std::filesystem::path& host_path);
+
+// A Windows environment value of the simulated PC. USERPROFILE, LOCALAPPDATA, APPDATA, PROGRAMDATA,
+// TEMP, TMP, SystemRoot, windir, SystemDrive, ProgramFiles… have simulated defaults derived from the
+// profile folder "C:\Users\User"; a value of the process environment that is a Windows path
+// overrides them. Any other name is read from the process environment.
+std::optional<std::string> env(std::string_view name);
+
+} // namespace kes::platform::sim
