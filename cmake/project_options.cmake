@@ -9,3 +9,6 @@ if(WIN32)
     # One self-contained .exe per program, so Wine needs no MinGW runtime DLLs.
     add_link_options(-static -static-libgcc -static-libstdc++)
 endif()
+
+# Failure locations name files relative to the tree, not the build machine's folders.
+add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)

@@ -6,11 +6,16 @@ namespace kes {
 
 std::string_view io_error_kind_name(IoErrorKind kind) {
     switch (kind) {
-    case IoErrorKind::NotFound: return "NotFound";
-    case IoErrorKind::PermissionDenied: return "PermissionDenied";
-    case IoErrorKind::AlreadyExists: return "AlreadyExists";
-    case IoErrorKind::InvalidInput: return "InvalidInput";
-    case IoErrorKind::Uncategorized: break;
+    case IoErrorKind::NotFound:
+        return "NotFound";
+    case IoErrorKind::PermissionDenied:
+        return "PermissionDenied";
+    case IoErrorKind::AlreadyExists:
+        return "AlreadyExists";
+    case IoErrorKind::InvalidInput:
+        return "InvalidInput";
+    case IoErrorKind::Uncategorized:
+        break;
     }
     return "Uncategorized";
 }
@@ -23,11 +28,13 @@ IoErrorKind io_error_kind_of(std::uint32_t windows_code) {
     case 53: // ERROR_BAD_NETPATH
     case 67: // ERROR_BAD_NET_NAME
         return IoErrorKind::NotFound;
-    case 5: return IoErrorKind::PermissionDenied;
+    case 5:
+        return IoErrorKind::PermissionDenied;
     case 80:  // ERROR_FILE_EXISTS
     case 183: // ERROR_ALREADY_EXISTS
         return IoErrorKind::AlreadyExists;
-    default: return IoErrorKind::Uncategorized;
+    default:
+        return IoErrorKind::Uncategorized;
     }
 }
 

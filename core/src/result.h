@@ -9,9 +9,7 @@
 
 namespace kes {
 
-template <class E> struct Unexpected {
-    E error;
-};
+template <class E> struct Unexpected { E error; };
 
 template <class E> Unexpected<std::decay_t<E>> fail(E&& error) {
     return {std::forward<E>(error)};

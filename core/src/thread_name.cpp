@@ -29,13 +29,21 @@ const std::thread::id main_thread_id = [] {
 
 } // namespace
 
-void set(std::string name) { info().name = std::move(name); }
+void set(std::string name) {
+    info().name = std::move(name);
+}
 
-const std::optional<std::string>& get() { return info().name; }
+const std::optional<std::string>& get() {
+    return info().name;
+}
 
-bool is_main_thread() { return std::this_thread::get_id() == main_thread_id; }
+bool is_main_thread() {
+    return std::this_thread::get_id() == main_thread_id;
+}
 
-std::uint64_t number() { return info().number; }
+std::uint64_t number() {
+    return info().number;
+}
 
 std::string label() {
     const auto& name = get();

@@ -81,7 +81,8 @@ void append_utf16(std::u16string& out, char32_t c) {
 std::u16string to_utf16(std::string_view wtf8) {
     std::u16string out;
     out.reserve(wtf8.size());
-    for (std::size_t pos = 0; pos < wtf8.size();) append_utf16(out, decode_utf8(wtf8, pos, true));
+    for (std::size_t pos = 0; pos < wtf8.size();)
+        append_utf16(out, decode_utf8(wtf8, pos, true));
     return out;
 }
 

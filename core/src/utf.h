@@ -11,9 +11,15 @@ namespace kes::utf {
 
 inline constexpr char32_t kReplacement = 0xFFFD;
 
-inline bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
-inline bool is_high_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-inline bool is_low_surrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+inline bool is_surrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDFFF;
+}
+inline bool is_high_surrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+inline bool is_low_surrogate(char32_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 // Appends the UTF-8 form of a code point; surrogates get their generalized (WTF-8) form.
 void append_utf8(std::string& out, char32_t c);

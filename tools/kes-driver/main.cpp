@@ -1,6 +1,62 @@
-#include <cstdio>
+// kes-driver: the windowless driver of the core. Plain-text output; exit 0 on success, 1 on a failed
+// operation, 2 on bad arguments.
 
-int main() {
-    std::fputs("usage: kes-driver COMMAND [ARGS…]\n", stderr);
-    return 2;
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+#include "applog.h"
+#include "commands.h"
+#include "panic.h"
+#include "platform/process.h"
+#include "system/paths.h"
+
+namespace kes::driver {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: kes-driver log INFO|WARNING|ERROR TEXT | crash | json [--indent N] [--item-separator S] "
+    "[--key-separator S] [--ensure-ascii] [--sort-keys] [--settings|--undo-log|--canonical]\n";
+
+struct Command {
+    std::string_view name;
+    int (*run)(const Args&);
+};
+
+constexpr Command kCommands[] = {
+    {"log", log_command},
+    {"crash", crash_command},
+    {"json", json_command},
+};
+
+} // namespace
+
+int usage() {
+    std::fputs(kUsage.data(), stderr);
+    return kBadArguments;
+}
+
+std::string data_dir() {
+    const auto local = system::paths::env_var("LOCALAPPDATA");
+    const auto profile = system::paths::env_var("USERPROFILE");
+    return system::paths::data_dir(local ? std::optional<std::string_view>(*local) : std::nullopt,
+                                   profile ? std::optional<std::string_view>(*profile) : std::nullopt);
+}
+
+void start_log(const Args& args) {
+    applog::init(data_dir(), platform::windows_version(), platform::is_user_an_admin_cached(), args);
+}
+
+} // namespace kes::driver
+
+int main(int argc, char** argv) {
+    using namespace kes::driver;
+    kes::panic::install_process_handlers();
+    const Args args = kes::platform::command_line(argc, argv);
+    if (args.size() < 2) return usage();
+    for (const Command& command : kCommands) {
+        if (args[1] == command.name) return command.run(args);
+    }
+    return usage();
 }

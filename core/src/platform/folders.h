@@ -18,6 +18,8 @@ struct Guid {
     std::uint16_t data2 = 0;
     std::uint16_t data3 = 0;
     std::uint8_t data4[8] = {};
+
+    friend bool operator==(const Guid&, const Guid&) = default;
 };
 
 // A variable of the process environment (of the simulated PC on Linux), as UTF-8 with unpaired

@@ -20,7 +20,9 @@ std::optional<std::string> process_env(const char* name) {
     return std::string(value);
 }
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
+bool is_separator(char c) {
+    return c == '\\' || c == '/';
+}
 
 bool looks_like_windows_path(std::string_view text) {
     return text.size() >= 3 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' &&
@@ -77,7 +79,8 @@ const Default* find_default(std::string_view name) {
 
 fs::path root() {
     if (auto value = process_env("KESTRUNE_SIM_ROOT"); value && !value->empty()) return fs::path(*value);
-    if (auto xdg = process_env("XDG_DATA_HOME"); xdg && !xdg->empty()) return fs::path(*xdg) / "kestrune/sim-pc";
+    if (auto xdg = process_env("XDG_DATA_HOME"); xdg && !xdg->empty())
+        return fs::path(*xdg) / "kestrune/sim-pc";
     const auto home = process_env("HOME");
     return fs::path(home.value_or(".")) / ".local/share/kestrune/sim-pc";
 }
@@ -91,7 +94,8 @@ std::optional<fs::path> to_host(std::string_view windows_path) {
     if (rest.size() < 2 || rest[1] != ':' || !std::isalpha(static_cast<unsigned char>(rest[0]))) {
         return std::nullopt;
     }
-    fs::path host = root() / std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0]))));
+    fs::path host =
+        root() / std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0]))));
     rest.remove_prefix(2);
     while (!rest.empty()) {
         const auto cut = std::find_if(rest.begin(), rest.end(), is_separator);

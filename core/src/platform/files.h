@@ -1,0 +1,69 @@
+#pragma once
+// File operations that never write through a link. Paths are Windows paths (WTF-8); on Linux they
+// name files of the simulated PC.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "result.h"
+
+namespace kes::platform {
+
+inline constexpr std::uint32_t kAttributeReparsePoint = 0x400;
+
+// An open file; closed when destroyed.
+class File {
+public:
+    File() = default;
+    explicit File(std::intptr_t handle) : handle_(handle) {}
+    File(File&& other) noexcept : handle_(other.release()) {}
+    File& operator=(File&& other) noexcept {
+        if (this != &other) {
+            close();
+            handle_ = other.release();
+        }
+        return *this;
+    }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File() { close(); }
+
+    bool is_open() const { return handle_ != kClosed; }
+    Result<void> write_all(std::string_view bytes);
+    // Sets the end of the file to 0.
+    Result<void> truncate();
+    std::optional<std::uint64_t> size() const;
+    // The file's own attributes, read through the handle.
+    Result<std::uint32_t> attributes() const;
+    void close();
+
+private:
+    static constexpr std::intptr_t kClosed = -1;
+    std::intptr_t release() { return std::exchange(handle_, kClosed); }
+    std::intptr_t handle_ = kClosed;
+};
+
+enum class OpenFor { Append, Write };
+
+// Opens a file for appending or writing, creating it when missing, shared for reading, writing and
+// deleting. A link at the path is opened as the link itself, never followed.
+Result<File> open_link_itself(std::string_view path, OpenFor mode);
+// The path's own attributes without following a link; none when they can't be read.
+std::optional<std::uint32_t> attributes_no_follow(std::string_view path);
+
+bool create_dir_all(std::string_view path);
+std::optional<std::uint64_t> file_size(std::string_view path);
+Result<void> remove_file(std::string_view path);
+Result<void> rename_file(std::string_view from, std::string_view to);
+// The whole file's bytes.
+Result<std::string> read_file(std::string_view path);
+// The 8.3 short form of a path (GetShortPathNameW, 520 units); none where there is none.
+std::optional<std::string> short_path(std::string_view path);
+
+// The system's message for a Windows error code, trailing white space removed.
+std::string system_message(std::uint32_t code);
+
+} // namespace kes::platform

@@ -1,0 +1,194 @@
+#include "platform/files.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/linux/sim_pc.h"
+
+namespace kes::platform {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The Windows error code that stands for an errno value, so both builds report alike.
+std::uint32_t windows_code(int error) {
+    switch (error) {
+    case ENOENT:
+        return 2;
+    case ENOTDIR:
+        return 3;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+        return 5;
+    case EEXIST:
+        return 80;
+    case ENOSPC:
+        return 112;
+    case EBUSY:
+        return 32;
+    default:
+        return 31; // ERROR_GEN_FAILURE
+    }
+}
+
+IoError os_error(int error) {
+    const std::uint32_t code = windows_code(error);
+    return IoError::from_os(code, system_message(code));
+}
+
+IoError link_refusal(std::string_view path) {
+    return IoError::make(IoErrorKind::PermissionDenied,
+                         std::string(path) + " is a link; not written through it");
+}
+
+Result<std::string> host(std::string_view path) {
+    const auto mapped = sim::to_host(path);
+    if (!mapped) return fail(IoError::from_os(3, system_message(3)));
+    return mapped->string();
+}
+
+int fd_of(std::intptr_t handle) {
+    return static_cast<int>(handle);
+}
+
+} // namespace
+
+Result<void> File::write_all(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd_of(handle_), bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(os_error(errno));
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+Result<void> File::truncate() {
+    if (::ftruncate(fd_of(handle_), 0) != 0) return fail(os_error(errno));
+    return {};
+}
+
+std::optional<std::uint64_t> File::size() const {
+    struct stat st {};
+    if (::fstat(fd_of(handle_), &st) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+Result<std::uint32_t> File::attributes() const {
+    struct stat st {};
+    if (::fstat(fd_of(handle_), &st) != 0) return fail(os_error(errno));
+    return S_ISDIR(st.st_mode) ? 0x10u : 0x80u;
+}
+
+void File::close() {
+    if (is_open()) ::close(fd_of(release()));
+}
+
+Result<File> open_link_itself(std::string_view path, OpenFor mode) {
+    auto mapped = host(path);
+    if (!mapped) return fail(mapped.error());
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (mode == OpenFor::Append ? O_APPEND : 0);
+    const int fd = ::open(mapped->c_str(), flags, 0644);
+    if (fd < 0) {
+        // O_NOFOLLOW refuses a link at the path, the way a reparse point is refused once opened.
+        if (errno == ELOOP) return fail(link_refusal(path));
+        return fail(os_error(errno));
+    }
+    return File(fd);
+}
+
+std::optional<std::uint32_t> attributes_no_follow(std::string_view path) {
+    const auto mapped = sim::to_host(path);
+    struct stat st {};
+    if (!mapped || ::lstat(mapped->c_str(), &st) != 0) return std::nullopt;
+    if (S_ISLNK(st.st_mode)) return kAttributeReparsePoint;
+    return S_ISDIR(st.st_mode) ? 0x10u : 0x80u;
+}
+
+bool create_dir_all(std::string_view path) {
+    const auto mapped = sim::to_host(path);
+    std::error_code ec;
+    if (!mapped) return false;
+    fs::create_directories(*mapped, ec);
+    return !ec && fs::is_directory(*mapped, ec);
+}
+
+std::optional<std::uint64_t> file_size(std::string_view path) {
+    const auto mapped = sim::to_host(path);
+    struct stat st {};
+    if (!mapped || ::stat(mapped->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+Result<void> remove_file(std::string_view path) {
+    auto mapped = host(path);
+    if (!mapped) return fail(mapped.error());
+    if (::unlink(mapped->c_str()) != 0) return fail(os_error(errno));
+    return {};
+}
+
+Result<void> rename_file(std::string_view from, std::string_view to) {
+    auto a = host(from);
+    if (!a) return fail(a.error());
+    auto b = host(to);
+    if (!b) return fail(b.error());
+    if (::rename(a->c_str(), b->c_str()) != 0) return fail(os_error(errno));
+    return {};
+}
+
+Result<std::string> read_file(std::string_view path) {
+    auto mapped = host(path);
+    if (!mapped) return fail(mapped.error());
+    const int fd = ::open(mapped->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(os_error(errno));
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            return fail(os_error(error));
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+std::optional<std::string> short_path(std::string_view) {
+    return std::nullopt; // the simulated drives have no 8.3 names
+}
+
+std::string system_message(std::uint32_t code) {
+    switch (code) {
+    case 2:
+        return "The system cannot find the file specified.";
+    case 3:
+        return "The system cannot find the path specified.";
+    case 5:
+        return "Access is denied.";
+    case 32:
+        return "The process cannot access the file because it is being used by another process.";
+    case 80:
+        return "The file exists.";
+    case 112:
+        return "There is not enough space on the disk.";
+    case 183:
+        return "Cannot create a file when that file already exists.";
+    default:
+        return "A device attached to the system is not functioning.";
+    }
+}
+
+} // namespace kes::platform

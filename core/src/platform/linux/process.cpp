@@ -1,0 +1,76 @@
+#include "platform/process.h"
+
+#include <csignal>
+#include <ctime>
+#include <execinfo.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+namespace kes::platform {
+
+namespace {
+
+void (*fault_handler)(const std::string&) = nullptr;
+
+void on_signal(int signal) {
+    std::signal(signal, SIG_DFL);
+    if (fault_handler) fault_handler(fmt::format("fatal signal {} ({})", signal, strsignal(signal)));
+    std::raise(signal);
+}
+
+} // namespace
+
+std::uint32_t process_id() {
+    return static_cast<std::uint32_t>(::getpid());
+}
+
+std::vector<std::string> command_line(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+void use_binary_stdio() {}
+
+bool is_user_an_admin_cached() {
+    static const bool admin = ::geteuid() == 0;
+    return admin;
+}
+
+std::string windows_version() {
+    return "10.0.22631"; // the simulated PC runs Windows 11 23H2
+}
+
+LocalTime local_now() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local{};
+    ::localtime_r(&now.tv_sec, &local);
+    return {local.tm_year + 1900,
+            static_cast<unsigned>(local.tm_mon + 1),
+            static_cast<unsigned>(local.tm_mday),
+            static_cast<unsigned>(local.tm_hour),
+            static_cast<unsigned>(local.tm_min),
+            static_cast<unsigned>(local.tm_sec),
+            static_cast<std::uint32_t>(now.tv_nsec)};
+}
+
+std::string stack_trace() {
+    void* frames[64];
+    const int count = ::backtrace(frames, 64);
+    char** symbols = ::backtrace_symbols(frames, count);
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) text += '\n';
+        text += fmt::format("{:>4}: {}", i, symbols ? symbols[i] : fmt::format("{}", frames[i]));
+    }
+    std::free(symbols);
+    return text;
+}
+
+void install_fault_handler(void (*handler)(const std::string& description)) {
+    fault_handler = handler;
+    for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE})
+        std::signal(signal, on_signal);
+}
+
+} // namespace kes::platform

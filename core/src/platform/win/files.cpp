@@ -1,0 +1,161 @@
+#include "platform/files.h"
+
+#include <windows.h>
+
+#include "platform/win/win_text.h"
+
+namespace kes::platform {
+
+namespace win {
+
+IoError os_error(DWORD code) {
+    return IoError::from_os(code, system_message(code));
+}
+
+} // namespace win
+
+namespace {
+
+HANDLE handle_of(std::intptr_t h) {
+    return reinterpret_cast<HANDLE>(h);
+}
+
+IoError link_refusal(std::string_view path) {
+    return IoError::make(IoErrorKind::PermissionDenied,
+                         std::string(path) + " is a link; not written through it");
+}
+
+} // namespace
+
+Result<void> File::write_all(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const DWORD chunk = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
+        DWORD written = 0;
+        if (!WriteFile(handle_of(handle_), bytes.data(), chunk, &written, nullptr))
+            return fail(win::last_error());
+        bytes.remove_prefix(written);
+    }
+    return {};
+}
+
+Result<void> File::truncate() {
+    FILE_END_OF_FILE_INFO eof{};
+    if (!SetFileInformationByHandle(handle_of(handle_), FileEndOfFileInfo, &eof, sizeof eof)) {
+        return fail(win::last_error());
+    }
+    return {};
+}
+
+std::optional<std::uint64_t> File::size() const {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handle_of(handle_), &size)) return std::nullopt;
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+Result<std::uint32_t> File::attributes() const {
+    FILE_BASIC_INFO info{};
+    if (!GetFileInformationByHandleEx(handle_of(handle_), FileBasicInfo, &info, sizeof info)) {
+        return fail(win::last_error());
+    }
+    return static_cast<std::uint32_t>(info.FileAttributes);
+}
+
+void File::close() {
+    if (is_open()) CloseHandle(handle_of(release()));
+}
+
+Result<File> open_link_itself(std::string_view path, OpenFor mode) {
+    const DWORD access = mode == OpenFor::Append ? FILE_APPEND_DATA : GENERIC_WRITE;
+    const HANDLE h =
+        CreateFileW(win::wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return fail(win::last_error());
+    File file(reinterpret_cast<std::intptr_t>(h));
+    auto attributes = file.attributes();
+    if (!attributes) return fail(attributes.error());
+    if (*attributes & kAttributeReparsePoint) return fail(link_refusal(path));
+    return file;
+}
+
+std::optional<std::uint32_t> attributes_no_follow(std::string_view path) {
+    // GetFileAttributesW reports the reparse point itself, not its target.
+    const DWORD attributes = GetFileAttributesW(win::wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+    return static_cast<std::uint32_t>(attributes);
+}
+
+bool create_dir_all(std::string_view path) {
+    const std::wstring full = win::wide(path);
+    // Create every ancestor in turn; the ones that exist or can't be made (a drive, a share) fail
+    // quietly, and the final check tells whether the folder is there.
+    for (std::size_t i = 1; i <= full.size(); ++i) {
+        if (i == full.size() || full[i] == L'\\' || full[i] == L'/') {
+            CreateDirectoryW(full.substr(0, i).c_str(), nullptr);
+        }
+    }
+    const DWORD attributes = GetFileAttributesW(full.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::optional<std::uint64_t> file_size(std::string_view path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(win::wide(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::nullopt;
+    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+Result<void> remove_file(std::string_view path) {
+    if (!DeleteFileW(win::wide(path).c_str())) return fail(win::last_error());
+    return {};
+}
+
+Result<void> rename_file(std::string_view from, std::string_view to) {
+    if (!MoveFileExW(win::wide(from).c_str(), win::wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        return fail(win::last_error());
+    }
+    return {};
+}
+
+Result<std::string> read_file(std::string_view path) {
+    const HANDLE h = CreateFileW(win::wide(path).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return fail(win::last_error());
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(h, buffer, sizeof buffer, &read, nullptr)) {
+            const IoError error = win::last_error();
+            CloseHandle(h);
+            return fail(error);
+        }
+        if (read == 0) break;
+        bytes.append(buffer, read);
+    }
+    CloseHandle(h);
+    return bytes;
+}
+
+std::optional<std::string> short_path(std::string_view path) {
+    wchar_t buffer[520];
+    const DWORD n = GetShortPathNameW(win::wide(path).c_str(), buffer, 520);
+    if (n == 0 || n >= 520) return std::nullopt;
+    return win::narrow_lossy(std::wstring_view(buffer, n));
+}
+
+std::string system_message(std::uint32_t code) {
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = n && text ? std::wstring(text, n) : std::wstring();
+    if (text) LocalFree(text);
+    while (!message.empty() &&
+           std::wstring_view(L" \t\r\n").find(message.back()) != std::wstring_view::npos) {
+        message.pop_back();
+    }
+    return win::narrow_lossy(message);
+}
+
+} // namespace kes::platform

@@ -1,0 +1,40 @@
+#include "support/temp_folder.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "system/paths.h"
+
+namespace kes::testing {
+
+namespace {
+std::atomic<int> counter{0};
+}
+
+TempFolder::TempFolder() {
+    const std::string unique = fmt::format("kes-test-{}-{}", platform::process_id(), counter.fetch_add(1));
+#ifndef _WIN32
+    host_root_ = (std::filesystem::temp_directory_path() / unique).string();
+    std::filesystem::create_directories(host_root_);
+    ::setenv("KESTRUNE_SIM_ROOT", host_root_.c_str(), 1);
+#endif
+    path_ = system::paths::temp_dir() + "\\" + unique;
+    platform::create_dir_all(path_);
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+#ifndef _WIN32
+    std::filesystem::remove_all(host_root_, ec);
+#else
+    const auto host = std::filesystem::path(std::u8string(path_.begin(), path_.end()));
+    std::filesystem::remove_all(host, ec);
+#endif
+}
+
+} // namespace kes::testing

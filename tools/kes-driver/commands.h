@@ -1,0 +1,28 @@
+#pragma once
+// The driver's subcommands. Each takes the whole command line (program, command, arguments) and
+// returns the exit code: 0 success, 1 a failed operation, 2 bad arguments.
+
+#include <string>
+#include <vector>
+
+namespace kes::driver {
+
+using Args = std::vector<std::string>;
+
+inline constexpr int kOk = 0;
+inline constexpr int kFailed = 1;
+inline constexpr int kBadArguments = 2;
+
+// Prints the one-line usage on standard error and returns kBadArguments.
+int usage();
+
+// Opens the application log in the data folder, as the program does at start-up.
+void start_log(const Args& args);
+// The data folder as the program decides it.
+std::string data_dir();
+
+int log_command(const Args& args);
+int crash_command(const Args& args);
+int json_command(const Args& args);
+
+} // namespace kes::driver

@@ -1,0 +1,40 @@
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "applog.h"
+#include "commands.h"
+#include "logging.h"
+#include "panic.h"
+
+namespace kes::driver {
+
+namespace {
+
+std::optional<logging::Level> level_named(std::string_view word) {
+    if (word == "INFO") return logging::Level::Info;
+    if (word == "WARNING") return logging::Level::Warn;
+    if (word == "ERROR") return logging::Level::Error;
+    return std::nullopt;
+}
+
+} // namespace
+
+int log_command(const Args& args) {
+    if (args.size() != 4) return usage();
+    const auto level = level_named(args[2]);
+    if (!level) return usage();
+    start_log(args);
+    logging::log(*level, "kestrune::driver", args[3]);
+    applog::flush();
+    fmt::print("{}\n", data_dir());
+    return kOk;
+}
+
+int crash_command(const Args& args) {
+    if (args.size() != 2) return usage();
+    start_log(args);
+    panic::raise("crash requested from the driver");
+}
+
+} // namespace kes::driver
