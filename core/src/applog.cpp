@@ -16,13 +16,9 @@ namespace kes::applog {
 
 namespace {
 
-constexpr std::string_view kScrubbed = "%USERPROFILE%";
+using system::paths::join;
 
-std::string join(std::string_view folder, std::string_view name) {
-    std::string path(folder);
-    if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
-    return path + std::string(name);
-}
+constexpr std::string_view kScrubbed = "%USERPROFILE%";
 
 std::u32string code_points(std::string_view text) {
     std::u32string out;
@@ -76,11 +72,6 @@ bool folder_is_refused_link(std::string_view folder) {
     if (!platform::is_user_an_admin_cached()) return false;
     const auto attributes = platform::attributes_no_follow(folder);
     return attributes && (*attributes & platform::kAttributeReparsePoint);
-}
-
-IoError link_refusal(std::string_view path) {
-    return IoError::make(IoErrorKind::PermissionDenied,
-                         std::string(path) + " is a link; not written through it");
 }
 
 struct Installed {
@@ -287,9 +278,19 @@ std::string crlf_lines(std::string_view text) {
     return out + "\r\n";
 }
 
-Result<platform::File> open_no_link(std::string_view path, platform::OpenFor mode) {
+Result<void> check_folder_not_link(std::string_view folder) {
+    if (folder_is_refused_link(folder)) return fail(link_refusal(folder));
+    return {};
+}
+
+Result<void> check_parent_not_link(std::string_view path) {
     const std::string parent = system::paths::split_parent_name(path).parent;
-    if (!parent.empty() && folder_is_refused_link(parent)) return fail(link_refusal(parent));
+    if (parent.empty()) return {};
+    return check_folder_not_link(parent);
+}
+
+Result<platform::File> open_no_link(std::string_view path, platform::OpenFor mode) {
+    if (auto checked = check_parent_not_link(path); !checked) return fail(checked.error());
     return platform::open_link_itself(path, mode);
 }
 

@@ -66,6 +66,11 @@ std::string scrub(const ScrubList& list, std::string_view text);
 // Every line of the text ended by CR LF, the last one included.
 std::string crlf_lines(std::string_view text);
 
+// Elevated, a folder that is a link (a reparse point) is refused; unreadable attributes pass.
+Result<void> check_folder_not_link(std::string_view folder);
+// The check for the folder that holds path; a drive root has none.
+Result<void> check_parent_not_link(std::string_view path);
+
 // Opens a file without writing through a link: refused when the file is a link, and, when the
 // process runs elevated, when its folder is one.
 Result<platform::File> open_no_link(std::string_view path, platform::OpenFor mode);

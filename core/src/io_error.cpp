@@ -46,4 +46,9 @@ IoError IoError::from_os(std::uint32_t code, std::string_view system_message) {
     return IoError{io_error_kind_of(code), code, fmt::format("{} (os error {})", system_message, code)};
 }
 
+IoError link_refusal(std::string_view path) {
+    return IoError::make(IoErrorKind::PermissionDenied,
+                         std::string(path) + " is a link; not written through it");
+}
+
 } // namespace kes

@@ -32,4 +32,7 @@ struct IoError {
     static IoError from_os(std::uint32_t code, std::string_view system_message);
 };
 
+// The refusal of a write through a link: PermissionDenied, "{path} is a link; not written through it".
+IoError link_refusal(std::string_view path);
+
 } // namespace kes

@@ -700,4 +700,24 @@ std::string float_repr(double value) {
     return out.append(digits).append(int_digits - digits.size(), '0').append(".0");
 }
 
+bool truthy(const JsonValue& value) {
+    switch (value.kind()) {
+    case JsonKind::Null:
+        return false;
+    case JsonKind::Bool:
+        return *value.as_bool();
+    case JsonKind::Int:
+        return *value.as_int() != "0";
+    case JsonKind::Float:
+        return !(*value.as_float() == 0.0);
+    case JsonKind::Str:
+        return !value.as_str()->text().empty() || value.as_str()->units() != nullptr;
+    case JsonKind::Array:
+        return !value.as_array()->empty();
+    case JsonKind::Object:
+        return !value.as_object()->entries.empty();
+    }
+    return false;
+}
+
 } // namespace kes::pyjson

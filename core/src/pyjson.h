@@ -138,4 +138,7 @@ std::string dumps(const JsonValue& value, const DumpOptions& options);
 // The shortest text that reads back as the same double ("0.1", "1e+16", "-0.0", "nan", "inf").
 std::string float_repr(double value);
 
+// Python-style truthiness: null, false, 0, 0.0, "", [] and {} are false; everything else is true.
+bool truthy(const JsonValue& value);
+
 } // namespace kes::pyjson

@@ -2,6 +2,7 @@
 // Errors as values: a Result holds either the value of a successful operation or its error.
 
 #include <cassert>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -42,15 +43,14 @@ private:
 template <class E> class [[nodiscard]] Result<void, E> {
 public:
     Result() = default;
-    template <class G> Result(Unexpected<G> e) : error_(std::move(e.error)), failed_(true) {}
+    template <class G> Result(Unexpected<G> e) : error_(std::move(e.error)) {}
 
-    bool ok() const { return !failed_; }
+    bool ok() const { return !error_.has_value(); }
     explicit operator bool() const { return ok(); }
-    const E& error() const { return assert(failed_), error_; }
+    const E& error() const { return assert(error_), *error_; }
 
 private:
-    E error_{};
-    bool failed_ = false;
+    std::optional<E> error_;
 };
 
 } // namespace kes

@@ -61,11 +61,16 @@ char32_t decode_utf8(std::string_view text, std::size_t& pos, bool allow_surroga
     return decode_checked(text, pos, allow_surrogates).value_or(kReplacement);
 }
 
-bool is_valid_utf8(std::string_view text) {
+std::optional<std::size_t> invalid_utf8_at(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
-        if (!decode_checked(text, pos, false)) return false;
+        const std::size_t start = pos;
+        if (!decode_checked(text, pos, false)) return start;
     }
-    return true;
+    return std::nullopt;
+}
+
+bool is_valid_utf8(std::string_view text) {
+    return !invalid_utf8_at(text);
 }
 
 void append_utf16(std::u16string& out, char32_t c) {

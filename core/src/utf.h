@@ -4,6 +4,7 @@
 // again only at the Win32 call.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,8 @@ char32_t decode_utf8(std::string_view text, std::size_t& pos, bool allow_surroga
 
 // True when text is valid UTF-8 (no surrogate code points).
 bool is_valid_utf8(std::string_view text);
+// The offset of the first byte that is not valid UTF-8; none for valid text.
+std::optional<std::size_t> invalid_utf8_at(std::string_view text);
 
 // WTF-8 to UTF-16; invalid bytes become U+FFFD.
 std::u16string to_utf16(std::string_view wtf8);

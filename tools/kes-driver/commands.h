@@ -24,5 +24,14 @@ std::string data_dir();
 int log_command(const Args& args);
 int crash_command(const Args& args);
 int json_command(const Args& args);
+int tweaks_command(const Args& args);
+int allow_command(const Args& args);
+int render_command(const Args& args);
+int size_command(const Args& args);
+int date_command(const Args& args);
+int reg_command(const Args& args);
+int settings_command(const Args& args);
+int history_command(const Args& args);
+int run_command(const Args& args);
 
 } // namespace kes::driver

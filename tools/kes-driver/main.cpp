@@ -17,7 +17,14 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: kes-driver log INFO|WARNING|ERROR TEXT | crash | json [--indent N] [--item-separator S] "
-    "[--key-separator S] [--ensure-ascii] [--sort-keys] [--settings|--undo-log|--canonical]\n";
+    "[--key-separator S] [--ensure-ascii] [--sort-keys] [--settings|--undo-log|--canonical] | "
+    "tweaks [--build N] | allow JSON-OP [--source S] | "
+    "reg get|set|delete|list|export HKCU|HKLM KEY [NAME] [JSON-VALUE] [--view 32|64] [--type N] | "
+    "settings get KEY | settings set KEY JSON-VALUE | history record --title T --group G --source S [--key K] "
+    "[--op JSON]… | history pending [--source S] [--key K] | history mark-failed ID | "
+    "render [--lang en|pt-BR] TEXT [--plural TEXT] [NAME=VALUE]… | size BYTES [--lang L] | "
+    "date UNIX-SECONDS [--lang L] | "
+    "run PROGRAM [ARGS…] [--timeout SECONDS]\n";
 
 struct Command {
     std::string_view name;
@@ -28,6 +35,15 @@ constexpr Command kCommands[] = {
     {"log", log_command},
     {"crash", crash_command},
     {"json", json_command},
+    {"tweaks", tweaks_command},
+    {"allow", allow_command},
+    {"render", render_command},
+    {"size", size_command},
+    {"date", date_command},
+    {"reg", reg_command},
+    {"settings", settings_command},
+    {"history", history_command},
+    {"run", run_command},
 };
 
 } // namespace

@@ -33,6 +33,8 @@ public:
 
     bool is_open() const { return handle_ != kClosed; }
     Result<void> write_all(std::string_view bytes);
+    // Forces the written bytes to the disk.
+    Result<void> flush();
     // Sets the end of the file to 0.
     Result<void> truncate();
     std::optional<std::uint64_t> size() const;
@@ -46,15 +48,20 @@ private:
     std::intptr_t handle_ = kClosed;
 };
 
-enum class OpenFor { Append, Write };
+enum class OpenFor { Append, Write, CreateNew };
 
-// Opens a file for appending or writing, creating it when missing, shared for reading, writing and
-// deleting. A link at the path is opened as the link itself, never followed.
+// Opens a file for appending or writing, creating it when missing (CreateNew: failing with
+// AlreadyExists when it exists), shared for reading, writing and deleting. A link at the path is
+// opened as the link itself, never followed, and refused.
 Result<File> open_link_itself(std::string_view path, OpenFor mode);
 // The path's own attributes without following a link; none when they can't be read.
 std::optional<std::uint32_t> attributes_no_follow(std::string_view path);
 
 bool create_dir_all(std::string_view path);
+// True when the path's metadata, links followed, can be read.
+bool exists(std::string_view path);
+// Fills the buffer from the system's random generator.
+bool random_bytes(unsigned char* buffer, std::size_t size);
 std::optional<std::uint64_t> file_size(std::string_view path);
 Result<void> remove_file(std::string_view path);
 Result<void> rename_file(std::string_view from, std::string_view to);

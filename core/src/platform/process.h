@@ -29,6 +29,8 @@ struct LocalTime {
 
 // "major.minor.build" of the running Windows (RtlGetVersion); the simulated PC's on Linux.
 std::string windows_version();
+// The build number of the running Windows (RtlGetVersion); 0 when it can't be read.
+std::uint32_t windows_build();
 
 // The local calendar date and time of day.
 LocalTime local_now();

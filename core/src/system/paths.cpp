@@ -96,8 +96,13 @@ std::string data_dir(std::optional<std::string_view> local_app_data,
     } else if (user_profile && !user_profile->empty()) {
         base = *user_profile;
     }
-    if (!is_separator(base.back()) && !is_bare_drive(base)) base += '\\';
-    return base + std::string(kDataFolderName);
+    return join(base, kDataFolderName);
+}
+
+std::string join(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    if (!path.empty() && !is_separator(path.back()) && !is_bare_drive(path)) path += '\\';
+    return path + std::string(name);
 }
 
 std::optional<platform::Guid> parse_known_folder_id(std::string_view id) {

@@ -49,6 +49,9 @@ using EnvVar = std::function<std::optional<std::string>(std::string_view name)>;
 std::string data_dir(std::optional<std::string_view> local_app_data,
                      std::optional<std::string_view> user_profile);
 
+// name inside folder: one '\' between, unless folder is empty, ends in a separator or is a bare drive.
+std::string join(std::string_view folder, std::string_view name);
+
 // The GUID of a known-folder identifier written as text, with or without braces; none unless it has
 // exactly the five hexadecimal groups of 8, 4, 4, 4 and 12 digits.
 std::optional<platform::Guid> parse_known_folder_id(std::string_view id);

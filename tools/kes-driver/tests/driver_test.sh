@@ -65,5 +65,139 @@ check_eq "$(tr -d '\r' < "$work/err")" "expecting value at byte 3" "json: error 
 run json --indent x < /dev/null > /dev/null 2>&1; check_eq $? 2 "json: bad flag"
 run > /dev/null 2>&1; check_eq $? 2 "no command"
 
+# render, size, date: messages through the formatter and the catalogue, size texts, dates in two zones
+check_eq "$(run render --lang pt-BR '{n} core' --plural '{n} cores' n=2)" "2 núcleos" "render: Portuguese plural"
+check_eq "$(run render '{n} core' --plural '{n} cores' n=2)" "2 cores" "render: English plural"
+check_eq "$(run render '{n} core' --plural '{n} cores' n=1)" "1 core" "render: English singular"
+check_eq "$(run render 'Use {{x}} and {n}, {who}' n=1234 who=-x)" "Use {x} and 1,234, -x" "render: arguments"
+check_eq "$(run render --lang pt-BR 'Use {{x}} and {n}' n=1234)" "Use {x} and 1.234" "render: text not in the catalogue"
+check_eq "$(run render 'Use {{x}}')" "Use {{x}}" "render: no arguments, no escapes"
+run render --lang fr x > /dev/null 2>&1; check_eq $? 2 "render: unknown language"
+run render '{n} core' --plural '{n} cores' > /dev/null 2>&1; check_eq $? 2 "render: plural without n"
+run render x bad-argument > /dev/null 2>&1; check_eq $? 2 "render: argument without a name"
+check_eq "$(run size 1572864)" "1.5 MB" "size in English"
+check_eq "$(run size 1572864 --lang pt-BR)" "1,5 MB" "size in Portuguese"
+check_eq "$(run size 1000 --lang pt-BR)" "1.000 bytes" "size in bytes"
+run size 12kb > /dev/null 2>&1; check_eq $? 2 "size: not a number"
+# 2025-01-05 21:00 UTC is still the 5th in Sao Paulo and already the 6th in Tokyo; 1500-06-15 02:00 UTC lies
+# before the zone functions' range and takes the offset of its nearest instant
+check_eq "$(TZ=America/Sao_Paulo run date 1736110800)" "Jan 5, 2025" "date in Sao Paulo"
+check_eq "$(TZ=Asia/Tokyo run date 1736110800)" "Jan 6, 2025" "date in Tokyo"
+check_eq "$(TZ=Asia/Tokyo run date 1736110800 --lang pt-BR)" "06/01/2025" "date in Tokyo, Portuguese"
+check_eq "$(TZ=America/Sao_Paulo run date -14817506400)" "Jun 14, 1500" "date before 1601 in Sao Paulo"
+check_eq "$(TZ=Asia/Tokyo run date -14817506400)" "Jun 15, 1500" "date before 1601 in Tokyo"
+check_eq "$(run date 1e300)" "" "date out of range"
+run date > /dev/null 2>&1; check_eq $? 2 "date: no time"
+
+# reg: values in the codec's JSON form, written by one run and read by the next
+reg_key='Software\Kestrune Test'
+reg_clean() {
+    run reg delete HKCU "$reg_key\\Sub" > /dev/null 2>&1
+    for name in V W_expand X_qword Y_string Z; do run reg delete HKCU "$reg_key" "$name" > /dev/null 2>&1; done
+    run reg delete HKCU "$reg_key" > /dev/null 2>&1
+}
+reg_get() { run reg get "$@" | tr -d '\r'; }
+reg_clean
+run reg set HKCU "$reg_key" V '7'; check_eq $? 0 "reg set"
+check_eq "$(reg_get HKCU "$reg_key" V)" '{"type": 4, "data": 7}' "reg get prints the DWORD"
+check_eq "$(reg_get HKCU 'SOFTWARE\KESTRUNE TEST' v --view 32)" '{"type": 4, "data": 7}' "reg get: any case, 32-bit view"
+if [ -z "$emulator" ]; then
+    grep -q '"Kestrune Test"' "$KESTRUNE_SIM_ROOT/state.json" || fail "reg: the simulated PC's state lacks the key"
+    check_eq "$(reg_get HKLM 'SOFTWARE\Microsoft\Windows NT\CurrentVersion' CurrentBuild)" '{"type": 1, "data": "22631"}' \
+        "reg get: the profile's build"
+    run reg set HKLM 'SOFTWARE\Kestrune Test' V 1 2> "$work/err"; check_eq $? 1 "reg set HKLM without admin"
+    check_eq "$(tr -d '\r' < "$work/err")" "Access is denied. (os error 5)" "reg set HKLM: error text"
+else
+    reg_get HKLM 'SOFTWARE\Microsoft\Windows NT\CurrentVersion' CurrentBuild | grep -q '^{"type": 1, "data": "[0-9]*"}$' ||
+        fail "reg get: Wine's build"
+fi
+run reg set HKCU "$reg_key" W_expand '"%TEMP%\\x"' --type 2; check_eq $? 0 "reg set --type 2"
+run reg set HKCU "$reg_key" X_qword '4294967296'; check_eq $? 0 "reg set QWORD"
+run reg set HKCU "$reg_key" Y_string '"caf\u00e9 \ud800"'; check_eq $? 0 "reg set string with a lone surrogate"
+run reg set HKCU "$reg_key\\Sub" Z '["a", "b"]'; check_eq $? 0 "reg set MULTI_SZ"
+check_eq "$(reg_get HKCU "$reg_key" Y_string)" '{"type": 1, "data": "caf\u00e9 \ud800"}' "reg get: string kept exactly"
+check_eq "$(run reg list HKCU "$reg_key" | tr -d '\r')" 'key "Sub"
+value "V" {"type": 4, "data": 7}
+value "W_expand" {"type": 2, "data": "%TEMP%\\x"}
+value "X_qword" {"type": 11, "data": 4294967296}
+value "Y_string" {"type": 1, "data": "caf\u00e9 \ud800"}' "reg list"
+export_one=$(run reg export HKCU "$reg_key" | tr -d '\r')
+check_eq "$(run reg export HKCU "$reg_key" | tr -d '\r')" "$export_one" "reg export is stable"
+check_eq "$(printf '%s' "$export_one" | run json | tr -d '\r')" \
+    '{"keys":{"Sub":{"keys":{},"values":{"Z":{"data":["a","b"],"type":7}}}},"values":{"V":{"data":7,"type":4},"W_expand":{"data":"%TEMP%\\x","type":2},"X_qword":{"data":4294967296,"type":11},"Y_string":{"data":"caf\u00e9 \ud800","type":1}}}' \
+    "reg export"
+check_eq "$(printf '%s\n' "$export_one" | head -n 3)" '{
+  "values": {
+    "V": {' "reg export: values first, in enumeration order"
+run reg set HKCU "$reg_key" V '"x"' --type 4 2> "$work/err"; check_eq $? 1 "reg set: value not fit for the type"
+check_eq "$(tr -d '\r' < "$work/err")" "Objects of type 'str' can not be used as this registry value type" "reg set: codec message"
+check_eq "$(reg_get HKCU "$reg_key" V)" '{"type": 4, "data": 7}' "reg set: a refused value writes nothing"
+run reg set HKCU "$reg_key" V '[1,' > /dev/null 2>&1; check_eq $? 2 "reg set: bad JSON"
+run reg get HKCR "$reg_key" V > /dev/null 2>&1; check_eq $? 2 "reg: unknown hive"
+run reg get HKCU > /dev/null 2>&1; check_eq $? 2 "reg: missing key"
+run reg delete HKCU "$reg_key" > /dev/null 2>&1; check_eq $? 1 "reg delete: a key with a subkey stays"
+run reg delete HKCU "$reg_key" V; check_eq $? 0 "reg delete value"
+run reg get HKCU "$reg_key" V > /dev/null 2>&1; check_eq $? 1 "reg get of a deleted value"
+run reg delete HKCU "$reg_key" V 2> "$work/err"; check_eq $? 1 "reg delete of a missing value"
+[ -n "$emulator" ] || check_eq "$(tr -d '\r' < "$work/err")" "The system cannot find the file specified. (os error 2)" \
+    "reg delete: error text"
+reg_clean
+run reg list HKCU "$reg_key" > /dev/null 2>&1; check_eq $? 1 "reg: the key is gone"
+
+# run: a program only by full path; stdout then stderr decoded; the runner's error text on failure
+run run powershell.exe > "$work/out" 2> "$work/err"; check_eq $? 1 "run: bare program refused"
+check_eq "$(tr -d '\r' < "$work/err")" "refused to run a program without a full path: powershell.exe" "run: refusal text"
+check_eq "$(cat "$work/out")" "" "run: nothing started"
+run run > /dev/null 2>&1; check_eq $? 2 "run: no program"
+if [ -n "$emulator" ]; then
+    check_eq "$(run run 'C:\windows\system32\cmd.exe' /c echo hi | tr -d '\r')" $'exit 0\nhi' "run: cmd echo"
+else
+    tool=$(host_path 'C:\Windows\System32\kes-tool.exe')
+    mkdir -p "$(dirname "$tool")"
+    printf '#!/bin/sh\nprintf '"'"'caf\\202 %%s\\r\\n'"'"' "$1"\necho warning >&2\nexit 3\n' > "$tool"
+    chmod +x "$tool"
+    check_eq "$(run run 'C:\Windows\System32\kes-tool.exe' 'a b' | tr -d '\r')" $'exit 3\ncafé a b\nwarning' "run: simulated tool"
+    printf '#!/bin/sh\necho started\nsleep 30 &\nsleep 30\n' > "$tool"
+    started=$(date +%s)
+    run run 'C:\Windows\System32\kes-tool.exe' --timeout 1 > "$work/out" 2> "$work/err"; code=$?
+    check_eq "$code" 1 "run --timeout: exit code"
+    check_eq "$(cat "$work/err")" "timed out" "run --timeout: error text"
+    [ $(($(date +%s) - started)) -le 4 ] || fail "run --timeout: the limit did not end the run"
+    run run 'C:\Windows\System32\missing.exe' 2> "$work/err"; check_eq $? 1 "run: missing program"
+    check_eq "$(cat "$work/err")" "The system cannot find the file specified. (os error 2)" "run: missing program text"
+fi
+
+# tweaks: the catalogue of a build, its gates and what an optimisation includes
+out=$(run tweaks --build 22630 | tr -d '\r')
+check_eq "$(echo "$out" | head -n 1)" "build 22630" "tweaks: build line"
+check_eq "$(echo "$out" | grep -c $'\t')" 14 "tweaks: fourteen tweaks"
+check_eq "$(echo "$out" | grep $'^end_task\t' | cut -f 3)" unavailable "tweaks: end_task below 22631"
+check_eq "$(echo "$out" | grep $'^windowed_games\t' | cut -f 3)" available "tweaks: windowed_games from 22000"
+check_eq "$(echo "$out" | grep $'^mouse_acceleration\t' | cut -f 5)" "Turned off “Enhance pointer precision” (mouse acceleration)" "tweaks: done text"
+check_eq "$(run tweaks --build 19040 | tr -d '\r' | grep '^included without')" \
+    "included without a battery: visual_effects responsiveness ads game_mode game_recording power_plan" "tweaks: below 22000"
+check_eq "$(run tweaks --build 4294967295 | tr -d '\r' | grep '^included with a')" \
+    "included with a battery: visual_effects responsiveness ads game_mode game_recording windowed_games power_ac" \
+    "tweaks: every build with a battery"
+[[ "$(run tweaks | tr -d '\r' | head -n 1)" =~ ^build\ [0-9]+$ ]] || fail "tweaks: this machine's build"
+for bad in "--build" "--build x" "--build 4294967296" "--build -1" "--all"; do
+    # shellcheck disable=SC2086
+    run tweaks $bad > /dev/null 2>&1; check_eq $? 2 "tweaks $bad"
+done
+
+# allow: accepted, refused with the reason, bad JSON
+out=$(run allow '{"op": "spi", "set": 4099, "value": false}' | tr -d '\r'); code=$?
+check_eq "$code:$out" "0:accepted" "allow: a set code"
+out=$(run allow '{"op": "spi", "set": 4098, "value": false}' | tr -d '\r'); code=$?
+check_eq "$code" 1 "allow: a get code is refused"
+[[ "$out" == refused:* ]] || fail "allow: no reason given [$out]"
+startup_op='{"op": "reg", "hive": "HKCU", "path": "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run", "name": "App", "key_existed": true, "existed": true, "type": 3, "value": {"hex": "020000000000000000000000"}}'
+run allow "$startup_op" --source startup > /dev/null; check_eq $? 0 "allow: startup value with its source"
+run allow "$startup_op" > /dev/null; check_eq $? 1 "allow: startup value without a source"
+run allow '{"op": "reg", "hive": "hkcu", "path": "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced", "name": "HideFileExt", "key_existed": true, "existed": false}' > /dev/null
+check_eq $? 1 "allow: hive in small letters"
+run allow '{"op": "spi",' > /dev/null 2>&1; check_eq $? 2 "allow: bad JSON"
+run allow > /dev/null 2>&1; check_eq $? 2 "allow: no operation"
+
 [ "$failures" -eq 0 ] && echo "driver tests passed"
 exit "$failures"

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,11 +43,6 @@ IoError os_error(int error) {
     return IoError::from_os(code, system_message(code));
 }
 
-IoError link_refusal(std::string_view path) {
-    return IoError::make(IoErrorKind::PermissionDenied,
-                         std::string(path) + " is a link; not written through it");
-}
-
 Result<std::string> host(std::string_view path) {
     const auto mapped = sim::to_host(path);
     if (!mapped) return fail(IoError::from_os(3, system_message(3)));
@@ -68,6 +64,11 @@ Result<void> File::write_all(std::string_view bytes) {
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+    return {};
+}
+
+Result<void> File::flush() {
+    if (::fsync(fd_of(handle_)) != 0) return fail(os_error(errno));
     return {};
 }
 
@@ -95,7 +96,8 @@ void File::close() {
 Result<File> open_link_itself(std::string_view path, OpenFor mode) {
     auto mapped = host(path);
     if (!mapped) return fail(mapped.error());
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (mode == OpenFor::Append ? O_APPEND : 0);
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (mode == OpenFor::Append ? O_APPEND : 0) |
+                      (mode == OpenFor::CreateNew ? O_EXCL : 0);
     const int fd = ::open(mapped->c_str(), flags, 0644);
     if (fd < 0) {
         // O_NOFOLLOW refuses a link at the path, the way a reparse point is refused once opened.
@@ -119,6 +121,23 @@ bool create_dir_all(std::string_view path) {
     if (!mapped) return false;
     fs::create_directories(*mapped, ec);
     return !ec && fs::is_directory(*mapped, ec);
+}
+
+bool exists(std::string_view path) {
+    const auto mapped = sim::to_host(path);
+    struct stat st {};
+    return mapped && ::stat(mapped->c_str(), &st) == 0;
+}
+
+bool random_bytes(unsigned char* buffer, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::getrandom(buffer, size, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        buffer += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 std::optional<std::uint64_t> file_size(std::string_view path) {
@@ -184,8 +203,15 @@ std::string system_message(std::uint32_t code) {
         return "The file exists.";
     case 112:
         return "There is not enough space on the disk.";
+    case 161:
+        return "The specified path is invalid.";
     case 183:
         return "Cannot create a file when that file already exists.";
+    case 1009:
+        return "The configuration registry database is corrupt.";
+    case 1016:
+        return "An I/O operation initiated by the registry failed unrecoverably. The registry could not read "
+               "in, or write out, or flush, one of the files that contain the system's image of the registry.";
     default:
         return "A device attached to the system is not functioning.";
     }

@@ -1,17 +1,38 @@
 #include "platform/process.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <execinfo.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include <fmt/format.h>
+
+#include "platform/linux/sim_state.h"
 
 namespace kes::platform {
 
 namespace {
 
 void (*fault_handler)(const std::string&) = nullptr;
+
+// A fact of the simulated machine as JSON text ("true", a quoted string's content, …).
+std::optional<std::string> sim_machine_fact(std::string_view name) {
+    std::optional<std::string> answer;
+    sim::read_state([&](const pyjson::JsonObject& state) {
+        const pyjson::JsonObject* machine = sim::find_section(state, "machine");
+        const pyjson::JsonValue* value = machine ? machine->find(name) : nullptr;
+        if (!value) return;
+        if (const pyjson::JsonStr* text = value->as_str()) {
+            answer = text->text();
+        } else {
+            answer = pyjson::dumps(*value, pyjson::CANONICAL_OPTIONS);
+        }
+    });
+    return answer;
+}
 
 void on_signal(int signal) {
     std::signal(signal, SIG_DFL);
@@ -32,12 +53,15 @@ std::vector<std::string> command_line(int argc, char** argv) {
 void use_binary_stdio() {}
 
 bool is_user_an_admin_cached() {
-    static const bool admin = ::geteuid() == 0;
+    static const bool admin = sim_machine_fact("is_admin") == "true";
     return admin;
 }
 
-std::string windows_version() {
-    return "10.0.22631"; // the simulated PC runs Windows 11 23H2
+std::string windows_version() { return sim_machine_fact("windows_version").value_or("10.0.22631"); }
+
+std::uint32_t windows_build() {
+    const auto build = sim_machine_fact("windows_build");
+    return build ? static_cast<std::uint32_t>(std::strtoul(build->c_str(), nullptr, 10)) : 0;
 }
 
 LocalTime local_now() {

@@ -20,11 +20,6 @@ HANDLE handle_of(std::intptr_t h) {
     return reinterpret_cast<HANDLE>(h);
 }
 
-IoError link_refusal(std::string_view path) {
-    return IoError::make(IoErrorKind::PermissionDenied,
-                         std::string(path) + " is a link; not written through it");
-}
-
 } // namespace
 
 Result<void> File::write_all(std::string_view bytes) {
@@ -35,6 +30,11 @@ Result<void> File::write_all(std::string_view bytes) {
             return fail(win::last_error());
         bytes.remove_prefix(written);
     }
+    return {};
+}
+
+Result<void> File::flush() {
+    if (!FlushFileBuffers(handle_of(handle_))) return fail(win::last_error());
     return {};
 }
 
@@ -66,9 +66,10 @@ void File::close() {
 
 Result<File> open_link_itself(std::string_view path, OpenFor mode) {
     const DWORD access = mode == OpenFor::Append ? FILE_APPEND_DATA : GENERIC_WRITE;
+    const DWORD disposition = mode == OpenFor::CreateNew ? CREATE_NEW : OPEN_ALWAYS;
     const HANDLE h =
         CreateFileW(win::wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return fail(win::last_error());
     File file(reinterpret_cast<std::intptr_t>(h));
     auto attributes = file.attributes();
@@ -95,6 +96,35 @@ bool create_dir_all(std::string_view path) {
     }
     const DWORD attributes = GetFileAttributesW(full.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool exists(std::string_view path) {
+    const HANDLE h = CreateFileW(win::wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+    return true;
+}
+
+bool random_bytes(unsigned char* buffer, std::size_t size) {
+    // ProcessPrng is the system generator on current Windows; older systems and Wine may lack it.
+    using ProcessPrngFn = BOOL(WINAPI*)(PBYTE, SIZE_T);
+    static const auto process_prng = [] {
+        const HMODULE module = LoadLibraryExW(L"bcryptprimitives.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        return module ? reinterpret_cast<ProcessPrngFn>(
+                            reinterpret_cast<void (*)()>(GetProcAddress(module, "ProcessPrng")))
+                      : nullptr;
+    }();
+    if (process_prng) return process_prng(buffer, size) != FALSE;
+    using RtlGenRandomFn = BOOLEAN(WINAPI*)(PVOID, ULONG);
+    static const auto rtl_gen_random = [] {
+        const HMODULE module = LoadLibraryExW(L"advapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        return module ? reinterpret_cast<RtlGenRandomFn>(
+                            reinterpret_cast<void (*)()>(GetProcAddress(module, "SystemFunction036")))
+                      : nullptr;
+    }();
+    return rtl_gen_random && rtl_gen_random(buffer, static_cast<ULONG>(size));
 }
 
 std::optional<std::uint64_t> file_size(std::string_view path) {

@@ -8,6 +8,7 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -72,14 +73,25 @@ bool is_user_an_admin_cached() {
     return admin;
 }
 
-std::string windows_version() {
+static std::optional<OSVERSIONINFOW> os_version() {
     using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
     const auto rtl_get_version = reinterpret_cast<RtlGetVersionFn>(
         reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
     OSVERSIONINFOW info{};
     info.dwOSVersionInfoSize = sizeof info;
-    if (!rtl_get_version || rtl_get_version(&info) != 0) return "unknown";
-    return fmt::format("{}.{}.{}", info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber);
+    if (!rtl_get_version || rtl_get_version(&info) != 0) return std::nullopt;
+    return info;
+}
+
+std::string windows_version() {
+    const auto info = os_version();
+    if (!info) return "unknown";
+    return fmt::format("{}.{}.{}", info->dwMajorVersion, info->dwMinorVersion, info->dwBuildNumber);
+}
+
+std::uint32_t windows_build() {
+    const auto info = os_version();
+    return info ? info->dwBuildNumber : 0;
 }
 
 LocalTime local_now() {

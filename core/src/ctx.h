@@ -1,0 +1,93 @@
+#pragma once
+// The core context: the data folder and the services every core operation reaches the machine
+// through, plus the undo-log store of that folder.
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "services.h"
+
+namespace kes {
+
+namespace reg {
+class Registry;
+}
+namespace system::proc {
+class ProcessRunner;
+}
+namespace system::power {
+class PowerControl;
+}
+
+namespace history {
+// What the Home page tells once about the undo log.
+struct UndoLogNotice {
+    enum class Kind { None, ReadFailed, SetAside };
+    Kind kind = Kind::None;
+    std::string file;   // SetAside: the damaged log's new name
+    std::string folder; // SetAside: the data folder
+};
+} // namespace history
+
+// The undo-log store of one data folder. Its operations belong to the undo log; here it only holds
+// what they share.
+class History {
+public:
+    struct State {
+        history::UndoLogNotice notice;
+        std::set<std::string> recorded; // canonical texts of the operations this process recorded
+    };
+
+    History(std::string data_dir, std::shared_ptr<FileSystem> fs, std::shared_ptr<Clock> clock,
+            std::shared_ptr<Ids> ids, std::shared_ptr<std::mutex> folder_lock);
+
+    const std::string& data_dir() const { return data_dir_; }
+    FileSystem& fs() const { return *fs_; }
+    Clock& clock() const { return *clock_; }
+    Ids& ids() const { return *ids_; }
+    // Guards nothing itself: held around each read, change and write-back of the folder's undo log.
+    std::mutex& folder_lock() const { return *folder_lock_; }
+    // Taken after the folder lock, never before it.
+    std::mutex& state_mutex() { return state_mutex_; }
+    State& state() { return state_; }
+
+private:
+    std::string data_dir_;
+    std::shared_ptr<FileSystem> fs_;
+    std::shared_ptr<Clock> clock_;
+    std::shared_ptr<Ids> ids_;
+    std::shared_ptr<std::mutex> folder_lock_;
+    std::mutex state_mutex_;
+    State state_; // guarded by state_mutex_
+};
+
+struct Ctx {
+    std::string data_dir;
+    std::shared_ptr<reg::Registry> registry;
+    std::shared_ptr<Spi> spi;
+    std::shared_ptr<system::power::PowerControl> power;
+    std::shared_ptr<Machine> machine;
+    std::shared_ptr<system::proc::ProcessRunner> runner;
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<Ids> ids;
+    std::shared_ptr<FileSystem> fs;
+    std::shared_ptr<UiPoster> ui_poster;
+    std::shared_ptr<History> history;
+
+    // Shares the process-wide lock of the data folder with every other context of the same folder
+    // (compared after full lower-casing) and creates the folder's History.
+    static Ctx make(std::string data_dir, std::shared_ptr<reg::Registry> registry, std::shared_ptr<Spi> spi,
+                    std::shared_ptr<system::power::PowerControl> power, std::shared_ptr<Machine> machine,
+                    std::shared_ptr<system::proc::ProcessRunner> runner, std::shared_ptr<Clock> clock,
+                    std::shared_ptr<Ids> ids, std::shared_ptr<FileSystem> fs,
+                    std::shared_ptr<UiPoster> ui_poster);
+};
+
+// The process-wide lock of a data folder.
+std::shared_ptr<std::mutex> folder_lock_for(std::string_view data_dir);
+
+} // namespace kes

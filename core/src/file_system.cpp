@@ -1,0 +1,117 @@
+#include "file_system.h"
+
+#include <thread>
+
+#include "applog.h"
+#include "platform/files.h"
+#include "system/paths.h"
+
+namespace kes {
+
+namespace {
+
+constexpr int kTempAttempts = 101;
+
+Result<void> write_flushed(platform::File& file, std::string_view bytes) {
+    if (auto written = file.write_all(bytes); !written) return written;
+    // Flushed before the caller moves the file into place, so a crash can't leave an empty file there.
+    return file.flush();
+}
+
+} // namespace
+
+RealFs::RealFs(std::shared_ptr<Ids> ids) : ids_(std::move(ids)) {}
+
+Result<std::string> RealFs::read(std::string_view path) {
+    return platform::read_file(path);
+}
+
+Result<std::string> RealFs::create_temp(std::string_view folder, std::string_view prefix,
+                                        std::string_view suffix, std::string_view bytes) {
+    if (auto checked = applog::check_folder_not_link(folder); !checked) return fail(checked.error());
+    IoError last;
+    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+        const std::string name = std::string(prefix) + ids_->new_id().substr(0, 8) + std::string(suffix);
+        const std::string path = system::paths::join(folder, name);
+        auto file = platform::open_link_itself(path, platform::OpenFor::CreateNew);
+        if (!file) {
+            last = file.error();
+            if (last.kind == IoErrorKind::AlreadyExists) continue;
+            return fail(last);
+        }
+        auto written = write_flushed(*file, bytes);
+        file->close();
+        if (!written) {
+            (void)platform::remove_file(path);
+            return fail(written.error());
+        }
+        return path;
+    }
+    return fail(last);
+}
+
+Result<void> RealFs::write(std::string_view path, std::string_view bytes) {
+    auto file = applog::open_no_link(path, platform::OpenFor::Write);
+    if (!file) return fail(file.error());
+    if (auto truncated = file->truncate(); !truncated) return truncated;
+    return write_flushed(*file, bytes);
+}
+
+Result<void> RealFs::replace(std::string_view from, std::string_view to) {
+    if (auto checked = applog::check_parent_not_link(from); !checked) return checked;
+    if (auto checked = applog::check_parent_not_link(to); !checked) return checked;
+    return platform::rename_file(from, to);
+}
+
+Result<void> RealFs::remove(std::string_view path) {
+    if (auto checked = applog::check_parent_not_link(path); !checked) return checked;
+    return platform::remove_file(path);
+}
+
+bool RealFs::exists(std::string_view path) {
+    return platform::exists(path);
+}
+
+Result<void> RealFs::create_dir_all(std::string_view path) {
+    if (platform::create_dir_all(path)) return {};
+    return fail(IoError::from_os(3, platform::system_message(3)));
+}
+
+std::string RealIds::new_id() {
+    unsigned char bytes[16] = {};
+    platform::random_bytes(bytes, sizeof bytes);
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id;
+    id.reserve(32);
+    for (unsigned char b : bytes) {
+        id += kHex[b >> 4];
+        id += kHex[b & 0x0F];
+    }
+    return id;
+}
+
+LocalDateTime RealClock::local_now() {
+    return platform::local_now();
+}
+
+double RealClock::wall_now() {
+    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    if (since_epoch.count() < 0) return 0.0;
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
+    return static_cast<double>(ns / 1'000'000'000) + static_cast<double>(ns % 1'000'000'000) / 1e9;
+}
+
+std::chrono::nanoseconds RealClock::monotonic_now() {
+    static const auto base = std::chrono::steady_clock::now();
+    const auto elapsed = std::chrono::steady_clock::now() - base;
+    return elapsed.count() < 0 ? std::chrono::nanoseconds(0)
+                               : std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed);
+}
+
+void RealClock::sleep(std::chrono::nanoseconds duration) {
+    std::this_thread::sleep_for(duration);
+}
+
+} // namespace kes

@@ -1,0 +1,423 @@
+#include "system/proc.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <span>
+#include <thread>
+#include <utility>
+
+#include "platform/linux/sim_pc.h"
+
+extern char** environ;
+
+namespace kes::platform {
+
+// Windows spells the folder in lower case, which the look-up must see through.
+std::optional<std::string> system_directory() {
+    const auto root = sim::env("SystemRoot");
+    if (!root || root->empty()) return std::nullopt;
+    return *root + "\\system32";
+}
+
+} // namespace kes::platform
+
+namespace kes::system::proc {
+
+namespace {
+
+using std::chrono::steady_clock;
+
+// Once the deadline has ended the child's process group, a process that left the group may still
+// hold the output open; reading stops this long afterwards.
+constexpr auto kGrace = std::chrono::milliseconds(500);
+constexpr auto kExitPoll = std::chrono::milliseconds(10);
+constexpr std::size_t kChunk = 4096;
+
+// Windows error codes, so that both builds report a failed start alike.
+constexpr std::uint32_t kFileNotFound = 2;
+constexpr std::uint32_t kPathNotFound = 3;
+constexpr std::uint32_t kAccessDenied = 5;
+constexpr std::uint32_t kBadExeFormat = 193;
+constexpr std::uint32_t kDirectoryInvalid = 267;
+
+IoError windows_error(std::uint32_t code) {
+    static constexpr std::pair<std::uint32_t, std::string_view> kMessages[] = {
+        {kFileNotFound, "The system cannot find the file specified."},
+        {kPathNotFound, "The system cannot find the path specified."},
+        {kAccessDenied, "Access is denied."},
+        {kBadExeFormat, "%1 is not a valid Win32 application."},
+        {kDirectoryInvalid, "The directory name is invalid."},
+    };
+    const auto* known = std::find_if(std::begin(kMessages), std::end(kMessages),
+                                     [&](const auto& entry) { return entry.first == code; });
+    return IoError::from_os(code, known != std::end(kMessages) ? known->second : "");
+}
+
+IoError errno_error(int error) {
+    switch (error) {
+    case ENOENT:
+        return windows_error(kFileNotFound);
+    case ENOTDIR:
+        return windows_error(kPathNotFound);
+    case EACCES:
+    case EPERM:
+        return windows_error(kAccessDenied);
+    case ENOEXEC:
+        return windows_error(kBadExeFormat);
+    default:
+        return IoError::make(IoErrorKind::Uncategorized, std::strerror(error));
+    }
+}
+
+RunError run_error(IoError error) {
+    return RunError{std::move(error)};
+}
+
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { reset(); }
+
+    int get() const { return fd_; }
+    bool is_open() const { return fd_ >= 0; }
+    void reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+struct Pipe {
+    Fd read;
+    Fd write;
+};
+
+// Both ends close on exec: a child started beside this run never holds them.
+Result<Pipe, RunError> make_pipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return fail(run_error(errno_error(errno)));
+    return Pipe{Fd(fds[0]), Fd(fds[1])};
+}
+
+Result<Fd, RunError> open_null() {
+    const int fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (fd < 0) return fail(run_error(errno_error(errno)));
+    return Fd(fd);
+}
+
+std::vector<EnvPair> inherited_environment() {
+    std::vector<EnvPair> pairs;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string_view text(*entry);
+        const auto eq = text.find('=');
+        if (eq == std::string_view::npos || eq == 0) continue;
+        pairs.emplace_back(std::string(text.substr(0, eq)), std::string(text.substr(eq + 1)));
+    }
+    return pairs;
+}
+
+// Everything the child needs, built before the fork: the child may only make system calls.
+struct Prepared {
+    std::string program;
+    std::optional<std::string> cwd;
+    std::vector<std::string> args; // the program first
+    std::vector<std::string> env;  // "NAME=value"
+};
+
+Result<Prepared, RunError> prepare(const Cmd& cmd) {
+    Prepared p;
+    const auto program = platform::sim::to_host(cmd.program);
+    if (!program) return fail(run_error(windows_error(kPathNotFound)));
+    p.program = program->string();
+    if (cmd.cwd) {
+        const auto folder = platform::sim::to_host(*cmd.cwd);
+        std::error_code ec;
+        if (!folder || !std::filesystem::is_directory(*folder, ec))
+            return fail(run_error(windows_error(kDirectoryInvalid)));
+        p.cwd = folder->string();
+    }
+    p.args.push_back(p.program);
+    p.args.insert(p.args.end(), cmd.args.begin(), cmd.args.end());
+    for (const auto& [name, value] : merge_environment(inherited_environment(), cmd.env))
+        p.env.push_back(name + "=" + value);
+    return p;
+}
+
+std::vector<char*> pointers(const std::vector<std::string>& texts) {
+    std::vector<char*> out;
+    for (const std::string& text : texts)
+        out.push_back(const_cast<char*>(text.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
+
+struct Stdio {
+    int in;
+    int out;
+    int err;
+};
+
+// What a child that could not start reports through its report pipe.
+struct StartFailure {
+    int in_chdir;
+    int error;
+};
+
+[[noreturn]] void report_and_exit(int report, bool in_chdir, int error) {
+    const StartFailure failure{in_chdir ? 1 : 0, error};
+    [[maybe_unused]] const ssize_t n = ::write(report, &failure, sizeof failure);
+    ::_exit(127);
+}
+
+// The child's side between fork and exec; only async-signal-safe calls. A detached child forks once
+// more and its middle process exits, so that the program never has to reap it.
+[[noreturn]] void exec_child(const Prepared& p, char* const* argv, char* const* envp, const Stdio& io,
+                             int report, bool detach) {
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &default_action, nullptr);
+    if (detach) {
+        ::setsid();
+    } else {
+        ::setpgid(0, 0); // the group that a time limit ends whole
+    }
+    // Copied above 2 first, so that no standard handle is overwritten before it is used.
+    const int in = ::fcntl(io.in, F_DUPFD, 3);
+    const int out = ::fcntl(io.out, F_DUPFD, 3);
+    const int err = ::fcntl(io.err, F_DUPFD, 3);
+    if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
+        report_and_exit(report, false, errno);
+    // Descriptors of the program opened without close-on-exec stay out of the child as well.
+    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    if (p.cwd && ::chdir(p.cwd->c_str()) != 0) report_and_exit(report, true, errno);
+    if (detach) {
+        const pid_t pid = ::fork();
+        if (pid < 0) report_and_exit(report, false, errno);
+        if (pid > 0) ::_exit(0);
+    }
+    ::execve(p.program.c_str(), argv, envp);
+    report_and_exit(report, false, errno);
+}
+
+std::size_t read_fully(int fd, void* into, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, static_cast<char*>(into) + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+void reap_quietly(pid_t pid) {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// Starts the prepared program; the answer comes once it runs, from the report pipe closing on exec.
+Result<pid_t, RunError> spawn(const Prepared& p, const Stdio& io, bool detach) {
+    const std::vector<char*> argv = pointers(p.args);
+    const std::vector<char*> envp = pointers(p.env);
+    auto report = make_pipe();
+    if (!report) return fail(report.error());
+    const pid_t pid = ::fork();
+    if (pid < 0) return fail(run_error(errno_error(errno)));
+    if (pid == 0) exec_child(p, argv.data(), envp.data(), io, report->write.get(), detach);
+    report->write.reset();
+    StartFailure failure{};
+    const bool failed = read_fully(report->read.get(), &failure, sizeof failure) == sizeof failure;
+    if (detach || failed) reap_quietly(pid);
+    if (failed)
+        return fail(
+            run_error(failure.in_chdir ? windows_error(kDirectoryInvalid) : errno_error(failure.error)));
+    return pid;
+}
+
+// Ends the child's process group, and the child itself in case it left the group.
+void end_tree(pid_t pid) {
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+}
+
+// True when the child has ended by the time; it is not reaped.
+bool ends_by(pid_t pid, steady_clock::time_point time) {
+    for (;;) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+            if (errno == EINTR) continue;
+            return true; // nothing left to wait for
+        }
+        if (info.si_pid == pid) return true;
+        const auto now = steady_clock::now();
+        if (now >= time) return false;
+        std::this_thread::sleep_for(std::min<steady_clock::duration>(kExitPoll, time - now));
+    }
+}
+
+// Reaps the child. Ended by the time limit it reports 1, as a terminated Windows process does; ended
+// by another signal 128 and the signal's number, as shells report it.
+std::int32_t reap(pid_t pid, bool ended_by_limit) {
+    int status = 0;
+    pid_t got;
+    while ((got = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (got != pid) return 1;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return ended_by_limit && WTERMSIG(status) == SIGKILL ? 1 : 128 + WTERMSIG(status);
+    return 1;
+}
+
+// One pipe read to its end; a read error ends it too, keeping what was read.
+struct Stream {
+    Fd fd;
+    std::string bytes;
+};
+
+int poll_timeout(std::optional<steady_clock::time_point> until) {
+    if (!until) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - steady_clock::now());
+    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, INT_MAX));
+}
+
+// Reads the streams until all have ended or the time has come; true when all ended. Every chunk is
+// also handed to the sink, when there is one.
+bool drain(std::span<Stream* const> streams, std::optional<steady_clock::time_point> until,
+           const OutputSink* sink) {
+    for (;;) {
+        std::vector<pollfd> fds;
+        std::vector<Stream*> open;
+        for (Stream* s : streams) {
+            if (!s->fd.is_open()) continue;
+            fds.push_back({s->fd.get(), POLLIN, 0});
+            open.push_back(s);
+        }
+        if (fds.empty()) return true;
+        if (until && steady_clock::now() >= *until) return false;
+        const int ready = ::poll(fds.data(), fds.size(), poll_timeout(until));
+        if (ready < 0 && errno == EINTR) continue;
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (ready < 0) {
+                open[i]->fd.reset();
+                continue;
+            }
+            if (fds[i].revents == 0) continue;
+            char chunk[kChunk];
+            const ssize_t n = ::read(fds[i].fd, chunk, kChunk);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n <= 0) {
+                open[i]->fd.reset();
+                continue;
+            }
+            open[i]->bytes.append(chunk, static_cast<std::size_t>(n));
+            if (sink) (*sink)(std::string_view(chunk, static_cast<std::size_t>(n)));
+        }
+    }
+}
+
+// Runs a started child to its end within the deadline; true when the deadline ended it.
+bool finish_within(pid_t pid, std::span<Stream* const> streams,
+                   std::optional<steady_clock::time_point> deadline, const OutputSink* sink) {
+    const bool in_time = drain(streams, deadline, sink) && (!deadline || ends_by(pid, *deadline));
+    if (in_time) return false;
+    end_tree(pid);
+    drain(streams, steady_clock::now() + kGrace, sink);
+    return true;
+}
+
+class SimRunner final : public ProcessRunner {
+public:
+    Result<CapturedOutput, RunError> run_capture(const Cmd& cmd) override {
+        if (auto refused = check_cmd(cmd)) return fail(std::move(*refused));
+        auto prepared = prepare(cmd);
+        if (!prepared) return fail(prepared.error());
+        auto input = open_null();
+        if (!input) return fail(input.error());
+        auto out = make_pipe();
+        if (!out) return fail(out.error());
+        auto err = make_pipe();
+        if (!err) return fail(err.error());
+        const auto started_at = steady_clock::now();
+        const auto pid = spawn(*prepared, {input->get(), out->write.get(), err->write.get()}, false);
+        if (!pid) return fail(pid.error());
+        out->write.reset();
+        err->write.reset();
+
+        Stream out_stream{std::move(out->read), {}};
+        Stream err_stream{std::move(err->read), {}};
+        Stream* const streams[] = {&out_stream, &err_stream};
+        const auto deadline = cmd.timeout ? cmd.timeout->deadline_after(started_at) : std::nullopt;
+        const bool timed_out = finish_within(*pid, streams, deadline, nullptr);
+        const std::int32_t exit_code = reap(*pid, timed_out);
+        if (timed_out)
+            return fail(RunError{TimedOut{std::move(out_stream.bytes), std::move(err_stream.bytes)}});
+        return CapturedOutput{std::move(out_stream.bytes), std::move(err_stream.bytes), exit_code, false};
+    }
+
+    Result<CapturedOutput, RunError> run_with_timeout(const Cmd& cmd, const OutputSink& sink) override {
+        if (auto refused = check_cmd(cmd)) return fail(std::move(*refused));
+        auto prepared = prepare(cmd);
+        if (!prepared) return fail(prepared.error());
+        auto input = open_null();
+        if (!input) return fail(input.error());
+        auto pipe = make_pipe();
+        if (!pipe) return fail(pipe.error());
+        const auto started_at = steady_clock::now();
+        const auto pid = spawn(*prepared, {input->get(), pipe->write.get(), pipe->write.get()}, false);
+        if (!pid) return fail(pid.error());
+        pipe->write.reset();
+
+        Stream merged{std::move(pipe->read), {}};
+        Stream* const streams[] = {&merged};
+        const auto deadline = cmd.timeout ? cmd.timeout->deadline_after(started_at) : std::nullopt;
+        const bool timed_out = finish_within(*pid, streams, deadline, &sink);
+        const std::int32_t exit_code = reap(*pid, timed_out);
+        return CapturedOutput{std::move(merged.bytes), {}, exit_code, timed_out};
+    }
+
+    // The simulated PC has no job object to break away from: every such child outlives the program.
+    Result<void> run_simple(const Cmd& cmd) override {
+        if (auto refused = check_cmd(cmd)) return fail(refused->to_io_error());
+        auto prepared = prepare(cmd);
+        if (!prepared) return fail(prepared.error().to_io_error());
+        auto null = open_null();
+        if (!null) return fail(null.error().to_io_error());
+        const auto pid = spawn(*prepared, {null->get(), null->get(), null->get()}, true);
+        if (!pid) return fail(pid.error().to_io_error());
+        return {};
+    }
+};
+
+} // namespace
+
+std::shared_ptr<ProcessRunner> make_platform_runner() {
+    return std::make_shared<SimRunner>();
+}
+
+} // namespace kes::system::proc

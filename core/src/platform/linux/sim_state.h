@@ -1,0 +1,28 @@
+#pragma once
+// The simulated PC's state: one JSON object kept in "<root>/state.json", with one section per
+// simulated service ("registry", "spi", "machine", …). It is loaded on first use (and again when the
+// root moves), and written back through a temporary file and a rename after every change. A fresh
+// root is seeded from the default profile built into the program; a damaged file is set aside as
+// "state.json.bad-<time>" and reseeded, with a log record.
+
+#include <filesystem>
+#include <functional>
+
+#include "pyjson.h"
+
+namespace kes::platform::sim {
+
+// Runs read on the current state, under the state's lock.
+void read_state(const std::function<void(const pyjson::JsonObject& state)>& read);
+// Runs change on the current state, under the state's lock, then saves it. A change that returns
+// false leaves the state as it was before (nothing is saved).
+bool change_state(const std::function<bool(pyjson::JsonObject& state)>& change);
+
+// The section of the state with that key, created empty when missing.
+pyjson::JsonObject& section(pyjson::JsonObject& state, std::string_view key);
+const pyjson::JsonObject* find_section(const pyjson::JsonObject& state, std::string_view key);
+
+// The state file of the current root.
+std::filesystem::path state_file();
+
+} // namespace kes::platform::sim

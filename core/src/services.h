@@ -1,0 +1,99 @@
+#pragma once
+// The service interfaces through which the core reaches the machine. Each has one real
+// implementation per platform; any fake may stand in for it.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/process.h"
+#include "result.h"
+
+namespace kes {
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    virtual Result<std::string> read(std::string_view path) = 0;
+    // Writes bytes to a new file "{prefix}{8 hex digits}{suffix}" in folder; returns its path.
+    virtual Result<std::string> create_temp(std::string_view folder, std::string_view prefix,
+                                            std::string_view suffix, std::string_view bytes) = 0;
+    virtual Result<void> write(std::string_view path, std::string_view bytes) = 0;
+    virtual Result<void> replace(std::string_view from, std::string_view to) = 0;
+    virtual Result<void> remove(std::string_view path) = 0;
+    virtual bool exists(std::string_view path) = 0;
+    virtual Result<void> create_dir_all(std::string_view path) = 0;
+};
+
+using LocalDateTime = platform::LocalTime;
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual LocalDateTime local_now() = 0;
+    // Seconds since 1970-01-01 00:00:00 UTC; 0.0 for an earlier clock.
+    virtual double wall_now() = 0;
+    // Time since the first reading of the process.
+    virtual std::chrono::nanoseconds monotonic_now() = 0;
+    virtual void sleep(std::chrono::nanoseconds duration) = 0;
+};
+
+struct MouseParams {
+    std::int32_t threshold1 = 0;
+    std::int32_t threshold2 = 0;
+    std::int32_t acceleration = 0;
+    friend bool operator==(const MouseParams&, const MouseParams&) = default;
+};
+
+// System parameters.
+class Spi {
+public:
+    virtual ~Spi() = default;
+    virtual Result<bool> get_flag(std::uint32_t action) = 0;
+    virtual Result<void> set_flag(std::uint32_t action, bool value) = 0;
+    virtual Result<bool> get_animation() = 0;
+    virtual Result<void> set_animation(bool on) = 0;
+    virtual Result<MouseParams> get_mouse() = 0;
+    virtual Result<void> set_mouse(const MouseParams& params) = 0;
+    virtual Result<std::uint32_t> get_sticky_keys() = 0;
+    virtual Result<void> set_sticky_keys(bool shortcut_on) = 0;
+    virtual void broadcast_change() = 0;
+};
+
+class Machine {
+public:
+    virtual ~Machine() = default;
+    virtual bool is_admin() = 0;
+    // Whether the computer has a system battery (not whether it runs on it).
+    virtual bool has_battery() = 0;
+};
+
+class Ids {
+public:
+    virtual ~Ids() = default;
+    // A new version-4 UUID as 32 lowercase hexadecimal digits.
+    virtual std::string new_id() = 0;
+};
+
+struct MemoryReading {
+    std::uint64_t total_physical = 0;
+    std::uint32_t load_percent = 0;
+};
+
+class MemoryStatus {
+public:
+    virtual ~MemoryStatus() = default;
+    virtual std::optional<MemoryReading> status() = 0;
+};
+
+// Runs closures on the thread that owns the user interface, in the order posted.
+class UiPoster {
+public:
+    virtual ~UiPoster() = default;
+    virtual void post(std::function<void()> closure) = 0;
+};
+
+} // namespace kes

@@ -1,0 +1,99 @@
+#include "settings.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "system/paths.h"
+#include "utf.h"
+
+namespace kes::settings {
+
+namespace {
+
+using pyjson::JsonObject;
+using pyjson::JsonValue;
+
+constexpr std::string_view kFile = "ui.json";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+const std::string* str_of(const JsonObject& entries, std::string_view key) {
+    const JsonValue* value = entries.find(key);
+    const pyjson::JsonStr* str = value ? value->as_str() : nullptr;
+    return str && !str->units() ? &str->text() : nullptr;
+}
+
+std::string crlf(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+JsonObject load(FileSystem& fs, std::string_view data_dir) {
+    auto bytes = fs.read(system::paths::join(data_dir, kFile));
+    if (!bytes) return {};
+    std::string_view text = *bytes;
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    if (!utf::is_valid_utf8(text)) return {};
+    auto value = pyjson::loads(text);
+    if (!value || !value->as_object()) return {};
+    return std::move(*value->as_object());
+}
+
+void save(const JsonObject& entries, FileSystem& fs, std::string_view data_dir) {
+    const std::string path = system::paths::join(data_dir, kFile);
+    const std::string temp = path + ".tmp";
+    if (!fs.write(temp, crlf(pyjson::dumps(JsonValue(entries), pyjson::SETTINGS_OPTIONS)))) return;
+    (void)fs.replace(temp, path);
+}
+
+Language language(const JsonObject& entries) {
+    const std::string* value = str_of(entries, "language");
+    if (value && *value == "en") return Language::English;
+    if (value && *value == "pt-BR") return Language::Portuguese;
+    return Language::Unset;
+}
+
+bool sidebar_expanded(const JsonObject& entries) {
+    const std::string* value = str_of(entries, "sidebar");
+    return !(value && *value == "compact");
+}
+
+bool auto_free_memory(const JsonObject& entries) {
+    return flag(entries, "auto_free_memory");
+}
+
+bool flag(const JsonObject& entries, std::string_view key) {
+    const JsonValue* value = entries.find(key);
+    const bool* b = value ? value->as_bool() : nullptr;
+    return b && *b;
+}
+
+bool truthy(const JsonObject& entries, std::string_view key) {
+    const JsonValue* value = entries.find(key);
+    return value && pyjson::truthy(*value);
+}
+
+std::optional<double> last_optimized(const JsonObject& entries) {
+    const JsonValue* value = entries.find("last_optimized");
+    if (!value) return std::nullopt;
+    if (const double* f = value->as_float())
+        return std::isfinite(*f) ? std::optional<double>(*f) : std::nullopt;
+    const std::string* digits = value->as_int();
+    if (!digits) return std::nullopt;
+    std::int64_t seconds = 0;
+    const auto [end, error] = std::from_chars(digits->data(), digits->data() + digits->size(), seconds);
+    if (error != std::errc() || end != digits->data() + digits->size()) return std::nullopt;
+    return static_cast<double>(seconds);
+}
+
+void set_float(JsonObject& entries, std::string_view key, double value) {
+    entries.set(key, JsonValue(value));
+}
+
+} // namespace kes::settings

@@ -1,0 +1,64 @@
+#pragma once
+// Which stored undo operations may be replayed when this process did not record them itself: only
+// those the program could have recorded. Registry values and list entries come from the tweak
+// catalogue, so a new tweak needs no change here; everything else is a fixed shape.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "pyjson.h"
+#include "reg/registry.h"
+#include "result.h"
+#include "tweaks/catalogue.h"
+
+namespace kes::tweaks::allowlist {
+
+// Key path and value name are lower-cased in ASCII; every other byte stays as it is.
+struct RegValueRef {
+    reg::Hive hive = reg::Hive::CurrentUser;
+    std::string path;
+    std::string name;
+    friend bool operator==(const RegValueRef&, const RegValueRef&) = default;
+};
+
+// As RegValueRef, plus the entry name exactly as the catalogue writes it.
+struct ListEntryRef {
+    reg::Hive hive = reg::Hive::CurrentUser;
+    std::string path;
+    std::string name;
+    std::string entry;
+    friend bool operator==(const ListEntryRef&, const ListEntryRef&) = default;
+};
+
+struct RefHash {
+    std::size_t operator()(const RegValueRef& ref) const;
+    std::size_t operator()(const ListEntryRef& ref) const;
+};
+
+struct Allowlist {
+    std::unordered_set<RegValueRef, RefHash>
+        registry_values;                                    // every RegistryValue step, plus the mouse values
+    std::unordered_set<ListEntryRef, RefHash> list_entries; // every ListEntry step
+    std::unordered_set<std::uint32_t> spi_set_codes;
+    std::unordered_set<RegValueRef, RefHash> mouse_values; // the three values the Mouse step writes
+};
+
+Allowlist build(const TweakCatalogue& catalogue);
+// Built on first use from the catalogue of every build, so build-gated tweaks count too; shared for
+// the life of the process.
+const Allowlist& instance();
+
+// Success when the stored operation may be replayed, else why not. The source is the undo entry's;
+// only "startup" changes the outcome.
+Result<void, std::string> verdict(const pyjson::JsonValue& op, std::optional<std::string_view> source);
+// Never fails and never changes anything; every shape it does not recognise is refused.
+bool check_op(const pyjson::JsonValue& op, std::optional<std::string_view> source);
+
+// Equality of stored values: kinds must match (1 is not 1.0), integers by their decimal text, floats
+// by their bits except that NaN equals NaN (so 0.0 is not -0.0), objects regardless of entry order.
+bool json_equal(const pyjson::JsonValue& a, const pyjson::JsonValue& b);
+
+} // namespace kes::tweaks::allowlist

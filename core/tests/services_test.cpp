@@ -1,0 +1,82 @@
+// The system-parameter and machine services of this platform: the simulated PC on Linux, the real
+// calls under Wine.
+
+#include <gtest/gtest.h>
+
+#include "platform/services.h"
+#include "support/temp_folder.h"
+
+namespace kes {
+namespace {
+
+class PlatformServices : public ::testing::Test {
+protected:
+    testing::TempFolder folder; // a fresh simulated PC on Linux
+    platform::Services services = platform::make_services();
+};
+
+TEST_F(PlatformServices, StickyKeysSwitchOnlyTheHotkeyFlag) {
+    Spi& spi = *services.spi;
+    const auto before = spi.get_sticky_keys();
+    ASSERT_TRUE(before.ok()) << before.error().text;
+    const auto switched = spi.set_sticky_keys(false);
+#ifdef _WIN32
+    if (!switched.ok()) {
+        // Wine refuses SPI_SETSTICKYKEYS; the refusal must come back as the system's error.
+        EXPECT_TRUE(switched.error().code.has_value());
+        EXPECT_EQ(spi.get_sticky_keys().value_or(~0u), *before);
+        return;
+    }
+#endif
+    ASSERT_TRUE(switched.ok());
+    const auto off = spi.get_sticky_keys();
+    ASSERT_TRUE(off.ok());
+    EXPECT_EQ(*off, *before & ~0x4u);
+    ASSERT_TRUE(spi.set_sticky_keys(true).ok());
+    EXPECT_EQ(spi.get_sticky_keys().value_or(0), *before | 0x4u);
+    ASSERT_TRUE(spi.set_sticky_keys((*before & 0x4u) != 0).ok());
+}
+
+TEST_F(PlatformServices, ReadsAndWritesFlagsAnimationAndMouse) {
+    Spi& spi = *services.spi;
+    const auto menu_fade = spi.get_flag(0x1012);
+    ASSERT_TRUE(menu_fade.ok()) << menu_fade.error().text;
+    ASSERT_TRUE(spi.set_flag(0x1013, !*menu_fade).ok());
+    EXPECT_EQ(spi.get_flag(0x1012).value_or(*menu_fade), !*menu_fade);
+    ASSERT_TRUE(spi.set_flag(0x1013, *menu_fade).ok());
+
+    const auto mouse = spi.get_mouse();
+    ASSERT_TRUE(mouse.ok());
+    ASSERT_TRUE(spi.set_mouse({0, 0, 0}).ok());
+    EXPECT_EQ(spi.get_mouse().value_or(*mouse), (MouseParams{0, 0, 0}));
+    ASSERT_TRUE(spi.set_mouse(*mouse).ok());
+
+    const auto animation = spi.get_animation();
+    ASSERT_TRUE(animation.ok());
+    ASSERT_TRUE(spi.set_animation(!*animation).ok());
+#ifndef _WIN32 // Wine accepts SPI_SETANIMATION without keeping the value
+    EXPECT_EQ(spi.get_animation().value_or(*animation), !*animation);
+#endif
+    ASSERT_TRUE(spi.set_animation(*animation).ok());
+    spi.broadcast_change();
+}
+
+TEST_F(PlatformServices, ReportsMemory) {
+    const auto reading = services.memory->status();
+    ASSERT_TRUE(reading);
+    EXPECT_GT(reading->total_physical, 0u);
+    EXPECT_LE(reading->load_percent, 100u);
+}
+
+#ifndef _WIN32
+TEST_F(PlatformServices, SimulatedPcAnswersItsOwnFacts) {
+    EXPECT_FALSE(services.machine->is_admin());
+    EXPECT_FALSE(services.machine->has_battery());
+    const auto unknown = services.spi->get_flag(0x9998);
+    ASSERT_FALSE(unknown.ok());
+    EXPECT_EQ(unknown.error().code, 1439u);
+}
+#endif
+
+} // namespace
+} // namespace kes

@@ -1,0 +1,61 @@
+#pragma once
+// Small fakes of the services for tests.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "services.h"
+
+namespace kes::testing {
+
+// A clock at a fixed local time that records every sleep instead of waiting.
+class FakeClock : public Clock {
+public:
+    LocalDateTime now{2025, 1, 5, 14, 3, 9, 0};
+    std::vector<std::chrono::nanoseconds> sleeps;
+
+    LocalDateTime local_now() override { return now; }
+    double wall_now() override { return 1736085789.0; }
+    std::chrono::nanoseconds monotonic_now() override { return {}; }
+    void sleep(std::chrono::nanoseconds duration) override { sleeps.push_back(duration); }
+};
+
+// Ids counted up from 1, as 32 hex digits.
+class CountingIds : public Ids {
+public:
+    std::string new_id() override;
+
+private:
+    std::mutex mutex_;
+    unsigned next_ = 1;
+};
+
+// A file system that passes every call to an inner one, except the failures a test injects.
+class FaultyFs : public FileSystem {
+public:
+    explicit FaultyFs(std::shared_ptr<FileSystem> inner) : inner_(std::move(inner)) {}
+
+    std::function<std::optional<IoError>(std::string_view path)> fail_read;
+    std::function<std::optional<IoError>(std::string_view from, std::string_view to)> fail_replace;
+
+    Result<std::string> read(std::string_view path) override;
+    Result<std::string> create_temp(std::string_view folder, std::string_view prefix, std::string_view suffix,
+                                    std::string_view bytes) override;
+    Result<void> write(std::string_view path, std::string_view bytes) override;
+    Result<void> replace(std::string_view from, std::string_view to) override;
+    Result<void> remove(std::string_view path) override;
+    bool exists(std::string_view path) override;
+    Result<void> create_dir_all(std::string_view path) override;
+
+private:
+    std::shared_ptr<FileSystem> inner_;
+};
+
+// The error Windows gives for a file another program holds open.
+IoError sharing_violation();
+
+} // namespace kes::testing

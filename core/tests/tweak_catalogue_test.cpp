@@ -1,0 +1,307 @@
+// The tweak catalogue: its build gates, what an optimisation includes, the system-parameter names, and
+// the graphics-scheduling probe it carries.
+
+#include "tweaks/catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gpu.h"
+#include "platform/process.h"
+#include "support/temp_folder.h"
+
+#ifndef _WIN32
+#include "platform/linux/sim_state.h"
+#endif
+
+namespace kes::tweaks {
+namespace {
+
+using reg::Hive;
+
+std::vector<std::string> ids_of(const std::vector<const TweakEntry*>& entries) {
+    std::vector<std::string> ids;
+    for (const TweakEntry* entry : entries)
+        ids.emplace_back(entry->id);
+    return ids;
+}
+
+std::vector<std::string> ids_of(const std::vector<TweakState>& items) {
+    std::vector<std::string> ids;
+    for (const TweakState& item : items)
+        ids.push_back(item.id);
+    return ids;
+}
+
+std::set<std::string> unavailable_ids(const TweakCatalogue& catalogue) {
+    std::set<std::string> ids;
+    for (const TweakEntry* entry : all_entries(catalogue)) {
+        if (!entry->available) ids.emplace(entry->id);
+    }
+    return ids;
+}
+
+const std::vector<std::string> kAllIds = {
+    "visual_effects",  "responsiveness",       "ads",
+    "game_mode",       "game_recording",       "windowed_games",
+    "background_apps", "file_extensions",      "mouse_acceleration",
+    "game_capture",    "gpu_scheduling",       "fast_startup",
+    "end_task",        "sticky_keys_shortcut",
+};
+
+struct BuildCase {
+    std::uint32_t build;
+    std::set<std::string> unavailable;
+    std::vector<std::string> included; // without the power item
+};
+
+const BuildCase kBuildCases[] = {
+    {0,
+     {"gpu_scheduling", "windowed_games", "end_task"},
+     {"visual_effects", "responsiveness", "ads", "game_mode", "game_recording"}},
+    {19040,
+     {"gpu_scheduling", "windowed_games", "end_task"},
+     {"visual_effects", "responsiveness", "ads", "game_mode", "game_recording"}},
+    {19041,
+     {"windowed_games", "end_task"},
+     {"visual_effects", "responsiveness", "ads", "game_mode", "game_recording"}},
+    {21999,
+     {"windowed_games", "end_task"},
+     {"visual_effects", "responsiveness", "ads", "game_mode", "game_recording"}},
+    {22000,
+     {"end_task"},
+     {"visual_effects", "responsiveness", "ads", "game_mode", "game_recording", "windowed_games"}},
+    {22630,
+     {"end_task"},
+     {"visual_effects", "responsiveness", "ads", "game_mode", "game_recording", "windowed_games"}},
+    {22631, {}, {"visual_effects", "responsiveness", "ads", "game_mode", "game_recording", "windowed_games"}},
+    {26100, {}, {"visual_effects", "responsiveness", "ads", "game_mode", "game_recording", "windowed_games"}},
+    {kEveryBuild,
+     {},
+     {"visual_effects", "responsiveness", "ads", "game_mode", "game_recording", "windowed_games"}},
+};
+
+TEST(TweakCatalogue, BuildGatesDecideAvailabilityAndTheOptimisationList) {
+    for (const BuildCase& c : kBuildCases) {
+        SCOPED_TRACE(c.build);
+        const TweakCatalogue built = catalogue(c.build);
+        EXPECT_EQ(ids_of(all_entries(built)), kAllIds);
+        EXPECT_EQ(unavailable_ids(built), c.unavailable);
+
+        for (const bool battery : {false, true}) {
+            SCOPED_TRACE(battery ? "with a battery" : "without a battery");
+            const std::vector<TweakState> items = included_tweaks(built, battery);
+            std::vector<std::string> expected = c.included;
+            expected.emplace_back(battery ? "power_ac" : "power_plan");
+            EXPECT_EQ(ids_of(items), expected);
+            ASSERT_FALSE(items.empty());
+            EXPECT_FALSE(items.back().entry.has_value());
+            EXPECT_EQ(items.back().needs_admin, battery);
+            for (std::size_t i = 0; i + 1 < items.size(); ++i) {
+                ASSERT_TRUE(items[i].entry.has_value()) << items[i].id;
+                EXPECT_EQ(items[i].entry->id, items[i].id);
+                EXPECT_EQ(items[i].needs_admin, items[i].entry->needs_admin);
+                EXPECT_NE(items[i].entry->group, "advanced");
+            }
+        }
+    }
+}
+
+TEST(TweakCatalogue, SameBuildGivesTheSameCatalogue) {
+    const TweakCatalogue a = catalogue(22631);
+    const TweakCatalogue b = catalogue(22631);
+    EXPECT_EQ(a.tweaks, b.tweaks);
+    EXPECT_EQ(a.quiet, b.quiet);
+    EXPECT_EQ(a.game_mode, b.game_mode);
+    EXPECT_EQ(a.gaming, b.gaming);
+    EXPECT_EQ(a.advanced, b.advanced);
+    EXPECT_EQ(a.gpu_probe, &platform::gpu_supports_hw_scheduling);
+}
+
+struct EntryCase {
+    std::string_view id;
+    std::string_view group;
+    bool needs_admin;
+    bool broadcast;
+    std::size_t steps;
+};
+
+const EntryCase kEntryCases[] = {
+    {"visual_effects", "tweaks", false, true, 15},
+    {"responsiveness", "tweaks", true, false, 4},
+    {"ads", "quiet", false, false, 14},
+    {"game_mode", "gaming", false, false, 1},
+    {"game_recording", "gaming", false, false, 1},
+    {"windowed_games", "gaming", false, false, 1},
+    {"background_apps", "advanced", false, false, 1},
+    {"file_extensions", "advanced", false, true, 1},
+    {"mouse_acceleration", "advanced", false, false, 1},
+    {"game_capture", "advanced", false, false, 2},
+    {"gpu_scheduling", "advanced", true, false, 1},
+    {"fast_startup", "advanced", true, false, 1},
+    {"end_task", "advanced", false, true, 1},
+    {"sticky_keys_shortcut", "advanced", false, false, 1},
+};
+
+TEST(TweakCatalogue, EntriesHaveTheirGroupFlagsAndSteps) {
+    const TweakCatalogue built = catalogue(kEveryBuild);
+    const std::vector<const TweakEntry*> entries = all_entries(built);
+    ASSERT_EQ(entries.size(), std::size(kEntryCases));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const EntryCase& c = kEntryCases[i];
+        const TweakEntry& entry = *entries[i];
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(entry.id, c.id);
+        EXPECT_EQ(entry.group, c.group);
+        EXPECT_EQ(entry.needs_admin, c.needs_admin);
+        EXPECT_EQ(entry.broadcast, c.broadcast);
+        EXPECT_EQ(entry.steps.size(), c.steps);
+        EXPECT_FALSE(entry.done_text.empty());
+
+        // Administrator rights are needed exactly where a step writes under HKEY_LOCAL_MACHINE.
+        bool writes_machine = false;
+        for (const TweakStep& step : entry.steps) {
+            if (const auto* value = std::get_if<RegistryValue>(&step))
+                writes_machine = writes_machine || value->hive == Hive::LocalMachine;
+        }
+        EXPECT_EQ(writes_machine, entry.needs_admin);
+    }
+    EXPECT_EQ(built.game_mode.id, "game_mode");
+    ASSERT_EQ(built.tweaks.size(), 2u);
+    ASSERT_EQ(built.quiet.size(), 1u);
+    ASSERT_EQ(built.gaming.size(), 2u);
+    ASSERT_EQ(built.advanced.size(), 8u);
+}
+
+TEST(TweakCatalogue, DoneTextsWithCurlyQuotes) {
+    const TweakCatalogue built = catalogue(kEveryBuild);
+    const TweakEntry& mouse = built.advanced[2];
+    const TweakEntry& end_task = built.advanced[6];
+    ASSERT_EQ(mouse.id, "mouse_acceleration");
+    ASSERT_EQ(end_task.id, "end_task");
+    EXPECT_EQ(mouse.done_text, "Turned off \xE2\x80\x9C"
+                               "Enhance pointer precision\xE2\x80\x9D (mouse acceleration)");
+    EXPECT_EQ(mouse.done_text.size(), 63u);
+    EXPECT_EQ(end_task.done_text, "Added \xE2\x80\x9C"
+                                  "End task\xE2\x80\x9D to the taskbar right-click menu");
+    EXPECT_EQ(end_task.done_text.size(), 52u);
+}
+
+TEST(TweakCatalogue, VisualEffectsSwitchEveryNamedParameterInTableOrder) {
+    const TweakCatalogue built = catalogue(0);
+    const TweakEntry& visual = built.tweaks[0];
+    ASSERT_EQ(visual.steps.size(), 15u);
+    EXPECT_EQ(visual.steps[0],
+              TweakStep(RegistryValue{"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\VisualEffects",
+                                      "VisualFXSetting", std::uint32_t{3}, Hive::CurrentUser}));
+    const std::string_view names[] = {
+        "menu_animation", "combobox_animation",   "listbox_smooth_scroll", "menu_fade",
+        "selection_fade", "tooltip_animation",    "tooltip_fade",          "cursor_shadow",
+        "drop_shadow",    "client_area_animation"};
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        const auto* flag = std::get_if<SpiFlag>(&visual.steps[1 + i]);
+        ASSERT_NE(flag, nullptr) << i;
+        EXPECT_EQ(flag->name, names[i]);
+        EXPECT_TRUE(spi_codes_for(flag->name).has_value()) << flag->name;
+    }
+    EXPECT_TRUE(std::holds_alternative<Animation>(visual.steps[11]));
+    EXPECT_EQ(std::get<RegistryValue>(visual.steps[14]).name, "EnableTransparency");
+}
+
+TEST(TweakCatalogue, StepsOfEveryKind) {
+    const TweakCatalogue built = catalogue(kEveryBuild);
+    EXPECT_EQ(
+        built.gaming[1].steps[0],
+        TweakStep(ListEntry{"Software\\Microsoft\\DirectX\\UserGpuPreferences", "DirectXUserGlobalSettings",
+                            "SwapEffectUpgradeEnable", "1", Hive::CurrentUser}));
+    EXPECT_EQ(built.tweaks[1].steps[2],
+              TweakStep(RegistryValue{
+                  "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Multimedia\\SystemProfile\\Tasks\\Games",
+                  "Scheduling Category", std::string_view("High"), Hive::LocalMachine}));
+    EXPECT_EQ(built.advanced[4].steps[0],
+              TweakStep(RegistryValue{"SYSTEM\\CurrentControlSet\\Control\\GraphicsDrivers", "HwSchMode",
+                                      std::uint32_t{2}, Hive::LocalMachine}));
+    EXPECT_EQ(built.advanced[2].steps, std::vector<TweakStep>{Mouse{}});
+    EXPECT_EQ(built.advanced[7].steps, std::vector<TweakStep>{StickyHotkey{}});
+    const auto& ads = built.quiet[0].steps;
+    EXPECT_EQ(std::get<RegistryValue>(ads[13]).name, "BingSearchEnabled");
+    for (const TweakStep& step : ads) {
+        const auto* value = std::get_if<RegistryValue>(&step);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->data, RegData(std::uint32_t{0})) << value->name;
+        EXPECT_EQ(value->hive, Hive::CurrentUser) << value->name;
+    }
+}
+
+TEST(TweakCatalogue, SystemParameterNamesCompareExactly) {
+    const struct {
+        std::string_view name;
+        std::optional<SpiCodes> codes;
+    } cases[] = {
+        {"menu_fade", SpiCodes{0x1012, 0x1013}},
+        {"menu_animation", SpiCodes{0x1002, 0x1003}},
+        {"cursor_shadow", SpiCodes{0x101A, 0x101B}},
+        {"client_area_animation", SpiCodes{0x1042, 0x1043}},
+        {"Menu_fade", std::nullopt},
+        {"menu_fades", std::nullopt},
+        {"menu_fad", std::nullopt},
+        {"", std::nullopt},
+        {std::string_view("menu_fade\0", 10), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(spi_codes_for(c.name), c.codes) << c.name;
+
+    const std::unordered_set<std::uint32_t> expected = {0x1003, 0x1005, 0x1007, 0x1013, 0x1015,
+                                                        0x1017, 0x1019, 0x101B, 0x1025, 0x1043};
+    EXPECT_EQ(spi_codes(), expected);
+}
+
+TEST(TweakCatalogue, CloneCopiesTheEntry) {
+    const TweakCatalogue built = catalogue(kEveryBuild);
+    TweakState state = clone_tweak(built.tweaks[1]);
+    EXPECT_EQ(state.id, "responsiveness");
+    EXPECT_TRUE(state.needs_admin);
+    ASSERT_TRUE(state.entry.has_value());
+    EXPECT_EQ(*state.entry, built.tweaks[1]);
+    state.entry->steps.clear();
+    EXPECT_EQ(built.tweaks[1].steps.size(), 4u);
+}
+
+TEST(TweakCatalogue, MachineCatalogueIsBuiltOnceForTheRunningBuild) {
+    testing::TempFolder folder;
+    const TweakCatalogue& machine = machine_catalogue();
+    EXPECT_EQ(&machine, &machine_catalogue());
+    EXPECT_EQ(unavailable_ids(machine), unavailable_ids(catalogue(platform::windows_build())));
+}
+
+#ifndef _WIN32
+TEST(TweakGpuProbe, AnswersTheSimulatedMachineFact) {
+    testing::TempFolder folder;
+    EXPECT_TRUE(platform::gpu_supports_hw_scheduling()); // the default profile's PC supports it
+    const auto set_fact = [](const pyjson::JsonValue& fact) {
+        return platform::sim::change_state([&](pyjson::JsonObject& state) {
+            platform::sim::section(state, "machine").set("gpu_hw_scheduling", fact);
+            return true;
+        });
+    };
+    ASSERT_TRUE(set_fact(pyjson::JsonValue(false)));
+    EXPECT_FALSE(platform::gpu_supports_hw_scheduling());
+    ASSERT_TRUE(set_fact(pyjson::JsonValue(true)));
+    EXPECT_TRUE(catalogue(0).gpu_probe()); // asked again, not cached
+    ASSERT_TRUE(set_fact(pyjson::JsonValue(pyjson::JsonStr("yes"))));
+    EXPECT_FALSE(platform::gpu_supports_hw_scheduling());
+}
+#else
+TEST(TweakGpuProbe, AnswersWithoutCrashing) {
+    // Wine's gdi32 lacks the adapter calls, so this takes the path of a missing function.
+    const bool first = platform::gpu_supports_hw_scheduling();
+    EXPECT_EQ(catalogue(0).gpu_probe(), first);
+}
+#endif
+
+} // namespace
+} // namespace kes::tweaks

@@ -1,0 +1,104 @@
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "commands.h"
+#include "history.h"
+#include "platform/services.h"
+#include "ui_queue.h"
+
+namespace kes::driver {
+
+namespace {
+
+struct RecordArgs {
+    history::UndoEntrySpec spec;
+    bool has_title = false, has_group = false, has_source = false;
+};
+
+std::optional<RecordArgs> record_args(const Args& args) {
+    RecordArgs out;
+    for (std::size_t i = 3; i + 1 < args.size(); i += 2) {
+        const std::string& flag = args[i];
+        const std::string& value = args[i + 1];
+        if (flag == "--title") {
+            out.spec.title = value, out.has_title = true;
+        } else if (flag == "--group") {
+            out.spec.group = value, out.has_group = true;
+        } else if (flag == "--source") {
+            out.spec.source = value, out.has_source = true;
+        } else if (flag == "--key") {
+            out.spec.key = value;
+        } else if (flag == "--op") {
+            auto op = pyjson::loads(value);
+            if (!op || !op->as_object()) return std::nullopt;
+            out.spec.ops.push_back(std::move(*op));
+        } else {
+            return std::nullopt;
+        }
+    }
+    if ((args.size() - 3) % 2 != 0 || !out.has_title || !out.has_group || !out.has_source)
+        return std::nullopt;
+    return out;
+}
+
+int record_command(History& history, const Args& args) {
+    const auto parsed = record_args(args);
+    if (!parsed) return usage();
+    const auto id = history::record(history, parsed->spec);
+    if (!id) {
+        fmt::print(stderr, "{}\n", i18n::render(id.error(), i18n::Lang::En));
+        return kFailed;
+    }
+    fmt::print("{}\n", *id);
+    return kOk;
+}
+
+int pending_command(History& history, const Args& args) {
+    std::optional<std::string> key, source;
+    for (std::size_t i = 3; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) return usage();
+        if (args[i] == "--key") {
+            key = args[i + 1];
+        } else if (args[i] == "--source") {
+            source = args[i + 1];
+        } else {
+            return usage();
+        }
+    }
+    for (const auto& entry : history::pending_entries(history, key, source)) {
+        fmt::print("{}\n", pyjson::dumps(pyjson::JsonValue(entry), pyjson::CANONICAL_OPTIONS));
+    }
+    const auto notice = history::take_notice(history);
+    if (notice.kind != history::UndoLogNotice::Kind::None) {
+        fmt::print(stderr, "{}\n", i18n::render(history::notice_message(notice), i18n::Lang::En));
+    }
+    return kOk;
+}
+
+int mark_failed_command(History& history, const Args& args) {
+    if (args.size() != 4) return usage();
+    const auto updated = history::update_entry(
+        history, args[3], {{"undone", pyjson::JsonValue(true)}, {"failed", pyjson::JsonValue(true)}});
+    if (!updated) {
+        fmt::print(stderr, "{}\n", i18n::render(updated.error(), i18n::Lang::En));
+        return kFailed;
+    }
+    return kOk;
+}
+
+} // namespace
+
+// history record … | history pending [--source S] [--key K] | history mark-failed ID
+int history_command(const Args& args) {
+    if (args.size() < 3) return usage();
+    start_log(args);
+    const Ctx ctx =
+        platform::make_ctx(platform::make_services(), data_dir(), std::make_shared<QueuedPoster>());
+    if (args[2] == "record") return record_command(*ctx.history, args);
+    if (args[2] == "pending") return pending_command(*ctx.history, args);
+    if (args[2] == "mark-failed") return mark_failed_command(*ctx.history, args);
+    return usage();
+}
+
+} // namespace kes::driver

@@ -1,0 +1,41 @@
+#include <fmt/format.h>
+
+#include "commands.h"
+#include "file_system.h"
+#include "pyjson.h"
+#include "settings.h"
+
+namespace kes::driver {
+
+// settings get KEY | settings set KEY JSON-VALUE
+int settings_command(const Args& args) {
+    const bool get = args.size() == 4 && args[2] == "get";
+    const bool set = args.size() == 5 && args[2] == "set";
+    if (!get && !set) return usage();
+    RealFs fs(std::make_shared<RealIds>());
+    const std::string folder = data_dir();
+    pyjson::JsonObject entries = settings::load(fs, folder);
+    if (get) {
+        const pyjson::JsonValue* value = entries.find(args[3]);
+        if (!value) {
+            fmt::print(stderr, "{} is not set\n", args[3]);
+            return kFailed;
+        }
+        fmt::print("{}\n", pyjson::dumps(*value, pyjson::SETTINGS_OPTIONS));
+        return kOk;
+    }
+    auto value = pyjson::loads(args[4]);
+    if (!value) {
+        fmt::print(stderr, "{} at byte {}\n", value.error().message, value.error().position);
+        return kBadArguments;
+    }
+    if (auto created = fs.create_dir_all(folder); !created) {
+        fmt::print(stderr, "{}\n", created.error().text);
+        return kFailed;
+    }
+    entries.set(args[3], std::move(*value));
+    settings::save(entries, fs, folder);
+    return kOk;
+}
+
+} // namespace kes::driver
