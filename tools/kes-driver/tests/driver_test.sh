@@ -199,5 +199,37 @@ check_eq $? 1 "allow: hive in small letters"
 run allow '{"op": "spi",' > /dev/null 2>&1; check_eq $? 2 "allow: bad JSON"
 run allow > /dev/null 2>&1; check_eq $? 2 "allow: no operation"
 
+# settings: "ui.json" written with one-space indent and CR LF; an unknown key keeps its place
+settings_file=$(host_path "$data_dir")/ui.json
+rm -f "$settings_file"
+run settings set language '"pt-BR"' && run settings set sidebar '"compact"'
+check_eq "$(od -An -c "$settings_file" | tr -s ' ' | tr -d '\n')" \
+    "$(printf '{\r\n "language": "pt-BR",\r\n "sidebar": "compact"\r\n}' | od -An -c | tr -s ' ' | tr -d '\n')" \
+    "settings: ui.json byte for byte"
+printf '{\r\n "language": "en",\r\n "x": 1,\r\n "sidebar": "wide"\r\n}' > "$settings_file"
+run settings set sidebar '"compact"'
+check_eq "$(tr -d '\r' < "$settings_file")" $'{\n "language": "en",\n "x": 1,\n "sidebar": "compact"\n}' "settings: unknown key kept"
+check_eq "$(run settings get sidebar | tr -d '\r')" '"compact"' "settings get"
+run settings get nothing > /dev/null 2>&1; check_eq $? 1 "settings get of a missing key"
+
+# history: entries recorded and listed; a broken log set aside once, with a notice
+undo_log=$(host_path "$data_dir")/changes.json
+rm -f "$undo_log" "$undo_log".bad-*
+id=$(run history record --title "Turned off “fade”" --group tweaks --source optimize --key menu_fade \
+    --op '{"op": "spi", "set": 4115, "value": true}' | tr -d '\r')
+[[ "$id" =~ ^[0-9a-f]{32}$ ]] || fail "history record: id [$id]"
+grep -q '"title": "Turned off \\u201cfade\\u201d",'$'\r' "$undo_log" || fail "history record: layout"
+check_eq "$(run history pending --source optimize | tr -d '\r' | grep -c "\"id\":\"$id\"")" 1 "history pending"
+check_eq "$(run history pending --source startup | tr -d '\r')" "" "history pending by source"
+run history mark-failed "$id"
+check_eq "$(run history pending | tr -d '\r')" "" "history mark-failed"
+printf '[{"id": ' > "$undo_log"
+notice=$(run history pending 2>&1 >/dev/null | tr -d '\r')
+[[ "$notice" == *"The old list was kept as changes.json.bad-"* ]] || fail "history: set-aside notice [$notice]"
+printf 'not json' > "$undo_log"
+run history pending > /dev/null 2>&1
+ls "$(host_path "$data_dir")" | grep -q '^changes\.json\.bad-[0-9]\{8\}-[0-9]\{6\}\(-2\)\?$' || fail "history: set-aside names"
+check_eq "$(ls "$(host_path "$data_dir")" | grep -c '^changes\.json\.bad-')" 2 "history: two logs set aside"
+
 [ "$failures" -eq 0 ] && echo "driver tests passed"
 exit "$failures"
