@@ -165,18 +165,18 @@ bool is_pending(const JsonObject& entry, std::optional<std::string_view> key,
     return true;
 }
 
-JsonObject new_entry(const std::string& id, const UndoEntrySpec& spec, const LocalDateTime& t) {
+JsonObject new_entry(const std::string& id, const UndoEntrySpec& request, const LocalDateTime& t) {
     JsonObject entry;
     entry.set_str("id", id);
     entry.set("v", JsonValue(JsonInt{"1"}));
     entry.set_str("time", fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", t.year, t.month, t.day, t.hour,
                                       t.minute, t.second));
-    entry.set_str("title", spec.title);
-    entry.set_str("group", spec.group);
+    entry.set_str("title", request.title);
+    entry.set_str("group", request.group);
     entry.set_bool("undone", false);
-    entry.set("undo", JsonValue(JsonArray(spec.ops.begin(), spec.ops.end())));
-    if (spec.key && !spec.key->empty()) entry.set_str("key", *spec.key);
-    entry.set_str("source", spec.source);
+    entry.set("undo", JsonValue(JsonArray(request.ops.begin(), request.ops.end())));
+    if (request.key && !request.key->empty()) entry.set_str("key", *request.key);
+    entry.set_str("source", request.source);
     return entry;
 }
 
@@ -203,9 +203,9 @@ i18n::Msg error_msg() {
     return i18n::Msg::text(std::string(kErrorText));
 }
 
-Result<std::string, i18n::Msg> record(History& history, const UndoEntrySpec& spec) {
+Result<std::string, i18n::Msg> record(History& history, const UndoEntrySpec& request) {
     const std::string id = history.ids().new_id();
-    JsonObject entry = new_entry(id, spec, history.clock().local_now());
+    JsonObject entry = new_entry(id, request, history.clock().local_now());
     {
         std::lock_guard folder(history.folder_lock());
         auto list = load(history);
@@ -213,7 +213,7 @@ Result<std::string, i18n::Msg> record(History& history, const UndoEntrySpec& spe
         list->push_back(std::move(entry));
         if (auto saved = save(history, *list); !saved) return fail(saved.error());
     }
-    remember_ops(history, spec.ops);
+    remember_ops(history, request.ops);
     return id;
 }
 

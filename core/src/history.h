@@ -33,7 +33,7 @@ struct UndoEntrySpec {
 i18n::Msg error_msg();
 
 // Appends one entry; the new entry's id, or the error message (nothing written).
-Result<std::string, i18n::Msg> record(History& history, const UndoEntrySpec& spec);
+Result<std::string, i18n::Msg> record(History& history, const UndoEntrySpec& request);
 // Sets the pairs on every entry with that id and saves.
 Result<void, i18n::Msg> update_entry(History& history, std::string_view id,
                                      const std::vector<std::pair<std::string, JsonValue>>& fields);

@@ -40,7 +40,7 @@ protected:
     std::string log_text() { return real_fs->read(log_path()).value_or("<missing>"); }
     void put_log(std::string_view bytes) { ASSERT_TRUE(real_fs->write(log_path(), bytes).ok()); }
 
-    UndoEntrySpec spec(std::string title, std::optional<std::string> key = std::nullopt,
+    UndoEntrySpec change(std::string title, std::optional<std::string> key = std::nullopt,
                        std::string source = "optimize") {
         return {{parse(R"({"op": "spi", "set": 4115, "value": true})")},
                 std::move(title),
@@ -51,7 +51,7 @@ protected:
 };
 
 TEST_F(HistoryTest, RecordsTheFirstEntryInTheFixedLayout) {
-    const auto id = record(history, spec("Turned off “fade”", "menu_fade"));
+    const auto id = record(history, change("Turned off “fade”", "menu_fade"));
     ASSERT_TRUE(id.ok());
     EXPECT_EQ(*id, "00000000000000000000000000000001");
     EXPECT_EQ(log_text(), "[\r\n"
@@ -73,7 +73,7 @@ TEST_F(HistoryTest, RecordsTheFirstEntryInTheFixedLayout) {
                           "    \"source\": \"optimize\"\r\n"
                           "  }\r\n"
                           "]");
-    ASSERT_TRUE(record(history, spec("Second", std::string(""))).ok());
+    ASSERT_TRUE(record(history, change("Second", std::string(""))).ok());
     const auto all = entries(history);
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[1].find("key"), nullptr);
@@ -152,7 +152,7 @@ TEST_F(HistoryTest, SetsADamagedLogAsideOnceWithANotice) {
     EXPECT_TRUE(entries(history).empty());
     EXPECT_EQ(take_notice(history).file, "changes.json.bad-20250105-140309-2");
     EXPECT_FALSE(real_fs->exists(log_path()));
-    ASSERT_TRUE(record(history, spec("fresh")).ok());
+    ASSERT_TRUE(record(history, change("fresh")).ok());
     EXPECT_EQ(entries(history).size(), 1u);
 }
 
@@ -163,7 +163,7 @@ TEST_F(HistoryTest, RetriesABusyLogThenReportsItCouldNotBeRead) {
         ++reads;
         return std::optional<IoError>(testing::sharing_violation());
     };
-    const auto recorded = record(history, spec("blocked"));
+    const auto recorded = record(history, change("blocked"));
     ASSERT_FALSE(recorded.ok());
     EXPECT_EQ(
         i18n::render(recorded.error(), i18n::Lang::En),
@@ -186,12 +186,12 @@ TEST_F(HistoryTest, AReadThatSucceedsClearsReadFailed) {
 }
 
 TEST_F(HistoryTest, AFailedReplaceLeavesTheLogAndNoTemporaryFile) {
-    ASSERT_TRUE(record(history, spec("kept")).ok());
+    ASSERT_TRUE(record(history, change("kept")).ok());
     const std::string before = log_text();
     fs->fail_replace = [](std::string_view, std::string_view) {
         return std::optional<IoError>(testing::sharing_violation());
     };
-    EXPECT_FALSE(record(history, spec("lost")).ok());
+    EXPECT_FALSE(record(history, change("lost")).ok());
     EXPECT_EQ(log_text(), before);
     const auto names = system::paths::list_dir(folder.path());
     ASSERT_TRUE(names.ok());
@@ -201,7 +201,7 @@ TEST_F(HistoryTest, AFailedReplaceLeavesTheLogAndNoTemporaryFile) {
 TEST_F(HistoryTest, RemembersRecordedOperationsByCanonicalText) {
     const JsonValue op = parse(R"({"op": "spi", "set": 4115, "value": true})");
     EXPECT_FALSE(was_recorded(history, op));
-    ASSERT_TRUE(record(history, spec("x")).ok());
+    ASSERT_TRUE(record(history, change("x")).ok());
     EXPECT_TRUE(was_recorded(history, parse(R"({"value": true, "op": "spi", "set": 4115})")));
     EXPECT_FALSE(was_recorded(history, parse(R"({"op": "spi", "set": 4115, "value": false})")));
 }
@@ -211,11 +211,11 @@ TEST_F(HistoryTest, TwoContextsOfOneFolderLoseNoEntry) {
     constexpr int kEach = 40;
     std::thread a([&] {
         for (int i = 0; i < kEach; ++i)
-            ASSERT_TRUE(record(history, spec("a")).ok());
+            ASSERT_TRUE(record(history, change("a")).ok());
     });
     std::thread b([&] {
         for (int i = 0; i < kEach; ++i)
-            ASSERT_TRUE(record(other, spec("b")).ok());
+            ASSERT_TRUE(record(other, change("b")).ok());
     });
     a.join();
     b.join();
@@ -241,7 +241,7 @@ TEST_F(HistoryTest, SurvivesBeingKilledAtAnyMoment) {
         if (child == 0) {
             ::close(ends[0]);
             for (;;) {
-                const auto id = record(store, spec("loop"));
+                const auto id = record(store, change("loop"));
                 if (!id || ::write(ends[1], id->data(), id->size()) != static_cast<ssize_t>(id->size()))
                     ::_exit(3);
             }

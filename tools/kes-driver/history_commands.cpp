@@ -12,7 +12,7 @@ namespace kes::driver {
 namespace {
 
 struct RecordArgs {
-    history::UndoEntrySpec spec;
+    history::UndoEntrySpec request;
     bool has_title = false, has_group = false, has_source = false;
 };
 
@@ -22,17 +22,17 @@ std::optional<RecordArgs> record_args(const Args& args) {
         const std::string& flag = args[i];
         const std::string& value = args[i + 1];
         if (flag == "--title") {
-            out.spec.title = value, out.has_title = true;
+            out.request.title = value, out.has_title = true;
         } else if (flag == "--group") {
-            out.spec.group = value, out.has_group = true;
+            out.request.group = value, out.has_group = true;
         } else if (flag == "--source") {
-            out.spec.source = value, out.has_source = true;
+            out.request.source = value, out.has_source = true;
         } else if (flag == "--key") {
-            out.spec.key = value;
+            out.request.key = value;
         } else if (flag == "--op") {
             auto op = pyjson::loads(value);
             if (!op || !op->as_object()) return std::nullopt;
-            out.spec.ops.push_back(std::move(*op));
+            out.request.ops.push_back(std::move(*op));
         } else {
             return std::nullopt;
         }
@@ -45,7 +45,7 @@ std::optional<RecordArgs> record_args(const Args& args) {
 int record_command(History& history, const Args& args) {
     const auto parsed = record_args(args);
     if (!parsed) return usage();
-    const auto id = history::record(history, parsed->spec);
+    const auto id = history::record(history, parsed->request);
     if (!id) {
         fmt::print(stderr, "{}\n", i18n::render(id.error(), i18n::Lang::En));
         return kFailed;
