@@ -1,0 +1,89 @@
+#pragma once
+// Freeing memory held by other programs, the process list, and the memory watcher's loop.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "services.h"
+
+namespace kes::automem {
+
+struct ProcessEntry {
+    std::string name; // the executable's file name
+    std::uint32_t pid = 0;
+    friend bool operator==(const ProcessEntry&, const ProcessEntry&) = default;
+};
+
+// The running processes and their working sets, as the platform lets us reach them.
+class ProcessMemory {
+public:
+    virtual ~ProcessMemory() = default;
+    // All processes in the system's snapshot order; empty when no snapshot can be taken.
+    virtual std::vector<ProcessEntry> snapshot() = 0;
+    // Available physical memory in bytes; none when it can't be read.
+    virtual std::optional<std::uint64_t> available_physical() = 0;
+    // Empties the process's working set; false when it can't be opened or emptied.
+    virtual bool empty_working_set(std::uint32_t pid) = 0;
+    // False where other programs' working sets can't be emptied at all (the Linux stand-in).
+    virtual bool can_trim() = 0;
+};
+
+std::shared_ptr<ProcessMemory> make_platform_process_memory();
+
+struct FreeMemoryResult {
+    std::uint64_t freed = 0;   // bytes that became available, never below 0
+    std::uint32_t trimmed = 0; // processes whose working set was emptied
+    std::uint32_t refused = 0; // processes that could not be opened or emptied
+    bool trimming_supported = true;
+};
+
+std::vector<ProcessEntry> list_processes(ProcessMemory& processes);
+std::vector<std::uint32_t> process_ids(ProcessMemory& processes);
+// Empties the working set of every process but own_pid and the ids 0 and 4, then waits half a
+// second and measures what became available.
+FreeMemoryResult free_memory_now(ProcessMemory& processes, std::uint32_t own_pid, Clock& clock);
+
+// The stop channel of the watcher: a message, or the sender going away, ends the loop.
+struct StopState;
+class StopReceiver;
+class StopSender {
+public:
+    StopSender(const StopSender&) = delete;
+    StopSender& operator=(const StopSender&) = delete;
+    StopSender(StopSender&&) noexcept = default;
+    StopSender& operator=(StopSender&&) noexcept = default;
+    ~StopSender();
+    void send();
+
+private:
+    friend std::pair<StopSender, StopReceiver> stop_channel();
+    explicit StopSender(std::shared_ptr<StopState> state) : state_(std::move(state)) {}
+    std::shared_ptr<StopState> state_;
+};
+
+class StopReceiver {
+public:
+    // Waits until a stop or the deadline (none: no deadline); true when the loop must end.
+    bool wait_until(std::optional<std::chrono::steady_clock::time_point> deadline);
+
+private:
+    friend std::pair<StopSender, StopReceiver> stop_channel();
+    explicit StopReceiver(std::shared_ptr<StopState> state) : state_(std::move(state)) {}
+    std::shared_ptr<StopState> state_;
+};
+
+std::pair<StopSender, StopReceiver> stop_channel();
+
+// Posts a reading of the memory status every period, through the poster to on_reading, until stopped.
+void watch_loop(StopReceiver stop, std::chrono::nanoseconds period, MemoryStatus& memory, UiPoster& poster,
+                std::function<void(MemoryReading)> on_reading);
+
+} // namespace kes::automem
