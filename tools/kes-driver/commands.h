@@ -33,5 +33,9 @@ int reg_command(const Args& args);
 int settings_command(const Args& args);
 int history_command(const Args& args);
 int run_command(const Args& args);
+int tweak_command(const Args& args);
+int power_command(const Args& args);
+int optimize_command(const Args& args);
+int undo_all_command(const Args& args);
 
 } // namespace kes::driver

@@ -24,7 +24,9 @@ constexpr std::string_view kUsage =
     "[--op JSON]… | history pending [--source S] [--key K] | history mark-failed ID | "
     "render [--lang en|pt-BR] TEXT [--plural TEXT] [NAME=VALUE]… | size BYTES [--lang L] | "
     "date UNIX-SECONDS [--lang L] | "
-    "run PROGRAM [ARGS…] [--timeout SECONDS]\n";
+    "run PROGRAM [ARGS…] [--timeout SECONDS] | "
+    "tweak apply|off ID | tweak states | "
+    "power status | power apply plan|ac | optimize [--restore-point] [--lang en|pt-BR] | undo-all\n";
 
 struct Command {
     std::string_view name;
@@ -44,6 +46,10 @@ constexpr Command kCommands[] = {
     {"settings", settings_command},
     {"history", history_command},
     {"run", run_command},
+    {"tweak", tweak_command},
+    {"power", power_command},
+    {"optimize", optimize_command},
+    {"undo-all", undo_all_command},
 };
 
 } // namespace

@@ -10,7 +10,7 @@ namespace kes::platform {
 struct Services {
     std::shared_ptr<reg::Registry> registry;
     std::shared_ptr<Spi> spi;
-    std::shared_ptr<system::power::PowerControl> power; // none until power control exists
+    std::shared_ptr<system::power::PowerControl> power;
     std::shared_ptr<Machine> machine;
     std::shared_ptr<system::proc::ProcessRunner> runner;
     std::shared_ptr<Clock> clock;

@@ -4,11 +4,15 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/folders.h"
+#include "system/proc.h"
 
 namespace kes::system::power {
 
@@ -40,8 +44,44 @@ public:
     virtual std::uint32_t set_ac_power_mode(std::string_view mode) = 0;
     virtual std::optional<std::uint32_t> read_ac_value_index(std::string_view plan, std::string_view subgroup,
                                                              std::string_view setting) = 0;
-    virtual bool set_ac_value_index(std::string_view plan, std::string_view subgroup, std::string_view setting,
-                                    std::uint32_t value) = 0;
+    virtual bool set_ac_value_index(std::string_view plan, std::string_view subgroup,
+                                    std::string_view setting, std::uint32_t value) = 0;
 };
+
+// The GUID of a text of exactly 36 characters: hexadecimal digits (either case) in the groups
+// 8-4-4-4-12, separated by "-". None for any other text.
+std::optional<platform::Guid> parse_guid(std::string_view text);
+// The 36-character lower-case text of a GUID.
+std::string guid_text(const platform::Guid& guid);
+// The GUID-shaped pieces of a text, in order, as written; the scan goes on after each piece found.
+std::vector<std::string> find_guids(std::string_view text);
+// The plugged-in minimum and maximum processor states of a plan; none when either cannot be read.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> read_processor_ac_values(PowerControl& power,
+                                                                                std::string_view plan);
+
+// The operations that go through powercfg.exe (plans, and the plugged-in values they are written
+// with), shared by the real service and the simulated PC's; the platform adds the library side.
+class PowercfgPower : public PowerControl {
+public:
+    explicit PowercfgPower(std::shared_ptr<proc::ProcessRunner> runner) : runner_(std::move(runner)) {}
+
+    std::optional<std::string> active_scheme() override;
+    std::vector<std::string> list_schemes() override;
+    bool query_scheme(std::string_view plan) override;
+    bool set_active(std::string_view plan) override;
+    std::pair<bool, std::string> run_powercfg(const std::vector<std::string>& args) override;
+    bool set_ac_value_index(std::string_view plan, std::string_view subgroup, std::string_view setting,
+                            std::uint32_t value) override;
+
+protected:
+    // The folder powercfg.exe is run from; none when the system gives no usable answer.
+    virtual std::optional<std::string> system_folder() = 0;
+
+private:
+    std::shared_ptr<proc::ProcessRunner> runner_;
+};
+
+// The power service of this platform: the real one, or the simulated PC's on Linux.
+std::shared_ptr<PowerControl> make_platform_power(std::shared_ptr<proc::ProcessRunner> runner);
 
 } // namespace kes::system::power

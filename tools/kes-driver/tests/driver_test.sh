@@ -231,5 +231,104 @@ run history pending > /dev/null 2>&1
 ls "$(host_path "$data_dir")" | grep -q '^changes\.json\.bad-[0-9]\{8\}-[0-9]\{6\}\(-2\)\?$' || fail "history: set-aside names"
 check_eq "$(ls "$(host_path "$data_dir")" | grep -c '^changes\.json\.bad-')" 2 "history: two logs set aside"
 
+# power: the active plan, the plans, the plugged-in mode and processor values; the two power tweaks
+balanced=381b4222-f694-41f0-9685-ff5bb260df2e
+high=8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c
+if [ -z "$emulator" ]; then
+    check_eq "$(run power status)" "active scheme: $balanced
+schemes: $balanced a1841308-3541-4fab-bc81-f71556f20b4a $high
+plugged-in power mode: 00000000-0000-0000-0000-000000000000
+processor when plugged in: minimum 5%, maximum 100%" "power status"
+    # the simulated powercfg.exe is a script the runner starts; it answers as the real tool does
+    powercfg=$(host_path 'C:\Windows\System32\powercfg.exe')
+    [ -x "$powercfg" ] || fail "power: no simulated powercfg.exe at $powercfg"
+    check_eq "$("$powercfg" /getactivescheme | od -An -c | tr -s ' ' | tr -d '\n')" \
+        "$(printf 'Power Scheme GUID: %s  (Balanced)\r\n' $balanced | od -An -c | tr -s ' ' | tr -d '\n')" \
+        "power: powercfg /getactivescheme"
+    out=$("$powercfg" /setactive 11111111-2222-3333-4444-555555555555 | tr -d '\r'); code=$?
+    check_eq "$code:$out" "1:The power scheme, subgroup or setting specified does not exist." "power: unknown plan"
+
+    check_eq "$(run power apply plan)" "changed" "power apply plan"
+    check_eq "$(run power status | head -n 1)" "active scheme: $high" "power: high performance active"
+    check_eq "$(run history pending --key power_plan --source advanced | tr -d '\r' | grep -c "\"undo\":\[{\"created\":null,\"op\":\"power\",\"previous\":\"$balanced\"}\]")" \
+        1 "power: one pending entry naming the previous plan"
+    check_eq "$(run power apply plan)" "already as wanted" "power apply plan again"
+    out=$(run power apply ac); code=$?
+    check_eq "$code:$out" "1:needs administrator rights" "power apply ac without administrator rights"
+
+    # without a high-performance plan to activate or copy, the entry is marked failed and not offered
+    "$powercfg" /setactive $balanced && "$powercfg" -delete $high
+    before=$(run history pending --key power_plan | grep -c .)
+    out=$(run power apply plan); code=$?
+    check_eq "$code:$out" "1:refused" "power apply plan with no such plan"
+    check_eq "$(run history pending --key power_plan | grep -c .)" "$before" "power: the failed entry is not pending"
+    check_eq "$(run power status | head -n 1)" "active scheme: $balanced" "power: the plan stayed"
+elif [ ! -e "$(host_path 'C:\windows\system32\powercfg.exe')" ]; then
+    # Wine has no powercfg.exe: every reading fails, nothing is recorded or changed
+    out=$(run power status 2> "$work/err" | tr -d '\r'); code=$?
+    check_eq "$code:$(echo "$out" | head -n 2)" "1:active scheme: not readable
+schemes: none found" "power status without powercfg.exe"
+    check_eq "$(tr -d '\r' < "$work/err")" "The active power scheme could not be read." "power status: error text"
+    out=$(run power apply plan | tr -d '\r'); code=$?
+    check_eq "$code:$out" "1:refused" "power apply plan without powercfg.exe"
+    check_eq "$(run history pending --key power_plan | tr -d '\r')" "" "power: nothing recorded"
+fi
+run power > /dev/null 2>&1; check_eq $? 2 "power: no subcommand"
+run power apply turbo > /dev/null 2>&1; check_eq $? 2 "power apply: unknown tweak"
+
+# tweak: apply then off puts a tweak back; every tweak's state reads as it did before
+states_before=$(run tweak states | tr -d '\r')
+check_eq "$(echo "$states_before" | grep -c $'^[a-z_]*\tapplies=[01]\ton=[01]\tundoable=[01]\tunreadable=[01]$')" \
+    "$(echo "$states_before" | wc -l)" "tweak states: four flags on every line"
+check_eq "$(echo "$states_before" | grep $'^file_extensions\t')" \
+    $'file_extensions\tapplies=1\ton=0\tundoable=0\tunreadable=0' "tweak states: extensions hidden"
+check_eq "$(run tweak apply file_extensions | tr -d '\r')" "changed" "tweak apply"
+check_eq "$(run tweak states | tr -d '\r' | grep $'^file_extensions\t')" \
+    $'file_extensions\tapplies=1\ton=1\tundoable=1\tunreadable=0' "tweak states after apply"
+check_eq "$(run history pending --key file_extensions --source advanced | tr -d '\r' | grep -c '"op":"reg"')" 1 \
+    "tweak apply: one pending entry"
+check_eq "$(run tweak apply file_extensions | tr -d '\r')" "already as wanted" "tweak apply again"
+check_eq "$(run tweak off file_extensions | tr -d '\r')" "undone 1 failed 0 needs_admin 0" "tweak off"
+check_eq "$(run tweak states | tr -d '\r')" "$states_before" "tweak states after off"
+check_eq "$(run tweak off file_extensions | tr -d '\r')" "undone 0 failed 0 needs_admin 0" "tweak off again"
+if [ -z "$emulator" ]; then
+    out=$(run tweak apply responsiveness | tr -d '\r'); code=$?
+    check_eq "$code:$out" "1:needs administrator rights" "tweak apply without administrator rights"
+    check_eq "$(run history pending --key responsiveness | tr -d '\r')" "" "tweak apply: nothing recorded without rights"
+    # an entry recorded by another process is replayed only because the allowlist accepts it
+    run history record --title t --group gaming --source advanced --key kes_test_power \
+        --op '{"op": "power", "previous": "381b4222-f694-41f0-9685-ff5bb260df2e", "created": null}' > /dev/null
+    check_eq "$(run tweak off kes_test_power | tr -d '\r')" "undone 1 failed 0 needs_admin 0" "tweak off: power plan"
+    run history record --title t --group gaming --source advanced --key kes_test_refused \
+        --op '{"op": "spi", "set": 4098, "value": true}' > /dev/null
+    out=$(run tweak off kes_test_refused | tr -d '\r'); code=$?
+    check_eq "$code:$out" "1:undone 0 failed 1 needs_admin 0" "tweak off: refused by the allowlist"
+    check_eq "$(run history pending --key kes_test_refused | grep -c .)" 1 "tweak off: refused entry stays pending"
+fi
+run tweak apply no_such_tweak > /dev/null 2>&1; check_eq $? 2 "tweak apply: unknown tweak"
+run tweak states extra > /dev/null 2>&1; check_eq $? 2 "tweak states: extra argument"
+run tweak > /dev/null 2>&1; check_eq $? 2 "tweak: no subcommand"
+
+# optimize then undo-all puts everything back; a second optimize right after the first applies nothing
+if [ -n "$emulator" ]; then
+    snapshot() { run reg export HKCU 'Software' | tr -d '\r'; }
+else
+    snapshot() { run json --canonical < "$KESTRUNE_SIM_ROOT/state.json"; }
+fi
+run undo-all > /dev/null 2>&1
+before=$(snapshot)
+first=$(run optimize | tr -d '\r')
+[[ "$first" == *"[6] Done"* ]] || fail "optimize: no final progress step"
+[[ "$first" =~ applied\ [1-9] ]] || fail "optimize: nothing applied on the first run [$first]"
+second=$(run optimize | tr -d '\r')
+[[ "$second" == *"applied 0 "* ]] || fail "optimize: the second run applied something [$second]"
+[[ "$second" == *"Already set:"* ]] || fail "optimize: the second run lists nothing already set"
+run undo-all > /dev/null || fail "undo-all reported failures"
+[ "$(snapshot)" == "$before" ] || fail "optimize then undo-all left the machine changed"
+pt=$(run optimize --lang pt-BR | tr -d '\r')
+[[ "$pt" == *"[6] Concluído"* ]] || fail "optimize --lang pt-BR: [$(echo "$pt" | tail -n 3)]"
+run undo-all > /dev/null
+run optimize --bogus > /dev/null 2>&1; check_eq $? 2 "optimize: bad flag"
+
 [ "$failures" -eq 0 ] && echo "driver tests passed"
 exit "$failures"

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/linux/sim_state.h"
 #include "reg/registry.h"
+#include "system/power.h"
 #include "system/proc.h"
 
 namespace kes::platform {
@@ -176,7 +177,7 @@ Services make_services() {
     auto ids = std::make_shared<RealIds>();
     return Services{reg::make_platform_registry(),
                     std::make_shared<SimSpi>(),
-                    nullptr,
+                    system::power::make_platform_power(system::proc::make_platform_runner()),
                     std::make_shared<SimMachine>(),
                     system::proc::make_platform_runner(),
                     std::make_shared<RealClock>(),

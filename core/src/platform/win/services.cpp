@@ -7,6 +7,7 @@
 #include "file_system.h"
 #include "platform/win/win_text.h"
 #include "reg/registry.h"
+#include "system/power.h"
 #include "system/proc.h"
 
 namespace kes::platform {
@@ -105,7 +106,7 @@ Services make_services() {
     auto ids = std::make_shared<RealIds>();
     return Services{reg::make_platform_registry(),
                     std::make_shared<RealSpi>(),
-                    nullptr,
+                    system::power::make_platform_power(system::proc::make_platform_runner()),
                     std::make_shared<RealMachine>(),
                     system::proc::make_platform_runner(),
                     std::make_shared<RealClock>(),

@@ -1,0 +1,97 @@
+// A whole optimisation on the simulated PC (restore point off, no junk step), followed by the undo of
+// everything it changed so that every iteration starts from the same state. Reports the time of
+// each half and the registry operations per run.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+
+#include "automem.h"
+#include "history.h"
+#include "optimizer.h"
+#include "platform/process.h"
+#include "platform/services.h"
+#include "reg/registry.h"
+#include "ui_queue.h"
+#include "undo.h"
+
+namespace {
+
+using namespace kes;
+
+// Counts every call that reaches the registry.
+class CountingRegistry : public reg::Registry {
+public:
+    explicit CountingRegistry(std::shared_ptr<reg::Registry> inner) : inner_(std::move(inner)) {}
+    std::atomic<std::uint64_t> calls{0};
+
+    Result<bool> key_exists(reg::Hive h, std::string_view p, reg::RegView v) override {
+        return ++calls, inner_->key_exists(h, p, v);
+    }
+    Result<std::optional<reg::RegValue>> read_value(reg::Hive h, std::string_view p, std::string_view n,
+                                                    reg::RegView v) override {
+        return ++calls, inner_->read_value(h, p, n, v);
+    }
+    Result<void> set_value(reg::Hive h, std::string_view p, std::string_view n,
+                           const reg::RegValue& v) override {
+        return ++calls, inner_->set_value(h, p, n, v);
+    }
+    Result<void> delete_value(reg::Hive h, std::string_view p, std::string_view n) override {
+        return ++calls, inner_->delete_value(h, p, n);
+    }
+    Result<reg::KeyInfo> query_info(reg::Hive h, std::string_view p) override {
+        return ++calls, inner_->query_info(h, p);
+    }
+    Result<void> delete_key(reg::Hive h, std::string_view p) override {
+        return ++calls, inner_->delete_key(h, p);
+    }
+    Result<std::vector<reg::NamedValue>> list_values(reg::Hive h, std::string_view p,
+                                                     reg::RegView v) override {
+        return ++calls, inner_->list_values(h, p, v);
+    }
+    Result<std::vector<std::string>> list_subkeys(reg::Hive h, std::string_view p, reg::RegView v) override {
+        return ++calls, inner_->list_subkeys(h, p, v);
+    }
+
+private:
+    std::shared_ptr<reg::Registry> inner_;
+};
+
+void BM_OptimizeAndUndo(benchmark::State& state) {
+    const auto root = std::filesystem::temp_directory_path() / "kes-bench-optimize";
+    std::filesystem::remove_all(root);
+    ::setenv("KESTRUNE_SIM_ROOT", root.c_str(), 1);
+    platform::Services services = platform::make_services();
+    auto registry = std::make_shared<CountingRegistry>(services.registry);
+    services.registry = registry;
+    const std::string data_dir = "C:\\Users\\User\\AppData\\Local\\Kestrune";
+    Ctx ctx = platform::make_ctx(services, data_dir, std::make_shared<QueuedPoster>());
+    const optimizer::OptimizeHooks hooks{
+        ctx, [] { return optimizer::StepResult<bool>(false); },
+        [] { return optimizer::StepResult<optimizer::MemoryFreed>(optimizer::MemoryFreed{}); },
+        [] { return optimizer::StepResult<std::optional<optimizer::JunkSummary>>(std::nullopt); }};
+    const auto& catalogue = tweaks::machine_catalogue();
+    std::uint64_t optimize_calls = 0, runs = 0, applied = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = registry->calls;
+        const auto result = optimizer::run(
+            catalogue, hooks, [](unsigned, const i18n::Msg&) {}, false);
+        optimize_calls += registry->calls - before;
+        applied += result.applied;
+        ++runs;
+        state.PauseTiming();
+        optimizer::undo_entries(ctx, history::pending_entries(*ctx.history, std::nullopt, "optimize"),
+                                [](std::uint32_t, const i18n::Msg&) {});
+        state.ResumeTiming();
+    }
+    state.counters["registry_ops_per_run"] = static_cast<double>(optimize_calls) / static_cast<double>(runs);
+    state.counters["tweaks_applied_per_run"] = static_cast<double>(applied) / static_cast<double>(runs);
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_OptimizeAndUndo)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,223 @@
+// The simulated PC's power settings. The powercfg side is real: powercfg.exe is a script in the
+// simulated system folder that starts kes-sim-tool, which answers as the real tool does and keeps
+// the plans in the "power" section of the state. The library side (plugged-in power mode, reading a
+// plugged-in value) reads and writes that section directly.
+
+#include "system/power.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/linux/sim_pc.h"
+#include "platform/linux/sim_state.h"
+#include "pyjson.h"
+#include "system/paths.h"
+
+namespace kes::system::power {
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace sim = platform::sim;
+using pyjson::JsonObject;
+using pyjson::JsonValue;
+
+constexpr std::uint32_t kAccessDenied = 5;
+constexpr std::uint32_t kNotSupported = 50;
+constexpr std::uint32_t kInvalidParameter = 87;
+constexpr std::uint32_t kStateNotSaved = 1016; // ERROR_REGISTRY_IO_FAILED: Windows keeps the mode there
+
+constexpr std::string_view kToolName = "kes-sim-tool";
+
+std::string ascii_lower(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return lower;
+}
+
+const std::string* text_of(const JsonValue* value) {
+    const auto* str = value ? value->as_str() : nullptr;
+    return str ? &str->text() : nullptr;
+}
+
+// An installed plan of the section; hidden ones (kept only as templates to copy) are not installed.
+const JsonObject* installed_plan(const JsonObject& power, std::string_view plan) {
+    const JsonValue* plans = power.find("plans");
+    if (!plans || !plans->as_array()) return nullptr;
+    for (const JsonValue& value : *plans->as_array()) {
+        const JsonObject* entry = value.as_object();
+        const std::string* guid = entry ? text_of(entry->find("guid")) : nullptr;
+        if (!guid || ascii_lower(*guid) != ascii_lower(plan)) continue;
+        const JsonValue* hidden = entry->find("hidden");
+        if (hidden && hidden->as_bool() && *hidden->as_bool()) return nullptr;
+        return entry;
+    }
+    return nullptr;
+}
+
+// The object under a GUID key, written in either case.
+const JsonObject* child(const JsonObject* object, std::string_view guid) {
+    if (!object) return nullptr;
+    for (const auto& entry : object->entries) {
+        if (ascii_lower(entry.key.text()) == ascii_lower(guid)) return entry.value.as_object();
+    }
+    return nullptr;
+}
+
+std::optional<std::uint32_t> as_u32(const JsonValue* value) {
+    const std::string* digits = value ? value->as_int() : nullptr;
+    if (!digits) return std::nullopt;
+    std::uint32_t number = 0;
+    const char* end = digits->data() + digits->size();
+    const auto [stop, error] = std::from_chars(digits->data(), end, number);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    return number;
+}
+
+std::optional<std::string> read_mode() {
+    std::optional<std::string> mode;
+    sim::read_state([&](const JsonObject& state) {
+        const JsonObject* power = sim::find_section(state, "power");
+        const std::string* text = power ? text_of(power->find("ac_power_mode")) : nullptr;
+        if (text) mode = *text;
+    });
+    return mode;
+}
+
+bool machine_is_admin(const JsonObject& state) {
+    const JsonObject* machine = sim::find_section(state, "machine");
+    const JsonValue* admin = machine ? machine->find("is_admin") : nullptr;
+    return admin && admin->as_bool() && *admin->as_bool();
+}
+
+std::string shell_quoted(std::string_view text) {
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::optional<std::string> read_file(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+class SimPower final : public PowercfgPower {
+public:
+    using PowercfgPower::PowercfgPower;
+
+    // kes-sim-tool is another process that rewrites the state file. It runs under the state's lock
+    // and its power section is taken over afterwards, so that no later save of this process's copy
+    // of the state undoes what it changed.
+    std::pair<bool, std::string> run_powercfg(const std::vector<std::string>& args) override {
+        std::pair<bool, std::string> answer{false, ""};
+        sim::change_state([&](JsonObject& state) {
+            if (auto problem = install_tool()) {
+                answer = {false, std::move(*problem)};
+                return false;
+            }
+            answer = PowercfgPower::run_powercfg(args);
+            if (auto power = power_on_disk()) state.set("power", JsonValue(std::move(*power)));
+            return true;
+        });
+        return answer;
+    }
+
+    bool ac_power_mode_supported() override { return read_mode().has_value(); }
+
+    std::optional<std::string> get_ac_power_mode() override {
+        const auto mode = read_mode();
+        if (!mode || !parse_guid(*mode)) return std::nullopt;
+        return ascii_lower(*mode);
+    }
+
+    std::uint32_t set_ac_power_mode(std::string_view mode) override {
+        if (!parse_guid(mode)) return kInvalidParameter;
+        const std::string lower = ascii_lower(mode);
+        const bool known =
+            std::find(kAcPowerModes.begin(), kAcPowerModes.end(), lower) != kAcPowerModes.end();
+        std::uint32_t code = 0;
+        const bool saved = sim::change_state([&](JsonObject& state) {
+            JsonObject& power = sim::section(state, "power");
+            code = !power.find("ac_power_mode") ? kNotSupported
+                   : !known                     ? kInvalidParameter
+                   : !machine_is_admin(state)   ? kAccessDenied
+                                                : 0;
+            if (code != 0) return false;
+            power.set_str("ac_power_mode", lower);
+            return true;
+        });
+        if (code == 0 && !saved) return kStateNotSaved;
+        return code;
+    }
+
+    std::optional<std::uint32_t> read_ac_value_index(std::string_view plan, std::string_view subgroup,
+                                                     std::string_view setting) override {
+        if (!parse_guid(plan) || !parse_guid(subgroup) || !parse_guid(setting)) return std::nullopt;
+        std::optional<std::uint32_t> value;
+        sim::read_state([&](const JsonObject& state) {
+            const JsonObject* power = sim::find_section(state, "power");
+            const JsonObject* found = power ? installed_plan(*power, plan) : nullptr;
+            const JsonValue* settings = found ? found->find("settings") : nullptr;
+            const JsonObject* values =
+                child(child(settings ? settings->as_object() : nullptr, subgroup), setting);
+            value = as_u32(values ? values->find("ac") : nullptr);
+        });
+        return value;
+    }
+
+protected:
+    std::optional<std::string> system_folder() override { return platform::system_directory(); }
+
+private:
+    // Writes the script at the simulated powercfg.exe when it is missing or starts another tool than
+    // the one beside this program (the simulated PC outlives builds); the reason when that cannot be
+    // done.
+    std::optional<std::string> install_tool() {
+        std::error_code ec;
+        const fs::path tool = fs::read_symlink("/proc/self/exe", ec).parent_path() / kToolName;
+        if (ec || !fs::exists(tool, ec)) return std::string(kToolName) + " was not found beside this program";
+        // Spelled as Windows spells the folder; the runner finds it in any case.
+        const auto script = sim::to_host(paths::join(paths::windows_dir(), "System32\\powercfg.exe"));
+        if (!script) return std::string("System32 folder not found");
+        const std::string text = "#!/bin/sh\n# powercfg.exe of the simulated PC\nexec " +
+                                 shell_quoted(tool.string()) + " powercfg \"$@\"\n";
+        if (read_file(*script) == text) return std::nullopt;
+        fs::create_directories(script->parent_path(), ec);
+        const fs::path temp = script->string() + ".tmp";
+        {
+            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+            out << text;
+            if (!out.flush()) return "could not write " + script->string();
+        }
+        fs::permissions(temp, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec, ec);
+        if (!ec) fs::rename(temp, *script, ec);
+        if (ec) return "could not install " + script->string() + ": " + ec.message();
+        return std::nullopt;
+    }
+
+    static std::optional<JsonObject> power_on_disk() {
+        const auto bytes = read_file(sim::state_file());
+        if (!bytes) return std::nullopt;
+        auto state = pyjson::loads(*bytes);
+        if (!state || !state->as_object()) return std::nullopt;
+        const JsonObject* power = sim::find_section(*state->as_object(), "power");
+        if (!power) return std::nullopt;
+        return *power;
+    }
+};
+
+} // namespace
+
+std::shared_ptr<PowerControl> make_platform_power(std::shared_ptr<proc::ProcessRunner> runner) {
+    return std::make_shared<SimPower>(std::move(runner));
+}
+
+} // namespace kes::system::power

@@ -1,0 +1,67 @@
+#pragma once
+// Applying one catalogue tweak and reading, without changing anything, in which state tweaks are.
+// An apply captures every step first; only when some step needs a change does it record one undo
+// entry, and only then does it write, so nothing is changed without the means to put it back.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ctx.h"
+#include "i18n/msg.h"
+#include "pyjson.h"
+#include "reg/registry.h"
+#include "result.h"
+#include "tweaks/catalogue.h"
+#include "tweaks/outcome.h"
+#include "undo.h"
+
+namespace kes::tweaks::apply {
+
+// Applies the entry and records its undo entry under the source ("optimize" or "advanced"). The
+// error is the undo log's message; nothing was changed then.
+Result<TweakOutcome, i18n::Msg> apply_tweak(Ctx& ctx, const TweakEntry& entry, std::string_view source);
+
+// The step's current state as the undo operation that puts it back.
+Result<pyjson::JsonValue> capture_step(Ctx& ctx, const TweakStep& step);
+// Whether the captured state is already the step's wanted state.
+bool step_already_set(const TweakStep& step, const pyjson::JsonValue& captured);
+
+using ListEntries = std::vector<std::pair<std::string, std::string>>;
+
+// The (name, value) entries of a "name=value;" list, in order; a repeated name keeps its first place
+// and takes the last value.
+ListEntries parse_list_entries(const pyjson::JsonValue& value);
+// Sets the entry of that name to the value, or removes it without a value, keeping the other
+// entries and their order, and writes the list back as a string value.
+Result<void, optimizer::UndoError> write_list_entry(reg::Registry& registry, reg::Hive hive,
+                                                    std::string_view path, std::string_view name,
+                                                    std::string_view entry,
+                                                    std::optional<std::string_view> value);
+
+// The text of a JSON value; every value that counts as false gives the empty text.
+std::string value_text(const pyjson::JsonValue& value);
+// The text in single quotes, or in double quotes when it holds a single quote and no double quote.
+std::string quoted_text(std::string_view text);
+
+} // namespace kes::tweaks::apply
+
+namespace kes::optimizer {
+
+// The state of one tweak, read without changing anything.
+struct TweakStatus {
+    bool applies = false;    // the tweak applies to this PC
+    bool on = false;         // it is in its optimised state
+    bool undoable = false;   // a pending undo entry has the tweak's id as its key
+    bool unreadable = false; // reading the state failed; on is then false
+    friend bool operator==(const TweakStatus&, const TweakStatus&) = default;
+};
+
+// One status per item, in order; every failure only sets that item's unreadable flag.
+std::vector<TweakStatus> tweak_states(Ctx& ctx, bool (*gpu_probe)(),
+                                      const std::vector<tweaks::TweakState>& items);
+
+} // namespace kes::optimizer

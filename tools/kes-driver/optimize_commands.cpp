@@ -1,0 +1,108 @@
+#include <fmt/format.h>
+
+#include "automem.h"
+#include "commands.h"
+#include "history.h"
+#include "i18n/numbers.h"
+#include "optimizer.h"
+#include "platform/process.h"
+#include "platform/services.h"
+#include "system/proc.h"
+#include "ui_queue.h"
+#include "undo.h"
+
+namespace kes::driver {
+
+namespace {
+
+using optimizer::StepResult;
+
+constexpr std::string_view kRestorePointScript =
+    "Checkpoint-Computer -Description 'Kestrune' -RestorePointType MODIFY_SETTINGS -ErrorAction Stop";
+
+bool make_restore_point(Ctx& ctx) {
+    system::proc::Cmd cmd = system::proc::powershell_cmd(std::string(kRestorePointScript));
+    cmd.timeout = system::proc::TimeLimit{300, 0};
+    const auto run = ctx.runner->run_capture(cmd);
+    return run.ok() && run->exit_code == 0;
+}
+
+optimizer::MemoryFreed free_memory(Ctx& ctx) {
+    auto processes = automem::make_platform_process_memory();
+    const automem::FreeMemoryResult freed =
+        automem::free_memory_now(*processes, platform::process_id(), *ctx.clock);
+    if (!freed.trimming_supported) {
+        fmt::print("This build can't empty other programs' working sets, so no program was trimmed.\n");
+    }
+    return {freed.trimmed, freed.freed};
+}
+
+void print_lines(std::string_view heading, const std::vector<i18n::SizedMsg>& lines, i18n::Lang lang) {
+    if (lines.empty()) return;
+    fmt::print("{}:\n", heading);
+    for (const auto& line : lines)
+        fmt::print("  {}\n", i18n::render_sized(line, lang));
+}
+
+std::optional<i18n::Lang> lang_flag(const Args& args, std::size_t first, bool& restore_point) {
+    i18n::Lang lang = i18n::Lang::En;
+    for (std::size_t i = first; i < args.size(); ++i) {
+        if (args[i] == "--restore-point") {
+            restore_point = true;
+        } else if (args[i] == "--lang" && i + 1 < args.size() &&
+                   (args[i + 1] == "en" || args[i + 1] == "pt-BR")) {
+            lang = args[++i] == "en" ? i18n::Lang::En : i18n::Lang::PtBr;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return lang;
+}
+
+Ctx driver_ctx(const Args& args) {
+    start_log(args);
+    return platform::make_ctx(platform::make_services(), data_dir(), std::make_shared<QueuedPoster>());
+}
+
+} // namespace
+
+// optimize [--restore-point] [--lang en|pt-BR]
+int optimize_command(const Args& args) {
+    bool restore_point = false;
+    const auto lang = lang_flag(args, 2, restore_point);
+    if (!lang) return usage();
+    Ctx ctx = driver_ctx(args);
+    optimizer::OptimizeHooks hooks{ctx, [&]() -> StepResult<bool> { return make_restore_point(ctx); },
+                                   [&]() -> StepResult<optimizer::MemoryFreed> { return free_memory(ctx); },
+                                   []() -> StepResult<std::optional<optimizer::JunkSummary>> {
+                                       fmt::print("Junk clean-up is not in this build yet.\n");
+                                       return std::optional<optimizer::JunkSummary>();
+                                   }};
+    const auto progress = [&](unsigned step, const i18n::Msg& text) {
+        fmt::print("[{}] {}\n", step, i18n::render(text, *lang));
+        std::fflush(stdout);
+    };
+    const optimizer::OptimizeResult result =
+        optimizer::run(tweaks::machine_catalogue(), hooks, progress, restore_point);
+    print_lines("Done", result.done, *lang);
+    print_lines("Already set", result.already_set, *lang);
+    print_lines("Notes", result.notes, *lang);
+    fmt::print("applied {} · unchanged {} · needs administrator {} · failed steps {} · programs trimmed {}\n",
+               result.applied, result.unchanged, result.admin_skipped, result.failed_steps,
+               result.programs_trimmed);
+    return kOk;
+}
+
+// undo-all: replays every pending entry of the optimisation.
+int undo_all_command(const Args& args) {
+    if (args.size() != 2) return usage();
+    Ctx ctx = driver_ctx(args);
+    const auto summary =
+        optimizer::undo_entries(ctx, history::pending_entries(*ctx.history, std::nullopt, "optimize"),
+                                [](std::uint32_t, const i18n::Msg&) {});
+    fmt::print("undone {} · failed {} · needs administrator {}\n", summary.undone, summary.failed,
+               summary.needs_admin);
+    return summary.failed == 0 && summary.needs_admin == 0 ? kOk : kFailed;
+}
+
+} // namespace kes::driver

@@ -1,0 +1,105 @@
+#include <optional>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "commands.h"
+#include "history.h"
+#include "platform/services.h"
+#include "tweaks/apply.h"
+#include "tweaks/catalogue.h"
+#include "ui_queue.h"
+#include "undo.h"
+
+namespace kes::driver {
+
+namespace {
+
+std::string_view outcome_text(tweaks::TweakOutcome outcome) {
+    switch (outcome) {
+    case tweaks::TweakOutcome::Changed:
+        return "changed";
+    case tweaks::TweakOutcome::AlreadySet:
+        return "already as wanted";
+    case tweaks::TweakOutcome::NeedsAdmin:
+        return "needs administrator rights";
+    case tweaks::TweakOutcome::Refused:
+        return "refused";
+    case tweaks::TweakOutcome::NotApplicable:
+        return "does not apply to this PC";
+    case tweaks::TweakOutcome::PartlyChanged:
+        break;
+    }
+    return "partly changed";
+}
+
+const tweaks::TweakEntry* find_tweak(std::string_view id) {
+    for (const tweaks::TweakEntry* entry : tweaks::all_entries(tweaks::machine_catalogue())) {
+        if (entry->id == id) return entry;
+    }
+    return nullptr;
+}
+
+void print_notice(History& history) {
+    const auto notice = history::take_notice(history);
+    if (notice.kind == history::UndoLogNotice::Kind::None) return;
+    fmt::print(stderr, "{}\n", i18n::render(history::notice_message(notice), i18n::Lang::En));
+}
+
+int apply_command(Ctx& ctx, std::string_view id) {
+    const tweaks::TweakEntry* entry = find_tweak(id);
+    if (!entry) {
+        fmt::print(stderr, "unknown tweak {}\n", id);
+        return usage();
+    }
+    const auto outcome = tweaks::apply::apply_tweak(ctx, *entry, "advanced");
+    if (!outcome) {
+        fmt::print(stderr, "{}\n", i18n::render(outcome.error(), i18n::Lang::En));
+        return kFailed;
+    }
+    fmt::print("{}\n", outcome_text(*outcome));
+    const bool done =
+        *outcome == tweaks::TweakOutcome::Changed || *outcome == tweaks::TweakOutcome::AlreadySet;
+    return done ? kOk : kFailed;
+}
+
+// Puts back every pending entry of the tweak, whichever feature recorded it.
+int off_command(Ctx& ctx, std::string_view id) {
+    auto entries = history::pending_entries(*ctx.history, id, std::nullopt);
+    print_notice(*ctx.history);
+    const optimizer::UndoSummary summary = optimizer::undo_entries(ctx, std::move(entries), nullptr);
+    fmt::print("undone {} failed {} needs_admin {}\n", summary.undone, summary.failed, summary.needs_admin);
+    return summary.failed == 0 && summary.needs_admin == 0 ? kOk : kFailed;
+}
+
+// The tweaks in the order the Advanced settings page lists them.
+int states_command(Ctx& ctx) {
+    const tweaks::TweakCatalogue& catalogue = tweaks::machine_catalogue();
+    std::vector<tweaks::TweakState> items = tweaks::included_tweaks(catalogue, ctx.machine->has_battery());
+    for (const tweaks::TweakEntry& entry : catalogue.advanced)
+        items.push_back(tweaks::clone_tweak(entry));
+    const auto states = optimizer::tweak_states(ctx, catalogue.gpu_probe, items);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const optimizer::TweakStatus& s = states[i];
+        fmt::print("{}\tapplies={:d}\ton={:d}\tundoable={:d}\tunreadable={:d}\n", items[i].id, s.applies,
+                   s.on, s.undoable, s.unreadable);
+    }
+    print_notice(*ctx.history);
+    return kOk;
+}
+
+} // namespace
+
+// tweak apply ID | tweak off ID | tweak states
+int tweak_command(const Args& args) {
+    const bool with_id = args.size() == 4 && (args[2] == "apply" || args[2] == "off");
+    const bool states = args.size() == 3 && args[2] == "states";
+    if (!with_id && !states) return usage();
+    start_log(args);
+    Ctx ctx = platform::make_ctx(platform::make_services(), data_dir(), std::make_shared<QueuedPoster>());
+    if (states) return states_command(ctx);
+    if (args[2] == "apply") return apply_command(ctx, args[3]);
+    return off_command(ctx, args[3]);
+}
+
+} // namespace kes::driver
