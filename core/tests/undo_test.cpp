@@ -781,6 +781,22 @@ std::string export_keys(reg::Registry& registry, const std::set<std::string>& pa
     return canonical(JsonValue(std::move(out)));
 }
 
+// Undo puts back a value and the key that held it, not the folders above that key; on Windows they
+// always exist, in a fresh Wine prefix not yet, so they are made first, as Windows has them.
+void make_parent_keys(reg::Registry& registry, const std::set<std::string>& paths) {
+    constexpr std::string_view kProbe = "kes-test-probe";
+    for (const std::string& path : paths) {
+        for (const std::string& parent : parents_of(path)) {
+            if (registry.key_exists(Hive::CurrentUser, parent, reg::RegView::Bits64).value_or(true)) continue;
+            ASSERT_TRUE(
+                registry
+                    .set_value(Hive::CurrentUser, parent, kProbe, reg::RegValue{{0, 0, 0, 0}, reg::kRegDword})
+                    .ok());
+            ASSERT_TRUE(registry.delete_value(Hive::CurrentUser, parent, kProbe).ok());
+        }
+    }
+}
+
 std::string system_parameters(Spi& spi, const tweaks::TweakEntry& visual_effects) {
     std::string out;
     for (const tweaks::TweakStep& step : visual_effects.steps) {
@@ -810,6 +826,7 @@ TEST(UndoRoundTrip, UserTweaksLeaveHkcuAndTheSystemParametersAsTheyWere) {
         std::set<std::string> keys;
         if (!touches_only_the_user(*entry, keys)) continue;
         SCOPED_TRACE(entry->id);
+        make_parent_keys(*services.registry, keys);
         const std::string registry_before = export_keys(*services.registry, keys);
         const std::string spi_before = system_parameters(*services.spi, catalogue.tweaks[0]);
         const tweaks::TweakOutcome outcome = apply(ctx, *entry);

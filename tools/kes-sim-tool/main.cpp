@@ -1,6 +1,7 @@
 // kes-sim-tool: the Windows tools of the simulated PC. The simulated system folder holds a script
 // for each tool that starts this program with the tool's name and its arguments.
 //   kes-sim-tool powercfg ARGS…
+//   kes-sim-tool powershell -NoProfile -NonInteractive -Command SCRIPT
 
 #include <cstdio>
 #include <string>
@@ -26,11 +27,44 @@ int run_powercfg(const std::vector<std::string>& args) {
     return answer.exit_code;
 }
 
+// Answers the one script the core sends: making a restore point, which Windows allows only to an
+// administrator. The restore points made are kept in the state's "restore_points" list.
+int run_powershell(const std::vector<std::string>& args) {
+    using namespace kes;
+    const std::string script = args.empty() ? std::string() : args.back();
+    if (!script.starts_with("Checkpoint-Computer ")) {
+        std::fprintf(stderr, "The term '%s' is not recognized as the name of a cmdlet.\r\n",
+                     script.substr(0, script.find(' ')).c_str());
+        return 1;
+    }
+    bool admin = false;
+    const bool saved = platform::sim::change_state([&](pyjson::JsonObject& state) {
+        const pyjson::JsonValue* is_admin = platform::sim::section(state, "machine").find("is_admin");
+        admin = is_admin && is_admin->as_bool() && *is_admin->as_bool();
+        if (!admin) return false;
+        pyjson::JsonValue* points = state.find("restore_points");
+        if (!points || !points->as_array())
+            state.set("restore_points", pyjson::JsonValue(pyjson::JsonArray{}));
+        state.find("restore_points")->as_array()->push_back(pyjson::JsonValue(pyjson::JsonStr(script)));
+        return true;
+    });
+    if (!admin) {
+        std::fputs("Checkpoint-Computer : This command can only be run by an administrator.\r\n", stderr);
+        return 1;
+    }
+    if (!saved) {
+        std::fwrite(kNotSaved.data(), 1, kNotSaved.size(), stderr);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "powercfg") return run_powercfg({args.begin() + 1, args.end()});
-    std::fputs("usage: kes-sim-tool powercfg ARGS…\n", stderr);
+    if (!args.empty() && args[0] == "powershell") return run_powershell({args.begin() + 1, args.end()});
+    std::fputs("usage: kes-sim-tool powercfg|powershell ARGS…\n", stderr);
     return 2;
 }

@@ -315,6 +315,9 @@ if [ -n "$emulator" ]; then
 else
     snapshot() { run json --canonical < "$KESTRUNE_SIM_ROOT/state.json"; }
 fi
+# Undo restores a value and the key holding it, not the folders above it. Windows always has those
+# folders, a fresh Wine prefix not yet: one round first makes them, as Windows has them.
+run optimize > /dev/null 2>&1
 run undo-all > /dev/null 2>&1
 before=$(snapshot)
 first=$(run optimize | tr -d '\r')
@@ -329,6 +332,14 @@ pt=$(run optimize --lang pt-BR | tr -d '\r')
 [[ "$pt" == *"[6] Concluído"* ]] || fail "optimize --lang pt-BR: [$(echo "$pt" | tail -n 3)]"
 run undo-all > /dev/null
 run optimize --bogus > /dev/null 2>&1; check_eq $? 2 "optimize: bad flag"
+# The simulated user is no administrator, so its PowerShell makes no restore point (Wine's PowerShell
+# is a stub that answers success to everything)
+restore=$(run optimize --restore-point | tr -d '\r')
+[[ "$restore" == *"[0] Making a safety restore point…"* ]] || fail "optimize --restore-point: no progress step"
+if [ -z "$emulator" ]; then
+    [[ "$restore" == *"A restore point couldn't be made this time"* ]] || fail "optimize --restore-point: no note"
+fi
+run undo-all > /dev/null
 
 [ "$failures" -eq 0 ] && echo "driver tests passed"
 exit "$failures"

@@ -30,8 +30,6 @@ constexpr std::uint32_t kNotSupported = 50;
 constexpr std::uint32_t kInvalidParameter = 87;
 constexpr std::uint32_t kStateNotSaved = 1016; // ERROR_REGISTRY_IO_FAILED: Windows keeps the mode there
 
-constexpr std::string_view kToolName = "kes-sim-tool";
-
 std::string ascii_lower(std::string_view text) {
     std::string lower(text);
     std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -94,13 +92,6 @@ bool machine_is_admin(const JsonObject& state) {
     return admin && admin->as_bool() && *admin->as_bool();
 }
 
-std::string shell_quoted(std::string_view text) {
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 std::optional<std::string> read_file(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
@@ -119,7 +110,7 @@ public:
     std::pair<bool, std::string> run_powercfg(const std::vector<std::string>& args) override {
         std::pair<bool, std::string> answer{false, ""};
         sim::change_state([&](JsonObject& state) {
-            if (auto problem = install_tool()) {
+            if (auto problem = sim::install_tool("System32\\powercfg.exe", "powercfg")) {
                 answer = {false, std::move(*problem)};
                 return false;
             }
@@ -177,32 +168,6 @@ protected:
     std::optional<std::string> system_folder() override { return platform::system_directory(); }
 
 private:
-    // Writes the script at the simulated powercfg.exe when it is missing or starts another tool than
-    // the one beside this program (the simulated PC outlives builds); the reason when that cannot be
-    // done.
-    std::optional<std::string> install_tool() {
-        std::error_code ec;
-        const fs::path tool = fs::read_symlink("/proc/self/exe", ec).parent_path() / kToolName;
-        if (ec || !fs::exists(tool, ec)) return std::string(kToolName) + " was not found beside this program";
-        // Spelled as Windows spells the folder; the runner finds it in any case.
-        const auto script = sim::to_host(paths::join(paths::windows_dir(), "System32\\powercfg.exe"));
-        if (!script) return std::string("System32 folder not found");
-        const std::string text = "#!/bin/sh\n# powercfg.exe of the simulated PC\nexec " +
-                                 shell_quoted(tool.string()) + " powercfg \"$@\"\n";
-        if (read_file(*script) == text) return std::nullopt;
-        fs::create_directories(script->parent_path(), ec);
-        const fs::path temp = script->string() + ".tmp";
-        {
-            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            out << text;
-            if (!out.flush()) return "could not write " + script->string();
-        }
-        fs::permissions(temp, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec, ec);
-        if (!ec) fs::rename(temp, *script, ec);
-        if (ec) return "could not install " + script->string() + ": " + ec.message();
-        return std::nullopt;
-    }
-
     static std::optional<JsonObject> power_on_disk() {
         const auto bytes = read_file(sim::state_file());
         if (!bytes) return std::nullopt;

@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "unicode.h"
@@ -127,6 +129,47 @@ std::optional<std::string> to_windows(const fs::path& host_path) {
         first = false;
     }
     return out;
+}
+
+namespace {
+
+std::string shell_quoted(std::string_view text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::optional<std::string> file_text(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+std::optional<std::string> install_tool(std::string_view windows_relative_path, std::string_view tool) {
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path() / "kes-sim-tool";
+    if (ec || !fs::exists(program, ec)) return std::string("kes-sim-tool was not found beside this program");
+    const auto windows = env("SystemRoot");
+    const auto script =
+        windows ? to_host(*windows + "\\" + std::string(windows_relative_path)) : std::nullopt;
+    if (!script) return std::string("Windows folder not found");
+    const std::string text = "#!/bin/sh\n# " + std::string(tool) + " of the simulated PC\nexec " +
+                             shell_quoted(program.string()) + " " + std::string(tool) + " \"$@\"\n";
+    if (file_text(*script) == text) return std::nullopt;
+    fs::create_directories(script->parent_path(), ec);
+    const fs::path temp = script->string() + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush()) return "could not write " + script->string();
+    }
+    fs::permissions(temp, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec, ec);
+    if (!ec) fs::rename(temp, *script, ec);
+    if (ec) return "could not install " + script->string() + ": " + ec.message();
+    return std::nullopt;
 }
 
 std::optional<std::string> env(std::string_view name) {

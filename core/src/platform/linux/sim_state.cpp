@@ -80,6 +80,19 @@ pyjson::JsonObject load(const fs::path& file) {
     return default_state();
 }
 
+// The Windows tools the core runs, as scripts under the simulated Windows folder.
+void install_tools() {
+    constexpr std::pair<std::string_view, std::string_view> kTools[] = {
+        {"System32\\powercfg.exe", "powercfg"},
+        {"System32\\WindowsPowerShell\\v1.0\\powershell.exe", "powershell"},
+    };
+    for (const auto& [path, tool] : kTools) {
+        if (auto problem = install_tool(path, tool)) {
+            logging::warn("kes_core::platform::sim", "Simulated {} not installed: {}", tool, *problem);
+        }
+    }
+}
+
 // The state of the current root, loaded or reloaded as needed; state_mutex must be held.
 Loaded& current() {
     const fs::path file = state_file();
@@ -87,6 +100,7 @@ Loaded& current() {
         const bool fresh = !fs::exists(file);
         loaded = Loaded{file, load(file)};
         if (fresh || !fs::exists(file)) save(*loaded);
+        install_tools();
     }
     return *loaded;
 }
