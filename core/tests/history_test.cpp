@@ -15,17 +15,16 @@
 
 #include "file_system.h"
 #include "support/fakes.h"
+#include "support/json.h"
 #include "support/temp_folder.h"
 #include "system/paths.h"
 
 namespace kes::history {
 namespace {
 
-using std::chrono::milliseconds;
+using testing::parse;
 
-JsonValue parse(std::string_view text) {
-    return pyjson::loads(text).value_or(JsonValue());
-}
+using std::chrono::milliseconds;
 
 class HistoryTest : public ::testing::Test {
 protected:
@@ -41,7 +40,7 @@ protected:
     void put_log(std::string_view bytes) { ASSERT_TRUE(real_fs->write(log_path(), bytes).ok()); }
 
     UndoEntrySpec change(std::string title, std::optional<std::string> key = std::nullopt,
-                       std::string source = "optimize") {
+                         std::string source = "optimize") {
         return {{parse(R"({"op": "spi", "set": 4115, "value": true})")},
                 std::move(title),
                 "tweaks",

@@ -15,6 +15,7 @@
 #include "history.h"
 #include "platform/services.h"
 #include "support/fakes.h"
+#include "support/json.h"
 #include "support/temp_folder.h"
 #include "system/power.h"
 #include "system/proc.h"
@@ -28,6 +29,9 @@
 namespace kes::system::power {
 namespace {
 
+using testing::canonical;
+using testing::parse;
+
 using optimizer::apply_power_ac;
 using optimizer::apply_power_plan;
 using pyjson::JsonObject;
@@ -36,14 +40,6 @@ using tweaks::TweakOutcome;
 
 constexpr std::string_view kPowerSaver = "a1841308-3541-4fab-bc81-f71556f20b4a";
 constexpr std::string_view kBalancedMode = "00000000-0000-0000-0000-000000000000";
-
-std::string canonical(const JsonValue& value) {
-    return pyjson::dumps(value, pyjson::CANONICAL_OPTIONS);
-}
-
-JsonValue parse(std::string_view text) {
-    return pyjson::loads(text).value_or(JsonValue());
-}
 
 // --- identifiers -----------------------------------------------------------------------------------
 

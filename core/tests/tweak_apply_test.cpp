@@ -6,12 +6,17 @@
 
 #include "history.h"
 #include "reg/codec.h"
+#include "support/json.h"
 #include "support/settings_fakes.h"
 #include "support/temp_folder.h"
 #include "tweaks/allowlist.h"
 
 namespace kes::tweaks {
 namespace {
+
+using testing::canonical;
+using testing::denied;
+using testing::parse;
 
 using apply::ListEntries;
 using pyjson::JsonObject;
@@ -26,20 +31,6 @@ constexpr std::string_view kTestKey = "Software\\KestruneTest";
 constexpr std::string_view kGpuPreferences = "Software\\Microsoft\\DirectX\\UserGpuPreferences";
 constexpr std::string_view kPowerKey = "SYSTEM\\CurrentControlSet\\Control\\Power";
 constexpr std::string_view kSessionPower = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Power";
-
-JsonValue parse(std::string_view text) {
-    auto value = pyjson::loads(text);
-    EXPECT_TRUE(value.ok()) << text;
-    return value.ok() ? std::move(*value) : JsonValue();
-}
-
-std::string canonical(const JsonValue& value) {
-    return pyjson::dumps(value, pyjson::CANONICAL_OPTIONS);
-}
-
-IoError denied() {
-    return IoError::from_os(5, "Access is denied.");
-}
 
 IoError broken() {
     return IoError::from_os(1009, "The configuration registry database is corrupt.");

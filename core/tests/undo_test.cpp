@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "platform/services.h"
 #include "reg/codec.h"
+#include "support/json.h"
 #include "support/settings_fakes.h"
 #include "support/temp_folder.h"
 #include "system/power.h"
@@ -27,6 +28,10 @@
 namespace kes::optimizer {
 namespace {
 
+using testing::canonical;
+using testing::denied;
+using testing::parse;
+
 using pyjson::JsonObject;
 using pyjson::JsonValue;
 using reg::Hive;
@@ -35,20 +40,6 @@ using testing::FaultyRegistry;
 using testing::LogRecorder;
 
 constexpr std::string_view kTestKey = "Software\\KestruneTest";
-
-JsonValue parse(std::string_view text) {
-    auto value = pyjson::loads(text);
-    EXPECT_TRUE(value.ok()) << text;
-    return value.ok() ? std::move(*value) : JsonValue();
-}
-
-std::string canonical(const JsonValue& value) {
-    return pyjson::dumps(value, pyjson::CANONICAL_OPTIONS);
-}
-
-IoError denied() {
-    return IoError::from_os(5, "Access is denied.");
-}
 
 void put(reg::Registry& registry, Hive hive, std::string_view path, std::string_view name,
          std::string_view json, std::uint32_t type) {

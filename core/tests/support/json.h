@@ -1,0 +1,27 @@
+#pragma once
+// JSON helpers for tests: values from literal texts, and the one-line canonical text to compare.
+
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "pyjson.h"
+#include "services.h"
+
+namespace kes::testing {
+
+// The value of a JSON text the test writes; a text that doesn't read fails the test.
+inline pyjson::JsonValue parse(std::string_view text) {
+    auto value = pyjson::loads(text);
+    EXPECT_TRUE(value.ok()) << text;
+    return value.ok() ? std::move(*value) : pyjson::JsonValue();
+}
+
+inline std::string canonical(const pyjson::JsonValue& value) {
+    return pyjson::dumps(value, pyjson::CANONICAL_OPTIONS);
+}
+
+inline IoError denied() { return IoError::from_os(5, "Access is denied."); }
+
+} // namespace kes::testing
