@@ -80,10 +80,10 @@ protected:
     // Records one entry in this process, so its operations pass without the allowlist.
     std::string record(const std::vector<std::string>& ops, std::string key = "test",
                        std::string source = "optimize") {
-        history::UndoEntrySpec spec{{}, "title", "tweaks", std::move(source), std::move(key)};
+        history::UndoEntrySpec request{{}, "title", "tweaks", std::move(source), std::move(key)};
         for (const std::string& op : ops)
-            spec.ops.push_back(parse(op));
-        const auto id = history::record(*pc.ctx.history, spec);
+            request.ops.push_back(parse(op));
+        const auto id = history::record(*pc.ctx.history, request);
         EXPECT_TRUE(id.ok());
         return id.value_or("");
     }
@@ -589,10 +589,10 @@ TEST_F(UndoTest, ReplaysEveryKindOfOperation) {
         testing::TempFolder data;
         FakePc replay_pc(data.path());
         c.setup(replay_pc);
-        history::UndoEntrySpec spec{{}, "title", "tweaks", "optimize", "test"};
+        history::UndoEntrySpec request{{}, "title", "tweaks", "optimize", "test"};
         for (const std::string& op : c.ops)
-            spec.ops.push_back(parse(op));
-        ASSERT_TRUE(history::record(*replay_pc.ctx.history, spec).ok());
+            request.ops.push_back(parse(op));
+        ASSERT_TRUE(history::record(*replay_pc.ctx.history, request).ok());
         replay_pc.power->calls.clear();
         errors();
         const UndoSummary summary =

@@ -331,14 +331,14 @@ Result<TweakOutcome, i18n::Msg> apply_tweak(Ctx& ctx, const TweakEntry& entry, s
     if (!pending) return pending.error();
     if (pending->empty()) return TweakOutcome::AlreadySet;
 
-    history::UndoEntrySpec spec{{},
+    history::UndoEntrySpec request{{},
                                 std::string(entry.done_text),
                                 std::string(entry.group),
                                 std::string(source),
                                 std::string(entry.id)};
     for (const PendingStep& step : *pending)
-        spec.ops.push_back(step.captured);
-    const auto id = history::record(*ctx.history, spec);
+        request.ops.push_back(step.captured);
+    const auto id = history::record(*ctx.history, request);
     if (!id) return fail(id.error());
 
     Tally tally;
