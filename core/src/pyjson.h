@@ -2,6 +2,7 @@
 // The program's JSON dialect: the reader accepts exactly the texts the program's files may hold and
 // reports failures with fixed messages and byte positions; the writer gives byte-for-byte stable text.
 
+#include <charconv>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -137,6 +138,20 @@ std::string dumps(const JsonValue& value, const DumpOptions& options);
 
 // The shortest text that reads back as the same double ("0.1", "1e+16", "-0.0", "nan", "inf").
 std::string float_repr(double value);
+
+// The number an Int holds when it fits T exactly; none for another kind or a number out of range.
+template <class T> std::optional<T> int_as(const JsonValue& value) {
+    const std::string* digits = value.as_int();
+    if (!digits) return std::nullopt;
+    T number{};
+    const char* end = digits->data() + digits->size();
+    const auto [stop, error] = std::from_chars(digits->data(), end, number);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    return number;
+}
+template <class T> std::optional<T> int_as(const JsonValue* value) {
+    return value ? int_as<T>(*value) : std::nullopt;
+}
 
 // Python-style truthiness: null, false, 0, 0.0, "", [] and {} are false; everything else is true.
 bool truthy(const JsonValue& value);

@@ -1,6 +1,5 @@
 #include "settings.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "system/paths.h"
@@ -84,12 +83,9 @@ std::optional<double> last_optimized(const JsonObject& entries) {
     if (!value) return std::nullopt;
     if (const double* f = value->as_float())
         return std::isfinite(*f) ? std::optional<double>(*f) : std::nullopt;
-    const std::string* digits = value->as_int();
-    if (!digits) return std::nullopt;
-    std::int64_t seconds = 0;
-    const auto [end, error] = std::from_chars(digits->data(), digits->data() + digits->size(), seconds);
-    if (error != std::errc() || end != digits->data() + digits->size()) return std::nullopt;
-    return static_cast<double>(seconds);
+    const auto seconds = pyjson::int_as<std::int64_t>(*value);
+    if (!seconds) return std::nullopt;
+    return static_cast<double>(*seconds);
 }
 
 void set_float(JsonObject& entries, std::string_view key, double value) {

@@ -74,15 +74,6 @@ bool is_json_bool(const JsonObject& object, std::string_view key, bool wanted) {
     return value && tweaks::allowlist::json_equal(*value, JsonValue(wanted));
 }
 
-std::optional<std::int64_t> as_i64(const JsonValue& value) {
-    const std::string* text = value.as_int();
-    if (!text) return std::nullopt;
-    std::int64_t n = 0;
-    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), n);
-    if (error != std::errc() || end != text->data() + text->size()) return std::nullopt;
-    return n;
-}
-
 std::string ascii_lower(std::string_view text) {
     std::string lower(text);
     for (char& c : lower) {
@@ -111,7 +102,7 @@ Result<std::uint32_t, UndoError> registry_type(const JsonValue& type) {
     case pyjson::JsonKind::Bool:
         return *type.as_bool() ? 1u : 0u;
     case pyjson::JsonKind::Int: {
-        const auto n = as_i64(type);
+        const auto n = pyjson::int_as<std::int64_t>(type);
         if (!n || *n < 0 || *n > kU32Max) return fail(UndoError::message("registry type out of range"));
         return static_cast<std::uint32_t>(*n);
     }
@@ -189,7 +180,7 @@ Replay restore_list_entry(reg::Registry& registry, const JsonObject& op) {
 
 UndoOutcome replay_spi(Spi& spi, const JsonObject& op) {
     const JsonValue* set = op.find("set");
-    const auto code = set ? as_i64(*set) : std::nullopt;
+    const auto code = set ? pyjson::int_as<std::int64_t>(*set) : std::nullopt;
     if (!code || *code < 0 || *code > kU32Max) return failed("bad spi op");
     return outcome_from(spi.set_flag(static_cast<std::uint32_t>(*code), truthy_field(op, "value")));
 }
@@ -198,7 +189,7 @@ UndoOutcome replay_spi(Spi& spi, const JsonObject& op) {
 std::vector<std::int32_t> mouse_values(const JsonArray& live) {
     std::vector<std::int32_t> values;
     for (const JsonValue& item : live) {
-        const auto n = as_i64(item);
+        const auto n = pyjson::int_as<std::int64_t>(item);
         if (n && *n >= std::numeric_limits<std::int32_t>::min() &&
             *n <= std::numeric_limits<std::int32_t>::max())
             values.push_back(static_cast<std::int32_t>(*n));
@@ -247,7 +238,8 @@ UndoOutcome replay_power_ac_index(Ctx& ctx, const JsonObject& op) {
     PowerControl* power = ctx.power.get();
     for (const JsonValue& item : items_of(op.find("values"))) {
         const JsonArray* triple = item.as_array();
-        const auto value = triple && triple->size() == 3 ? as_i64((*triple)[2]) : std::nullopt;
+        const auto value =
+            triple && triple->size() == 3 ? pyjson::int_as<std::int64_t>((*triple)[2]) : std::nullopt;
         if (!value || *value < 0 || *value > kU32Max) return failed("bad power values");
         const std::string* subgroup = plain(&(*triple)[0]);
         const std::string* setting = plain(&(*triple)[1]);

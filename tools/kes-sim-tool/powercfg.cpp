@@ -134,17 +134,6 @@ JsonObject* find_guid_key(JsonObject* object, std::string_view guid) {
     return nullptr;
 }
 
-std::optional<std::uint32_t> number_field(const JsonObject& object, std::string_view key) {
-    const JsonValue* value = object.find(key);
-    const std::string* digits = value ? value->as_int() : nullptr;
-    if (!digits) return std::nullopt;
-    std::uint32_t number = 0;
-    const char* end = digits->data() + digits->size();
-    const auto [stop, error] = std::from_chars(digits->data(), end, number);
-    if (error != std::errc() || stop != end) return std::nullopt;
-    return number;
-}
-
 // A setting index as the tool reads it: decimal, or hexadecimal after "0x".
 std::optional<std::uint32_t> parse_index(std::string_view text) {
     int base = 10;
@@ -178,9 +167,9 @@ std::string setting_lines(std::string_view guid, const JsonObject& values) {
                            range->minimum, range->maximum, range->units);
     }
     out += fmt::format("    Current AC Power Setting Index: 0x{:08x}\r\n",
-                       number_field(values, "ac").value_or(0));
+                       pyjson::int_as<std::uint32_t>(values.find("ac")).value_or(0));
     out += fmt::format("    Current DC Power Setting Index: 0x{:08x}\r\n",
-                       number_field(values, "dc").value_or(0));
+                       pyjson::int_as<std::uint32_t>(values.find("dc")).value_or(0));
     return out;
 }
 

@@ -167,17 +167,6 @@ Result<JsonObject*> create_key(JsonObject& registry, Hive hive, const Path& name
     return node;
 }
 
-std::optional<std::uint32_t> parse_u32(const std::string* text) {
-    if (!text || text->empty() || text->size() > 10) return std::nullopt;
-    std::uint64_t n = 0;
-    for (const char c : *text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        n = n * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    if (n > 0xFFFFFFFFu) return std::nullopt;
-    return static_cast<std::uint32_t>(n);
-}
-
 bool is_hex_form(const JsonValue& data) {
     const JsonObject* object = data.as_object();
     return object && object->find("hex");
@@ -188,7 +177,7 @@ Result<RegValue> load_value(const JsonValue& stored) {
     const JsonObject* object = stored.as_object();
     const JsonValue* type_value = object ? object->find("type") : nullptr;
     const JsonValue* data = object ? object->find("data") : nullptr;
-    const auto type = type_value ? parse_u32(type_value->as_int()) : std::nullopt;
+    const auto type = pyjson::int_as<std::uint32_t>(type_value);
     if (!type || !data) return fail(os_error(kBadDatabase));
     // The hex form holds the raw bytes whatever the type.
     auto bytes = codec::encode_data(*data, is_hex_form(*data) ? kRegBinary : *type);

@@ -44,18 +44,8 @@ bool field_equals(const JsonObject& object, std::string_view key, const JsonValu
     return value && json_equal(*value, wanted);
 }
 
-// An integer whose decimal text fits in 64 bits.
-std::optional<std::int64_t> as_i64(const JsonValue* value) {
-    const std::string* text = value ? value->as_int() : nullptr;
-    if (!text) return std::nullopt;
-    std::int64_t n = 0;
-    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), n);
-    if (error != std::errc() || end != text->data() + text->size()) return std::nullopt;
-    return n;
-}
-
 std::optional<std::int64_t> int_field(const JsonObject& object, std::string_view key) {
-    return as_i64(object.find(key));
+    return pyjson::int_as<std::int64_t>(object.find(key));
 }
 
 std::string_view hive_text(reg::Hive hive) {
@@ -211,7 +201,7 @@ bool is_set(const Animation&, const JsonObject& op) {
 bool is_set(const Mouse&, const JsonObject& op) {
     const JsonValue* live = op.find("live");
     const JsonArray* params = live ? live->as_array() : nullptr;
-    if (!params || params->size() < 3 || as_i64(&(*params)[2]) != 0) return false;
+    if (!params || params->size() < 3 || pyjson::int_as<std::int64_t>((*params)[2]) != 0) return false;
     const JsonValue* values = op.find("reg");
     const JsonArray* items = values ? values->as_array() : nullptr;
     return items && std::all_of(items->begin(), items->end(), [](const JsonValue& item) {
@@ -332,10 +322,10 @@ Result<TweakOutcome, i18n::Msg> apply_tweak(Ctx& ctx, const TweakEntry& entry, s
     if (pending->empty()) return TweakOutcome::AlreadySet;
 
     history::UndoEntrySpec request{{},
-                                std::string(entry.done_text),
-                                std::string(entry.group),
-                                std::string(source),
-                                std::string(entry.id)};
+                                   std::string(entry.done_text),
+                                   std::string(entry.group),
+                                   std::string(source),
+                                   std::string(entry.id)};
     for (const PendingStep& step : *pending)
         request.ops.push_back(step.captured);
     const auto id = history::record(*ctx.history, request);

@@ -66,16 +66,6 @@ const JsonObject* child(const JsonObject* object, std::string_view guid) {
     return nullptr;
 }
 
-std::optional<std::uint32_t> as_u32(const JsonValue* value) {
-    const std::string* digits = value ? value->as_int() : nullptr;
-    if (!digits) return std::nullopt;
-    std::uint32_t number = 0;
-    const char* end = digits->data() + digits->size();
-    const auto [stop, error] = std::from_chars(digits->data(), end, number);
-    if (error != std::errc() || stop != end) return std::nullopt;
-    return number;
-}
-
 std::optional<std::string> read_mode() {
     std::optional<std::string> mode;
     sim::read_state([&](const JsonObject& state) {
@@ -159,7 +149,7 @@ public:
             const JsonValue* settings = found ? found->find("settings") : nullptr;
             const JsonObject* values =
                 child(child(settings ? settings->as_object() : nullptr, subgroup), setting);
-            value = as_u32(values ? values->find("ac") : nullptr);
+            value = pyjson::int_as<std::uint32_t>(values ? values->find("ac") : nullptr);
         });
         return value;
     }

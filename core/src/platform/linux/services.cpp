@@ -26,12 +26,6 @@ IoError invalid_spi() {
     return IoError::from_os(kInvalidSpiValue, system_message(kInvalidSpiValue));
 }
 
-std::optional<std::int64_t> as_number(const JsonValue* value) {
-    const std::string* text = value ? value->as_int() : nullptr;
-    if (!text) return std::nullopt;
-    return std::stoll(*text);
-}
-
 JsonValue number(std::int64_t n) {
     return JsonValue(JsonInt{std::to_string(n)});
 }
@@ -95,8 +89,9 @@ public:
             const JsonValue* mouse = spi.find("mouse");
             const JsonArray* values = mouse ? mouse->as_array() : nullptr;
             if (!values || values->size() != 3) return std::nullopt;
-            const auto a = as_number(&(*values)[0]), b = as_number(&(*values)[1]),
-                       c = as_number(&(*values)[2]);
+            const auto a = pyjson::int_as<std::int64_t>(&(*values)[0]),
+                       b = pyjson::int_as<std::int64_t>(&(*values)[1]),
+                       c = pyjson::int_as<std::int64_t>(&(*values)[2]);
             if (!a || !b || !c) return std::nullopt;
             return MouseParams{static_cast<std::int32_t>(*a), static_cast<std::int32_t>(*b),
                                static_cast<std::int32_t>(*c)};
@@ -113,7 +108,7 @@ public:
 
     Result<std::uint32_t> get_sticky_keys() override {
         return read_spi<std::uint32_t>([](const JsonObject& spi) -> std::optional<std::uint32_t> {
-            const auto flags = as_number(spi.find("sticky_keys"));
+            const auto flags = pyjson::int_as<std::int64_t>(spi.find("sticky_keys"));
             if (!flags) return std::nullopt;
             return static_cast<std::uint32_t>(*flags);
         });
