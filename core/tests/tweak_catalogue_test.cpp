@@ -10,13 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/gpu.h"
+#include "monitor/kmt.h"
 #include "platform/process.h"
 #include "support/temp_folder.h"
 
-#ifndef _WIN32
-#include "platform/linux/sim_state.h"
-#endif
 
 namespace kes::tweaks {
 namespace {
@@ -119,7 +116,7 @@ TEST(TweakCatalogue, SameBuildGivesTheSameCatalogue) {
     EXPECT_EQ(a.game_mode, b.game_mode);
     EXPECT_EQ(a.gaming, b.gaming);
     EXPECT_EQ(a.advanced, b.advanced);
-    EXPECT_EQ(a.gpu_probe, &platform::gpu_supports_hw_scheduling);
+    EXPECT_EQ(a.gpu_probe, static_cast<bool (*)()>(&monitor::kmt::hw_scheduling_supported));
 }
 
 struct EntryCase {
@@ -278,30 +275,6 @@ TEST(TweakCatalogue, MachineCatalogueIsBuiltOnceForTheRunningBuild) {
     EXPECT_EQ(unavailable_ids(machine), unavailable_ids(catalogue(platform::windows_build())));
 }
 
-#ifndef _WIN32
-TEST(TweakGpuProbe, AnswersTheSimulatedMachineFact) {
-    testing::TempFolder folder;
-    EXPECT_TRUE(platform::gpu_supports_hw_scheduling()); // the default profile's PC supports it
-    const auto set_fact = [](const pyjson::JsonValue& fact) {
-        return platform::sim::change_state([&](pyjson::JsonObject& state) {
-            platform::sim::section(state, "machine").set("gpu_hw_scheduling", fact);
-            return true;
-        });
-    };
-    ASSERT_TRUE(set_fact(pyjson::JsonValue(false)));
-    EXPECT_FALSE(platform::gpu_supports_hw_scheduling());
-    ASSERT_TRUE(set_fact(pyjson::JsonValue(true)));
-    EXPECT_TRUE(catalogue(0).gpu_probe()); // asked again, not cached
-    ASSERT_TRUE(set_fact(pyjson::JsonValue(pyjson::JsonStr("yes"))));
-    EXPECT_FALSE(platform::gpu_supports_hw_scheduling());
-}
-#else
-TEST(TweakGpuProbe, AnswersWithoutCrashing) {
-    // Wine's gdi32 lacks the adapter calls, so this takes the path of a missing function.
-    const bool first = platform::gpu_supports_hw_scheduling();
-    EXPECT_EQ(catalogue(0).gpu_probe(), first);
-}
-#endif
 
 } // namespace
 } // namespace kes::tweaks

@@ -37,5 +37,7 @@ int tweak_command(const Args& args);
 int power_command(const Args& args);
 int optimize_command(const Args& args);
 int undo_all_command(const Args& args);
+int probe_command(const Args& args);
+int drives_command(const Args& args);
 
 } // namespace kes::driver

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/gpu.h"
+#include "monitor/kmt.h"
 #include "platform/process.h"
 
 namespace kes::tweaks {
@@ -195,7 +195,7 @@ TweakCatalogue catalogue(std::uint32_t build) {
                              "SwapEffectUpgradeEnable", "1", Hive::CurrentUser}}},
     };
     built.advanced = advanced_entries(build);
-    built.gpu_probe = platform::gpu_supports_hw_scheduling;
+    built.gpu_probe = monitor::kmt::hw_scheduling_supported;
     return built;
 }
 

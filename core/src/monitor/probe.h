@@ -1,0 +1,114 @@
+#pragma once
+// The live sampler's only road to the system: one probe per sampler thread, built there and used only
+// there, whose slots answer the readings of one tick. The probe never fails as a whole: what it cannot
+// open makes the matching slot answer nothing; only the memory status and the process list fail.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "diskhealth.h"
+#include "monitor/kmt.h"
+#include "result.h"
+
+namespace kes::monitor {
+
+struct NetCounters {
+    std::string name{};
+    std::uint64_t in_octets = 0;
+    std::uint64_t out_octets = 0;
+};
+
+struct CounterSample {
+    std::string instance;
+    double value = 0;
+};
+
+struct ProcessStats {
+    std::string name{};
+    std::uint64_t pid = 0;
+    std::uint64_t create_time = 0;
+    std::uint64_t cpu_time = 0; // kernel plus user, 100-nanosecond units
+    std::uint64_t memory = 0;   // the private working set, else the working set
+
+    friend bool operator==(const ProcessStats&, const ProcessStats&) = default;
+};
+
+struct MemoryStatus {
+    std::uint64_t total = 0;
+    std::uint64_t available = 0;
+};
+
+struct DiskCounters {
+    bool any_drive = false;
+    std::uint64_t bytes_read = 0;
+    std::uint64_t bytes_written = 0;
+};
+
+struct GpuCounterLists {
+    std::optional<std::vector<CounterSample>> engines;   // "eng": engine utilisation
+    std::optional<std::vector<CounterSample>> dedicated; // "ded": dedicated memory usage
+    std::optional<std::vector<CounterSample>> shared;    // "shr": shared memory usage
+};
+
+class SampleProbe {
+public:
+    virtual ~SampleProbe() = default;
+    // Refreshes the counter query.
+    virtual void collect() = 0;
+    // Processor use in percent from the processor counter, unclamped.
+    virtual std::optional<double> counter_value() = 0;
+    // Processor use in percent since the previous call.
+    virtual double system_times() = 0;
+    virtual Result<MemoryStatus> memory_status() = 0;
+    virtual DiskCounters disk_counters() = 0;
+    virtual std::optional<std::vector<NetCounters>> network_counters() = 0;
+    virtual GpuCounterLists gpu_engines() = 0;
+    virtual kmt::GpuAdapters& gpu_adapters() = 0;
+    virtual Result<std::vector<ProcessStats>> process_list() = 0;
+    virtual std::uint32_t processor_count() = 0;
+    virtual bool nvidia_tool_present() = 0;
+};
+
+// The probe of this platform. with_processes allocates the process buffer at once.
+std::unique_ptr<SampleProbe> make_sample_probe(bool with_processes);
+
+// Idle and total (kernel plus user) processor time, 100-nanosecond units.
+struct SystemTimes {
+    std::uint64_t idle = 0;
+    std::uint64_t total = 0;
+};
+
+// Processor use between the previous reading and now; stores now (or forgets the previous reading
+// when now is missing). 0 without a usable previous reading.
+double times_percent(std::optional<SystemTimes>& previous, std::optional<SystemTimes> now);
+
+// Bytes read and written summed over the physical drives 0 to 32 that answer.
+DiskCounters disk_counters(diskhealth::DeviceService& devices);
+
+inline constexpr std::size_t kProcessBufferWords = 131072;  // 1 MiB
+inline constexpr std::size_t kProcessHeadroomWords = 32768; // 256 KiB
+inline constexpr std::uint32_t kStatusInfoLengthMismatch = 0xC0000004;
+
+struct QueryAnswer {
+    std::uint32_t status = 0;
+    std::uint64_t needed_bytes = 0;
+};
+
+// One native process-list query into the whole buffer.
+using ProcessQuery = std::function<QueryAnswer(std::span<std::uint64_t> buffer)>;
+
+// Runs the query, growing the buffer (kept by the caller) while the system asks for more room, at most
+// five calls, and walks the records it wrote.
+Result<std::vector<ProcessStats>> read_process_list(std::vector<std::uint64_t>& buffer, const ProcessQuery& query);
+// The buffer size after the system asked for needed_bytes.
+std::size_t grown_words(std::uint64_t needed_bytes, std::size_t current_words);
+// The process records of a filled buffer; base_address is where the buffer lies in memory, since the
+// records' name pointers are addresses.
+std::vector<ProcessStats> walk_process_records(std::span<const std::byte> buffer, std::uint64_t base_address);
+
+} // namespace kes::monitor

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# kes-driver probe and drives: usage DRIVER [EMULATOR]. Natively on the simulated PC the figures are this
+# machine's; under Wine whatever Wine answers, and every slot still prints.
+set -uo pipefail
+driver=$1
+emulator=${2:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+run() { if [ -n "$emulator" ]; then "$emulator" "$driver" "$@"; else "$driver" "$@"; fi; }
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+[ -z "$emulator" ] && export KESTRUNE_SIM_ROOT=$work/sim
+
+run probe > "$work/probe" 2>&1 || fail "probe exits 0"
+tr -d '\r' < "$work/probe" > "$work/probe.txt"
+[ "$(grep -c '^-- one second later$' "$work/probe.txt")" == 1 ] || fail "probe: two readings"
+for line in '^processor by system times: [0-9.]*%$' '^memory: [0-9]* of [1-9][0-9]* bytes available$' \
+    '^disks: ' '^graphics counters: ' '^processes: [1-9][0-9]*$' '^logical processors: [1-9][0-9]*$' \
+    '^nvidia-smi.exe: (present|absent)$'; do
+    [ "$(grep -cE "$line" "$work/probe.txt")" == 2 ] || fail "probe: [$line] in each reading"
+done
+if [ -z "$emulator" ]; then
+    grep -q '^network Loopback Pseudo-Interface 1: [0-9]* bytes in' "$work/probe.txt" || fail "probe: loopback"
+    grep -q '^graphics adapter NVIDIA RTX 3060: .* temperature 45.2$' "$work/probe.txt" || fail "probe: adapters"
+fi
+
+run drives > "$work/drives" 2>&1 || fail "drives exits 0"
+tr -d '\r' < "$work/drives" > "$work/drives.txt"
+grep -q '^Windows is on disk ' "$work/drives.txt" || fail "drives: the Windows disk line"
+# Drive C lives on a disk only where the simulated PC's folder is on a block device (not an overlay).
+if [ -z "$emulator" ] && [ -e "/sys/dev/block/$(stat -c '%Hd:%Ld' "$work")" ]; then
+    grep -q '^drive C: on disk [0-9]*$' "$work/drives.txt" || fail "drives: drive C"
+    grep -qE '^disk 0: .*seek penalty (yes|no|unknown)' "$work/drives.txt" || fail "drives: disk 0"
+fi
+
+[ $failures -eq 0 ] || { cat "$work/probe.txt" "$work/drives.txt"; exit 1; }
+echo "probe and drives: all checks passed"
