@@ -219,4 +219,108 @@ std::vector<std::pair<char, std::uint32_t>> fixed_drive_disks(DeviceService& dev
     return drives;
 }
 
+namespace {
+
+u128 u128_at(std::string_view log, std::size_t offset) {
+    u128 value = 0;
+    for (std::size_t i = 16; i-- > 0;) value = (value << 8) | static_cast<unsigned char>(log[offset + i]);
+    return value;
+}
+
+std::uint8_t byte_at(std::string_view log, std::size_t offset) {
+    return static_cast<std::uint8_t>(log[offset]);
+}
+
+constexpr u128 kMaxU128 = ~u128{0};
+constexpr std::uint8_t kRiskBits = 0x1D; // spare, reliability, read-only, volatile backup; not temperature
+
+std::string lower_ascii(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+} // namespace
+
+DiskHealth health_from_log(std::string_view log, std::string model) {
+    DiskHealth health;
+    health.critical_warning = byte_at(log, 0);
+    health.temperature_warning = (health.critical_warning & 0x02) != 0;
+    const unsigned kelvin = byte_at(log, 1) | (unsigned{byte_at(log, 2)} << 8);
+    if (kelvin >= 201 && kelvin <= 399) health.temperature_c = static_cast<std::int32_t>(kelvin) - 273;
+    health.available_spare = byte_at(log, 3);
+    health.spare_threshold = byte_at(log, 4);
+    const std::uint8_t used = byte_at(log, 5);
+    health.life_percent = used > 100 ? 0u : 100u - used;
+    const u128 units = u128_at(log, 48);
+    constexpr u128 kUnitBytes = 512'000;
+    health.bytes_written = units > kMaxU128 / kUnitBytes ? kMaxU128 : units * kUnitBytes;
+    health.power_on_hours = u128_at(log, 128);
+    health.unsafe_shutdowns = u128_at(log, 144);
+    health.media_errors = u128_at(log, 160);
+    health.model = std::move(model);
+    health.media = MediaKind::Ssd;
+    health.has_health_log = true;
+    health.verdict = verdict(health);
+    return health;
+}
+
+DiskHealth check_disk(system::proc::ProcessRunner& runner, DeviceService& devices, std::uint32_t disk,
+                      const std::optional<DeviceDescriptor>& descriptor) {
+    const bool nvme = descriptor && descriptor->bus_type == kBusTypeNvme;
+    const std::string model = descriptor ? descriptor->product : std::string();
+    if (nvme) {
+        if (const auto log = nvme_health_log(devices, disk)) return health_from_log(*log, model);
+    }
+    DiskHealth health;
+    health.model = model;
+    switch (seek_penalty(devices, disk)) {
+    case SeekPenalty::No:
+        health.media = MediaKind::Ssd;
+        break;
+    case SeekPenalty::Yes:
+        health.media = MediaKind::Hdd;
+        break;
+    case SeekPenalty::Unknown:
+        if (nvme) health.media = MediaKind::Ssd;
+        break;
+    }
+    const PowershellHealth reported = powershell_health(runner, disk);
+    health.health_status = reported.health_status;
+    if (health.media == MediaKind::Unknown && reported.media_type) {
+        const std::string media = lower_ascii(*reported.media_type);
+        if (media == "ssd") health.media = MediaKind::Ssd;
+        if (media == "hdd") health.media = MediaKind::Hdd;
+    }
+    health.verdict = verdict(health);
+    return health;
+}
+
+DriveVerdict verdict(const DiskHealth& health) {
+    const std::string status = lower_ascii(health.health_status.value_or(""));
+    if (!health.has_health_log && status != "unhealthy" && status != "healthy" && status != "warning") {
+        return DriveVerdict::Unknown;
+    }
+    if ((health.critical_warning & kRiskBits) != 0 || status == "unhealthy") return DriveVerdict::AtRisk;
+    const bool low_spare = health.available_spare && health.spare_threshold &&
+                           *health.available_spare <= *health.spare_threshold + 10;
+    const bool worn = health.life_percent && *health.life_percent <= 10;
+    const bool errors = health.media_errors && *health.media_errors != 0;
+    if (low_spare || worn || errors || status == "warning") return DriveVerdict::NeedsAttention;
+    return DriveVerdict::Good;
+}
+
+void sort_drives(std::vector<DriveEntry>& drives) {
+    std::stable_sort(drives.begin(), drives.end(), [](const DriveEntry& a, const DriveEntry& b) {
+        if (a.is_system != b.is_system) return a.is_system;
+        if (a.letters.empty() != b.letters.empty()) return !a.letters.empty();
+        if (!a.letters.empty() && a.letters[0] != b.letters[0]) {
+            return static_cast<unsigned char>(a.letters[0]) < static_cast<unsigned char>(b.letters[0]);
+        }
+        return a.disk_number < b.disk_number;
+    });
+}
+
 } // namespace kes::diskhealth

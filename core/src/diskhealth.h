@@ -103,4 +103,47 @@ std::vector<std::uint32_t> physical_disks(DeviceService& devices);
 // (letter, disk) of every fixed drive that is not a substituted folder, in letter order.
 std::vector<std::pair<char, std::uint32_t>> fixed_drive_disks(DeviceService& devices);
 
+using u128 = unsigned __int128;
+
+enum class MediaKind : std::uint8_t { Ssd = 0, Hdd = 1, Unknown = 2 };
+enum class DriveVerdict : std::uint8_t { Good = 0, NeedsAttention = 1, AtRisk = 2, Unknown = 3 };
+
+// The check of one physical disk; a reading no source gave is absent.
+struct DiskHealth {
+    std::optional<u128> power_on_hours;
+    std::optional<u128> bytes_written;
+    std::optional<u128> media_errors;
+    std::optional<u128> unsafe_shutdowns;
+    std::string model{};
+    std::optional<std::string> health_status;
+    std::optional<std::uint32_t> life_percent;
+    std::optional<std::uint32_t> available_spare;
+    std::optional<std::uint32_t> spare_threshold;
+    std::optional<std::int32_t> temperature_c;
+    bool has_health_log = false;
+    bool temperature_warning = false;
+    MediaKind media = MediaKind::Unknown;
+    DriveVerdict verdict = DriveVerdict::Unknown;
+    std::uint8_t critical_warning = 0;
+
+    friend bool operator==(const DiskHealth&, const DiskHealth&) = default;
+};
+
+struct DriveEntry {
+    DiskHealth health;
+    std::vector<char> letters;
+    std::uint32_t disk_number = 0;
+    bool is_system = false;
+};
+
+// The readings of a 512-byte NVMe SMART / health log.
+DiskHealth health_from_log(std::string_view log, std::string model);
+// The NVMe log when the bus is NVMe and the log reads; else the seek penalty and Windows' own status.
+DiskHealth check_disk(system::proc::ProcessRunner& runner, DeviceService& devices, std::uint32_t disk,
+                      const std::optional<DeviceDescriptor>& descriptor);
+// The verdict of the readings (their own verdict field is ignored).
+DriveVerdict verdict(const DiskHealth& health);
+// The Windows disk first, then by first drive letter (disks without letters last), then by number.
+void sort_drives(std::vector<DriveEntry>& drives);
+
 } // namespace kes::diskhealth

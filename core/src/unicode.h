@@ -16,3 +16,10 @@ char32_t simple_lower(char32_t c);
 bool is_alphanumeric(char32_t c);
 
 } // namespace kes::unicode
+
+namespace kes::unicode {
+
+// The White_Space property.
+bool is_white_space(char32_t c);
+
+} // namespace kes::unicode

@@ -229,5 +229,110 @@ TEST(StorageQueries, PowershellHealthCommandAndFailures) {
     EXPECT_EQ(powershell_health(runner, 1), PowershellHealth{});
 }
 
+std::string health_log(std::uint8_t warning, std::uint16_t kelvin, std::uint8_t spare, std::uint8_t threshold,
+                       std::uint8_t used, std::uint64_t units_written = 0, std::uint64_t media_errors = 0) {
+    std::string log(512, '\0');
+    log[0] = static_cast<char>(warning);
+    std::memcpy(log.data() + 1, &kelvin, 2);
+    log[3] = static_cast<char>(spare);
+    log[4] = static_cast<char>(threshold);
+    log[5] = static_cast<char>(used);
+    std::memcpy(log.data() + 48, &units_written, 8);
+    std::memcpy(log.data() + 160, &media_errors, 8);
+    return log;
+}
+
+TEST(DriveHealth, LogReadingsAndVerdicts) {
+    const struct {
+        std::string log;
+        DriveVerdict verdict;
+        std::optional<std::int32_t> celsius;
+    } cases[] = {
+        {health_log(0x02, 318, 100, 10, 3), DriveVerdict::Good, 45}, // temperature warning alone
+        {health_log(0, 200, 15, 5, 0), DriveVerdict::NeedsAttention, std::nullopt},
+        {health_log(0, 400, 16, 5, 0), DriveVerdict::Good, std::nullopt},
+        {health_log(0, 0, 100, 10, 91), DriveVerdict::NeedsAttention, std::nullopt},
+        {health_log(0, 201, 100, 10, 120), DriveVerdict::NeedsAttention, -72},
+        {health_log(0, 399, 100, 10, 0, 0, 1), DriveVerdict::NeedsAttention, 126},
+        {health_log(0x04, 318, 100, 10, 0), DriveVerdict::AtRisk, 45},
+    };
+    for (const auto& c : cases) {
+        const DiskHealth health = health_from_log(c.log, "Model");
+        EXPECT_EQ(health.verdict, c.verdict);
+        EXPECT_EQ(health.temperature_c, c.celsius);
+        EXPECT_TRUE(health.has_health_log);
+        EXPECT_EQ(health.media, MediaKind::Ssd);
+    }
+    EXPECT_EQ(*health_from_log(health_log(0, 0, 100, 10, 120), "").life_percent, 0u);
+    EXPECT_TRUE(health_from_log(health_log(0x02, 0, 100, 10, 0), "").temperature_warning);
+    EXPECT_EQ(*health_from_log(health_log(0, 0, 0, 0, 0, 1), "").bytes_written, u128{512'000});
+    std::string huge = health_log(0, 0, 0, 0, 0);
+    std::memset(huge.data() + 48, 0xFF, 16);
+    EXPECT_EQ(*health_from_log(huge, "").bytes_written, ~u128{0}); // saturates
+}
+
+TEST(DriveHealth, StatusVerdictsWithoutALog) {
+    const struct {
+        std::optional<std::string> status;
+        DriveVerdict verdict;
+    } cases[] = {
+        {"Healthy", DriveVerdict::Good},          {"Unhealthy", DriveVerdict::AtRisk},
+        {"WARNING", DriveVerdict::NeedsAttention}, {"Unknown", DriveVerdict::Unknown},
+        {std::nullopt, DriveVerdict::Unknown},
+    };
+    for (const auto& c : cases) {
+        DiskHealth health;
+        health.health_status = c.status;
+        EXPECT_EQ(verdict(health), c.verdict) << c.status.value_or("none");
+    }
+}
+
+TEST(DriveHealth, CheckFallsBackToSeekPenaltyAndPowershell) {
+    ScriptedRunner runner;
+    FakeDevices devices;
+    runner.output = "Healthy|SSD";
+    const DiskHealth sata = check_disk(runner, devices, 0, DeviceDescriptor{11, "Disk"});
+    EXPECT_EQ(sata.media, MediaKind::Ssd); // no seek-penalty answer: PowerShell's media
+    EXPECT_EQ(sata.verdict, DriveVerdict::Good);
+    EXPECT_EQ(sata.model, "Disk");
+
+    runner.output = "";
+    const DiskHealth nvme = check_disk(runner, devices, 0, DeviceDescriptor{kBusTypeNvme, "Fast"});
+    EXPECT_EQ(nvme.media, MediaKind::Ssd); // NVMe whose log and seek penalty both fail
+    EXPECT_EQ(nvme.verdict, DriveVerdict::Unknown);
+
+    std::string log_reply(560, '\0');
+    put32(log_reply, 24, 40);
+    put32(log_reply, 28, 512);
+    log_reply.replace(48, 512, health_log(0, 318, 100, 10, 1));
+    devices.replies[{physical_drive_path(0), kIoctlStorageQueryProperty}] = log_reply;
+    const std::size_t runs = runner.commands.size();
+    const DiskHealth read = check_disk(runner, devices, 0, DeviceDescriptor{kBusTypeNvme, "Fast"});
+    EXPECT_TRUE(read.has_health_log);
+    EXPECT_EQ(read.life_percent, 99u);
+    EXPECT_EQ(runner.commands.size(), runs); // the log answers alone
+
+    std::string penalty(12, '\0');
+    penalty[8] = 1;
+    devices.replies[{physical_drive_path(0), kIoctlStorageQueryProperty}] = penalty;
+    runner.output = "Warning|SSD";
+    const DiskHealth spinning = check_disk(runner, devices, 0, std::nullopt);
+    EXPECT_EQ(spinning.media, MediaKind::Hdd); // the seek penalty wins over PowerShell's media
+    EXPECT_EQ(spinning.verdict, DriveVerdict::NeedsAttention);
+}
+
+TEST(DriveHealth, SortsTheDriveList) {
+    std::vector<DriveEntry> drives = {
+        {.health = {}, .letters = {'D'}, .disk_number = 1, .is_system = false},
+        {.health = {}, .letters = {'C'}, .disk_number = 0, .is_system = true},
+        {.health = {}, .letters = {}, .disk_number = 2, .is_system = false},
+        {.health = {}, .letters = {'E'}, .disk_number = 3, .is_system = false},
+    };
+    sort_drives(drives);
+    std::vector<std::uint32_t> order;
+    for (const DriveEntry& d : drives) order.push_back(d.disk_number);
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{0, 1, 3, 2}));
+}
+
 } // namespace
 } // namespace kes::diskhealth

@@ -39,5 +39,7 @@ int optimize_command(const Args& args);
 int undo_all_command(const Args& args);
 int probe_command(const Args& args);
 int drives_command(const Args& args);
+int health_command(const Args& args);
+int sysinfo_command(const Args& args);
 
 } // namespace kes::driver

@@ -27,7 +27,7 @@ constexpr std::string_view kUsage =
     "run PROGRAM [ARGS…] [--timeout SECONDS] | "
     "tweak apply|off ID | tweak states | "
     "power status | power apply plan|ac | optimize [--restore-point] [--lang en|pt-BR] | undo-all | "
-    "probe | drives\n";
+    "probe | drives | health disks [--lang L] | sysinfo [--lang L]\n";
 
 struct Command {
     std::string_view name;
@@ -53,6 +53,8 @@ constexpr Command kCommands[] = {
     {"undo-all", undo_all_command},
     {"probe", probe_command},
     {"drives", drives_command},
+    {"health", health_command},
+    {"sysinfo", sysinfo_command},
 };
 
 } // namespace

@@ -33,5 +33,19 @@ if [ -z "$emulator" ] && [ -e "/sys/dev/block/$(stat -c '%Hd:%Ld' "$work")" ]; t
     grep -qE '^disk 0: .*seek penalty (yes|no|unknown)' "$work/drives.txt" || fail "drives: disk 0"
 fi
 
-[ $failures -eq 0 ] || { cat "$work/probe.txt" "$work/drives.txt"; exit 1; }
-echo "probe and drives: all checks passed"
+run health disks --lang pt-BR > "$work/health" 2>&1 || fail "health disks exits 0"
+tr -d '\r' < "$work/health" > "$work/health.txt"
+grep -qE '^disk [0-9]+|^no physical disk found$' "$work/health.txt" || fail "health disks: a line per disk"
+
+run sysinfo > "$work/sysinfo" 2>&1 || fail "sysinfo exits 0"
+tr -d '\r' < "$work/sysinfo" > "$work/sysinfo.txt"
+if [ -z "$emulator" ]; then
+    # The simulated PC's registry: an Intel processor and an NVIDIA adapter beside the built-in one.
+    diff <(printf 'Windows: 10.0.22631.4317\nprocessor: Intel Core i7-10700\ngraphics: NVIDIA GeForce RTX 3060\n') \
+        "$work/sysinfo.txt" > /dev/null || fail "sysinfo: the simulated PC's names"
+else
+    grep -qE '^Windows: [0-9]+\.[0-9]+\.[0-9]+' "$work/sysinfo.txt" || fail "sysinfo: Wine's version"
+fi
+
+[ $failures -eq 0 ] || { cat "$work/probe.txt" "$work/drives.txt" "$work/health.txt" "$work/sysinfo.txt"; exit 1; }
+echo "probe, drives, health and sysinfo: all checks passed"
