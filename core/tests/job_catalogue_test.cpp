@@ -255,6 +255,20 @@ TEST(JobCatalogue, EachStarterRunsItsWorkAsItsNamedJobUnderItsKind) {
          },
          {"apply_tweak menu_fade on"},
          "ok 0"},
+        {kHomeStartupIcons,
+         [&](auto done) {
+             const IconExtractor extract = [&](std::string_view path, std::int64_t index, std::uint32_t size) {
+                 calls.add("extract " + std::string(path) + " " + std::to_string(index) + " " + std::to_string(size));
+                 return path == "C:\\a.exe" ? std::optional(appicons::RgbaIcon{"rgba", 1, 1}) : std::nullopt;
+             };
+             start_startup_icons(tasks, {"C:\\a.exe", "C:\\gone.exe"}, extract, [=](JobOutcome<PathIcons> o) {
+                 const PathIcons& icons = o.value();
+                 done(text(o.is_ok(), icons.at(0).first + (icons.at(0).second ? " icon, " : " none, ") +
+                                          icons.at(1).first + (icons.at(1).second ? " icon" : " none")));
+             });
+         },
+         {"extract C:\\a.exe 0 32", "extract C:\\gone.exe 0 32"},
+         "ok C:\\a.exe icon, C:\\gone.exe none"},
         {kStopJunkScan,
          [&](auto done) {
              start_stop_junk_scan(tasks, home, [=](JobOutcome<bool> o) { done(text(o.value(), "")); });
@@ -304,6 +318,10 @@ TEST(JobCatalogue, EachStarterRunsItsWorkAsItsNamedJobUnderItsKind) {
         EXPECT_EQ(calls.take(), expected);
     }
     EXPECT_EQ(progress, (std::vector<std::string>{"0 Making a safety restore point…", "6 Done", "0 Undoing"}));
+}
+
+TEST(JobCatalogue, StartupIconsOfNoPathsAreNone) {
+    EXPECT_TRUE(startup_icons({}, [](auto, auto, auto) { return std::optional<appicons::RgbaIcon>(); }).empty());
 }
 
 TEST(JobCatalogue, NamesEveryJobOnce) {

@@ -12,6 +12,7 @@ using tasks::JobContext;
 
 constexpr std::uint32_t kVersionLimitSeconds = 30;
 constexpr std::uint32_t kStopJunkScanSeconds = 5;
+constexpr std::uint32_t kStartupIconPixels = 32;
 
 template <class Work, class T>
 void spawn(const tasks::Tasks& tasks, const JobSpec& spec, std::optional<tasks::ProgressSink> progress, Work work,
@@ -99,6 +100,20 @@ void start_toggle(const tasks::Tasks& tasks, std::shared_ptr<bridge::advanced::A
     spawn(
         tasks, kAdvancedToggle, std::nullopt,
         [provider, tweak = std::move(tweak), on](JobContext&) { return provider->apply_tweak(tweak, on); },
+        std::move(continuation));
+}
+
+PathIcons startup_icons(const std::vector<std::string>& paths, const IconExtractor& extract) {
+    PathIcons icons;
+    for (const std::string& path : paths) icons.emplace_back(path, extract(path, 0, kStartupIconPixels));
+    return icons;
+}
+
+void start_startup_icons(const tasks::Tasks& tasks, std::vector<std::string> paths, IconExtractor extract,
+                         Continuation<PathIcons> continuation) {
+    spawn(
+        tasks, kHomeStartupIcons, std::nullopt,
+        [paths = std::move(paths), extract = std::move(extract)](JobContext&) { return startup_icons(paths, extract); },
         std::move(continuation));
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "appicons/rgba_icon.h"
 #include "automem.h"
 #include "bridge/advanced_provider.h"
 #include "bridge/apps_runner.h"
@@ -116,6 +117,16 @@ void start_read_states(const tasks::Tasks& tasks, std::shared_ptr<bridge::advanc
                        Continuation<std::vector<optimizer::TweakStatus>> continuation);
 void start_toggle(const tasks::Tasks& tasks, std::shared_ptr<bridge::advanced::AdvancedProvider> provider,
                   tweaks::TweakState tweak, bool on, Continuation<bridge::advanced::ToggleResult> continuation);
+
+// Extracts the icon at an index of a program file at a size in pixels (the installed-icons engine).
+using IconExtractor =
+    std::function<std::optional<appicons::RgbaIcon>(std::string_view path, std::int64_t index, std::uint32_t size)>;
+using PathIcons = std::vector<std::pair<std::string, std::optional<appicons::RgbaIcon>>>;
+
+// The 32-pixel icon of every path, in the order given; a path whose icon can't be had keeps its place.
+PathIcons startup_icons(const std::vector<std::string>& paths, const IconExtractor& extract);
+void start_startup_icons(const tasks::Tasks& tasks, std::vector<std::string> paths, IconExtractor extract,
+                         Continuation<PathIcons> continuation);
 
 // Waits up to 5 s for the Home junk scan to stop; the outcome tells whether it has.
 void start_stop_junk_scan(const tasks::Tasks& tasks, std::shared_ptr<tasks::HomeTasks> home,
