@@ -34,20 +34,24 @@ TEST(IconBatch, CollectsTheIconsOfAtMostFourWorkers) {
     };
     for (const auto& c : cases) {
         std::atomic<std::size_t> started{0};
-        std::mutex sent_mutex;
-        std::set<std::string> sent;
+        // Workers may still be ending after the batch returned, so what they touch is shared.
+        struct Sent {
+            std::mutex mutex;
+            std::set<std::string> ids;
+        };
+        auto sent = std::make_shared<Sent>();
         const tasks::ThreadStarter counting = [&](std::size_t stack, std::function<void()> body) {
             ++started;
             return platform::start_detached_thread(stack, std::move(body));
         };
-        const IconWorker worker = [&](std::shared_ptr<IdQueue> queue, std::shared_ptr<const std::atomic<bool>> stop,
+        const IconWorker worker = [sent](std::shared_ptr<IdQueue> queue, std::shared_ptr<const std::atomic<bool>> stop,
                                       IconSender sender) {
             while (!*stop) {
                 const auto id = queue->next();
                 if (!id) return;
                 // Sending under the lock keeps the order of sends that of the takes.
-                const std::lock_guard lock(sent_mutex);
-                const bool again = !sent.insert(*id).second;
+                const std::lock_guard lock(sent->mutex);
+                const bool again = !sent->ids.insert(*id).second;
                 const auto result = *id == "none" ? std::nullopt : std::optional(icon((*id)[0] + (again ? 1 : 0)));
                 if (!sender.send({*id, result})) return;
             }
