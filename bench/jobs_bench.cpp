@@ -13,7 +13,8 @@ namespace {
 using namespace kes;
 
 void drain_until_idle(QueuedPoster& poster, const tasks::TaskRegistry& registry) {
-    while (registry.jobs_running()) poster.drain();
+    while (registry.jobs_running())
+        poster.drain();
 }
 
 void BM_JobRoundTrip(benchmark::State& state) {
@@ -21,8 +22,9 @@ void BM_JobRoundTrip(benchmark::State& state) {
     const tasks::Tasks jobs(poster);
     for (auto _ : state) {
         int value = 0;
-        jobs.spawn("bench", tasks::JobKind::Check, std::nullopt, [](tasks::JobContext&) { return 1; },
-                   [&](tasks::JobOutcome<int> outcome) { value = outcome.value(); });
+        jobs.spawn(
+            "bench", tasks::JobKind::Check, std::nullopt, [](tasks::JobContext&) { return 1; },
+            [&](tasks::JobOutcome<int> outcome) { value = outcome.value(); });
         drain_until_idle(*poster, *jobs.registry());
         benchmark::DoNotOptimize(value);
     }
@@ -35,8 +37,9 @@ void BM_JobsInFlight(benchmark::State& state) {
     const auto count = state.range(0);
     for (auto _ : state) {
         for (int i = 0; i < count; ++i) {
-            jobs.spawn("bench", tasks::JobKind::Plain, std::nullopt, [](tasks::JobContext&) { return 1; },
-                       [](tasks::JobOutcome<int>) {});
+            jobs.spawn(
+                "bench", tasks::JobKind::Plain, std::nullopt, [](tasks::JobContext&) { return 1; },
+                [](tasks::JobOutcome<int>) {});
         }
         drain_until_idle(*poster, *jobs.registry());
     }

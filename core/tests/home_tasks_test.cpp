@@ -130,8 +130,9 @@ struct Harness {
     }
     // Holds a change job until the gate opens.
     void start_change(Gate& gate) {
-        tasks.spawn("optimizer.run_optimization", JobKind::Change, std::nullopt,
-                    [&gate](JobContext&) { return gate.wait(), 0; }, [](JobOutcome<int>) {});
+        tasks.spawn(
+            "optimizer.run_optimization", JobKind::Change, std::nullopt,
+            [&gate](JobContext&) { return gate.wait(), 0; }, [](JobOutcome<int>) {});
     }
 
     std::shared_ptr<QueuedPoster> poster = std::make_shared<QueuedPoster>();
@@ -195,7 +196,8 @@ TEST(HomeTasks, Coordinates) {
              h.home->request({}, true);
              EXPECT_EQ(h.home->snapshot().running.size(), 5u);
              ASSERT_TRUE(h.settle());
-             for (HomeKind kind : kAllHomeKinds) EXPECT_EQ(h.data->calls(kind), 1);
+             for (HomeKind kind : kAllHomeKinds)
+                 EXPECT_EQ(h.data->calls(kind), 1);
              change.open();
              ASSERT_TRUE(drain_until(*h.poster, [&] { return !h.tasks.registry()->jobs_running(); }));
          }},
@@ -351,10 +353,11 @@ TEST(HomeTasks, Coordinates) {
              EXPECT_TRUE(h.home->stop_junk_scan(0)) << "a panicking probe still leaves the scan idle";
              std::vector<std::string> log = task_log();
              std::sort(log.begin(), log.end());
-             EXPECT_EQ(log, (std::vector<std::string>{"Background job failed: home_data.disk\nbroken disk",
-                                                      "Background job failed: home_data.junk\npanic: boom",
-                                                      "Background job failed: home_data.mem\npanic: boom",
-                                                      "Background job failed: home_data.speed\nbroken speed"}));
+             EXPECT_EQ(log,
+                       (std::vector<std::string>{"Background job failed: home_data.disk\nbroken disk",
+                                                 "Background job failed: home_data.junk\npanic: boom",
+                                                 "Background job failed: home_data.mem\npanic: boom",
+                                                 "Background job failed: home_data.speed\nbroken speed"}));
          }},
     };
     const panic::Hook previous = panic::take_hook();
@@ -376,8 +379,9 @@ TEST(HomeTasks, AKindWhoseThreadIsRefusedCanBeRequestedAgain) {
     });
     for (int attempt = 0; attempt < 2; ++attempt) {
         h.home->request({kJunk, kDisk}, false);
-        EXPECT_EQ(task_log(), (std::vector<std::string>{"Background job couldn't start: home_data.junk: no threads left",
-                                                        "Background job couldn't start: home_data.disk: no threads left"}));
+        EXPECT_EQ(task_log(), (std::vector<std::string>{
+                                  "Background job couldn't start: home_data.junk: no threads left",
+                                  "Background job couldn't start: home_data.disk: no threads left"}));
         const HomeState state = h.home->snapshot();
         EXPECT_TRUE(state.running.empty());
         EXPECT_TRUE(state.rerun.empty());

@@ -18,7 +18,8 @@ appicons::RgbaIcon icon(char shade) {
 
 TEST(IconBatch, AllowsTwoSecondsPlusEightPerStartedGroupOfFour) {
     const std::pair<std::size_t, int> cases[] = {{1, 10}, {4, 10}, {5, 18}, {8, 18}, {13, 34}, {16, 34}};
-    for (const auto& [ids, seconds] : cases) EXPECT_EQ(icon_batch_limit(ids).count(), seconds) << ids;
+    for (const auto& [ids, seconds] : cases)
+        EXPECT_EQ(icon_batch_limit(ids).count(), seconds) << ids;
 }
 
 TEST(IconBatch, CollectsTheIconsOfAtMostFourWorkers) {
@@ -44,15 +45,16 @@ TEST(IconBatch, CollectsTheIconsOfAtMostFourWorkers) {
             ++started;
             return platform::start_detached_thread(stack, std::move(body));
         };
-        const IconWorker worker = [sent](std::shared_ptr<IdQueue> queue, std::shared_ptr<const std::atomic<bool>> stop,
-                                      IconSender sender) {
+        const IconWorker worker = [sent](std::shared_ptr<IdQueue> queue,
+                                         std::shared_ptr<const std::atomic<bool>> stop, IconSender sender) {
             while (!*stop) {
                 const auto id = queue->next();
                 if (!id) return;
                 // Sending under the lock keeps the order of sends that of the takes.
                 const std::lock_guard lock(sent->mutex);
                 const bool again = !sent->ids.insert(*id).second;
-                const auto result = *id == "none" ? std::nullopt : std::optional(icon((*id)[0] + (again ? 1 : 0)));
+                const auto result =
+                    *id == "none" ? std::nullopt : std::optional(icon((*id)[0] + (again ? 1 : 0)));
                 if (!sender.send({*id, result})) return;
             }
         };
@@ -63,10 +65,13 @@ TEST(IconBatch, CollectsTheIconsOfAtMostFourWorkers) {
 }
 
 TEST(IconBatch, AWorkerThatCannotStartFailsTheBatch) {
-    const tasks::ThreadStarter refusing = [](std::size_t, std::function<void()>) -> Result<void, std::string> {
+    const tasks::ThreadStarter refusing = [](std::size_t,
+                                             std::function<void()>) -> Result<void, std::string> {
         return fail(std::string("no threads"));
     };
-    EXPECT_THROW(icon_batch({"a"}, [](auto, auto, IconSender) {}, refusing), std::runtime_error);
+    EXPECT_THROW(icon_batch(
+                     {"a"}, [](auto, auto, IconSender) {}, refusing),
+                 std::runtime_error);
 }
 
 TEST(IconBatch, RunsAsTheMakerIconsJob) {
@@ -76,7 +81,8 @@ TEST(IconBatch, RunsAsTheMakerIconsJob) {
     start_maker_icons(
         tasks, {"x"},
         [](std::shared_ptr<IdQueue> queue, auto, IconSender sender) {
-            while (const auto id = queue->next()) sender.send({*id, icon('x')});
+            while (const auto id = queue->next())
+                sender.send({*id, icon('x')});
         },
         [&](tasks::JobOutcome<std::map<std::string, appicons::RgbaIcon>> outcome) {
             received = outcome.value().size();

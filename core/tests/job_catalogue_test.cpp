@@ -14,8 +14,8 @@
 namespace kes::jobs {
 namespace {
 
-using testing::drain_until;
 using tasks::JobOutcome;
+using testing::drain_until;
 
 // Every fake records the thread its work ran on and the calls it got.
 struct Calls {
@@ -37,11 +37,13 @@ public:
     Result<std::string, std::string> version_output = std::string("v1.9.25200\r\n");
     bool list_fails = false;
 
-    Result<std::string, std::string> run_winget(const std::vector<std::string>& args, std::uint32_t limit) override {
+    Result<std::string, std::string> run_winget(const std::vector<std::string>& args,
+                                                std::uint32_t limit) override {
         calls_.add("run_winget " + args.at(0) + " " + std::to_string(limit));
         return version_output;
     }
-    Result<std::vector<bridge::apps::UpdateRow>, std::string> list_upgrades_run(std::string_view sub) override {
+    Result<std::vector<bridge::apps::UpdateRow>, std::string>
+    list_upgrades_run(std::string_view sub) override {
         calls_.add("list_upgrades_run " + std::string(sub));
         if (list_fails) return fail(std::string("list failed"));
         return std::vector<bridge::apps::UpdateRow>{{"App", "A.App", "1.0", "", "winget"}};
@@ -70,9 +72,13 @@ TEST(AppsScan, ListsOnlyWhenThePackageManagerAnswersWithAVersion) {
         std::optional<std::string> version;
         std::vector<std::string> calls;
     } cases[] = {
-        {std::string("v1.9.25200\r\n"), false, "v1.9.25200",
+        {std::string("v1.9.25200\r\n"),
+         false,
+         "v1.9.25200",
          {"run_winget --version 30", "list_upgrades_run list", "list_upgrades"}},
-        {std::string("Windows Package Manager 1.2\n"), true, "1.2",
+        {std::string("Windows Package Manager 1.2\n"),
+         true,
+         "1.2",
          {"run_winget --version 30", "list_upgrades_run list", "list_upgrades"}},
         {std::string("no version here v2\n"), false, std::nullopt, {"run_winget --version 30"}},
         {fail(std::string("not found")), false, std::nullopt, {"run_winget --version 30"}},
@@ -85,7 +91,8 @@ TEST(AppsScan, ListsOnlyWhenThePackageManagerAnswersWithAVersion) {
         const AppsScan scan = scan_apps([&] { return runner; });
         EXPECT_EQ(scan.version, c.version);
         std::vector<std::string> got;
-        for (const auto& line : calls.take()) got.push_back(line.substr(line.find(": ") + 2));
+        for (const auto& line : calls.take())
+            got.push_back(line.substr(line.find(": ") + 2));
         EXPECT_EQ(got, c.calls);
         EXPECT_EQ(scan.installed.has_value(), c.version.has_value());
         if (!c.version) continue;
@@ -127,12 +134,13 @@ public:
         calls_.add("read_states " + std::to_string(tweaks.size()));
         return std::vector<optimizer::TweakStatus>(tweaks.size());
     }
-    Result<bridge::advanced::ToggleResult, std::string> apply_tweak(const tweaks::TweakState& tweak, bool on) override {
+    Result<bridge::advanced::ToggleResult, std::string> apply_tweak(const tweaks::TweakState& tweak,
+                                                                    bool on) override {
         calls_.add("apply_tweak " + tweak.id + (on ? " on" : " off"));
         return bridge::advanced::ToggleResult(tweaks::TweakOutcome::Changed);
     }
-    Result<optimizer::OptimizeResult, std::string> run_optimization(bool restore_point,
-                                                                    const bridge::home::RunProgress& progress) override {
+    Result<optimizer::OptimizeResult, std::string>
+    run_optimization(bool restore_point, const bridge::home::RunProgress& progress) override {
         calls_.add(restore_point ? "run_optimization with restore point" : "run_optimization");
         progress(0, i18n::Msg::raw("Making a safety restore point…"));
         progress(6, i18n::Msg::raw("Done"));
@@ -188,21 +196,24 @@ TEST(JobCatalogue, EachStarterRunsItsWorkAsItsNamedJobUnderItsKind) {
     const Case cases[] = {
         {kAppsScan,
          [&](auto done) {
-             start_apps_scan(tasks, factory, [=](JobOutcome<AppsScan> o) { done(text(o.is_ok(), *o.value().version)); });
+             start_apps_scan(tasks, factory,
+                             [=](JobOutcome<AppsScan> o) { done(text(o.is_ok(), *o.value().version)); });
          },
          {"run_winget --version 30", "list_upgrades_run list", "list_upgrades"},
          "ok v1.9.25200"},
         {kAppsInstall,
          [&](auto done) {
-             start_row_job(tasks, factory, {"A.App", "msstore", true},
-                           [=](JobOutcome<bridge::apps::InstallOutcome> o) { done(text(o.value().succeeded, "")); });
+             start_row_job(
+                 tasks, factory, {"A.App", "msstore", true},
+                 [=](JobOutcome<bridge::apps::InstallOutcome> o) { done(text(o.value().succeeded, "")); });
          },
          {"install A.App"},
          "ok "},
         {kAppsUpdate,
          [&](auto done) {
-             start_row_job(tasks, factory, {"A.App", "", false},
-                           [=](JobOutcome<bridge::apps::InstallOutcome> o) { done(text(o.value().succeeded, "")); });
+             start_row_job(
+                 tasks, factory, {"A.App", "", false},
+                 [=](JobOutcome<bridge::apps::InstallOutcome> o) { done(text(o.value().succeeded, "")); });
          },
          {"upgrade A.App []"},
          "err "},
@@ -216,16 +227,18 @@ TEST(JobCatalogue, EachStarterRunsItsWorkAsItsNamedJobUnderItsKind) {
          "err registry unreadable"},
         {kStartupSetEnabled,
          [&](auto done) {
-             start_startup_set_enabled(tasks, providers, {"Spotify", "Run", "spotify.exe", 0}, false,
-                                       [=](JobOutcome<bool> o) { done(text(o.is_ok(), o.value() ? "on" : "off")); });
+             start_startup_set_enabled(
+                 tasks, providers, {"Spotify", "Run", "spotify.exe", 0}, false,
+                 [=](JobOutcome<bool> o) { done(text(o.is_ok(), o.value() ? "on" : "off")); });
          },
          {"set_entry_enabled Spotify off"},
          "ok off"},
         {kFixitRecycleBinInfo,
          [&](auto done) {
-             start_recycle_bin_info(tasks, providers, [=](JobOutcome<std::optional<bridge::fixit::RecycleBinInfo>> o) {
-                 done(text(o.is_ok(), std::to_string(o.value()->items)));
-             });
+             start_recycle_bin_info(tasks, providers,
+                                    [=](JobOutcome<std::optional<bridge::fixit::RecycleBinInfo>> o) {
+                                        done(text(o.is_ok(), std::to_string(o.value()->items)));
+                                    });
          },
          {"recycle_bin_info"},
          "ok 3"},
@@ -257,8 +270,10 @@ TEST(JobCatalogue, EachStarterRunsItsWorkAsItsNamedJobUnderItsKind) {
          "ok 0"},
         {kHomeStartupIcons,
          [&](auto done) {
-             const IconExtractor extract = [&](std::string_view path, std::int64_t index, std::uint32_t size) {
-                 calls.add("extract " + std::string(path) + " " + std::to_string(index) + " " + std::to_string(size));
+             const IconExtractor extract = [&](std::string_view path, std::int64_t index,
+                                               std::uint32_t size) {
+                 calls.add("extract " + std::string(path) + " " + std::to_string(index) + " " +
+                           std::to_string(size));
                  return path == "C:\\a.exe" ? std::optional(appicons::RgbaIcon{"rgba", 1, 1}) : std::nullopt;
              };
              start_startup_icons(tasks, {"C:\\a.exe", "C:\\gone.exe"}, extract, [=](JobOutcome<PathIcons> o) {
@@ -314,20 +329,25 @@ TEST(JobCatalogue, EachStarterRunsItsWorkAsItsNamedJobUnderItsKind) {
         const bool change = c.spec.kind == JobKind::Change;
         EXPECT_EQ(busy, change ? "1 non-check" : c.spec.kind == JobKind::Check ? "0 check" : "0 non-check");
         std::vector<std::string> expected;
-        for (const auto& call : c.calls) expected.push_back("job " + std::string(c.spec.name) + ": " + call);
+        for (const auto& call : c.calls)
+            expected.push_back("job " + std::string(c.spec.name) + ": " + call);
         EXPECT_EQ(calls.take(), expected);
     }
-    EXPECT_EQ(progress, (std::vector<std::string>{"0 Making a safety restore point…", "6 Done", "0 Undoing"}));
+    EXPECT_EQ(progress,
+              (std::vector<std::string>{"0 Making a safety restore point…", "6 Done", "0 Undoing"}));
 }
 
 TEST(JobCatalogue, StartupIconsOfNoPathsAreNone) {
-    EXPECT_TRUE(startup_icons({}, [](auto, auto, auto) { return std::optional<appicons::RgbaIcon>(); }).empty());
+    EXPECT_TRUE(
+        startup_icons({}, [](auto, auto, auto) { return std::optional<appicons::RgbaIcon>(); }).empty());
 }
 
 TEST(JobCatalogue, NamesEveryJobOnce) {
     std::set<std::string_view> names;
-    for (const JobSpec& spec : kCatalogue) EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
-    for (tasks::HomeKind kind : tasks::kAllHomeKinds) EXPECT_TRUE(names.contains(tasks::home_job_name(kind)));
+    for (const JobSpec& spec : kCatalogue)
+        EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
+    for (tasks::HomeKind kind : tasks::kAllHomeKinds)
+        EXPECT_TRUE(names.contains(tasks::home_job_name(kind)));
 }
 
 } // namespace

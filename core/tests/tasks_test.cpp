@@ -54,12 +54,14 @@ TEST(Tasks, CountsIdsFromOneAndAnswersTheBusyQueriesForEachMix) {
         Gate gate;
         std::vector<JobId> ids;
         for (JobKind kind : c.running) {
-            f.tasks.spawn("held", kind, std::nullopt, [&](JobContext&) { return gate.wait(), 0; },
-                          [](JobOutcome<int>) {});
+            f.tasks.spawn(
+                "held", kind, std::nullopt, [&](JobContext&) { return gate.wait(), 0; },
+                [](JobOutcome<int>) {});
             ids.push_back(f.registry().last_id());
         }
         std::vector<JobId> expected_ids;
-        for (JobId id = 1; id <= c.running.size(); ++id) expected_ids.push_back(id);
+        for (JobId id = 1; id <= c.running.size(); ++id)
+            expected_ids.push_back(id);
         EXPECT_EQ(ids, expected_ids);
         EXPECT_EQ(f.registry().jobs_running(), c.jobs);
         EXPECT_EQ(f.registry().changes_running(), c.changes);
@@ -75,11 +77,12 @@ TEST(Tasks, AJobLeavesTheRegistryOnlyAfterItsOwnContinuation) {
     Fixture f;
     std::vector<std::string> seen;
     for (int i = 0; i < 2; ++i) {
-        f.tasks.spawn("same name", JobKind::Change, std::nullopt, [i](JobContext&) { return i; },
-                      [&](JobOutcome<int> outcome) {
-                          seen.push_back(std::to_string(outcome.value()) + " with " +
-                                         std::to_string(f.registry().changes_running()) + " running");
-                      });
+        f.tasks.spawn(
+            "same name", JobKind::Change, std::nullopt, [i](JobContext&) { return i; },
+            [&](JobOutcome<int> outcome) {
+                seen.push_back(std::to_string(outcome.value()) + " with " +
+                               std::to_string(f.registry().changes_running()) + " running");
+            });
     }
     ASSERT_TRUE(drain_until(*f.poster, [&] { return seen.size() == 2; }));
     // Each continuation still counts its own job; the other one may already have left.
@@ -92,8 +95,9 @@ TEST(Tasks, AJobLeavesTheRegistryOnlyAfterItsOwnContinuation) {
 TEST(Tasks, RunsTheWorkOnAThreadNamedAfterTheJob) {
     Fixture f;
     std::string label;
-    f.tasks.spawn("apps_scan", JobKind::Plain, std::nullopt, [](JobContext&) { return thread_name::label(); },
-                  [&](JobOutcome<std::string> outcome) { label = outcome.value(); });
+    f.tasks.spawn(
+        "apps_scan", JobKind::Plain, std::nullopt, [](JobContext&) { return thread_name::label(); },
+        [&](JobOutcome<std::string> outcome) { label = outcome.value(); });
     ASSERT_TRUE(drain_until(*f.poster, [&] { return f.idle(); }));
     EXPECT_EQ(label, "job apps_scan");
 }
@@ -122,12 +126,14 @@ TEST(Tasks, ProgressAdaptersMapTheStepNumbers) {
     std::vector<std::int32_t> steps;
     const JobContext context(poster, [&](std::int32_t step, const std::string&) { steps.push_back(step); });
     const std::int64_t max32 = std::numeric_limits<std::int32_t>::max();
-    for (std::int64_t step : {std::int64_t{0}, std::int64_t{41}, max32 - 1, max32, std::int64_t{-1}, std::int64_t{-7}})
+    for (std::int64_t step :
+         {std::int64_t{0}, std::int64_t{41}, max32 - 1, max32, std::int64_t{-1}, std::int64_t{-7}})
         report_step_repair(context, step, i18n::Msg::raw("r"));
     for (std::uint64_t step : {std::uint64_t{0}, std::uint64_t{12}, (std::uint64_t{1} << 32) + 3})
         report_step_optimize(context, step, i18n::Msg::raw("o"));
     poster->drain();
-    EXPECT_EQ(steps, (std::vector<std::int32_t>{1, 42, std::numeric_limits<std::int32_t>::max(), 0, 0, 0, 0, 12, 3}));
+    EXPECT_EQ(steps, (std::vector<std::int32_t>{1, 42, std::numeric_limits<std::int32_t>::max(), 0, 0, 0, 0,
+                                                12, 3}));
 }
 
 TEST(Tasks, ProgressIsRenderedInTheUiLanguage) {
@@ -152,12 +158,20 @@ TEST(Tasks, TurnsValuesErrorsAndPanicsIntoOutcomesAndLogsFailures) {
     } cases[] = {
         {[](JobContext&) { return Result<int, std::string>(5); }, Outcome::Kind::Ok, "", {}},
         {[](JobContext&) { return Result<int, std::string>(fail(std::string("disk gone"))); },
-         Outcome::Kind::Err, "disk gone", {"Background job failed: demo\ndisk gone"}},
-        {[](JobContext&) -> Result<int, std::string> { throw std::runtime_error("x"); }, Outcome::Kind::Panic,
-         "x", {"Background job failed: demo\npanic: x"}},
-        {[](JobContext&) -> Result<int, std::string> { throw "fixed text"; }, Outcome::Kind::Panic,
-         "fixed text", {"Background job failed: demo\npanic: fixed text"}},
-        {[](JobContext&) -> Result<int, std::string> { throw 42; }, Outcome::Kind::Panic, "Unexpected error",
+         Outcome::Kind::Err,
+         "disk gone",
+         {"Background job failed: demo\ndisk gone"}},
+        {[](JobContext&) -> Result<int, std::string> { throw std::runtime_error("x"); },
+         Outcome::Kind::Panic,
+         "x",
+         {"Background job failed: demo\npanic: x"}},
+        {[](JobContext&) -> Result<int, std::string> { throw "fixed text"; },
+         Outcome::Kind::Panic,
+         "fixed text",
+         {"Background job failed: demo\npanic: fixed text"}},
+        {[](JobContext&) -> Result<int, std::string> { throw 42; },
+         Outcome::Kind::Panic,
+         "Unexpected error",
          {"Background job failed: demo\npanic: Unexpected error"}},
     };
     const panic::Hook previous = panic::take_hook();
@@ -193,8 +207,9 @@ TEST(Tasks, ARefusedThreadReachesTheContinuationAsAnErrorAndLeavesNothingRegiste
         return fail(std::string("Resource temporarily unavailable"));
     });
     std::optional<JobOutcome<int>> got;
-    tasks.spawn("startup_set_enabled", JobKind::Change, std::nullopt, [&](JobContext&) { return work_ran = true, 1; },
-                [&](JobOutcome<int> outcome) { got = outcome; });
+    tasks.spawn(
+        "startup_set_enabled", JobKind::Change, std::nullopt, [&](JobContext&) { return work_ran = true, 1; },
+        [&](JobOutcome<int> outcome) { got = outcome; });
     EXPECT_FALSE(got) << "the continuation runs from the queue, not inside spawn";
     ASSERT_TRUE(drain_until(*poster, [&] { return got.has_value(); }));
     EXPECT_EQ(got->kind(), JobOutcome<int>::Kind::Err);
@@ -203,15 +218,17 @@ TEST(Tasks, ARefusedThreadReachesTheContinuationAsAnErrorAndLeavesNothingRegiste
     EXPECT_FALSE(tasks.registry()->jobs_running());
     EXPECT_EQ(tasks.registry()->changes_running(), 0u);
     EXPECT_EQ(tasks.registry()->last_id(), 1u);
-    EXPECT_EQ(task_log(), std::vector<std::string>{
-                              "Background job couldn't start: startup_set_enabled: Resource temporarily unavailable"});
+    EXPECT_EQ(task_log(),
+              std::vector<std::string>{
+                  "Background job couldn't start: startup_set_enabled: Resource temporarily unavailable"});
 }
 
 TEST(Tasks, AThrowingContinuationStillUnregistersItsJob) {
     Fixture f;
     bool ran = false;
-    f.tasks.spawn("x", JobKind::Change, std::nullopt, [](JobContext&) { return 0; },
-                  [&](JobOutcome<int>) { ran = true, throw std::runtime_error("page broke"); });
+    f.tasks.spawn(
+        "x", JobKind::Change, std::nullopt, [](JobContext&) { return 0; },
+        [&](JobOutcome<int>) { ran = true, throw std::runtime_error("page broke"); });
     ASSERT_TRUE(drain_until(*f.poster, [&] { return ran; }));
     EXPECT_TRUE(f.idle());
 }
@@ -220,19 +237,22 @@ TEST(Tasks, ADeliveryDroppedAfterTheWindowClosedLeavesTheJobRegistered) {
     Fixture f;
     Gate gate;
     bool ran = false;
-    f.tasks.spawn("late", JobKind::Check, std::nullopt, [&](JobContext&) { return gate.wait(), 0; },
-                  [&](JobOutcome<int>) { ran = true; });
+    f.tasks.spawn(
+        "late", JobKind::Check, std::nullopt, [&](JobContext&) { return gate.wait(), 0; },
+        [&](JobOutcome<int>) { ran = true; });
     ASSERT_NE(LogRecorder::instance(), nullptr);
     LogRecorder::instance()->take();
     f.poster->close("event loop ended");
     gate.open();
     std::vector<LogRecorder::Line> lines;
     const bool dropped = drain_until(*f.poster, [&] {
-        for (auto& line : LogRecorder::instance()->take()) lines.push_back(line);
+        for (auto& line : LogRecorder::instance()->take())
+            lines.push_back(line);
         return !lines.empty();
     });
     ASSERT_TRUE(dropped);
-    EXPECT_EQ(lines.front().message, "A background result arrived after the window closed (event loop ended)");
+    EXPECT_EQ(lines.front().message,
+              "A background result arrived after the window closed (event loop ended)");
     EXPECT_FALSE(ran);
     EXPECT_TRUE(f.registry().jobs_running());
 }

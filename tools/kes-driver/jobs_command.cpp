@@ -27,9 +27,15 @@ void print_busy(std::string_view when, const tasks::TaskRegistry& registry) {
 
 template <class T> void print_outcome(std::string_view name, const JobOutcome<T>& outcome) {
     switch (outcome.kind()) {
-    case JobOutcome<T>::Kind::Ok: fmt::print("outcome {}: Ok {}\n", name, outcome.value()); break;
-    case JobOutcome<T>::Kind::Err: fmt::print("outcome {}: Err {}\n", name, outcome.text()); break;
-    case JobOutcome<T>::Kind::Panic: fmt::print("outcome {}: Panic {}\n", name, outcome.text()); break;
+    case JobOutcome<T>::Kind::Ok:
+        fmt::print("outcome {}: Ok {}\n", name, outcome.value());
+        break;
+    case JobOutcome<T>::Kind::Err:
+        fmt::print("outcome {}: Err {}\n", name, outcome.text());
+        break;
+    case JobOutcome<T>::Kind::Panic:
+        fmt::print("outcome {}: Panic {}\n", name, outcome.text());
+        break;
     }
 }
 
@@ -44,9 +50,12 @@ int jobs_command(const Args& args) {
     int delivered = 0;
     print_busy("before", *jobs.registry());
 
-    jobs.spawn("demo.windows_version", JobKind::Check, std::nullopt,
-               [](JobContext&) { return platform::windows_version(); },
-               [&](JobOutcome<std::string> outcome) { print_outcome("demo.windows_version", outcome), ++delivered; });
+    jobs.spawn(
+        "demo.windows_version", JobKind::Check, std::nullopt,
+        [](JobContext&) { return platform::windows_version(); },
+        [&](JobOutcome<std::string> outcome) {
+            print_outcome("demo.windows_version", outcome), ++delivered;
+        });
     const tasks::ProgressSink sink = [](std::int32_t step, const std::string& text) {
         fmt::print("progress demo.steps [{}] {}\n", step, text);
     };
@@ -61,9 +70,10 @@ int jobs_command(const Args& args) {
             return 3;
         },
         [&](JobOutcome<int> outcome) { print_outcome("demo.steps", outcome), ++delivered; });
-    jobs.spawn("demo.throws", JobKind::Plain, std::nullopt,
-               [](JobContext&) -> int { throw std::runtime_error("the demo job failed on purpose"); },
-               [&](JobOutcome<int> outcome) { print_outcome("demo.throws", outcome), ++delivered; });
+    jobs.spawn(
+        "demo.throws", JobKind::Plain, std::nullopt,
+        [](JobContext&) -> int { throw std::runtime_error("the demo job failed on purpose"); },
+        [&](JobOutcome<int> outcome) { print_outcome("demo.throws", outcome), ++delivered; });
     print_busy("started", *jobs.registry());
 
     while (delivered < 3) {

@@ -15,7 +15,8 @@ public:
     // The startup programs, the program's own entry left out.
     virtual Result<std::vector<kes::startup::StartupEntry>, std::string> list_entries() = 0;
     // Switches the entry and records its undo entry; the new state.
-    virtual Result<bool, std::string> set_entry_enabled(const kes::startup::StartupEntry& entry, bool enabled) = 0;
+    virtual Result<bool, std::string> set_entry_enabled(const kes::startup::StartupEntry& entry,
+                                                        bool enabled) = 0;
 };
 
 } // namespace kes::bridge::startup

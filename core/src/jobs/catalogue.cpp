@@ -15,9 +15,10 @@ constexpr std::uint32_t kStopJunkScanSeconds = 5;
 constexpr std::uint32_t kStartupIconPixels = 32;
 
 template <class Work, class T>
-void spawn(const tasks::Tasks& tasks, const JobSpec& spec, std::optional<tasks::ProgressSink> progress, Work work,
-           Continuation<T> continuation) {
-    tasks.spawn(std::string(spec.name), spec.kind, std::move(progress), std::move(work), std::move(continuation));
+void spawn(const tasks::Tasks& tasks, const JobSpec& spec, std::optional<tasks::ProgressSink> progress,
+           Work work, Continuation<T> continuation) {
+    tasks.spawn(std::string(spec.name), spec.kind, std::move(progress), std::move(work),
+                std::move(continuation));
 }
 
 } // namespace
@@ -43,8 +44,9 @@ AppsScan scan_apps(const bridge::apps::RunnerFactory& make_runner) {
 
 void start_apps_scan(const tasks::Tasks& tasks, bridge::apps::RunnerFactory make_runner,
                      Continuation<AppsScan> continuation) {
-    spawn(tasks, kAppsScan, std::nullopt, [make_runner](JobContext&) { return scan_apps(make_runner); },
-          std::move(continuation));
+    spawn(
+        tasks, kAppsScan, std::nullopt, [make_runner](JobContext&) { return scan_apps(make_runner); },
+        std::move(continuation));
 }
 
 void start_row_job(const tasks::Tasks& tasks, bridge::apps::RunnerFactory make_runner, RowJob row,
@@ -61,8 +63,9 @@ void start_row_job(const tasks::Tasks& tasks, bridge::apps::RunnerFactory make_r
 
 void start_startup_list(const tasks::Tasks& tasks, std::shared_ptr<bridge::startup::StartupProvider> provider,
                         Continuation<std::vector<startup::StartupEntry>> continuation) {
-    spawn(tasks, kStartupList, std::nullopt, [provider](JobContext&) { return provider->list_entries(); },
-          std::move(continuation));
+    spawn(
+        tasks, kStartupList, std::nullopt, [provider](JobContext&) { return provider->list_entries(); },
+        std::move(continuation));
 }
 
 void start_startup_set_enabled(const tasks::Tasks& tasks,
@@ -76,17 +79,21 @@ void start_startup_set_enabled(const tasks::Tasks& tasks,
 
 void start_recycle_bin_info(const tasks::Tasks& tasks, std::shared_ptr<bridge::fixit::FixitProvider> provider,
                             Continuation<std::optional<bridge::fixit::RecycleBinInfo>> continuation) {
-    spawn(tasks, kFixitRecycleBinInfo, std::nullopt, [provider](JobContext&) { return provider->recycle_bin_info(); },
-          std::move(continuation));
+    spawn(
+        tasks, kFixitRecycleBinInfo, std::nullopt,
+        [provider](JobContext&) { return provider->recycle_bin_info(); }, std::move(continuation));
 }
 
-void start_memory_health_check(const tasks::Tasks& tasks, std::shared_ptr<bridge::fixit::FixitProvider> provider,
+void start_memory_health_check(const tasks::Tasks& tasks,
+                               std::shared_ptr<bridge::fixit::FixitProvider> provider,
                                Continuation<health::MemoryHealth> continuation) {
-    spawn(tasks, kFixitMemoryHealth, std::nullopt, [provider](JobContext&) { return provider->memory_health(); },
-          std::move(continuation));
+    spawn(
+        tasks, kFixitMemoryHealth, std::nullopt,
+        [provider](JobContext&) { return provider->memory_health(); }, std::move(continuation));
 }
 
-void start_read_states(const tasks::Tasks& tasks, std::shared_ptr<bridge::advanced::AdvancedProvider> provider,
+void start_read_states(const tasks::Tasks& tasks,
+                       std::shared_ptr<bridge::advanced::AdvancedProvider> provider,
                        std::vector<tweaks::TweakState> tweaks,
                        Continuation<std::vector<optimizer::TweakStatus>> continuation) {
     spawn(
@@ -96,7 +103,8 @@ void start_read_states(const tasks::Tasks& tasks, std::shared_ptr<bridge::advanc
 }
 
 void start_toggle(const tasks::Tasks& tasks, std::shared_ptr<bridge::advanced::AdvancedProvider> provider,
-                  tweaks::TweakState tweak, bool on, Continuation<bridge::advanced::ToggleResult> continuation) {
+                  tweaks::TweakState tweak, bool on,
+                  Continuation<bridge::advanced::ToggleResult> continuation) {
     spawn(
         tasks, kAdvancedToggle, std::nullopt,
         [provider, tweak = std::move(tweak), on](JobContext&) { return provider->apply_tweak(tweak, on); },
@@ -105,7 +113,8 @@ void start_toggle(const tasks::Tasks& tasks, std::shared_ptr<bridge::advanced::A
 
 PathIcons startup_icons(const std::vector<std::string>& paths, const IconExtractor& extract) {
     PathIcons icons;
-    for (const std::string& path : paths) icons.emplace_back(path, extract(path, 0, kStartupIconPixels));
+    for (const std::string& path : paths)
+        icons.emplace_back(path, extract(path, 0, kStartupIconPixels));
     return icons;
 }
 
@@ -113,14 +122,17 @@ void start_startup_icons(const tasks::Tasks& tasks, std::vector<std::string> pat
                          Continuation<PathIcons> continuation) {
     spawn(
         tasks, kHomeStartupIcons, std::nullopt,
-        [paths = std::move(paths), extract = std::move(extract)](JobContext&) { return startup_icons(paths, extract); },
+        [paths = std::move(paths), extract = std::move(extract)](JobContext&) {
+            return startup_icons(paths, extract);
+        },
         std::move(continuation));
 }
 
 void start_stop_junk_scan(const tasks::Tasks& tasks, std::shared_ptr<tasks::HomeTasks> home,
                           Continuation<bool> continuation) {
-    spawn(tasks, kStopJunkScan, std::nullopt,
-          [home](JobContext&) { return home->stop_junk_scan(kStopJunkScanSeconds); }, std::move(continuation));
+    spawn(
+        tasks, kStopJunkScan, std::nullopt,
+        [home](JobContext&) { return home->stop_junk_scan(kStopJunkScanSeconds); }, std::move(continuation));
 }
 
 void start_optimization(const tasks::Tasks& tasks, std::shared_ptr<bridge::home::OptimizeProvider> provider,
@@ -129,9 +141,10 @@ void start_optimization(const tasks::Tasks& tasks, std::shared_ptr<bridge::home:
     spawn(
         tasks, kRunOptimization, std::move(progress),
         [provider, restore_point](JobContext& context) {
-            return provider->run_optimization(restore_point, [&context](unsigned step, const i18n::Msg& text) {
-                tasks::report_step_optimize(context, step, text);
-            });
+            return provider->run_optimization(restore_point,
+                                              [&context](unsigned step, const i18n::Msg& text) {
+                                                  tasks::report_step_optimize(context, step, text);
+                                              });
         },
         std::move(continuation));
 }
@@ -149,7 +162,8 @@ void start_undo_all(const tasks::Tasks& tasks, std::shared_ptr<bridge::home::Opt
 }
 
 void start_auto_free_memory(const tasks::Tasks& tasks, std::shared_ptr<automem::ProcessMemory> processes,
-                            std::shared_ptr<Clock> clock, Continuation<automem::FreeMemoryResult> continuation) {
+                            std::shared_ptr<Clock> clock,
+                            Continuation<automem::FreeMemoryResult> continuation) {
     spawn(
         tasks, kAutoFreeMemory, std::nullopt,
         [processes, clock](JobContext&) {

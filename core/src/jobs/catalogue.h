@@ -109,18 +109,21 @@ void start_startup_set_enabled(const tasks::Tasks& tasks,
 
 void start_recycle_bin_info(const tasks::Tasks& tasks, std::shared_ptr<bridge::fixit::FixitProvider> provider,
                             Continuation<std::optional<bridge::fixit::RecycleBinInfo>> continuation);
-void start_memory_health_check(const tasks::Tasks& tasks, std::shared_ptr<bridge::fixit::FixitProvider> provider,
+void start_memory_health_check(const tasks::Tasks& tasks,
+                               std::shared_ptr<bridge::fixit::FixitProvider> provider,
                                Continuation<health::MemoryHealth> continuation);
 
-void start_read_states(const tasks::Tasks& tasks, std::shared_ptr<bridge::advanced::AdvancedProvider> provider,
+void start_read_states(const tasks::Tasks& tasks,
+                       std::shared_ptr<bridge::advanced::AdvancedProvider> provider,
                        std::vector<tweaks::TweakState> tweaks,
                        Continuation<std::vector<optimizer::TweakStatus>> continuation);
 void start_toggle(const tasks::Tasks& tasks, std::shared_ptr<bridge::advanced::AdvancedProvider> provider,
-                  tweaks::TweakState tweak, bool on, Continuation<bridge::advanced::ToggleResult> continuation);
+                  tweaks::TweakState tweak, bool on,
+                  Continuation<bridge::advanced::ToggleResult> continuation);
 
 // Extracts the icon at an index of a program file at a size in pixels (the installed-icons engine).
-using IconExtractor =
-    std::function<std::optional<appicons::RgbaIcon>(std::string_view path, std::int64_t index, std::uint32_t size)>;
+using IconExtractor = std::function<std::optional<appicons::RgbaIcon>(
+    std::string_view path, std::int64_t index, std::uint32_t size)>;
 using PathIcons = std::vector<std::pair<std::string, std::optional<appicons::RgbaIcon>>>;
 
 // The 32-pixel icon of every path, in the order given; a path whose icon can't be had keeps its place.
@@ -138,6 +141,7 @@ void start_undo_all(const tasks::Tasks& tasks, std::shared_ptr<bridge::home::Opt
                     tasks::ProgressSink progress, Continuation<optimizer::UndoSummary> continuation);
 // Frees the memory of every other program, with the program's own process id.
 void start_auto_free_memory(const tasks::Tasks& tasks, std::shared_ptr<automem::ProcessMemory> processes,
-                            std::shared_ptr<Clock> clock, Continuation<automem::FreeMemoryResult> continuation);
+                            std::shared_ptr<Clock> clock,
+                            Continuation<automem::FreeMemoryResult> continuation);
 
 } // namespace kes::jobs

@@ -76,11 +76,21 @@ void store(HomeState& state, HomeKind kind, HomeOutcome outcome, double now) {
 
 void clear(HomeState& state, HomeKind kind) {
     switch (kind) {
-    case HomeKind::Speed: state.speed = {}; break;
-    case HomeKind::Startup: state.startup = {}; break;
-    case HomeKind::Junk: state.junk.state = HomeState::Load::None; break;
-    case HomeKind::Disk: state.disk.reset(); break;
-    case HomeKind::Mem: state.mem.reset(); break;
+    case HomeKind::Speed:
+        state.speed = {};
+        break;
+    case HomeKind::Startup:
+        state.startup = {};
+        break;
+    case HomeKind::Junk:
+        state.junk.state = HomeState::Load::None;
+        break;
+    case HomeKind::Disk:
+        state.disk.reset();
+        break;
+    case HomeKind::Mem:
+        state.mem.reset();
+        break;
     }
 }
 
@@ -88,11 +98,16 @@ void clear(HomeState& state, HomeKind kind) {
 
 std::string_view home_job_name(HomeKind kind) {
     switch (kind) {
-    case HomeKind::Speed: return "home_data.speed";
-    case HomeKind::Startup: return "home_data.startup";
-    case HomeKind::Junk: return "home_data.junk";
-    case HomeKind::Disk: return "home_data.disk";
-    case HomeKind::Mem: return "home_data.mem";
+    case HomeKind::Speed:
+        return "home_data.speed";
+    case HomeKind::Startup:
+        return "home_data.startup";
+    case HomeKind::Junk:
+        return "home_data.junk";
+    case HomeKind::Disk:
+        return "home_data.disk";
+    case HomeKind::Mem:
+        return "home_data.mem";
     }
     return "home_data";
 }
@@ -124,8 +139,8 @@ std::vector<HomeCommand> HomeTasks::plan(HomeState& state, const std::vector<Hom
                                          bool change_running) {
     std::vector<HomeCommand> commands;
     if (!force && change_running) return commands;
-    const std::vector<HomeKind> walk = kinds.empty() ? std::vector<HomeKind>(kAllHomeKinds.begin(), kAllHomeKinds.end())
-                                                     : kinds;
+    const std::vector<HomeKind> walk =
+        kinds.empty() ? std::vector<HomeKind>(kAllHomeKinds.begin(), kAllHomeKinds.end()) : kinds;
     for (HomeKind kind : walk) {
         if (!state.running.contains(kind)) {
             state.running.insert(kind);
@@ -142,9 +157,15 @@ std::vector<HomeCommand> HomeTasks::plan(HomeState& state, const std::vector<Hom
 void HomeTasks::execute(const std::vector<HomeCommand>& commands) {
     for (const HomeCommand& command : commands) {
         switch (command.type) {
-        case HomeCommand::Type::CancelJunkScan: cancel_ = true; break;
-        case HomeCommand::Type::Changed: note_command(command); break;
-        case HomeCommand::Type::Start: start_job(command.kind, command.generation); break;
+        case HomeCommand::Type::CancelJunkScan:
+            cancel_ = true;
+            break;
+        case HomeCommand::Type::Changed:
+            note_command(command);
+            break;
+        case HomeCommand::Type::Start:
+            start_job(command.kind, command.generation);
+            break;
         }
     }
 }
@@ -215,7 +236,8 @@ HomeOutcome HomeTasks::load(HomeKind kind, LastOptimized last_optimized) {
     } catch (...) {
         const std::exception_ptr payload = std::current_exception();
         panic::report(panic::describe(payload));
-        logging::error(kTarget, "Background job failed: {}\npanic: {}", home_job_name(kind), panic_text(payload));
+        logging::error(kTarget, "Background job failed: {}\npanic: {}", home_job_name(kind),
+                       panic_text(payload));
         outcome = failed();
     }
     if (kind == HomeKind::Junk) set_junk_idle(true);

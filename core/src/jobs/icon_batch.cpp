@@ -22,7 +22,8 @@ constexpr std::size_t kWorkerStackBytes = 2 * 1024 * 1024;
 // The next result, or none once the deadline passed or every sender is gone.
 std::optional<IconResult> receive(IconChannelState& channel, std::chrono::steady_clock::time_point deadline) {
     std::unique_lock lock(channel.mutex);
-    channel.changed.wait_until(lock, deadline, [&] { return !channel.results.empty() || channel.senders == 0; });
+    channel.changed.wait_until(lock, deadline,
+                               [&] { return !channel.results.empty() || channel.senders == 0; });
     if (channel.results.empty()) return std::nullopt;
     IconResult next = std::move(channel.results.front());
     channel.results.pop_front();
@@ -74,8 +75,9 @@ std::chrono::seconds icon_batch_limit(std::size_t ids) {
     return std::chrono::seconds(2 + 8 * ((ids + kMaxWorkers - 1) / kMaxWorkers));
 }
 
-std::map<std::string, appicons::RgbaIcon> icon_batch(const std::vector<std::string>& ids, const IconWorker& worker,
-                                                      const tasks::ThreadStarter& starter) {
+std::map<std::string, appicons::RgbaIcon> icon_batch(const std::vector<std::string>& ids,
+                                                     const IconWorker& worker,
+                                                     const tasks::ThreadStarter& starter) {
     std::map<std::string, appicons::RgbaIcon> icons;
     if (ids.empty()) return icons;
     const auto deadline = std::chrono::steady_clock::now() + icon_batch_limit(ids.size());
@@ -85,7 +87,8 @@ std::map<std::string, appicons::RgbaIcon> icon_batch(const std::vector<std::stri
     {
         const IconSender own(channel); // released before collecting, so the channel can close
         for (std::size_t i = 0; i < std::min(ids.size(), kMaxWorkers); ++i) {
-            auto started = starter(kWorkerStackBytes, [worker, queue, stop, own] { worker(queue, stop, own); });
+            auto started =
+                starter(kWorkerStackBytes, [worker, queue, stop, own] { worker(queue, stop, own); });
             if (!started.ok()) {
                 *stop = true;
                 stop_receiving(*channel);

@@ -52,16 +52,17 @@ private:
 };
 
 // One download worker: until stop is set or the queue is empty, fetches the next id's icon and sends it.
-using IconWorker = std::function<void(std::shared_ptr<IdQueue> queue, std::shared_ptr<const std::atomic<bool>> stop,
-                                      IconSender sender)>;
+using IconWorker = std::function<void(std::shared_ptr<IdQueue> queue,
+                                      std::shared_ptr<const std::atomic<bool>> stop, IconSender sender)>;
 
 // 2 s plus 8 s per started group of 4 ids.
 std::chrono::seconds icon_batch_limit(std::size_t ids);
 
 // The icons that arrived in time, by id (a later one replaces an earlier one for the same id). A
 // worker thread that cannot be started fails the job as a panic.
-std::map<std::string, appicons::RgbaIcon> icon_batch(const std::vector<std::string>& ids, const IconWorker& worker,
-                                                      const tasks::ThreadStarter& starter);
+std::map<std::string, appicons::RgbaIcon> icon_batch(const std::vector<std::string>& ids,
+                                                     const IconWorker& worker,
+                                                     const tasks::ThreadStarter& starter);
 
 // "apps_maker_icons" over the popular applications' package ids, with the Apps bridge's worker loop.
 void start_maker_icons(const tasks::Tasks& tasks, std::vector<std::string> ids, IconWorker worker,

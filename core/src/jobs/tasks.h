@@ -47,7 +47,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    JobId last_id_ = 0;               // guarded by mutex_
+    JobId last_id_ = 0;                 // guarded by mutex_
     std::unordered_set<JobId> all_;     // guarded by mutex_
     std::unordered_set<JobId> changes_; // guarded by mutex_
     std::unordered_set<JobId> checks_;  // guarded by mutex_
@@ -97,7 +97,9 @@ public:
     };
 
     static JobOutcome ok(T value) { return JobOutcome(std::in_place_index<0>, std::move(value)); }
-    static JobOutcome err(std::string text) { return JobOutcome(std::in_place_index<1>, Err{std::move(text)}); }
+    static JobOutcome err(std::string text) {
+        return JobOutcome(std::in_place_index<1>, Err{std::move(text)});
+    }
     static JobOutcome panic(std::string text) {
         return JobOutcome(std::in_place_index<2>, Panic{std::move(text)});
     }
@@ -107,10 +109,13 @@ public:
     T& value() { return std::get<0>(v_); }
     const T& value() const { return std::get<0>(v_); }
     // The error or panic text.
-    const std::string& text() const { return kind() == Kind::Err ? std::get<1>(v_).text : std::get<2>(v_).text; }
+    const std::string& text() const {
+        return kind() == Kind::Err ? std::get<1>(v_).text : std::get<2>(v_).text;
+    }
 
 private:
-    template <std::size_t I, class V> JobOutcome(std::in_place_index_t<I> i, V&& v) : v_(i, std::forward<V>(v)) {}
+    template <std::size_t I, class V>
+    JobOutcome(std::in_place_index_t<I> i, V&& v) : v_(i, std::forward<V>(v)) {}
     std::variant<T, Err, Panic> v_;
 };
 
@@ -140,7 +145,8 @@ void log_start_failure(const std::string& name, const std::string& text);
 inline constexpr std::size_t kJobStackBytes = 2 * 1024 * 1024;
 
 // The work's value, error or panic, with the failure logged under the job's name.
-template <class T, class Work> JobOutcome<T> run_guarded(const std::string& name, Work& work, JobContext& context) {
+template <class T, class Work>
+JobOutcome<T> run_guarded(const std::string& name, Work& work, JobContext& context) {
     using R = std::invoke_result_t<Work&, JobContext&>;
     try {
         if constexpr (ResultTraits<R>::is_result) {
@@ -164,7 +170,8 @@ template <class T, class Work> JobOutcome<T> run_guarded(const std::string& name
 } // namespace detail
 
 // Starts a detached thread; the error is the system's reason. Tests put a refusing one in place.
-using ThreadStarter = std::function<Result<void, std::string>(std::size_t stack_bytes, std::function<void()> body)>;
+using ThreadStarter =
+    std::function<Result<void, std::string>(std::size_t stack_bytes, std::function<void()> body)>;
 
 ThreadStarter platform_thread_starter();
 
