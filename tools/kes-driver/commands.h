@@ -41,5 +41,6 @@ int probe_command(const Args& args);
 int drives_command(const Args& args);
 int health_command(const Args& args);
 int sysinfo_command(const Args& args);
+int jobs_command(const Args& args);
 
 } // namespace kes::driver

@@ -27,7 +27,7 @@ constexpr std::string_view kUsage =
     "run PROGRAM [ARGS…] [--timeout SECONDS] | "
     "tweak apply|off ID | tweak states | "
     "power status | power apply plan|ac | optimize [--restore-point] [--lang en|pt-BR] | undo-all | "
-    "probe | drives | health disks [--lang L] | sysinfo [--lang L]\n";
+    "probe | drives | health disks [--lang L] | sysinfo [--lang L] | jobs demo\n";
 
 struct Command {
     std::string_view name;
@@ -55,6 +55,7 @@ constexpr Command kCommands[] = {
     {"drives", drives_command},
     {"health", health_command},
     {"sysinfo", sysinfo_command},
+    {"jobs", jobs_command},
 };
 
 } // namespace

@@ -341,5 +341,17 @@ if [ -z "$emulator" ]; then
 fi
 run undo-all > /dev/null
 
+# jobs demo: the busy answers around three jobs, a job's progress before its outcome, a throw as a panic
+demo=$(run jobs demo | tr -d '\r')
+[[ "$demo" == "before: jobs running no, changes running 0, non-check running no"$'\n'"started: jobs running yes, changes running 1, non-check running yes"$'\n'* ]] ||
+    fail "jobs demo: busy answers [$demo]"
+[[ "$demo" == *$'\n'"after: jobs running no, changes running 0, non-check running no" ]] || fail "jobs demo: not idle after"
+[[ "$demo" =~ \[0\]\ Step\ 1\ of\ 3.*\[1\]\ Step\ 2\ of\ 3.*\[2\]\ Step\ 3\ of\ 3.*outcome\ demo\.steps:\ Ok\ 3 ]] ||
+    fail "jobs demo: progress and outcome out of order [$demo]"
+[[ "$demo" == *"outcome demo.throws: Panic the demo job failed on purpose"* ]] || fail "jobs demo: no panic outcome"
+[[ "$demo" == *"outcome demo.windows_version: Ok "[0-9]* ]] || fail "jobs demo: no check outcome"
+grep -q "ERROR \[job demo.throws\] kestrune.tasks: Background job failed: demo.throws" "$app_log" ||
+    fail "jobs demo: no failure record"
+
 [ "$failures" -eq 0 ] && echo "driver tests passed"
 exit "$failures"

@@ -1,0 +1,175 @@
+#include "jobs/catalogue.h"
+
+#include <regex>
+
+#include "platform/process.h"
+
+namespace kes::jobs {
+
+namespace {
+
+using tasks::JobContext;
+
+constexpr std::uint32_t kVersionLimitSeconds = 30;
+constexpr std::uint32_t kStopJunkScanSeconds = 5;
+constexpr std::uint32_t kStartupIconPixels = 32;
+
+template <class Work, class T>
+void spawn(const tasks::Tasks& tasks, const JobSpec& spec, std::optional<tasks::ProgressSink> progress,
+           Work work, Continuation<T> continuation) {
+    tasks.spawn(std::string(spec.name), spec.kind, std::move(progress), std::move(work),
+                std::move(continuation));
+}
+
+} // namespace
+
+std::optional<std::string> winget_version(std::string_view output) {
+    static const std::regex pattern(R"(v?\d+(\.\d+)+)");
+    std::match_results<std::string_view::const_iterator> match;
+    if (!std::regex_search(output.begin(), output.end(), match, pattern)) return std::nullopt;
+    return match.str(0);
+}
+
+AppsScan scan_apps(const bridge::apps::RunnerFactory& make_runner) {
+    AppsScan scan;
+    const std::shared_ptr<bridge::apps::WingetRunner> runner = make_runner();
+    const auto output = runner->run_winget({"--version"}, kVersionLimitSeconds);
+    if (!output.ok()) return scan;
+    scan.version = winget_version(*output);
+    if (!scan.version) return scan;
+    scan.installed = runner->list_upgrades_run("list");
+    scan.updates = runner->list_upgrades();
+    return scan;
+}
+
+void start_apps_scan(const tasks::Tasks& tasks, bridge::apps::RunnerFactory make_runner,
+                     Continuation<AppsScan> continuation) {
+    spawn(
+        tasks, kAppsScan, std::nullopt, [make_runner](JobContext&) { return scan_apps(make_runner); },
+        std::move(continuation));
+}
+
+void start_row_job(const tasks::Tasks& tasks, bridge::apps::RunnerFactory make_runner, RowJob row,
+                   Continuation<bridge::apps::InstallOutcome> continuation) {
+    const JobSpec& spec = row.install ? kAppsInstall : kAppsUpdate;
+    spawn(
+        tasks, spec, std::nullopt,
+        [make_runner, row](JobContext&) {
+            const std::shared_ptr<bridge::apps::WingetRunner> runner = make_runner();
+            return row.install ? runner->install(row.id) : runner->upgrade(row.id, row.source);
+        },
+        std::move(continuation));
+}
+
+void start_startup_list(const tasks::Tasks& tasks, std::shared_ptr<bridge::startup::StartupProvider> provider,
+                        Continuation<std::vector<startup::StartupEntry>> continuation) {
+    spawn(
+        tasks, kStartupList, std::nullopt, [provider](JobContext&) { return provider->list_entries(); },
+        std::move(continuation));
+}
+
+void start_startup_set_enabled(const tasks::Tasks& tasks,
+                               std::shared_ptr<bridge::startup::StartupProvider> provider,
+                               startup::StartupEntry entry, bool enabled, Continuation<bool> continuation) {
+    spawn(
+        tasks, kStartupSetEnabled, std::nullopt,
+        [provider, entry, enabled](JobContext&) { return provider->set_entry_enabled(entry, enabled); },
+        std::move(continuation));
+}
+
+void start_recycle_bin_info(const tasks::Tasks& tasks, std::shared_ptr<bridge::fixit::FixitProvider> provider,
+                            Continuation<std::optional<bridge::fixit::RecycleBinInfo>> continuation) {
+    spawn(
+        tasks, kFixitRecycleBinInfo, std::nullopt,
+        [provider](JobContext&) { return provider->recycle_bin_info(); }, std::move(continuation));
+}
+
+void start_memory_health_check(const tasks::Tasks& tasks,
+                               std::shared_ptr<bridge::fixit::FixitProvider> provider,
+                               Continuation<health::MemoryHealth> continuation) {
+    spawn(
+        tasks, kFixitMemoryHealth, std::nullopt,
+        [provider](JobContext&) { return provider->memory_health(); }, std::move(continuation));
+}
+
+void start_read_states(const tasks::Tasks& tasks,
+                       std::shared_ptr<bridge::advanced::AdvancedProvider> provider,
+                       std::vector<tweaks::TweakState> tweaks,
+                       Continuation<std::vector<optimizer::TweakStatus>> continuation) {
+    spawn(
+        tasks, kAdvancedReadStates, std::nullopt,
+        [provider, tweaks = std::move(tweaks)](JobContext&) { return provider->read_states(tweaks); },
+        std::move(continuation));
+}
+
+void start_toggle(const tasks::Tasks& tasks, std::shared_ptr<bridge::advanced::AdvancedProvider> provider,
+                  tweaks::TweakState tweak, bool on,
+                  Continuation<bridge::advanced::ToggleResult> continuation) {
+    spawn(
+        tasks, kAdvancedToggle, std::nullopt,
+        [provider, tweak = std::move(tweak), on](JobContext&) { return provider->apply_tweak(tweak, on); },
+        std::move(continuation));
+}
+
+PathIcons startup_icons(const std::vector<std::string>& paths, const IconExtractor& extract) {
+    PathIcons icons;
+    for (const std::string& path : paths)
+        icons.emplace_back(path, extract(path, 0, kStartupIconPixels));
+    return icons;
+}
+
+void start_startup_icons(const tasks::Tasks& tasks, std::vector<std::string> paths, IconExtractor extract,
+                         Continuation<PathIcons> continuation) {
+    spawn(
+        tasks, kHomeStartupIcons, std::nullopt,
+        [paths = std::move(paths), extract = std::move(extract)](JobContext&) {
+            return startup_icons(paths, extract);
+        },
+        std::move(continuation));
+}
+
+void start_stop_junk_scan(const tasks::Tasks& tasks, std::shared_ptr<tasks::HomeTasks> home,
+                          Continuation<bool> continuation) {
+    spawn(
+        tasks, kStopJunkScan, std::nullopt,
+        [home](JobContext&) { return home->stop_junk_scan(kStopJunkScanSeconds); }, std::move(continuation));
+}
+
+void start_optimization(const tasks::Tasks& tasks, std::shared_ptr<bridge::home::OptimizeProvider> provider,
+                        bool restore_point, tasks::ProgressSink progress,
+                        Continuation<optimizer::OptimizeResult> continuation) {
+    spawn(
+        tasks, kRunOptimization, std::move(progress),
+        [provider, restore_point](JobContext& context) {
+            return provider->run_optimization(restore_point,
+                                              [&context](unsigned step, const i18n::Msg& text) {
+                                                  tasks::report_step_optimize(context, step, text);
+                                              });
+        },
+        std::move(continuation));
+}
+
+void start_undo_all(const tasks::Tasks& tasks, std::shared_ptr<bridge::home::OptimizeProvider> provider,
+                    tasks::ProgressSink progress, Continuation<optimizer::UndoSummary> continuation) {
+    spawn(
+        tasks, kUndoAll, std::move(progress),
+        [provider](JobContext& context) {
+            return provider->undo_all([&context](std::uint32_t step, const i18n::Msg& text) {
+                tasks::report_step_optimize(context, step, text);
+            });
+        },
+        std::move(continuation));
+}
+
+void start_auto_free_memory(const tasks::Tasks& tasks, std::shared_ptr<automem::ProcessMemory> processes,
+                            std::shared_ptr<Clock> clock,
+                            Continuation<automem::FreeMemoryResult> continuation) {
+    spawn(
+        tasks, kAutoFreeMemory, std::nullopt,
+        [processes, clock](JobContext&) {
+            return automem::free_memory_now(*processes, platform::process_id(), *clock);
+        },
+        std::move(continuation));
+}
+
+} // namespace kes::jobs

@@ -1,0 +1,147 @@
+#pragma once
+// The job catalogue: every background job by its exact name and the kind the task registry records
+// it under, and a starter per job that captures its arguments, runs its work through the page's
+// provider and hands the outcome to the page's continuation on the UI thread.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "appicons/rgba_icon.h"
+#include "automem.h"
+#include "bridge/advanced_provider.h"
+#include "bridge/apps_runner.h"
+#include "bridge/fixit_provider.h"
+#include "bridge/home_providers.h"
+#include "bridge/startup_provider.h"
+#include "jobs/home_tasks.h"
+#include "jobs/tasks.h"
+
+namespace kes::jobs {
+
+struct JobSpec {
+    std::string_view name;
+    tasks::JobKind kind;
+};
+
+using tasks::JobKind;
+
+inline constexpr JobSpec kAppsScan{"apps_scan", JobKind::Plain};
+inline constexpr JobSpec kAppsInstalledIcons{"apps_installed_icons", JobKind::Plain};
+inline constexpr JobSpec kAppsMakerIcons{"apps_maker_icons", JobKind::Plain};
+inline constexpr JobSpec kAppsInstall{"apps_install", JobKind::Change};
+inline constexpr JobSpec kAppsUpdate{"apps_update", JobKind::Change};
+inline constexpr JobSpec kStartupList{"startup_list", JobKind::Plain};
+inline constexpr JobSpec kStartupSetEnabled{"startup_set_enabled", JobKind::Change};
+inline constexpr JobSpec kFixitRecycleBinInfo{"fixit_recycle_bin_info", JobKind::Plain};
+inline constexpr JobSpec kFixitMemoryHealth{"fixit_memory_health", JobKind::Check};
+inline constexpr JobSpec kFixitTool{"fixit_tool", JobKind::Change};
+inline constexpr JobSpec kAdvancedReadStates{"advanced_read_states", JobKind::Plain};
+inline constexpr JobSpec kAdvancedToggle{"advanced_toggle", JobKind::Change};
+inline constexpr JobSpec kHomeStartupIcons{"home.startup_icons", JobKind::Check};
+inline constexpr JobSpec kStopJunkScan{"home_data.stop_junk_scan", JobKind::Change};
+inline constexpr JobSpec kRunOptimization{"optimizer.run_optimization", JobKind::Change};
+inline constexpr JobSpec kUndoAll{"optimizer.undo_all", JobKind::Change};
+inline constexpr JobSpec kAutoFreeMemory{"auto_free_memory", JobKind::Change};
+
+// Every job of the system, the five Home readings last (the coordinator starts those itself).
+inline constexpr std::array<JobSpec, 22> kCatalogue = {
+    kAppsScan,
+    kAppsInstalledIcons,
+    kAppsMakerIcons,
+    kAppsInstall,
+    kAppsUpdate,
+    kStartupList,
+    kStartupSetEnabled,
+    kFixitRecycleBinInfo,
+    kFixitMemoryHealth,
+    kFixitTool,
+    kAdvancedReadStates,
+    kAdvancedToggle,
+    kHomeStartupIcons,
+    kStopJunkScan,
+    kRunOptimization,
+    kUndoAll,
+    kAutoFreeMemory,
+    JobSpec{"home_data.speed", JobKind::Check},
+    JobSpec{"home_data.startup", JobKind::Check},
+    JobSpec{"home_data.junk", JobKind::Check},
+    JobSpec{"home_data.disk", JobKind::Check},
+    JobSpec{"home_data.mem", JobKind::Check},
+};
+
+template <class T> using Continuation = std::function<void(tasks::JobOutcome<T>)>;
+
+// The package manager's version and, when it is there, both listings (each its rows or its error).
+struct AppsScan {
+    std::optional<std::string> version;
+    std::optional<Result<std::vector<bridge::apps::UpdateRow>, std::string>> installed;
+    std::optional<Result<std::vector<bridge::apps::UpdateRow>, std::string>> updates;
+};
+
+// The work of "apps_scan".
+AppsScan scan_apps(const bridge::apps::RunnerFactory& make_runner);
+// The first version-like text ("v1.9.25200", "1.2") of the output.
+std::optional<std::string> winget_version(std::string_view output);
+
+struct RowJob {
+    std::string id;
+    std::string source;
+    bool install = true;
+};
+
+void start_apps_scan(const tasks::Tasks& tasks, bridge::apps::RunnerFactory make_runner,
+                     Continuation<AppsScan> continuation);
+// "apps_install" for an install, "apps_update" otherwise.
+void start_row_job(const tasks::Tasks& tasks, bridge::apps::RunnerFactory make_runner, RowJob row,
+                   Continuation<bridge::apps::InstallOutcome> continuation);
+
+void start_startup_list(const tasks::Tasks& tasks, std::shared_ptr<bridge::startup::StartupProvider> provider,
+                        Continuation<std::vector<startup::StartupEntry>> continuation);
+void start_startup_set_enabled(const tasks::Tasks& tasks,
+                               std::shared_ptr<bridge::startup::StartupProvider> provider,
+                               startup::StartupEntry entry, bool enabled, Continuation<bool> continuation);
+
+void start_recycle_bin_info(const tasks::Tasks& tasks, std::shared_ptr<bridge::fixit::FixitProvider> provider,
+                            Continuation<std::optional<bridge::fixit::RecycleBinInfo>> continuation);
+void start_memory_health_check(const tasks::Tasks& tasks,
+                               std::shared_ptr<bridge::fixit::FixitProvider> provider,
+                               Continuation<health::MemoryHealth> continuation);
+
+void start_read_states(const tasks::Tasks& tasks,
+                       std::shared_ptr<bridge::advanced::AdvancedProvider> provider,
+                       std::vector<tweaks::TweakState> tweaks,
+                       Continuation<std::vector<optimizer::TweakStatus>> continuation);
+void start_toggle(const tasks::Tasks& tasks, std::shared_ptr<bridge::advanced::AdvancedProvider> provider,
+                  tweaks::TweakState tweak, bool on,
+                  Continuation<bridge::advanced::ToggleResult> continuation);
+
+// Extracts the icon at an index of a program file at a size in pixels (the installed-icons engine).
+using IconExtractor = std::function<std::optional<appicons::RgbaIcon>(
+    std::string_view path, std::int64_t index, std::uint32_t size)>;
+using PathIcons = std::vector<std::pair<std::string, std::optional<appicons::RgbaIcon>>>;
+
+// The 32-pixel icon of every path, in the order given; a path whose icon can't be had keeps its place.
+PathIcons startup_icons(const std::vector<std::string>& paths, const IconExtractor& extract);
+void start_startup_icons(const tasks::Tasks& tasks, std::vector<std::string> paths, IconExtractor extract,
+                         Continuation<PathIcons> continuation);
+
+// Waits up to 5 s for the Home junk scan to stop; the outcome tells whether it has.
+void start_stop_junk_scan(const tasks::Tasks& tasks, std::shared_ptr<tasks::HomeTasks> home,
+                          Continuation<bool> continuation);
+void start_optimization(const tasks::Tasks& tasks, std::shared_ptr<bridge::home::OptimizeProvider> provider,
+                        bool restore_point, tasks::ProgressSink progress,
+                        Continuation<optimizer::OptimizeResult> continuation);
+void start_undo_all(const tasks::Tasks& tasks, std::shared_ptr<bridge::home::OptimizeProvider> provider,
+                    tasks::ProgressSink progress, Continuation<optimizer::UndoSummary> continuation);
+// Frees the memory of every other program, with the program's own process id.
+void start_auto_free_memory(const tasks::Tasks& tasks, std::shared_ptr<automem::ProcessMemory> processes,
+                            std::shared_ptr<Clock> clock,
+                            Continuation<automem::FreeMemoryResult> continuation);
+
+} // namespace kes::jobs

@@ -1,0 +1,31 @@
+#include "support/jobs.h"
+
+#include <chrono>
+#include <thread>
+
+namespace kes::testing {
+
+bool drain_until(QueuedPoster& poster, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        poster.drain();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void Gate::open() {
+    {
+        std::lock_guard lock(mutex_);
+        opened_ = true;
+    }
+    opened_cv_.notify_all();
+}
+
+void Gate::wait() {
+    std::unique_lock lock(mutex_);
+    opened_cv_.wait(lock, [&] { return opened_; });
+}
+
+} // namespace kes::testing
