@@ -38,5 +38,6 @@ int power_command(const Args& args);
 int optimize_command(const Args& args);
 int undo_all_command(const Args& args);
 int instance_command(const Args& args);
+int open_command(const Args& args);
 
 } // namespace kes::driver

@@ -27,7 +27,7 @@ constexpr std::string_view kUsage =
     "run PROGRAM [ARGS…] [--timeout SECONDS] | "
     "tweak apply|off ID | tweak states | "
     "power status | power apply plan|ac | optimize [--restore-point] [--lang en|pt-BR] | undo-all | "
-    "instance hold [--relaunched] [--seconds N] [--child|--detached PROGRAM ARGS…]\n";
+    "instance hold [--relaunched] [--seconds N] [--child|--detached PROGRAM ARGS…] | open TARGET [--dry-run]\n";
 
 struct Command {
     std::string_view name;
@@ -52,6 +52,7 @@ constexpr Command kCommands[] = {
     {"optimize", optimize_command},
     {"undo-all", undo_all_command},
     {"instance", instance_command},
+    {"open", open_command},
 };
 
 } // namespace

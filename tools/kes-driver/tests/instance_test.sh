@@ -74,5 +74,27 @@ if [ -n "$emulator" ]; then
     [ ! -e "$inside" ] || fail "job: the child inside the job outlived the driver"
 fi
 
+# open: links trimmed, a bare scheme, other schemes, network paths, quotes and control characters refused
+out=$(run open '  HTTPS://Example.com/A  ' --dry-run | tr -d '\r'); code=$?
+check_eq "$code" 0 "open: a link"
+[[ "$out" =~ ^start\ \"?.*\\explorer\.exe\"?\ HTTPS://Example\.com/A\ \(outside\ the\ job\)$ ]] || fail "open: link [$out]"
+for refused in 'https://' 'https:' 'file:///C:/Windows' '\\server\share' '//server/share' 'https://x/"a" /select' \
+    $'https://x/\ta' 'notes.txt'; do
+    out=$(run open "$refused" --dry-run | tr -d '\r'); code=$?
+    check_eq "$code:$out" "1:refused" "open: [$refused]"
+done
+grep -q "WARNING \[MainThread\] kestrune.system.open: Refused to open \\\\\\\\server\\\\share"$'\r'"$" "$app_log" ||
+    fail "open: no refusal line"
+out=$(run open "$data_dir" --dry-run | tr -d '\r')
+[[ "$out" == "start "*"explorer.exe"*" $data_dir (outside the job)" ]] ||
+    fail "open: an existing folder [$out]"
+check_eq "$(run open "$data_dir\\missing" --dry-run | tr -d '\r')" refused "open: a missing folder"
+long=$(printf 'x%.0s' $(seq 300))
+run open "https:$long" --dry-run > /dev/null
+logged=$(grep -a "Refused to open https:x" "$app_log" | tail -n 1 | tr -d '\r')
+excerpt=${logged#*Refused to open }
+check_eq "${#excerpt}" 200 "open: the logged target is cut to 200 characters"
+run open > /dev/null 2>&1; check_eq $? 2 "open: no target"
+
 [ "$failures" -eq 0 ] && echo "instance tests passed"
 exit "$failures"
