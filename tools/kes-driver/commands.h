@@ -39,5 +39,6 @@ int optimize_command(const Args& args);
 int undo_all_command(const Args& args);
 int instance_command(const Args& args);
 int open_command(const Args& args);
+int autostart_command(const Args& args);
 
 } // namespace kes::driver

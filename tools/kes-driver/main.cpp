@@ -27,7 +27,8 @@ constexpr std::string_view kUsage =
     "run PROGRAM [ARGS…] [--timeout SECONDS] | "
     "tweak apply|off ID | tweak states | "
     "power status | power apply plan|ac | optimize [--restore-point] [--lang en|pt-BR] | undo-all | "
-    "instance hold [--relaunched] [--seconds N] [--child|--detached PROGRAM ARGS…] | open TARGET [--dry-run]\n";
+    "instance hold [--relaunched] [--seconds N] [--child|--detached PROGRAM ARGS…] | open TARGET [--dry-run] | "
+    "autostart get|remove | autostart set|refresh [PATH]\n";
 
 struct Command {
     std::string_view name;
@@ -53,6 +54,7 @@ constexpr Command kCommands[] = {
     {"undo-all", undo_all_command},
     {"instance", instance_command},
     {"open", open_command},
+    {"autostart", autostart_command},
 };
 
 } // namespace

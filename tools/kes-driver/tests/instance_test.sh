@@ -96,5 +96,29 @@ excerpt=${logged#*Refused to open }
 check_eq "${#excerpt}" 200 "open: the logged target is cut to 200 characters"
 run open > /dev/null 2>&1; check_eq $? 2 "open: no target"
 
+# autostart: the own Run value written, read back, refreshed, switched off by its approval, removed
+run autostart remove; check_eq $? 0 "autostart remove of nothing"
+check_eq "$(run autostart get | tr -d '\r')" none "autostart: none at first"
+check_eq "$(run autostart refresh 'C:\New\app.exe' | tr -d '\r')" unchanged "autostart: refresh never creates"
+run autostart set 'D:\Old\app.exe'; check_eq $? 0 "autostart set"
+check_eq "$(run autostart get | tr -d '\r')" '"D:\Old\app.exe" --background' "autostart get"
+check_eq "$(run autostart refresh 'C:\New\app.exe' | tr -d '\r')" rewritten "autostart refresh to a new path"
+check_eq "$(run autostart refresh 'C:\New\app.exe' | tr -d '\r')" unchanged "autostart refresh again"
+check_eq "$(run reg get HKCU 'Software\Microsoft\Windows\CurrentVersion\Run' Kestrune | tr -d '\r')" \
+    '{"type": 1, "data": "\"C:\\New\\app.exe\" --background"}' "autostart: the Run value"
+for bad in '\\server\share\app.exe' 'app.exe' 'C:\App\app.EXE.bak' 'C:\A"b.exe'; do
+    out=$(run autostart set "$bad" 2>&1 | tr -d '\r'); code=$?
+    check_eq "$code:$out" "1:not written to Run: $bad" "autostart set [$bad]"
+done
+approval='Software\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved\Run'
+run reg set HKCU "$approval" Kestrune '{"hex": "030000000000000000000000"}' --type 3
+check_eq "$(run autostart get | tr -d '\r')" none "autostart: switched off by its approval"
+run autostart set 'C:/App/APP.EXE'; check_eq $? 0 "autostart set with forward slashes"
+check_eq "$(run autostart get | tr -d '\r')" '"C:/App/APP.EXE" --background' "autostart: a write switches it on"
+run autostart remove; check_eq $? 0 "autostart remove"
+check_eq "$(run autostart get | tr -d '\r')" none "autostart: removed"
+run reg get HKCU "$approval" Kestrune > /dev/null 2>&1; check_eq $? 1 "autostart: the approval value is gone"
+run autostart list > /dev/null 2>&1; check_eq $? 2 "autostart: unknown action"
+
 [ "$failures" -eq 0 ] && echo "instance tests passed"
 exit "$failures"
