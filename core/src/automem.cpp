@@ -1,5 +1,9 @@
 #include "automem.h"
 
+#include "reg/codec.h"
+#include "startup.h"
+#include "utf.h"
+
 namespace kes::automem {
 
 struct StopState {
@@ -88,6 +92,106 @@ void watch_loop(StopReceiver stop, std::chrono::nanoseconds period, MemoryStatus
         }
         if (stop.wait_until(deadline)) return;
     }
+}
+
+} // namespace kes::automem
+
+namespace kes::automem {
+
+namespace {
+
+using reg::Hive;
+using reg::RegView;
+
+bool is_separator(char c) {
+    return c == '\\' || c == '/';
+}
+
+std::string ascii_lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+reg::Bytes reg_sz(std::string_view text) {
+    reg::Bytes data;
+    for (char16_t unit : utf::to_utf16(text)) {
+        data.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+        data.push_back(static_cast<std::uint8_t>(unit >> 8));
+    }
+    data.insert(data.end(), {0, 0});
+    return data;
+}
+
+Result<void> delete_ignoring_not_found(reg::Registry& registry, std::string_view key) {
+    return reg::call_ignoring_not_found(registry, &reg::Registry::delete_value, Hive::CurrentUser, key,
+                                        kRunValueName);
+}
+
+} // namespace
+
+Result<std::optional<std::string>> RunValue::read() {
+    const auto run = registry_->read_value(Hive::CurrentUser, kRunKey, kRunValueName, RegView::Bits64);
+    if (!run) return fail(run.error());
+    if (!*run) return std::optional<std::string>();
+    const pyjson::JsonValue decoded = reg::codec::decode(**run);
+    const pyjson::JsonStr* command = decoded.as_str();
+    if (!command || command->units()) return std::optional<std::string>();
+    std::optional<pyjson::JsonValue> approval;
+    const auto approved = registry_->read_value(Hive::CurrentUser, kApprovalKey, kRunValueName, RegView::Bits64);
+    if (approved && *approved) approval = reg::codec::decode(**approved);
+    if (!startup::approved_enabled(approval)) return std::optional<std::string>();
+    return std::optional<std::string>(command->text());
+}
+
+Result<void> RunValue::write(std::string_view command) {
+    auto written = registry_->set_value(Hive::CurrentUser, kRunKey, kRunValueName, {reg_sz(command), reg::kRegSz});
+    if (!written) return written;
+    return delete_ignoring_not_found(*registry_, kApprovalKey);
+}
+
+Result<void> RunValue::remove() {
+    auto run = delete_ignoring_not_found(*registry_, kRunKey);
+    auto approval = delete_ignoring_not_found(*registry_, kApprovalKey);
+    return run ? approval : run;
+}
+
+bool is_autostart_path(std::string_view path) {
+    if (path.size() < 3) return false;
+    if (is_separator(path[0]) && is_separator(path[1])) return false;
+    if (path[1] != ':' || !is_separator(path[2])) return false;
+    if (path.find('"') != std::string_view::npos) return false;
+    return ascii_lower(path).ends_with(".exe");
+}
+
+std::string autostart_command(std::string_view path) {
+    return "\"" + std::string(path) + "\" " + std::string(kBackgroundArg);
+}
+
+Result<bool> refresh_autostart(AutostartValue& value, std::string_view path) {
+    const auto stored = value.read();
+    if (!stored) return fail(stored.error());
+    if (!*stored) return false;
+    if (!is_autostart_path(path))
+        return fail(IoError::make(IoErrorKind::InvalidInput, "not written to Run: " + std::string(path)));
+    const std::string command = autostart_command(path);
+    if (command == **stored) return false;
+    auto written = value.write(command);
+    if (!written) return fail(written.error());
+    return true;
+}
+
+bool autostart_enabled(AutostartValue& value) {
+    const auto stored = value.read();
+    return stored && stored->has_value();
+}
+
+bool is_own_autostart_entry(std::string_view name, std::uint8_t scope, std::string_view approval_name,
+                            std::string_view command) {
+    return ascii_lower(name) == ascii_lower(kRunValueName) && scope == 0 && approval_name == "Run" &&
+           ascii_lower(command).find(kBackgroundArg) != std::string::npos;
 }
 
 } // namespace kes::automem

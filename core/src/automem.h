@@ -1,5 +1,6 @@
 #pragma once
-// Freeing memory held by other programs, the process list, and the memory watcher's loop.
+// Freeing memory held by other programs, the process list, the memory watcher's loop, and the
+// program's own Start-with-Windows value.
 
 #include <chrono>
 #include <condition_variable>
@@ -9,9 +10,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "reg/registry.h"
 #include "services.h"
 
 namespace kes::automem {
@@ -85,5 +88,55 @@ std::pair<StopSender, StopReceiver> stop_channel();
 // Posts a reading of the memory status every period, through the poster to on_reading, until stopped.
 void watch_loop(StopReceiver stop, std::chrono::nanoseconds period, MemoryStatus& memory, UiPoster& poster,
                 std::function<void(MemoryReading)> on_reading);
+
+} // namespace kes::automem
+
+namespace kes::automem {
+
+// The program's own Start-with-Windows value: HKCU Run "Kestrune", starting it hidden with
+// "--background"; its StartupApproved twin may switch it off.
+inline constexpr std::string_view kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+inline constexpr std::string_view kApprovalKey =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
+inline constexpr std::string_view kRunValueName = "Kestrune";
+inline constexpr std::string_view kBackgroundArg = "--background";
+
+class AutostartValue {
+public:
+    virtual ~AutostartValue() = default;
+    // The command; none when there is no usable value or Windows keeps it switched off.
+    virtual Result<std::optional<std::string>> read() = 0;
+    // Writes the command and drops an approval value that would keep it switched off.
+    virtual Result<void> write(std::string_view command) = 0;
+    // Deletes the value and its approval value; missing ones are success.
+    virtual Result<void> remove() = 0;
+};
+
+class RunValue final : public AutostartValue {
+public:
+    explicit RunValue(std::shared_ptr<reg::Registry> registry) : registry_(std::move(registry)) {}
+
+    Result<std::optional<std::string>> read() override;
+    Result<void> write(std::string_view command) override;
+    Result<void> remove() override;
+
+private:
+    std::shared_ptr<reg::Registry> registry_;
+};
+
+// A drive path ("C:\", "C:/") of an .exe (any case) without a double quote, which would break the
+// quoted command; network and device paths are refused.
+bool is_autostart_path(std::string_view path);
+// The path in double quotes, a space and "--background".
+std::string autostart_command(std::string_view path);
+// Rewrites an existing value whose command names another path; true when it was rewritten. The
+// value is never created here. A refused path is InvalidInput "not written to Run: {path}".
+Result<bool> refresh_autostart(AutostartValue& value, std::string_view path);
+// Whether read gives a command; an error counts as no.
+bool autostart_enabled(AutostartValue& value);
+// Whether a startup entry (name, scope 0 the current user, source approval name, command) is this
+// program's own value, which the startup list leaves out.
+bool is_own_autostart_entry(std::string_view name, std::uint8_t scope, std::string_view approval_name,
+                            std::string_view command);
 
 } // namespace kes::automem

@@ -76,6 +76,22 @@ bool is_alphanumeric(char32_t c) {
     return in_ranges(kAlphabeticRanges, c) || in_ranges(kNumericRanges, c);
 }
 
+bool is_white_space(char32_t c) {
+    return in_ranges(kWhiteSpaceRanges, c);
+}
+
+std::string_view trim(std::string_view text) {
+    std::size_t first = text.size();
+    std::size_t end = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        if (is_white_space(utf::decode_utf8(text, pos, true))) continue;
+        first = std::min(first, start);
+        end = pos;
+    }
+    return first < end ? text.substr(first, end - first) : std::string_view();
+}
+
 } // namespace kes::unicode
 
 namespace kes::unicode {

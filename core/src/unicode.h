@@ -14,6 +14,10 @@ std::string to_lower(std::string_view text);
 char32_t simple_lower(char32_t c);
 // Alphabetic or numeric (general category Nd, Nl or No).
 bool is_alphanumeric(char32_t c);
+// The White_Space property.
+bool is_white_space(char32_t c);
+// The text without white space at either end.
+std::string_view trim(std::string_view text);
 
 } // namespace kes::unicode
 

@@ -42,5 +42,8 @@ int drives_command(const Args& args);
 int health_command(const Args& args);
 int sysinfo_command(const Args& args);
 int jobs_command(const Args& args);
+int instance_command(const Args& args);
+int open_command(const Args& args);
+int autostart_command(const Args& args);
 
 } // namespace kes::driver

@@ -27,7 +27,9 @@ constexpr std::string_view kUsage =
     "run PROGRAM [ARGS…] [--timeout SECONDS] | "
     "tweak apply|off ID | tweak states | "
     "power status | power apply plan|ac | optimize [--restore-point] [--lang en|pt-BR] | undo-all | "
-    "probe | drives | health disks [--lang L] | sysinfo [--lang L] | jobs demo\n";
+    "probe | drives | health disks [--lang L] | sysinfo [--lang L] | jobs demo | "
+    "instance hold [--relaunched] [--seconds N] [--child|--detached PROGRAM ARGS…] | open TARGET [--dry-run] | "
+    "autostart get|remove | autostart set|refresh [PATH]\n";
 
 struct Command {
     std::string_view name;
@@ -56,6 +58,9 @@ constexpr Command kCommands[] = {
     {"health", health_command},
     {"sysinfo", sysinfo_command},
     {"jobs", jobs_command},
+    {"instance", instance_command},
+    {"open", open_command},
+    {"autostart", autostart_command},
 };
 
 } // namespace

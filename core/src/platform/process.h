@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "result.h"
+
 namespace kes::platform {
 
 std::uint32_t process_id();
@@ -13,6 +15,10 @@ std::uint32_t process_id();
 std::vector<std::string> command_line(int argc, char** argv);
 // Standard input and output carry bytes, untranslated.
 void use_binary_stdio();
+
+// The full path of the running program (GetModuleFileNameW). On Linux the simulated PC's Windows path
+// when the program lies under its root, else the host path.
+Result<std::string> own_program_path();
 
 // IsUserAnAdmin, asked once per process and remembered (on Linux: running as root).
 bool is_user_an_admin_cached();

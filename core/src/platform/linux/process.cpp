@@ -6,10 +6,12 @@
 #include <execinfo.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 
 #include <fmt/format.h>
 
+#include "platform/linux/sim_pc.h"
 #include "platform/linux/sim_state.h"
 
 namespace kes::platform {
@@ -51,6 +53,14 @@ std::vector<std::string> command_line(int argc, char** argv) {
 }
 
 void use_binary_stdio() {}
+
+Result<std::string> own_program_path() {
+    std::error_code ec;
+    const std::filesystem::path host = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return fail(IoError::make(IoErrorKind::NotFound, ec.message()));
+    if (auto windows = sim::to_windows(host)) return *windows;
+    return host.string();
+}
 
 bool is_user_an_admin_cached() {
     static const bool admin = sim_machine_fact("is_admin") == "true";

@@ -68,6 +68,17 @@ void use_binary_stdio() {
     _setmode(_fileno(stdout), _O_BINARY);
 }
 
+Result<std::string> own_program_path() {
+    // Long paths need more than MAX_PATH; a result that fills the buffer may have been cut.
+    for (DWORD units = MAX_PATH; units <= 32768; units *= 2) {
+        std::wstring buffer(units, L'\0');
+        const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), units);
+        if (n == 0) return fail(win::last_error());
+        if (n < units) return win::narrow(std::wstring_view(buffer.data(), n));
+    }
+    return fail(win::os_error(ERROR_INSUFFICIENT_BUFFER));
+}
+
 bool is_user_an_admin_cached() {
     static const bool admin = IsUserAnAdmin() != FALSE;
     return admin;

@@ -1,0 +1,80 @@
+#include "system/open.h"
+
+#include <array>
+
+#include "logging.h"
+#include "system/paths.h"
+#include "unicode.h"
+#include "utf.h"
+
+namespace kes::system::open {
+
+namespace {
+
+constexpr std::string_view kTarget = "kes_core::system::open";
+constexpr std::size_t kLogLimit = 200;
+
+bool is_separator(char c) {
+    return c == '\\' || c == '/';
+}
+
+bool is_control(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+// A double quote would end Explorer's argument early; control characters have no place in a link.
+bool has_unsafe_character(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const char32_t c = utf::decode_utf8(text, pos, true);
+        if (c == '"' || is_control(c)) return true;
+    }
+    return false;
+}
+
+bool is_allowed_link(std::string_view target) {
+    const std::string lower = unicode::to_lower(target);
+    for (std::string_view scheme : {"https://", "http://"}) {
+        if (lower.starts_with(scheme) && lower.size() > scheme.size()) return true;
+    }
+    constexpr std::array<std::string_view, 3> kBare = {"ms-settings:", "ms-windows-store:", "mailto:"};
+    for (std::string_view scheme : kBare) {
+        if (lower.starts_with(scheme)) return true;
+    }
+    return false;
+}
+
+bool is_drive_folder(std::string_view target) {
+    // Network and device paths begin with a separator and never count, even when reachable.
+    if (target.empty() || is_separator(target[0])) return false;
+    const paths::PathParts parts = paths::components(target);
+    return parts.prefix.size() == 2 && !parts.root.empty() && paths::is_dir(target);
+}
+
+bool is_allowed(std::string_view target) {
+    if (has_unsafe_character(target)) return false;
+    return is_allowed_link(target) || is_drive_folder(target);
+}
+
+} // namespace
+
+std::string log_excerpt(std::string_view text, std::size_t limit) {
+    std::size_t pos = 0;
+    for (std::size_t count = 0; count < limit && pos < text.size(); ++count)
+        utf::decode_utf8(text, pos, true);
+    return std::string(text.substr(0, pos));
+}
+
+void open_target(const proc::StartFn& start, std::string_view target) {
+    const std::string_view trimmed = unicode::trim(target);
+    const std::string excerpt = log_excerpt(trimmed, kLogLimit);
+    if (!is_allowed(trimmed)) {
+        logging::warn(kTarget, "Refused to open {}", excerpt);
+        return;
+    }
+    proc::Cmd cmd(paths::join(paths::windows_dir(), "explorer.exe"));
+    cmd.arg(std::string(trimmed));
+    const auto started = proc::launch_detached(start, cmd);
+    if (!started) logging::warn(kTarget, "Couldn't open {}: {}", excerpt, started.error().text);
+}
+
+} // namespace kes::system::open
