@@ -37,5 +37,6 @@ int tweak_command(const Args& args);
 int power_command(const Args& args);
 int optimize_command(const Args& args);
 int undo_all_command(const Args& args);
+int winget_command(const Args& args);
 
 } // namespace kes::driver

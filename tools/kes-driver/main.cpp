@@ -26,7 +26,9 @@ constexpr std::string_view kUsage =
     "date UNIX-SECONDS [--lang L] | "
     "run PROGRAM [ARGS…] [--timeout SECONDS] | "
     "tweak apply|off ID | tweak states | "
-    "power status | power apply plan|ac | optimize [--restore-point] [--lang en|pt-BR] | undo-all\n";
+    "power status | power apply plan|ac | optimize [--restore-point] [--lang en|pt-BR] | undo-all | "
+    "winget version|list|upgrades [--lang en|pt-BR] | winget install ID [--lang L] | "
+    "winget upgrade ID [SOURCE] [--lang L]\n";
 
 struct Command {
     std::string_view name;
@@ -50,6 +52,7 @@ constexpr Command kCommands[] = {
     {"power", power_command},
     {"optimize", optimize_command},
     {"undo-all", undo_all_command},
+    {"winget", winget_command},
 };
 
 } // namespace
