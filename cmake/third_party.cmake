@@ -32,7 +32,8 @@ add_custom_command(
             ${KES_UCD_DIR} ${KES_GENERATED_DIR}/unicode_tables.inc
     DEPENDS ${CMAKE_SOURCE_DIR}/scripts/gen_unicode_tables.py
             ${KES_UCD_DIR}/UnicodeData.txt ${KES_UCD_DIR}/SpecialCasing.txt
-            ${KES_UCD_DIR}/DerivedCoreProperties.txt ${KES_UCD_DIR}/PropList.txt
+            ${KES_UCD_DIR}/DerivedCoreProperties.txt ${KES_UCD_DIR}/CaseFolding.txt
+            ${KES_UCD_DIR}/EastAsianWidth.txt ${KES_UCD_DIR}/PropList.txt
     COMMENT "Generating Unicode tables"
     VERBATIM)
 add_custom_target(kes_unicode_tables DEPENDS ${KES_GENERATED_DIR}/unicode_tables.inc)

@@ -74,6 +74,83 @@ def derived_property(ucd, wanted, file_name="DerivedCoreProperties.txt"):
     return cps
 
 
+def property_spans(path):
+    """Yields (first, last, value) for each data line of a file of "span; value" lines."""
+    for line in path.read_text(encoding="utf-8").splitlines():
+        line = line.split("#", 1)[0].strip()
+        if not line:
+            continue
+        span, value = [p.strip() for p in line.split(";")[:2]]
+        lo, _, hi = span.partition("..")
+        yield int(lo, 16), int(hi or lo, 16), value
+
+
+def full_case_folding(ucd):
+    """The common (C) and full (F) mappings of CaseFolding.txt."""
+    mapping = {}
+    for line in (ucd / "CaseFolding.txt").read_text(encoding="utf-8").splitlines():
+        line = line.split("#", 1)[0].strip()
+        if not line:
+            continue
+        code, status, target = [p.strip() for p in line.split(";")[:3]]
+        if status in ("C", "F"):
+            mapping[int(code, 16)] = [int(x, 16) for x in target.split()]
+    return mapping
+
+
+def canonical_decompositions(ucd):
+    """Each character's full canonical decomposition (applied until nothing decomposes further);
+    Hangul syllables are decomposed by their algorithm in code, not listed."""
+    direct = {}
+    for cp, fields in unicode_data(ucd):
+        if fields[5] and not fields[5].startswith("<"):
+            direct[cp] = [int(x, 16) for x in fields[5].split()]
+
+    def expand(cp):
+        return [d for part in direct[cp] for d in (expand(part) if part in direct else [part])]
+
+    return {cp: expand(cp) for cp in direct}
+
+
+def combining_class_ranges(ucd):
+    """[first, last, class] runs of consecutive code points with the same class other than 0."""
+    out = []
+    for cp, fields in unicode_data(ucd):
+        ccc = int(fields[3])
+        if ccc == 0:
+            continue
+        if out and out[-1][1] + 1 == cp and out[-1][2] == ccc:
+            out[-1][1] = cp
+        else:
+            out.append([cp, cp, ccc])
+    return out
+
+
+def east_asian_wide(ucd):
+    cps = set()
+    for lo, hi, width in property_spans(ucd / "EastAsianWidth.txt"):
+        if width in ("W", "F"):
+            cps.update(range(lo, hi + 1))
+    return cps
+
+
+def decomposition_lines(decompositions):
+    lines = ["", "constexpr char32_t kDecompositionData[] = {"]
+    entries = []
+    at = 0
+    for cp in sorted(decompositions):
+        parts = decompositions[cp]
+        lines.append("    %s," % ", ".join("0x%X" % d for d in parts))
+        entries.append("    {0x%X, %d, %d}," % (cp, at, len(parts)))
+        at += len(parts)
+    lines.append("};")
+    lines.append("")
+    lines.append("constexpr DecompositionEntry kDecompositionTable[] = {")
+    lines.extend(entries)
+    lines.append("};")
+    return lines
+
+
 def main():
     ucd, out = Path(sys.argv[1]), Path(sys.argv[2])
     lower = full_lower(ucd)
@@ -94,6 +171,23 @@ def main():
         for lo, hi in ranges(cps):
             lines.append("    {0x%X, 0x%X}," % (lo, hi))
         lines.append("};")
+    lines.append("")
+    lines.append("constexpr LowerEntry kFoldTable[] = {")
+    for cp, folded in sorted(full_case_folding(ucd).items()):
+        units = folded + [0] * (3 - len(folded))
+        lines.append("    {0x%X, {0x%X, 0x%X, 0x%X}}," % (cp, *units))
+    lines.append("};")
+    lines.extend(decomposition_lines(canonical_decompositions(ucd)))
+    lines.append("")
+    lines.append("constexpr ClassRange kCombiningClassRanges[] = {")
+    for lo, hi, ccc in combining_class_ranges(ucd):
+        lines.append("    {0x%X, 0x%X, %d}," % (lo, hi, ccc))
+    lines.append("};")
+    lines.append("")
+    lines.append("constexpr CodeRange kEastAsianWideRanges[] = {")
+    for lo, hi in ranges(east_asian_wide(ucd)):
+        lines.append("    {0x%X, 0x%X}," % (lo, hi))
+    lines.append("};")
     out.parent.mkdir(parents=True, exist_ok=True)
     text = "\n".join(lines) + "\n"
     if not out.exists() or out.read_text(encoding="utf-8") != text:

@@ -36,19 +36,6 @@ std::string remove_first(const std::string& text, const std::regex& pattern) {
     return std::regex_replace(text, pattern, "", std::regex_constants::format_first_only);
 }
 
-std::string trim(std::string_view text) {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    bool seen = false;
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t start = pos;
-        if (unicode::is_white_space(utf::decode_utf8(text, pos, true))) continue;
-        if (!seen) begin = start;
-        seen = true;
-        end = pos;
-    }
-    return seen ? std::string(text.substr(begin, end - begin)) : std::string();
-}
 
 bool is_digits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -119,7 +106,7 @@ i18n::Msg clean_cpu_name(std::string_view raw) {
     name = remove_first(name, radeon);
     name = remove_first(name, cores);
     name = remove_first(name, processor);
-    name = trim(name);
+    name = std::string(unicode::trim(name));
     return name.empty() ? i18n::Msg::text("Unknown processor") : i18n::Msg::raw(std::move(name));
 }
 

@@ -19,7 +19,49 @@ struct CodeRange {
     char32_t last;
 };
 
+struct DecompositionEntry {
+    char32_t cp;
+    std::uint16_t at; // into kDecompositionData
+    std::uint8_t length;
+};
+
+struct ClassRange {
+    char32_t first;
+    char32_t last;
+    std::uint8_t ccc;
+};
+
 #include "unicode_tables.inc"
+
+// Hangul syllables decompose by arithmetic rather than by table.
+constexpr char32_t kHangulFirst = 0xAC00;
+constexpr char32_t kLeadingFirst = 0x1100;
+constexpr char32_t kVowelFirst = 0x1161;
+constexpr char32_t kTrailingFirst = 0x11A7;
+constexpr char32_t kVowelCount = 21;
+constexpr char32_t kTrailingCount = 28;
+constexpr char32_t kHangulCount = 19 * kVowelCount * kTrailingCount;
+
+void append_hangul(std::u32string& out, char32_t c) {
+    const char32_t index = c - kHangulFirst;
+    out.push_back(kLeadingFirst + index / (kVowelCount * kTrailingCount));
+    out.push_back(kVowelFirst + index % (kVowelCount * kTrailingCount) / kTrailingCount);
+    if (index % kTrailingCount != 0) out.push_back(kTrailingFirst + index % kTrailingCount);
+}
+
+void append_decomposition(std::u32string& out, char32_t c) {
+    if (c >= kHangulFirst && c < kHangulFirst + kHangulCount) {
+        append_hangul(out, c);
+        return;
+    }
+    const auto it = std::lower_bound(std::begin(kDecompositionTable), std::end(kDecompositionTable), c,
+                                     [](const DecompositionEntry& e, char32_t v) { return e.cp < v; });
+    if (it == std::end(kDecompositionTable) || it->cp != c) {
+        out.push_back(c);
+        return;
+    }
+    out.append(kDecompositionData + it->at, it->length);
+}
 
 const LowerEntry* find_lower(char32_t c) {
     const auto it = std::lower_bound(std::begin(kLowerTable), std::end(kLowerTable), c,
@@ -76,6 +118,47 @@ bool is_alphanumeric(char32_t c) {
     return in_ranges(kAlphabeticRanges, c) || in_ranges(kNumericRanges, c);
 }
 
+void append_case_fold(std::u32string& out, char32_t c) {
+    const auto it = std::lower_bound(std::begin(kFoldTable), std::end(kFoldTable), c,
+                                     [](const LowerEntry& e, char32_t v) { return e.cp < v; });
+    if (it == std::end(kFoldTable) || it->cp != c) {
+        out.push_back(c);
+        return;
+    }
+    for (char32_t f : it->lower) {
+        if (f != 0) out.push_back(f);
+    }
+}
+
+std::uint8_t combining_class(char32_t c) {
+    const auto it = std::upper_bound(std::begin(kCombiningClassRanges), std::end(kCombiningClassRanges), c,
+                                     [](char32_t v, const ClassRange& r) { return v < r.first; });
+    if (it == std::begin(kCombiningClassRanges) || c > std::prev(it)->last) return 0;
+    return std::prev(it)->ccc;
+}
+
+std::u32string nfd(std::u32string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (char32_t c : text)
+        append_decomposition(out, c);
+    // Canonical ordering: each run of marks sorted by class, stable, starters left in place.
+    for (std::size_t start = 0; start < out.size();) {
+        if (combining_class(out[start]) == 0) {
+            ++start;
+            continue;
+        }
+        std::size_t end = start;
+        while (end < out.size() && combining_class(out[end]) != 0)
+            ++end;
+        std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(start),
+                         out.begin() + static_cast<std::ptrdiff_t>(end),
+                         [](char32_t a, char32_t b) { return combining_class(a) < combining_class(b); });
+        start = end;
+    }
+    return out;
+}
+
 bool is_white_space(char32_t c) {
     return in_ranges(kWhiteSpaceRanges, c);
 }
@@ -92,14 +175,8 @@ std::string_view trim(std::string_view text) {
     return first < end ? text.substr(first, end - first) : std::string_view();
 }
 
-} // namespace kes::unicode
-
-namespace kes::unicode {
-
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
+bool is_east_asian_wide(char32_t c) {
+    return in_ranges(kEastAsianWideRanges, c);
 }
 
 } // namespace kes::unicode

@@ -45,5 +45,6 @@ int jobs_command(const Args& args);
 int instance_command(const Args& args);
 int open_command(const Args& args);
 int autostart_command(const Args& args);
+int winget_command(const Args& args);
 
 } // namespace kes::driver

@@ -29,7 +29,9 @@ constexpr std::string_view kUsage =
     "power status | power apply plan|ac | optimize [--restore-point] [--lang en|pt-BR] | undo-all | "
     "probe | drives | health disks [--lang L] | sysinfo [--lang L] | jobs demo | "
     "instance hold [--relaunched] [--seconds N] [--child|--detached PROGRAM ARGS…] | open TARGET [--dry-run] | "
-    "autostart get|remove | autostart set|refresh [PATH]\n";
+    "autostart get|remove | autostart set|refresh [PATH] | "
+    "winget version|list|upgrades [--lang en|pt-BR] | winget install ID [--lang L] | "
+    "winget upgrade ID [SOURCE] [--lang L]\n";
 
 struct Command {
     std::string_view name;
@@ -61,6 +63,7 @@ constexpr Command kCommands[] = {
     {"instance", instance_command},
     {"open", open_command},
     {"autostart", autostart_command},
+    {"winget", winget_command},
 };
 
 } // namespace

@@ -2,13 +2,21 @@
 // for each tool that starts this program with the tool's name and its arguments.
 //   kes-sim-tool powercfg ARGS…
 //   kes-sim-tool powershell -NoProfile -NonInteractive -Command SCRIPT
+//   kes-sim-tool winget ARGS…
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/linux/sim_pc.h"
+#include "platform/linux/sim_registry.h"
 #include "platform/linux/sim_state.h"
 #include "powercfg.h"
+#include "reg/codec.h"
+#include "reg/registry.h"
+#include "winget.h"
 
 namespace {
 
@@ -59,12 +67,47 @@ int run_powershell(const std::vector<std::string>& args) {
     return 0;
 }
 
+// The display language the user chose (HKCU\Control Panel\Desktop, PreferredUILanguages); without
+// one, the simulated PC's own language, English.
+bool portuguese_display() {
+    using namespace kes;
+    platform::sim::SimRegistry registry;
+    const auto value = registry.read_value(reg::Hive::CurrentUser, "Control Panel\\Desktop",
+                                           "PreferredUILanguages", reg::RegView::Bits64);
+    if (!value || !*value) return false;
+    const pyjson::JsonValue languages = reg::codec::decode(**value);
+    const pyjson::JsonArray* list = languages.as_array();
+    const pyjson::JsonStr* first = list && !list->empty() ? (*list)[0].as_str() : nullptr;
+    return first && first->text().starts_with("pt");
+}
+
+// An install or update takes a moment before it changes anything, as the real one downloads first.
+int run_winget(const std::vector<std::string>& args) {
+    using namespace kes;
+    const bool portuguese = portuguese_display();
+    if (sim_tool::winget_changes(args)) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sim_tool::WingetAnswer answer;
+    const bool saved = platform::sim::change_state([&](pyjson::JsonObject& state) {
+        if (!platform::sim::find_section(state, "apps")) {
+            state.set("apps", pyjson::JsonValue(platform::sim::default_section("apps")));
+        }
+        answer = sim_tool::winget(platform::sim::section(state, "apps"), portuguese, args);
+        return answer.changed;
+    });
+    if (answer.changed && !saved) answer = {1, std::string(kNotSaved), false};
+    std::fwrite(answer.out.data(), 1, answer.out.size(), stdout);
+    std::fflush(stdout);
+    platform::sim::note_exit_code(answer.exit_code);
+    return static_cast<int>(answer.exit_code & 0xFF);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "powercfg") return run_powercfg({args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "powershell") return run_powershell({args.begin() + 1, args.end()});
-    std::fputs("usage: kes-sim-tool powercfg|powershell ARGS…\n", stderr);
+    if (!args.empty() && args[0] == "winget") return run_winget({args.begin() + 1, args.end()});
+    std::fputs("usage: kes-sim-tool powercfg|powershell|winget ARGS…\n", stderr);
     return 2;
 }

@@ -288,7 +288,8 @@ std::int32_t reap(pid_t pid, bool ended_by_limit) {
     while ((got = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
     if (got != pid) return 1;
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFEXITED(status))
+        return platform::sim::take_exit_code(pid, WEXITSTATUS(status)).value_or(WEXITSTATUS(status));
     if (WIFSIGNALED(status))
         return ended_by_limit && WTERMSIG(status) == SIGKILL ? 1 : 128 + WTERMSIG(status);
     return 1;

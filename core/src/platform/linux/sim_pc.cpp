@@ -8,6 +8,8 @@
 #include <iterator>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "unicode.h"
 
 namespace kes::platform::sim {
@@ -149,13 +151,17 @@ std::optional<std::string> file_text(const fs::path& file) {
 } // namespace
 
 std::optional<std::string> install_tool(std::string_view windows_relative_path, std::string_view tool) {
+    const auto windows = env("SystemRoot");
+    if (!windows) return std::string("Windows folder not found");
+    return install_tool_at(*windows + "\\" + std::string(windows_relative_path), tool);
+}
+
+std::optional<std::string> install_tool_at(std::string_view windows_path, std::string_view tool) {
     std::error_code ec;
     const fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path() / "kes-sim-tool";
     if (ec || !fs::exists(program, ec)) return std::string("kes-sim-tool was not found beside this program");
-    const auto windows = env("SystemRoot");
-    const auto script =
-        windows ? to_host(*windows + "\\" + std::string(windows_relative_path)) : std::nullopt;
-    if (!script) return std::string("Windows folder not found");
+    const auto script = to_host(windows_path);
+    if (!script) return "not a Windows path: " + std::string(windows_path);
     const std::string text = "#!/bin/sh\n# " + std::string(tool) + " of the simulated PC\nexec " +
                              shell_quoted(program.string()) + " " + std::string(tool) + " \"$@\"\n";
     if (file_text(*script) == text) return std::nullopt;
@@ -170,6 +176,32 @@ std::optional<std::string> install_tool(std::string_view windows_relative_path, 
     if (!ec) fs::rename(temp, *script, ec);
     if (ec) return "could not install " + script->string() + ": " + ec.message();
     return std::nullopt;
+}
+
+namespace {
+
+fs::path exit_code_note(int pid) {
+    return root() / "exit-codes" / std::to_string(pid);
+}
+
+} // namespace
+
+void note_exit_code(std::uint32_t code) {
+    std::error_code ec;
+    fs::create_directories(exit_code_note(0).parent_path(), ec);
+    std::ofstream(exit_code_note(static_cast<int>(::getpid())), std::ios::trunc) << code;
+}
+
+std::optional<std::int32_t> take_exit_code(int pid, int exit_status) {
+    const fs::path note = exit_code_note(pid);
+    std::ifstream in(note);
+    std::uint32_t code = 0;
+    const bool read = static_cast<bool>(in >> code);
+    in.close();
+    std::error_code ec;
+    if (read || fs::exists(note, ec)) fs::remove(note, ec);
+    if (!read || static_cast<int>(code & 0xFF) != exit_status) return std::nullopt;
+    return static_cast<std::int32_t>(code);
 }
 
 std::optional<std::string> env(std::string_view name) {

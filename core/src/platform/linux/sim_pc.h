@@ -2,6 +2,7 @@
 // The simulated PC of the Linux build: a folder that stands for the Windows drives, and the
 // Windows environment values of its user.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,5 +32,13 @@ std::optional<std::string> env(std::string_view name);
 // name and the arguments. Rewritten when it starts another copy of the tool (the simulated PC
 // outlives builds). The reason when it can't be done.
 std::optional<std::string> install_tool(std::string_view windows_relative_path, std::string_view tool);
+// The same at a full Windows path (for example an execution alias under the user's folder).
+std::optional<std::string> install_tool_at(std::string_view windows_path, std::string_view tool);
+
+// Windows exit codes have 32 bits, Linux ones 8. A simulated tool notes its whole code under the
+// root, by its process id, before it exits with the low byte; the runner takes the note when it
+// reaps that process. A note whose low byte differs from the exit status is stale and ignored.
+void note_exit_code(std::uint32_t code);
+std::optional<std::int32_t> take_exit_code(int pid, int exit_status);
 
 } // namespace kes::platform::sim

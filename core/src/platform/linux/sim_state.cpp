@@ -80,7 +80,7 @@ pyjson::JsonObject load(const fs::path& file) {
     return default_state();
 }
 
-// The Windows tools the core runs, as scripts under the simulated Windows folder.
+// The Windows tools the core runs, as scripts at their places on the simulated PC.
 void install_tools() {
     constexpr std::pair<std::string_view, std::string_view> kTools[] = {
         {"System32\\powercfg.exe", "powercfg"},
@@ -91,6 +91,11 @@ void install_tools() {
             logging::warn("kes_core::platform::sim", "Simulated {} not installed: {}", tool, *problem);
         }
     }
+    // winget.exe is App Installer's execution alias in the user's folder, not a system program.
+    const auto local = env("LOCALAPPDATA");
+    const auto problem = local ? install_tool_at(*local + "\\Microsoft\\WindowsApps\\winget.exe", "winget")
+                               : std::optional<std::string>("LOCALAPPDATA not set");
+    if (problem) logging::warn("kes_core::platform::sim", "Simulated winget not installed: {}", *problem);
 }
 
 // The state of the current root, loaded or reloaded as needed; state_mutex must be held.
@@ -106,6 +111,12 @@ Loaded& current() {
 }
 
 } // namespace
+
+pyjson::JsonObject default_section(std::string_view key) {
+    const pyjson::JsonObject profile = default_state();
+    const pyjson::JsonObject* found = find_section(profile, key);
+    return found ? *found : pyjson::JsonObject{};
+}
 
 fs::path state_file() {
     return root() / "state.json";

@@ -22,6 +22,10 @@ bool change_state(const std::function<bool(pyjson::JsonObject& state)>& change);
 pyjson::JsonObject& section(pyjson::JsonObject& state, std::string_view key);
 const pyjson::JsonObject* find_section(const pyjson::JsonObject& state, std::string_view key);
 
+// A section of the default profile; empty when the profile has none. For a simulated PC seeded
+// before the section existed.
+pyjson::JsonObject default_section(std::string_view key);
+
 // The state file of the current root.
 std::filesystem::path state_file();
 

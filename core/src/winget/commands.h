@@ -1,0 +1,54 @@
+#pragma once
+// Every command line the program gives winget, and the rules that turn its answer into a short user
+// message: the listings with their one retry, install and update of one package, and the meaning of
+// result codes and output phrases. Phrases are searched in folded text, so English and Portuguese
+// output read alike.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "i18n/msg.h"
+#include "result.h"
+#include "winget/runner.h"
+#include "winget/table.h"
+
+namespace kes::winget {
+
+inline constexpr std::uint32_t kVersionTimeLimit = 30;
+inline constexpr std::uint32_t kListTimeLimit = 240;
+inline constexpr std::uint32_t kInstallTimeLimit = 2700;
+
+struct InstallOutcome {
+    bool succeeded = false;
+    std::int64_t code = 0;
+    std::optional<i18n::Msg> message; // a note on success, the reason on failure
+};
+
+using Listing = Result<std::vector<UpdateRow>, i18n::Msg>;
+
+// Whether "--version" answered with exit code 0 and a version number.
+bool reports_version(const WingetOutput& output);
+// The rows of "upgrade" or "list" (the first argument), retried once without
+// "--disable-interactivity" when winget rejected an argument; or why there is no list.
+Listing list_upgrades_run(WingetRunner& runner, std::string_view command);
+// The update list: the "upgrade" rows that name an available version.
+Listing list_upgrades(WingetRunner& runner);
+InstallOutcome install(WingetRunner& runner, std::string_view id);
+// An empty source means "winget".
+InstallOutcome upgrade(WingetRunner& runner, std::string_view id, std::string_view source);
+
+// Whether a text from a table may go back onto winget's command line: not empty, not beginning
+// with "-" or "/", no quote and no control character.
+bool is_safe_argument(std::string_view text);
+
+InstallOutcome install_outcome(const WingetOutput& output, bool is_update);
+std::optional<i18n::Msg> error_text(std::int64_t code, std::string_view text);
+// The message of a winget result code or of a run failure (negative codes).
+std::optional<std::string_view> code_message(std::int64_t code);
+// Whether the output says that there is nothing to list.
+bool reports_no_packages(std::string_view text);
+
+} // namespace kes::winget

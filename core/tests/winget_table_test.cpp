@@ -1,0 +1,212 @@
+#include "winget/table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kes::winget {
+namespace {
+
+using Rows = std::vector<UpdateRow>;
+
+// What winget draws while it works: a spinner of backspaced characters, then the line wiped by CR.
+constexpr std::string_view kSpinner = "\r   - \b\b\\ \b\b| \b\b/ \b\b\r                    \r";
+
+const std::string kEnglishUpgrade =
+    std::string(kSpinner) +
+    "\x1b[?25l\x1b]9;4;3;0\x07"
+    "Name                                 Id                            Version      Available    Source\r\n"
+    "---------------------------------------------------------------------------------------------------\r\n"
+    "Mozilla Firefox (x64 en-US)          Mozilla.Firefox               120.0.1      121.0        winget\r\n"
+    "网易云音乐                           NetEase.CloudMusic            2.10.6       3.0.1        winget\r\n"
+    "Microsoft Visual C++ 2015-2022 Redi… Microsoft.VCRedist.2015+.x64  14.36.32532  14.38.33135  winget\r\n"
+    "3 upgrades available.\r\n"
+    "\r\n"
+    "The following packages have an upgrade available, but require explicit targeting for upgrade:\r\n"
+    "Name     Id               Version   Available Source\r\n"
+    "----------------------------------------------------\r\n"
+    "Discord  Discord.Discord  1.0.9013  1.0.9028  winget\r\n"
+    "\x1b]9;4;0;0\x07\x1b[?25h";
+
+const Rows kEnglishUpgradeRows{
+    {"Mozilla Firefox (x64 en-US)", "Mozilla.Firefox", "120.0.1", "121.0", "winget"},
+    {"网易云音乐", "NetEase.CloudMusic", "2.10.6", "3.0.1", "winget"},
+    {"Microsoft Visual C++ 2015-2022 Redi…", "Microsoft.VCRedist.2015+.x64", "14.36.32532", "14.38.33135",
+     "winget"},
+};
+
+const std::string kPortugueseUpgrade =
+    std::string(kSpinner) +
+    "Nome                           ID                                   Versão   Disponível  Origem\r\n"
+    "------------------------------------------------------------------------------------------------\r\n"
+    "Cafe\u0301 Reader                    Example.CafeReader                   1.0      1.2         "
+    "winget\r\n"
+    "Visual Studio Code – Insiders  Microsoft.VisualStudioCode.Insiders  1.85.0   1.86.0      winget\r\n"
+    "2 atualizações disponíveis.\r\n";
+
+const Rows kPortugueseUpgradeRows{
+    {"Cafe\u0301 Reader", "Example.CafeReader", "1.0", "1.2", "winget"},
+    {"Visual Studio Code – Insiders", "Microsoft.VisualStudioCode.Insiders", "1.85.0", "1.86.0", "winget"},
+};
+
+const std::string kEnglishList =
+    std::string(kSpinner) +
+    "Name                           Id                                                      Version   "
+    "Source\r\n"
+    "--------------------------------------------------------------------------------------------------------"
+    "\r\n"
+    "7-Zip 23.01 (x64)              7zip.7zip                                               23.01     "
+    "winget\r\n"
+    "NVIDIA Graphics Driver 546.33  {B2FE1952-0186-46C3-BAEC-A80AA35AC5B8}_Display.Driver   546.33\r\n"
+    "微信                           Tencent.WeChat                                          3.9.8.25  "
+    "winget\r\n";
+
+const Rows kEnglishListRows{
+    {"7-Zip 23.01 (x64)", "7zip.7zip", "23.01", "", "winget"},
+    {"NVIDIA Graphics Driver 546.33", "{B2FE1952-0186-46C3-BAEC-A80AA35AC5B8}_Display.Driver", "546.33", "",
+     ""},
+    {"微信", "Tencent.WeChat", "3.9.8.25", "", "winget"},
+};
+
+TEST(WingetTable, ReadsTheFixturesOfBothLanguages) {
+    const struct {
+        std::string_view name;
+        std::string output;
+        Rows rows;
+    } cases[] = {
+        {"English upgrade, 5 columns, a second table", kEnglishUpgrade, kEnglishUpgradeRows},
+        {"Portuguese upgrade, 5 columns", kPortugueseUpgrade, kPortugueseUpgradeRows},
+        {"English list, 4 columns ending in Source", kEnglishList, kEnglishListRows},
+        {"Portuguese list, 4 columns ending in Origem",
+         "Nome               ID         Versão ORIGEM\r\n"
+         "--------------------------------------------\r\n"
+         "7-Zip 23.01 (x64)  7zip.7zip  23.01  winget\r\n",
+         {{"7-Zip 23.01 (x64)", "7zip.7zip", "23.01", "", "winget"}}},
+        {"4 columns ending in Fonte",
+         "Nome  ID       Versão  Fonte\n"
+         "----------------------------\n"
+         "Git   Git.Git  2.42.0  winget\n",
+         {{"Git", "Git.Git", "2.42.0", "", "winget"}}},
+        {"4 columns ending in Available",
+         "Name  Id        Version  Available\r\n"
+         "------------------------------------\r\n"
+         "Git   Git.Git   2.42.0   2.43.0\r\n",
+         {{"Git", "Git.Git", "2.42.0", "2.43.0", ""}}},
+        {"3 columns",
+         "Name                    Id                  Version\r\n"
+         "---------------------------------------------------\r\n"
+         "Git                     Git.Git             2.42.0\r\n"
+         "Python 3.12.1 (64-bit)  Python.Python.3.12  3.12.1\r\n",
+         {{"Git", "Git.Git", "2.42.0", "", ""},
+          {"Python 3.12.1 (64-bit)", "Python.Python.3.12", "3.12.1", "", ""}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parse_upgrade_table(c.output), c.rows) << c.name;
+}
+
+TEST(WingetTable, WhatEndsTheTableOrFindsNone) {
+    const std::string header = "Name  Id       Version  Available  Source\n";
+    const std::string dashes = "------------------------------------------\n";
+    const std::string git = "Git   Git.Git  2.42.0   2.43.0     winget\n";
+    const UpdateRow git_row{"Git", "Git.Git", "2.42.0", "2.43.0", "winget"};
+    const struct {
+        std::string_view name;
+        std::string output;
+        Rows rows;
+    } cases[] = {
+        {"a name running into the Id column ends the table there",
+         header + dashes + git + "GitHub DesktopGitHub.GitHubDesktop 3.3.6 3.3.8 winget\n" + git,
+         {git_row}},
+        {"a row with a wide character across a column start",
+         header + dashes + git + "Gitar网Git.Git  2.42.0   2.43.0     winget\n",
+         {git_row}},
+        {"a short summary line ends the table", header + dashes + git + "1 upgrade\n" + git, {git_row}},
+        {"a blank line ends the table", header + dashes + git + "   \n" + git, {git_row}},
+        {"an empty Id cell ends the table",
+         header + dashes + git + "Git            2.42.0   2.43.0     winget\n",
+         {git_row}},
+        {"a separator of 9 dashes is not one", header + "---------\n" + git, {}},
+        {"10 dashes and trailing spaces are a separator", header + "----------   \n" + git, {git_row}},
+        {"a separator on the first line has no header", dashes + git, {}},
+        {"fewer than 3 titles: the next separator counts",
+         "Name  Id\n" + dashes + "x y\n" + header + dashes + git,
+         {git_row}},
+        {"a table without rows is still the first table", header + dashes + "\n" + header + dashes + git, {}},
+        {"no table at all", "No installed package found matching input criteria.\r\n", {}},
+        {"nothing", "", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parse_upgrade_table(c.output), c.rows) << c.name;
+}
+
+TEST(WingetTable, OutputLinesApplyOverwritesBackspacesAndEscapes) {
+    const struct {
+        std::string_view name;
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"spinner pieces then the header", "\r-\r\\\r|\rName  Id", {"Name  Id"}},
+        {"header then CR and spaces", "Name  Id\r   \r\n", {"Name  Id", ""}},
+        {"backspaces remove what came before", "ab\b\bxy\b\b\bz", {"z"}},
+        {"leading spaces stay, trailing go", "  a  \t", {"  a"}},
+        {"every piece blank", "\r  \r\t\r", {""}},
+        {"a piece after the last line feed", "a\nb", {"a", "b"}},
+        {"control sequences and commands ended by BEL",
+         "\x1b[2Ka\x1b[0;32mb\x1b[?25l\x1b]9;4;1;50\x07"
+         "c\x1b[12~",
+         {"abc\x1b[12~"}},
+        {"an unfinished command is kept", "a\x1b]0;title", {"a\x1b]0;title"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(output_lines(c.text), c.lines) << c.name;
+}
+
+TEST(WingetTable, LongUnfinishedEscapeIsScannedWithoutRecursion) {
+    const std::string text =
+        "a\x1b]" + std::string(1'000'000, 'x') + "\x07" + "b\x1b]" + std::string(1'000'000, 'y');
+    EXPECT_EQ(strip_escapes(text), "ab\x1b]" + std::string(1'000'000, 'y'));
+}
+
+TEST(WingetTable, CutColumnsCountsDisplayWidth) {
+    const std::vector<std::size_t> starts{0, 6, 12};
+    const struct {
+        std::string_view line;
+        std::vector<std::string> cells;
+        bool aligned;
+    } cases[] = {
+        {"abc   def   ghi", {"abc", "def", "ghi"}, true},
+        {"网易  def   ghi", {"网易", "def", "ghi"}, true},
+        {"网易云def   ghi", {"网易云", "def", "ghi"}, false},
+        {"网易云音 ef ghi", {"网易云", "音 ef", "ghi"}, false},
+        {"abcdefghijklmno", {"abcdef", "ghijkl", "mno"}, false},
+        {"e\u0301     x", {"e\u0301", "x", ""}, true},
+        {"", {"", "", ""}, true},
+    };
+    for (const auto& c : cases) {
+        const CutLine cut = cut_columns(c.line, starts);
+        EXPECT_EQ(cut.cells, c.cells) << c.line;
+        EXPECT_EQ(cut.aligned, c.aligned) << c.line;
+    }
+}
+
+TEST(WingetTable, FoldTextFoldsCaseAndDropsMarks) {
+    const struct {
+        std::string_view text;
+        std::string_view folded;
+    } cases[] = {
+        {"NENHUMA ATUALIZAÇÃO APLICÁVEL", "nenhuma atualizacao aplicavel"},
+        {"Argumento inválido", "argumento invalido"},
+        {"Não reconhecido", "nao reconhecido"},
+        {"Já está instalado", "ja esta instalado"},
+        {"Stra\u00DFe \u017F \u03C2 \u00B5 \uFB01", "strasse s \u03C3 \u03BC fi"},
+        {"\u13A0\uAB70", "\u13A0\u13A0"},
+        {"\uAC01", "\u1100\u1161\u11A8"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fold_text(c.text), c.folded) << c.text;
+}
+
+} // namespace
+} // namespace kes::winget
