@@ -58,6 +58,22 @@ TEST(SimState, SetsADamagedFileAsideAndReseeds) {
     EXPECT_TRUE(animation_in(slurp(state_file())));
 }
 
+TEST(SimState, AWriteByAnotherProcessIsReadBeforeTheNextChange) {
+    testing::TempFolder folder;
+    auto services = make_services();
+    ASSERT_TRUE(services.spi->get_animation().value_or(false));
+    auto value = pyjson::loads(slurp(state_file()));
+    ASSERT_TRUE(value && value->as_object());
+    section(*value->as_object(), "spi").set_bool("animation", false);
+    section(*value->as_object(), "apps").set_str("version", "9.9");
+    std::ofstream(state_file(), std::ios::trunc) << pyjson::dumps(*value, pyjson::CANONICAL_OPTIONS);
+    EXPECT_FALSE(services.spi->get_animation().value_or(true));
+    ASSERT_TRUE(services.spi->set_animation(true).ok());
+    const std::string saved = slurp(state_file());
+    EXPECT_TRUE(animation_in(saved));
+    EXPECT_NE(saved.find("\"9.9\""), std::string::npos) << "the other process's change was kept";
+}
+
 TEST(SimState, AFailedChangeLeavesTheStateAsItWas) {
     testing::TempFolder folder;
     EXPECT_FALSE(change_state([](pyjson::JsonObject& state) {

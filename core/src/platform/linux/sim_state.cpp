@@ -21,9 +21,17 @@ constexpr std::string_view kDefaultProfile =
 #include "default_profile.inc"
     ;
 
+// When the file was last written and its size, to notice a write by another process.
+struct Stamp {
+    fs::file_time_type time;
+    std::uintmax_t size = 0;
+    friend bool operator==(const Stamp&, const Stamp&) = default;
+};
+
 struct Loaded {
     fs::path file;
     pyjson::JsonObject state;
+    std::optional<Stamp> stamp; // of the file as this process last read or wrote it
 };
 
 // ASCII only, so names and texts with unpaired surrogates survive a save.
@@ -46,7 +54,16 @@ std::optional<std::string> read_bytes(const fs::path& file) {
     return bytes.str();
 }
 
-bool save(const Loaded& current) {
+std::optional<Stamp> stamp_of(const fs::path& file) {
+    std::error_code ec;
+    const auto time = fs::last_write_time(file, ec);
+    if (ec) return std::nullopt;
+    const auto size = fs::file_size(file, ec);
+    if (ec) return std::nullopt;
+    return Stamp{time, size};
+}
+
+bool save(Loaded& current) {
     std::error_code ec;
     fs::create_directories(current.file.parent_path(), ec);
     const fs::path temp = current.file.string() + ".tmp";
@@ -57,6 +74,7 @@ bool save(const Loaded& current) {
         if (!out) return false;
     }
     fs::rename(temp, current.file, ec);
+    current.stamp = stamp_of(current.file);
     return !ec;
 }
 
@@ -101,9 +119,15 @@ void install_tools() {
 // The state of the current root, loaded or reloaded as needed; state_mutex must be held.
 Loaded& current() {
     const fs::path file = state_file();
+    if (loaded && loaded->file == file && stamp_of(file) != loaded->stamp) {
+        // A simulated tool (another process) wrote the file: take what it wrote, so that a later
+        // save here does not undo it.
+        loaded->state = load(file);
+        loaded->stamp = stamp_of(file);
+    }
     if (!loaded || loaded->file != file) {
         const bool fresh = !fs::exists(file);
-        loaded = Loaded{file, load(file)};
+        loaded = Loaded{file, load(file), stamp_of(file)};
         if (fresh || !fs::exists(file)) save(*loaded);
         install_tools();
     }
