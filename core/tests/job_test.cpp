@@ -48,7 +48,8 @@ class JobTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(LogRecorder::instance(), nullptr);
-        warnings();
+        LogRecorder::instance()->take(); // what earlier tests logged
+
     }
     std::shared_ptr<FakeJobs> jobs = std::make_shared<FakeJobs>();
     JobSlot slot{jobs};
