@@ -40,18 +40,19 @@ app_log=$(host_path "$data_dir")/app.log
 
 # instance hold: the first copy owns the mutex; a second one hands over at once; a relaunched one waits
 # for the first to end and then owns it
-run instance hold --seconds 4 > "$work/first" 2>&1 &
-pids+=($!)
+run instance hold --seconds 8 > "$work/first" 2>&1 &
+first_pid=$!
+pids+=($first_pid)
 wait_for "$work/first" "claim 0" || fail "instance: the first copy did not claim the mutex [$(cat "$work/first")]"
 second=$(run instance hold | tr -d '\r'); code=$?
 check_eq "$code" 0 "instance: a second copy exits 0"
 [[ "$second" == *"claim 1"* ]] || fail "instance: the second copy's claim [$second]"
 grep -q "INFO \[MainThread\] kestrune.instance: Another copy is already open; its window wasn't found."$'\r'"$" "$app_log" ||
     fail "instance: no hand-over line"
-started=$(date +%s)
+kill -0 "$first_pid" 2> /dev/null || fail "instance: the first copy ended before the relaunched one started"
 relaunched=$(run instance hold --relaunched | tr -d '\r')
 [[ "$relaunched" == *"claim 0"* ]] || fail "instance --relaunched: did not own the mutex [$relaunched]"
-[ $(($(date +%s) - started)) -ge 1 ] || fail "instance --relaunched: owned it without waiting for the first copy"
+! kill -0 "$first_pid" 2> /dev/null || fail "instance --relaunched: owned the mutex while the first copy held it"
 wait
 pids=()
 run instance hold --seconds x > /dev/null 2>&1; check_eq $? 2 "instance: bad --seconds"
