@@ -12,3 +12,12 @@ endif()
 
 # Failure locations name files relative to the tree, not the build machine's folders.
 add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
+
+# The fuzz build: the core and the fuzz targets under libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+option(KES_FUZZ "Build the core for fuzzing, with its fuzz targets" OFF)
+if(KES_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()

@@ -340,6 +340,7 @@ void crash_hook(Logger& logger, const panic::FailureInfo& info) {
     auto file = open_no_link(join(logger.data_dir(), "crash.log"), platform::OpenFor::Append);
     if (!file) return;
     const std::string text = fmt::format("{} {}", time_text(platform::local_now(), false), message);
+    // Every line ends with CR LF, and one empty line follows the record.
     (void)file->write_all(crlf_lines(scrub(logger.scrub_list(), text)) + "\r\n");
 }
 

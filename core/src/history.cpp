@@ -83,8 +83,9 @@ Result<std::vector<JsonObject>, i18n::Msg> load(History& history) {
         if (history.state().notice.kind == UndoLogNotice::Kind::ReadFailed) history.state().notice = {};
     }
     std::string_view text = *bytes;
-    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     if (text.empty()) return std::vector<JsonObject>{};
+    // Only a file of zero bytes is an empty log; a mark with nothing after it does not parse.
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     if (const auto bad = utf::invalid_utf8_at(text)) {
         return set_aside(history, fmt::format("not UTF-8 (invalid UTF-8 at byte {})", *bad));
     }

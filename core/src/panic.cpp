@@ -35,10 +35,9 @@ void on_fault(const std::string& description) {
 
 } // namespace
 
-Panic::Panic(const std::string& message, std::source_location where)
-    : std::runtime_error(message), where_(where) {}
+Panic::Panic(const std::string& message, Place where) : std::runtime_error(message), where_(where) {}
 
-void raise(const std::string& message, std::source_location where) {
+void raise(const std::string& message, Place where) {
     throw Panic(message, where);
 }
 

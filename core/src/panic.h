@@ -6,9 +6,12 @@
 #include <exception>
 #include <functional>
 #include <optional>
-#include <source_location>
 #include <stdexcept>
 #include <string>
+#include <version>
+#if defined(__cpp_lib_source_location)
+#include <source_location>
+#endif
 
 namespace kes::panic {
 
@@ -19,18 +22,42 @@ struct FailureInfo {
     std::optional<std::string> message; // none when the failure carries no text
 };
 
+// Where a call was written. clang 14 over libstdc++ 12 has no std::source_location; the compiler's
+// own builtins stand in for it there.
+#if defined(__cpp_lib_source_location)
+using Place = std::source_location;
+#else
+class Place {
+public:
+    static constexpr Place current(const char* file = __builtin_FILE(),
+                                   std::uint_least32_t line = __builtin_LINE(),
+                                   std::uint_least32_t column = __builtin_COLUMN()) {
+        return Place(file, line, column);
+    }
+    constexpr const char* file_name() const { return file_; }
+    constexpr std::uint_least32_t line() const { return line_; }
+    constexpr std::uint_least32_t column() const { return column_; }
+
+private:
+    constexpr Place(const char* file, std::uint_least32_t line, std::uint_least32_t column)
+        : file_(file), line_(line), column_(column) {}
+    const char* file_;
+    std::uint_least32_t line_;
+    std::uint_least32_t column_;
+};
+#endif
+
 // The exception our own code raises for a failure that must not happen; it knows where it was raised.
 class Panic : public std::runtime_error {
 public:
-    Panic(const std::string& message, std::source_location where);
-    const std::source_location& where() const { return where_; }
+    Panic(const std::string& message, Place where);
+    const Place& where() const { return where_; }
 
 private:
-    std::source_location where_;
+    Place where_;
 };
 
-[[noreturn]] void raise(const std::string& message,
-                        std::source_location where = std::source_location::current());
+[[noreturn]] void raise(const std::string& message, Place where = Place::current());
 
 using Hook = std::function<void(const FailureInfo&)>;
 

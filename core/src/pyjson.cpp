@@ -359,7 +359,7 @@ private:
                     return;
                 }
             }
-            entries_.emplace_back(std::move(key), std::move(value_));
+            entries_.push_back(JsonEntry{std::move(key), std::move(value_)});
             return;
         }
         if (top.index.empty()) {
@@ -374,7 +374,7 @@ private:
             }
         }
         top.index.emplace(h, entries_.size());
-        entries_.emplace_back(std::move(key), std::move(value_));
+        entries_.push_back(JsonEntry{std::move(key), std::move(value_)});
     }
 
     Parsed<bool> read_key() {

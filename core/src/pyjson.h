@@ -75,14 +75,15 @@ enum class JsonKind { Null, Bool, Int, Float, Str, Array, Object };
 
 class JsonValue {
 public:
+    // Defined below, once JsonEntry is complete: building the variant needs JsonObject's destructor.
     JsonValue() = default;
-    explicit JsonValue(bool value) : v_(value) {}
+    explicit JsonValue(bool value);
     explicit JsonValue(const char*) = delete; // would silently become a Bool
-    explicit JsonValue(JsonInt value) : v_(std::move(value)) {}
-    explicit JsonValue(double value) : v_(value) {}
-    explicit JsonValue(JsonStr value) : v_(std::move(value)) {}
-    explicit JsonValue(JsonArray value) : v_(std::move(value)) {}
-    explicit JsonValue(JsonObject value) : v_(std::move(value)) {}
+    explicit JsonValue(JsonInt value);
+    explicit JsonValue(double value);
+    explicit JsonValue(JsonStr value);
+    explicit JsonValue(JsonArray value);
+    explicit JsonValue(JsonObject value);
 
     JsonKind kind() const { return static_cast<JsonKind>(v_.index()); }
     bool is_null() const { return kind() == JsonKind::Null; }
@@ -112,6 +113,13 @@ struct JsonEntry {
     JsonValue value;
     bool operator==(const JsonEntry&) const = default;
 };
+
+inline JsonValue::JsonValue(bool value) : v_(value) {}
+inline JsonValue::JsonValue(JsonInt value) : v_(std::move(value)) {}
+inline JsonValue::JsonValue(double value) : v_(value) {}
+inline JsonValue::JsonValue(JsonStr value) : v_(std::move(value)) {}
+inline JsonValue::JsonValue(JsonArray value) : v_(std::move(value)) {}
+inline JsonValue::JsonValue(JsonObject value) : v_(std::move(value)) {}
 
 struct JsonError {
     std::string message;

@@ -13,7 +13,7 @@ std::atomic<std::uint64_t> next_number{1};
 
 struct ThreadInfo {
     std::optional<std::string> name;
-    std::uint64_t number = next_number.fetch_add(1);
+    std::uint64_t number = 0; // 0 until the thread has one
 };
 
 ThreadInfo& info() {
@@ -23,7 +23,7 @@ ThreadInfo& info() {
 
 // Static initialisation runs on the main thread, so it takes number 1.
 const std::thread::id main_thread_id = [] {
-    info();
+    number();
     return std::this_thread::get_id();
 }();
 
@@ -42,7 +42,17 @@ bool is_main_thread() {
 }
 
 std::uint64_t number() {
-    return info().number;
+    ThreadInfo& current = info();
+    if (current.number == 0) current.number = reserve_number();
+    return current.number;
+}
+
+std::uint64_t reserve_number() {
+    return next_number.fetch_add(1);
+}
+
+void adopt_number(std::uint64_t number) {
+    info().number = number;
 }
 
 std::string label() {

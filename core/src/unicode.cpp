@@ -75,6 +75,26 @@ template <std::size_t N> bool in_ranges(const CodeRange (&ranges)[N], char32_t c
     return it != std::begin(ranges) && c <= std::prev(it)->last;
 }
 
+constexpr char32_t kCapitalSigma = 0x3A3;
+constexpr char32_t kFinalSigma = 0x3C2;
+
+bool is_cased(char32_t c) {
+    return in_ranges(kCasedRanges, c);
+}
+
+bool is_case_ignorable(char32_t c) {
+    return in_ranges(kCaseIgnorableRanges, c);
+}
+
+// Whether a cased letter comes next, past any case-ignorable characters.
+bool cased_letter_follows(std::string_view text, std::size_t pos) {
+    while (pos < text.size()) {
+        const char32_t c = utf::decode_utf8(text, pos, true);
+        if (!is_case_ignorable(c)) return is_cased(c);
+    }
+    return false;
+}
+
 } // namespace
 
 void append_lower(std::string& out, char32_t c) {
@@ -95,6 +115,7 @@ void append_lower(std::string& out, char32_t c) {
 std::string to_lower(std::string_view text) {
     std::string out;
     out.reserve(text.size());
+    bool cased_before = false; // the last character that is not case-ignorable was cased
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
         const char32_t c = utf::decode_utf8(text, pos, true);
@@ -102,7 +123,13 @@ std::string to_lower(std::string_view text) {
             out.push_back(text[start]); // not UTF-8: keep the byte as it was
             continue;
         }
-        append_lower(out, c);
+        // Final_Sigma: a capital sigma that ends a word lowers to the final form.
+        if (c == kCapitalSigma && cased_before && !cased_letter_follows(text, pos)) {
+            utf::append_utf8(out, kFinalSigma);
+        } else {
+            append_lower(out, c);
+        }
+        if (!is_case_ignorable(c)) cased_before = is_cased(c);
     }
     return out;
 }

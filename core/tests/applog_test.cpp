@@ -1,5 +1,6 @@
 #include "applog.h"
 
+#include <future>
 #include <regex>
 #include <thread>
 
@@ -179,6 +180,29 @@ TEST_F(ApplogFiles, LabelsThreads) {
     EXPECT_TRUE(std::regex_match(unnamed_label, std::regex(R"(ThreadId\([0-9]+\))"))) << unnamed_label;
     EXPECT_NE(unnamed_label, "ThreadId(1)");
     EXPECT_EQ(thread_label(), "MainThread");
+}
+
+TEST(ApplogThreads, NumbersThreadsInTheOrderTheyAreCreated) {
+    // The second thread asks first; the first one still has the lower number.
+    std::promise<void> second_asked;
+    std::future<void> asked = second_asked.get_future();
+    std::string first;
+    std::string second;
+    std::thread a = thread_name::start([&] {
+        asked.wait();
+        first = thread_label();
+    });
+    std::thread b = thread_name::start([&] {
+        second = thread_label();
+        second_asked.set_value();
+    });
+    b.join();
+    a.join();
+    std::smatch m1;
+    std::smatch m2;
+    ASSERT_TRUE(std::regex_match(first, m1, std::regex(R"(ThreadId\(([0-9]+)\))"))) << first;
+    ASSERT_TRUE(std::regex_match(second, m2, std::regex(R"(ThreadId\(([0-9]+)\))"))) << second;
+    EXPECT_LT(std::stoull(m1[1]), std::stoull(m2[1]));
 }
 
 TEST_F(ApplogFiles, CrashHookWritesCriticalRecordAndCrashLog) {

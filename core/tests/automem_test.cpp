@@ -1,5 +1,6 @@
 #include "automem.h"
 
+#include <atomic>
 #include <set>
 #include <thread>
 
@@ -80,8 +81,13 @@ TEST(FreeMemory, ListsThisPlatformsProcessesIncludingOurOwn) {
 class FakeMemory : public MemoryStatus {
 public:
     bool works = true;
+    std::atomic<int> failures_first{0}; // readings that fail before the first one that works
     std::optional<MemoryReading> status() override {
         if (!works) return std::nullopt;
+        if (failures_first > 0) {
+            --failures_first;
+            return std::nullopt;
+        }
         return MemoryReading{8ull << 30, 42};
     }
 };
@@ -116,6 +122,20 @@ TEST(MemoryWatcher, KeepsRunningWithoutPostingWhenReadingsFail) {
     sender.send();
     watcher.join();
     EXPECT_EQ(poster.drain(), 0u);
+}
+
+TEST(MemoryWatcher, ReadsAgainAfterAFailedReading) {
+    FakeMemory memory;
+    memory.failures_first = 3;
+    QueuedPoster poster;
+    auto [sender, receiver] = stop_channel();
+    std::thread watcher(watch_loop, std::move(receiver), std::chrono::milliseconds(1), std::ref(memory),
+                        std::ref(poster), [](MemoryReading) {});
+    while (poster.drain() == 0) // never ends when a failed reading stops the watcher
+        std::this_thread::yield();
+    sender.send();
+    watcher.join();
+    EXPECT_EQ(memory.failures_first, 0);
 }
 
 TEST(MemoryWatcher, HandsTheReadingToTheContinuation) {

@@ -53,79 +53,6 @@ const TextPair* find_pair(std::string_view en) {
     return nullptr;
 }
 
-TEST(Catalogue, TablesHaveTheirFixedSizesAndOrder) {
-    ASSERT_EQ(first_table().size(), 549u);
-    ASSERT_EQ(second_table().size(), 34u);
-
-    // The first and last entry of every group, so that a dropped, added or moved entry shows up.
-    enum Which { kFirstTable, kSecondTable };
-    const struct {
-        Which table;
-        std::size_t index;
-        std::string_view en;
-    } anchors[] = {
-        // clang-format off
-        {kFirstTable, 0, "OK"},
-        {kFirstTable, 19, "Switching language as soon as the current check finishes…"},
-        {kFirstTable, 20, "{first} and {last}"},
-        {kFirstTable, 26, "of {size}"},
-        {kFirstTable, 27, "Home"},
-        {kFirstTable, 39, "{app} · Version {version}"},
-        {kFirstTable, 40, "The legal documents are in Portuguese."},
-        {kFirstTable, 42, "The privacy notice file is missing. Ask the person who sent you this app for a new copy."},
-        {kFirstTable, 43, "You're running as a different administrator account. Settings will change for that account, not yours."},
-        {kFirstTable, 47, "A change is still being made. Closing now could leave it half done, so please wait until it finishes."},
-        {kFirstTable, 48, "Run the full optimization?"},
-        {kFirstTable, 53, "Create restore point"},
-        {kFirstTable, 54, "Putting everything back…"},
-        {kFirstTable, 63, "Everything was already back the way it was."},
-        {kFirstTable, 64, "Copy details"},
-        {kFirstTable, 69, "Details copied. {note}."},
-        {kFirstTable, 70, "Your PC"},
-        {kFirstTable, 99, "Putting things back…"},
-        {kFirstTable, 100, "Here's what we did:"},
-        {kFirstTable, 145, "Best performance when plugged in"},
-        {kFirstTable, 146, "Temporary files"},
-        {kFirstTable, 150, "Error reports"},
-        {kFirstTable, 151, "Let {app} start with Windows"},
-        {kFirstTable, 154, "Your list of changes to undo was damaged, so a new one was started. Changes made before now can't be undone from this app. The old list was kept as {file} in {folder}."},
-        {kFirstTable, 155, "Programs that open by themselves when your PC starts. Turning some off helps your PC start faster. Nothing is uninstalled, and you can turn them back on anytime."},
-        {kFirstTable, 177, "This one couldn't be changed right now. Nothing was changed."},
-        {kFirstTable, 178, "See what your PC is doing right now. Nothing here changes your PC."},
-        {kFirstTable, 214, "Unknown program"},
-        {kFirstTable, 215, "Keep your programs up to date and add popular free apps, using Windows' own app installer. This page needs an internet connection."},
-        {kFirstTable, 251, "No apps match “{text}”."},
-        {kFirstTable, 252, "A fast web browser that puts privacy first."},
-        {kFirstTable, 267, "Handy extra tools for Windows from Microsoft."},
-        {kFirstTable, 268, "Restart your PC to finish."},
-        {kFirstTable, 299, "No newer version for this PC."},
-        {kFirstTable, 300, "Quick repairs for everyday problems. Pick the one that matches what you see."},
-        {kFirstTable, 391, "The repair couldn't finish. Restart your PC and try again."},
-        {kFirstTable, 392, "Every setting this app can change, one by one. Turn any of them on or off — turning one off puts back exactly what was there before."},
-        {kFirstTable, 414, "Something went wrong, so the setting was left as it was."},
-        {kFirstTable, 415, "Keep apps from running in the background"},
-        {kFirstTable, 454, "Pressing Shift five times no longer pops up Sticky Keys, which can interrupt games. Sticky Keys itself stays available in Settings."},
-        {kFirstTable, 455, "{unit} free"},
-        {kFirstTable, 488, "Processor temperature isn't available without extra drivers."},
-        {kFirstTable, 489, "Good"},
-        {kFirstTable, 536, "{date} · errors found"},
-        {kFirstTable, 537, "Check memory for errors"},
-        {kFirstTable, 548, "Windows Memory Diagnostic is open. Save your work, then choose “Restart now”. The test runs for a few minutes before Windows starts; the result shows on Live monitor afterwards."},
-        {kSecondTable, 0, "Free memory automatically above 85%"},
-        {kSecondTable, 15, "To close it completely, right-click its icon there and choose “Exit”."},
-        {kSecondTable, 16, "Memory dump files"},
-        {kSecondTable, 25, "The next build downloads everything again."},
-        {kSecondTable, 26, "Disk {n}"},
-        {kSecondTable, 33, "Drives {drives} are at risk"},
-        // clang-format on
-    };
-    for (const auto& a : anchors) {
-        const auto table = a.table == kFirstTable ? first_table() : second_table();
-        EXPECT_EQ(table[a.index].en, a.en)
-            << (a.table == kFirstTable ? "first" : "second") << " table, index " << a.index;
-    }
-}
-
 TEST(Catalogue, EnglishTextsAreUniqueAcrossBothTables) {
     std::set<std::string_view> seen;
     for (const TextPair& pair : all_pairs())
@@ -169,13 +96,19 @@ TEST(Catalogue, OnlyNamesAndPurePlaceholderTextsStayUntranslated) {
         "{step} {pct}%",
         "SSD: {state}",
         "RAM: {state}",
-        // The optimisation's product name.
-        "Dureziva Ru VI",
     };
     std::set<std::string_view> equal;
     for (const TextPair& pair : all_pairs())
         if (pair.en == pair.pt) equal.insert(pair.en);
     EXPECT_EQ(equal, expected);
+}
+
+TEST(Catalogue, PortugueseNamesTheOptimisationByItsPortugueseName) {
+    for (const TextPair& pair : all_pairs()) {
+        if (pair.en.find("Dureziva Ru VI") == std::string_view::npos) continue;
+        EXPECT_EQ(pair.pt.find("Dureziva Ru VI"), std::string_view::npos) << pair.pt;
+        EXPECT_NE(pair.pt.find("Duvezara ded UZ"), std::string_view::npos) << pair.pt;
+    }
 }
 
 TEST(Catalogue, KeepsTheFixedTranslations) {

@@ -107,6 +107,12 @@ TEST_F(FileSystemTest, RefusesToWriteThroughALinkAndLeavesItsTargetAlone) {
     ASSERT_EQ(::symlink("/nonexistent/x", platform::sim::to_host(folder.file("dangling"))->c_str()), 0);
     EXPECT_FALSE(fs.exists(folder.file("dangling")));
 }
+
+TEST(SimulatedSystemMessages, AnUnknownCodeIsNamedByItself) {
+    EXPECT_EQ(IoError::from_os(4711, platform::system_message(4711)).text, "Unknown error (os error 4711)");
+    EXPECT_EQ(platform::system_message(31), "A device attached to the system is not functioning.");
+    EXPECT_EQ(platform::system_message(2), "The system cannot find the file specified.");
+}
 #endif
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "file_system.h"
 #include "support/fakes.h"
 #include "support/json.h"
+#include "support/settings_fakes.h"
 #include "support/temp_folder.h"
 #include "system/paths.h"
 
@@ -155,7 +156,19 @@ TEST_F(HistoryTest, SetsADamagedLogAsideOnceWithANotice) {
     EXPECT_EQ(entries(history).size(), 1u);
 }
 
+TEST_F(HistoryTest, AByteOrderMarkAloneIsADamagedLog) {
+    put_log("\xEF\xBB\xBF");
+    EXPECT_TRUE(entries(history).empty());
+    const UndoLogNotice notice = take_notice(history);
+    EXPECT_EQ(notice.kind, UndoLogNotice::Kind::SetAside);
+    EXPECT_EQ(real_fs->read(folder.file(notice.file)).value_or(""), "\xEF\xBB\xBF");
+    EXPECT_FALSE(real_fs->exists(log_path()));
+}
+
 TEST_F(HistoryTest, RetriesABusyLogThenReportsItCouldNotBeRead) {
+    testing::LogRecorder* recorder = testing::LogRecorder::instance();
+    ASSERT_NE(recorder, nullptr);
+    recorder->take();
     put_log("[]");
     int reads = 0;
     fs->fail_read = [&](std::string_view) {
@@ -173,6 +186,12 @@ TEST_F(HistoryTest, RetriesABusyLogThenReportsItCouldNotBeRead) {
               (std::vector<std::chrono::nanoseconds>{milliseconds(50), milliseconds(100), milliseconds(200),
                                                      milliseconds(400), milliseconds(800)}));
     EXPECT_EQ(take_notice(history).kind, UndoLogNotice::Kind::ReadFailed);
+    std::vector<std::string> busy;
+    for (const testing::LogRecorder::Line& line : recorder->take()) {
+        if (line.target == "kes_core::history" && line.level == logging::Level::Info)
+            busy.push_back(line.message);
+    }
+    EXPECT_EQ(busy, std::vector<std::string>(5, "Undo log busy (Uncategorized), retrying"));
     fs->fail_read = nullptr;
     EXPECT_EQ(log_text(), "[]");
 }

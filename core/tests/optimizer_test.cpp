@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "file_system.h"
+#include "history.h"
 #include "i18n/numbers.h"
 #include "support/fakes.h"
+#include "support/settings_fakes.h"
 #include "support/temp_folder.h"
 #include "system/power.h"
 #include "ui_queue.h"
@@ -198,6 +200,39 @@ TEST_F(OptimizeRun, AppliesThePowerTweakThatSuitsTheMachine) {
     machine->battery = true;
     result = run_with(hooks(true, MemoryFreed{}, std::optional<JunkSummary>()));
     EXPECT_EQ(texts(result.already_set), std::vector<std::string>{"Best performance when plugged in"});
+}
+
+TEST(OptimizeCatalogue, AppliesTheGroupsInOrderAndNeverTheAdvancedOnes) {
+    testing::TempFolder folder;
+    testing::FakePc pc(folder.path());
+    pc.power->active = std::string(system::power::kBalancedPlan);
+    pc.power->schemes = {std::string(system::power::kBalancedPlan),
+                         std::string(system::power::kHighPerformancePlan)};
+    // The first two undo-log writes fail, after their six tries each: the first two tweaks are skipped,
+    // the rest go on.
+    int replaces = 0;
+    pc.fs->fail_replace = [&](std::string_view, std::string_view) {
+        return ++replaces <= 12 ? std::optional<IoError>(testing::sharing_violation()) : std::nullopt;
+    };
+    const OptimizeHooks hooks{pc.ctx, [] { return StepResult<bool>(true); },
+                              [] { return StepResult<MemoryFreed>(MemoryFreed{}); },
+                              [] { return StepResult<std::optional<JunkSummary>>(std::nullopt); }};
+    const OptimizeResult result = run(
+        tweaks::catalogue(tweaks::kEveryBuild), hooks, [](unsigned, const Msg&) {}, false);
+
+    std::vector<std::string> keys;
+    for (const pyjson::JsonObject& entry : history::entries(*pc.ctx.history))
+        keys.push_back(entry.find("key")->as_str()->text());
+    EXPECT_EQ(keys, (std::vector<std::string>{"ads", "game_mode", "power_plan", "game_recording",
+                                              "windowed_games"}));
+    EXPECT_EQ(result.failed_steps, 2u);
+    EXPECT_EQ(result.applied, 5u);
+    EXPECT_EQ(
+        texts(result.notes),
+        (std::vector<std::string>{
+            "Your undo list couldn't be opened right now, so nothing was changed. Another program may be "
+            "using it. Please try again in a moment.",
+            "2 steps ran into a problem and were skipped. Everything else still ran."}));
 }
 
 TEST(OptimizeBooking, BooksEachOutcome) {

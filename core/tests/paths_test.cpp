@@ -121,18 +121,19 @@ TEST(PathsIsAbsolute, NeedsTwoSeparatorsOrADriveWithSeparator) {
         std::string_view input;
         bool absolute;
     } cases[] = {
-        {"C:\\", true},   {"C:/x", true},   {"\\\\server\\share", true},
-        {"//x", true},    {"\\/", true},    {"7:\\x", true},
-        {"C:", false},    {"C:x", false},   {"\\x", false},
-        {"/", false},     {"x", false},     {"", false},
-        {"é:\\x", false}, {"..\\x", false},
+        {"C:\\", true},  {"C:/x", true},   {"\\\\server\\share", true},
+        {"//x", true},   {"\\/", true},    {"7:\\x", true},
+        {"C:", false},   {"C:x", false},   {"\\x", false},
+        {"/", false},    {"x", false},     {"", false},
+        {"é:\\x", true}, {"😀:/x", true},   {"é:x", false},
+        {"é:", false},   {"..\\x", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(is_absolute(c.input), c.absolute) << c.input;
 }
 
 TEST(PathsCompareKey, LowerCasesAllOfUnicodeAndUnifiesSeparators) {
-    EXPECT_EQ(compare_key("C:/USERS/Ünïcode ΣΑΣ/ÅSA"), "c:\\users\\ünïcode σασ\\åsa");
+    EXPECT_EQ(compare_key("C:/USERS/Ünïcode ΣΑΣ/ÅSA"), "c:\\users\\ünïcode σας\\åsa");
     EXPECT_EQ(compare_key("\xC4\xB0"), "i\xCC\x87"); // İ lowers to two code points
     EXPECT_EQ(compare_key("C:\\\xFF/X"), "c:\\\xFF\\x");
 }
@@ -151,7 +152,7 @@ TEST(PathsIsInside, ComparesWholeComponentsOfTheComparisonForms) {
         {"\\\\server\\share\\x", "\\\\SERVER\\Share\\", true},
         // Without its separator the share has no root, and roots must match.
         {"\\\\server\\share\\x", "\\\\server\\share", false},
-        {"C:\\ÜBER\\ΣΑΣ\\x", "c:\\über\\σας\\..\\σασ", true},
+        {"C:\\ÜBER\\ΣΑΣ\\x", "c:\\über\\σασ\\..\\σας", true}, // a word-final sigma lowers to "ς"
         {"C:\\Users\\Bobby", "C:\\Users\\Bob", false},
         {"C:\\Users", "C:\\Users\\Bob", false},
         {"C:\\Users\\Bob\\..\\Alice", "C:\\Users\\Bob", false},

@@ -240,21 +240,24 @@ TEST_P(RegistryTable, SubkeysEnumerateInCaseBlindOrder) {
     EXPECT_EQ(registry().list_subkeys(kHkcu, root_, k64).value(), (std::vector<std::string>{"a", "b", "C"}));
 }
 
-TEST_P(RegistryTable, NameWithUnpairedSurrogateIsListedAndReachable) {
+TEST_P(RegistryTable, NameWithUnpairedSurrogateIsListedWithAReplacementCharacter) {
     ASSERT_TRUE(registry().set_value(kHkcu, root_, "a", dword(1)).ok());
     ASSERT_TRUE(registry().set_value(kHkcu, root_, kLoneSurrogateName, dword(2)).ok());
     ASSERT_TRUE(registry().set_value(kHkcu, key(kLoneSurrogateName), "v", dword(3)).ok());
 
+    // The value is still read by its own name while listing, so its data comes with it.
+    const std::string replaced = "x\xEF\xBF\xBD";
     const auto listed = registry().list_values(kHkcu, root_, k64);
     ASSERT_TRUE(listed.ok()) << listed.error().text;
-    EXPECT_EQ(*listed, (std::vector<NamedValue>{{"a", dword(1)}, {kLoneSurrogateName, dword(2)}}));
-    EXPECT_EQ(registry().list_subkeys(kHkcu, root_, k64).value(),
-              std::vector<std::string>{kLoneSurrogateName});
+    EXPECT_EQ(*listed, (std::vector<NamedValue>{{"a", dword(1)}, {replaced, dword(2)}}));
+    EXPECT_EQ(registry().list_subkeys(kHkcu, root_, k64).value(), std::vector<std::string>{replaced});
 
-    // The listed name reaches the value again.
-    EXPECT_EQ(registry().read_value(kHkcu, root_, listed->back().name, k64).value(),
+    // The WTF-8 name reaches the value and the key; the listed text is another name.
+    EXPECT_EQ(registry().read_value(kHkcu, root_, kLoneSurrogateName, k64).value(),
               std::optional<RegValue>(dword(2)));
-    EXPECT_TRUE(registry().delete_value(kHkcu, root_, listed->back().name).ok());
+    EXPECT_FALSE(registry().read_value(kHkcu, root_, replaced, k64).value().has_value());
+    EXPECT_TRUE(registry().delete_value(kHkcu, root_, kLoneSurrogateName).ok());
+    EXPECT_TRUE(registry().delete_key(kHkcu, key(kLoneSurrogateName)).ok());
     EXPECT_EQ(names_of(registry().list_values(kHkcu, root_, k64).value()), std::vector<std::string>{"a"});
 }
 

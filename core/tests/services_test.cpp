@@ -15,6 +15,11 @@ protected:
     platform::Services services = platform::make_services();
 };
 
+TEST_F(PlatformServices, PowerRunsPowercfgThroughTheBundlesRunner) {
+    // One runner, held by the bundle and by the power service, not a second one of the power's own.
+    EXPECT_EQ(services.runner.use_count(), 2);
+}
+
 TEST_F(PlatformServices, StickyKeysSwitchOnlyTheHotkeyFlag) {
     Spi& spi = *services.spi;
     const auto before = spi.get_sticky_keys();

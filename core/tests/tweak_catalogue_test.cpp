@@ -234,6 +234,109 @@ TEST(TweakCatalogue, StepsOfEveryKind) {
     }
 }
 
+// Every step of every tweak, in catalogue order, as the allowlist is derived from the same constants.
+struct StepTable {
+    std::string_view id;
+    std::string_view done_text;
+    std::vector<TweakStep> steps;
+};
+
+const std::vector<StepTable>& step_table() {
+    // clang-format off
+    static const std::vector<StepTable> table = {
+        {"visual_effects", "Turned off animations, fades, shadows and see-through effects", {
+            RegistryValue{"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\VisualEffects", "VisualFXSetting", std::uint32_t{3}, Hive::CurrentUser},
+            SpiFlag{"menu_animation"},
+            SpiFlag{"combobox_animation"},
+            SpiFlag{"listbox_smooth_scroll"},
+            SpiFlag{"menu_fade"},
+            SpiFlag{"selection_fade"},
+            SpiFlag{"tooltip_animation"},
+            SpiFlag{"tooltip_fade"},
+            SpiFlag{"cursor_shadow"},
+            SpiFlag{"drop_shadow"},
+            SpiFlag{"client_area_animation"},
+            Animation{},
+            RegistryValue{"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced", "TaskbarAnimations", std::uint32_t{0}, Hive::CurrentUser},
+            RegistryValue{"Software\\Microsoft\\Windows\\DWM", "EnableAeroPeek", std::uint32_t{0}, Hive::CurrentUser},
+            RegistryValue{"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize", "EnableTransparency", std::uint32_t{0}, Hive::CurrentUser},
+        }},
+        {"responsiveness", "Gave games and media more priority", {
+            RegistryValue{"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Multimedia\\SystemProfile", "SystemResponsiveness", std::uint32_t{0}, Hive::LocalMachine},
+            RegistryValue{"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Multimedia\\SystemProfile\\Tasks\\Games", "Priority", std::uint32_t{6}, Hive::LocalMachine},
+            RegistryValue{"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Multimedia\\SystemProfile\\Tasks\\Games", "Scheduling Category", std::string_view("High"), Hive::LocalMachine},
+            RegistryValue{"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Multimedia\\SystemProfile\\Tasks\\Games", "SFIO Priority", std::string_view("High"), Hive::LocalMachine},
+        }},
+        {"ads", "Turned off ads, tips and suggestions in Windows", {
+            RegistryValue{"Software\\Microsoft\\Windows\\CurrentVersion\\ContentDeliveryManager", "SystemPaneSuggestionsEnabled", std::uint32_t{0}, Hive::CurrentUser},
+            RegistryValue{"Software\\Microsoft\\Windows\\CurrentVersion\\ContentDeliveryManager", "SubscribedContent-338388Enabled", std::uint32_t{0}, Hive::CurrentUser},
+            RegistryValue{"Software\\Microsoft\\Windows\\CurrentVersion\\ContentDeliveryManager", "RotatingLockScreenOverlayEnabled", std::uint32_t{0}, Hive::CurrentUser},
+            RegistryValue{"Software\\Microsoft\\Windows\\CurrentVersion\\ContentDeliveryManager", "SubscribedContent-338387Enabled", std::uint32_t{0}, Hive::CurrentUser},
+            RegistryValue{"Software\\Microsoft\\Windows\\CurrentVersion\\ContentDeliveryManager", "SubscribedContent-338389Enabled", std::uint32_t{0}, Hive::CurrentUser},
+            RegistryValue{"Software\\Microsoft\\Windows\\CurrentVersion\\ContentDeliveryManager", "SubscribedContent-310093Enabled", std::uint32_t{0}, Hive::CurrentUser},
+            RegistryValue{"Software\\Microsoft\\Windows\\CurrentVersion\\ContentDeliveryManager", "SubscribedContent-338393Enabled", std::uint32_t{0}, Hive::CurrentUser},
+            RegistryValue{"Software\\Microsoft\\Windows\\CurrentVersion\\ContentDeliveryManager", "SubscribedContent-353694Enabled", std::uint32_t{0}, Hive::CurrentUser},
+            RegistryValue{"Software\\Microsoft\\Windows\\CurrentVersion\\ContentDeliveryManager", "SubscribedContent-353696Enabled", std::uint32_t{0}, Hive::CurrentUser},
+            RegistryValue{"Software\\Microsoft\\Windows\\CurrentVersion\\ContentDeliveryManager", "SilentInstalledAppsEnabled", std::uint32_t{0}, Hive::CurrentUser},
+            RegistryValue{"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced", "Start_IrisRecommendations", std::uint32_t{0}, Hive::CurrentUser},
+            RegistryValue{"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced", "ShowSyncProviderNotifications", std::uint32_t{0}, Hive::CurrentUser},
+            RegistryValue{"Software\\Microsoft\\Windows\\CurrentVersion\\AdvertisingInfo", "Enabled", std::uint32_t{0}, Hive::CurrentUser},
+            RegistryValue{"Software\\Microsoft\\Windows\\CurrentVersion\\Search", "BingSearchEnabled", std::uint32_t{0}, Hive::CurrentUser},
+        }},
+        {"game_mode", "Turned on Game Mode", {
+            RegistryValue{"Software\\Microsoft\\GameBar", "AutoGameModeEnabled", std::uint32_t{1}, Hive::CurrentUser},
+        }},
+        {"game_recording", "Turned off background game recording, which costs frames", {
+            RegistryValue{"Software\\Microsoft\\Windows\\CurrentVersion\\GameDVR", "HistoricalCaptureEnabled", std::uint32_t{0}, Hive::CurrentUser},
+        }},
+        {"windowed_games", "Turned on Windows' speed-up for games in windowed mode", {
+            ListEntry{"Software\\Microsoft\\DirectX\\UserGpuPreferences", "DirectXUserGlobalSettings", "SwapEffectUpgradeEnable", "1", Hive::CurrentUser},
+        }},
+        {"background_apps", "Stopped apps from running in the background", {
+            RegistryValue{"Software\\Microsoft\\Windows\\CurrentVersion\\BackgroundAccessApplications", "GlobalUserDisabled", std::uint32_t{1}, Hive::CurrentUser},
+        }},
+        {"file_extensions", "Showed file name extensions (like .exe or .pdf)", {
+            RegistryValue{"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced", "HideFileExt", std::uint32_t{0}, Hive::CurrentUser},
+        }},
+        {"mouse_acceleration", "Turned off “Enhance pointer precision” (mouse acceleration)", {
+            Mouse{},
+        }},
+        {"game_capture", "Turned off Game Bar recording and screenshots", {
+            RegistryValue{"System\\GameConfigStore", "GameDVR_Enabled", std::uint32_t{0}, Hive::CurrentUser},
+            RegistryValue{"Software\\Microsoft\\Windows\\CurrentVersion\\GameDVR", "AppCaptureEnabled", std::uint32_t{0}, Hive::CurrentUser},
+        }},
+        {"gpu_scheduling", "Turned on hardware-accelerated GPU scheduling", {
+            RegistryValue{"SYSTEM\\CurrentControlSet\\Control\\GraphicsDrivers", "HwSchMode", std::uint32_t{2}, Hive::LocalMachine},
+        }},
+        {"fast_startup", "Turned off Fast Startup", {
+            RegistryValue{"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Power", "HiberbootEnabled", std::uint32_t{0}, Hive::LocalMachine},
+        }},
+        {"end_task", "Added “End task” to the taskbar right-click menu", {
+            RegistryValue{"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced\\TaskbarDeveloperSettings", "TaskbarEndTask", std::uint32_t{1}, Hive::CurrentUser},
+        }},
+        {"sticky_keys_shortcut", "Turned off the Sticky Keys shortcut (Shift 5 times)", {
+            StickyHotkey{},
+        }},
+    };
+    // clang-format on
+    return table;
+}
+
+TEST(TweakCatalogue, EveryStepOfEveryTweakIsTheReferenceOne) {
+    const TweakCatalogue built = catalogue(kEveryBuild);
+    const std::vector<const TweakEntry*> entries = all_entries(built);
+    ASSERT_EQ(entries.size(), step_table().size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const StepTable& expected = step_table()[i];
+        SCOPED_TRACE(expected.id);
+        EXPECT_EQ(entries[i]->id, expected.id);
+        EXPECT_EQ(entries[i]->done_text, expected.done_text);
+        ASSERT_EQ(entries[i]->steps.size(), expected.steps.size());
+        for (std::size_t step = 0; step < expected.steps.size(); ++step)
+            EXPECT_EQ(entries[i]->steps[step], expected.steps[step]) << "step " << step + 1;
+    }
+}
+
 TEST(TweakCatalogue, SystemParameterNamesCompareExactly) {
     const struct {
         std::string_view name;

@@ -1,5 +1,7 @@
 #include "utf.h"
 
+#include <string_view>
+
 #include <gtest/gtest.h>
 
 #include "unicode.h"
@@ -38,9 +40,26 @@ TEST(Utf, InvalidBytesBecomeReplacementInUtf16) {
 }
 
 TEST(Unicode, LowerCasesWithFullMapping) {
-    EXPECT_EQ(unicode::to_lower("C:\\USERS\\Ünïcode ΣΑΣ"), "c:\\users\\ünïcode σασ");
+    EXPECT_EQ(unicode::to_lower("C:\\USERS\\Ünïcode ΣΑΣ"), "c:\\users\\ünïcode σας");
     EXPECT_EQ(unicode::to_lower("\xC4\xB0"), "i\xCC\x87"); // İ lowers to two code points
     EXPECT_EQ(unicode::to_lower("\xED\xA0\x80X"), "\xED\xA0\x80x");
+}
+
+TEST(Unicode, CapitalSigmaAtTheEndOfAWordTakesTheFinalForm) {
+    const struct {
+        std::string_view text;
+        std::string_view lower;
+    } cases[] = {
+        {"ΟΔΟΣ ΟΔΟΣ", "οδος οδος"}, // each word ends in the final form
+        {"Σ", "σ"},                 // no cased letter before it
+        {"1Σ", "1σ"},
+        {"ΑΣ.", "ας."},
+        {"Α.Σ", "α.ς"},   // a case-ignorable character between
+        {"ΑΣ'Α", "ασ'α"}, // a cased letter follows past one
+        {"ΑΣΑ", "ασα"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(unicode::to_lower(c.text), c.lower) << c.text;
 }
 
 TEST(Unicode, SimpleLowerKeepsCharactersWithLongerForms) {

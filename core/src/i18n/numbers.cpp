@@ -133,10 +133,13 @@ std::string format_int(Int128 value, Lang lang) {
     UInt128 magnitude = value < 0 ? UInt128{0} - static_cast<UInt128>(value) : static_cast<UInt128>(value);
     std::string digits;
     do {
-        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+        digits.push_back(static_cast<char>('0' + static_cast<int>(magnitude % 10)));
         magnitude /= 10;
     } while (magnitude != 0);
-    return (value < 0 ? "-" : "") + group_digits(digits, group_separator(lang));
+    std::reverse(digits.begin(), digits.end());
+    // Appended rather than "-" + text, which GCC's -O3 misreads as an overlapping copy.
+    std::string out(value < 0 ? "-" : "");
+    return out.append(group_digits(digits, group_separator(lang)));
 }
 
 std::string format_fixed(double value, unsigned decimals, Lang lang) {

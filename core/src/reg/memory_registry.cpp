@@ -56,10 +56,6 @@ std::u16string units_of(const JsonStr& s) {
     return s.units() ? *s.units() : utf::to_utf16(s.text());
 }
 
-std::string name_text(const JsonStr& s) {
-    return utf::from_utf16(units_of(s));
-}
-
 using Path = std::vector<std::u16string>;
 
 // The key names of a path. Empty pieces are skipped, as Windows does, but a leading backslash is
@@ -376,7 +372,7 @@ Result<std::vector<NamedValue>> MemoryRegistry::list_values(Hive hive, std::stri
         for (const JsonEntry& entry : values ? values->entries : empty_key().entries) {
             auto value = load_value(entry.value);
             if (!value) return fail(value.error());
-            out.push_back({name_text(entry.key), std::move(*value)});
+            out.push_back({utf::from_utf16_lossy(units_of(entry.key)), std::move(*value)});
         }
         return out;
     });
@@ -398,7 +394,7 @@ Result<std::vector<std::string>> MemoryRegistry::list_subkeys(Hive hive, std::st
             std::stable_sort(subkeys.begin(), subkeys.end(), name_less);
             std::vector<std::string> out;
             for (const std::u16string& name : subkeys)
-                out.push_back(utf::from_utf16(name));
+                out.push_back(utf::from_utf16_lossy(name));
             return out;
         });
 }

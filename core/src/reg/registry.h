@@ -1,7 +1,7 @@
 #pragma once
 // The registry service: the core's only road to the Windows registry. Key paths are relative to the
-// hive, with backslashes; key paths and value names are WTF-8, so names holding unpaired surrogates
-// survive a listing and can be read, written and deleted again by the name listed.
+// hive, with backslashes; key paths and value names are WTF-8. Listings give names as text, with
+// U+FFFD in place of each unpaired surrogate.
 
 #include <cstdint>
 #include <memory>

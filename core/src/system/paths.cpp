@@ -145,7 +145,10 @@ std::string windows_dir() {
 
 bool is_absolute(std::string_view path) {
     if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) return true;
-    return path.size() >= 3 && path[1] == ':' && is_separator(path[2]);
+    // The second and third characters, after a first one of any length ("é:\x").
+    std::size_t after_first = 0;
+    if (!path.empty()) utf::decode_utf8(path, after_first, true);
+    return path.size() >= after_first + 2 && path[after_first] == ':' && is_separator(path[after_first + 1]);
 }
 
 std::string resolve_for_check(std::string_view path) {

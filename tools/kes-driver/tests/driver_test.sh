@@ -231,6 +231,24 @@ run history pending > /dev/null 2>&1
 ls "$(host_path "$data_dir")" | grep -q '^changes\.json\.bad-[0-9]\{8\}-[0-9]\{6\}\(-2\)\?$' || fail "history: set-aside names"
 check_eq "$(ls "$(host_path "$data_dir")" | grep -c '^changes\.json\.bad-')" 2 "history: two logs set aside"
 
+# elevated, a data folder that is a link is not written through: settings, undo log and logs
+if [ -z "$emulator" ]; then
+    plain_root=$KESTRUNE_SIM_ROOT
+    export KESTRUNE_SIM_ROOT=$work/sim-elevated
+    run log INFO "seeding the simulated PC" > /dev/null
+    sed -i 's/"is_admin": false/"is_admin": true/' "$KESTRUNE_SIM_ROOT/state.json"
+    linked=$(host_path "$data_dir")
+    mkdir "$work/elsewhere"
+    rm -rf "$linked" && ln -s "$work/elsewhere" "$linked"
+    run log INFO "through the link" > /dev/null
+    run settings set language '"en"'
+    out=$(run history record --title t --group tweaks --source optimize --op '{"op": "spi", "set": 4115, "value": true}' 2>&1)
+    check_eq "$?:$(echo "$out" | tr -d '\r')" "1:Your undo list couldn't be opened right now, so nothing was changed. Another program may be using it. Please try again in a moment." \
+        "elevated: the undo log is not written through a linked folder"
+    check_eq "$(ls -A "$work/elsewhere")" "" "elevated: nothing written into the linked folder"
+    export KESTRUNE_SIM_ROOT=$plain_root
+fi
+
 # power: the active plan, the plans, the plugged-in mode and processor values; the two power tweaks
 balanced=381b4222-f694-41f0-9685-ff5bb260df2e
 high=8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c

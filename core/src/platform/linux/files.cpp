@@ -212,8 +212,10 @@ std::string system_message(std::uint32_t code) {
     case 1016:
         return "An I/O operation initiated by the registry failed unrecoverably. The registry could not read "
                "in, or write out, or flush, one of the files that contain the system's image of the registry.";
-    default:
+    case 31:
         return "A device attached to the system is not functioning.";
+    default:
+        return "Unknown error"; // never another code's sentence
     }
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/win/win_text.h"
+#include "thread_name.h"
 
 namespace kes::platform {
 
@@ -248,7 +249,8 @@ Result<Child, RunError> start(const Cmd& cmd, const Stdio& io, DWORD flags, bool
 // Reads one pipe to its end on a thread of its own.
 class PipeReader {
 public:
-    explicit PipeReader(Handle pipe) : pipe_(std::move(pipe)), thread_([this] { run(); }) {}
+    explicit PipeReader(Handle pipe)
+        : pipe_(std::move(pipe)), thread_(thread_name::start([this] { run(); })) {}
     PipeReader(const PipeReader&) = delete;
     PipeReader& operator=(const PipeReader&) = delete;
     ~PipeReader() {
@@ -313,7 +315,8 @@ private:
 class Watchdog {
 public:
     Watchdog(TimeLimit limit, const Child& child)
-        : child_(child), caller_(current_thread()), thread_([this, limit] { watch(limit); }) {}
+        : child_(child), caller_(current_thread()),
+          thread_(thread_name::start([this, limit] { watch(limit); })) {}
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
     ~Watchdog() { finish(); }

@@ -187,11 +187,11 @@ public:
             if (status == ERROR_NO_MORE_ITEMS) return values;
             if (status != ERROR_SUCCESS) return fail(error_of(status));
             // Read by the units as enumerated: a name with an unpaired surrogate would not survive
-            // a round trip through replaced text.
+            // a round trip through the listed text, which has U+FFFD in its place.
             const std::wstring raw(name.data(), length);
             auto value = real::query_value(key->get(), raw.c_str());
             if (!value) return fail(value.error());
-            values.push_back({platform::win::narrow(raw), std::move(*value)});
+            values.push_back({platform::win::narrow_lossy(raw), std::move(*value)});
         }
     }
 
@@ -206,7 +206,7 @@ public:
                 RegEnumKeyExW(key->get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
             if (status == ERROR_NO_MORE_ITEMS) return names;
             if (status != ERROR_SUCCESS) return fail(error_of(status));
-            names.push_back(platform::win::narrow(std::wstring_view(name.data(), length)));
+            names.push_back(platform::win::narrow_lossy(std::wstring_view(name.data(), length)));
         }
     }
 

@@ -1,0 +1,29 @@
+// The settings file on any bytes: it loads, its values read, and what it saves loads back the same.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "memory_fs.h"
+#include "settings.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace kes;
+    fuzz::MemoryFs fs;
+    const std::string folder = "C:\\Users\\Fuzz\\AppData\\Local\\Kestrune";
+    fs.files[folder + "\\ui.json"] = std::string(reinterpret_cast<const char*>(data), size);
+    const pyjson::JsonObject entries = settings::load(fs, folder);
+    (void)settings::language(entries);
+    (void)settings::sidebar_expanded(entries);
+    (void)settings::auto_free_memory(entries);
+    (void)settings::last_optimized(entries);
+    // The file is written without ensure_ascii, so an unpaired surrogate becomes U+FFFD on the first
+    // save; from the second save on, what is saved loads back the same.
+    const auto text = [](const pyjson::JsonObject& o) {
+        return pyjson::dumps(pyjson::JsonValue(o), pyjson::CANONICAL_OPTIONS);
+    };
+    settings::save(entries, fs, folder);
+    const pyjson::JsonObject saved = settings::load(fs, folder);
+    settings::save(saved, fs, folder);
+    if (text(settings::load(fs, folder)) != text(saved)) std::abort();
+    return 0;
+}

@@ -1,0 +1,22 @@
+// The undo-log reader on any bytes of "changes.json": the entries it reads, pending or not.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "ctx.h"
+#include "history.h"
+#include "memory_fs.h"
+#include "support/fakes.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace kes;
+    const std::string folder = "C:\\Users\\Fuzz\\AppData\\Local\\Kestrune";
+    auto fs = std::make_shared<fuzz::MemoryFs>();
+    fs->files[folder + "\\changes.json"] = std::string(reinterpret_cast<const char*>(data), size);
+    History history(folder, fs, std::make_shared<testing::FakeClock>(),
+                    std::make_shared<testing::CountingIds>(), std::make_shared<std::mutex>());
+    for (const auto& entry : history::pending_entries(history, std::nullopt, std::nullopt))
+        (void)history::entry_source(entry);
+    return 0;
+}
