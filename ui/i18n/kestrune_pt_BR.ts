@@ -1,0 +1,14 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="pt_BR">
+<context>
+    <name>MainWindow</name>
+    <message><source>Home</source><translation>Início</translation></message>
+    <message><source>Startup apps</source><translation>Aplicativos de inicialização</translation></message>
+    <message><source>Live monitor</source><translation>Monitor ao vivo</translation></message>
+    <message><source>Apps &amp; updates</source><translation>Apps e atualizações</translation></message>
+    <message><source>Fix-it tools</source><translation>Ferramentas de reparo</translation></message>
+    <message><source>Advanced settings</source><translation>Configurações avançadas</translation></message>
+    <message><source>Privacy &amp; license</source><translation>Privacidade e licença</translation></message>
+</context>
+</TS>

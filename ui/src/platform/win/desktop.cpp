@@ -1,0 +1,45 @@
+#include "platform/desktop.h"
+
+#include <dwmapi.h>
+#include <windows.h>
+
+#include "platform/win/win_text.h"
+
+namespace kes::ui::platform {
+
+namespace {
+
+// Looked up at run time: a shell32 without it must not stop the program from loading.
+using SetAppIdFn = HRESULT(WINAPI*)(PCWSTR);
+
+constexpr DWORD kUseImmersiveDarkMode = 20;
+constexpr DWORD kCaptionColor = 35;
+constexpr COLORREF kWindowColour = 0x0019140F; // #0f1419
+
+} // namespace
+
+bool restrict_dll_search() {
+    return SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_APPLICATION_DIR) !=
+           FALSE;
+}
+
+void set_app_identity(std::string_view id) {
+    const HMODULE shell = GetModuleHandleW(L"shell32.dll");
+    if (!shell) return;
+    const auto set = reinterpret_cast<SetAppIdFn>(
+        reinterpret_cast<void*>(GetProcAddress(shell, "SetCurrentProcessExplicitAppUserModelID")));
+    if (set) set(kes::platform::win::wide(id).c_str());
+}
+
+std::uint16_t user_ui_language() {
+    return GetUserDefaultUILanguage();
+}
+
+void use_dark_caption(std::uintptr_t native_window) {
+    const HWND window = reinterpret_cast<HWND>(native_window);
+    const BOOL dark = TRUE;
+    DwmSetWindowAttribute(window, kUseImmersiveDarkMode, &dark, sizeof dark);
+    DwmSetWindowAttribute(window, kCaptionColor, &kWindowColour, sizeof kWindowColour);
+}
+
+} // namespace kes::ui::platform

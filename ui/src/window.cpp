@@ -1,0 +1,298 @@
+#include "window.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QTimer>
+#include <QTranslator>
+
+#include <fmt/format.h>
+
+#include "automem.h"
+#include "instance.h"
+#include "logging.h"
+#include "platform/desktop.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/process_figures.h"
+#include "platform/services.h"
+#include "platform/show_channel.h"
+#include "reg/registry.h"
+#include "system/admin.h"
+#include "system/paths.h"
+#include "ui_poster.h"
+
+namespace kes::ui::window {
+
+namespace {
+
+constexpr std::string_view kTarget = "Kestrune::window";
+constexpr std::string_view kAutomemTarget = "Kestrune::automem";
+constexpr std::uint32_t kSpiGetClientAreaAnimation = 0x1042;
+constexpr std::uint16_t kPrimaryPortuguese = 0x16;
+constexpr std::uint32_t kAttributeDirectory = 0x10;
+constexpr std::uint32_t kAttributeReparsePoint = 0x400;
+constexpr double kBytesPerMb = 1'048'576.0;
+const char* const kMainWindowUrl = "qrc:/Kestrune/window/MainWindow.qml";
+const char* const kPortugueseTranslation = ":/i18n/kestrune_pt_BR.qm";
+
+// A step whose part of the program comes later says so, instead of doing nothing silently.
+void not_built_yet(std::string_view what) {
+    logging::info(kTarget, "Not built yet: {}", what);
+}
+
+bool is_plain_file(std::string_view path) {
+    const auto attributes = kes::platform::attributes_no_follow(path);
+    return attributes && (*attributes & (kAttributeDirectory | kAttributeReparsePoint)) == 0;
+}
+
+bool ascii_iequal(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// The folder that holds path; none for a root or a bare name.
+std::optional<std::string> parent_of(std::string_view path) {
+    std::string parent = system::paths::split_parent_name(path).parent;
+    if (parent.empty() || parent == path) return std::nullopt;
+    return parent;
+}
+
+// The main window: the QML engine that owns it and its window.
+struct MainWindow {
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow* window = nullptr;
+};
+
+Result<MainWindow, std::string> make_main_window() {
+    MainWindow main;
+    main.engine = std::make_unique<QQmlApplicationEngine>();
+    QStringList problems;
+    QObject::connect(main.engine.get(), &QQmlApplicationEngine::warnings,
+                     [&problems](const QList<QQmlError>& list) {
+                         for (const QQmlError& problem : list)
+                             problems << problem.toString();
+                     });
+    main.engine->load(QUrl(QString::fromLatin1(kMainWindowUrl)));
+    const QList<QObject*> roots = main.engine->rootObjects();
+    main.window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
+    if (!main.window)
+        return fail(
+            fmt::format("the main window couldn't be created: {}", problems.join("; ").toStdString()));
+    return main;
+}
+
+// The language's translations of the window's own texts, then its code on the window.
+void use_language(MainWindow& main, QTranslator& translator, i18n::Lang lang) {
+    i18n::set_current_lang(lang);
+    QCoreApplication::removeTranslator(&translator);
+    if (i18n::is_portuguese(lang)) {
+        if (translator.load(QString::fromLatin1(kPortugueseTranslation))) {
+            QCoreApplication::installTranslator(&translator);
+        } else {
+            logging::warn(kTarget, "The Portuguese texts of the window couldn't be loaded");
+        }
+    }
+    main.engine->retranslate();
+    main.window->setProperty("languageCode", i18n::is_portuguese(lang) ? "pt-BR" : "en");
+}
+
+void on_first_shown(QQuickWindow* window, Instant started) {
+    kes::ui::platform::use_dark_caption(static_cast<std::uintptr_t>(window->winId()));
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    const auto shown_ms =
+        std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    logging::info(kTarget, "{}",
+                  first_shown_text(static_cast<std::uint64_t>(shown_ms),
+                                   kes::ui::platform::ms_since_process_created(),
+                                   kes::ui::platform::working_set_bytes()));
+}
+
+// The first exposure of the window (its first paint) writes the first-shown record once, after that
+// paint has been handled.
+class FirstShownHook final : public QObject {
+public:
+    FirstShownHook(QQuickWindow* window, Instant started) : window_(window), started_(started) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Expose && !shown_ && window_->isExposed()) {
+            shown_ = true;
+            QPointer<QQuickWindow> window = window_;
+            const Instant started = started_;
+            QTimer::singleShot(0, this, [window, started] {
+                if (window) on_first_shown(window, started);
+            });
+        }
+        return false;
+    }
+
+private:
+    QQuickWindow* window_;
+    Instant started_;
+    bool shown_ = false;
+};
+
+void show_at_request(QPointer<QQuickWindow> window) {
+    if (!window) return;
+    logging::info(kTarget, "Another copy asked for the window; showing it");
+    window->show();
+    window->raise();
+    window->requestActivate();
+}
+
+bool animations_enabled(Spi& spi) {
+    const auto value = spi.get_flag(kSpiGetClientAreaAnimation);
+    return !value || *value;
+}
+
+std::string text_of(const IoError& error) {
+    return error.text;
+}
+
+// What the automatic release's start-up does before its controller exists: keep the program's own
+// Run value in line with the setting. Returns whether automatic release may run.
+bool check_autostart(Ctx& ctx, bool auto_on, bool elevated_as_other_user) {
+    if (elevated_as_other_user) {
+        logging::info(kAutomemTarget,
+                      "Automatic memory release can't be used while elevated as another user");
+        return false;
+    }
+    automem::RunValue run_value(ctx.registry);
+    const auto own = kes::platform::own_program_path();
+    const std::string path = own ? *own : std::string();
+    if (auto_on) {
+        const auto refreshed = automem::refresh_autostart(run_value, path);
+        if (!refreshed) {
+            logging::warn(kAutomemTarget, "Couldn't check the Start with Windows value ({})",
+                          text_of(refreshed.error()));
+        } else if (*refreshed) {
+            logging::info(kAutomemTarget, "Start with Windows now points at this copy of the app");
+        }
+    } else if (automem::autostart_enabled(run_value)) {
+        if (const auto removed = run_value.remove(); !removed)
+            logging::warn(kAutomemTarget, "Couldn't remove the Start with Windows value ({})",
+                          text_of(removed.error()));
+    }
+    return auto_on;
+}
+
+} // namespace
+
+std::string privacy_folder(const std::optional<std::string>& program_path, const IsPlainFile& is_plain_file) {
+    if (!program_path) return {};
+    const std::string exe_folder = parent_of(*program_path).value_or(std::string());
+    if (is_plain_file(system::paths::join(exe_folder, kPrivacyNotice))) return exe_folder;
+    const auto target = parent_of(exe_folder);
+    if (!target || !ascii_iequal(system::paths::split_parent_name(*target).name, "target")) return exe_folder;
+    const auto above = parent_of(*target);
+    const auto root = above ? parent_of(*above) : std::nullopt;
+    if (!root || !is_plain_file(system::paths::join(*root, kPrivacyNotice))) return exe_folder;
+    return *root;
+}
+
+std::string icon_font_family(std::string_view windows_dir,
+                             const std::function<bool(std::string_view)>& exists) {
+    const std::string fonts = system::paths::join(windows_dir, "Fonts");
+    return exists(system::paths::join(fonts, "SegoeIcons.ttf")) ? "Segoe Fluent Icons" : "Segoe MDL2 Assets";
+}
+
+i18n::Lang start_language(settings::Language saved, std::uint16_t ui_language) {
+    switch (saved) {
+    case settings::Language::English:
+        return i18n::Lang::En;
+    case settings::Language::Portuguese:
+        return i18n::Lang::PtBr;
+    case settings::Language::Unset:
+        break;
+    }
+    return (ui_language & 0x3FF) == kPrimaryPortuguese ? i18n::Lang::PtBr : i18n::Lang::En;
+}
+
+std::string first_shown_text(std::uint64_t shown_ms, std::uint64_t since_created_ms,
+                             std::uint64_t working_set) {
+    return fmt::format("Window shown in {} ms ({} ms since the process started; working set {:.1f} MB)",
+                       shown_ms, since_created_ms, static_cast<double>(working_set) / kBytesPerMb);
+}
+
+Result<void, std::string> run(const LaunchOptions& options, const std::string& data_dir, Instant started) {
+    kes::ui::platform::set_app_identity(kAppUserModelId);
+
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    static int argc = 1;
+    static char program_name[] = "kestrune";
+    static char* argv[] = {program_name, nullptr};
+    QGuiApplication app(argc, argv);
+    auto poster = std::make_shared<QtUiPoster>();
+    poster->open();
+
+    auto main = make_main_window();
+    if (!main) return fail(main.error());
+    QQuickWindow* window = main->window;
+
+    const kes::platform::Services services = kes::platform::make_services();
+    Ctx ctx = kes::platform::make_ctx(services, data_dir, poster);
+
+    const pyjson::JsonObject entries = settings::load(*ctx.fs, data_dir);
+    const bool elevated = ctx.machine->is_admin();
+    const bool sidebar_wide = settings::sidebar_expanded(entries);
+    const std::string notice_folder = privacy_folder(
+        [] {
+            auto own = kes::platform::own_program_path();
+            return own ? std::optional<std::string>(*own) : std::nullopt;
+        }(),
+        is_plain_file);
+    const bool elevated_as_other_user = system::admin::is_elevated_as_other_user();
+    not_built_yet(fmt::format("the shell record (elevated: {}, sidebar {}, privacy notice folder \"{}\")",
+                              elevated ? "yes" : "no", sidebar_wide ? "wide" : "compact", notice_folder));
+
+    const bool animations = animations_enabled(*ctx.spi);
+    const auto windows = kes::platform::env_var("SystemRoot");
+    const std::string icon_font =
+        icon_font_family(windows ? *windows : std::string("C:\\Windows"), [](std::string_view p) {
+            return kes::platform::attributes_no_follow(p).has_value();
+        });
+    not_built_yet(fmt::format("the UI globals (animations {}, icon font \"{}\")", animations ? "on" : "off",
+                              icon_font));
+
+    QTranslator translator;
+    const i18n::Lang lang =
+        start_language(settings::language(entries), kes::ui::platform::user_ui_language());
+    use_language(*main, translator, lang);
+    not_built_yet("the window size rules, the window's handlers and the dialog queue");
+
+    FirstShownHook first_shown(window, started);
+    window->installEventFilter(&first_shown);
+    const auto show_channel = kes::ui::platform::listen_for_show_requests(
+        instance::kWindowClass, [target = QPointer<QQuickWindow>(window)] { show_at_request(target); });
+
+    not_built_yet("the page bridges");
+
+    const bool auto_on = check_autostart(ctx, settings::auto_free_memory(entries), elevated_as_other_user);
+    if (auto_on) logging::info(kAutomemTarget, "Automatic memory release is on");
+    not_built_yet("the automatic-release controller and the notification-area icon");
+
+    if (options.background && !auto_on) {
+        logging::info(kAutomemTarget,
+                      "Started with --background but automatic memory release is off; exiting");
+        return {};
+    }
+    if (options.background) {
+        logging::warn(kAutomemTarget,
+                      "No notification-area icon; showing the window instead of starting hidden");
+    }
+    window->show();
+
+    const int code = QGuiApplication::exec();
+    poster->close();
+    if (code != 0) return fail(fmt::format("the event loop ended with code {}", code));
+    window->hide();
+    return {};
+}
+
+} // namespace kes::ui::window

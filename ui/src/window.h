@@ -1,0 +1,52 @@
+#pragma once
+// The life of the user interface: the Qt application and its main window, the core context, the
+// settings and start flags, the first-shown record, and the event loop until the program quits.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "i18n/msg.h"
+#include "result.h"
+#include "settings.h"
+
+namespace kes::ui::window {
+
+inline constexpr std::string_view kAppUserModelId = "Marrowick.Kestrune";
+inline constexpr std::string_view kPrivacyNotice = "AVISO-DE-PRIVACIDADE.md";
+inline constexpr int kStartWidth = 1220;
+inline constexpr int kStartHeight = 740;
+
+struct LaunchOptions {
+    bool background = false;
+};
+
+using Instant = std::chrono::steady_clock::time_point;
+
+// Runs the window until the program quits; the error is the toolkit's description of what failed.
+Result<void, std::string> run(const LaunchOptions& options, const std::string& data_dir, Instant started);
+
+// Whether a path names an existing plain file (not a folder, not a link).
+using IsPlainFile = std::function<bool(std::string_view path)>;
+
+// The folder of the privacy notice: the program's folder, or, for a program two levels inside a
+// "target" folder without a notice of its own, the folder above that "target" folder's parent when it
+// holds one.
+std::string privacy_folder(const std::optional<std::string>& program_path, const IsPlainFile& is_plain_file);
+
+// "Segoe Fluent Icons" when the Windows fonts folder holds "SegoeIcons.ttf", else "Segoe MDL2 Assets".
+std::string icon_font_family(std::string_view windows_dir,
+                             const std::function<bool(std::string_view)>& exists);
+
+// The saved language, else the interface language's primary language: Portuguese (any region) gives
+// Brazilian Portuguese, anything else English.
+i18n::Lang start_language(settings::Language saved, std::uint16_t ui_language);
+
+// "Window shown in {ms} ms ({ms} ms since the process started; working set {MB} MB)".
+std::string first_shown_text(std::uint64_t shown_ms, std::uint64_t since_created_ms,
+                             std::uint64_t working_set);
+
+} // namespace kes::ui::window

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The program started as a user starts it, on the simulated PC in a temporary root with the
+# offscreen platform: usage PROGRAM PANIC-PROBE.
+set -uo pipefail
+program=$1
+probe=$2
+driver=$(dirname "$program")/kes-driver
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
+    wait 2> /dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+check_eq() { [ "$1" == "$2" ] || fail "$3: expected [$2], got [$1]"; }
+# Waits up to 30 seconds for the file to hold the text.
+wait_for() { for _ in $(seq 300); do grep -qF -- "$2" "$1" 2> /dev/null && return 0; sleep 0.1; done; return 1; }
+
+export KESTRUNE_SIM_ROOT=$work/sim XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=offscreen
+unset LOCALAPPDATA USERPROFILE
+mkdir -p "$XDG_RUNTIME_DIR"
+data_dir=$("$driver" log INFO "program tests" | tr -d '\r')
+host() { local p=${1//\\//}; echo "$KESTRUNE_SIM_ROOT/${p:0:1}/${p:3}"; }
+app_log=$(host "$data_dir")/app.log
+crash_log=$(host "$data_dir")/crash.log
+
+# A start writes the start line and, once the window is shown, the first-shown record.
+"$program" > "$work/first.out" 2>&1 &
+first=$!
+pids+=($first)
+wait_for "$app_log" "Kestrune.window: Window shown in" || fail "start: no first-shown record [$(cat "$work/first.out")]"
+grep -qE "INFO \[MainThread\] kestrune.applog: Started Kestrune 2.0.0 \| Windows [0-9.]+ \| admin: (yes|no) \| installed app \| C\+\+ \| pid $first"$'\r'"$" "$app_log" ||
+    fail "start: no start line"
+grep -qE "Window shown in [0-9]+ ms \([0-9]+ ms since the process started; working set [0-9]+\.[0-9] MB\)"$'\r'"$" "$app_log" ||
+    fail "start: first-shown record's figures"
+grep -q "Kestrune.window: Not built yet: the page bridges" "$app_log" || fail "start: a later part's step is silent"
+
+# A second copy hands over: it exits 0 and the first copy shows its window.
+timeout 20 "$program" > "$work/second.out" 2>&1
+check_eq $? 0 "second copy: exit code"
+grep -q "kestrune.instance: Another copy is already open; bringing it to the front."$'\r'"$" "$app_log" ||
+    fail "second copy: no hand-over record"
+wait_for "$app_log" "Another copy asked for the window; showing it" || fail "second copy: the first copy did not show its window"
+check_eq "$(grep -c "Window shown in" "$app_log")" 1 "second copy: a second first-shown record"
+kill "$first"
+wait "$first" 2> /dev/null
+pids=()
+
+# --background with automatic release off ends at once without a window.
+timeout 20 "$program" --background > "$work/background.out" 2>&1
+check_eq $? 0 "--background: exit code"
+grep -q "Kestrune.automem: Started with --background but automatic memory release is off; exiting"$'\r'"$" "$app_log" ||
+    fail "--background: no record"
+check_eq "$(grep -c "Window shown in" "$app_log")" 1 "--background: a window was shown"
+
+# An exception on the UI thread ends the process with 101 after the crash records.
+timeout 30 "$probe" > "$work/probe.out" 2>&1
+check_eq $? 101 "panic on the UI thread: exit code"
+grep -q "probe failure on the UI thread" "$crash_log" 2> /dev/null || fail "panic: no crash.log record"
+grep -q "CRITICAL \[MainThread\]" "$app_log" || fail "panic: no CRITICAL record"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "program tests passed"

@@ -1,0 +1,7 @@
+#pragma once
+// The test suites of the program, run one after the other by tests_main.cpp.
+
+int run_window_tests(int argc, char** argv);
+int run_ui_poster_tests(int argc, char** argv);
+int run_program_tests(int argc, char** argv);
+int run_main_window_tests(int argc, char** argv);
