@@ -327,6 +327,39 @@ run tweak apply no_such_tweak > /dev/null 2>&1; check_eq $? 2 "tweak apply: unkn
 run tweak states extra > /dev/null 2>&1; check_eq $? 2 "tweak states: extra argument"
 run tweak > /dev/null 2>&1; check_eq $? 2 "tweak: no subcommand"
 
+# From a fresh simulated PC, optimize then undo-all leaves its state as it was: unelevated on a desktop,
+# and elevated on a laptop, where the HKLM tweaks and the plugged-in power mode are changed too
+if [ -z "$emulator" ]; then
+    own_root=$KESTRUNE_SIM_ROOT
+    for profile in desktop laptop; do
+        export KESTRUNE_SIM_ROOT=$work/fresh-$profile
+        run tweak states > /dev/null
+        if [ "$profile" == laptop ]; then
+            python3 - "$KESTRUNE_SIM_ROOT/state.json" <<'PY'
+import json, sys
+path = sys.argv[1]
+state = json.load(open(path, encoding="utf-8"))
+state["machine"].update(is_admin=True, has_battery=True)
+json.dump(state, open(path, "w", encoding="utf-8"))
+PY
+        fi
+        fresh=$(run json --canonical < "$KESTRUNE_SIM_ROOT/state.json")
+        out=$(run optimize | tr -d '\r')
+        [[ "$out" =~ applied\ [1-9] ]] || fail "fresh $profile: nothing applied [$out]"
+        pending=$(run history pending | tr -d '\r')
+        if [ "$profile" == laptop ]; then
+            [[ "$pending" == *'"hive":"HKLM"'* ]] || fail "fresh laptop: no HKLM change recorded"
+            [[ "$pending" == *'"op":"power_ac_mode"'* ]] || fail "fresh laptop: no plugged-in power change recorded"
+        else
+            [[ "$pending" != *'"hive":"HKLM"'* ]] || fail "fresh desktop: an HKLM change without administrator rights"
+        fi
+        run undo-all > /dev/null || fail "fresh $profile: undo-all reported failures"
+        [ "$(run json --canonical < "$KESTRUNE_SIM_ROOT/state.json")" == "$fresh" ] ||
+            fail "fresh $profile: optimize then undo-all left the simulated PC changed"
+    done
+    export KESTRUNE_SIM_ROOT=$own_root
+fi
+
 # optimize then undo-all puts everything back; a second optimize right after the first applies nothing
 if [ -n "$emulator" ]; then
     snapshot() { run reg export HKCU 'Software' | tr -d '\r'; }
