@@ -67,13 +67,6 @@ std::string time_text(const platform::LocalTime& t, bool with_millis) {
     return text;
 }
 
-// Elevated, a folder that is a link is not written into.
-bool folder_is_refused_link(std::string_view folder) {
-    if (!platform::is_user_an_admin_cached()) return false;
-    const auto attributes = platform::attributes_no_follow(folder);
-    return attributes && (*attributes & platform::kAttributeReparsePoint);
-}
-
 struct Installed {
     std::string data_dir;
     std::shared_ptr<Logger> logger;
@@ -139,7 +132,7 @@ void Logger::open_append() {
 
 void Logger::rotate() {
     file_.close();
-    if (!folder_is_refused_link(data_dir_)) {
+    if (auto pin = hold_folder_not_link(data_dir_)) {
         (void)platform::remove_file(join(data_dir_, "app.log.1"));
         (void)platform::rename_file(join(data_dir_, "app.log"), join(data_dir_, "app.log.1"));
     }
@@ -150,9 +143,8 @@ void init(std::string_view data_dir, std::string_view windows_version, bool admi
           const std::vector<std::string>& args) {
     std::lock_guard lock(init_mutex);
     if (installed) return;
-    if (!platform::create_dir_all(data_dir)) return;
-    auto logger =
-        std::make_shared<Logger>(std::string(data_dir), build_scrub_list(platform::env_var("USERPROFILE")));
+    if (!platform::create_dir_all(data_dir).ok()) return;
+    auto logger = std::make_shared<Logger>(std::string(data_dir), process_scrub_list());
     if (!logging::install(logger)) return;
     logging::set_max_level(logging::Level::Info);
 
@@ -244,6 +236,24 @@ ScrubList build_scrub_list(const std::optional<std::string>& profile) {
     return list;
 }
 
+ScrubList process_scrub_list() {
+    // The known folder too: an unset or odd USERPROFILE must not leave the real profile in the log.
+    const std::string known = system::paths::known_folder_text(system::paths::kProfileFolderId);
+    return build_scrub_list(std::vector<std::optional<std::string>>{
+        platform::env_var("USERPROFILE"), known.empty() ? std::nullopt : std::optional<std::string>(known)});
+}
+
+ScrubList build_scrub_list(const std::vector<std::optional<std::string>>& profiles) {
+    ScrubList list;
+    for (const auto& profile : profiles) {
+        for (std::u32string& entry : build_scrub_list(profile)) {
+            if (std::find(list.begin(), list.end(), entry) == list.end()) list.push_back(std::move(entry));
+        }
+    }
+    sort_scrub_list(list);
+    return list;
+}
+
 void sort_scrub_list(ScrubList& list) {
     std::stable_sort(list.begin(), list.end(),
                      [](const auto& a, const auto& b) { return a.size() > b.size(); });
@@ -278,19 +288,20 @@ std::string crlf_lines(std::string_view text) {
     return out + "\r\n";
 }
 
-Result<void> check_folder_not_link(std::string_view folder) {
-    if (folder_is_refused_link(folder)) return fail(link_refusal(folder));
-    return {};
+Result<platform::FolderPin> hold_folder_not_link(std::string_view folder) {
+    if (!platform::is_user_an_admin_cached()) return platform::FolderPin();
+    return platform::pin_folder_not_link(folder);
 }
 
-Result<void> check_parent_not_link(std::string_view path) {
+Result<platform::FolderPin> hold_parent_not_link(std::string_view path) {
     const std::string parent = system::paths::split_parent_name(path).parent;
-    if (parent.empty()) return {};
-    return check_folder_not_link(parent);
+    if (parent.empty()) return platform::FolderPin();
+    return hold_folder_not_link(parent);
 }
 
 Result<platform::File> open_no_link(std::string_view path, platform::OpenFor mode) {
-    if (auto checked = check_parent_not_link(path); !checked) return fail(checked.error());
+    auto pin = hold_parent_not_link(path);
+    if (!pin) return fail(pin.error());
     return platform::open_link_itself(path, mode);
 }
 

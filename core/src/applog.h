@@ -59,6 +59,11 @@ std::string logger_name(std::string_view target);
 
 // The written forms of a profile folder, longest first; empty for a missing or short profile.
 ScrubList build_scrub_list(const std::optional<std::string>& profile);
+// The written forms of every one of the profile folders (the variable and the known folder, which
+// may differ or be missing), longest first.
+ScrubList build_scrub_list(const std::vector<std::optional<std::string>>& profiles);
+// The list the log uses: of USERPROFILE and of the profile known folder.
+ScrubList process_scrub_list();
 // The profile folder's lexical form: '\' separators, no empty, "." or resolvable ".." pieces.
 std::string normalize_profile(std::string_view profile);
 void sort_scrub_list(ScrubList& list);
@@ -66,10 +71,13 @@ std::string scrub(const ScrubList& list, std::string_view text);
 // Every line of the text ended by CR LF, the last one included.
 std::string crlf_lines(std::string_view text);
 
-// Elevated, a folder that is a link (a reparse point) is refused; unreadable attributes pass.
-Result<void> check_folder_not_link(std::string_view folder);
-// The check for the folder that holds path; a drive root has none.
-Result<void> check_parent_not_link(std::string_view path);
+// Elevated, a folder that is a link (a reparse point) is refused, checked through a handle on the
+// folder that the returned pin keeps open for the change that follows, so that a link swapped in
+// after the check cannot redirect it; a folder that cannot be opened passes. Unelevated nothing is
+// checked or held.
+Result<platform::FolderPin> hold_folder_not_link(std::string_view folder);
+// The same for the folder that holds path; a drive root has none.
+Result<platform::FolderPin> hold_parent_not_link(std::string_view path);
 
 // Opens a file without writing through a link: refused when the file is a link, and, when the
 // process runs elevated, when its folder is one.

@@ -28,10 +28,13 @@ Result<std::string> RealFs::read(std::string_view path) {
 
 Result<std::string> RealFs::create_temp(std::string_view folder, std::string_view prefix,
                                         std::string_view suffix, std::string_view bytes) {
-    if (auto checked = applog::check_folder_not_link(folder); !checked) return fail(checked.error());
+    auto pin = applog::hold_folder_not_link(folder);
+    if (!pin) return fail(pin.error());
     IoError last;
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-        const std::string name = std::string(prefix) + ids_->new_id().substr(0, 8) + std::string(suffix);
+        const auto id = ids_->new_id();
+        if (!id) return fail(id.error());
+        const std::string name = std::string(prefix) + id->substr(0, 8) + std::string(suffix);
         const std::string path = system::paths::join(folder, name);
         auto file = platform::open_link_itself(path, platform::OpenFor::CreateNew);
         if (!file) {
@@ -58,13 +61,16 @@ Result<void> RealFs::write(std::string_view path, std::string_view bytes) {
 }
 
 Result<void> RealFs::replace(std::string_view from, std::string_view to) {
-    if (auto checked = applog::check_parent_not_link(from); !checked) return checked;
-    if (auto checked = applog::check_parent_not_link(to); !checked) return checked;
+    auto from_pin = applog::hold_parent_not_link(from);
+    if (!from_pin) return fail(from_pin.error());
+    auto to_pin = applog::hold_parent_not_link(to);
+    if (!to_pin) return fail(to_pin.error());
     return platform::rename_file(from, to);
 }
 
 Result<void> RealFs::remove(std::string_view path) {
-    if (auto checked = applog::check_parent_not_link(path); !checked) return checked;
+    auto pin = applog::hold_parent_not_link(path);
+    if (!pin) return fail(pin.error());
     return platform::remove_file(path);
 }
 
@@ -73,13 +79,15 @@ bool RealFs::exists(std::string_view path) {
 }
 
 Result<void> RealFs::create_dir_all(std::string_view path) {
-    if (platform::create_dir_all(path)) return {};
-    return fail(IoError::from_os(3, platform::system_message(3)));
+    return platform::create_dir_all(path);
 }
 
-std::string RealIds::new_id() {
+RealIds::RealIds(RandomSource source) : source_(source ? source : platform::random_bytes) {}
+
+Result<std::string> RealIds::new_id() {
     unsigned char bytes[16] = {};
-    platform::random_bytes(bytes, sizeof bytes);
+    if (!source_(bytes, sizeof bytes))
+        return fail(IoError::make(IoErrorKind::Uncategorized, "the system's random generator failed"));
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
     static constexpr char kHex[] = "0123456789abcdef";

@@ -25,10 +25,17 @@ private:
     std::shared_ptr<Ids> ids_;
 };
 
-// Ids from the system's random generator.
+// Ids from the system's random generator, or from the given source of random bytes.
 class RealIds : public Ids {
 public:
-    std::string new_id() override;
+    using RandomSource = bool (*)(unsigned char* buffer, std::size_t size);
+
+    explicit RealIds(RandomSource source = nullptr);
+
+    Result<std::string> new_id() override;
+
+private:
+    RandomSource source_;
 };
 
 // The system clock, local time from the platform's time-zone rules.

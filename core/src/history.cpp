@@ -205,7 +205,9 @@ i18n::Msg error_msg() {
 }
 
 Result<std::string, i18n::Msg> record(History& history, const UndoEntrySpec& request) {
-    const std::string id = history.ids().new_id();
+    const auto made = history.ids().new_id();
+    if (!made) return fail(error_msg());
+    const std::string& id = *made;
     JsonObject entry = new_entry(id, request, history.clock().local_now());
     {
         std::lock_guard folder(history.folder_lock());

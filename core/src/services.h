@@ -74,8 +74,9 @@ public:
 class Ids {
 public:
     virtual ~Ids() = default;
-    // A new version-4 UUID as 32 lowercase hexadecimal digits.
-    virtual std::string new_id() = 0;
+    // A new version-4 UUID as 32 lowercase hexadecimal digits; an error when no random bytes could be
+    // had, since every id would then be the same.
+    virtual Result<std::string> new_id() = 0;
 };
 
 struct MemoryReading {

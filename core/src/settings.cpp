@@ -47,6 +47,8 @@ JsonObject load(FileSystem& fs, std::string_view data_dir) {
 void save(const JsonObject& entries, FileSystem& fs, std::string_view data_dir) {
     const std::string path = system::paths::join(data_dir, kFile);
     const std::string temp = path + ".tmp";
+    // Never reuse what is at the temporary name: a planted file may be another file's second name.
+    (void)fs.remove(temp);
     if (!fs.write(temp, crlf(pyjson::dumps(JsonValue(entries), pyjson::SETTINGS_OPTIONS)))) return;
     (void)fs.replace(temp, path);
 }

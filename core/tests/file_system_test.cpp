@@ -1,5 +1,6 @@
 #include "file_system.h"
 
+#include <filesystem>
 #include <regex>
 #include <set>
 
@@ -19,7 +20,7 @@ namespace {
 
 class FixedIds : public Ids {
 public:
-    std::string new_id() override { return "0123456789abcdef0123456789abcdef"; }
+    Result<std::string> new_id() override { return std::string("0123456789abcdef0123456789abcdef"); }
 };
 
 class FileSystemTest : public ::testing::Test {
@@ -75,11 +76,78 @@ TEST(Ids, AreVersionFourUuidsWithoutHyphens) {
     RealIds ids;
     std::set<std::string> seen;
     for (int i = 0; i < 64; ++i) {
-        const std::string id = ids.new_id();
+        const std::string id = ids.new_id().value_or("");
         EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{12}4[0-9a-f]{3}[89ab][0-9a-f]{15}"))) << id;
         seen.insert(id);
     }
     EXPECT_EQ(seen.size(), 64u);
+}
+
+// A file with a second name is refused, whichever name is written, and neither name changes.
+TEST_F(FileSystemTest, RefusesToWriteAFileWithASecondName) {
+    const std::string target = folder.file("target.txt");
+    ASSERT_TRUE(fs.write(target, "untouched").ok());
+    ASSERT_TRUE(folder.hard_link("target.txt", "second.txt"));
+    for (const std::string& name : {folder.file("second.txt"), target}) {
+        const auto written = fs.write(name, "through the link");
+        ASSERT_FALSE(written.ok()) << name;
+        EXPECT_EQ(written.error().kind, IoErrorKind::PermissionDenied);
+        EXPECT_EQ(written.error().text, name + " is a link; not written through it");
+    }
+    EXPECT_EQ(fs.read(target).value_or(""), "untouched");
+}
+
+// A folder is checked through the handle that pins it, and while pinned it cannot be renamed away and
+// swapped for a link.
+TEST_F(FileSystemTest, APinnedFolderIsCheckedByItsHandleAndStaysInPlace) {
+    ASSERT_TRUE(fs.create_dir_all(folder.file("data")).ok());
+    const auto host = [&](const std::string& name) {
+        const std::string path = folder.file(name);
+#ifdef _WIN32
+        return std::filesystem::path(std::u8string(path.begin(), path.end()));
+#else
+        return *platform::sim::to_host(path);
+#endif
+    };
+    {
+        auto pin = platform::pin_folder_not_link(folder.file("data"));
+        ASSERT_TRUE(pin.ok()) << pin.error().text;
+        EXPECT_TRUE(pin->holds());
+#ifdef _WIN32
+        std::error_code ec;
+        std::filesystem::rename(host("data"), host("moved"), ec);
+        EXPECT_TRUE(ec) << "renamed while pinned";
+#endif
+    }
+    std::error_code ec;
+    std::filesystem::rename(host("data"), host("moved"), ec);
+    EXPECT_FALSE(ec) << ec.message();
+    EXPECT_FALSE(platform::pin_folder_not_link(folder.file("missing"))->holds());
+#ifndef _WIN32
+    std::filesystem::create_directory_symlink(host("moved"), host("link"));
+    const auto refused = platform::pin_folder_not_link(folder.file("link"));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().text, folder.file("link") + " is a link; not written through it");
+#endif
+}
+
+// The folder's absence is reported by its own cause: a file in the way is not a missing path.
+TEST_F(FileSystemTest, CreateDirAllReportsTheRealError) {
+    ASSERT_TRUE(fs.create_dir_all(folder.file("a\\b\\c")).ok());
+    EXPECT_TRUE(fs.create_dir_all(folder.file("a\\b")).ok());
+    ASSERT_TRUE(fs.write(folder.file("file"), "x").ok());
+    const auto blocked = fs.create_dir_all(folder.file("file"));
+    ASSERT_FALSE(blocked.ok());
+    EXPECT_EQ(blocked.error().kind, IoErrorKind::AlreadyExists) << blocked.error().text;
+}
+
+// Without random bytes every id would be the same, so no id is made at all.
+TEST(Ids, FailWhenTheRandomSourceFails) {
+    RealIds ids([](unsigned char*, std::size_t) { return false; });
+    EXPECT_FALSE(ids.new_id().ok());
+    testing::TempFolder folder;
+    RealFs fs(std::make_shared<RealIds>([](unsigned char*, std::size_t) { return false; }));
+    EXPECT_FALSE(fs.create_temp(folder.path(), "t-", ".tmp", "x").ok());
 }
 
 TEST(Clock, ReadsWallAndMonotonicTime) {

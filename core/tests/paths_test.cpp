@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "applog.h"
 #include "platform/files.h"
 #include "support/temp_folder.h"
 #include "utf.h"
@@ -336,6 +337,40 @@ constexpr std::string_view kProfileId = "{5E6C858F-0E22-4760-9AFE-EA3317B67173}"
 constexpr std::string_view kLocalAppDataId = "{F1B32785-6FBA-4FCF-9D55-7B8E7F157091}";
 constexpr std::string_view kWindowsId = "{F38BF404-1D43-42F2-9305-67DE0B28FC23}";
 
+// Elevated, the data folder does not follow an environment the unelevated user can point anywhere.
+TEST_F(PathsSystem, ElevatedTheDataFolderComesFromTheKnownFolder) {
+    const auto saved = get_env("LOCALAPPDATA");
+    set_env("LOCALAPPDATA", std::string("C:\\elsewhere"));
+    const std::string known = known_folder_text(kLocalAppDataId);
+    const std::string elevated = process_data_dir(true);
+    const std::string unelevated = process_data_dir(false);
+    set_env("LOCALAPPDATA", saved);
+    EXPECT_EQ(unelevated, "C:\\elsewhere\\Kestrune");
+    ASSERT_FALSE(known.empty());
+    EXPECT_EQ(elevated, join(known, "Kestrune"));
+#ifdef _WIN32
+    EXPECT_NE(elevated, unelevated); // the simulated PC derives its known folders from the environment
+#endif
+}
+
+#ifdef _WIN32
+// The log scrubs the profile known folder even when USERPROFILE names another folder or none. (The
+// simulated PC derives its known folders from the environment.)
+TEST_F(PathsSystem, TheLogScrubsTheProfileKnownFolderWhateverUserprofileSays) {
+    const auto saved = get_env("USERPROFILE");
+    const std::string known = known_folder_text(kProfileId);
+    ASSERT_FALSE(known.empty());
+    const std::string line = "Saved " + known + "\\notes.txt";
+    for (const std::optional<std::string>& profile :
+         {std::optional<std::string>("C:\\odd\\place"), std::optional<std::string>()}) {
+        set_env("USERPROFILE", profile);
+        const applog::ScrubList list = applog::process_scrub_list();
+        set_env("USERPROFILE", saved);
+        EXPECT_EQ(applog::scrub(list, line), "Saved %USERPROFILE%\\notes.txt") << profile.value_or("<unset>");
+    }
+}
+#endif
+
 TEST_F(PathsSystem, KnownFoldersAgreeWithTheEnvironment) {
     const auto profile = env_var("USERPROFILE");
     ASSERT_TRUE(profile);
@@ -390,8 +425,8 @@ TEST_F(PathsSystem, EnvVarReadsTheProcessEnvironment) {
 
 TEST_F(PathsSystem, ListsAndRecognisesCreatedFolders) {
     const std::string unicode_name = "Ünï 中 😀";
-    ASSERT_TRUE(platform::create_dir_all(folder_.file("a")));
-    ASSERT_TRUE(platform::create_dir_all(folder_.file(unicode_name)));
+    ASSERT_TRUE(platform::create_dir_all(folder_.file("a")).ok());
+    ASSERT_TRUE(platform::create_dir_all(folder_.file(unicode_name)).ok());
     ASSERT_TRUE(platform::open_link_itself(folder_.file("b.txt"), platform::OpenFor::Write).ok());
 
     for (const std::string& listed : {folder_.path(), folder_.path() + "\\", folder_.path() + "/"}) {

@@ -105,6 +105,30 @@ TEST(ProcCheck, RefusesTextsWindowsCannotCarry) {
     }
 }
 
+// cmd.exe reads a batch file's command line by its own rules: `a" & echo INJECTED & rem ` would run the
+// echo however the argument is quoted.
+TEST(ProcCheck, RefusesBatchFiles) {
+    const struct {
+        std::string_view program;
+        bool batch;
+    } cases[] = {
+        {"C:\\x\\run.bat", true},    {"C:\\x\\RUN.CMD", true},  {"C:\\x\\run.Bat. ", true},
+        {"C:\\x\\run.cmd...", true}, {"C:\\x\\run.exe", false}, {"C:\\x\\bat", false},
+        {"C:\\x\\run.bats", false},  {"C:\\x\\cmd.exe", false},
+    };
+    for (const auto& c : cases) {
+        Cmd cmd{std::string(c.program)};
+        cmd.arg("a\" & echo INJECTED & rem ");
+        const auto refused = check_cmd(cmd);
+        EXPECT_EQ(refused.has_value(), c.batch) << c.program;
+        if (!refused) continue;
+        const auto* io = std::get_if<IoError>(&refused->value);
+        ASSERT_NE(io, nullptr);
+        EXPECT_EQ(io->kind, IoErrorKind::InvalidInput);
+        EXPECT_EQ(io->text, "refused to run a batch file: " + std::string(c.program));
+    }
+}
+
 TEST(ProcCommandLine, QuotesTheWayTheRuntimeSplits) {
     const struct {
         std::vector<std::string> args;
@@ -586,6 +610,59 @@ TEST_F(ProcRun, TimeLimitEndsTheChildsWholeTree) {
         std::this_thread::sleep_for(50ms);
     EXPECT_TRUE(exists("escaped"));
     EXPECT_FALSE(exists("tracked"));
+}
+
+// Stopping the read at the deadline leaves alone what the caller's thread is writing in the sink.
+TEST_F(ProcRun, TheDeadlineCancelsOnlyThePipeRead) {
+    Cmd cmd = child({out_step("before"), "escape:sleep:4000", "sleep:4000"});
+    cmd.timeout = TimeLimit{0, 500'000'000};
+    testing::SlowPipe log(2500ms); // still blocked well past the deadline and its grace
+    std::vector<bool> writes;
+    const auto merged = runner_->run_with_timeout(
+        cmd, [&](std::string_view) { writes.push_back(log.write(std::string(1 << 20, 'x'))); });
+    ASSERT_TRUE(merged.ok()) << merged.error().to_text();
+    EXPECT_TRUE(merged->timed_out);
+    EXPECT_EQ(merged->stdout_bytes, "before");
+    EXPECT_EQ(writes, std::vector<bool>{true});
+}
+
+// A sink that throws ends the run and the child's tree with it, as a failure.
+TEST_F(ProcRun, ASinkThatThrowsEndsTheChildsTree) {
+    for (const bool limited : {false, true}) {
+        SCOPED_TRACE(limited ? "with a limit" : "without a limit");
+        const std::string marker = limited ? "limited" : "unlimited";
+        Cmd cmd = child({out_step("x"), "spawn:sleep:700,touch:" + child_path(marker + "-grandchild"),
+                         "sleep:700", "touch:" + child_path(marker)});
+        if (limited) cmd.timeout = TimeLimit{30, 0};
+        const auto started = steady_clock::now();
+        const auto merged =
+            runner_->run_with_timeout(cmd, [](std::string_view) { throw std::runtime_error("sink broke"); });
+        EXPECT_LT(steady_clock::now() - started, 600ms);
+        ASSERT_FALSE(merged.ok());
+        EXPECT_EQ(merged.error().to_text(), "sink broke");
+        std::this_thread::sleep_for(1500ms);
+        EXPECT_FALSE(exists(marker));
+        EXPECT_FALSE(exists(marker + "-grandchild"));
+    }
+}
+
+// Without a limit the run ends a grace after the child, even when a grandchild holds the output open.
+TEST_F(ProcRun, WithoutALimitTheRunEndsWithTheChildEvenWhenAGrandchildHoldsTheOutput) {
+    const Cmd cmd = child({out_step("before"), "spawn:sleep:4000", "exit:4"});
+    auto started = steady_clock::now();
+    const auto merged = runner_->run_with_timeout(cmd, [](std::string_view) {});
+    EXPECT_LT(steady_clock::now() - started, 2500ms);
+    ASSERT_TRUE(merged.ok()) << merged.error().to_text();
+    EXPECT_FALSE(merged->timed_out);
+    EXPECT_EQ(merged->exit_code, 4);
+    EXPECT_EQ(merged->stdout_bytes, "before");
+
+    started = steady_clock::now();
+    const auto captured = runner_->run_capture(cmd);
+    EXPECT_LT(steady_clock::now() - started, 2500ms);
+    ASSERT_TRUE(captured.ok()) << captured.error().to_text();
+    EXPECT_EQ(captured->exit_code, 4);
+    EXPECT_EQ(captured->stdout_bytes, "before");
 }
 
 TEST_F(ProcRun, RunSimpleStartsTheChildWithoutWaitingForIt) {

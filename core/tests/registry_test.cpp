@@ -194,6 +194,36 @@ TEST_P(RegistryTable, DefaultValueHasTheEmptyName) {
     EXPECT_NE(std::find(names.begin(), names.end(), ""), names.end());
 }
 
+// Windows would stop reading a name at the NUL, so the write would land in another key or value.
+TEST_P(RegistryTable, NamesHoldingANulAreRefused) {
+    using namespace std::string_literals;
+    const std::string cut_key = root_ + "\\X"s;
+    const std::string nul_key = cut_key + "\0\\Other"s;
+    const std::string nul_name = "Debugger\0tail"s;
+    const auto refused = [](const auto& result) {
+        return !result.ok() && result.error().kind == IoErrorKind::InvalidInput;
+    };
+    EXPECT_TRUE(refused(registry().set_value(kHkcu, nul_key, "v", dword(1))));
+    EXPECT_TRUE(refused(registry().set_value(kHkcu, root_, nul_name, dword(1))));
+    EXPECT_FALSE(registry().key_exists(kHkcu, cut_key, k64).value_or(true));
+    EXPECT_FALSE(registry().read_value(kHkcu, root_, "Debugger", k64).value_or(std::nullopt).has_value());
+
+    ASSERT_TRUE(registry().set_value(kHkcu, cut_key, "v", dword(2)).ok());
+    ASSERT_TRUE(registry().set_value(kHkcu, root_, "Debugger", dword(3)).ok());
+    EXPECT_TRUE(refused(registry().read_value(kHkcu, nul_key, "v", k64)));
+    EXPECT_TRUE(refused(registry().read_value(kHkcu, root_, nul_name, k64)));
+    EXPECT_TRUE(refused(registry().key_exists(kHkcu, nul_key, k64)));
+    EXPECT_TRUE(refused(registry().list_values(kHkcu, nul_key, k64)));
+    EXPECT_TRUE(refused(registry().list_subkeys(kHkcu, nul_key, k64)));
+    EXPECT_TRUE(refused(registry().query_info(kHkcu, nul_key)));
+    EXPECT_TRUE(refused(registry().delete_value(kHkcu, root_, nul_name)));
+    EXPECT_TRUE(refused(registry().delete_value(kHkcu, nul_key, "v")));
+    EXPECT_TRUE(refused(registry().delete_key(kHkcu, nul_key)));
+    EXPECT_EQ(registry().read_value(kHkcu, cut_key, "v", k64).value(), std::optional<RegValue>(dword(2)));
+    EXPECT_EQ(registry().read_value(kHkcu, root_, "Debugger", k64).value(),
+              std::optional<RegValue>(dword(3)));
+}
+
 TEST_P(RegistryTable, MissingKeysAndValues) {
     ASSERT_TRUE(registry().set_value(kHkcu, root_, "present", dword(1)).ok());
     const std::string missing = key("missing");

@@ -39,6 +39,16 @@ TEST_F(SettingsFile, SavesWithOneSpaceIndentAndCrLf) {
     EXPECT_EQ(file_text(), "{}");
 }
 
+// A second name of another file planted at the temporary name is not written through.
+TEST_F(SettingsFile, SavingLeavesAFileHardLinkedAtTheTemporaryNameAlone) {
+    ASSERT_TRUE(fs.write(folder.file("other"), "untouched").ok());
+    ASSERT_TRUE(folder.hard_link("other", "ui.json.tmp"));
+    save(parse(R"({"language": "en"})"), fs, folder.path());
+    EXPECT_EQ(fs.read(folder.file("other")).value_or(""), "untouched");
+    EXPECT_EQ(language(load(fs, folder.path())), Language::English);
+    EXPECT_FALSE(fs.exists(folder.file("ui.json.tmp")));
+}
+
 TEST_F(SettingsFile, KeepsUnknownKeysInPlaceAndDropsTheByteOrderMark) {
     put("\xEF\xBB\xBF{\r\n \"language\": \"en\",\r\n \"x\": [1, 2],\r\n \"sidebar\": \"wide\"\r\n}");
     JsonObject entries = load(fs, folder.path());

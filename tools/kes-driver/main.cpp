@@ -74,10 +74,7 @@ int usage() {
 }
 
 std::string data_dir() {
-    const auto local = system::paths::env_var("LOCALAPPDATA");
-    const auto profile = system::paths::env_var("USERPROFILE");
-    return system::paths::data_dir(local ? std::optional<std::string_view>(*local) : std::nullopt,
-                                   profile ? std::optional<std::string_view>(*profile) : std::nullopt);
+    return system::paths::process_data_dir(platform::is_user_an_admin_cached());
 }
 
 void start_log(const Args& args) {

@@ -40,6 +40,8 @@ public:
     std::optional<std::uint64_t> size() const;
     // The file's own attributes, read through the handle.
     Result<std::uint32_t> attributes() const;
+    // How many names the file has, read through the handle; above 1 means a hard link.
+    Result<std::uint32_t> link_count() const;
     void close();
 
 private:
@@ -50,14 +52,49 @@ private:
 
 enum class OpenFor { Append, Write, CreateNew };
 
+// A handle held on a folder while files in it are changed by path. It never shares deletion, so
+// that the folder cannot be renamed away or swapped for a link while it is held (on Windows, nor can
+// a folder above it, which holds an open file). An empty pin holds nothing.
+class FolderPin {
+public:
+    FolderPin() = default;
+    explicit FolderPin(std::intptr_t handle) : handle_(handle) {}
+    FolderPin(FolderPin&& other) noexcept : handle_(std::exchange(other.handle_, kNone)) {}
+    FolderPin& operator=(FolderPin&& other) noexcept {
+        if (this != &other) {
+            release();
+            handle_ = std::exchange(other.handle_, kNone);
+        }
+        return *this;
+    }
+    FolderPin(const FolderPin&) = delete;
+    FolderPin& operator=(const FolderPin&) = delete;
+    ~FolderPin() { release(); }
+
+    bool holds() const { return handle_ != kNone; }
+
+private:
+    void release();
+    static constexpr std::intptr_t kNone = -1;
+    std::intptr_t handle_ = kNone;
+};
+
+// Pins the folder, opened without following a link at the folder itself; the folder is then checked
+// through that handle and refused when it is a link. A folder that cannot be opened gives an empty
+// pin: the change that follows meets the same error by itself.
+Result<FolderPin> pin_folder_not_link(std::string_view folder);
+
 // Opens a file for appending or writing, creating it when missing (CreateNew: failing with
 // AlreadyExists when it exists), shared for reading, writing and deleting. A link at the path is
-// opened as the link itself, never followed, and refused.
+// opened as the link itself, never followed, and refused; so is a file with more than one name,
+// whose other name may be anywhere.
 Result<File> open_link_itself(std::string_view path, OpenFor mode);
 // The path's own attributes without following a link; none when they can't be read.
 std::optional<std::uint32_t> attributes_no_follow(std::string_view path);
 
-bool create_dir_all(std::string_view path);
+// Creates the folder and every missing ancestor; the error says why the folder is not there (a denied
+// access is not a missing path).
+Result<void> create_dir_all(std::string_view path);
 // True when the path's metadata, links followed, can be read.
 bool exists(std::string_view path);
 // Fills the buffer from the system's random generator.

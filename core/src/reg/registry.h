@@ -89,6 +89,10 @@ Result<void> call_ignoring_not_found(Registry& registry, NameOperation operation
 Result<void> delete_key_if_empty(Registry& registry, Hive hive, std::string_view path);
 
 // The registry of this platform: the Windows registry, or the simulated PC's on Linux.
+// Refuses, as InvalidInput, a key path or value name holding a NUL: Windows would read the name only up
+// to it, and write into another key or value than the one named.
+Result<void> check_no_nul(std::string_view path, std::string_view name = {});
+
 std::shared_ptr<Registry> make_platform_registry();
 
 } // namespace kes::reg

@@ -99,6 +99,17 @@ std::string data_dir(std::optional<std::string_view> local_app_data,
     return join(base, kDataFolderName);
 }
 
+std::string process_data_dir(bool elevated) {
+    if (elevated) {
+        if (const auto local = known_folder(kLocalAppDataFolderId); local && !local->empty())
+            return join(*local, kDataFolderName);
+    }
+    const auto local = env_var("LOCALAPPDATA");
+    const auto profile = env_var("USERPROFILE");
+    return data_dir(local ? std::optional<std::string_view>(*local) : std::nullopt,
+                    profile ? std::optional<std::string_view>(*profile) : std::nullopt);
+}
+
 std::string join(std::string_view folder, std::string_view name) {
     std::string path(folder);
     if (!path.empty() && !is_separator(path.back()) && !is_bare_drive(path)) path += '\\';

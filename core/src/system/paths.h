@@ -49,6 +49,14 @@ using EnvVar = std::function<std::optional<std::string>(std::string_view name)>;
 std::string data_dir(std::optional<std::string_view> local_app_data,
                      std::optional<std::string_view> user_profile);
 
+inline constexpr std::string_view kLocalAppDataFolderId = "{F1B32785-6FBA-4FCF-9D55-7B8E7F157091}";
+inline constexpr std::string_view kProfileFolderId = "{5E6C858F-0E22-4760-9AFE-EA3317B67173}";
+
+// The data folder of this process. Elevated, under the LocalAppData known folder: the environment
+// (LOCALAPPDATA, USERPROFILE) stays the unelevated user's to point anywhere. Otherwise, or when the
+// known folder cannot be had, data_dir over the environment.
+std::string process_data_dir(bool elevated);
+
 // name inside folder: one '\' between, unless folder is empty, ends in a separator or is a bare drive.
 std::string join(std::string_view folder, std::string_view name);
 

@@ -179,8 +179,22 @@ bool is_full_path(std::string_view p) {
     return share != p.end() && !is_separator(*share);
 }
 
+bool is_batch_file(std::string_view program) {
+    // Windows drops trailing dots and spaces from a file name, so "x.bat. " still names a batch file.
+    while (!program.empty() && (program.back() == '.' || program.back() == ' '))
+        program.remove_suffix(1);
+    if (program.size() < 4 || program[program.size() - 4] != '.') return false;
+    std::string extension;
+    for (char c : program.substr(program.size() - 3))
+        extension += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return extension == "bat" || extension == "cmd";
+}
+
 std::optional<RunError> check_cmd(const Cmd& cmd) {
     if (!is_full_path(cmd.program)) return RunError{NotFullPath{cmd.program}};
+    // Windows hands a batch file's command line to cmd.exe, whose rules no argument quoting survives.
+    if (is_batch_file(cmd.program))
+        return invalid_input(fmt::format("refused to run a batch file: {}", cmd.program));
     const bool nul = holds_nul(cmd.program) || (cmd.cwd && holds_nul(*cmd.cwd)) ||
                      std::any_of(cmd.args.begin(), cmd.args.end(), holds_nul) ||
                      std::any_of(cmd.env.begin(), cmd.env.end(),
@@ -192,6 +206,16 @@ std::optional<RunError> check_cmd(const Cmd& cmd) {
             return invalid_input(fmt::format("invalid environment variable name: {}", name));
     }
     return std::nullopt;
+}
+
+RunError sink_failure(std::exception_ptr thrown) {
+    try {
+        std::rethrow_exception(std::move(thrown));
+    } catch (const std::exception& e) {
+        return RunError{IoError::make(IoErrorKind::Uncategorized, e.what())};
+    } catch (...) {
+        return RunError{IoError::make(IoErrorKind::Uncategorized, "the output sink failed")};
+    }
 }
 
 std::string command_line(const Cmd& cmd) {

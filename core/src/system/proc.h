@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -114,9 +115,13 @@ inline constexpr std::uint32_t kOemCodePage = 1;
 // A drive letter, a colon and a separator; "\\server\share"; or a device or verbatim path ("\\?\",
 // "\\.\"). Either slash counts as a separator.
 bool is_full_path(std::string_view program);
-// Why the command cannot be started, before anything starts: a program without a full path, a NUL
-// character in any text, or an environment name that Windows cannot hold.
+// A ".bat" or ".cmd" program, in any letter case, trailing dots and spaces ignored.
+bool is_batch_file(std::string_view program);
+// Why the command cannot be started, before anything starts: a program without a full path, a batch
+// file, a NUL character in any text, or an environment name that Windows cannot hold.
 std::optional<RunError> check_cmd(const Cmd& cmd);
+// What a run reports when its output sink threw: the exception's text.
+RunError sink_failure(std::exception_ptr thrown);
 // The program and the arguments as one command line, quoted the way the C runtime splits it again.
 std::string command_line(const Cmd& cmd);
 // The inherited environment with the command's pairs set over it: names without regard to case, the

@@ -219,6 +219,7 @@ Check stored_value_fits(const JsonObject& op) {
 struct RegOp {
     RegValueRef ref;
     bool existed = false;
+    std::int64_t type = 0; // when it existed
 };
 
 // The fields every stored registry operation has; the value is looked at only when it existed.
@@ -238,11 +239,22 @@ Field<RegOp> read_reg_op(const JsonValue& value) {
     if (!key_existed) return fail(key_existed.error());
     auto existed = bool_field(*op, "existed");
     if (!existed) return fail(existed.error());
+    std::int64_t type = 0;
     if (*existed) {
         auto fits = stored_value_fits(*op);
         if (!fits) return fail(fits.error());
+        type = *int_field(*op, "type");
     }
-    return RegOp{{*hive, ascii_lower(**path), ascii_lower(**name)}, *existed};
+    return RegOp{{*hive, ascii_lower(**path), ascii_lower(**name)}, *existed, type};
+}
+
+// A value that existed is restored only with a type the catalogue writes at that value.
+Check type_written_there(const Allowlist& list, const RegOp& op) {
+    const auto found = list.registry_values.find(op.ref);
+    if (found == list.registry_values.end())
+        return fail(fmt::format("{} is not one any tweak changes", describe(op.ref)));
+    if (!op.existed || (found->second & type_bit(op.type))) return {};
+    return fail(fmt::format("{} is never written with type {}", describe(op.ref), op.type));
 }
 
 bool is_startup_key(std::string_view lower_path) {
@@ -271,7 +283,7 @@ Check startup_value_fits(const JsonObject& op, bool existed) {
 Check check_reg(const Allowlist& list, const JsonValue& value, Source source) {
     auto op = read_reg_op(value);
     if (!op) return fail(op.error());
-    if (list.registry_values.contains(op->ref)) return {};
+    if (list.registry_values.contains(op->ref)) return type_written_there(list, *op);
     if (source == "startup" && is_startup_key(op->ref.path))
         return startup_value_fits(*value.as_object(), op->existed);
     return fail(fmt::format("{} is not one any tweak changes", describe(op->ref)));
@@ -331,6 +343,8 @@ Check check_mouse(const Allowlist& list, const JsonObject& op) {
         if (!value) return fail(fmt::format("reg[{}]: {}", i, value.error()));
         if (!list.mouse_values.contains(value->ref))
             return fail(fmt::format("reg[{}]: {} is not a mouse value", i, describe(value->ref)));
+        if (auto typed = type_written_there(list, *value); !typed)
+            return fail(fmt::format("reg[{}]: {}", i, typed.error()));
     }
     return {};
 }
@@ -428,13 +442,18 @@ std::size_t RefHash::operator()(const ListEntryRef& ref) const {
     return hash_parts(ref.hive, ref.path, ref.name, ref.entry);
 }
 
+TypeBits type_bit(std::int64_t type) {
+    return type >= 0 && type < 32 ? TypeBits{1} << type : 0;
+}
+
 Allowlist build(const TweakCatalogue& catalogue) {
     Allowlist list;
     for (const TweakEntry* entry : all_entries(catalogue)) {
         for (const TweakStep& step : entry->steps) {
             if (const auto* value = std::get_if<RegistryValue>(&step)) {
-                list.registry_values.insert(
-                    {value->hive, ascii_lower(value->path), ascii_lower(value->name)});
+                const bool dword = std::holds_alternative<std::uint32_t>(value->data);
+                list.registry_values[{value->hive, ascii_lower(value->path), ascii_lower(value->name)}] |=
+                    type_bit(dword ? reg::kRegDword : reg::kRegSz);
             } else if (const auto* item = std::get_if<ListEntry>(&step)) {
                 list.list_entries.insert(
                     {item->hive, ascii_lower(item->path), ascii_lower(item->name), std::string(item->entry)});
@@ -443,7 +462,7 @@ Allowlist build(const TweakCatalogue& catalogue) {
     }
     for (std::string_view name : kMouseValueNames) {
         const RegValueRef ref{Hive::CurrentUser, ascii_lower(kMouseKey), ascii_lower(name)};
-        list.registry_values.insert(ref);
+        list.registry_values[ref] |= type_bit(reg::kRegSz); // the mouse step writes strings
         list.mouse_values.insert(ref);
     }
     list.spi_set_codes = spi_codes();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "pyjson.h"
@@ -38,9 +39,14 @@ struct RefHash {
     std::size_t operator()(const ListEntryRef& ref) const;
 };
 
+// One bit, 1 << type, for each registry type written at a value.
+using TypeBits = std::uint32_t;
+
 struct Allowlist {
-    std::unordered_set<RegValueRef, RefHash>
-        registry_values;                                    // every RegistryValue step, plus the mouse values
+    // Every RegistryValue step, plus the mouse values, with the types the catalogue writes there: an
+    // undo that restores another type there is refused, so a tampered log cannot put, say, a program
+    // path where a switch belongs.
+    std::unordered_map<RegValueRef, TypeBits, RefHash> registry_values;
     std::unordered_set<ListEntryRef, RefHash> list_entries; // every ListEntry step
     std::unordered_set<std::uint32_t> spi_set_codes;
     std::unordered_set<RegValueRef, RefHash> mouse_values; // the three values the Mouse step writes
@@ -50,6 +56,9 @@ Allowlist build(const TweakCatalogue& catalogue);
 // Built on first use from the catalogue of every build, so build-gated tweaks count too; shared for
 // the life of the process.
 const Allowlist& instance();
+
+// The bit of a registry type the catalogue may write; 0 for a number no type has.
+TypeBits type_bit(std::int64_t type);
 
 // Success when the stored operation may be replayed, else why not. The source is the undo entry's;
 // only "startup" changes the outcome.

@@ -2,8 +2,11 @@
 // What the process runner's tests need of their platform: the test child program and a handle that
 // a careless runner would let a child inherit.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <thread>
 
 namespace kes::testing {
 
@@ -22,6 +25,24 @@ public:
 
 private:
     std::uint64_t value_ = 0;
+};
+
+// A pipe whose reading end starts draining only after a delay, so that one write of more than the pipe
+// holds keeps the writer blocked in the system until then.
+class SlowPipe {
+public:
+    explicit SlowPipe(std::chrono::milliseconds delay);
+    ~SlowPipe();
+    SlowPipe(const SlowPipe&) = delete;
+    SlowPipe& operator=(const SlowPipe&) = delete;
+
+    // One blocking write of all the bytes; false when the system failed it or wrote less.
+    bool write(std::string_view bytes);
+
+private:
+    std::intptr_t read_ = -1;
+    std::intptr_t write_ = -1;
+    std::thread drain_;
 };
 
 } // namespace kes::testing

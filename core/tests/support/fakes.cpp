@@ -4,7 +4,7 @@
 
 namespace kes::testing {
 
-std::string CountingIds::new_id() {
+Result<std::string> CountingIds::new_id() {
     std::lock_guard lock(mutex_);
     return fmt::format("{:032x}", next_++);
 }

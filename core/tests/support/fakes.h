@@ -27,7 +27,7 @@ public:
 // Ids counted up from 1, as 32 hex digits.
 class CountingIds : public Ids {
 public:
-    std::string new_id() override;
+    Result<std::string> new_id() override;
 
 private:
     std::mutex mutex_;

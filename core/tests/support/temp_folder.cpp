@@ -10,6 +10,10 @@
 #include "platform/process.h"
 #include "system/paths.h"
 
+#ifndef _WIN32
+#include "platform/linux/sim_pc.h"
+#endif
+
 namespace kes::testing {
 
 namespace {
@@ -24,7 +28,25 @@ TempFolder::TempFolder() {
     ::setenv("KESTRUNE_SIM_ROOT", host_root_.c_str(), 1);
 #endif
     path_ = system::paths::temp_dir() + "\\" + unique;
-    platform::create_dir_all(path_);
+    (void)platform::create_dir_all(path_);
+}
+
+namespace {
+
+std::filesystem::path host_path(const std::string& path) {
+#ifndef _WIN32
+    return platform::sim::to_host(path).value_or(std::filesystem::path());
+#else
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+#endif
+}
+
+} // namespace
+
+bool TempFolder::hard_link(const std::string& target, const std::string& link) const {
+    std::error_code ec;
+    std::filesystem::create_hard_link(host_path(file(target)), host_path(file(link)), ec);
+    return !ec;
 }
 
 TempFolder::~TempFolder() {

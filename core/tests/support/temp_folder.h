@@ -16,6 +16,8 @@ public:
     // The folder as the core names it (a Windows path).
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "\\" + name; }
+    // Gives the existing file target a second name, both names files of this folder.
+    bool hard_link(const std::string& target, const std::string& link) const;
 
 private:
     std::string path_;

@@ -89,6 +89,12 @@ Result<std::uint32_t> File::attributes() const {
     return S_ISDIR(st.st_mode) ? 0x10u : 0x80u;
 }
 
+Result<std::uint32_t> File::link_count() const {
+    struct stat st {};
+    if (::fstat(fd_of(handle_), &st) != 0) return fail(os_error(errno));
+    return static_cast<std::uint32_t>(st.st_nlink);
+}
+
 void File::close() {
     if (is_open()) ::close(fd_of(release()));
 }
@@ -104,7 +110,28 @@ Result<File> open_link_itself(std::string_view path, OpenFor mode) {
         if (errno == ELOOP) return fail(link_refusal(path));
         return fail(os_error(errno));
     }
-    return File(fd);
+    File file(fd);
+    auto links = file.link_count();
+    if (!links) return fail(links.error());
+    if (*links > 1) return fail(link_refusal(path));
+    return file;
+}
+
+void FolderPin::release() {
+    if (holds()) ::close(static_cast<int>(std::exchange(handle_, kNone)));
+}
+
+Result<FolderPin> pin_folder_not_link(std::string_view folder) {
+    const auto mapped = sim::to_host(folder);
+    if (!mapped) return FolderPin();
+    // O_PATH with O_NOFOLLOW opens a link itself, which is then seen through the handle.
+    const int fd = ::open(mapped->c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return FolderPin();
+    FolderPin pin(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(os_error(errno));
+    if (S_ISLNK(st.st_mode)) return fail(link_refusal(folder));
+    return pin;
 }
 
 std::optional<std::uint32_t> attributes_no_follow(std::string_view path) {
@@ -115,12 +142,17 @@ std::optional<std::uint32_t> attributes_no_follow(std::string_view path) {
     return S_ISDIR(st.st_mode) ? 0x10u : 0x80u;
 }
 
-bool create_dir_all(std::string_view path) {
+Result<void> create_dir_all(std::string_view path) {
     const auto mapped = sim::to_host(path);
+    if (!mapped) return fail(IoError::from_os(3, system_message(3)));
     std::error_code ec;
-    if (!mapped) return false;
+    // A file in the way is reported as such, as Windows does, not as a missing path.
+    if (fs::exists(fs::symlink_status(*mapped, ec)) && !fs::is_directory(*mapped, ec))
+        return fail(os_error(EEXIST));
     fs::create_directories(*mapped, ec);
-    return !ec && fs::is_directory(*mapped, ec);
+    if (ec) return fail(os_error(ec.value()));
+    if (!fs::is_directory(*mapped, ec)) return fail(os_error(ENOTDIR));
+    return {};
 }
 
 bool exists(std::string_view path) {

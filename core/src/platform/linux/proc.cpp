@@ -345,7 +345,17 @@ bool drain(std::span<Stream* const> streams, std::optional<steady_clock::time_po
 // Runs a started child to its end within the deadline; true when the deadline ended it.
 bool finish_within(pid_t pid, std::span<Stream* const> streams,
                    std::optional<steady_clock::time_point> deadline, const OutputSink* sink) {
-    const bool in_time = drain(streams, deadline, sink) && (!deadline || ends_by(pid, *deadline));
+    if (!deadline) {
+        // Without a limit the run ends a grace after the child, so that a process it left behind
+        // holding the output cannot hold the run; the child is not reaped yet, so its group is still its own.
+        while (!drain(streams, steady_clock::now() + kExitPoll, sink)) {
+            if (!ends_by(pid, steady_clock::now())) continue;
+            if (!drain(streams, steady_clock::now() + kGrace, sink)) end_tree(pid);
+            break;
+        }
+        return false;
+    }
+    const bool in_time = drain(streams, deadline, sink) && ends_by(pid, *deadline);
     if (in_time) return false;
     end_tree(pid);
     drain(streams, steady_clock::now() + kGrace, sink);
@@ -397,7 +407,15 @@ public:
         Stream merged{std::move(pipe->read), {}};
         Stream* const streams[] = {&merged};
         const auto deadline = cmd.timeout ? cmd.timeout->deadline_after(started_at) : std::nullopt;
-        const bool timed_out = finish_within(*pid, streams, deadline, &sink);
+        bool timed_out = false;
+        try {
+            timed_out = finish_within(*pid, streams, deadline, &sink);
+        } catch (...) {
+            // The sink failed: nobody reads the output any more, so the tree must not live on.
+            end_tree(*pid);
+            (void)reap(*pid, true);
+            return fail(sink_failure(std::current_exception()));
+        }
         const std::int32_t exit_code = reap(*pid, timed_out);
         return CapturedOutput{std::move(merged.bytes), {}, exit_code, timed_out};
     }

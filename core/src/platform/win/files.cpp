@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/win/win_text.h"
 
 namespace kes::platform {
@@ -28,7 +30,9 @@ Result<void> File::write_all(std::string_view bytes) {
         DWORD written = 0;
         if (!WriteFile(handle_of(handle_), bytes.data(), chunk, &written, nullptr))
             return fail(win::last_error());
-        bytes.remove_prefix(written);
+        // A write that succeeds without writing anything would otherwise be repeated for ever.
+        if (written == 0) return fail(win::os_error(ERROR_WRITE_FAULT));
+        bytes.remove_prefix(std::min<std::size_t>(written, bytes.size()));
     }
     return {};
 }
@@ -60,6 +64,12 @@ Result<std::uint32_t> File::attributes() const {
     return static_cast<std::uint32_t>(info.FileAttributes);
 }
 
+Result<std::uint32_t> File::link_count() const {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle_of(handle_), &info)) return fail(win::last_error());
+    return static_cast<std::uint32_t>(info.nNumberOfLinks);
+}
+
 void File::close() {
     if (is_open()) CloseHandle(handle_of(release()));
 }
@@ -75,7 +85,27 @@ Result<File> open_link_itself(std::string_view path, OpenFor mode) {
     auto attributes = file.attributes();
     if (!attributes) return fail(attributes.error());
     if (*attributes & kAttributeReparsePoint) return fail(link_refusal(path));
+    auto links = file.link_count();
+    if (!links) return fail(links.error());
+    if (*links > 1) return fail(link_refusal(path));
     return file;
+}
+
+void FolderPin::release() {
+    if (holds()) CloseHandle(handle_of(std::exchange(handle_, kNone)));
+}
+
+Result<FolderPin> pin_folder_not_link(std::string_view folder) {
+    // Without FILE_SHARE_DELETE nobody can rename or delete the folder while this is open.
+    const HANDLE h = CreateFileW(win::wide(folder).c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return FolderPin();
+    FolderPin pin(reinterpret_cast<std::intptr_t>(h));
+    FILE_BASIC_INFO info{};
+    if (!GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info)) return fail(win::last_error());
+    if (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return fail(link_refusal(folder));
+    return pin;
 }
 
 std::optional<std::uint32_t> attributes_no_follow(std::string_view path) {
@@ -85,17 +115,25 @@ std::optional<std::uint32_t> attributes_no_follow(std::string_view path) {
     return static_cast<std::uint32_t>(attributes);
 }
 
-bool create_dir_all(std::string_view path) {
+Result<void> create_dir_all(std::string_view path) {
     const std::wstring full = win::wide(path);
     // Create every ancestor in turn; the ones that exist or can't be made (a drive, a share) fail
-    // quietly, and the final check tells whether the folder is there.
+    // quietly, and the final check tells whether the folder is there. When it is not, the error is
+    // the deepest real one: a denied ancestor, not the "path not found" its children then give.
+    DWORD error = ERROR_SUCCESS;
     for (std::size_t i = 1; i <= full.size(); ++i) {
-        if (i == full.size() || full[i] == L'\\' || full[i] == L'/') {
-            CreateDirectoryW(full.substr(0, i).c_str(), nullptr);
-        }
+        if (i != full.size() && full[i] != L'\\' && full[i] != L'/') continue;
+        const std::wstring part = full.substr(0, i);
+        if (CreateDirectoryW(part.c_str(), nullptr)) continue;
+        const DWORD failed = GetLastError();
+        if (failed == ERROR_ALREADY_EXISTS || GetFileAttributesW(part.c_str()) != INVALID_FILE_ATTRIBUTES)
+            continue;
+        if (failed != ERROR_PATH_NOT_FOUND || error == ERROR_SUCCESS) error = failed;
     }
     const DWORD attributes = GetFileAttributesW(full.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
+    if (attributes != INVALID_FILE_ATTRIBUTES) error = ERROR_ALREADY_EXISTS; // a file in the way
+    return fail(win::os_error(error == ERROR_SUCCESS ? ERROR_PATH_NOT_FOUND : error));
 }
 
 bool exists(std::string_view path) {
@@ -140,7 +178,8 @@ Result<void> remove_file(std::string_view path) {
 }
 
 Result<void> rename_file(std::string_view from, std::string_view to) {
-    if (!MoveFileExW(win::wide(from).c_str(), win::wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (!MoveFileExW(win::wide(from).c_str(), win::wide(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return fail(win::last_error());
     }
     return {};

@@ -33,11 +33,9 @@ namespace {
 namespace win = platform::win;
 using std::chrono::steady_clock;
 
-// Once the deadline has ended the child's tree, a process that left the tree may still hold the
-// output open; reading stops this long afterwards.
+// Once the deadline has ended the child's tree, or the child of a run without a limit has ended, a
+// process that left the tree may still hold the output open; reading stops this long afterwards.
 constexpr auto kGrace = std::chrono::milliseconds(500);
-// A cancelled read may be followed by a new one; cancelling repeats at this pace until reading ends.
-constexpr auto kCancelRetry = std::chrono::milliseconds(20);
 constexpr DWORD kChunk = 4096;
 
 class Handle {
@@ -82,25 +80,56 @@ Result<Handle, RunError> inheritable_copy(HANDLE h) {
     return Handle(copy);
 }
 
-Handle current_thread() {
-    HANDLE self = nullptr;
-    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, 0, FALSE,
-                    DUPLICATE_SAME_ACCESS);
-    return Handle(self);
+Result<Handle, RunError> make_event() {
+    Handle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!event) return fail(last_failure());
+    return event;
 }
 
 struct Pipe {
-    Handle read;
-    Handle write; // inheritable
+    Handle read;  // overlapped, so that one read can be cancelled without touching the thread's other I/O
+    Handle write; // inheritable, plain
 };
 
+// An anonymous pipe cannot be read overlapped, so the pipe is a named one of this process alone: the
+// first instance of a fresh name, refusing remote clients, with the only client opened right away.
 Result<Pipe, RunError> make_pipe() {
-    HANDLE read = nullptr;
-    HANDLE write = nullptr;
-    if (!CreatePipe(&read, &write, nullptr, 0)) return fail(last_failure());
-    Pipe pipe{Handle(read), Handle(write)};
-    if (!SetHandleInformation(write, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) return fail(last_failure());
-    return pipe;
+    static std::atomic<unsigned> serial{0};
+    const std::wstring name = L"\\\\.\\pipe\\kestrune-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(serial.fetch_add(1)) + L"-" + std::to_wstring(GetTickCount64());
+    Handle read(CreateNamedPipeW(
+        name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 0, 0, nullptr));
+    if (!read) return fail(last_failure());
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    Handle write(
+        CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!write) return fail(last_failure());
+    return Pipe{std::move(read), std::move(write)};
+}
+
+enum class ReadResult { Data, Ended, Stopped };
+
+// One overlapped read of the pipe that gives up when stop is signalled, or at the time when there is
+// one; giving up cancels this read alone. Bytes that arrived while giving up are still handed back.
+ReadResult read_chunk(HANDLE pipe, HANDLE event, HANDLE stop, std::optional<steady_clock::time_point> until,
+                      char* buffer, DWORD& n) {
+    n = 0;
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = event;
+    ResetEvent(event);
+    if (!ReadFile(pipe, buffer, kChunk, nullptr, &overlapped) && GetLastError() != ERROR_IO_PENDING)
+        return ReadResult::Ended;
+    DWORD wait = INFINITE;
+    if (until) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - steady_clock::now()).count();
+        wait = left <= 0 ? 0 : left >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(left);
+    }
+    const HANDLE waits[] = {event, stop};
+    const DWORD woke = WaitForMultipleObjects(stop ? 2 : 1, waits, FALSE, wait);
+    if (woke != WAIT_OBJECT_0) CancelIoEx(pipe, &overlapped);
+    if (GetOverlappedResult(pipe, &overlapped, &n, TRUE)) return ReadResult::Data;
+    return woke == WAIT_OBJECT_0 ? ReadResult::Ended : ReadResult::Stopped;
 }
 
 Result<Handle, RunError> open_null(DWORD access) {
@@ -167,20 +196,22 @@ private:
     bool initialized_ = false;
 };
 
-// A job for one run's process tree. Breaking away stays allowed, so a tool may still start something
-// meant to outlive it; whatever does so is not ended at the deadline.
-Handle make_tree_job() {
+// A job for one run's process tree, ended when the run lets go of it. Breaking away stays allowed, so
+// a tool may still start something meant to outlive it; whatever does so is not ended with the tree.
+Result<Handle, RunError> make_tree_job() {
     Handle job(CreateJobObjectW(nullptr, nullptr));
-    if (!job) return job;
+    if (!job) return fail(last_failure());
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_BREAKAWAY_OK;
-    SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_BREAKAWAY_OK | JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
+        return fail(last_failure());
     return job;
 }
 
 struct Child {
     Handle process;
-    Handle job; // the child's tree, for runs with a time limit
+    Handle job; // the child's tree, for the capturing runs
 
     // Ends the tree, and the child itself in case it could not join the job. Failures are ignored:
     // the usual one is that the process has already ended.
@@ -225,7 +256,11 @@ Result<Child, RunError> start(const Cmd& cmd, const Stdio& io, DWORD flags, bool
     info.lpAttributeList = inherit.list();
 
     Child child;
-    if (track_tree) child.job = make_tree_job();
+    if (track_tree) {
+        auto job = make_tree_job();
+        if (!job) return fail(job.error());
+        child.job = std::move(*job);
+    }
     flags |= EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT;
     if (cmd.breakaway) flags |= CREATE_BREAKAWAY_FROM_JOB;
     // The child joins its job before it runs, so nothing it starts is missed.
@@ -241,7 +276,11 @@ Result<Child, RunError> start(const Cmd& cmd, const Stdio& io, DWORD flags, bool
     if (child.job) {
         // Without the job (a system without nested jobs) the deadline ends the child alone.
         if (!AssignProcessToJobObject(child.job.get(), started.hProcess)) child.job.reset();
-        ResumeThread(started.hThread);
+        if (ResumeThread(started.hThread) == static_cast<DWORD>(-1)) {
+            const RunError error = last_failure();
+            child.end_tree();
+            return fail(error);
+        }
     }
     return child;
 }
@@ -249,8 +288,9 @@ Result<Child, RunError> start(const Cmd& cmd, const Stdio& io, DWORD flags, bool
 // Reads one pipe to its end on a thread of its own.
 class PipeReader {
 public:
-    explicit PipeReader(Handle pipe)
-        : pipe_(std::move(pipe)), thread_(thread_name::start([this] { run(); })) {}
+    PipeReader(Handle pipe, Handle event, Handle stop)
+        : pipe_(std::move(pipe)), event_(std::move(event)), stop_(std::move(stop)),
+          thread_(thread_name::start([this] { run(); })) {}
     PipeReader(const PipeReader&) = delete;
     PipeReader& operator=(const PipeReader&) = delete;
     ~PipeReader() {
@@ -265,14 +305,11 @@ public:
         return ended_cv_.wait_until(lock, time, [&] { return ended_; });
     }
 
-    // Stops reading, cancelling a blocked read until the thread has let go of the pipe.
+    // Stops reading: the pending read is cancelled, and the thread lets go of the pipe.
     void stop() {
-        stop_ = true;
+        SetEvent(stop_.get());
         std::unique_lock lock(mutex_);
-        while (!ended_) {
-            if (thread_handle_) CancelSynchronousIo(thread_handle_.get());
-            ended_cv_.wait_for(lock, kCancelRetry);
-        }
+        ended_cv_.wait(lock, [&] { return ended_; });
     }
 
     std::string take() {
@@ -283,13 +320,10 @@ public:
 private:
     void run() {
         try {
-            {
-                const std::lock_guard lock(mutex_);
-                thread_handle_ = current_thread();
-            }
             char chunk[kChunk];
             DWORD n = 0;
-            while (!stop_ && ReadFile(pipe_.get(), chunk, kChunk, &n, nullptr))
+            while (read_chunk(pipe_.get(), event_.get(), stop_.get(), std::nullopt, chunk, n) ==
+                   ReadResult::Data)
                 bytes_.append(chunk, n);
         } catch (...) {
             bytes_.clear();
@@ -301,27 +335,24 @@ private:
     }
 
     Handle pipe_;
+    Handle event_;
+    Handle stop_;
     std::mutex mutex_;
     std::condition_variable ended_cv_;
     bool ended_ = false;
-    Handle thread_handle_;
-    std::atomic<bool> stop_{false};
     std::string bytes_;
     std::thread thread_; // last, so that it starts once everything it uses exists
 };
 
-// Ends the child's tree when the time limit passes before the run is over; when output is still
-// held open a grace later, it makes the caller's reading stop.
+// Ends the child's tree when the time limit passes before the run is over, even while the caller is
+// busy in the sink.
 class Watchdog {
 public:
     Watchdog(TimeLimit limit, const Child& child)
-        : child_(child), caller_(current_thread()),
-          thread_(thread_name::start([this, limit] { watch(limit); })) {}
+        : child_(child), thread_(thread_name::start([this, limit] { watch(limit); })) {}
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
     ~Watchdog() { finish(); }
-
-    bool reading_stopped() const { return stop_reading_; }
 
     // Tells the watchdog that the output ended and the exit code was read; true when it ended the
     // child at the deadline.
@@ -348,24 +379,33 @@ private:
             if (done_cv_.wait_until(lock, *deadline, is_done)) return;
             child_.end_tree();
             fired_ = true;
-            if (done_cv_.wait_for(lock, kGrace, is_done)) return;
-            stop_reading_ = true;
-            while (!done_cv_.wait_for(lock, kCancelRetry, is_done))
-                CancelSynchronousIo(caller_.get());
         } catch (...) {
             // A watchdog that failed has not ended anything; the run then goes on without a limit.
         }
     }
 
     const Child& child_;
-    Handle caller_;
     std::mutex mutex_;
     std::condition_variable done_cv_;
     bool done_ = false;
     bool fired_ = false;
-    std::atomic<bool> stop_reading_{false};
     std::thread thread_; // last, so that it starts once everything it uses exists
 };
+
+// A pipe's reading end with what reading it takes: the overlapped read's event and the stop signal.
+struct ReadEnd {
+    Handle pipe;
+    Handle event;
+    Handle stop;
+};
+
+Result<ReadEnd, RunError> read_end(Handle pipe) {
+    auto event = make_event();
+    if (!event) return fail(event.error());
+    auto stop = make_event();
+    if (!stop) return fail(stop.error());
+    return ReadEnd{std::move(pipe), std::move(*event), std::move(*stop)};
+}
 
 class RealRunner final : public ProcessRunner {
 public:
@@ -377,16 +417,19 @@ public:
         if (!out) return fail(out.error());
         auto err = make_pipe();
         if (!err) return fail(err.error());
+        auto out_end = read_end(std::move(out->read));
+        if (!out_end) return fail(out_end.error());
+        auto err_end = read_end(std::move(err->read));
+        if (!err_end) return fail(err_end.error());
         const auto started_at = steady_clock::now();
-        auto child = start(cmd, {input->get(), out->write.get(), err->write.get()}, CREATE_NO_WINDOW,
-                           cmd.timeout.has_value());
+        auto child = start(cmd, {input->get(), out->write.get(), err->write.get()}, CREATE_NO_WINDOW, true);
         if (!child) return fail(child.error());
         // The pipes end when the child's tree lets go of them.
         out->write.reset();
         err->write.reset();
         const auto deadline = cmd.timeout ? cmd.timeout->deadline_after(started_at) : std::nullopt;
         try {
-            return collect(cmd, *child, std::move(out->read), std::move(err->read), deadline);
+            return collect(cmd, *child, std::move(*out_end), std::move(*err_end), deadline);
         } catch (const std::exception& e) {
             child->end_tree();
             return fail(exception_failure(e));
@@ -401,27 +444,43 @@ public:
         if (!pipe) return fail(pipe.error());
         auto err_end = inheritable_copy(pipe->write.get());
         if (!err_end) return fail(err_end.error());
-        auto child = start(cmd, {input->get(), pipe->write.get(), err_end->get()}, CREATE_NO_WINDOW,
-                           cmd.timeout.has_value());
+        auto event = make_event();
+        if (!event) return fail(event.error());
+        const auto started_at = steady_clock::now();
+        auto child = start(cmd, {input->get(), pipe->write.get(), err_end->get()}, CREATE_NO_WINDOW, true);
         if (!child) return fail(child.error());
         pipe->write.reset();
         err_end->reset();
 
         std::optional<Watchdog> watchdog;
+        CapturedOutput output;
         try {
             if (cmd.timeout) watchdog.emplace(*cmd.timeout, *child);
-        } catch (const std::exception& e) {
+            const auto deadline = cmd.timeout ? cmd.timeout->deadline_after(started_at) : std::nullopt;
+            // With a limit, reading goes on until the deadline's grace; without one, until a grace after
+            // the child ended, so that a process it left behind holding the output cannot hold the run.
+            std::optional<steady_clock::time_point> until;
+            if (deadline) until = *deadline + kGrace;
+            char chunk[kChunk];
+            DWORD n = 0;
+            for (;;) {
+                const HANDLE wake = cmd.timeout ? nullptr : child->process.get();
+                const ReadResult read =
+                    read_chunk(pipe->read.get(), event->get(), until ? nullptr : wake, until, chunk, n);
+                if (read == ReadResult::Ended) break;
+                if (read == ReadResult::Stopped) {
+                    if (until) break;
+                    until = steady_clock::now() + kGrace; // the child ended
+                    continue;
+                }
+                if (n == 0) continue;
+                output.stdout_bytes.append(chunk, n);
+                sink(std::string_view(chunk, n));
+            }
+        } catch (...) {
+            // Nobody reads the output any more, so the child's tree must not live on.
             child->end_tree();
-            return fail(exception_failure(e));
-        }
-        CapturedOutput output;
-        char chunk[kChunk];
-        DWORD n = 0;
-        while (!(watchdog && watchdog->reading_stopped()) &&
-               ReadFile(pipe->read.get(), chunk, kChunk, &n, nullptr)) {
-            if (n == 0) continue;
-            output.stdout_bytes.append(chunk, n);
-            sink(std::string_view(chunk, n));
+            return fail(sink_failure(std::current_exception()));
         }
         output.exit_code = child->wait_exit_code();
         output.timed_out = watchdog && watchdog->finish();
@@ -440,11 +499,11 @@ public:
     }
 
 private:
-    static Result<CapturedOutput, RunError> collect(const Cmd& cmd, const Child& child, Handle out,
-                                                    Handle err,
+    static Result<CapturedOutput, RunError> collect(const Cmd& cmd, const Child& child, ReadEnd out,
+                                                    ReadEnd err,
                                                     std::optional<steady_clock::time_point> deadline) {
-        PipeReader out_reader(std::move(out));
-        PipeReader err_reader(std::move(err));
+        PipeReader out_reader(std::move(out.pipe), std::move(out.event), std::move(out.stop));
+        PipeReader err_reader(std::move(err.pipe), std::move(err.event), std::move(err.stop));
         const DWORD wait = cmd.timeout ? cmd.timeout->wait_milliseconds() : INFINITE;
         bool timed_out = WaitForSingleObject(child.process.get(), wait) != WAIT_OBJECT_0;
         if (timed_out) child.end_tree();
@@ -455,11 +514,11 @@ private:
             child.end_tree();
             timed_out = true;
         }
-        if (timed_out) {
-            const auto give_up = steady_clock::now() + kGrace;
-            for (PipeReader* reader : {&out_reader, &err_reader}) {
-                if (!reader->wait_until(give_up)) reader->stop();
-            }
+        // Once the tree is ended, or the child of a run without a limit has ended, whatever still holds
+        // the output open has a grace to let go of it.
+        const auto give_up = steady_clock::now() + kGrace;
+        for (PipeReader* reader : {&out_reader, &err_reader}) {
+            if (!reader->wait_until(give_up)) reader->stop();
         }
         CapturedOutput output{out_reader.take(), err_reader.take(), exit_code, false};
         if (timed_out)

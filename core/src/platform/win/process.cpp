@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
@@ -38,11 +40,12 @@ std::string module_of(void* address) {
                             static_cast<LPCWSTR>(address), &module)) {
         return {};
     }
-    char name[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(module, name, MAX_PATH);
-    std::string_view path(name, n);
+    // The wide call: the ANSI one mangles a module path outside the code page.
+    wchar_t name[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(module, name, MAX_PATH);
+    const std::string path = win::narrow_lossy(std::wstring_view(name, std::min<DWORD>(n, MAX_PATH)));
     const auto cut = path.find_last_of("\\/");
-    return fmt::format("{}+0x{:x}", cut == std::string_view::npos ? path : path.substr(cut + 1),
+    return fmt::format("{}+0x{:x}", cut == std::string::npos ? path : path.substr(cut + 1),
                        static_cast<const char*>(address) - reinterpret_cast<const char*>(module));
 }
 

@@ -76,6 +76,7 @@ Result<Bytes> zeroed_buffer(DWORD size) {
 } // namespace
 
 Result<Key> open_key(Hive hive, std::string_view path, REGSAM access, RegView view) {
+    if (auto checked = check_no_nul(path); !checked) return fail(checked.error());
     HKEY handle = nullptr;
     const LSTATUS status =
         RegOpenKeyExW(root_of(hive), platform::win::wide(path).c_str(), 0, access | view_flag(view), &handle);
@@ -124,6 +125,7 @@ public:
 
     Result<std::optional<RegValue>> read_value(Hive hive, std::string_view path, std::string_view name,
                                                RegView view) override {
+        if (auto checked = check_no_nul(path, name); !checked) return fail(checked.error());
         const auto key = open_key(hive, path, KEY_READ, view);
         if (!key) return missing_or_error(key.error());
         auto value = real::query_value(key->get(), platform::win::wide(name).c_str());
@@ -133,6 +135,7 @@ public:
 
     Result<void> set_value(Hive hive, std::string_view path, std::string_view name,
                            const RegValue& value) override {
+        if (auto checked = check_no_nul(path, name); !checked) return checked;
         if (value.data.size() > std::numeric_limits<DWORD>::max())
             return fail(os_error(ERROR_INVALID_PARAMETER));
         HKEY handle = nullptr;
@@ -148,6 +151,7 @@ public:
     }
 
     Result<void> delete_value(Hive hive, std::string_view path, std::string_view name) override {
+        if (auto checked = check_no_nul(path, name); !checked) return checked;
         const auto key = open_key(hive, path, KEY_SET_VALUE, RegView::Bits64);
         if (!key) return fail(key.error());
         const LSTATUS status = RegDeleteValueW(key->get(), platform::win::wide(name).c_str());
@@ -167,6 +171,7 @@ public:
     }
 
     Result<void> delete_key(Hive hive, std::string_view path) override {
+        if (auto checked = check_no_nul(path); !checked) return checked;
         const LSTATUS status =
             RegDeleteKeyExW(real::root_of(hive), platform::win::wide(path).c_str(), KEY_WOW64_64KEY, 0);
         if (status != ERROR_SUCCESS) return fail(error_of(status));

@@ -17,4 +17,33 @@ InheritableHandle::~InheritableHandle() {
     ::close(static_cast<int>(value_));
 }
 
+SlowPipe::SlowPipe(std::chrono::milliseconds delay) {
+    int ends[2] = {-1, -1};
+    if (::pipe2(ends, O_CLOEXEC) != 0) return;
+    read_ = ends[0];
+    write_ = ends[1];
+    drain_ = std::thread([fd = ends[0], delay] {
+        std::this_thread::sleep_for(delay);
+        char buffer[65536];
+        while (::read(fd, buffer, sizeof buffer) > 0) {
+        }
+    });
+}
+
+SlowPipe::~SlowPipe() {
+    ::close(static_cast<int>(write_));
+    if (drain_.joinable()) drain_.join();
+    ::close(static_cast<int>(read_));
+}
+
+bool SlowPipe::write(std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(static_cast<int>(write_), bytes.data() + done, bytes.size() - done);
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 } // namespace kes::testing

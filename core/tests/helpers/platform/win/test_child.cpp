@@ -22,4 +22,32 @@ InheritableHandle::~InheritableHandle() {
     CloseHandle(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(value_)));
 }
 
+SlowPipe::SlowPipe(std::chrono::milliseconds delay) {
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    CreatePipe(&read, &write, nullptr, 0);
+    read_ = reinterpret_cast<std::intptr_t>(read);
+    write_ = reinterpret_cast<std::intptr_t>(write);
+    drain_ = std::thread([read, delay] {
+        std::this_thread::sleep_for(delay);
+        char buffer[65536];
+        DWORD n = 0;
+        while (ReadFile(read, buffer, sizeof buffer, &n, nullptr)) {
+        }
+    });
+}
+
+SlowPipe::~SlowPipe() {
+    CloseHandle(reinterpret_cast<HANDLE>(write_));
+    drain_.join();
+    CloseHandle(reinterpret_cast<HANDLE>(read_));
+}
+
+bool SlowPipe::write(std::string_view bytes) {
+    DWORD written = 0;
+    return WriteFile(reinterpret_cast<HANDLE>(write_), bytes.data(), static_cast<DWORD>(bytes.size()),
+                     &written, nullptr) &&
+           written == bytes.size();
+}
+
 } // namespace kes::testing
