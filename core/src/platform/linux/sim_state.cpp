@@ -1,5 +1,6 @@
 #include "platform/linux/sim_state.h"
 
+#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -98,10 +99,39 @@ pyjson::JsonObject load(const fs::path& file) {
     return default_state();
 }
 
+// The junk a used PC has: temporary files and caches of several ages, each folder on the way as old as
+// the file put in it last. Seeded once, with the state, so that what a clean-up removes stays gone.
+void seed_junk_files() {
+    const pyjson::JsonObject profile = default_state();
+    const pyjson::JsonValue* list = profile.find("junk_files");
+    if (!list || !list->as_array()) return;
+    const auto now = fs::file_time_type::clock::now();
+    for (const pyjson::JsonValue& entry : *list->as_array()) {
+        const pyjson::JsonObject* file = entry.as_object();
+        const pyjson::JsonValue* path = file ? file->find("path") : nullptr;
+        const auto bytes = file ? pyjson::int_as<std::uint32_t>(file->find("bytes")) : std::nullopt;
+        const auto hours = file ? pyjson::int_as<std::uint32_t>(file->find("age_hours")) : std::nullopt;
+        const auto host = path && path->as_str() ? to_host(path->as_str()->text()) : std::nullopt;
+        if (!host || !bytes || !hours) continue;
+        std::error_code ec;
+        fs::create_directories(host->parent_path(), ec);
+        std::ofstream(*host, std::ios::binary) << std::string(*bytes, 'x');
+        const auto when = now - std::chrono::hours(*hours);
+        fs::last_write_time(*host, when, ec);
+        // The folders below the user's or the Windows folder, so that the walk enters them.
+        for (fs::path folder = host->parent_path(); folder.filename() != "User" && folder.filename() != "Windows" &&
+                                                    folder.has_relative_path() && folder != root();
+             folder = folder.parent_path()) {
+            fs::last_write_time(folder, when, ec);
+        }
+    }
+}
+
 // The Windows tools the core runs, as scripts at their places on the simulated PC.
 void install_tools() {
     constexpr std::pair<std::string_view, std::string_view> kTools[] = {
         {"System32\\powercfg.exe", "powercfg"},
+        {"System32\\ipconfig.exe", "ipconfig"},
         {"System32\\WindowsPowerShell\\v1.0\\powershell.exe", "powershell"},
     };
     for (const auto& [path, tool] : kTools) {
@@ -129,6 +159,7 @@ Loaded& current() {
         const bool fresh = !fs::exists(file);
         loaded = Loaded{file, load(file), stamp_of(file)};
         if (fresh || !fs::exists(file)) save(*loaded);
+        if (fresh) seed_junk_files();
         install_tools();
     }
     return *loaded;
