@@ -40,8 +40,8 @@ int measure_root(Ctx& ctx, const std::string& folder) {
         fmt::print(stderr, "no such folder: {}\n", folder);
         return kFailed;
     }
-    const cleanup::CleanupResult result = cleanup::clean_locations(ctx, {location}, {}, rules,
-                                                                   cleanup::CleanupMode::measure(), "");
+    const cleanup::CleanupResult result =
+        cleanup::clean_locations(ctx, {location}, {}, rules, cleanup::CleanupMode::measure(), "");
     print_result(result);
     return kOk;
 }
@@ -54,7 +54,8 @@ void print_locations(Ctx& ctx, const cleanup::CleanupFolders& folders) {
     const cleanup::CleanupRules rules = cleanup::real_rules(ctx);
     for (const cleanup::CleanupLocation& location : locations) {
         const std::string label = i18n::render(location.label, i18n::Lang::En);
-        const auto one = cleanup::clean_locations(ctx, {location}, running, rules, cleanup::CleanupMode::measure(), "");
+        const auto one =
+            cleanup::clean_locations(ctx, {location}, running, rules, cleanup::CleanupMode::measure(), "");
         if (!one) continue;
         if (one->skipped_for_admin > (folders.is_admin ? 0u : 1u)) {
             fmt::print("{}: left alone, needs administrator\n", label);

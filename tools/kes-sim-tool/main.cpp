@@ -55,10 +55,11 @@ int delete_delivery_cache() {
         return 1;
     }
     const auto windows = platform::sim::env("SystemRoot");
-    const auto cache = windows ? platform::sim::to_host(
-                                     *windows + "\\ServiceProfiles\\NetworkService\\AppData\\Local\\Microsoft\\"
-                                                "Windows\\DeliveryOptimization\\Cache")
-                               : std::nullopt;
+    const auto cache =
+        windows ? platform::sim::to_host(*windows +
+                                         "\\ServiceProfiles\\NetworkService\\AppData\\Local\\Microsoft\\"
+                                         "Windows\\DeliveryOptimization\\Cache")
+                : std::nullopt;
     std::error_code ec;
     if (cache) {
         for (std::filesystem::directory_iterator it(*cache, ec), end; !ec && it != end; it.increment(ec))
@@ -69,7 +70,8 @@ int delete_delivery_cache() {
 
 int run_ipconfig(const std::vector<std::string>& args) {
     if (args.size() == 1 && (args[0] == "/flushdns" || args[0] == "-flushdns")) {
-        std::fputs("\r\nWindows IP Configuration\r\n\r\nSuccessfully flushed the DNS Resolver Cache.\r\n", stdout);
+        std::fputs("\r\nWindows IP Configuration\r\n\r\nSuccessfully flushed the DNS Resolver Cache.\r\n",
+                   stdout);
         return 0;
     }
     std::fputs("\r\nError: unrecognized or incomplete command line.\r\n", stdout);

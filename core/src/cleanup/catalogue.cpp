@@ -21,7 +21,8 @@ constexpr std::string_view kRebootRequired =
 constexpr std::string_view kRebootPending =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Component Based Servicing\\RebootPending";
 const std::vector<std::string> kC3 = {"Cache", "Code Cache", "GPUCache"};
-const std::vector<std::string> kC5 = {"Cache", "Code Cache", "GPUCache", "DawnWebGPUCache", "DawnGraphiteCache"};
+const std::vector<std::string> kC5 = {"Cache", "Code Cache", "GPUCache", "DawnWebGPUCache",
+                                      "DawnGraphiteCache"};
 
 std::string joined(std::string_view base, std::initializer_list<std::string_view> parts) {
     std::string path(base);
@@ -57,8 +58,10 @@ bool restart_pending(reg::Registry& registry) {
     for (std::string_view key : {kRebootRequired, kRebootPending}) {
         const auto exists = registry.key_exists(reg::Hive::LocalMachine, key, reg::RegView::Bits64);
         if (!exists) {
-            logging::warn(kTarget, "Couldn't check whether Windows waits for a restart ({}); leaving update files alone",
-                          exists.error().text);
+            logging::warn(
+                kTarget,
+                "Couldn't check whether Windows waits for a restart ({}); leaving update files alone",
+                exists.error().text);
             return true;
         }
         if (*exists) return true;
@@ -78,23 +81,24 @@ CleanupLocation browser(std::string_view name, std::string_view local, std::stri
 
 void add_local_rows(std::vector<CleanupLocation>& rows, const std::string& local) {
     rows.push_back(plain(Msg::text("Error reports"),
-                         each(local, {"Microsoft\\Windows\\WER\\ReportArchive", "Microsoft\\Windows\\WER\\ReportQueue",
-                                      "CrashDumps"}),
+                         each(local, {"Microsoft\\Windows\\WER\\ReportArchive",
+                                      "Microsoft\\Windows\\WER\\ReportQueue", "CrashDumps"}),
                          false));
     rows.push_back(browser("Chrome", local, "Google\\Chrome", "chrome.exe"));
     rows.push_back(browser("Edge", local, "Microsoft\\Edge", "msedge.exe"));
     rows.push_back(browser("Brave", local, "BraveSoftware\\Brave-Browser", "brave.exe"));
-    CleanupLocation firefox =
-        location(Msg::raw("Firefox"), {joined(local, {"Mozilla\\Firefox\\Profiles\\*\\cache2"})}, {"firefox.exe"});
+    CleanupLocation firefox = location(
+        Msg::raw("Firefox"), {joined(local, {"Mozilla\\Firefox\\Profiles\\*\\cache2"})}, {"firefox.exe"});
     firefox.is_browser = true;
     rows.push_back(std::move(firefox));
     rows.push_back(plain(Msg::text("Windows internet cache"),
-                         each(joined(local, {"Microsoft\\Windows\\INetCache"}), {"IE", "Content.IE5", "Low"}), false));
+                         each(joined(local, {"Microsoft\\Windows\\INetCache"}), {"IE", "Content.IE5", "Low"}),
+                         false));
     const std::string packages = joined(local, {"Packages"});
     CleanupLocation store = plain(Msg::text("Temporary files of Store apps"),
                                   each(packages, {"*\\AC\\INetCache", "*\\AC\\Temp", "*\\TempState"}), false);
-    store.excluded = each(packages, {"*Teams*", "*WhatsApp*", "*Telegram*", "*Spotify*", "Microsoft.GamingApp_*",
-                                     "Microsoft.Xbox*", "Microsoft.Gaming*"});
+    store.excluded = each(packages, {"*Teams*", "*WhatsApp*", "*Telegram*", "*Spotify*",
+                                     "Microsoft.GamingApp_*", "Microsoft.Xbox*", "Microsoft.Gaming*"});
     rows.push_back(std::move(store));
 }
 
@@ -103,11 +107,12 @@ void add_roaming_rows(std::vector<CleanupLocation>& rows, const std::string& roa
     struct Discord {
         std::string_view label, folder, owner, updater;
     };
-    for (const Discord& d : {Discord{"Discord", "discord", "Discord.exe", "Discord"},
-                             Discord{"Discord PTB", "discordptb", "DiscordPTB.exe", "DiscordPTB"},
-                             Discord{"Discord Canary", "discordcanary", "DiscordCanary.exe", "DiscordCanary"}}) {
-        CleanupLocation loc =
-            location(Msg::raw(std::string(d.label)), each(joined(roaming, {d.folder}), kC5), {std::string(d.owner)});
+    for (const Discord& d :
+         {Discord{"Discord", "discord", "Discord.exe", "Discord"},
+          Discord{"Discord PTB", "discordptb", "DiscordPTB.exe", "DiscordPTB"},
+          Discord{"Discord Canary", "discordcanary", "DiscordCanary.exe", "DiscordCanary"}}) {
+        CleanupLocation loc = location(Msg::raw(std::string(d.label)), each(joined(roaming, {d.folder}), kC5),
+                                       {std::string(d.owner)});
         if (usable(local)) loc.owners.push_back(program_path_key(joined(*local, {d.updater, "Update.exe"})));
         rows.push_back(std::move(loc));
     }
@@ -116,12 +121,14 @@ void add_roaming_rows(std::vector<CleanupLocation>& rows, const std::string& roa
     code.push_back("CachedExtensionVSIXs");
     rows.push_back(location(Msg::raw("VS Code"), each(joined(roaming, {"Code"}), code), {"Code.exe"}));
     rows.push_back(location(Msg::raw("Slack"), each(joined(roaming, {"Slack"}), kC3), {"slack.exe"}));
+    rows.push_back(location(Msg::raw("Zoom"), each(joined(roaming, {"Zoom\\data"}), {"Cache", "GPUCache"}),
+                            {"Zoom.exe"}));
     rows.push_back(
-        location(Msg::raw("Zoom"), each(joined(roaming, {"Zoom\\data"}), {"Cache", "GPUCache"}), {"Zoom.exe"}));
-    rows.push_back(location(Msg::raw("Obsidian"), each(joined(roaming, {"obsidian"}), kC3), {"Obsidian.exe"}));
+        location(Msg::raw("Obsidian"), each(joined(roaming, {"obsidian"}), kC3), {"Obsidian.exe"}));
 }
 
-void add_launcher_rows(std::vector<CleanupLocation>& rows, reg::Registry& registry, const CleanupFolders& folders) {
+void add_launcher_rows(std::vector<CleanupLocation>& rows, reg::Registry& registry,
+                       const CleanupFolders& folders) {
     const auto& local = folders.local_app_data;
     std::vector<std::string> steam_roots;
     if (usable(local)) {
@@ -134,7 +141,8 @@ void add_launcher_rows(std::vector<CleanupLocation>& rows, reg::Registry& regist
         steam_roots.push_back(paths::join(*steam, "logs"));
     }
     if (!steam_roots.empty()) {
-        rows.push_back(location(Msg::raw("Steam"), std::move(steam_roots), {"steam.exe", "steamwebhelper.exe"}));
+        rows.push_back(
+            location(Msg::raw("Steam"), std::move(steam_roots), {"steam.exe", "steamwebhelper.exe"}));
     }
     if (!usable(local)) return;
     const std::string saved = joined(*local, {"EpicGamesLauncher\\Saved"});
@@ -142,7 +150,8 @@ void add_launcher_rows(std::vector<CleanupLocation>& rows, reg::Registry& regist
     append(epic, each(joined(saved, {"webcache*\\*"}), kC5));
     rows.push_back(location(Msg::raw("Epic Games Launcher"), std::move(epic),
                             {"EpicGamesLauncher.exe", "EpicWebHelper.exe"}));
-    rows.push_back(location(Msg::raw("Ubisoft Connect"), {joined(*local, {"Ubisoft Game Launcher\\cache\\http2"})},
+    rows.push_back(location(Msg::raw("Ubisoft Connect"),
+                            {joined(*local, {"Ubisoft Game Launcher\\cache\\http2"})},
                             {"UbisoftConnect.exe", "UplayWebCore.exe", "upc.exe"}));
     rows.push_back(location(Msg::raw("EA app"), {joined(*local, {"Electronic Arts\\EA Desktop\\Logs"})},
                             {"EADesktop.exe", "EABackgroundService.exe"}));
@@ -213,13 +222,15 @@ std::optional<std::string> steam_folder_refusal(const std::string& text, const C
     auto item = open_no_follow(extended_path(folder), false);
     if (!item) return "missing or unreadable";
     const std::uint32_t attributes = item->facts.attributes;
-    if ((attributes & platform::kAttributeDirectory) == 0 || (attributes & platform::kAttributeReparsePoint) != 0 ||
+    if ((attributes & platform::kAttributeDirectory) == 0 ||
+        (attributes & platform::kAttributeReparsePoint) != 0 ||
         !same_path_text(item->facts.final_path, long_path(folder))) {
         return "not a real folder at that place (link, junction, or network drive)";
     }
     item->close();
     auto exe = open_no_follow(extended_path(paths::join(folder, "steam.exe")), false);
-    if (!exe || (exe->facts.attributes & (platform::kAttributeDirectory | platform::kAttributeReparsePoint)) != 0)
+    if (!exe ||
+        (exe->facts.attributes & (platform::kAttributeDirectory | platform::kAttributeReparsePoint)) != 0)
         return "no steam.exe in it";
     return std::nullopt;
 }
@@ -232,15 +243,18 @@ std::optional<std::string> steam_folder(reg::Registry& registry, const CleanupFo
     const auto value = registry.read_value(reg::Hive::CurrentUser, "Software\\Valve\\Steam", "SteamPath",
                                            reg::RegView::Bits64);
     if (!value) {
-        logging::warn(kTarget, "Couldn't read Steam's folder from the registry ({}); Steam's dumps and logs are left alone",
-                      value.error().text);
+        logging::warn(
+            kTarget,
+            "Couldn't read Steam's folder from the registry ({}); Steam's dumps and logs are left alone",
+            value.error().text);
         return std::nullopt;
     }
     if (!*value) return std::nullopt;
     const pyjson::JsonValue decoded = reg::codec::decode(**value);
     const pyjson::JsonStr* str = decoded.as_str();
     if (!str || str->units()) {
-        logging::warn(kTarget, "Steam's folder in the registry isn't text; Steam's dumps and logs are left alone");
+        logging::warn(kTarget,
+                      "Steam's folder in the registry isn't text; Steam's dumps and logs are left alone");
         return std::nullopt;
     }
     std::string text(unicode::trim(str->text()));
@@ -249,9 +263,10 @@ std::optional<std::string> steam_folder(reg::Registry& registry, const CleanupFo
     }
     std::string folder;
     if (const auto reason = steam_folder_refusal(text, folders, folder)) {
-        logging::warn(kTarget,
-                      "Steam's folder from the registry was not used (\"{}\"); Steam's dumps and logs are left alone",
-                      *reason);
+        logging::warn(
+            kTarget,
+            "Steam's folder from the registry was not used (\"{}\"); Steam's dumps and logs are left alone",
+            *reason);
         return std::nullopt;
     }
     return folder;
@@ -264,22 +279,25 @@ std::vector<CleanupLocation> catalogue(reg::Registry& registry, const CleanupFol
     if (!restart_pending(registry)) {
         CleanupLocation update = plain(Msg::text("Windows Update downloads"),
                                        {joined(folders.windows, {"SoftwareDistribution\\Download"})}, true);
-        update.busy_processes = {"trustedinstaller.exe", "tiworker.exe",  "mousocoreworker.exe",
-                                 "setuphost.exe",        "wuauclt.exe",   "usoclient.exe"};
+        update.busy_processes = {"trustedinstaller.exe", "tiworker.exe", "mousocoreworker.exe",
+                                 "setuphost.exe",        "wuauclt.exe",  "usoclient.exe"};
         rows.push_back(std::move(update));
     }
-    rows.push_back(plain(Msg::text("System error reports"),
-                         each(folders.program_data, {"Microsoft\\Windows\\WER\\ReportArchive",
-                                                     "Microsoft\\Windows\\WER\\ReportQueue", "Microsoft\\Windows\\WER\\Temp"}),
-                         true));
-    CleanupLocation minidump = plain(Msg::text("Memory dump files"), {paths::join(folders.windows, "Minidump")}, true);
+    rows.push_back(plain(
+        Msg::text("System error reports"),
+        each(folders.program_data, {"Microsoft\\Windows\\WER\\ReportArchive",
+                                    "Microsoft\\Windows\\WER\\ReportQueue", "Microsoft\\Windows\\WER\\Temp"}),
+        true));
+    CleanupLocation minidump =
+        plain(Msg::text("Memory dump files"), {paths::join(folders.windows, "Minidump")}, true);
     minidump.name_pattern = "*.dmp";
     rows.push_back(std::move(minidump));
     CleanupLocation memory = plain(Msg::text("Memory dump files"), {folders.windows}, true);
     memory.name_pattern = "MEMORY.DMP";
     rows.push_back(std::move(memory));
     if (usable(folders.local_app_data)) add_local_rows(rows, *folders.local_app_data);
-    if (usable(folders.roaming_app_data)) add_roaming_rows(rows, *folders.roaming_app_data, folders.local_app_data);
+    if (usable(folders.roaming_app_data))
+        add_roaming_rows(rows, *folders.roaming_app_data, folders.local_app_data);
     add_launcher_rows(rows, registry, folders);
     if (folders.clean_dev_caches) {
         std::vector<std::string> dev;

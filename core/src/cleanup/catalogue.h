@@ -13,7 +13,7 @@ namespace kes::cleanup {
 
 struct CleanupLocation {
     i18n::Msg label;
-    std::vector<std::string> roots; // components may hold "*"
+    std::vector<std::string> roots;  // components may hold "*"
     std::vector<std::string> owners; // lower-cased file names, or program-path keys
     std::vector<std::string> busy_processes;
     std::vector<std::string> excluded;
@@ -35,7 +35,8 @@ struct CleanupFolders {
 };
 
 // A location with its owners lower-cased and nothing else set.
-CleanupLocation location(i18n::Msg label, std::vector<std::string> roots, const std::vector<std::string>& owners);
+CleanupLocation location(i18n::Msg label, std::vector<std::string> roots,
+                         const std::vector<std::string>& owners);
 std::vector<CleanupLocation> catalogue(reg::Registry& registry, const CleanupFolders& folders);
 // Steam's folder from the registry when every check accepts it.
 std::optional<std::string> steam_folder(reg::Registry& registry, const CleanupFolders& folders);

@@ -120,8 +120,9 @@ Result<void> folder_size(const std::string& folder, std::uint64_t& total) {
     return {};
 }
 
-bool delete_entry(const std::string& final_path, const std::string& reached, const std::optional<std::string>& pattern,
-                  const CleanupRules& rules, const CleanupMode& mode, CleanupTotals& totals, unsigned depth) {
+bool delete_entry(const std::string& final_path, const std::string& reached,
+                  const std::optional<std::string>& pattern, const CleanupRules& rules,
+                  const CleanupMode& mode, CleanupTotals& totals, unsigned depth) {
     if (depth > kMaxDepth) return false;
     const auto names = rules.list_dir(final_path);
     if (!names) return false;
@@ -133,7 +134,8 @@ bool delete_entry(const std::string& final_path, const std::string& reached, con
         if (mode.cancelled()) return true;
         const std::string open_path = prefix + name;
         const std::string child_reached = paths::join(reached, name);
-        if (!rules.protected_keys.empty() && rules.protected_keys.count(path_key(child_reached)) != 0) continue;
+        if (!rules.protected_keys.empty() && rules.protected_keys.count(path_key(child_reached)) != 0)
+            continue;
         if (pattern && !name_matches(*pattern, name)) continue;
         auto item = open_no_follow(open_path, true);
         if (!item) continue;
@@ -143,7 +145,8 @@ bool delete_entry(const std::string& final_path, const std::string& reached, con
         if (rules.now - std::max(facts.creation, facts.last_write) < rules.min_age) continue;
         if (is_set(facts.attributes, platform::kAttributeDirectory)) {
             if (pattern) continue;
-            if (delete_entry(facts.final_path, child_reached, std::nullopt, rules, mode, totals, depth + 1)) return true;
+            if (delete_entry(facts.final_path, child_reached, std::nullopt, rules, mode, totals, depth + 1))
+                return true;
             if (mode.deleting) (void)item->mark_for_deletion();
             continue;
         }

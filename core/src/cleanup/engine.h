@@ -22,7 +22,9 @@ struct CleanupMode {
     // Measure only: raised by another thread to stop the run.
     std::shared_ptr<const std::atomic<bool>> cancel;
 
-    static CleanupMode measure(std::shared_ptr<const std::atomic<bool>> flag = nullptr) { return {false, std::move(flag)}; }
+    static CleanupMode measure(std::shared_ptr<const std::atomic<bool>> flag = nullptr) {
+        return {false, std::move(flag)};
+    }
     static CleanupMode remove() { return {true, nullptr}; }
     bool cancelled() const { return !deleting && cancel && cancel->load(); }
 };
@@ -51,8 +53,9 @@ CleanupResult clean_locations(Ctx& ctx, const std::vector<CleanupLocation>& loca
                               const std::unordered_set<std::string>& running, const CleanupRules& rules,
                               const CleanupMode& mode, const std::string& delivery_cache);
 // One folder: true when the run was cancelled.
-bool delete_entry(const std::string& final_path, const std::string& reached, const std::optional<std::string>& pattern,
-                  const CleanupRules& rules, const CleanupMode& mode, CleanupTotals& totals, unsigned depth);
+bool delete_entry(const std::string& final_path, const std::string& reached,
+                  const std::optional<std::string>& pattern, const CleanupRules& rules,
+                  const CleanupMode& mode, CleanupTotals& totals, unsigned depth);
 Result<void> folder_size(const std::string& folder, std::uint64_t& total);
 std::vector<std::string> exclusion_keys(const CleanupLocation& location);
 // The comparison form the engine keys paths by.

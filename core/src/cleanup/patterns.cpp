@@ -83,7 +83,8 @@ std::vector<std::string> walk(std::string_view pattern) {
     }
     std::vector<std::string> existing;
     for (std::string& candidate : candidates) {
-        if (!candidate.empty() && platform::item_metadata(candidate, false)) existing.push_back(std::move(candidate));
+        if (!candidate.empty() && platform::item_metadata(candidate, false))
+            existing.push_back(std::move(candidate));
     }
     return existing;
 }
@@ -132,7 +133,8 @@ std::optional<OpenItem> open_same_place_folder(std::string_view path) {
     auto item = open_no_follow(extended_path(path), false);
     if (!item) return std::nullopt;
     const std::uint32_t attributes = item->facts.attributes;
-    if ((attributes & platform::kAttributeDirectory) == 0 || (attributes & platform::kAttributeReparsePoint) != 0)
+    if ((attributes & platform::kAttributeDirectory) == 0 ||
+        (attributes & platform::kAttributeReparsePoint) != 0)
         return std::nullopt;
     if (!same_path_text(item->facts.final_path, long_path(path))) return std::nullopt;
     return std::move(*item);

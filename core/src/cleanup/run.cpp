@@ -47,8 +47,10 @@ bool usable(const std::optional<std::string>& folder) {
 std::optional<std::string> check_profile_folder(std::string_view profile, std::string_view sub) {
     const std::string joined = paths::join(profile, sub);
     if (open_same_place_folder(joined)) return joined;
-    logging::warn(kTarget, "Running as administrator and {} isn't a plain folder in the profile: its caches are left alone",
-                  sub);
+    logging::warn(
+        kTarget,
+        "Running as administrator and {} isn't a plain folder in the profile: its caches are left alone",
+        sub);
     return std::nullopt;
 }
 
@@ -63,7 +65,9 @@ CleanupFolders resolve_folders(Ctx& ctx, bool elevated) {
         folders.local_app_data = check_profile_folder(*folders.profile, "AppData\\Local");
         folders.roaming_app_data = check_profile_folder(*folders.profile, "AppData\\Roaming");
     } else {
-        logging::warn(kTarget, "Running as administrator without a known profile folder: per-user caches are left alone");
+        logging::warn(
+            kTarget,
+            "Running as administrator without a known profile folder: per-user caches are left alone");
     }
     folders.windows = paths::windows_dir();
     if (const auto program_data = paths::known_folder(kProgramDataId)) {
@@ -104,8 +108,9 @@ std::unordered_set<std::string> running_set(automem::ProcessMemory& processes,
 }
 
 std::string delivery_cache_folder(std::string_view windows) {
-    return paths::join(windows,
-                       "ServiceProfiles\\NetworkService\\AppData\\Local\\Microsoft\\Windows\\DeliveryOptimization\\Cache");
+    return paths::join(
+        windows,
+        "ServiceProfiles\\NetworkService\\AppData\\Local\\Microsoft\\Windows\\DeliveryOptimization\\Cache");
 }
 
 CleanupRules real_rules(Ctx& ctx) {
@@ -120,7 +125,8 @@ CleanupResult run_with_folders(Ctx& ctx, const CleanupFolders& folders, const Cl
     const std::vector<CleanupLocation> locations = catalogue(*ctx.registry, folders);
     const auto processes = automem::make_platform_process_memory();
     const std::unordered_set<std::string> running = running_set(*processes, locations);
-    return clean_locations(ctx, locations, running, real_rules(ctx), mode, delivery_cache_folder(folders.windows));
+    return clean_locations(ctx, locations, running, real_rules(ctx), mode,
+                           delivery_cache_folder(folders.windows));
 }
 
 CleanupResult run(Ctx& ctx, const CleanupMode& mode) {

@@ -13,7 +13,8 @@ namespace paths = system::paths;
 
 namespace {
 
-constexpr std::string_view kPersonalNames[] = {"Desktop", "Documents", "Downloads", "Pictures", "Videos", "Music"};
+constexpr std::string_view kPersonalNames[] = {"Desktop",  "Documents", "Downloads",
+                                               "Pictures", "Videos",    "Music"};
 constexpr std::string_view kPersonalFolders[] = {
     "{B4BFCC3A-DB2C-424C-B029-7FE99A87C641}", "{FDD39AD0-238F-46AF-ADB4-6C85480369C7}",
     "{374DE290-123F-4565-9164-39C4925E467B}", "{33E28130-4E1E-4676-835A-98395C3BC3BB}",
@@ -66,7 +67,8 @@ TempFolderLookups real_temp_lookups() {
 
 TempFolderLookups elevated_temp_lookups(std::string temp, std::string profile) {
     TempFolderLookups lookups = real_temp_lookups();
-    lookups.env_var = paths::env_with_overrides(temp, profile, [](std::string_view name) { return paths::env_var(name); });
+    lookups.env_var =
+        paths::env_with_overrides(temp, profile, [](std::string_view name) { return paths::env_var(name); });
     lookups.fallback_temp = [] { return std::string(); };
     return lookups;
 }
@@ -75,7 +77,8 @@ std::optional<std::string> user_temp_folder(const TempFolderLookups& lookups) {
     std::string candidate = env_text(lookups, "TEMP");
     if (candidate.empty()) candidate = env_text(lookups, "TMP");
     if (candidate.empty()) candidate = lookups.fallback_temp();
-    if (candidate.empty() || !paths::is_absolute(candidate) || !lookups.is_real_folder(candidate)) return std::nullopt;
+    if (candidate.empty() || !paths::is_absolute(candidate) || !lookups.is_real_folder(candidate))
+        return std::nullopt;
     std::string normal = paths::normalize_lexically(candidate);
     while (normal.size() > 1 && (normal.back() == '\\' || normal.back() == '/'))
         normal.pop_back();

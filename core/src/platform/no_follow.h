@@ -20,8 +20,8 @@ inline constexpr std::uint32_t kAttributeDirectory = 0x10;
 struct ItemFacts {
     std::uint32_t attributes = 0;
     std::uint64_t size = 0;
-    double creation = 0;   // seconds since 1970
-    double last_write = 0; // seconds since 1970
+    double creation = 0;    // seconds since 1970
+    double last_write = 0;  // seconds since 1970
     std::string final_path; // "\\?\C:\…" form
 };
 
@@ -37,6 +37,7 @@ public:
             handle_ = std::exchange(other.handle_, kClosed);
             device_ = other.device_;
             inode_ = other.inode_;
+            host_ = std::move(other.host_);
         }
         return *this;
     }
@@ -57,6 +58,7 @@ private:
     std::intptr_t handle_ = kClosed;
     std::uint64_t device_ = 0; // Linux: the identity checked again before removing
     std::uint64_t inode_ = 0;
+    std::string host_; // Linux: where the item was when it was opened
 };
 
 // Opens the item itself (a link is not followed), with delete access when asked, shared for reading,

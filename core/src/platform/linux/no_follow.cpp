@@ -98,6 +98,7 @@ Result<OpenItem> open_no_follow(std::string_view path, bool /*delete_access*/) {
     if (!target) return fail(os_error(ENOENT));
     const auto windows = windows_of_resolved(*target);
     item.facts.final_path = windows ? "\\\\?\\" + *windows : *target;
+    item.host_ = *target;
     return item;
 }
 
@@ -105,6 +106,8 @@ bool OpenItem::mark_for_deletion() {
     if (handle_ == kClosed) return false;
     const auto target = fd_target(static_cast<int>(handle_));
     if (!target) return false;
+    // The item must still be where it was inspected, not moved away since.
+    if (*target != host_) return false;
     const fs::path own(*target);
     const int parent = ::open(own.parent_path().c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (parent < 0) return false;

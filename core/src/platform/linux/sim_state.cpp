@@ -99,6 +99,18 @@ pyjson::JsonObject load(const fs::path& file) {
     return default_state();
 }
 
+// "%NAME%\\rest" under the simulated folder that NAME names, and that folder; none for another text.
+std::optional<std::pair<fs::path, fs::path>> seed_place(std::string_view text) {
+    const std::size_t end = text.find('%', 1);
+    if (text.empty() || text[0] != '%' || end == std::string_view::npos) return std::nullopt;
+    const auto base = env(text.substr(1, end - 1));
+    if (!base) return std::nullopt;
+    const auto host_base = to_host(*base);
+    const auto host = to_host(*base + std::string(text.substr(end + 1)));
+    if (!host_base || !host) return std::nullopt;
+    return std::pair{*host, *host_base};
+}
+
 // The junk a used PC has: temporary files and caches of several ages, each folder on the way as old as
 // the file put in it last. Seeded once, with the state, so that what a clean-up removes stays gone.
 void seed_junk_files() {
@@ -111,16 +123,16 @@ void seed_junk_files() {
         const pyjson::JsonValue* path = file ? file->find("path") : nullptr;
         const auto bytes = file ? pyjson::int_as<std::uint32_t>(file->find("bytes")) : std::nullopt;
         const auto hours = file ? pyjson::int_as<std::uint32_t>(file->find("age_hours")) : std::nullopt;
-        const auto host = path && path->as_str() ? to_host(path->as_str()->text()) : std::nullopt;
-        if (!host || !bytes || !hours) continue;
+        const auto place = path && path->as_str() ? seed_place(path->as_str()->text()) : std::nullopt;
+        if (!place || !bytes || !hours) continue;
+        const auto& [host, base] = *place;
         std::error_code ec;
-        fs::create_directories(host->parent_path(), ec);
-        std::ofstream(*host, std::ios::binary) << std::string(*bytes, 'x');
+        fs::create_directories(host.parent_path(), ec);
+        std::ofstream(host, std::ios::binary) << std::string(*bytes, 'x');
         const auto when = now - std::chrono::hours(*hours);
-        fs::last_write_time(*host, when, ec);
-        // The folders below the user's or the Windows folder, so that the walk enters them.
-        for (fs::path folder = host->parent_path(); folder.filename() != "User" && folder.filename() != "Windows" &&
-                                                    folder.has_relative_path() && folder != root();
+        fs::last_write_time(host, when, ec);
+        for (fs::path folder = host.parent_path();
+             folder != base && folder.has_relative_path() && folder != root();
              folder = folder.parent_path()) {
             fs::last_write_time(folder, when, ec);
         }

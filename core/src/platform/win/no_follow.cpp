@@ -31,7 +31,8 @@ HANDLE as_handle(std::intptr_t handle) {
 std::optional<std::wstring> final_path_of(HANDLE handle) {
     std::wstring buffer(kFinalPathUnits, L'\0');
     for (;;) {
-        const DWORD needed = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+        const DWORD needed =
+            GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
         if (needed == 0) return std::nullopt;
         if (needed < buffer.size()) {
             buffer.resize(needed);
@@ -103,7 +104,8 @@ std::optional<std::string> long_path_name(std::string_view path) {
     const std::wstring input = win::wide(path);
     std::wstring buffer(kLongPathUnits, L'\0');
     for (;;) {
-        const DWORD needed = GetLongPathNameW(input.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD needed =
+            GetLongPathNameW(input.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
         if (needed == 0) return std::nullopt;
         if (needed < buffer.size()) {
             buffer.resize(needed);
@@ -116,8 +118,8 @@ std::optional<std::string> long_path_name(std::string_view path) {
 bool same_path_text(std::string_view a, std::string_view b) {
     const std::wstring wa = win::wide(a);
     const std::wstring wb = win::wide(b);
-    return CompareStringOrdinal(wa.c_str(), static_cast<int>(wa.size()), wb.c_str(), static_cast<int>(wb.size()),
-                                TRUE) == CSTR_EQUAL;
+    return CompareStringOrdinal(wa.c_str(), static_cast<int>(wa.size()), wb.c_str(),
+                                static_cast<int>(wb.size()), TRUE) == CSTR_EQUAL;
 }
 
 namespace {
@@ -141,14 +143,17 @@ std::optional<std::wstring> native_image_name(std::uint64_t pid) {
     request.image_name.Length = 0;
     request.image_name.MaximumLength = 0xFFFE;
     request.image_name.Buffer = buffer.data();
-    if (query(88, &request, sizeof request, nullptr) < 0 || request.image_name.Length == 0) return std::nullopt;
+    if (query(88, &request, sizeof request, nullptr) < 0 || request.image_name.Length == 0)
+        return std::nullopt;
     return std::wstring(buffer.data(), request.image_name.Length / sizeof(wchar_t));
 }
 
 bool same_ascii_case(std::wstring_view a, std::wstring_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c; };
+        const auto lower = [](wchar_t c) {
+            return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c;
+        };
         if (lower(a[i]) != lower(b[i])) return false;
     }
     return true;
@@ -158,7 +163,8 @@ bool same_ascii_case(std::wstring_view a, std::wstring_view b) {
 
 std::optional<std::string> image_path(std::uint64_t pid) {
     if (pid == 0) return std::nullopt;
-    const win::OwnedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid)));
+    const win::OwnedHandle process(
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid)));
     if (process) {
         std::wstring buffer(kImageUnits, L'\0');
         DWORD units = kImageUnits;
