@@ -20,8 +20,7 @@ constexpr std::string_view kUsage =
     "[--key-separator S] [--ensure-ascii] [--sort-keys] [--settings|--undo-log|--canonical] | "
     "tweaks [--build N] | allow JSON-OP [--source S] | "
     "reg get|set|delete|list|export HKCU|HKLM KEY [NAME] [JSON-VALUE] [--view 32|64] [--type N] | "
-    "settings get KEY | settings set KEY JSON-VALUE | history record --title T --group G --source S [--key "
-    "K] "
+    "settings get KEY | settings set KEY JSON-VALUE | history record --title T --group G --source S [--key K] "
     "[--op JSON]… | history pending [--source S] [--key K] | history mark-failed ID | "
     "render [--lang en|pt-BR] TEXT [--plural TEXT] [NAME=VALUE]… | size BYTES [--lang L] | "
     "date UNIX-SECONDS [--lang L] | "
@@ -29,8 +28,7 @@ constexpr std::string_view kUsage =
     "tweak apply|off ID | tweak states | "
     "power status | power apply plan|ac | optimize [--restore-point] [--lang en|pt-BR] | undo-all | "
     "probe | drives | health disks [--lang L] | sysinfo [--lang L] | jobs demo | "
-    "instance hold [--relaunched] [--seconds N] [--child|--detached PROGRAM ARGS…] | open TARGET [--dry-run] "
-    "| "
+    "instance hold [--relaunched] [--seconds N] [--child|--detached PROGRAM ARGS…] | open TARGET [--dry-run] | "
     "autostart get|remove | autostart set|refresh [PATH] | "
     "winget version|list|upgrades [--lang en|pt-BR] | winget install ID [--lang L] | "
     "winget upgrade ID [SOURCE] [--lang L] | junk measure [--dev-caches] | junk measure --root FOLDER | "
@@ -42,15 +40,32 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"log", log_command},           {"crash", crash_command},     {"json", json_command},
-    {"tweaks", tweaks_command},     {"allow", allow_command},     {"render", render_command},
-    {"size", size_command},         {"date", date_command},       {"reg", reg_command},
-    {"settings", settings_command}, {"history", history_command}, {"run", run_command},
-    {"tweak", tweak_command},       {"power", power_command},     {"optimize", optimize_command},
-    {"undo-all", undo_all_command}, {"probe", probe_command},     {"drives", drives_command},
-    {"health", health_command},     {"sysinfo", sysinfo_command}, {"jobs", jobs_command},
-    {"instance", instance_command}, {"open", open_command},       {"autostart", autostart_command},
-    {"winget", winget_command},     {"junk", junk_command},
+    {"log", log_command},
+    {"crash", crash_command},
+    {"json", json_command},
+    {"tweaks", tweaks_command},
+    {"allow", allow_command},
+    {"render", render_command},
+    {"size", size_command},
+    {"date", date_command},
+    {"reg", reg_command},
+    {"settings", settings_command},
+    {"history", history_command},
+    {"run", run_command},
+    {"tweak", tweak_command},
+    {"power", power_command},
+    {"optimize", optimize_command},
+    {"undo-all", undo_all_command},
+    {"probe", probe_command},
+    {"drives", drives_command},
+    {"health", health_command},
+    {"sysinfo", sysinfo_command},
+    {"jobs", jobs_command},
+    {"instance", instance_command},
+    {"open", open_command},
+    {"autostart", autostart_command},
+    {"winget", winget_command},
+    {"junk", junk_command},
 };
 
 } // namespace
