@@ -8,6 +8,7 @@
 #include "cleanup/patterns.h"
 #include "cleanup_fixture.h"
 #include "file_system.h"
+#include "helpers/test_child.h"
 #include "platform/folders.h"
 #include "support/fakes.h"
 #include "support/temp_folder.h"
@@ -328,6 +329,19 @@ TEST(CleanLocations, LinksNeverLeadOutside) {
     EXPECT_EQ(result->files, 1u);
 }
 #endif
+
+TEST(CleanLocations, AFileHeldWithoutDeleteSharingIsSkipped) {
+    Engine e;
+    e.tree.file(e.host("held.tmp"), 50, 30);
+    e.tree.file(e.host("free.tmp"), 60, 30);
+    const testing::HeldWithoutDeleteSharing held(e.root() + "\\held.tmp");
+    if (!held.held()) GTEST_SKIP() << "no program can refuse deletion here";
+    const CleanupResult result = e.run(CleanupMode::remove());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->bytes, 60u);
+    EXPECT_TRUE(fs::exists(e.host("held.tmp")));
+    EXPECT_FALSE(fs::exists(e.host("free.tmp")));
+}
 
 TEST(FolderSize, SumsFilesAndFailsOnAMissingFolder) {
     Engine e;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -53,6 +54,13 @@ TEST(ProgramPathKey, DropsTheExtendedPrefixAndIgnoresCase) {
     EXPECT_EQ(program_path_key("C:\\Nowhere\\App.exe").find("\\\\?\\"), std::string::npos);
 }
 
+// The system's listing order is its own; the tests compare sets.
+std::vector<std::string> sorted_walk(const std::string& pattern) {
+    std::vector<std::string> paths = walk(pattern);
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
 TEST(Walk, ExpandsStarsIntoExistingFolders) {
     testing::TempFolder temp;
     const std::string user_data = temp.file("User Data");
@@ -63,11 +71,11 @@ TEST(Walk, ExpandsStarsIntoExistingFolders) {
     tree.file(testing::host_of(user_data + "\\.hidden\\Cache\\Cache_Data\\x"), 4, 30);
     tree.file(testing::host_of(user_data + "\\Local State"), 4, 30); // a file, not a folder
 
-    EXPECT_EQ(walk(user_data + "\\*\\Cache\\Cache_Data"),
+    EXPECT_EQ(sorted_walk(user_data + "\\*\\Cache\\Cache_Data"),
               (std::vector<std::string>{user_data + "\\Default\\Cache\\Cache_Data",
                                         user_data + "\\Profile 1\\Cache\\Cache_Data"}));
     // A star in the last component takes files too; dot names never match.
-    EXPECT_EQ(walk(user_data + "\\*"),
+    EXPECT_EQ(sorted_walk(user_data + "\\*"),
               (std::vector<std::string>{user_data + "\\Default", user_data + "\\Local State",
                                         user_data + "\\Profile 1", user_data + "\\Profile 2"}));
     EXPECT_EQ(walk(user_data + "\\Default"), std::vector<std::string>{user_data + "\\Default"});
@@ -84,7 +92,7 @@ TEST(Walk, LinksExistAndLeadOnlyAsFolders) {
                                               testing::host_of(temp.file("link")));
     std::filesystem::create_symlink(testing::host_of(temp.file("nowhere")),
                                     testing::host_of(temp.file("dangling")));
-    EXPECT_EQ(walk(temp.file("*\\Cache")),
+    EXPECT_EQ(sorted_walk(temp.file("*\\Cache")),
               (std::vector<std::string>{temp.file("link\\Cache"), temp.file("real\\Cache")}));
     EXPECT_EQ(walk(temp.file("dangling")), std::vector<std::string>{temp.file("dangling")});
 }

@@ -17,4 +17,8 @@ InheritableHandle::~InheritableHandle() {
     ::close(static_cast<int>(value_));
 }
 
+HeldWithoutDeleteSharing::HeldWithoutDeleteSharing(const std::string&) {}
+
+HeldWithoutDeleteSharing::~HeldWithoutDeleteSharing() = default;
+
 } // namespace kes::testing

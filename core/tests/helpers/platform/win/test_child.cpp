@@ -22,4 +22,16 @@ InheritableHandle::~InheritableHandle() {
     CloseHandle(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(value_)));
 }
 
+HeldWithoutDeleteSharing::HeldWithoutDeleteSharing(const std::string& windows_path) {
+    const std::filesystem::path path(std::u8string(windows_path.begin(), windows_path.end()));
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    held_ = file != INVALID_HANDLE_VALUE;
+    value_ = reinterpret_cast<std::uintptr_t>(file);
+}
+
+HeldWithoutDeleteSharing::~HeldWithoutDeleteSharing() {
+    if (held_) CloseHandle(reinterpret_cast<HANDLE>(value_));
+}
+
 } // namespace kes::testing
