@@ -221,18 +221,18 @@ TEST(CleanLocations, CancelStopsWithinOneEntry) {
         e.tree.file(e.host("d" + std::to_string(i) + "\\f"), 1, 30);
         e.tree.set_age(e.host("d" + std::to_string(i)), 30);
     }
-    auto flag = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool> flag{false};
     int listings = 0;
     e.rules.list_dir = [&](std::string_view folder) {
-        if (++listings == 2) flag->store(true); // raised while the first sub-folder is listed
+        if (++listings == 2) flag.store(true); // raised while the first sub-folder is listed
         return platform::list_dir(folder);
     };
-    EXPECT_FALSE(e.run(CleanupMode::measure(flag)));
+    EXPECT_FALSE(e.run(CleanupMode::measure(&flag)));
     EXPECT_EQ(listings, 2);
 
-    flag->store(true);
+    flag.store(true);
     listings = 0;
-    EXPECT_FALSE(e.run(CleanupMode::measure(flag))); // raised before the root is opened
+    EXPECT_FALSE(e.run(CleanupMode::measure(&flag))); // raised before the root is opened
     EXPECT_EQ(listings, 0);
     const CleanupResult deleting = e.run(CleanupMode::remove()); // delete mode has no flag to look at
     ASSERT_TRUE(deleting);

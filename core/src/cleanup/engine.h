@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -19,15 +18,22 @@ namespace kes::cleanup {
 
 struct CleanupMode {
     bool deleting = false;
-    // Measure only: raised by another thread to stop the run.
-    std::shared_ptr<const std::atomic<bool>> cancel;
+    // Measure only: raised by another thread to stop the run; it outlives the run.
+    const std::atomic<bool>* cancel = nullptr;
 
-    static CleanupMode measure(std::shared_ptr<const std::atomic<bool>> flag = nullptr) {
-        return {false, std::move(flag)};
-    }
+    static CleanupMode measure(const std::atomic<bool>* flag = nullptr) { return {false, flag}; }
     static CleanupMode remove() { return {true, nullptr}; }
     bool cancelled() const { return !deleting && cancel && cancel->load(); }
 };
+}
+static CleanupMode remove() {
+    return {true, nullptr};
+}
+bool cancelled() const {
+    return !deleting && cancel && cancel->load();
+}
+}
+;
 
 struct CleanupTotals {
     std::vector<i18n::Msg> browsers_open;
