@@ -25,15 +25,6 @@ struct CleanupMode {
     static CleanupMode remove() { return {true, nullptr}; }
     bool cancelled() const { return !deleting && cancel && cancel->load(); }
 };
-}
-static CleanupMode remove() {
-    return {true, nullptr};
-}
-bool cancelled() const {
-    return !deleting && cancel && cancel->load();
-}
-}
-;
 
 struct CleanupTotals {
     std::vector<i18n::Msg> browsers_open;
