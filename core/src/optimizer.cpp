@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 
+#include "cleanup/run.h"
 #include "logging.h"
 #include "panic.h"
 #include "power_settings.h"
@@ -133,6 +134,13 @@ void book_junk(OptimizeResult& result, const JunkSummary& junk) {
     result.admin_skipped += junk.admin_skipped;
 }
 
+std::vector<std::string> rendered(const std::vector<Msg>& labels, i18n::Lang lang) {
+    std::vector<std::string> texts;
+    for (const Msg& label : labels)
+        texts.push_back(i18n::render(label, lang));
+    return texts;
+}
+
 void power_step(OptimizeResult& result, Ctx& ctx) {
     const bool battery = step<bool>(result, "battery check", [&]() -> StepResult<bool> {
                              return ctx.machine->has_battery();
@@ -237,6 +245,15 @@ void record_applied(OptimizeResult& result, Ctx& ctx, const tweaks::TweakEntry& 
         result, entry.id, tweak_step([&] { return tweaks::apply::apply_tweak(ctx, entry, "optimize"); }));
     summary_line(result, outcome ? static_cast<std::uint8_t>(*outcome) : kFailureBooked, entry.id,
                  entry.done_text);
+}
+
+StepResult<std::optional<JunkSummary>> clean_junk(Ctx& ctx, i18n::Lang lang) {
+    const cleanup::CleanupResult result = cleanup::run(ctx, cleanup::CleanupMode::remove());
+    // Only a measurement can be cancelled.
+    if (!result) return std::optional<JunkSummary>();
+    return std::optional<JunkSummary>(JunkSummary{rendered(result->browsers_open, lang),
+                                                  rendered(result->apps_open, lang), result->bytes,
+                                                  result->skipped_for_admin});
 }
 
 OptimizeResult run(const tweaks::TweakCatalogue& catalogue, const OptimizeHooks& hooks,

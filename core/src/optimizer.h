@@ -62,6 +62,9 @@ using Progress = std::function<void(unsigned step, const i18n::Msg& text)>;
 // An outcome already booked as a failed step.
 inline constexpr std::uint8_t kFailureBooked = 255;
 
+// The clean-junk step: the junk clean-up in delete mode, its labels rendered in lang.
+StepResult<std::optional<JunkSummary>> clean_junk(Ctx& ctx, i18n::Lang lang);
+
 OptimizeResult run(const tweaks::TweakCatalogue& catalogue, const OptimizeHooks& hooks,
                    const Progress& progress, bool make_restore_point_first);
 // Applies one tweak and books its outcome.

@@ -74,10 +74,7 @@ int optimize_command(const Args& args) {
     Ctx ctx = driver_ctx(args);
     optimizer::OptimizeHooks hooks{ctx, [&]() -> StepResult<bool> { return make_restore_point(ctx); },
                                    [&]() -> StepResult<optimizer::MemoryFreed> { return free_memory(ctx); },
-                                   []() -> StepResult<std::optional<optimizer::JunkSummary>> {
-                                       fmt::print("Junk clean-up is not in this build yet.\n");
-                                       return std::optional<optimizer::JunkSummary>();
-                                   }};
+                                   [&]() { return optimizer::clean_junk(ctx, *lang); }};
     const auto progress = [&](unsigned step, const i18n::Msg& text) {
         fmt::print("[{}] {}\n", step, i18n::render(text, *lang));
         std::fflush(stdout);
@@ -87,6 +84,7 @@ int optimize_command(const Args& args) {
     print_lines("Done", result.done, *lang);
     print_lines("Already set", result.already_set, *lang);
     print_lines("Notes", result.notes, *lang);
+    if (result.junk_freed) fmt::print("junk freed {} bytes\n", *result.junk_freed);
     fmt::print("applied {} · unchanged {} · needs administrator {} · failed steps {} · programs trimmed {}\n",
                result.applied, result.unchanged, result.admin_skipped, result.failed_steps,
                result.programs_trimmed);

@@ -3,9 +3,11 @@
 //   kes-sim-tool powercfg ARGS…
 //   kes-sim-tool powershell -NoProfile -NonInteractive -Command SCRIPT
 //   kes-sim-tool winget ARGS…
+//   kes-sim-tool ipconfig ARGS…
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,11 +37,54 @@ int run_powercfg(const std::vector<std::string>& args) {
     return answer.exit_code;
 }
 
-// Answers the one script the core sends: making a restore point, which Windows allows only to an
-// administrator. The restore points made are kept in the state's "restore_points" list.
+bool simulated_admin() {
+    bool admin = false;
+    kes::platform::sim::read_state([&](const kes::pyjson::JsonObject& state) {
+        const kes::pyjson::JsonObject* machine = kes::platform::sim::find_section(state, "machine");
+        const kes::pyjson::JsonValue* is_admin = machine ? machine->find("is_admin") : nullptr;
+        admin = is_admin && is_admin->as_bool() && *is_admin->as_bool();
+    });
+    return admin;
+}
+
+// Empties the Delivery Optimization cache, which only an administrator may do.
+int delete_delivery_cache() {
+    using namespace kes;
+    if (!simulated_admin()) {
+        std::fputs("Delete-DeliveryOptimizationCache : Access is denied.\r\n", stderr);
+        return 1;
+    }
+    const auto windows = platform::sim::env("SystemRoot");
+    const auto cache =
+        windows ? platform::sim::to_host(*windows +
+                                         "\\ServiceProfiles\\NetworkService\\AppData\\Local\\Microsoft\\"
+                                         "Windows\\DeliveryOptimization\\Cache")
+                : std::nullopt;
+    std::error_code ec;
+    if (cache) {
+        for (std::filesystem::directory_iterator it(*cache, ec), end; !ec && it != end; it.increment(ec))
+            std::filesystem::remove_all(it->path(), ec);
+    }
+    return 0;
+}
+
+int run_ipconfig(const std::vector<std::string>& args) {
+    if (args.size() == 1 && (args[0] == "/flushdns" || args[0] == "-flushdns")) {
+        std::fputs("\r\nWindows IP Configuration\r\n\r\nSuccessfully flushed the DNS Resolver Cache.\r\n",
+                   stdout);
+        return 0;
+    }
+    std::fputs("\r\nError: unrecognized or incomplete command line.\r\n", stdout);
+    return 1;
+}
+
+// Answers the scripts the core sends: making a restore point, which Windows allows only to an
+// administrator (the restore points made are kept in the state's "restore_points" list), and
+// emptying the Delivery Optimization cache.
 int run_powershell(const std::vector<std::string>& args) {
     using namespace kes;
     const std::string script = args.empty() ? std::string() : args.back();
+    if (script == "Delete-DeliveryOptimizationCache -Force -ErrorAction Stop") return delete_delivery_cache();
     if (!script.starts_with("Checkpoint-Computer ")) {
         std::fprintf(stderr, "The term '%s' is not recognized as the name of a cmdlet.\r\n",
                      script.substr(0, script.find(' ')).c_str());
@@ -108,6 +153,7 @@ int main(int argc, char** argv) {
     if (!args.empty() && args[0] == "powercfg") return run_powercfg({args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "powershell") return run_powershell({args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "winget") return run_winget({args.begin() + 1, args.end()});
-    std::fputs("usage: kes-sim-tool powercfg|powershell|winget ARGS…\n", stderr);
+    if (!args.empty() && args[0] == "ipconfig") return run_ipconfig({args.begin() + 1, args.end()});
+    std::fputs("usage: kes-sim-tool powercfg|powershell|winget|ipconfig ARGS…\n", stderr);
     return 2;
 }

@@ -45,4 +45,20 @@ private:
     std::thread drain_;
 };
 
+// A file opened by this process without letting others delete it, as another program may hold it; on
+// Linux, where no program can refuse that, nothing is held.
+class HeldWithoutDeleteSharing {
+public:
+    explicit HeldWithoutDeleteSharing(const std::string& windows_path);
+    ~HeldWithoutDeleteSharing();
+    HeldWithoutDeleteSharing(const HeldWithoutDeleteSharing&) = delete;
+    HeldWithoutDeleteSharing& operator=(const HeldWithoutDeleteSharing&) = delete;
+
+    bool held() const { return held_; }
+
+private:
+    std::uint64_t value_ = 0;
+    bool held_ = false;
+};
+
 } // namespace kes::testing

@@ -368,7 +368,39 @@ else
 fi
 # Undo restores a value and the key holding it, not the folders above it. Windows always has those
 # folders, a fresh Wine prefix not yet: one round first makes them, as Windows has them.
-run optimize > /dev/null 2>&1
+# junk: the simulated PC's seeded junk is measured and left in place; the optimisation then deletes
+# exactly what was measured, and what is younger than a day stays
+if [ -z "$emulator" ]; then
+    local_host=$(host_path "$profile\\AppData\\Local")
+    measure=$(run junk measure | tr -d '\r')
+    [[ "$measure" == *"Chrome: 1581056 bytes in 3 files"* ]] || fail "junk measure: Chrome [$measure]"
+    [[ "$measure" == *"Windows temporary files: left alone, needs administrator"* ]] || fail "junk measure: admin line"
+    [[ "$measure" =~ bytes\ ([0-9]+)\ ·\ files\ ([0-9]+)\ ·\ skipped\ for\ administrator\ ([0-9]+) ]] ||
+        fail "junk measure: no totals [$measure]"
+    measured=${BASH_REMATCH[1]:-0}
+    check_eq "${BASH_REMATCH[2]:-}" 13 "junk measure: files"
+    check_eq "${BASH_REMATCH[3]:-}" 6 "junk measure: places skipped for administrator"
+    [ -f "$local_host/Temp/setup-4f2a.log" ] || fail "junk measure deleted a file"
+    dev=$(run junk measure --dev-caches | tr -d '\r')
+    [[ "$dev" == *"Programming caches: 307200 bytes in 1 files"* ]] || fail "junk measure --dev-caches [$dev]"
+    root=$(run junk measure --root "$profile\\AppData\\Local\\Temp" | tr -d '\r')
+    check_eq "$root" "bytes 633344 · files 3 · skipped for administrator 1" "junk measure --root"
+    run junk measure --root "C:\\Nowhere" > /dev/null 2>&1; check_eq $? 1 "junk measure --root: missing folder"
+    run junk sweep > /dev/null 2>&1; check_eq $? 2 "junk: unknown subcommand"
+    run junk clean --dev-caches > /dev/null 2>&1; check_eq $? 2 "junk clean: measuring flag"
+    round=$(run optimize 2>&1 | tr -d '\r')
+    [[ "$round" == *"junk freed $measured bytes"* ]] || fail "optimize: junk freed [$round] vs $measured"
+    [[ "$round" == *"Cleaned up "*" of junk files"* ]] || fail "optimize: no junk line"
+    [ ! -e "$local_host/Temp/setup-4f2a.log" ] || fail "optimize: old temporary file still there"
+    [ ! -e "$local_host/Temp/7zS1A2B" ] || fail "optimize: emptied folder still there"
+    [ -f "$local_host/Temp/chrome_installer.log" ] || fail "optimize: a file younger than a day went"
+    [ -f "$local_host/Packages/MicrosoftTeams_8wekyb3d8bbwe/AC/Temp/session.tmp" ] || fail "optimize: excluded app"
+    [ -f "$local_host/npm-cache/_cacache/content-v2/sha512/3a/9f/1c2d" ] || fail "optimize: programming cache"
+    check_eq "$(run junk clean | tr -d '\r' | tail -n 1)" "bytes 0 · files 0 · skipped for administrator 6" \
+        "junk clean after the optimisation"
+else
+    run optimize > /dev/null 2>&1
+fi
 run undo-all > /dev/null 2>&1
 before=$(snapshot)
 first=$(run optimize | tr -d '\r')

@@ -1,5 +1,6 @@
 #include "platform/linux/sim_state.h"
 
+#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -98,10 +99,51 @@ pyjson::JsonObject load(const fs::path& file) {
     return default_state();
 }
 
+// "%NAME%\\rest" under the simulated folder that NAME names, and that folder; none for another text.
+std::optional<std::pair<fs::path, fs::path>> seed_place(std::string_view text) {
+    const std::size_t end = text.find('%', 1);
+    if (text.empty() || text[0] != '%' || end == std::string_view::npos) return std::nullopt;
+    const auto base = env(text.substr(1, end - 1));
+    if (!base) return std::nullopt;
+    const auto host_base = to_host(*base);
+    const auto host = to_host(*base + std::string(text.substr(end + 1)));
+    if (!host_base || !host) return std::nullopt;
+    return std::pair{*host, *host_base};
+}
+
+// The junk a used PC has: temporary files and caches of several ages, each folder on the way as old as
+// the file put in it last. Seeded once, with the state, so that what a clean-up removes stays gone.
+void seed_junk_files() {
+    const pyjson::JsonObject profile = default_state();
+    const pyjson::JsonValue* list = profile.find("junk_files");
+    if (!list || !list->as_array()) return;
+    const auto now = fs::file_time_type::clock::now();
+    for (const pyjson::JsonValue& entry : *list->as_array()) {
+        const pyjson::JsonObject* file = entry.as_object();
+        const pyjson::JsonValue* path = file ? file->find("path") : nullptr;
+        const auto bytes = file ? pyjson::int_as<std::uint32_t>(file->find("bytes")) : std::nullopt;
+        const auto hours = file ? pyjson::int_as<std::uint32_t>(file->find("age_hours")) : std::nullopt;
+        const auto place = path && path->as_str() ? seed_place(path->as_str()->text()) : std::nullopt;
+        if (!place || !bytes || !hours) continue;
+        const auto& [host, base] = *place;
+        std::error_code ec;
+        fs::create_directories(host.parent_path(), ec);
+        std::ofstream(host, std::ios::binary) << std::string(*bytes, 'x');
+        const auto when = now - std::chrono::hours(*hours);
+        fs::last_write_time(host, when, ec);
+        for (fs::path folder = host.parent_path();
+             folder != base && folder.has_relative_path() && folder != root();
+             folder = folder.parent_path()) {
+            fs::last_write_time(folder, when, ec);
+        }
+    }
+}
+
 // The Windows tools the core runs, as scripts at their places on the simulated PC.
 void install_tools() {
     constexpr std::pair<std::string_view, std::string_view> kTools[] = {
         {"System32\\powercfg.exe", "powercfg"},
+        {"System32\\ipconfig.exe", "ipconfig"},
         {"System32\\WindowsPowerShell\\v1.0\\powershell.exe", "powershell"},
     };
     for (const auto& [path, tool] : kTools) {
@@ -129,6 +171,7 @@ Loaded& current() {
         const bool fresh = !fs::exists(file);
         loaded = Loaded{file, load(file), stamp_of(file)};
         if (fresh || !fs::exists(file)) save(*loaded);
+        if (fresh) seed_junk_files();
         install_tools();
     }
     return *loaded;

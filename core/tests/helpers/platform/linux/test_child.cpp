@@ -46,4 +46,8 @@ bool SlowPipe::write(std::string_view bytes) {
     return true;
 }
 
+HeldWithoutDeleteSharing::HeldWithoutDeleteSharing(const std::string&) {}
+
+HeldWithoutDeleteSharing::~HeldWithoutDeleteSharing() = default;
+
 } // namespace kes::testing

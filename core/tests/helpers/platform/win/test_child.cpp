@@ -50,4 +50,16 @@ bool SlowPipe::write(std::string_view bytes) {
            written == bytes.size();
 }
 
+HeldWithoutDeleteSharing::HeldWithoutDeleteSharing(const std::string& windows_path) {
+    const std::filesystem::path path(std::u8string(windows_path.begin(), windows_path.end()));
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    held_ = file != INVALID_HANDLE_VALUE;
+    value_ = reinterpret_cast<std::uintptr_t>(file);
+}
+
+HeldWithoutDeleteSharing::~HeldWithoutDeleteSharing() {
+    if (held_) CloseHandle(reinterpret_cast<HANDLE>(value_));
+}
+
 } // namespace kes::testing

@@ -1,0 +1,170 @@
+#include "platform/no_follow.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/files.h"
+#include "platform/linux/sim_pc.h"
+#include "unicode.h"
+
+namespace kes::platform {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::uint32_t windows_code(int error) {
+    switch (error) {
+    case ENOENT:
+        return 2;
+    case ENOTDIR:
+        return 3;
+    case EACCES:
+    case EPERM:
+        return 5;
+    case ELOOP:
+        return 1920; // ERROR_CANT_ACCESS_FILE
+    default:
+        return 31;
+    }
+}
+
+IoError os_error(int error) {
+    const std::uint32_t code = windows_code(error);
+    return IoError::from_os(code, system_message(code));
+}
+
+double seconds(const struct statx_timestamp& stamp) {
+    return static_cast<double>(stamp.tv_sec) + static_cast<double>(stamp.tv_nsec) / 1e9;
+}
+
+std::optional<std::string> fd_target(int fd) {
+    std::error_code ec;
+    const fs::path target = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    if (ec) return std::nullopt;
+    return target.string();
+}
+
+// The Windows path of a resolved host path under the simulated PC's root, even when the root itself
+// is named through a link.
+std::optional<std::string> windows_of_resolved(const fs::path& resolved) {
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(sim::root(), ec);
+    if (ec) return std::nullopt;
+    const fs::path relative = resolved.lexically_relative(root);
+    if (relative.empty() || *relative.begin() == "..") return std::nullopt;
+    return sim::to_windows(sim::root() / relative);
+}
+
+// The same attributes as Windows reports them: a symbolic link is a reparse point, and a file
+// without the owner's write bit is read-only.
+std::uint32_t attributes_of(mode_t mode) {
+    if (S_ISLNK(mode)) return kAttributeReparsePoint;
+    std::uint32_t attributes = S_ISDIR(mode) ? kAttributeDirectory : 0x80;
+    if ((mode & S_IWUSR) == 0) attributes |= kAttributeReadOnly;
+    return attributes;
+}
+
+} // namespace
+
+Result<OpenItem> open_no_follow(std::string_view path, bool /*delete_access*/) {
+    const auto host = sim::to_host(path);
+    if (!host) return fail(os_error(ENOENT));
+    const int fd = ::open(host->c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return fail(os_error(errno));
+    OpenItem item;
+    item.handle_ = fd;
+    struct statx info {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &info) != 0) {
+        return fail(os_error(errno));
+    }
+    item.device_ = (static_cast<std::uint64_t>(info.stx_dev_major) << 32) | info.stx_dev_minor;
+    item.inode_ = info.stx_ino;
+    item.facts.attributes = attributes_of(info.stx_mode);
+    item.facts.size = info.stx_size;
+    item.facts.last_write = seconds(info.stx_mtime);
+    // Windows lets a file keep an older creation time; Linux cannot set a birth time, so the
+    // simulated PC's aged files take the earlier of birth and modification.
+    item.facts.creation = item.facts.last_write;
+    if ((info.stx_mask & STATX_BTIME) != 0 && seconds(info.stx_btime) < item.facts.creation) {
+        item.facts.creation = seconds(info.stx_btime);
+    }
+    const auto target = fd_target(fd);
+    if (!target) return fail(os_error(ENOENT));
+    const auto windows = windows_of_resolved(*target);
+    item.facts.final_path = windows ? "\\\\?\\" + *windows : *target;
+    item.host_ = *target;
+    return item;
+}
+
+bool OpenItem::mark_for_deletion() {
+    if (handle_ == kClosed) return false;
+    const auto target = fd_target(static_cast<int>(handle_));
+    if (!target) return false;
+    // The item must still be where it was inspected, not moved away since.
+    if (*target != host_) return false;
+    const fs::path own(*target);
+    const int parent = ::open(own.parent_path().c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (parent < 0) return false;
+    bool removed = false;
+    // The parent must be the folder the item was found in, and the name must still lead to the
+    // inspected item: a swap between inspection and removal is refused.
+    const auto parent_target = fd_target(parent);
+    struct stat now {};
+    if (parent_target && fs::path(*parent_target) == own.parent_path() &&
+        ::fstatat(parent, own.filename().c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        static_cast<std::uint64_t>(now.st_ino) == inode_ &&
+        ((static_cast<std::uint64_t>(major(now.st_dev)) << 32) | minor(now.st_dev)) == device_) {
+        const int flags = S_ISDIR(now.st_mode) ? AT_REMOVEDIR : 0;
+        removed = ::unlinkat(parent, own.filename().c_str(), flags) == 0;
+    }
+    ::close(parent);
+    return removed;
+}
+
+void OpenItem::close() {
+    if (handle_ == kClosed) return;
+    ::close(static_cast<int>(std::exchange(handle_, kClosed)));
+}
+
+std::optional<ItemMetadata> item_metadata(std::string_view path, bool follow_links) {
+    const auto host = sim::to_host(path);
+    if (!host) return std::nullopt;
+    struct stat info {};
+    const int rc = follow_links ? ::stat(host->c_str(), &info) : ::lstat(host->c_str(), &info);
+    if (rc != 0) return std::nullopt;
+    ItemMetadata meta;
+    meta.directory = S_ISDIR(info.st_mode);
+    meta.reparse_point = S_ISLNK(info.st_mode);
+    meta.name_surrogate = meta.reparse_point;
+    meta.size = static_cast<std::uint64_t>(info.st_size);
+    return meta;
+}
+
+std::optional<std::string> long_path_name(std::string_view path) {
+    // No short names here: the long name is the existing item's name as given.
+    const auto host = sim::to_host(path);
+    std::error_code ec;
+    if (!host || !fs::exists(fs::symlink_status(*host, ec))) return std::nullopt;
+    return std::string(path);
+}
+
+bool same_path_text(std::string_view a, std::string_view b) {
+    return unicode::to_lower(a) == unicode::to_lower(b);
+}
+
+std::optional<std::string> image_path(std::uint64_t pid) {
+    if (pid == 0) return std::nullopt;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+    if (ec) return std::nullopt;
+    if (const auto windows = windows_of_resolved(exe)) return windows;
+    return std::nullopt;
+}
+
+} // namespace kes::platform
