@@ -85,6 +85,16 @@ bool is_set(std::uint32_t attributes, std::uint32_t bit) {
     return (attributes & bit) != 0;
 }
 
+// Removes a folder whose content was just walked, when the same folder is still at its path.
+void remove_emptied_folder(const std::string& open_path) {
+    auto item = open_no_follow(open_path, true);
+    if (!item || is_set(item->facts.attributes, platform::kAttributeReparsePoint) ||
+        !is_set(item->facts.attributes, platform::kAttributeDirectory) ||
+        !same_path_text(item->facts.final_path, open_path))
+        return;
+    (void)item->mark_for_deletion();
+}
+
 } // namespace
 
 std::string path_key(std::string_view path) {
@@ -145,9 +155,12 @@ bool delete_entry(const std::string& final_path, const std::string& reached,
         if (rules.now - std::max(facts.creation, facts.last_write) < rules.min_age) continue;
         if (is_set(facts.attributes, platform::kAttributeDirectory)) {
             if (pattern) continue;
-            if (delete_entry(facts.final_path, child_reached, std::nullopt, rules, mode, totals, depth + 1))
-                return true;
-            if (mode.deleting) (void)item->mark_for_deletion();
+            // Some systems refuse to list a folder held open with delete access, so it is let go while
+            // its content is walked and opened again, as the same place, to be removed.
+            const std::string folder = facts.final_path;
+            item->close();
+            if (delete_entry(folder, child_reached, std::nullopt, rules, mode, totals, depth + 1)) return true;
+            if (mode.deleting) remove_emptied_folder(open_path);
             continue;
         }
         if (is_set(facts.attributes, platform::kAttributeReadOnly)) continue;
