@@ -188,6 +188,7 @@ public:
     std::optional<std::vector<NetCounters>> network_counters() override { return read_network(); }
     GpuCounterLists gpu_engines() override { return {}; }
     kmt::GpuAdapters& gpu_adapters() override { return adapters_; }
+    ProcessInfo& process_info() override { return platform_process_info(); }
     Result<std::vector<ProcessStats>> process_list() override { return read_processes(); }
     std::uint32_t processor_count() override { return processor_count_; }
     bool nvidia_tool_present() override { return nvidia_present_; }
