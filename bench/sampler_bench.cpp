@@ -40,7 +40,9 @@ public:
     void collect() override { ++tick_; }
     std::optional<double> counter_value() override { return 12.5; }
     double system_times() override { return 12.5; }
-    Result<MemoryStatus> memory_status() override { return MemoryStatus{16ull << 30, 5ull << 30}; }
+    Result<monitor::MemoryStatus> memory_status() override {
+        return monitor::MemoryStatus{16ull << 30, 5ull << 30};
+    }
     DiskCounters disk_counters() override { return {true, tick_ * 4096, tick_ * 8192}; }
     std::optional<std::vector<NetCounters>> network_counters() override {
         return std::vector<NetCounters>{{"Ethernet", tick_ * 1500, tick_ * 500},
