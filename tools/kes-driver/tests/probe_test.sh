@@ -39,6 +39,9 @@ grep -qE '^sample 2: .*network received [0-9]+ sent [0-9]+ bytes/s' "$work/monit
 [ "$(grep -c '^  using memory:' "$work/monitor.txt")" == 4 ] || fail "monitor: memory rows from sample 2"
 [ "$(grep -cE '^    .+: [0-9.]+%, [0-9]+ bytes, [1-9][0-9]* process(es)?$' "$work/monitor.txt")" -ge 4 ] ||
     fail "monitor: process rows"
+if [ -z "$emulator" ]; then
+    grep -qE '^    .+: [0-9.]+%, [1-9][0-9]* bytes, ' "$work/monitor.txt" || fail "monitor: this machine's process memory"
+fi
 run monitor --ticks 0 > /dev/null 2>&1; [ $? == 2 ] || fail "monitor --ticks 0 is a bad argument"
 
 run drives > "$work/drives" 2>&1 || fail "drives exits 0"
