@@ -39,6 +39,7 @@ int optimize_command(const Args& args);
 int undo_all_command(const Args& args);
 int probe_command(const Args& args);
 int drives_command(const Args& args);
+int monitor_command(const Args& args);
 int health_command(const Args& args);
 int sysinfo_command(const Args& args);
 int jobs_command(const Args& args);

@@ -13,6 +13,7 @@
 
 #include "diskhealth.h"
 #include "monitor/kmt.h"
+#include "monitor/process_info.h"
 #include "result.h"
 
 namespace kes::monitor {
@@ -70,6 +71,7 @@ public:
     virtual GpuCounterLists gpu_engines() = 0;
     virtual kmt::GpuAdapters& gpu_adapters() = 0;
     virtual Result<std::vector<ProcessStats>> process_list() = 0;
+    virtual ProcessInfo& process_info() = 0;
     virtual std::uint32_t processor_count() = 0;
     virtual bool nvidia_tool_present() = 0;
 };

@@ -20,6 +20,10 @@ void use_binary_stdio();
 // when the program lies under its root, else the host path.
 Result<std::string> own_program_path();
 
+// The memory this process holds in physical memory (its working set, the resident set on Linux), in
+// bytes; 0 when it can't be read.
+std::uint64_t resident_bytes();
+
 // IsUserAnAdmin, asked once per process and remembered (on Linux: running as root).
 bool is_user_an_admin_cached();
 

@@ -24,6 +24,26 @@ if [ -z "$emulator" ]; then
     grep -q '^graphics adapter NVIDIA RTX 3060: .* temperature 45.2$' "$work/probe.txt" || fail "probe: adapters"
 fi
 
+# Five published samples, numbered 1 to 5, each with real memory figures; the busiest programs from the
+# second on.
+run monitor --ticks 5 > "$work/monitor" 2>&1 || fail "monitor exits 0"
+tr -d '\r' < "$work/monitor" > "$work/monitor.txt"
+[ "$(grep -oE '^sample [0-9]+:' "$work/monitor.txt" | tr -d 'sample :' | tr '\n' ' ')" == "1 2 3 4 5 " ] ||
+    fail "monitor: samples 1 to 5 in order"
+[ "$(grep -cE '^sample [1-5]: processor [0-9.]+%, memory [1-9][0-9]* of [1-9][0-9]* bytes \([0-9.]+%\), disk read' \
+    "$work/monitor.txt")" == 5 ] || fail "monitor: processor and memory figures"
+grep -qE '^sample 1: .*disk read measuring write measuring bytes/s, network received measuring' "$work/monitor.txt" ||
+    fail "monitor: no rates in the first sample"
+grep -qE '^sample 2: .*network received [0-9]+ sent [0-9]+ bytes/s' "$work/monitor.txt" || fail "monitor: rates from sample 2"
+[ "$(grep -c '^  using the processor:' "$work/monitor.txt")" == 4 ] || fail "monitor: processor rows from sample 2"
+[ "$(grep -c '^  using memory:' "$work/monitor.txt")" == 4 ] || fail "monitor: memory rows from sample 2"
+[ "$(grep -cE '^    .+: [0-9.]+%, [0-9]+ bytes, [1-9][0-9]* process(es)?$' "$work/monitor.txt")" -ge 4 ] ||
+    fail "monitor: process rows"
+if [ -z "$emulator" ]; then
+    grep -qE '^    .+: [0-9.]+%, [1-9][0-9]* bytes, ' "$work/monitor.txt" || fail "monitor: this machine's process memory"
+fi
+run monitor --ticks 0 > /dev/null 2>&1; [ $? == 2 ] || fail "monitor --ticks 0 is a bad argument"
+
 run drives > "$work/drives" 2>&1 || fail "drives exits 0"
 tr -d '\r' < "$work/drives" > "$work/drives.txt"
 grep -q '^Windows is on disk ' "$work/drives.txt" || fail "drives: the Windows disk line"
@@ -47,5 +67,5 @@ else
     grep -qE '^Windows: [0-9]+\.[0-9]+\.[0-9]+' "$work/sysinfo.txt" || fail "sysinfo: Wine's version"
 fi
 
-[ $failures -eq 0 ] || { cat "$work/probe.txt" "$work/drives.txt" "$work/health.txt" "$work/sysinfo.txt"; exit 1; }
-echo "probe, drives, health and sysinfo: all checks passed"
+[ $failures -eq 0 ] || { cat "$work/probe.txt" "$work/monitor.txt" "$work/drives.txt" "$work/health.txt" "$work/sysinfo.txt"; exit 1; }
+echo "probe, monitor, drives, health and sysinfo: all checks passed"

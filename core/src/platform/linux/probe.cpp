@@ -53,14 +53,16 @@ std::optional<SystemTimes> read_system_times() {
     return SystemTimes{ticks_to_units(idle), ticks_to_units(idle + busy)};
 }
 
+// A "Key:   1234 kB" line of /proc/meminfo or /proc/<pid>/status, line by line: status files begin with
+// lines whose values are not numbers.
 std::optional<std::uint64_t> meminfo_bytes(const std::string& text, std::string_view key) {
     std::istringstream in(text);
-    std::string name;
-    std::uint64_t kib = 0;
-    std::string unit;
-    while (in >> name >> kib) {
-        std::getline(in, unit);
-        if (name.size() == key.size() + 1 && name.starts_with(key) && name.back() == ':') return kib * 1024;
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() <= key.size() || !line.starts_with(key) || line[key.size()] != ':') continue;
+        std::istringstream value(line.substr(key.size() + 1));
+        std::uint64_t kib = 0;
+        if (value >> kib) return kib * 1024;
+        return std::nullopt;
     }
     return std::nullopt;
 }
@@ -188,6 +190,7 @@ public:
     std::optional<std::vector<NetCounters>> network_counters() override { return read_network(); }
     GpuCounterLists gpu_engines() override { return {}; }
     kmt::GpuAdapters& gpu_adapters() override { return adapters_; }
+    ProcessInfo& process_info() override { return platform_process_info(); }
     Result<std::vector<ProcessStats>> process_list() override { return read_processes(); }
     std::uint32_t processor_count() override { return processor_count_; }
     bool nvidia_tool_present() override { return nvidia_present_; }

@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <execinfo.h>
@@ -105,6 +106,15 @@ void install_fault_handler(void (*handler)(const std::string& description)) {
     fault_handler = handler;
     for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE})
         std::signal(signal, on_signal);
+}
+
+std::uint64_t resident_bytes() {
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm) return 0;
+    unsigned long long size = 0, resident = 0;
+    const bool read = std::fscanf(statm, "%llu %llu", &size, &resident) == 2;
+    std::fclose(statm);
+    return read ? resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) : 0;
 }
 
 } // namespace kes::platform

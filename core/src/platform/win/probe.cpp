@@ -184,6 +184,7 @@ public:
 
     kmt::GpuAdapters& gpu_adapters() override { return adapters_; }
 
+    ProcessInfo& process_info() override { return platform_process_info(); }
     Result<std::vector<ProcessStats>> process_list() override {
         const NtQuerySystemInformationFn query = nt_query();
         if (!query) return fail(platform::win::os_error(ERROR_PROC_NOT_FOUND));

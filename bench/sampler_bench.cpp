@@ -1,0 +1,172 @@
+// One live sample: the processor time of a sample on this machine's own probe (processes included),
+// sample_once over a probe with 300 processes, and the resident memory after 3,600 samples (an hour
+// of the Live monitor) against after 10.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "monitor/sampler.h"
+#include "platform/process.h"
+
+namespace {
+
+using namespace kes;
+using namespace kes::monitor;
+
+constexpr std::uint64_t kProcesses = 300;
+
+class BenchInfo final : public ProcessInfo {
+public:
+    std::optional<std::string> image_path(std::uint64_t pid) override {
+        return fmt::format("C:\\Program Files\\App{}\\app{}.exe", pid % 40, pid % 40);
+    }
+    std::string file_description(const std::string& path) override {
+        return "Application " + path.substr(17, 5);
+    }
+};
+
+// 300 processes of 60 programs; every tick each uses a little processor time, and every 30th tick a
+// tenth of them end and new ones start with new ids, as on a busy desktop.
+class BenchProbe final : public SampleProbe {
+public:
+    BenchProbe() : adapters_(nullptr) { respawn(); }
+
+    void collect() override { ++tick_; }
+    std::optional<double> counter_value() override { return 12.5; }
+    double system_times() override { return 12.5; }
+    Result<monitor::MemoryStatus> memory_status() override {
+        return monitor::MemoryStatus{16ull << 30, 5ull << 30};
+    }
+    DiskCounters disk_counters() override { return {true, tick_ * 4096, tick_ * 8192}; }
+    std::optional<std::vector<NetCounters>> network_counters() override {
+        return std::vector<NetCounters>{{"Ethernet", tick_ * 1500, tick_ * 500},
+                                        {"Loopback Pseudo-Interface 1", 0, 0}};
+    }
+    GpuCounterLists gpu_engines() override { return {}; }
+    kmt::GpuAdapters& gpu_adapters() override { return adapters_; }
+    Result<std::vector<ProcessStats>> process_list() override {
+        if (tick_ % 30 == 0) respawn();
+        for (std::size_t i = 0; i < list_.size(); ++i)
+            list_[i].cpu_time += (i % 7) * 10'000;
+        return list_;
+    }
+    ProcessInfo& process_info() override { return info_; }
+    std::uint32_t processor_count() override { return 8; }
+    bool nvidia_tool_present() override { return false; }
+
+private:
+    void respawn() {
+        if (list_.empty()) {
+            for (std::uint64_t i = 0; i < kProcesses; ++i)
+                list_.push_back(process(1000 + i * 4));
+            return;
+        }
+        for (std::size_t i = 0; i < list_.size(); i += 10)
+            list_[i] = process(next_pid_ += 4);
+    }
+
+    ProcessStats process(std::uint64_t pid) {
+        return {.name = fmt::format("program{}.exe", pid % 60),
+                .pid = pid,
+                .create_time = pid * 7,
+                .cpu_time = 0,
+                .memory = (pid % 97 + 1) * 1'000'000};
+    }
+
+    std::uint64_t tick_ = 0;
+    std::uint64_t next_pid_ = 100'000;
+    std::vector<ProcessStats> list_;
+    kmt::GpuAdapters adapters_;
+    BenchInfo info_;
+};
+
+class NoRunner final : public system::proc::ProcessRunner {
+public:
+    Result<system::proc::CapturedOutput, system::proc::RunError>
+    run_capture(const system::proc::Cmd&) override {
+        return system::proc::CapturedOutput{};
+    }
+    Result<system::proc::CapturedOutput, system::proc::RunError>
+    run_with_timeout(const system::proc::Cmd&, const system::proc::OutputSink&) override {
+        return system::proc::CapturedOutput{};
+    }
+    Result<void> run_simple(const system::proc::Cmd&) override { return {}; }
+};
+
+using namespace std::chrono_literals;
+
+void BM_LinuxProbeSample(benchmark::State& state) {
+    const auto probe = make_sample_probe(true);
+    const auto runner = system::proc::make_platform_runner();
+    SamplerState sampler_state(probe->processor_count(), "C:\\Windows\\System32\\nvidia-smi.exe");
+    Instant now = 0s;
+    for (auto _ : state) {
+        now += 1s;
+        auto sample = sampler::sample_once(sampler_state, *probe, now, true, *runner);
+        if (!sample) state.SkipWithError("the sample failed");
+        benchmark::DoNotOptimize(sample);
+    }
+}
+BENCHMARK(BM_LinuxProbeSample)->Unit(benchmark::kMillisecond);
+
+void BM_SampleOnce300Processes(benchmark::State& state) {
+    BenchProbe probe;
+    NoRunner runner;
+    SamplerState sampler_state(8, "C:\\Windows\\System32\\nvidia-smi.exe");
+    Instant now = 0s;
+    for (auto _ : state) {
+        now += 1s;
+        auto sample = sampler::sample_once(sampler_state, probe, now, true, runner);
+        if (!sample || (!sample->cpu_rows.has_value() && sample->sequence > 1))
+            state.SkipWithError("no rows");
+        benchmark::DoNotOptimize(sample);
+    }
+}
+BENCHMARK(BM_SampleOnce300Processes)->Unit(benchmark::kMicrosecond);
+
+// The resident memory after 10 and after 3,600 published samples, each kept until the next one
+// replaces it, as the shared slot does.
+void BM_ResidentAfterAnHour(benchmark::State& state) {
+    for (auto _ : state) {
+        BenchProbe probe;
+        NoRunner runner;
+        SamplerState sampler_state(8, "C:\\Windows\\System32\\nvidia-smi.exe");
+        std::shared_ptr<const LiveSample> latest;
+        double after_10 = 0;
+        for (int n = 1; n <= 3600; ++n) {
+            auto sample =
+                sampler::sample_once(sampler_state, probe, Instant(std::chrono::seconds(n)), true, runner);
+            latest = std::make_shared<const LiveSample>(std::move(*sample));
+            if (n == 10) after_10 = static_cast<double>(platform::resident_bytes());
+        }
+        const double after_3600 = static_cast<double>(platform::resident_bytes());
+        state.counters["rss_after_10_KiB"] = after_10 / 1024;
+        state.counters["rss_after_3600_KiB"] = after_3600 / 1024;
+        state.counters["growth_KiB"] = (after_3600 - after_10) / 1024;
+        state.counters["image_paths"] = static_cast<double>(sampler_state.image_paths.size());
+        benchmark::DoNotOptimize(latest);
+    }
+}
+BENCHMARK(BM_ResidentAfterAnHour)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The Linux probe's graphics adapters come from the simulated PC; keep it in a folder of its own.
+    if (!std::getenv("KESTRUNE_SIM_ROOT")) {
+        static const std::string root =
+            (std::filesystem::temp_directory_path() / "kes_sampler_bench_sim").string();
+        setenv("KESTRUNE_SIM_ROOT", root.c_str(), 1);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
