@@ -33,7 +33,7 @@ std::string find_data_dir() {
     const auto local = kes::platform::env_var("LOCALAPPDATA");
     const auto profile = kes::platform::env_var("USERPROFILE");
     const std::string folder = system::paths::data_dir(view_of(local), view_of(profile));
-    kes::platform::create_dir_all(folder); // a failure leaves the same path in use
+    (void)kes::platform::create_dir_all(folder); // a failure leaves the same path in use
     return folder;
 }
 
