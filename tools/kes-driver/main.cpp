@@ -31,7 +31,7 @@ constexpr std::string_view kUsage =
     "instance hold [--relaunched] [--seconds N] [--child|--detached PROGRAM ARGS…] | open TARGET [--dry-run] | "
     "autostart get|remove | autostart set|refresh [PATH] | "
     "winget version|list|upgrades [--lang en|pt-BR] | winget install ID [--lang L] | "
-    "winget upgrade ID [SOURCE] [--lang L]\n";
+    "winget upgrade ID [SOURCE] [--lang L] | startup list\n";
 
 struct Command {
     std::string_view name;
@@ -64,6 +64,7 @@ constexpr Command kCommands[] = {
     {"open", open_command},
     {"autostart", autostart_command},
     {"winget", winget_command},
+    {"startup", startup_command},
 };
 
 } // namespace

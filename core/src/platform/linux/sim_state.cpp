@@ -128,7 +128,15 @@ Loaded& current() {
     if (!loaded || loaded->file != file) {
         const bool fresh = !fs::exists(file);
         loaded = Loaded{file, load(file), stamp_of(file)};
-        if (fresh || !fs::exists(file)) save(*loaded);
+        // The profile's files are placed once, when the state first holds them: a file the user
+        // removes later stays removed.
+        const bool new_files = !find_section(loaded->state, "programs");
+        if (new_files) {
+            loaded->state.set("programs", pyjson::JsonValue(default_section("programs")));
+            loaded->state.set("files", pyjson::JsonValue(default_section("files")));
+        }
+        if (fresh || new_files) place_files(loaded->state);
+        if (fresh || new_files || !fs::exists(file)) save(*loaded);
         install_tools();
     }
     return *loaded;
