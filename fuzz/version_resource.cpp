@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!utf::is_valid_utf8(startup::query_version_string(resource, codes, name))) std::abort();
     }
     if (const auto root = version_resource::query(resource, "\\")) {
-        if (root->data.data() < resource.data() || root->data.data() + root->data.size() > resource.data() + size)
+        if (root->data.data() < resource.data() ||
+            root->data.data() + root->data.size() > resource.data() + size)
             std::abort();
     }
     return 0;

@@ -78,8 +78,8 @@ private:
 
 // The Unicode string at the offset named at unicode_field when the header is long enough to hold it,
 // else the ANSI one named at ansi_field.
-std::optional<std::string> either_string(const Bytes& block, std::size_t ansi_field, std::size_t unicode_field,
-                                         bool has_unicode) {
+std::optional<std::string> either_string(const Bytes& block, std::size_t ansi_field,
+                                         std::size_t unicode_field, bool has_unicode) {
     if (has_unicode) {
         const auto offset = block.u32(unicode_field);
         if (offset && *offset != 0) return block.unicode(*offset);

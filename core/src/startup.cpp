@@ -88,7 +88,8 @@ std::string_view stem_of(std::string_view name) {
 
 void list_key(reg::Registry& registry, const StartupSource& source, const EnvLookup& env,
               const std::optional<std::string>& own_exe, std::vector<StartupEntry>& out) {
-    const auto values = registry.list_values(static_cast<Hive>(source.scope), source.location, RegView::Bits64);
+    const auto values =
+        registry.list_values(static_cast<Hive>(source.scope), source.location, RegView::Bits64);
     if (!values) return;
     for (const reg::NamedValue& value : *values) {
         if (value.name.empty()) continue;
@@ -97,13 +98,13 @@ void list_key(reg::Registry& registry, const StartupSource& source, const EnvLoo
         const pyjson::JsonStr* text = decoded.as_str();
         if (!text || text->units()) continue;
         if (unicode::trim(text->text()).empty() || is_own_entry(value.name, text->text(), own_exe)) continue;
-        out.push_back(entry(registry, source, value.name, text->text(), find_program(text->text(), env),
-                            value.name));
+        out.push_back(
+            entry(registry, source, value.name, text->text(), find_program(text->text(), env), value.name));
     }
 }
 
-void list_folder(reg::Registry& registry, const StartupSource& source, const std::optional<std::string>& own_exe,
-                 std::vector<StartupEntry>& out) {
+void list_folder(reg::Registry& registry, const StartupSource& source,
+                 const std::optional<std::string>& own_exe, std::vector<StartupEntry>& out) {
     const auto names = folder_file_names(source.location);
     if (!names) return;
     std::string_view folder = source.location;
@@ -131,9 +132,11 @@ std::vector<StartupSource> sources() {
 }
 
 std::vector<StartupSource> sources_from(const std::optional<std::string>& user_startup,
-                                        const std::optional<std::string>& common_startup, const EnvLookup& env) {
+                                        const std::optional<std::string>& common_startup,
+                                        const EnvLookup& env) {
     std::string user = user_startup.value_or("");
-    if (user.empty()) user = env_value("APPDATA", env).value_or("") + "\\Microsoft\\Windows\\Start Menu\\Programs\\Startup";
+    if (user.empty())
+        user = env_value("APPDATA", env).value_or("") + "\\Microsoft\\Windows\\Start Menu\\Programs\\Startup";
     std::string common = common_startup.value_or("");
     if (common.empty()) {
         common = env_value("PROGRAMDATA", env).value_or("C:\\ProgramData") +
@@ -192,8 +195,8 @@ bool approved_enabled(const std::optional<pyjson::JsonValue>& value) {
     return !bytes || bytes->empty() || ((*bytes)[0] & 1) == 0;
 }
 
-StartupEntry entry(reg::Registry& registry, const StartupSource& source, std::string name, std::string command,
-                   std::string program, std::string_view fallback_name) {
+StartupEntry entry(reg::Registry& registry, const StartupSource& source, std::string name,
+                   std::string command, std::string program, std::string_view fallback_name) {
     const VersionStrings strings = version_strings(program);
     StartupEntry out;
     out.program_found = !program.empty() && platform::exists(program);
@@ -203,7 +206,8 @@ StartupEntry entry(reg::Registry& registry, const StartupSource& source, std::st
     out.scope = source.scope;
     out.approved_name = source.approved_name;
     const std::string approval_path = out.approved_key + "\\" + out.approved_name;
-    out.enabled = approved_enabled(read_approved(registry, static_cast<Hive>(source.scope), approval_path, name));
+    out.enabled =
+        approved_enabled(read_approved(registry, static_cast<Hive>(source.scope), approval_path, name));
     out.name = std::move(name);
     out.command = std::move(command);
     out.program = std::move(program);
@@ -243,7 +247,8 @@ std::string find_program(std::string_view stored, const EnvLookup& env) {
     return program;
 }
 
-bool is_own_entry(std::string_view name, std::string_view command, const std::optional<std::string>& own_exe) {
+bool is_own_entry(std::string_view name, std::string_view command,
+                  const std::optional<std::string>& own_exe) {
     if (unicode::to_lower(name) == kProductName) return true;
     if (!own_exe || own_exe->empty()) return false;
     return normalize_for_match(command).find(normalize_for_match(*own_exe)) != std::string::npos;

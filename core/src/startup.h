@@ -16,7 +16,8 @@
 
 namespace kes::startup {
 
-inline constexpr std::string_view kApprovedKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved";
+inline constexpr std::string_view kApprovedKey =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved";
 inline constexpr std::string_view kFolderApproval = "StartupFolder";
 
 // One place that holds startup entries: a Run key, or a Startup folder when the approved name is
@@ -50,8 +51,8 @@ std::optional<pyjson::JsonValue> read_approved(reg::Registry& registry, reg::Hiv
 bool approved_enabled(const std::optional<pyjson::JsonValue>& value);
 
 // One entry of a source, with its maker, names and state read.
-StartupEntry entry(reg::Registry& registry, const StartupSource& source, std::string name, std::string command,
-                   std::string program, std::string_view fallback_name);
+StartupEntry entry(reg::Registry& registry, const StartupSource& source, std::string name,
+                   std::string command, std::string program, std::string_view fallback_name);
 // The program that a Run value's text starts; empty when none can be told.
 std::string find_program(std::string_view text, const EnvLookup& env = process_env);
 // Named like this program, or starting this program's own executable.

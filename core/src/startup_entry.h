@@ -7,7 +7,7 @@
 namespace kes::startup {
 
 struct StartupEntry {
-    std::string name;          // the Run value's name or the file's name; also its StartupApproved value's name
+    std::string name; // the Run value's name or the file's name; also its StartupApproved value's name
     std::string approved_name; // "Run", "Run32" or "StartupFolder"
     std::string command;       // the Run value's text as stored, or the shortcut's target or file's path
     std::string program;       // full path of the program it starts; empty when none was found

@@ -14,7 +14,7 @@
 namespace kes::version_resource {
 
 struct Value {
-    std::string_view data; // the value's bytes, up to the end of its own block
+    std::string_view data;    // the value's bytes, up to the end of its own block
     std::uint32_t length = 0; // as stored: UTF-16 units for text, bytes for binary data
     bool text = false;
 };

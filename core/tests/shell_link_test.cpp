@@ -27,7 +27,8 @@ void set_u32(std::string& bytes, std::size_t at, std::uint32_t value) {
 }
 
 std::size_t id_list_size(const std::string& bytes) {
-    return 2 + (static_cast<unsigned char>(bytes[kHeader]) | static_cast<unsigned char>(bytes[kHeader + 1]) << 8);
+    return 2 +
+           (static_cast<unsigned char>(bytes[kHeader]) | static_cast<unsigned char>(bytes[kHeader + 1]) << 8);
 }
 
 // The same shortcut with only its item list, or only its link information.
@@ -80,11 +81,12 @@ TEST(ShellLink, DamagedFilesGiveNothingAndNeverReadPastTheirBytes) {
     std::string huge_list = without_link_info(bytes);
     huge_list[kHeader] = static_cast<char>(0xFF);
     huge_list[kHeader + 1] = static_cast<char>(0xFF);
-    for (const auto& [what, damaged] : {std::pair<const char*, std::string>{"empty", ""},
-                                        {"wrong class", wrong_class},
-                                        {"wrong header size", wrong_header},
-                                        {"item list longer than the file", huge_list},
-                                        {"header only", bytes.substr(0, kHeader)}}) {
+    const std::pair<const char*, std::string> damages[] = {{"empty", ""},
+                                                           {"wrong class", wrong_class},
+                                                           {"wrong header size", wrong_header},
+                                                           {"item list longer than the file", huge_list},
+                                                           {"header only", bytes.substr(0, kHeader)}};
+    for (const auto& [what, damaged] : damages) {
         EXPECT_EQ(target_path(damaged), "") << what;
     }
     // Every cut of the file either still reaches a part that is whole, or gives nothing.

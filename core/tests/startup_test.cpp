@@ -113,11 +113,14 @@ TEST_F(StartupList, EachRunValueStartsTheProgramItNames) {
         const char* program;
         bool found;
     } cases[] = {
-        {"Quoted", "\"{T}\\Program Files\\App\\app.exe\" --minimized", "{T}\\Program Files\\App\\app.exe", true},
-        {"Unquoted", "{T}\\Program Files\\App\\app.exe --minimized", "{T}\\Program Files\\App\\app.exe", true},
+        {"Quoted", "\"{T}\\Program Files\\App\\app.exe\" --minimized", "{T}\\Program Files\\App\\app.exe",
+         true},
+        {"Unquoted", "{T}\\Program Files\\App\\app.exe --minimized", "{T}\\Program Files\\App\\app.exe",
+         true},
         {"WithoutExe", "{T}\\Program Files\\App\\app --minimized", "{T}\\Program Files\\App\\app.exe", true},
         {"Variable", "  %APPROOT%\\App\\app.exe /background", "{T}\\Program Files\\App\\app.exe", true},
-        {"Library", "rundll32.exe \"{T}\\Libs\\shell helper.dll\",Start", "{T}\\Libs\\shell helper.dll", true},
+        {"Library", "rundll32.exe \"{T}\\Libs\\shell helper.dll\",Start", "{T}\\Libs\\shell helper.dll",
+         true},
         {"GoneLibrary", "RUNDLL32 {T}\\Libs\\gone.dll,Start", "{T}\\System32\\RUNDLL32.EXE", true},
         {"Bare", "helper --quiet", "{T}\\Bin\\helper.CMD", true},
         {"Missing", "{T}\\Gone\\gone.exe -x", "{T}\\Gone\\gone.exe", false},
@@ -129,7 +132,8 @@ TEST_F(StartupList, EachRunValueStartsTheProgramItNames) {
     ASSERT_EQ(entries.size(), std::size(cases));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto e = std::find_if(entries.begin(), entries.end(), [&](auto& x) { return x.name == c.name; });
+        const auto e =
+            std::find_if(entries.begin(), entries.end(), [&](auto& x) { return x.name == c.name; });
         ASSERT_NE(e, entries.end());
         EXPECT_EQ(e->command, in_temp(c.stored)) << "kept as stored";
         EXPECT_EQ(e->program, in_temp(c.program));
@@ -150,7 +154,8 @@ TEST_F(StartupList, OnlyNamedTextValuesThatAreNotThisProgramAreListed) {
     put(Hive::CurrentUser, kRunKey, "Number", {{1, 0, 0, 0}, reg::kRegDword});
     put(Hive::CurrentUser, kRunKey, "Odd", {{0x41, 0, 0x42}, reg::kRegSz});
     put(Hive::CurrentUser, kRunKey, "KESTRUNE", text_value("C:\\anything.exe"));
-    put(Hive::CurrentUser, kRunKey, "Renamed", text_value(in_temp("\"{T}/KESTRUNE/Kestrune.EXE\" --background")));
+    put(Hive::CurrentUser, kRunKey, "Renamed",
+        text_value(in_temp("\"{T}/KESTRUNE/Kestrune.EXE\" --background")));
     put(Hive::CurrentUser, kRunKey, "Kept", text_value("C:\\kept.exe"));
     const auto entries = list({kUserRun}, own);
     ASSERT_EQ(entries.size(), 1u);
@@ -164,9 +169,12 @@ TEST_F(StartupList, TheStartupApprovedValueDecidesTheStateAndTheListIsSorted) {
         std::optional<const char*> approved;
         bool enabled;
     } cases[] = {
-        {"Zeta", "020000000000000000000000", true},  {"Alpha", "030000009c6b1b2f6a1dda01", false},
-        {"Straße", "060000000000000000000000", true}, {"Strast", std::nullopt, true},
-        {"Strasse", "zz", true},                      {"Beta", "01", false},
+        {"Zeta", "020000000000000000000000", true},
+        {"Alpha", "030000009c6b1b2f6a1dda01", false},
+        {"Straße", "060000000000000000000000", true},
+        {"Strast", std::nullopt, true},
+        {"Strasse", "zz", true},
+        {"Beta", "01", false},
     };
     const std::string approvals = std::string(kApprovedKey) + "\\Run";
     for (const auto& c : cases) {
@@ -178,7 +186,8 @@ TEST_F(StartupList, TheStartupApprovedValueDecidesTheStateAndTheListIsSorted) {
     }
     std::vector<std::string> order;
     for (const StartupEntry& e : list({kUserRun})) {
-        const auto c = std::find_if(std::begin(cases), std::end(cases), [&](auto& x) { return e.name == x.name; });
+        const auto c =
+            std::find_if(std::begin(cases), std::end(cases), [&](auto& x) { return e.name == x.name; });
         EXPECT_EQ(e.enabled, c->enabled) << e.name;
         order.push_back(e.name);
     }
@@ -191,7 +200,8 @@ TEST_F(StartupList, TheSameProgramInEverySourceGivesOneEntryEach) {
     put(Hive::LocalMachine, kRunKey, "Tool", text_value("C:\\tool.exe"));
     put(Hive::LocalMachine, kRun32Key, "Tool", text_value("C:\\tool.exe"));
     put(Hive::LocalMachine, std::string(kApprovedKey) + "\\Run32", "Tool", bytes_value("03"));
-    const auto entries = list({kUserRun, {kRunKey, "Run", 1}, {kRun32Key, "Run32", 1}, {"HKLM\\Missing", "Run", 1}});
+    const auto entries =
+        list({kUserRun, {kRunKey, "Run", 1}, {kRun32Key, "Run32", 1}, {"HKLM\\Missing", "Run", 1}});
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(std::make_tuple(entries[0].scope, entries[0].approved_name), std::make_tuple(0, "Run"));
     EXPECT_EQ(std::make_tuple(entries[1].scope, entries[1].approved_name), std::make_tuple(1, "Run"));
@@ -207,7 +217,8 @@ TEST_F(StartupList, AStartupFolderListsItsFilesAndTheTargetsOfItsShortcuts) {
     make_file("Startup\\Desktop.INI");
     make_file("Startup\\Sub\\inner.txt");
     put(Hive::CurrentUser, std::string(kApprovedKey) + "\\StartupFolder", "Gone.lnk", bytes_value("03"));
-    const auto entries = list({{in_temp("{T}\\Startup\\/"), "StartupFolder", 0}, {in_temp("{T}\\None"), "StartupFolder", 1}});
+    const auto entries =
+        list({{in_temp("{T}\\Startup\\/"), "StartupFolder", 0}, {in_temp("{T}\\None"), "StartupFolder", 1}});
     ASSERT_EQ(entries.size(), 3u);
     const struct {
         std::string name, command, display_name;

@@ -7,9 +7,10 @@
 namespace kes::version_resource {
 namespace {
 
-const std::string kResource = build({{"040704b0", {{"FileDescription", "  "}, {"CompanyName", "Beispiel GmbH"}}},
-                                     {"040904b0", {{"FileDescription", "Example Tool"}, {"CompanyName", ""}}}},
-                                    {0x04B00407, 0x04B00409});
+const std::string kResource =
+    build({{"040704b0", {{"FileDescription", "  "}, {"CompanyName", "Beispiel GmbH"}}},
+           {"040904b0", {{"FileDescription", "Example Tool"}, {"CompanyName", ""}}}},
+          {0x04B00407, 0x04B00409});
 
 TEST(VersionResource, ValuesAreFoundByTheirPathWhateverTheLetterCase) {
     const auto value = query(kResource, "\\StringFileInfo\\040904b0\\FileDescription");
@@ -29,7 +30,8 @@ TEST(VersionResource, TheFileOwnLanguagesComeFirstThenTheUsualEnglishOnes) {
     EXPECT_EQ(startup::translation_codes(kResource),
               (std::vector<std::string>{"040704b0", "040904b0", "040904b0", "040904e4", "04090000"}));
     const std::string no_list = build({{"040904e4", {{"CompanyName", "Late Corp"}}}}, {});
-    EXPECT_EQ(startup::translation_codes(no_list), (std::vector<std::string>{"040904b0", "040904e4", "04090000"}));
+    EXPECT_EQ(startup::translation_codes(no_list),
+              (std::vector<std::string>{"040904b0", "040904e4", "04090000"}));
     EXPECT_EQ(startup::query_version_string(no_list, startup::translation_codes(no_list), "CompanyName"),
               "Late Corp");
 }
@@ -54,7 +56,8 @@ TEST(VersionResource, ALengthBeyondItsBlockIsCutAtTheBlockAndDamageGivesNothing)
     EXPECT_EQ(startup::query_version_string(resource, {"040904b0"}, "CompanyName"), "Acme");
     for (std::size_t size = 0; size < kResource.size(); ++size) {
         const std::string cut = kResource.substr(0, size);
-        const std::string text = startup::query_version_string(cut, startup::translation_codes(cut), "CompanyName");
+        const std::string text =
+            startup::query_version_string(cut, startup::translation_codes(cut), "CompanyName");
         EXPECT_TRUE(text.empty() || text == "Beispiel GmbH") << size;
     }
 }

@@ -15,9 +15,9 @@ int startup_command(const Args& args) {
     if (args.size() != 3 || args[2] != "list") return usage();
     const auto registry = reg::make_platform_registry();
     for (const startup::StartupEntry& entry : startup::list_entries(*registry, startup::sources())) {
-        fmt::print("{}\t{}\\{}\t{}\t{}\t{}\t{}\t{}\n", entry.enabled ? "on" : "off", entry.scope == 0 ? "HKCU" : "HKLM",
-                   entry.approved_name, entry.name, entry.display_name, entry.publisher, entry.program,
-                   entry.program_found ? "found" : "missing");
+        fmt::print("{}\t{}\\{}\t{}\t{}\t{}\t{}\t{}\n", entry.enabled ? "on" : "off",
+                   entry.scope == 0 ? "HKCU" : "HKLM", entry.approved_name, entry.name, entry.display_name,
+                   entry.publisher, entry.program, entry.program_found ? "found" : "missing");
     }
     return kOk;
 }

@@ -50,8 +50,11 @@ std::optional<std::string> version_info(std::string_view path) {
     const auto details = program_details(path);
     if (!details) return std::nullopt;
     version_resource::StringTable table{"040904b0", {}};
-    for (const auto& [name, key] : {std::pair{"CompanyName", "company"}, {"FileDescription", "description"},
-                                    {"FileVersion", "version"}, {"ProductVersion", "version"}}) {
+    constexpr std::pair<const char*, const char*> kStrings[] = {{"CompanyName", "company"},
+                                                                {"FileDescription", "description"},
+                                                                {"FileVersion", "version"},
+                                                                {"ProductVersion", "version"}};
+    for (const auto& [name, key] : kStrings) {
         if (std::string text = text_of(*details, key); !text.empty()) table.strings.emplace_back(name, text);
     }
     return version_resource::build({table}, {0x04B00409});

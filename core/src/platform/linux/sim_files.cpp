@@ -45,8 +45,9 @@ void place_files(const pyjson::JsonObject& state) {
         }
         const pyjson::JsonObject* object = file.value.as_object();
         const pyjson::JsonValue* hex = object ? object->find("hex") : nullptr;
-        const auto bytes = hex && hex->as_str() ? reg::codec::bytes_fromhex(hex->as_str()->text())
-                                                : Result<reg::Bytes, std::string>(fail(std::string("no hex")));
+        const auto bytes = hex && hex->as_str()
+                               ? reg::codec::bytes_fromhex(hex->as_str()->text())
+                               : Result<reg::Bytes, std::string>(fail(std::string("no hex")));
         if (!bytes) {
             logging::warn(kLog, "Simulated file {} has no usable content", file.key.text());
             continue;

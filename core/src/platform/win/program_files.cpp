@@ -16,7 +16,8 @@ namespace kes::platform {
 
 namespace {
 
-constexpr GUID kShellLinkClass = {0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr GUID kShellLinkClass = {
+    0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 constexpr GUID kShellLinkW = {0x000214F9, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 constexpr GUID kPersistFile = {0x0000010B, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 constexpr DWORD kUncPriority = 0x2; // SLGP_UNCPRIORITY
@@ -26,7 +27,8 @@ constexpr DWORD kUncPriority = 0x2; // SLGP_UNCPRIORITY
 std::string shortcut_target(std::string_view path) {
     const win::ComApartment apartment;
     win::ComPtr<IShellLinkW> link;
-    if (CoCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER, kShellLinkW, link.out_void()) != S_OK ||
+    if (CoCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER, kShellLinkW, link.out_void()) !=
+            S_OK ||
         !link)
         return {};
     win::ComPtr<IPersistFile> file;
