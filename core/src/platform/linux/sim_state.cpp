@@ -126,8 +126,9 @@ Loaded& current() {
         loaded->stamp = stamp_of(file);
     }
     if (!loaded || loaded->file != file) {
-        const bool fresh = !fs::exists(file);
+        bool fresh = !fs::exists(file);
         loaded = Loaded{file, load(file), stamp_of(file)};
+        fresh = fresh || !fs::exists(file); // a damaged file was set aside and the state reseeded
         // The profile's files are placed once, when the state first holds them: a file the user
         // removes later stays removed.
         const bool new_files = !find_section(loaded->state, "programs");
@@ -135,8 +136,10 @@ Loaded& current() {
             loaded->state.set("programs", pyjson::JsonValue(default_section("programs")));
             loaded->state.set("files", pyjson::JsonValue(default_section("files")));
         }
-        if (fresh || new_files) place_files(loaded->state);
-        if (fresh || new_files || !fs::exists(file)) save(*loaded);
+        if (fresh || new_files) {
+            place_files(loaded->state);
+            save(*loaded);
+        }
         install_tools();
     }
     return *loaded;
