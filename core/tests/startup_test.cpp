@@ -150,7 +150,7 @@ TEST_F(StartupList, OnlyNamedTextValuesThatAreNotThisProgramAreListed) {
     const std::string own = in_temp("{T}\\Kestrune\\kestrune.exe");
     put(Hive::CurrentUser, kRunKey, "", text_value("C:\\default.exe"));
     put(Hive::CurrentUser, kRunKey, "Blank", text_value(" \t "));
-    put(Hive::CurrentUser, kRunKey, "Multi", text_value("C:\\multi.exe", reg::kRegMultiSz));
+    put(Hive::CurrentUser, kRunKey, "Multi", {{'C', 0, 0, 0, 0, 0}, reg::kRegMultiSz});
     put(Hive::CurrentUser, kRunKey, "Number", {{1, 0, 0, 0}, reg::kRegDword});
     put(Hive::CurrentUser, kRunKey, "Odd", {{0x41, 0, 0x42}, reg::kRegSz});
     put(Hive::CurrentUser, kRunKey, "KESTRUNE", text_value("C:\\anything.exe"));
