@@ -152,7 +152,7 @@ TEST_F(StartupList, OnlyNamedTextValuesThatAreNotThisProgramAreListed) {
     put(Hive::CurrentUser, kRunKey, "Blank", text_value(" \t "));
     put(Hive::CurrentUser, kRunKey, "Multi", {{'C', 0, 0, 0, 0, 0}, reg::kRegMultiSz});
     put(Hive::CurrentUser, kRunKey, "Number", {{1, 0, 0, 0}, reg::kRegDword});
-    put(Hive::CurrentUser, kRunKey, "Odd", {{0x41, 0, 0x42}, reg::kRegSz});
+    put(Hive::CurrentUser, kRunKey, "Unpaired", {{0x00, 0xD8, 0x41, 0, 0, 0}, reg::kRegSz});
     put(Hive::CurrentUser, kRunKey, "KESTRUNE", text_value("C:\\anything.exe"));
     put(Hive::CurrentUser, kRunKey, "Renamed",
         text_value(in_temp("\"{T}/KESTRUNE/Kestrune.EXE\" --background")));
