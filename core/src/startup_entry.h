@@ -1,6 +1,5 @@
 #pragma once
-// A program that starts with Windows, as far as the core's own code reads it; the startup-program
-// engine fills in the rest.
+// A program that starts with Windows, as the startup list reads it and the switch changes it.
 
 #include <cstdint>
 #include <string>
@@ -8,10 +7,16 @@
 namespace kes::startup {
 
 struct StartupEntry {
-    std::string name;
-    std::string approval; // "Run", "Run32" or "StartupFolder"
-    std::string command;
-    std::uint8_t scope = 0; // 0 the current user, 1 all users
+    std::string name; // the Run value's name or the file's name; also its StartupApproved value's name
+    std::string approved_name; // "Run", "Run32" or "StartupFolder"
+    std::string command;       // the Run value's text as stored, or the shortcut's target or file's path
+    std::string program;       // full path of the program it starts; empty when none was found
+    std::string display_name;  // the program's description, else the entry's name
+    std::string publisher;     // the program's company name; may be empty
+    std::string approved_key;  // the parent of the StartupApproved subkeys
+    std::uint8_t scope = 0;    // 0 the current user, 1 all users
+    bool enabled = true;
+    bool program_found = false;
     friend bool operator==(const StartupEntry&, const StartupEntry&) = default;
 };
 

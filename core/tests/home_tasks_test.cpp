@@ -69,7 +69,11 @@ public:
     }
     Result<std::vector<startup::StartupEntry>, std::string> startup_programs() override {
         const int n = enter(HomeKind::Startup, nullptr);
-        return std::vector<startup::StartupEntry>{{"app" + std::to_string(n), "Run", "app.exe", 0}};
+        startup::StartupEntry entry;
+        entry.name = "app" + std::to_string(n);
+        entry.approved_name = "Run";
+        entry.command = "app.exe";
+        return std::vector<startup::StartupEntry>{entry};
     }
     Result<std::optional<std::uint64_t>, std::string> junk_probe(const std::atomic<bool>& cancel) override {
         const int n = enter(HomeKind::Junk, &cancel);

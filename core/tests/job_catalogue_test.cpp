@@ -106,6 +106,14 @@ TEST(AppsScan, ListsOnlyWhenThePackageManagerAnswersWithAVersion) {
     }
 }
 
+startup::StartupEntry spotify_entry() {
+    startup::StartupEntry entry;
+    entry.name = "Spotify";
+    entry.approved_name = "Run";
+    entry.command = "spotify.exe";
+    return entry;
+}
+
 class FakeProviders : public bridge::startup::StartupProvider,
                       public bridge::fixit::FixitProvider,
                       public bridge::advanced::AdvancedProvider,
@@ -227,9 +235,9 @@ TEST(JobCatalogue, EachStarterRunsItsWorkAsItsNamedJobUnderItsKind) {
          "err registry unreadable"},
         {kStartupSetEnabled,
          [&](auto done) {
-             start_startup_set_enabled(
-                 tasks, providers, {"Spotify", "Run", "spotify.exe", 0}, false,
-                 [=](JobOutcome<bool> o) { done(text(o.is_ok(), o.value() ? "on" : "off")); });
+             start_startup_set_enabled(tasks, providers, spotify_entry(), false, [=](JobOutcome<bool> o) {
+                 done(text(o.is_ok(), o.value() ? "on" : "off"));
+             });
          },
          {"set_entry_enabled Spotify off"},
          "ok off"},

@@ -502,7 +502,8 @@ TEST(RegistrySim, FreshSimulatedPcLooksLikeWindows11) {
     EXPECT_EQ(text(kHkcu, "Software\\Valve\\Steam", "SteamPath", k64), "c:/program files (x86)/steam");
     const auto run = registry->list_values(kHkcu, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", k64);
     ASSERT_TRUE(run.ok()) << run.error().text;
-    EXPECT_EQ(names_of(*run), (std::vector<std::string>{"OneDrive", "com.squirrel.Teams.Teams", "Steam"}));
+    EXPECT_EQ(names_of(*run),
+              (std::vector<std::string>{"OneDrive", "com.squirrel.Teams.Teams", "Steam", "Spotify"}));
     expect_error(registry->key_exists(kHklm, "SECURITY", k64), 5, IoErrorKind::PermissionDenied);
     // The default user is no administrator.
     expect_error(registry->set_value(kHklm, nt, "CurrentBuild", sz(u"1")), 5, IoErrorKind::PermissionDenied);

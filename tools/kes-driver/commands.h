@@ -48,5 +48,6 @@ int open_command(const Args& args);
 int autostart_command(const Args& args);
 int winget_command(const Args& args);
 int junk_command(const Args& args);
+int startup_command(const Args& args);
 
 } // namespace kes::driver

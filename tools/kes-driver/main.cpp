@@ -32,7 +32,7 @@ constexpr std::string_view kUsage =
     "autostart get|remove | autostart set|refresh [PATH] | "
     "winget version|list|upgrades [--lang en|pt-BR] | winget install ID [--lang L] | "
     "winget upgrade ID [SOURCE] [--lang L] | junk measure [--dev-caches] | junk measure --root FOLDER | "
-    "junk clean\n";
+    "junk clean | startup list\n";
 
 struct Command {
     std::string_view name;
@@ -67,6 +67,7 @@ constexpr Command kCommands[] = {
     {"autostart", autostart_command},
     {"winget", winget_command},
     {"junk", junk_command},
+    {"startup", startup_command},
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/folders.h"
 #include "platform/linux/sim_pc.h"
 
 namespace kes::platform {
@@ -12,8 +13,10 @@ std::optional<std::string> read_reparse_data(std::string_view) {
     return std::nullopt;
 }
 
+// A relative path is taken from the simulated current folder, as Windows takes it from the process's.
 bool is_regular_file(std::string_view path) {
-    const auto host = sim::to_host(path);
+    const auto full = full_path(path);
+    const auto host = full ? sim::to_host(*full) : std::nullopt;
     std::error_code ec;
     return host && std::filesystem::is_regular_file(*host, ec);
 }

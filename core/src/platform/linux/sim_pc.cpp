@@ -72,6 +72,8 @@ constexpr std::array<Default, 12> kDefaults{{
     {"ProgramFiles(x86)", "SystemDrive", "\\Program Files (x86)"},
 }};
 
+constexpr std::string_view kPathExt = ".COM;.EXE;.BAT;.CMD;.VBS;.VBE;.JS;.JSE;.WSF;.WSH;.MSC";
+
 const Default* find_default(std::string_view name) {
     for (const Default& d : kDefaults) {
         if (iequals_ascii(d.name, name)) return &d;
@@ -205,6 +207,16 @@ std::optional<std::int32_t> take_exit_code(int pid, int exit_status) {
 }
 
 std::optional<std::string> env(std::string_view name) {
+    // The host's own search path names no Windows folder; the simulated PC searches as Windows does.
+    if (iequals_ascii(name, "PATH") || iequals_ascii(name, "PATHEXT")) {
+        const bool path = iequals_ascii(name, "PATH");
+        auto real = process_env(path ? "PATH" : "PATHEXT");
+        if (real && (!path || looks_like_windows_path(*real))) return real;
+        if (!path) return std::string(kPathExt);
+        const std::string windows = env("SystemRoot").value_or("C:\\Windows");
+        return windows + "\\system32;" + windows + ";" + windows + "\\System32\\Wbem;" + windows +
+               "\\System32\\WindowsPowerShell\\v1.0\\;" + windows + "\\System32\\OpenSSH\\";
+    }
     const Default* d = find_default(name);
     if (!d) return process_env(std::string(name).c_str());
     if (auto real = process_env(std::string(d->name).c_str()); real && looks_like_windows_path(*real)) {

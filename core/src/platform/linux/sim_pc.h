@@ -24,7 +24,8 @@ std::optional<std::string> to_windows(const std::filesystem::path& host_path);
 // A Windows environment value of the simulated PC. USERPROFILE, LOCALAPPDATA, APPDATA, PROGRAMDATA,
 // TEMP, TMP, SystemRoot, windir, SystemDrive, ProgramFiles… have simulated defaults derived from the
 // profile folder "C:\Users\User"; a value of the process environment that is a Windows path
-// overrides them. Any other name is read from the process environment.
+// overrides them. PATH and PATHEXT are those of Windows unless the process sets a Windows PATH or
+// any PATHEXT. Any other name is read from the process environment.
 std::optional<std::string> env(std::string_view name);
 
 // Puts the script of a simulated Windows tool at its place under the Windows folder (for example

@@ -168,9 +168,20 @@ Loaded& current() {
         loaded->stamp = stamp_of(file);
     }
     if (!loaded || loaded->file != file) {
-        const bool fresh = !fs::exists(file);
+        bool fresh = !fs::exists(file);
         loaded = Loaded{file, load(file), stamp_of(file)};
-        if (fresh || !fs::exists(file)) save(*loaded);
+        fresh = fresh || !fs::exists(file); // a damaged file was set aside and the state reseeded
+        // The profile's files are placed once, when the state first holds them: a file the user
+        // removes later stays removed.
+        const bool new_files = !find_section(loaded->state, "programs");
+        if (new_files) {
+            loaded->state.set("programs", pyjson::JsonValue(default_section("programs")));
+            loaded->state.set("files", pyjson::JsonValue(default_section("files")));
+        }
+        if (fresh || new_files) {
+            place_files(loaded->state);
+            save(*loaded);
+        }
         if (fresh) seed_junk_files();
         install_tools();
     }

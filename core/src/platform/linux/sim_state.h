@@ -26,6 +26,11 @@ const pyjson::JsonObject* find_section(const pyjson::JsonObject& state, std::str
 // before the section existed.
 pyjson::JsonObject default_section(std::string_view key);
 
+// Puts the files the state lists under the root ("programs": program path → what its version
+// resource says; "files": path → text or {"hex": bytes}), each unless something is
+// there already.
+void place_files(const pyjson::JsonObject& state);
+
 // The state file of the current root.
 std::filesystem::path state_file();
 

@@ -1,0 +1,75 @@
+#include "platform/program_files.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/linux/sim_pc.h"
+#include "platform/linux/sim_state.h"
+#include "shell_link.h"
+#include "unicode.h"
+#include "version_resource.h"
+
+namespace kes::platform {
+
+namespace {
+
+std::string text_of(const pyjson::JsonObject& object, std::string_view key) {
+    const pyjson::JsonValue* value = object.find(key);
+    const pyjson::JsonStr* text = value ? value->as_str() : nullptr;
+    return text ? text->text() : std::string();
+}
+
+// The simulated PC's entry for a program, found by its full path without regard to case.
+std::optional<pyjson::JsonObject> program_details(std::string_view path) {
+    const auto full = full_path(path);
+    if (!full) return std::nullopt;
+    const std::string wanted = unicode::to_lower(*full);
+    std::optional<pyjson::JsonObject> found;
+    sim::read_state([&](const pyjson::JsonObject& state) {
+        const pyjson::JsonObject* programs = sim::find_section(state, "programs");
+        if (!programs) return;
+        for (const pyjson::JsonEntry& program : programs->entries) {
+            const pyjson::JsonObject* details = program.value.as_object();
+            if (details && unicode::to_lower(program.key.text()) == wanted) found = *details;
+        }
+    });
+    return found;
+}
+
+} // namespace
+
+std::string shortcut_target(std::string_view path) {
+    const auto bytes = read_file(path);
+    return bytes ? shell_link::target_path(*bytes) : std::string();
+}
+
+// Linux programs carry no version resource; the simulated PC builds one from its table.
+std::optional<std::string> version_info(std::string_view path) {
+    const auto details = program_details(path);
+    if (!details) return std::nullopt;
+    version_resource::StringTable table{"040904b0", {}};
+    constexpr std::pair<const char*, const char*> kStrings[] = {{"CompanyName", "company"},
+                                                                {"FileDescription", "description"},
+                                                                {"FileVersion", "version"},
+                                                                {"ProductVersion", "version"}};
+    for (const auto& [name, key] : kStrings) {
+        if (std::string text = text_of(*details, key); !text.empty()) table.strings.emplace_back(name, text);
+    }
+    return version_resource::build({table}, {0x04B00409});
+}
+
+// The program runs from a host folder, which is outside the simulated PC unless placed inside it.
+std::optional<std::string> own_exe_path() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::nullopt;
+    return sim::to_windows(exe);
+}
+
+std::optional<std::string> env_var_exact(std::string_view name) {
+    return sim::env(name);
+}
+
+} // namespace kes::platform

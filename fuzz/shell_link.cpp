@@ -1,0 +1,14 @@
+// The shortcut reader on any bytes: it must never read past them, and a target it gives is text.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "shell_link.h"
+#include "utf.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string target =
+        kes::shell_link::target_path(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!kes::utf::is_valid_utf8(target)) std::abort();
+    return 0;
+}

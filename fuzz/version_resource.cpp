@@ -1,0 +1,23 @@
+// The version-resource reader on any bytes: every lookup stays inside them and gives valid text.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "startup_files.h"
+#include "utf.h"
+#include "version_resource.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace kes;
+    const std::string_view resource(reinterpret_cast<const char*>(data), size);
+    const std::vector<std::string> codes = startup::translation_codes(resource);
+    for (std::string_view name : {"FileDescription", "CompanyName"}) {
+        if (!utf::is_valid_utf8(startup::query_version_string(resource, codes, name))) std::abort();
+    }
+    if (const auto root = version_resource::query(resource, "\\")) {
+        if (root->data.data() < resource.data() ||
+            root->data.data() + root->data.size() > resource.data() + size)
+            std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# End-to-end checks of kes-driver startup: usage DRIVER [EMULATOR]. Without an emulator the driver
+# lists the simulated PC's startup programs in a temporary root; under Wine it lists the prefix's.
+set -uo pipefail
+driver=$1
+emulator=${2:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+run() { if [ -n "$emulator" ]; then "$emulator" "$driver" "$@"; else "$driver" "$@"; fi; }
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+check_eq() { [ "$1" == "$2" ] || fail "$3: expected [$2], got [$1]"; }
+tabbed() { tr -d '\r' | tr '\t' '|'; }
+
+run startup > /dev/null 2>&1; check_eq $? 2 "startup: no subcommand"
+run startup list extra > /dev/null 2>&1; check_eq $? 2 "startup list: extra argument"
+
+if [ -n "$emulator" ]; then
+    out=$(run startup list | tabbed); code=$?
+    check_eq "$code" 0 "startup list under Wine"
+    while IFS= read -r line; do
+        [ -z "$line" ] && continue
+        [[ "$line" =~ ^(on|off)\|HK(CU|LM)\\(Run|Run32|StartupFolder)\|[^|]+\|[^|]*\|[^|]*\|[^|]*\|(found|missing)$ ]] ||
+            fail "startup list under Wine: malformed line [$line]"
+    done <<< "$out"
+    [ $failures -eq 0 ] && echo "all startup driver checks passed"
+    exit $((failures > 0))
+fi
+
+export KESTRUNE_SIM_ROOT=$work/sim
+unset USERPROFILE APPDATA PROGRAMDATA LOCALAPPDATA
+approved='Software\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved'
+
+expected='on|HKLM\StartupFolder|Greenshot.lnk|Greenshot|Greenshot|C:\Program Files\Greenshot\Greenshot.exe|found
+on|HKCU\Run|OneDrive|Microsoft OneDrive|Microsoft Corporation|C:\Users\User\AppData\Local\Microsoft\OneDrive\OneDrive.exe|found
+on|HKLM\Run|NvCplDaemon|NVIDIA Display Properties Extension|NVIDIA Corporation|C:\Windows\system32\NvCpl.dll|found
+on|HKCU\Run|Spotify|Spotify||C:\Users\User\AppData\Roaming\Spotify\Spotify.exe|missing
+on|HKCU\Run|Steam|Steam|Valve Corporation|C:\Program Files (x86)\Steam\steam.exe|found
+on|HKLM\Run|SecurityHealth|Windows Security notification icon|Microsoft Corporation|C:\Windows\system32\SecurityHealthSystray.exe|found
+off|HKLM\Run32|iTunesHelper|iTunesHelper|Apple Inc.|C:\Program Files\iTunes\iTunesHelper.exe|found
+off|HKCU\Run|com.squirrel.Teams.Teams|Microsoft Teams|Microsoft Corporation|C:\Users\User\AppData\Local\Microsoft\Teams\Update.exe|found
+off|HKCU\StartupFolder|Zoom.lnk|Zoom Workplace|Zoom Video Communications, Inc.|C:\Users\User\AppData\Roaming\Zoom\bin\Zoom.exe|found'
+out=$(run startup list | tabbed); code=$?
+check_eq "$code:$out" "0:$expected" "startup list of the simulated PC"
+
+# Switching Steam off in the registry moves it among the entries that are off; the shortcut the user
+# removed stays removed on the next run.
+run reg set HKCU "$approved\\Run" Steam '{"hex": "030000000000000000000000"}' --type 3 || fail "reg set"
+rm "$KESTRUNE_SIM_ROOT/C/Users/User/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Startup/Zoom.lnk" ||
+    fail "no simulated Zoom.lnk"
+out=$(run startup list | tabbed | cut -d'|' -f1,3)
+check_eq "$out" "on|Greenshot.lnk
+on|OneDrive
+on|NvCplDaemon
+on|Spotify
+on|SecurityHealth
+off|iTunesHelper
+off|com.squirrel.Teams.Teams
+off|Steam" "startup list after a switch and a removed shortcut"
+
+[ $failures -eq 0 ] && echo "all startup driver checks passed"
+exit $((failures > 0))
