@@ -18,7 +18,7 @@ class ProgramFiles : public ::testing::Test {
 protected:
     void make_file(const std::string& relative, std::string_view bytes = "program") {
         const std::string path = temp.path() + "\\" + relative;
-        platform::create_dir_all(path.substr(0, path.rfind('\\')));
+        ASSERT_TRUE(platform::create_dir_all(path.substr(0, path.rfind('\\'))));
         auto file = platform::open_link_itself(path, platform::OpenFor::Write);
         ASSERT_TRUE(file) << path;
         ASSERT_TRUE(file->write_all(bytes));

@@ -72,7 +72,7 @@ class StartupList : public ::testing::Test {
 protected:
     void make_file(const std::string& relative, std::string_view bytes = "program") {
         const std::string path = temp.path() + "\\" + relative;
-        platform::create_dir_all(path.substr(0, path.rfind('\\')));
+        ASSERT_TRUE(platform::create_dir_all(path.substr(0, path.rfind('\\'))));
         auto file = platform::open_link_itself(path, platform::OpenFor::Write);
         ASSERT_TRUE(file) << path;
         ASSERT_TRUE(file->write_all(bytes));
@@ -312,7 +312,7 @@ TEST(StartupWindows, AShortcutInTheUsersStartupFolderIsListedWithItsTarget) {
     ASSERT_TRUE(platform::open_link_itself(target, platform::OpenFor::Write));
     const auto all = sources();
     const std::string link = all[3].location + "\\Kes Test Shortcut.lnk";
-    platform::create_dir_all(all[3].location);
+    ASSERT_TRUE(platform::create_dir_all(all[3].location));
     ASSERT_TRUE(testing::make_shortcut(link, target));
     reg::MemoryRegistry registry;
     const auto entries = list_entries(registry, all);
