@@ -46,5 +46,6 @@ int instance_command(const Args& args);
 int open_command(const Args& args);
 int autostart_command(const Args& args);
 int winget_command(const Args& args);
+int fixit_command(const Args& args);
 
 } // namespace kes::driver

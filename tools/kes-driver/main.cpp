@@ -31,7 +31,8 @@ constexpr std::string_view kUsage =
     "instance hold [--relaunched] [--seconds N] [--child|--detached PROGRAM ARGS…] | open TARGET [--dry-run] | "
     "autostart get|remove | autostart set|refresh [PATH] | "
     "winget version|list|upgrades [--lang en|pt-BR] | winget install ID [--lang L] | "
-    "winget upgrade ID [SOURCE] [--lang L]\n";
+    "winget upgrade ID [SOURCE] [--lang L] | "
+    "fixit gpu|memory|bin|icons|explorer|memtest|sfc|internet [--lang en|pt-BR]\n";
 
 struct Command {
     std::string_view name;
@@ -64,6 +65,7 @@ constexpr Command kCommands[] = {
     {"open", open_command},
     {"autostart", autostart_command},
     {"winget", winget_command},
+    {"fixit", fixit_command},
 };
 
 } // namespace

@@ -3,9 +3,16 @@
 //   kes-sim-tool powercfg ARGS…
 //   kes-sim-tool powershell -NoProfile -NonInteractive -Command SCRIPT
 //   kes-sim-tool winget ARGS…
+//   kes-sim-tool dism|sfc|netsh|ipconfig|taskkill|mdsched ARGS…
+//   kes-sim-tool explorer
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +23,7 @@
 #include "powercfg.h"
 #include "reg/codec.h"
 #include "reg/registry.h"
+#include "repair_tools.h"
 #include "winget.h"
 
 namespace {
@@ -101,6 +109,63 @@ int run_winget(const std::vector<std::string>& args) {
     return static_cast<int>(answer.exit_code & 0xFF);
 }
 
+std::filesystem::path explorer_pid_file() {
+    return kes::platform::sim::root() / "explorer.pid";
+}
+
+int running_explorer() {
+    std::ifstream in(explorer_pid_file());
+    int pid = 0;
+    if (!(in >> pid) || pid <= 0 || ::kill(pid, 0) != 0) return 0;
+    return pid;
+}
+
+// The repair programs; taskkill ends the simulated File Explorer. Output is drawn a piece at a time,
+// as the real tools redraw their progress.
+int run_repair_tool(const std::string& tool, const std::vector<std::string>& args) {
+    using namespace kes;
+    pyjson::JsonObject section;
+    platform::sim::read_state([&](const pyjson::JsonObject& state) {
+        if (const auto* found = platform::sim::find_section(state, "repair_tools")) section = *found;
+    });
+    const int explorer = tool == "taskkill" ? running_explorer() : 0;
+    const sim_tool::RepairAnswer answer =
+        sim_tool::repair_tool(section, portuguese_display(), tool, args, explorer);
+    for (const std::string& chunk : answer.chunks) {
+        std::fwrite(chunk.data(), 1, chunk.size(), stdout);
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    if (tool == "taskkill" && answer.exit_code == 0 && explorer > 0) {
+        ::kill(explorer, SIGTERM);
+        std::error_code ec;
+        std::filesystem::remove(explorer_pid_file(), ec);
+    }
+    platform::sim::note_exit_code(answer.exit_code);
+    return static_cast<int>(answer.exit_code & 0xFF);
+}
+
+// The simulated File Explorer: notes its process id and runs until it is ended, another copy takes
+// its place or the simulated PC goes away (tests throw theirs away), at most an hour.
+int run_explorer() {
+    const std::filesystem::path file = explorer_pid_file();
+    if (running_explorer() != 0) return 0; // one File Explorer, as the real one hands over to the first
+    {
+        std::ofstream out(file, std::ios::trunc);
+        out << ::getpid() << '\n';
+        if (!out.flush()) return 1;
+    }
+    for (int i = 0; i < 18000; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::ifstream in(file);
+        int pid = 0;
+        if (!(in >> pid) || pid != ::getpid()) return 0;
+    }
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -108,6 +173,12 @@ int main(int argc, char** argv) {
     if (!args.empty() && args[0] == "powercfg") return run_powercfg({args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "powershell") return run_powershell({args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "winget") return run_winget({args.begin() + 1, args.end()});
-    std::fputs("usage: kes-sim-tool powercfg|powershell|winget ARGS…\n", stderr);
+    if (!args.empty() && kes::sim_tool::is_repair_tool(args[0])) {
+        return run_repair_tool(args[0], {args.begin() + 1, args.end()});
+    }
+    if (!args.empty() && args[0] == "explorer") return run_explorer();
+    std::fputs("usage: kes-sim-tool powercfg|powershell|winget|dism|sfc|netsh|ipconfig|taskkill|mdsched|explorer "
+               "ARGS…\n",
+               stderr);
     return 2;
 }
