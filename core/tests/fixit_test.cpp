@@ -149,7 +149,7 @@ TEST(RunTool, IconsClosesExplorerClearsWithRetriesAndBringsItBack) {
     for (int i : {2, 5, 9})
         actions.failed_tries[files(10)[i]] = 3;
     actions.failed_tries[files(10)[7]] = 2; // goes at the third try
-    actions.comes_back = false;             // Windows does not bring it back by itself…
+    // Explorer stays away after the kill until it is started…
     ProgressLog log;
     const RepairOutcome outcome = run_ok("icons", actions, log);
     EXPECT_EQ(en(outcome.message), "Cleared 7 of 10 icon files; some were in use. Restart your PC to finish.");
@@ -301,7 +301,7 @@ TEST(RunTool, MemtestStartsTheDiagnosticAndAsksForElevationWhenWindowsWantsIt) {
          "Not started \u2014 Windows' permission request was cancelled.", RepairTone::Warn, {}, true},
         {"elevated start failed", true, IoError::from_os(740, "The requested operation requires elevation."), 2,
          "Couldn't open Windows Memory Diagnostic.", RepairTone::Bad, {"ShellExecute returned 2"}, true},
-        {"another error", true, IoError::from_os(2, "The system cannot find the file specified. (os error 2)"), 42,
+        {"another error", true, IoError::from_os(2, "The system cannot find the file specified."), 42,
          "Couldn't open Windows Memory Diagnostic.", RepairTone::Bad,
          {"The system cannot find the file specified. (os error 2)"}, false},
     };

@@ -125,7 +125,7 @@ TEST(SfcOutcome, EveryRowOfBothTables) {
          "The Windows check stopped with an error (code 0x80070005)."},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.dism) + " " + c.message);
+        SCOPED_TRACE(::testing::PrintToString(c.dism) + " " + c.message);
         const RepairOutcome outcome = sfc_outcome(c.dism, c.verdict, c.sfc);
         EXPECT_EQ(render(outcome.message, i18n::Lang::En), c.message);
         EXPECT_EQ(outcome.tone, c.tone);
@@ -279,7 +279,9 @@ TEST(ResetNetwork, EveryStepRunsAndTheFailuresAreNamed) {
         const RepairOutcome outcome = reset_network(actions, log.sink());
         EXPECT_EQ(actions.scripted.ran.size(), 3u);
         EXPECT_EQ(render(outcome.message, i18n::Lang::En), c.message);
-        if (c.portuguese) EXPECT_EQ(render(outcome.message, i18n::Lang::PtBr), c.portuguese);
+        if (c.portuguese) {
+            EXPECT_EQ(render(outcome.message, i18n::Lang::PtBr), c.portuguese);
+        }
         EXPECT_EQ(outcome.tone, c.tone);
         EXPECT_EQ(outcome.restart, c.restart);
         EXPECT_EQ(log.events, (std::vector<RepairProgress>{{1, "Clearing saved website addresses\u2026"},

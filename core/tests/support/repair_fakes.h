@@ -23,6 +23,10 @@ struct ScriptedRun {
     std::vector<std::string> chunks;
     std::int32_t exit_code = 0;
     std::optional<IoError> start_error;
+
+    ScriptedRun() = default;
+    ScriptedRun(std::vector<std::string> output, std::int32_t code = 0, std::optional<IoError> error = std::nullopt)
+        : chunks(std::move(output)), exit_code(code), start_error(std::move(error)) {}
 };
 
 // Runs are looked up by "<file name> <first argument>", then by "<file name>" (names as written).

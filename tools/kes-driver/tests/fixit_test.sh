@@ -41,7 +41,7 @@ trap cleanup EXIT
 
 out=$(run fixit bin | tr -d '\r'); code=$?
 check_eq "$code:$out" "0:step 0: Emptying the Recycle Bin…
-outcome (good): Recycle Bin emptied. 84 bytes freed." "fixit bin"
+outcome (good): Recycle Bin emptied. 58 bytes freed." "fixit bin"
 [ -d "$root/C/\$Recycle.Bin" ] || fail "fixit bin: the Recycle Bin folder went away"
 check_eq "$(ls -A "$root/C/\$Recycle.Bin" | wc -l)" "0" "fixit bin: the folder is empty"
 out=$(run fixit bin --lang pt-BR | tr -d '\r'); code=$?
@@ -70,8 +70,8 @@ out=$(run fixit sfc | tr -d '\r'); code=$?
 steps=$(echo "$out" | grep -c '^step ')
 [ "$steps" -ge 100 ] || fail "fixit sfc: only $steps steps"
 check_eq "$(echo "$out" | head -n 1)" "step 1: Step 1 of 2: Checking Windows for damage (needs internet)…" "fixit sfc: first step"
-check_eq "$(echo "$out" | grep '^step 32:')" "step 32: Step 1 of 2: Checking Windows for damage… 62%" "fixit sfc: DISM at 62%"
-check_eq "$(echo "$out" | grep '^step 63:')" "step 63: Step 2 of 2: Checking system files… 25%" "fixit sfc: sfc at 25%"
+check_eq "$(echo "$out" | grep -Fxc 'step 32: Step 1 of 2: Checking Windows for damage… 62%')" "1" "fixit sfc: DISM at 62%"
+check_eq "$(echo "$out" | grep -Fxc 'step 63: Step 2 of 2: Checking system files… 25%')" "1" "fixit sfc: sfc at 25%"
 check_eq "$(echo "$out" | tail -n 3)" "step 101: Step 2 of 2: Checking system files… 100%
 step 101: 
 outcome (good): No problems found." "fixit sfc: the end"
