@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/jobs.h"
+#include "support/repair_fakes.h"
 #include "support/settings_fakes.h"
 #include "thread_name.h"
 #include "ui_queue.h"
@@ -257,7 +258,7 @@ TEST(Tasks, ADeliveryDroppedAfterTheWindowClosedLeavesTheJobRegistered) {
     EXPECT_TRUE(f.registry().jobs_running());
 }
 
-class ScriptedExplorer : public repair::RepairActions {
+class ScriptedExplorer : public testing::FakeRepairActions {
 public:
     std::optional<std::chrono::milliseconds> back_at; // Explorer runs again from then on
     bool start_ok = true;

@@ -49,5 +49,6 @@ int autostart_command(const Args& args);
 int winget_command(const Args& args);
 int junk_command(const Args& args);
 int startup_command(const Args& args);
+int fixit_command(const Args& args);
 
 } // namespace kes::driver

@@ -32,7 +32,8 @@ constexpr std::string_view kUsage =
     "autostart get|remove | autostart set|refresh [PATH] | "
     "winget version|list|upgrades [--lang en|pt-BR] | winget install ID [--lang L] | "
     "winget upgrade ID [SOURCE] [--lang L] | junk measure [--dev-caches] | junk measure --root FOLDER | "
-    "junk clean | startup list\n";
+    "junk clean | startup list | "
+    "fixit gpu|memory|bin|icons|explorer|memtest|sfc|internet [--lang en|pt-BR]\n";
 
 struct Command {
     std::string_view name;
@@ -68,6 +69,7 @@ constexpr Command kCommands[] = {
     {"winget", winget_command},
     {"junk", junk_command},
     {"startup", startup_command},
+    {"fixit", fixit_command},
 };
 
 } // namespace

@@ -3,11 +3,16 @@
 //   kes-sim-tool powercfg ARGS…
 //   kes-sim-tool powershell -NoProfile -NonInteractive -Command SCRIPT
 //   kes-sim-tool winget ARGS…
-//   kes-sim-tool ipconfig ARGS…
+//   kes-sim-tool dism|sfc|netsh|ipconfig|taskkill|mdsched ARGS…
+//   kes-sim-tool explorer
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +23,7 @@
 #include "powercfg.h"
 #include "reg/codec.h"
 #include "reg/registry.h"
+#include "repair_tools.h"
 #include "winget.h"
 
 namespace {
@@ -66,16 +72,6 @@ int delete_delivery_cache() {
             std::filesystem::remove_all(it->path(), ec);
     }
     return 0;
-}
-
-int run_ipconfig(const std::vector<std::string>& args) {
-    if (args.size() == 1 && (args[0] == "/flushdns" || args[0] == "-flushdns")) {
-        std::fputs("\r\nWindows IP Configuration\r\n\r\nSuccessfully flushed the DNS Resolver Cache.\r\n",
-                   stdout);
-        return 0;
-    }
-    std::fputs("\r\nError: unrecognized or incomplete command line.\r\n", stdout);
-    return 1;
 }
 
 // Answers the scripts the core sends: making a restore point, which Windows allows only to an
@@ -146,6 +142,63 @@ int run_winget(const std::vector<std::string>& args) {
     return static_cast<int>(answer.exit_code & 0xFF);
 }
 
+std::filesystem::path explorer_pid_file() {
+    return kes::platform::sim::root() / "explorer.pid";
+}
+
+int running_explorer() {
+    std::ifstream in(explorer_pid_file());
+    int pid = 0;
+    if (!(in >> pid) || pid <= 0 || ::kill(pid, 0) != 0) return 0;
+    return pid;
+}
+
+// The repair programs; taskkill ends the simulated File Explorer. Output is drawn a piece at a time,
+// as the real tools redraw their progress.
+int run_repair_tool(const std::string& tool, const std::vector<std::string>& args) {
+    using namespace kes;
+    pyjson::JsonObject section;
+    platform::sim::read_state([&](const pyjson::JsonObject& state) {
+        if (const auto* found = platform::sim::find_section(state, "repair_tools")) section = *found;
+    });
+    const int explorer = tool == "taskkill" ? running_explorer() : 0;
+    const sim_tool::RepairAnswer answer =
+        sim_tool::repair_tool(section, portuguese_display(), tool, args, explorer);
+    for (const std::string& chunk : answer.chunks) {
+        std::fwrite(chunk.data(), 1, chunk.size(), stdout);
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    if (tool == "taskkill" && answer.exit_code == 0 && explorer > 0) {
+        ::kill(explorer, SIGTERM);
+        std::error_code ec;
+        std::filesystem::remove(explorer_pid_file(), ec);
+    }
+    platform::sim::note_exit_code(answer.exit_code);
+    return static_cast<int>(answer.exit_code & 0xFF);
+}
+
+// The simulated File Explorer: notes its process id and runs until it is ended, another copy takes
+// its place or the simulated PC goes away (tests throw theirs away), at most an hour.
+int run_explorer() {
+    const std::filesystem::path file = explorer_pid_file();
+    if (running_explorer() != 0) return 0; // one File Explorer, as the real one hands over to the first
+    {
+        std::ofstream out(file, std::ios::trunc);
+        out << ::getpid() << '\n';
+        if (!out.flush()) return 1;
+    }
+    for (int i = 0; i < 18000; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::ifstream in(file);
+        int pid = 0;
+        if (!(in >> pid) || pid != ::getpid()) return 0;
+    }
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -153,7 +206,12 @@ int main(int argc, char** argv) {
     if (!args.empty() && args[0] == "powercfg") return run_powercfg({args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "powershell") return run_powershell({args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "winget") return run_winget({args.begin() + 1, args.end()});
-    if (!args.empty() && args[0] == "ipconfig") return run_ipconfig({args.begin() + 1, args.end()});
-    std::fputs("usage: kes-sim-tool powercfg|powershell|winget|ipconfig ARGS…\n", stderr);
+    if (!args.empty() && kes::sim_tool::is_repair_tool(args[0])) {
+        return run_repair_tool(args[0], {args.begin() + 1, args.end()});
+    }
+    if (!args.empty() && args[0] == "explorer") return run_explorer();
+    std::fputs("usage: kes-sim-tool powercfg|powershell|winget|dism|sfc|netsh|ipconfig|taskkill|mdsched|explorer "
+               "ARGS…\n",
+               stderr);
     return 2;
 }

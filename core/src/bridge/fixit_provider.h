@@ -6,15 +6,12 @@
 #include <string>
 
 #include "health_records.h"
+#include "repair_actions.h"
 #include "result.h"
 
 namespace kes::bridge::fixit {
 
-struct RecycleBinInfo {
-    std::int64_t size = 0; // bytes
-    std::int64_t items = 0;
-    friend bool operator==(const RecycleBinInfo&, const RecycleBinInfo&) = default;
-};
+using repair::RecycleBinInfo;
 
 class FixitProvider {
 public:

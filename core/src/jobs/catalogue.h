@@ -21,6 +21,7 @@
 #include "bridge/startup_provider.h"
 #include "jobs/home_tasks.h"
 #include "jobs/tasks.h"
+#include "repair.h"
 
 namespace kes::jobs {
 
@@ -112,6 +113,11 @@ void start_recycle_bin_info(const tasks::Tasks& tasks, std::shared_ptr<bridge::f
 void start_memory_health_check(const tasks::Tasks& tasks,
                                std::shared_ptr<bridge::fixit::FixitProvider> provider,
                                Continuation<health::MemoryHealth> continuation);
+
+// Runs one Fix-it tool; its steps go to on_step on the UI thread.
+void start_fixit_tool(const tasks::Tasks& tasks, std::shared_ptr<repair::RepairActions> actions, std::string id,
+                      std::shared_ptr<const repair::Progress::Handler> on_step,
+                      Continuation<repair::RepairOutcome> continuation);
 
 void start_read_states(const tasks::Tasks& tasks,
                        std::shared_ptr<bridge::advanced::AdvancedProvider> provider,

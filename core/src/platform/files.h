@@ -104,6 +104,12 @@ Result<void> remove_file(std::string_view path);
 Result<void> rename_file(std::string_view from, std::string_view to);
 // The whole file's bytes.
 Result<std::string> read_file(std::string_view path);
+// True when the path opens, without following a link, as a folder that is no reparse point and whose
+// final path is the path's own long form: a junction, a link or a redirected drive on the way fails.
+bool is_same_place_dir(std::string_view path);
+// Deletes a file through a handle opened on the path itself (a link is opened, not followed, and
+// refused, as is a folder), marked for deletion on close.
+Result<void> delete_no_follow(std::string_view path);
 // The 8.3 short form of a path (GetShortPathNameW, 520 units); none where there is none.
 std::optional<std::string> short_path(std::string_view path);
 

@@ -251,4 +251,30 @@ std::string system_message(std::uint32_t code) {
     }
 }
 
+bool is_same_place_dir(std::string_view path) {
+    const auto mapped = sim::to_host(path);
+    struct stat st {};
+    if (!mapped || ::lstat(mapped->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    // A link on the way makes the real place differ from the one the path names under the root.
+    std::error_code ec;
+    const fs::path real = fs::canonical(*mapped, ec);
+    if (ec) return false;
+    const fs::path root = fs::canonical(sim::root(), ec);
+    if (ec) return false;
+    return real == (root / mapped->lexically_normal().lexically_relative(sim::root().lexically_normal()))
+                       .lexically_normal();
+}
+
+Result<void> delete_no_follow(std::string_view path) {
+    auto mapped = host(path);
+    if (!mapped) return fail(mapped.error());
+    // unlink removes a link itself, never its target; a link is refused all the same, as on Windows.
+    struct stat st {};
+    if (::lstat(mapped->c_str(), &st) != 0) return fail(os_error(errno));
+    if (S_ISLNK(st.st_mode)) return fail(link_refusal(path));
+    if (S_ISDIR(st.st_mode)) return fail(os_error(EISDIR));
+    if (::unlink(mapped->c_str()) != 0) return fail(os_error(errno));
+    return {};
+}
+
 } // namespace kes::platform

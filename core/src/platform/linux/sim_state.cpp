@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -143,8 +144,14 @@ void seed_junk_files() {
 void install_tools() {
     constexpr std::pair<std::string_view, std::string_view> kTools[] = {
         {"System32\\powercfg.exe", "powercfg"},
-        {"System32\\ipconfig.exe", "ipconfig"},
         {"System32\\WindowsPowerShell\\v1.0\\powershell.exe", "powershell"},
+        {"System32\\Dism.exe", "dism"},
+        {"System32\\sfc.exe", "sfc"},
+        {"System32\\netsh.exe", "netsh"},
+        {"System32\\ipconfig.exe", "ipconfig"},
+        {"System32\\taskkill.exe", "taskkill"},
+        {"System32\\mdsched.exe", "mdsched"},
+        {"explorer.exe", "explorer"},
     };
     for (const auto& [path, tool] : kTools) {
         if (auto problem = install_tool(path, tool)) {
@@ -156,6 +163,33 @@ void install_tools() {
     const auto problem = local ? install_tool_at(*local + "\\Microsoft\\WindowsApps\\winget.exe", "winget")
                                : std::optional<std::string>("LOCALAPPDATA not set");
     if (problem) logging::warn("kes_core::platform::sim", "Simulated winget not installed: {}", *problem);
+}
+
+// A fresh simulated PC has deleted files in its Recycle Bin and icon cache files beside the thumbnail
+// cache, so the Fix-it tools find something to clear and something to leave alone.
+void seed_files() {
+    const auto drive = env("SystemDrive").value_or("C:");
+    const auto local = env("LOCALAPPDATA");
+    std::vector<std::pair<std::string, std::string_view>> files = {
+        {drive + "\\$Recycle.Bin\\report-draft.docx", "draft of a report, deleted\n"},
+        {drive + "\\$Recycle.Bin\\holiday.jpg", "a photo that was deleted\n"},
+        {drive + "\\$Recycle.Bin\\old-notes.txt", "notes\n"},
+    };
+    if (local) {
+        const std::string explorer = *local + "\\Microsoft\\Windows\\Explorer\\";
+        for (const char* name : {"iconcache_16.db", "iconcache_32.db", "iconcache_256.db", "iconcache_idx.db"})
+            files.emplace_back(explorer + name, "icon cache\n");
+        files.emplace_back(explorer + "thumbcache_256.db", "thumbnail cache\n");
+        files.emplace_back(*local + "\\IconCache.db", "icon cache\n");
+    }
+    for (const auto& [path, text] : files) {
+        const auto host = to_host(path);
+        if (!host) continue;
+        std::error_code ec;
+        fs::create_directories(host->parent_path(), ec);
+        std::ofstream out(*host, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
 }
 
 // The state of the current root, loaded or reloaded as needed; state_mutex must be held.
@@ -184,6 +218,7 @@ Loaded& current() {
         }
         if (fresh) seed_junk_files();
         install_tools();
+        if (fresh) seed_files();
     }
     return *loaded;
 }

@@ -228,3 +228,89 @@ std::string system_message(std::uint32_t code) {
 }
 
 } // namespace kes::platform
+
+namespace kes::platform {
+
+namespace {
+
+// The extended-length form of the absolute path, so that long paths and odd names reach the file.
+std::wstring extended_path(std::wstring_view path) {
+    std::wstring full(path);
+    std::wstring buffer(1024, L'\0');
+    for (int tries = 0; tries < 3; ++tries) {
+        const DWORD n = GetFullPathNameW(full.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+        if (n == 0) break;
+        if (n < buffer.size()) {
+            full.assign(buffer.data(), n);
+            break;
+        }
+        buffer.assign(n + 1, L'\0');
+    }
+    if (full.starts_with(L"\\\\?\\")) return full;
+    if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+std::wstring long_path(const std::wstring& extended) {
+    std::wstring buffer(1024, L'\0');
+    for (int tries = 0; tries < 3; ++tries) {
+        const DWORD n = GetLongPathNameW(extended.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return extended;
+        if (n < buffer.size()) return buffer.substr(0, n);
+        buffer.assign(n + 1, L'\0');
+    }
+    return extended;
+}
+
+std::optional<std::wstring> final_path(HANDLE h) {
+    std::wstring buffer(512, L'\0');
+    for (int tries = 0; tries < 3; ++tries) {
+        const DWORD n = GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+        if (n == 0) return std::nullopt;
+        if (n < buffer.size()) return buffer.substr(0, n);
+        buffer.assign(n + 1, L'\0');
+    }
+    return std::nullopt;
+}
+
+HANDLE open_itself(const std::wstring& path, DWORD access) {
+    return CreateFileW(path.c_str(), access | SYNCHRONIZE | FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+} // namespace
+
+bool is_same_place_dir(std::string_view path) {
+    const std::wstring extended = extended_path(win::wide(path));
+    const HANDLE h = open_itself(extended, 0);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    File owner(reinterpret_cast<std::intptr_t>(h));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info)) return false;
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (info.dwFileAttributes & kAttributeReparsePoint))
+        return false;
+    const auto opened = final_path(h);
+    if (!opened) return false;
+    const std::wstring named = long_path(extended);
+    return CompareStringOrdinal(opened->c_str(), static_cast<int>(opened->size()), named.c_str(),
+                                static_cast<int>(named.size()), TRUE) == CSTR_EQUAL;
+}
+
+Result<void> delete_no_follow(std::string_view path) {
+    const HANDLE h = open_itself(extended_path(win::wide(path)), DELETE);
+    if (h == INVALID_HANDLE_VALUE) return fail(win::last_error());
+    File owner(reinterpret_cast<std::intptr_t>(h));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info)) return fail(win::last_error());
+    if (info.dwFileAttributes & kAttributeReparsePoint) return fail(link_refusal(path));
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return fail(win::os_error(ERROR_ACCESS_DENIED));
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    if (!SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition)) {
+        return fail(win::last_error());
+    }
+    return {};
+}
+
+} // namespace kes::platform
