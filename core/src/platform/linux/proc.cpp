@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/linux/sim_pc.h"
+#include "platform/linux/sim_state.h"
 
 extern char** environ;
 
@@ -147,6 +148,9 @@ struct Prepared {
 };
 
 Result<Prepared, RunError> prepare(const Cmd& cmd) {
+    // A real PC has its tools from the start: a fresh simulated PC is seeded, its tools put in place,
+    // before the first of its programs runs.
+    platform::sim::read_state([](const pyjson::JsonObject&) {});
     Prepared p;
     const auto program = platform::sim::to_host(cmd.program);
     if (!program) return fail(run_error(windows_error(kPathNotFound)));

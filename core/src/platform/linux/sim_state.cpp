@@ -103,6 +103,7 @@ void install_tools() {
     constexpr std::pair<std::string_view, std::string_view> kTools[] = {
         {"System32\\powercfg.exe", "powercfg"},
         {"System32\\WindowsPowerShell\\v1.0\\powershell.exe", "powershell"},
+        {"System32\\wevtutil.exe", "wevtutil"},
     };
     for (const auto& [path, tool] : kTools) {
         if (auto problem = install_tool(path, tool)) {
