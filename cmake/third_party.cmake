@@ -12,6 +12,7 @@ function(kes_expose_header_dir name source)
 endfunction()
 
 kes_expose_header_dir(fmt /usr/include/fmt)
+kes_expose_header_dir(rapidxml /usr/include/rapidxml)
 
 add_library(kes_third_party INTERFACE)
 target_include_directories(kes_third_party SYSTEM INTERFACE ${KES_THIRD_PARTY_INCLUDE})

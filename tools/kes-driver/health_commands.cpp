@@ -1,4 +1,5 @@
 // health disks: every physical disk's check, sorted as the drive list shows them.
+// health memory: the memory modules, the last memory test, the memory errors and the verdict.
 // sysinfo: the Windows version text and the processor and graphics names.
 
 #include <string>
@@ -8,6 +9,8 @@
 #include "commands.h"
 #include "diskhealth.h"
 #include "i18n/msg.h"
+#include "i18n/numbers.h"
+#include "memhealth.h"
 #include "reg/registry.h"
 #include "sysinfo.h"
 #include "system/paths.h"
@@ -109,13 +112,71 @@ int disks_command(i18n::Lang lang) {
     return kOk;
 }
 
+std::string speed_text(std::uint32_t speed) {
+    return fmt::format("{} MT/s", speed);
+}
+
+std::string module_line(const memhealth::MemoryModule& module, i18n::Lang lang) {
+    std::vector<std::string> parts;
+    if (!module.memory_type.empty()) parts.push_back(module.memory_type);
+    if (!module.manufacturer.empty()) parts.push_back(module.manufacturer);
+    parts.push_back(memhealth::format_gb(module.size_mb, lang));
+    const auto shown = module.configured_speed ? module.configured_speed : module.speed;
+    if (shown) {
+        std::string speed = speed_text(*shown);
+        if (module.speed && module.configured_speed && *module.speed != *module.configured_speed) {
+            speed += " " + i18n::render(i18n::Msg::text("(rated {speed})").set_string("speed", speed_text(*module.speed)),
+                                        lang);
+        }
+        parts.push_back(speed);
+    }
+    return fmt::format("{}", fmt::join(parts, " · "));
+}
+
+std::string last_test_text(const memhealth::MemoryHealth& health, i18n::Lang lang) {
+    if (health.last_test == memhealth::kTestNone) return i18n::render(i18n::Msg::text("Never"), lang);
+    const std::string key = health.last_test == memhealth::kTestNoErrors ? "{date} · no errors" : "{date} · errors found";
+    return i18n::render(i18n::Msg::text(key).set_string("date", i18n::format_date(health.last_test_time, lang)), lang);
+}
+
+std::string errors_text(const memhealth::MemoryHealth& health, i18n::Lang lang) {
+    if (health.corrected == 0 && health.uncorrected == 0) return i18n::render(i18n::Msg::text("None"), lang);
+    std::vector<i18n::Msg> counts;
+    if (health.uncorrected > 0) counts.push_back(i18n::Msg::text("{n} not corrected").set_u32("n", health.uncorrected));
+    if (health.corrected > 0) counts.push_back(i18n::Msg::text("{n} corrected").set_u32("n", health.corrected));
+    return i18n::render(i18n::Msg::list(std::move(counts)), lang);
+}
+
+int memory_command(i18n::Lang lang) {
+    const auto runner = system::proc::make_platform_runner();
+    const auto smbios = memhealth::read_smbios();
+    const memhealth::MemoryHealth health = memhealth::report(*runner, smbios);
+    const auto label = [&](const char* key) { return i18n::render(i18n::Msg::text(key), lang); };
+    std::uint64_t total_mb = 0;
+    for (const auto& module : health.modules) total_mb += module.size_mb;
+    fmt::print("{}\n", label("Memory health"));
+    if (!smbios) fmt::print("SMBIOS table not readable: {}\n", smbios.error());
+    fmt::print("{}: {} · {}\n", label("Modules"), health.modules.size(), memhealth::format_gb(total_mb, lang));
+    for (const auto& module : health.modules) fmt::print("  {}\n", module_line(module, lang));
+    fmt::print("{}: {}\n", label("Last full test"), last_test_text(health, lang));
+    fmt::print("{}: {}\n", label("Errors, last 30 days"), errors_text(health, lang));
+    fmt::print("verdict {}, last test {}, corrected {}, not corrected {}\n", health.verdict, health.last_test,
+               health.corrected, health.uncorrected);
+    const std::string sentence = health.verdict == memhealth::kVerdictLogUnreadable
+                                     ? label("Windows' event log couldn't be read.")
+                                     : i18n::render(memhealth::verdict_text(health.last_test, health.verdict), lang);
+    fmt::print("{}\n", sentence);
+    return kOk;
+}
+
 } // namespace
 
-// health disks [--lang en|pt-BR]
+// health disks|memory [--lang en|pt-BR]
 int health_command(const Args& args) {
-    const auto lang = args.size() >= 3 && args[2] == "disks" ? lang_option(args, 3) : std::nullopt;
+    const bool known = args.size() >= 3 && (args[2] == "disks" || args[2] == "memory");
+    const auto lang = known ? lang_option(args, 3) : std::nullopt;
     if (!lang) return usage();
-    return disks_command(*lang);
+    return args[2] == "disks" ? disks_command(*lang) : memory_command(*lang);
 }
 
 // sysinfo [--lang en|pt-BR]

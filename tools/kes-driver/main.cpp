@@ -27,7 +27,7 @@ constexpr std::string_view kUsage =
     "run PROGRAM [ARGS…] [--timeout SECONDS] | "
     "tweak apply|off ID | tweak states | "
     "power status | power apply plan|ac | optimize [--restore-point] [--lang en|pt-BR] | undo-all | "
-    "probe | drives | monitor [--ticks N] | health disks [--lang L] | sysinfo [--lang L] | jobs demo | "
+    "probe | drives | monitor [--ticks N] | health disks|memory [--lang L] | sysinfo [--lang L] | jobs demo | "
     "instance hold [--relaunched] [--seconds N] [--child|--detached PROGRAM ARGS…] | open TARGET [--dry-run] | "
     "autostart get|remove | autostart set|refresh [PATH] | "
     "winget version|list|upgrades [--lang en|pt-BR] | winget install ID [--lang L] | "

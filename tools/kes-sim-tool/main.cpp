@@ -2,6 +2,7 @@
 // for each tool that starts this program with the tool's name and its arguments.
 //   kes-sim-tool powercfg ARGS…
 //   kes-sim-tool powershell -NoProfile -NonInteractive -Command SCRIPT
+//   kes-sim-tool wevtutil ARGS…
 //   kes-sim-tool winget ARGS…
 //   kes-sim-tool dism|sfc|netsh|ipconfig|taskkill|mdsched ARGS…
 //   kes-sim-tool explorer
@@ -24,6 +25,7 @@
 #include "reg/codec.h"
 #include "reg/registry.h"
 #include "repair_tools.h"
+#include "wevtutil.h"
 #include "winget.h"
 
 namespace {
@@ -122,6 +124,22 @@ bool portuguese_display() {
     return first && first->text().starts_with("pt");
 }
 
+// Reads the "event_log" section; a simulated PC seeded before it existed has an empty System log.
+int run_wevtutil(const std::vector<std::string>& args) {
+    using namespace kes;
+    pyjson::JsonObject event_log;
+    platform::sim::read_state([&](const pyjson::JsonObject& state) {
+        const pyjson::JsonObject* found = platform::sim::find_section(state, "event_log");
+        event_log = found ? *found : platform::sim::default_section("event_log");
+    });
+    const auto now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const sim_tool::ToolAnswer answer = sim_tool::wevtutil(event_log, args, now);
+    std::fwrite(answer.out.data(), 1, answer.out.size(), answer.exit_code == 0 ? stdout : stderr);
+    std::fflush(stdout);
+    platform::sim::note_exit_code(static_cast<std::uint32_t>(answer.exit_code));
+    return answer.exit_code & 0xFF;
+}
+
 // An install or update takes a moment before it changes anything, as the real one downloads first.
 int run_winget(const std::vector<std::string>& args) {
     using namespace kes;
@@ -205,12 +223,13 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "powercfg") return run_powercfg({args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "powershell") return run_powershell({args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "wevtutil") return run_wevtutil({args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "winget") return run_winget({args.begin() + 1, args.end()});
     if (!args.empty() && kes::sim_tool::is_repair_tool(args[0])) {
         return run_repair_tool(args[0], {args.begin() + 1, args.end()});
     }
     if (!args.empty() && args[0] == "explorer") return run_explorer();
-    std::fputs("usage: kes-sim-tool powercfg|powershell|winget|dism|sfc|netsh|ipconfig|taskkill|mdsched|explorer "
+    std::fputs("usage: kes-sim-tool powercfg|powershell|wevtutil|winget|dism|sfc|netsh|ipconfig|taskkill|mdsched|explorer "
                "ARGS…\n",
                stderr);
     return 2;

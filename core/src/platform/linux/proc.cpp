@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/linux/sim_pc.h"
+#include "platform/linux/sim_state.h"
 
 extern char** environ;
 
@@ -148,8 +149,16 @@ struct Prepared {
 
 Result<Prepared, RunError> prepare(const Cmd& cmd) {
     Prepared p;
-    const auto program = platform::sim::to_host(cmd.program);
+    auto program = platform::sim::to_host(cmd.program);
     if (!program) return fail(run_error(windows_error(kPathNotFound)));
+    std::error_code missing;
+    if (!std::filesystem::exists(*program, missing)) {
+        // A real PC has its tools from the start; a fresh simulated PC gets them when its state is first
+        // loaded. Only for a missing program: callers that run a tool under the state's lock put it in
+        // place first.
+        platform::sim::read_state([](const pyjson::JsonObject&) {});
+        program = platform::sim::to_host(cmd.program);
+    }
     p.program = program->string();
     if (cmd.cwd) {
         const auto folder = platform::sim::to_host(*cmd.cwd);

@@ -152,6 +152,7 @@ void install_tools() {
         {"System32\\taskkill.exe", "taskkill"},
         {"System32\\mdsched.exe", "mdsched"},
         {"explorer.exe", "explorer"},
+        {"System32\\wevtutil.exe", "wevtutil"},
     };
     for (const auto& [path, tool] : kTools) {
         if (auto problem = install_tool(path, tool)) {

@@ -1,0 +1,20 @@
+// The SMBIOS walk on any raw firmware buffer: every module it finds holds what a populated socket can.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "memhealth.h"
+#include "utf.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace kes;
+    const std::string_view raw(reinterpret_cast<const char*>(data), size);
+    const auto table = memhealth::smbios_table(raw);
+    if (!table) return 0;
+    for (const memhealth::MemoryModule& module : memhealth::memory_modules(*table)) {
+        if (module.speed == 0u || module.configured_speed == 0u) std::abort();
+        if (module.size_mb > 0x7FFFFFFF) std::abort();
+        if (!utf::is_valid_utf8(module.manufacturer)) std::abort();
+    }
+    return 0;
+}
