@@ -196,14 +196,14 @@ private:
     bool initialized_ = false;
 };
 
-// A job for one run's process tree, ended when the run lets go of it. Breaking away stays allowed, so
-// a tool may still start something meant to outlive it; whatever does so is not ended with the tree.
+// A job for one run's process tree. Breaking away stays allowed, so a tool may still start something
+// meant to outlive it; whatever does so is not ended with the tree.
 Result<Handle, RunError> make_tree_job() {
     Handle job(CreateJobObjectW(nullptr, nullptr));
     if (!job) return fail(last_failure());
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags =
-        JOB_OBJECT_LIMIT_BREAKAWAY_OK | JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        JOB_OBJECT_LIMIT_BREAKAWAY_OK;
     if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
         return fail(last_failure());
     return job;
