@@ -331,10 +331,10 @@ run tweak > /dev/null 2>&1; check_eq $? 2 "tweak: no subcommand"
 # and elevated on a laptop, where the HKLM tweaks and the plugged-in power mode are changed too
 if [ -z "$emulator" ]; then
     own_root=$KESTRUNE_SIM_ROOT
-    for profile in desktop laptop; do
-        export KESTRUNE_SIM_ROOT=$work/fresh-$profile
+    for kind in desktop laptop; do
+        export KESTRUNE_SIM_ROOT=$work/fresh-$kind
         run tweak states > /dev/null
-        if [ "$profile" == laptop ]; then
+        if [ "$kind" == laptop ]; then
             python3 - "$KESTRUNE_SIM_ROOT/state.json" <<'PY'
 import json, sys
 path = sys.argv[1]
@@ -345,17 +345,17 @@ PY
         fi
         fresh=$(run json --canonical < "$KESTRUNE_SIM_ROOT/state.json")
         out=$(run optimize | tr -d '\r')
-        [[ "$out" =~ applied\ [1-9] ]] || fail "fresh $profile: nothing applied [$out]"
+        [[ "$out" =~ applied\ [1-9] ]] || fail "fresh $kind: nothing applied [$out]"
         pending=$(run history pending | tr -d '\r')
-        if [ "$profile" == laptop ]; then
+        if [ "$kind" == laptop ]; then
             [[ "$pending" == *'"hive":"HKLM"'* ]] || fail "fresh laptop: no HKLM change recorded"
             [[ "$pending" == *'"op":"power_ac_mode"'* ]] || fail "fresh laptop: no plugged-in power change recorded"
         else
             [[ "$pending" != *'"hive":"HKLM"'* ]] || fail "fresh desktop: an HKLM change without administrator rights"
         fi
-        run undo-all > /dev/null || fail "fresh $profile: undo-all reported failures"
+        run undo-all > /dev/null || fail "fresh $kind: undo-all reported failures"
         [ "$(run json --canonical < "$KESTRUNE_SIM_ROOT/state.json")" == "$fresh" ] ||
-            fail "fresh $profile: optimize then undo-all left the simulated PC changed"
+            fail "fresh $kind: optimize then undo-all left the simulated PC changed"
     done
     export KESTRUNE_SIM_ROOT=$own_root
 fi
