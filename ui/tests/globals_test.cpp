@@ -1,3 +1,4 @@
+#include <QJSValue>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSignalSpy>
@@ -28,17 +29,17 @@ struct Entry {
 using Table = std::vector<Entry>;
 
 const Table kWindowBridge = {
-    {"elevated", "bool", "false"},        {"compact-layout", "bool", "false"},
-    {"language-code", "string", "en"},    {"window-hidden", "bool", "false"},
-    {"modal-open", "bool", "false"},      {"content-inset", "length", "20"},
-    {"current-page", "page", "0"},        {"sidebar-animating", "bool", "false"},
+    {"elevated", "bool", "false"},      {"compact-layout", "bool", "false"},
+    {"language-code", "string", "en"},  {"window-hidden", "bool", "false"},
+    {"modal-open", "bool", "false"},    {"content-inset", "length", "20"},
+    {"current-page", "page", "0"},      {"sidebar-animating", "bool", "false"},
     {"results-shown", "bool", "false"},
 };
 
 const Table kDialogBridge = {
-    {"request-count", "int", "0"},       {"show-language-note", "bool", "false"},
-    {"privacy-notice", "styled", ""},    {"privacy-title", "string", ""},
-    {"version-line", "string", ""},      {"dialog", "DialogView", "empty"},
+    {"request-count", "int", "0"},    {"show-language-note", "bool", "false"},
+    {"privacy-notice", "styled", ""}, {"privacy-title", "string", ""},
+    {"version-line", "string", ""},   {"dialog", "DialogView", "empty"},
 };
 
 const Table kTextTools = {};
@@ -118,10 +119,10 @@ const Table kTypography = {
 };
 
 const Table kMotion = {
-    {"ring-duration", "duration", "250"},    {"step-row-duration", "duration", "150"},
-    {"animations-enabled", "bool", "true"},  {"slow-duration", "duration", "300"},
+    {"ring-duration", "duration", "250"},     {"step-row-duration", "duration", "150"},
+    {"animations-enabled", "bool", "true"},   {"slow-duration", "duration", "300"},
     {"progress-duration", "duration", "300"}, {"step-interval", "duration", "30"},
-    {"state-duration", "duration", "150"},   {"quick-duration", "duration", "120"},
+    {"state-duration", "duration", "150"},    {"quick-duration", "duration", "120"},
 };
 
 QString camel(const char* kebab) {
@@ -158,9 +159,9 @@ QString short_name(const QObject* global) {
 }
 
 QObject* global_of(SharedGlobals& globals, const QString& name) {
-    for (QObject* global : std::initializer_list<QObject*>{&globals.textTools, &globals.dialogBridge,
-                                                           &globals.motion, &globals.windowBridge,
-                                                           &globals.theme, &globals.typography})
+    for (QObject* global :
+         std::initializer_list<QObject*>{&globals.textTools, &globals.dialogBridge, &globals.motion,
+                                         &globals.windowBridge, &globals.theme, &globals.typography})
         if (short_name(global) == name) return global;
     return nullptr;
 }
@@ -175,6 +176,13 @@ std::unique_ptr<QObject> qml_reader(QQmlEngine& engine, const QString& global, c
     std::unique_ptr<QObject> reader(component.create());
     if (!reader) qWarning() << component.errors();
     return reader;
+}
+
+// A QML list as strings, whether it comes as a list or as a script value.
+QStringList strings_of(const QVariant& value) {
+    if (value.metaType() == QMetaType::fromType<QJSValue>())
+        return value.value<QJSValue>().toVariant().toStringList();
+    return value.toStringList();
 }
 
 QVariant qml_read(QObject* reader, const QString& name) {
@@ -307,7 +315,8 @@ private slots:
         globals.init();
         QQmlEngine engine;
         globals.attach(engine);
-        const auto writer = qml_reader(engine, "WindowBridge", "    Component.onCompleted: WindowBridge.currentPage = 3\n");
+        const auto writer =
+            qml_reader(engine, "WindowBridge", "    Component.onCompleted: WindowBridge.currentPage = 3\n");
         QVERIFY(writer);
         QCOMPARE(globals.windowBridge.currentPage(), quint8(3));
     }
@@ -315,8 +324,9 @@ private slots:
     void an_engine_without_globals_gets_no_singleton() {
         QQmlEngine engine;
         QQmlComponent component(&engine);
-        component.setData("import QtQml\nimport Kestrune\nQtObject { property bool seen: Theme.primary.a > 0 }\n",
-                          QUrl("qrc:/globals_test/Orphan.qml"));
+        component.setData(
+            "import QtQml\nimport Kestrune\nQtObject { property bool seen: Theme.primary.a > 0 }\n",
+            QUrl("qrc:/globals_test/Orphan.qml"));
         std::unique_ptr<QObject> object(component.create());
         QVERIFY(!object || !object->property("seen").toBool());
     }
@@ -369,13 +379,13 @@ private slots:
     void fixed_entries_cannot_be_written() {
         SharedGlobals globals;
         QStringList writable;
-        for (QObject* global : std::initializer_list<QObject*>{&globals.theme, &globals.typography, &globals.motion}) {
+        for (QObject* global :
+             std::initializer_list<QObject*>{&globals.theme, &globals.typography, &globals.motion}) {
             const QMetaObject* meta = global->metaObject();
             for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
                 if (meta->property(i).isWritable()) writable << meta->property(i).name();
         }
-        QCOMPARE(writable,
-                 (QStringList{"displayFamily", "iconFamily", "textFamily", "animationsEnabled"}));
+        QCOMPARE(writable, (QStringList{"displayFamily", "iconFamily", "textFamily", "animationsEnabled"}));
     }
 
     void unset_callbacks_answer_the_empty_value() {
@@ -390,7 +400,7 @@ private slots:
                                        " DialogBridge.overlayClosed(); DialogBridge.openLink(\"x\");"
                                        " DialogBridge.openOtherFolder() }\n");
         QVERIFY(reader);
-        QCOMPARE(reader->property("parts").toStringList(), QStringList());
+        QCOMPARE(strings_of(reader->property("parts")), QStringList());
     }
 
     void installed_handlers_get_the_arguments() {
@@ -420,11 +430,11 @@ private slots:
                                        "    property var parts: { TextTools.splitCharsMarker;"
                                        " return TextTools.splitChars(\"42\") }\n");
         QVERIFY(reader);
-        QCOMPARE(reader->property("parts").toStringList(), QStringList());
+        QCOMPARE(strings_of(reader->property("parts")), QStringList());
         QSignalSpy marker(&globals.textTools, &kes::ui::globals::TextTools::splitCharsMarkerChanged);
         globals.textTools.installSplitChars(kes::ui::split_code_points);
         QCOMPARE(marker.count(), 1);
-        QCOMPARE(reader->property("parts").toStringList(), (QStringList{"4", "2"}));
+        QCOMPARE(strings_of(reader->property("parts")), (QStringList{"4", "2"}));
     }
 
     void a_handler_calling_its_own_callback_gets_the_empty_value() {
@@ -443,7 +453,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("parts");
         QTest::newRow("with a space") << "12 3%" << QStringList{"1", "2", " ", "3", "%"};
-        QTest::newRow("combining mark") << QString::fromUtf8("e\u0301") << QStringList{"e", QString::fromUtf8("\u0301")};
+        QTest::newRow("combining mark")
+            << QString::fromUtf8("e\u0301") << QStringList{"e", QString::fromUtf8("\u0301")};
         QTest::newRow("emoji") << QString::fromUtf8("a\U0001F600b")
                                << QStringList{"a", QString::fromUtf8("\U0001F600"), "b"};
         QTest::newRow("empty") << QString() << QStringList();
@@ -476,8 +487,10 @@ private slots:
             asked << QString::fromStdString(std::string(path));
             return path == "C:\\Windows\\Fonts\\SegoeIcons.ttf";
         };
-        QCOMPARE(kes::ui::window::icon_font_family_for(std::nullopt, exists), std::string("Segoe Fluent Icons"));
-        QCOMPARE(kes::ui::window::icon_font_family_for(std::string("D:\\W"), exists), std::string("Segoe MDL2 Assets"));
+        QCOMPARE(kes::ui::window::icon_font_family_for(std::nullopt, exists),
+                 std::string("Segoe Fluent Icons"));
+        QCOMPARE(kes::ui::window::icon_font_family_for(std::string("D:\\W"), exists),
+                 std::string("Segoe MDL2 Assets"));
         QCOMPARE(asked, (QStringList{"C:\\Windows\\Fonts\\SegoeIcons.ttf", "D:\\W\\Fonts\\SegoeIcons.ttf"}));
     }
 
@@ -501,9 +514,11 @@ private slots:
         QCOMPARE(spi.asked, 0x1042u);
         const auto& motion = globals.motion;
         QCOMPARE(motion.animationsEnabled(), enabled);
-        const QList<int> durations{motion.ringDuration(),     motion.stepRowDuration(), motion.slowDuration(),
-                                   motion.progressDuration(), motion.stateDuration(),   motion.quickDuration()};
-        QCOMPARE(durations, enabled ? (QList<int>{250, 150, 300, 300, 150, 120}) : (QList<int>{0, 0, 0, 0, 0, 0}));
+        const QList<int> durations{motion.ringDuration(),  motion.stepRowDuration(),
+                                   motion.slowDuration(),  motion.progressDuration(),
+                                   motion.stateDuration(), motion.quickDuration()};
+        QCOMPARE(durations,
+                 enabled ? (QList<int>{250, 150, 300, 300, 150, 120}) : (QList<int>{0, 0, 0, 0, 0, 0}));
         QCOMPARE(motion.stepInterval(), 30);
     }
 

@@ -9,11 +9,9 @@
 
 namespace kes::ui::globals {
 
-template <typename Signature>
-class HandlerSlot;
+template <typename Signature> class HandlerSlot;
 
-template <typename R, typename... Args>
-class HandlerSlot<R(Args...)> {
+template <typename R, typename... Args> class HandlerSlot<R(Args...)> {
 public:
     using Handler = std::function<R(Args...)>;
 
