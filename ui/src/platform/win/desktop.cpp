@@ -1,7 +1,8 @@
 #include "platform/desktop.h"
 
-#include <dwmapi.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <dwmapi.h>
 
 #include "platform/win/win_text.h"
 
