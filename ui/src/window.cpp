@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "automem.h"
+#include "globals/shared_globals.h"
 #include "instance.h"
 #include "logging.h"
 #include "platform/desktop.h"
@@ -22,6 +23,7 @@
 #include "reg/registry.h"
 #include "system/admin.h"
 #include "system/paths.h"
+#include "text_split.h"
 #include "ui_poster.h"
 
 namespace kes::ui::window {
@@ -64,15 +66,20 @@ std::optional<std::string> parent_of(std::string_view path) {
     return parent;
 }
 
-// The main window: the QML engine that owns it and its window.
+// The main window: its globals, the QML engine that owns it and its window. The globals exist before
+// the engine and end after it (members end in reverse order).
 struct MainWindow {
+    std::unique_ptr<globals::SharedGlobals> globals;
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow* window = nullptr;
 };
 
 Result<MainWindow, std::string> make_main_window() {
     MainWindow main;
+    main.globals = std::make_unique<globals::SharedGlobals>();
+    main.globals->init();
     main.engine = std::make_unique<QQmlApplicationEngine>();
+    main.globals->attach(*main.engine);
     QStringList problems;
     QObject::connect(main.engine.get(), &QQmlApplicationEngine::warnings,
                      [&problems](const QList<QQmlError>& list) {
@@ -100,7 +107,7 @@ void use_language(MainWindow& main, QTranslator& translator, i18n::Lang lang) {
         }
     }
     main.engine->retranslate();
-    main.window->setProperty("languageCode", i18n::is_portuguese(lang) ? "pt-BR" : "en");
+    main.globals->windowBridge.setLanguageCode(i18n::is_portuguese(lang) ? "pt-BR" : "en");
 }
 
 void on_first_shown(QQuickWindow* window, Instant started) {
@@ -144,11 +151,6 @@ void show_at_request(QPointer<QQuickWindow> window) {
     window->show();
     window->raise();
     window->requestActivate();
-}
-
-bool animations_enabled(Spi& spi) {
-    const auto value = spi.get_flag(kSpiGetClientAreaAnimation);
-    return !value || *value;
 }
 
 std::string text_of(const IoError& error) {
@@ -196,6 +198,16 @@ std::string privacy_folder(const std::optional<std::string>& program_path, const
     return *root;
 }
 
+void refresh_animation_setting(Spi& spi, globals::Motion& motion) {
+    const auto value = spi.get_flag(kSpiGetClientAreaAnimation);
+    motion.setAnimationsEnabled(!value || *value);
+}
+
+std::string icon_font_family_for(const std::optional<std::string>& system_root,
+                                 const std::function<bool(std::string_view)>& exists) {
+    return icon_font_family(system_root ? *system_root : std::string("C:\\Windows"), exists);
+}
+
 std::string icon_font_family(std::string_view windows_dir,
                              const std::function<bool(std::string_view)>& exists) {
     const std::string fonts = system::paths::join(windows_dir, "Fonts");
@@ -234,6 +246,7 @@ Result<void, std::string> run(const LaunchOptions& options, const std::string& d
     auto main = make_main_window();
     if (!main) return fail(main.error());
     QQuickWindow* window = main->window;
+    globals::SharedGlobals& shared = *main->globals;
 
     const kes::platform::Services services = kes::platform::make_services();
     Ctx ctx = kes::platform::make_ctx(services, data_dir, poster);
@@ -251,14 +264,14 @@ Result<void, std::string> run(const LaunchOptions& options, const std::string& d
     not_built_yet(fmt::format("the shell record (elevated: {}, sidebar {}, privacy notice folder \"{}\")",
                               elevated ? "yes" : "no", sidebar_wide ? "wide" : "compact", notice_folder));
 
-    const bool animations = animations_enabled(*ctx.spi);
-    const auto windows = kes::platform::env_var("SystemRoot");
-    const std::string icon_font =
-        icon_font_family(windows ? *windows : std::string("C:\\Windows"), [](std::string_view p) {
+    shared.windowBridge.setElevated(elevated);
+    refresh_animation_setting(*ctx.spi, shared.motion);
+    shared.typography.setIconFamily(QString::fromStdString(
+        icon_font_family_for(kes::platform::env_var("SystemRoot"), [](std::string_view p) {
             return kes::platform::attributes_no_follow(p).has_value();
-        });
-    not_built_yet(fmt::format("the UI globals (animations {}, icon font \"{}\")", animations ? "on" : "off",
-                              icon_font));
+        })));
+    shared.textTools.installSplitChars(split_code_points);
+    not_built_yet("the page bridges' globals");
 
     QTranslator translator;
     const i18n::Lang lang =

@@ -10,7 +10,9 @@
 #include <string_view>
 
 #include "i18n/msg.h"
+#include "motion_global.h"
 #include "result.h"
+#include "services.h"
 #include "settings.h"
 
 namespace kes::ui::window {
@@ -29,6 +31,9 @@ using Instant = std::chrono::steady_clock::time_point;
 // Runs the window until the program quits; the error is the toolkit's description of what failed.
 Result<void, std::string> run(const LaunchOptions& options, const std::string& data_dir, Instant started);
 
+// Motion's switch from the Windows client-area animation setting: on unless Windows reports it off.
+void refresh_animation_setting(Spi& spi, globals::Motion& motion);
+
 // Whether a path names an existing plain file (not a folder, not a link).
 using IsPlainFile = std::function<bool(std::string_view path)>;
 
@@ -40,6 +45,10 @@ std::string privacy_folder(const std::optional<std::string>& program_path, const
 // "Segoe Fluent Icons" when the Windows fonts folder holds "SegoeIcons.ttf", else "Segoe MDL2 Assets".
 std::string icon_font_family(std::string_view windows_dir,
                              const std::function<bool(std::string_view)>& exists);
+
+// The icon family for the fonts folder of the SystemRoot folder, "C:\Windows" when that is unset.
+std::string icon_font_family_for(const std::optional<std::string>& system_root,
+                                 const std::function<bool(std::string_view)>& exists);
 
 // The saved language, else the interface language's primary language: Portuguese (any region) gives
 // Brazilian Portuguese, anything else English.

@@ -5,9 +5,26 @@
 #include <QTest>
 #include <QTranslator>
 
+#include "globals/shared_globals.h"
 #include "suites.h"
 
 namespace {
+
+// A main window as the program makes it: its globals first, then the engine that loads it.
+struct Loaded {
+    kes::ui::globals::SharedGlobals globals;
+    QQmlApplicationEngine engine;
+
+    Loaded() {
+        globals.init();
+        globals.attach(engine);
+        engine.load(QUrl("qrc:/Kestrune/window/MainWindow.qml"));
+    }
+    QQuickWindow* window() const {
+        return engine.rootObjects().isEmpty() ? nullptr
+                                              : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    }
+};
 
 QStringList entry_texts(QQuickWindow* window) {
     QStringList texts;
@@ -27,9 +44,9 @@ class MainWindowTest : public QObject {
 
 private slots:
     void opens_at_its_start_size_in_the_window_colour() {
-        QQmlApplicationEngine engine(QUrl("qrc:/Kestrune/window/MainWindow.qml"));
-        QCOMPARE(engine.rootObjects().size(), 1);
-        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        Loaded main;
+        QCOMPARE(main.engine.rootObjects().size(), 1);
+        QQuickWindow* window = main.window();
         QVERIFY(window);
         QCOMPARE(window->title(), QString("Kestrune"));
         QCOMPARE(window->size(), QSize(1220, 740));
@@ -37,16 +54,24 @@ private slots:
         QCOMPARE(window->color(), QColor("#0f1419"));
     }
 
+    void takes_its_language_code_from_the_window_bridge() {
+        Loaded main;
+        QCOMPARE(main.window()->property("languageCode").toString(), QString("en"));
+        main.globals.windowBridge.setLanguageCode("pt-BR");
+        QCOMPARE(main.window()->property("languageCode").toString(), QString("pt-BR"));
+    }
+
     void names_the_sidebar_entries_in_both_languages() {
-        QQmlApplicationEngine engine(QUrl("qrc:/Kestrune/window/MainWindow.qml"));
-        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        Loaded main;
+        QQuickWindow* window = main.window();
+        QVERIFY(window);
         QCOMPARE(entry_texts(window),
                  (QStringList{"Home", "Startup apps", "Live monitor", "Apps & updates", "Fix-it tools",
                               "Advanced settings", "Privacy & license"}));
         QTranslator portuguese;
         QVERIFY(portuguese.load(":/i18n/kestrune_pt_BR.qm"));
         QCoreApplication::installTranslator(&portuguese);
-        engine.retranslate();
+        main.engine.retranslate();
         const QStringList texts = entry_texts(window);
         QCoreApplication::removeTranslator(&portuguese);
         QCOMPARE(texts, (QStringList{"Início", "Aplicativos de inicialização", "Monitor ao vivo",

@@ -1,11 +1,12 @@
 import QtQuick
+import Kestrune
 
 // The main window as it stands until its sidebar and pages arrive: the frame and the sidebar's
 // entries as plain text.
 Window {
     id: window
 
-    property string languageCode: "en"
+    readonly property string languageCode: WindowBridge.languageCode
 
     title: "Kestrune"
     width: 1220

@@ -1,6 +1,8 @@
 #include "platform/desktop.h"
 
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <dwmapi.h>
 
 // After windows.h, whose types it uses.
 #include <dwmapi.h>

@@ -1,6 +1,8 @@
 #include "platform/process_figures.h"
 
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <psapi.h>
 
 // After windows.h, whose types it uses.
 #include <psapi.h>

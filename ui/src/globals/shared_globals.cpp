@@ -1,0 +1,46 @@
+#include "globals/shared_globals.h"
+
+#include <QVariant>
+
+#include "logging.h"
+
+// The module's type registration is only referenced from here; without the reference the linker would
+// drop it from the static library and "import Kestrune" would find no singletons.
+extern void qml_register_types_Kestrune();
+
+namespace kes::ui::globals {
+
+namespace {
+
+constexpr const char* kRecordProperty = "_kes_shared_globals";
+
+} // namespace
+
+SharedGlobals::SharedGlobals() {
+    volatile auto registration = &qml_register_types_Kestrune;
+    Q_UNUSED(registration);
+}
+
+void SharedGlobals::init() {
+    textTools.init(this);
+    dialogBridge.init(this);
+    motion.init(this);
+    windowBridge.init(this);
+    theme.init(this);
+    typography.init(this);
+}
+
+void SharedGlobals::attach(QQmlEngine& engine) {
+    engine.setProperty(kRecordProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+}
+
+SharedGlobals* SharedGlobals::of(QQmlEngine* engine) {
+    if (!engine) return nullptr;
+    return qobject_cast<SharedGlobals*>(engine->property(kRecordProperty).value<QObject*>());
+}
+
+void SharedGlobals::warn_no_record(const char* global) {
+    logging::warn("Kestrune::globals", "The QML engine has no globals record; {} is missing", global);
+}
+
+} // namespace kes::ui::globals

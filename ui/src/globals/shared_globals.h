@@ -1,0 +1,60 @@
+#pragma once
+// The globals of one main window, the only meeting point of the program's code and the window. One
+// record per main window: created and initialised before its QML engine loads, attached to that engine
+// (each global is the engine's singleton of the module "Kestrune"), destroyed after the engine.
+
+#include <QPointer>
+#include <QQmlEngine>
+
+#include "dialog_bridge_global.h"
+#include "motion_global.h"
+#include "text_tools_global.h"
+#include "theme_global.h"
+#include "typography_global.h"
+#include "window_bridge_global.h"
+
+namespace kes::ui::globals {
+
+class SharedGlobals final : public QObject {
+    Q_OBJECT
+
+public:
+    SharedGlobals();
+
+    // Initial values of every global, in slot order; the globals link back to this record.
+    void init();
+
+    // Makes this record the one the engine's singletons come from; call before the engine loads.
+    void attach(QQmlEngine& engine);
+    static SharedGlobals* of(QQmlEngine* engine);
+
+    // The engine's instance of one global, kept by the record (never by the engine); none, with a
+    // warning, for an engine without a record.
+    template <typename Global>
+    static Global* instance_for(QQmlEngine* engine, Global SharedGlobals::*member) {
+        SharedGlobals* record = of(engine);
+        if (!record) {
+            warn_no_record(Global::staticMetaObject.className());
+            return nullptr;
+        }
+        Global* global = &(record->*member);
+        QJSEngine::setObjectOwnership(global, QJSEngine::CppOwnership);
+        return global;
+    }
+
+    // Slot order. The page bridges (AdvancedBridge, AppsBridge, AutomemBridge before TextTools;
+    // FixitBridge, HomeBridge, JunkOptionsBridge, MonitorBridge between DialogBridge and Motion;
+    // ResultBridge after Motion; StartupBridge after WindowBridge) join at their slots with their pages.
+    // Slots 15 and 16, the style globals, are Qt Quick's own.
+    TextTools textTools;
+    DialogBridge dialogBridge;
+    Motion motion;
+    WindowBridge windowBridge;
+    Theme theme;
+    Typography typography;
+
+private:
+    static void warn_no_record(const char* global);
+};
+
+} // namespace kes::ui::globals
