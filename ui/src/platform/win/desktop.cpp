@@ -1,8 +1,6 @@
 #include "platform/desktop.h"
 
 #include <windows.h>
-// After windows.h, whose types it uses.
-#include <dwmapi.h>
 
 // After windows.h, whose types it uses.
 #include <dwmapi.h>

@@ -1,8 +1,6 @@
 #include "platform/process_figures.h"
 
 #include <windows.h>
-// After windows.h, whose types it uses.
-#include <psapi.h>
 
 // After windows.h, whose types it uses.
 #include <psapi.h>
