@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "helpers/file_times.h"
 #ifndef _WIN32
 #include "platform/linux/sim_pc.h"
 #endif
@@ -36,6 +37,7 @@ struct AgedTree {
         const auto when = made + std::chrono::duration_cast<std::filesystem::file_time_type::duration>(
                                      std::chrono::duration<double>((48 - hours) * 3600.0));
         std::filesystem::last_write_time(host, when, ec);
+        if (ec) set_write_time(host, made_seconds + (48 - hours) * 3600.0);
     }
     void file(const std::filesystem::path& host, std::size_t bytes, double hours) const {
         std::filesystem::create_directories(host.parent_path());
