@@ -14,9 +14,9 @@
 #include "support/json.h"
 #include "support/settings_fakes.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
+#include "helpers/test_window.h"
+
+#ifndef _WIN32
 #include <cstdlib>
 #endif
 
@@ -239,26 +239,19 @@ TEST(InstanceWindowSearch, StopsAtTheFirstVisibleCandidateKeepingTheHiddenOnesBe
 #ifdef _WIN32
 // The real probe finds a hidden window of our class; the record's pid pretends it is another copy's.
 TEST(InstanceWindowSearch, FindsARealWindowThroughEnumWindows) {
-    WNDCLASSW window_class{};
-    window_class.lpfnWndProc = DefWindowProcW;
-    window_class.hInstance = GetModuleHandleW(nullptr);
-    window_class.lpszClassName = L"Kestrune.Window";
-    RegisterClassW(&window_class);
-    const HWND window = CreateWindowExW(0, L"Kestrune.Window", L"Kestrune", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
-                                        nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    const testing::TestWindow window("Kestrune.Window", "Kestrune");
     // Wine without a display has no window station to create windows on.
-    if (!window) GTEST_SKIP() << "no window can be created here (error " << GetLastError() << ")";
+    if (!window.handle()) GTEST_SKIP() << "no window can be created here (" << window.failure() << ")";
     WindowSearch search = search_for_this_process();
     EXPECT_EQ(search.program_name, "kes_core_tests.exe");
     search.pid = search.pid + 1;
     search_windows(search);
     EXPECT_NE(std::find(search.candidates.begin(), search.candidates.end(),
-                        Candidate{reinterpret_cast<WindowHandle>(window), false}),
+                        Candidate{window.handle(), false}),
               search.candidates.end());
     WindowSearch own = search_for_this_process();
     search_windows(own);
     EXPECT_TRUE(own.candidates.empty());
-    DestroyWindow(window);
 }
 #endif
 

@@ -195,7 +195,7 @@ TEST(JobCatalogue, EachStarterRunsItsWorkAsItsNamedJobUnderItsKind) {
     };
 
     struct Case {
-        JobSpec spec;
+        JobDef job;
         std::function<void(std::function<void(std::string)> done)> start;
         std::vector<std::string> calls; // on the job's thread
         std::string outcome;
@@ -324,7 +324,7 @@ TEST(JobCatalogue, EachStarterRunsItsWorkAsItsNamedJobUnderItsKind) {
          "ok 0"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.spec.name));
+        SCOPED_TRACE(std::string(c.job.name));
         std::optional<std::string> outcome;
         std::string busy;
         c.start([&](std::string got) {
@@ -334,11 +334,11 @@ TEST(JobCatalogue, EachStarterRunsItsWorkAsItsNamedJobUnderItsKind) {
         });
         ASSERT_TRUE(drain_until(*poster, [&] { return !tasks.registry()->jobs_running(); }));
         EXPECT_EQ(outcome, c.outcome);
-        const bool change = c.spec.kind == JobKind::Change;
-        EXPECT_EQ(busy, change ? "1 non-check" : c.spec.kind == JobKind::Check ? "0 check" : "0 non-check");
+        const bool change = c.job.kind == JobKind::Change;
+        EXPECT_EQ(busy, change ? "1 non-check" : c.job.kind == JobKind::Check ? "0 check" : "0 non-check");
         std::vector<std::string> expected;
         for (const auto& call : c.calls)
-            expected.push_back("job " + std::string(c.spec.name) + ": " + call);
+            expected.push_back("job " + std::string(c.job.name) + ": " + call);
         EXPECT_EQ(calls.take(), expected);
     }
     EXPECT_EQ(progress,
@@ -352,8 +352,8 @@ TEST(JobCatalogue, StartupIconsOfNoPathsAreNone) {
 
 TEST(JobCatalogue, NamesEveryJobOnce) {
     std::set<std::string_view> names;
-    for (const JobSpec& spec : kCatalogue)
-        EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
+    for (const JobDef& job : kCatalogue)
+        EXPECT_TRUE(names.insert(job.name).second) << job.name;
     for (tasks::HomeKind kind : tasks::kAllHomeKinds)
         EXPECT_TRUE(names.contains(tasks::home_job_name(kind)));
 }

@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
     panic::install_process_handlers();
     const std::vector<std::string> args = kes::platform::command_line(argc, argv);
     const std::string data_dir = find_data_dir();
-    const std::string version = sysinfo::windows_version(*kes::platform::make_services().registry);
+    const kes::platform::Services services = kes::platform::make_services();
+    const std::string version = sysinfo::windows_version(*services.registry);
     applog::init(data_dir, version, kes::platform::is_user_an_admin_cached(), args);
     chain_panic_hook();
     if (!dll_search_restricted)
@@ -94,7 +95,7 @@ int main(int argc, char** argv) {
     if (instance::claim_or_activate(args, handover) == instance::Start::AnotherCopy) return 0;
 
     const window::LaunchOptions options{has_flag(without_relaunched(args), kBackgroundArg)};
-    const auto ran = window::run(options, data_dir, started);
+    const auto ran = window::run(options, services, data_dir, started);
     if (!ran) {
         logging::error(kTarget, "The window couldn't start: {}", ran.error());
         applog::flush();

@@ -153,10 +153,6 @@ void show_at_request(QPointer<QQuickWindow> window) {
     window->requestActivate();
 }
 
-std::string text_of(const IoError& error) {
-    return error.text;
-}
-
 // What the automatic release's start-up does before its controller exists: keep the program's own
 // Run value in line with the setting. Returns whether automatic release may run.
 bool check_autostart(Ctx& ctx, bool auto_on, bool elevated_as_other_user) {
@@ -172,14 +168,14 @@ bool check_autostart(Ctx& ctx, bool auto_on, bool elevated_as_other_user) {
         const auto refreshed = automem::refresh_autostart(run_value, path);
         if (!refreshed) {
             logging::warn(kAutomemTarget, "Couldn't check the Start with Windows value ({})",
-                          text_of(refreshed.error()));
+                          refreshed.error().text);
         } else if (*refreshed) {
             logging::info(kAutomemTarget, "Start with Windows now points at this copy of the app");
         }
     } else if (automem::autostart_enabled(run_value)) {
         if (const auto removed = run_value.remove(); !removed)
             logging::warn(kAutomemTarget, "Couldn't remove the Start with Windows value ({})",
-                          text_of(removed.error()));
+                          removed.error().text);
     }
     return auto_on;
 }
@@ -232,7 +228,8 @@ std::string first_shown_text(std::uint64_t shown_ms, std::uint64_t since_created
                        shown_ms, since_created_ms, static_cast<double>(working_set) / kBytesPerMb);
 }
 
-Result<void, std::string> run(const LaunchOptions& options, const std::string& data_dir, Instant started) {
+Result<void, std::string> run(const LaunchOptions& options, const kes::platform::Services& services,
+                              const std::string& data_dir, Instant started) {
     kes::ui::platform::set_app_identity(kAppUserModelId);
 
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
@@ -248,7 +245,6 @@ Result<void, std::string> run(const LaunchOptions& options, const std::string& d
     QQuickWindow* window = main->window;
     globals::SharedGlobals& shared = *main->globals;
 
-    const kes::platform::Services services = kes::platform::make_services();
     Ctx ctx = kes::platform::make_ctx(services, data_dir, poster);
 
     const pyjson::JsonObject entries = settings::load(*ctx.fs, data_dir);
@@ -275,7 +271,7 @@ Result<void, std::string> run(const LaunchOptions& options, const std::string& d
 
     QTranslator translator;
     const i18n::Lang lang =
-        start_language(settings::language(entries), kes::ui::platform::user_ui_language());
+        start_language(settings::language(entries), kes::ui::platform::user_ui_language(*ctx.registry));
     use_language(*main, translator, lang);
     not_built_yet("the window size rules, the window's handlers and the dialog queue");
 

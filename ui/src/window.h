@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "i18n/msg.h"
+#include "platform/services.h"
 #include "motion_global.h"
 #include "result.h"
 #include "services.h"
@@ -28,8 +29,10 @@ struct LaunchOptions {
 
 using Instant = std::chrono::steady_clock::time_point;
 
-// Runs the window until the program quits; the error is the toolkit's description of what failed.
-Result<void, std::string> run(const LaunchOptions& options, const std::string& data_dir, Instant started);
+// Runs the window over the process's services until the program quits; the error is the toolkit's
+// description of what failed.
+Result<void, std::string> run(const LaunchOptions& options, const kes::platform::Services& services,
+                              const std::string& data_dir, Instant started);
 
 // Motion's switch from the Windows client-area animation setting: on unless Windows reports it off.
 void refresh_animation_setting(Spi& spi, globals::Motion& motion);

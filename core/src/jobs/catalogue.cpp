@@ -15,9 +15,9 @@ constexpr std::uint32_t kStopJunkScanSeconds = 5;
 constexpr std::uint32_t kStartupIconPixels = 32;
 
 template <class Work, class T>
-void spawn(const tasks::Tasks& tasks, const JobSpec& spec, std::optional<tasks::ProgressSink> progress,
+void spawn(const tasks::Tasks& tasks, const JobDef& job, std::optional<tasks::ProgressSink> progress,
            Work work, Continuation<T> continuation) {
-    tasks.spawn(std::string(spec.name), spec.kind, std::move(progress), std::move(work),
+    tasks.spawn(std::string(job.name), job.kind, std::move(progress), std::move(work),
                 std::move(continuation));
 }
 
@@ -51,9 +51,9 @@ void start_apps_scan(const tasks::Tasks& tasks, bridge::apps::RunnerFactory make
 
 void start_row_job(const tasks::Tasks& tasks, bridge::apps::RunnerFactory make_runner, RowJob row,
                    Continuation<bridge::apps::InstallOutcome> continuation) {
-    const JobSpec& spec = row.install ? kAppsInstall : kAppsUpdate;
+    const JobDef& job = row.install ? kAppsInstall : kAppsUpdate;
     spawn(
-        tasks, spec, std::nullopt,
+        tasks, job, std::nullopt,
         [make_runner, row](JobContext&) {
             const std::shared_ptr<bridge::apps::WingetRunner> runner = make_runner();
             return row.install ? runner->install(row.id) : runner->upgrade(row.id, row.source);

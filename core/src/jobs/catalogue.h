@@ -25,33 +25,33 @@
 
 namespace kes::jobs {
 
-struct JobSpec {
+struct JobDef {
     std::string_view name;
     tasks::JobKind kind;
 };
 
 using tasks::JobKind;
 
-inline constexpr JobSpec kAppsScan{"apps_scan", JobKind::Plain};
-inline constexpr JobSpec kAppsInstalledIcons{"apps_installed_icons", JobKind::Plain};
-inline constexpr JobSpec kAppsMakerIcons{"apps_maker_icons", JobKind::Plain};
-inline constexpr JobSpec kAppsInstall{"apps_install", JobKind::Change};
-inline constexpr JobSpec kAppsUpdate{"apps_update", JobKind::Change};
-inline constexpr JobSpec kStartupList{"startup_list", JobKind::Plain};
-inline constexpr JobSpec kStartupSetEnabled{"startup_set_enabled", JobKind::Change};
-inline constexpr JobSpec kFixitRecycleBinInfo{"fixit_recycle_bin_info", JobKind::Plain};
-inline constexpr JobSpec kFixitMemoryHealth{"fixit_memory_health", JobKind::Check};
-inline constexpr JobSpec kFixitTool{"fixit_tool", JobKind::Change};
-inline constexpr JobSpec kAdvancedReadStates{"advanced_read_states", JobKind::Plain};
-inline constexpr JobSpec kAdvancedToggle{"advanced_toggle", JobKind::Change};
-inline constexpr JobSpec kHomeStartupIcons{"home.startup_icons", JobKind::Check};
-inline constexpr JobSpec kStopJunkScan{"home_data.stop_junk_scan", JobKind::Change};
-inline constexpr JobSpec kRunOptimization{"optimizer.run_optimization", JobKind::Change};
-inline constexpr JobSpec kUndoAll{"optimizer.undo_all", JobKind::Change};
-inline constexpr JobSpec kAutoFreeMemory{"auto_free_memory", JobKind::Change};
+inline constexpr JobDef kAppsScan{"apps_scan", JobKind::Plain};
+inline constexpr JobDef kAppsInstalledIcons{"apps_installed_icons", JobKind::Plain};
+inline constexpr JobDef kAppsMakerIcons{"apps_maker_icons", JobKind::Plain};
+inline constexpr JobDef kAppsInstall{"apps_install", JobKind::Change};
+inline constexpr JobDef kAppsUpdate{"apps_update", JobKind::Change};
+inline constexpr JobDef kStartupList{"startup_list", JobKind::Plain};
+inline constexpr JobDef kStartupSetEnabled{"startup_set_enabled", JobKind::Change};
+inline constexpr JobDef kFixitRecycleBinInfo{"fixit_recycle_bin_info", JobKind::Plain};
+inline constexpr JobDef kFixitMemoryHealth{"fixit_memory_health", JobKind::Check};
+inline constexpr JobDef kFixitTool{"fixit_tool", JobKind::Change};
+inline constexpr JobDef kAdvancedReadStates{"advanced_read_states", JobKind::Plain};
+inline constexpr JobDef kAdvancedToggle{"advanced_toggle", JobKind::Change};
+inline constexpr JobDef kHomeStartupIcons{"home.startup_icons", JobKind::Check};
+inline constexpr JobDef kStopJunkScan{"home_data.stop_junk_scan", JobKind::Change};
+inline constexpr JobDef kRunOptimization{"optimizer.run_optimization", JobKind::Change};
+inline constexpr JobDef kUndoAll{"optimizer.undo_all", JobKind::Change};
+inline constexpr JobDef kAutoFreeMemory{"auto_free_memory", JobKind::Change};
 
 // Every job of the system, the five Home readings last (the coordinator starts those itself).
-inline constexpr std::array<JobSpec, 22> kCatalogue = {
+inline constexpr std::array<JobDef, 22> kCatalogue = {
     kAppsScan,
     kAppsInstalledIcons,
     kAppsMakerIcons,
@@ -69,11 +69,11 @@ inline constexpr std::array<JobSpec, 22> kCatalogue = {
     kRunOptimization,
     kUndoAll,
     kAutoFreeMemory,
-    JobSpec{"home_data.speed", JobKind::Check},
-    JobSpec{"home_data.startup", JobKind::Check},
-    JobSpec{"home_data.junk", JobKind::Check},
-    JobSpec{"home_data.disk", JobKind::Check},
-    JobSpec{"home_data.mem", JobKind::Check},
+    JobDef{"home_data.speed", JobKind::Check},
+    JobDef{"home_data.startup", JobKind::Check},
+    JobDef{"home_data.junk", JobKind::Check},
+    JobDef{"home_data.disk", JobKind::Check},
+    JobDef{"home_data.mem", JobKind::Check},
 };
 
 template <class T> using Continuation = std::function<void(tasks::JobOutcome<T>)>;

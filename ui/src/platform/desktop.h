@@ -4,15 +4,17 @@
 #include <cstdint>
 #include <string_view>
 
+#include "reg/registry.h"
+
 namespace kes::ui::platform {
 
 // Library search restricted to the system folder and the program's own folder; false on failure.
 bool restrict_dll_search();
 // The application user-model identity; failures are ignored.
 void set_app_identity(std::string_view id);
-// The user's interface language (GetUserDefaultUILanguage); on Linux the simulated PC's first
-// preferred display language.
-std::uint16_t user_ui_language();
+// The user's interface language (GetUserDefaultUILanguage); on Linux the first preferred display
+// language in the simulated PC's registry.
+std::uint16_t user_ui_language(reg::Registry& registry);
 // The dark title bar and the window colour as the caption colour; failures are ignored.
 void use_dark_caption(std::uintptr_t native_window);
 

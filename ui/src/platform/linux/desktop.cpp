@@ -1,6 +1,5 @@
 #include "platform/desktop.h"
 
-#include "platform/linux/sim_registry.h"
 #include "pyjson.h"
 #include "reg/codec.h"
 
@@ -13,8 +12,7 @@ constexpr std::uint16_t kPortugueseBrazil = 0x0416;
 constexpr std::uint16_t kPortuguesePortugal = 0x0816;
 
 // The simulated PC's first preferred display language (HKCU\Control Panel\Desktop).
-std::string first_display_language() {
-    kes::platform::sim::SimRegistry registry;
+std::string first_display_language(reg::Registry& registry) {
     const auto value = registry.read_value(reg::Hive::CurrentUser, "Control Panel\\Desktop",
                                            "PreferredUILanguages", reg::RegView::Bits64);
     if (!value || !*value) return {};
@@ -35,8 +33,8 @@ bool restrict_dll_search() {
 void set_app_identity(std::string_view) {}
 
 // Only the primary language counts to the program, so any other language answers as US English.
-std::uint16_t user_ui_language() {
-    const std::string language = first_display_language();
+std::uint16_t user_ui_language(reg::Registry& registry) {
+    const std::string language = first_display_language(registry);
     if (language == "pt-BR") return kPortugueseBrazil;
     if (language.starts_with("pt")) return kPortuguesePortugal;
     return kEnglishUs;

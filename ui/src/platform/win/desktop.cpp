@@ -33,7 +33,7 @@ void set_app_identity(std::string_view id) {
     if (set) set(kes::platform::win::wide(id).c_str());
 }
 
-std::uint16_t user_ui_language() {
+std::uint16_t user_ui_language(reg::Registry&) {
     return GetUserDefaultUILanguage();
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/desktop.h"
+#include "reg/memory_registry.h"
 #include "platform/process_figures.h"
 
 namespace kes::ui::platform {
@@ -23,7 +24,8 @@ TEST(ProcessFigures, AreThisProcesssOwn) {
 }
 
 TEST(Desktop, AnswersTheUsersLanguageAndAcceptsTheIdentity) {
-    EXPECT_NE(user_ui_language(), 0);
+    reg::MemoryRegistry registry;
+    EXPECT_NE(user_ui_language(registry), 0);
     set_app_identity("Marrowick.Kestrune");
     EXPECT_TRUE(restrict_dll_search());
     EXPECT_NE(LoadLibraryW(L"version.dll"), nullptr) << "a system library still loads";
