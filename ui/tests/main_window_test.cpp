@@ -1,4 +1,6 @@
 #include <QColor>
+#include <QDir>
+#include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -77,6 +79,43 @@ private slots:
         QCOMPARE(texts, (QStringList{"Início", "Aplicativos de inicialização", "Monitor ao vivo",
                                      "Apps e atualizações", "Ferramentas de reparo",
                                      "Configurações avançadas", "Privacidade e licença"}));
+    }
+
+    // The window as a user sees it, in both languages at the start size and at the smallest, written
+    // to the build's screenshot folder to be looked at (never compared).
+    void writes_its_screenshots_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        for (const QString language : {"en", "pt-BR"}) {
+            QTest::newRow(qPrintable(language + " start")) << language << QSize(1220, 740);
+            QTest::newRow(qPrintable(language + " compact")) << language << QSize(1000, 640);
+        }
+    }
+
+    void writes_its_screenshots() {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        Loaded main;
+        QTranslator portuguese;
+        if (language == "pt-BR") {
+            QVERIFY(portuguese.load(":/i18n/kestrune_pt_BR.qm"));
+            QCoreApplication::installTranslator(&portuguese);
+            main.engine.retranslate();
+            main.globals.windowBridge.setLanguageCode(language);
+        }
+        QQuickWindow* window = main.window();
+        window->resize(size);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QImage shot = window->grabWindow();
+        QCoreApplication::removeTranslator(&portuguese);
+        QCOMPARE(shot.size(), size);
+        QVERIFY(QDir().mkpath(KES_SCREENSHOT_DIR));
+        const QString file = QString("%1/main-window-%2-%3x%4.png")
+                                 .arg(KES_SCREENSHOT_DIR, language)
+                                 .arg(size.width())
+                                 .arg(size.height());
+        QVERIFY2(shot.save(file), qPrintable(file));
     }
 };
 
