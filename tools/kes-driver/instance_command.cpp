@@ -82,7 +82,8 @@ Result<void> start_child(const HoldOptions& options) {
 } // namespace
 
 // kes-driver instance hold [--relaunched] [--seconds N] [--child|--detached PROGRAM ARGS…]: prints the
-// job's state and "claim N"; a copy that owns the mutex starts the child and holds on for N seconds.
+// job's state and "claim N"; a copy that owns the mutex starts the child, holds on for N seconds and
+// prints "hold ended".
 int instance_command(const Args& args) {
     if (args.size() < 3 || args[2] != "hold") return usage();
     const auto options = parse_hold(args);
@@ -105,6 +106,9 @@ int instance_command(const Args& args) {
         std::fflush(stdout);
     }
     std::this_thread::sleep_for(std::chrono::seconds(options->seconds));
+    // Printed before the mutex goes with the process, so a waiting copy can be seen to have waited.
+    fmt::print("hold ended\n");
+    std::fflush(stdout);
     return kOk;
 }
 

@@ -52,7 +52,7 @@ grep -q "INFO \[MainThread\] kestrune.instance: Another copy is already open; it
 kill -0 "$first_pid" 2> /dev/null || fail "instance: the first copy ended before the relaunched one started"
 relaunched=$(run instance hold --relaunched | tr -d '\r')
 [[ "$relaunched" == *"claim 0"* ]] || fail "instance --relaunched: did not own the mutex [$relaunched]"
-! kill -0 "$first_pid" 2> /dev/null || fail "instance --relaunched: owned the mutex while the first copy held it"
+grep -q "hold ended" "$work/first" || fail "instance --relaunched: owned the mutex while the first copy held it"
 wait
 pids=()
 run instance hold --seconds x > /dev/null 2>&1; check_eq $? 2 "instance: bad --seconds"
