@@ -107,7 +107,7 @@ void use_language(MainWindow& main, QTranslator& translator, i18n::Lang lang) {
         }
     }
     main.engine->retranslate();
-    main.globals->windowBridge.setLanguageCode(i18n::is_portuguese(lang) ? "pt-BR" : "en");
+    main.globals->windowBridge.writeLanguageCode(i18n::is_portuguese(lang) ? "pt-BR" : "en");
 }
 
 void on_first_shown(QQuickWindow* window, Instant started) {
@@ -196,7 +196,7 @@ std::string privacy_folder(const std::optional<std::string>& program_path, const
 
 void refresh_animation_setting(Spi& spi, globals::Motion& motion) {
     const auto value = spi.get_flag(kSpiGetClientAreaAnimation);
-    motion.setAnimationsEnabled(!value || *value);
+    motion.writeAnimationsEnabled(!value || *value);
 }
 
 std::string icon_font_family_for(const std::optional<std::string>& system_root,
@@ -260,14 +260,14 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
     not_built_yet(fmt::format("the shell record (elevated: {}, sidebar {}, privacy notice folder \"{}\")",
                               elevated ? "yes" : "no", sidebar_wide ? "wide" : "compact", notice_folder));
 
-    shared.windowBridge.setElevated(elevated);
+    shared.windowBridge.writeElevated(elevated);
     refresh_animation_setting(*ctx.spi, shared.motion);
-    shared.typography.setIconFamily(QString::fromStdString(
+    shared.typography.writeIconFamily(QString::fromStdString(
         icon_font_family_for(kes::platform::env_var("SystemRoot"), [](std::string_view p) {
             return kes::platform::attributes_no_follow(p).has_value();
         })));
     shared.textTools.installSplitChars(split_code_points);
-    not_built_yet("the page bridges' globals");
+    shared.junkOptionsBridge.writeCleanDevCaches(settings::flag(entries, "clean_dev_caches"));
 
     QTranslator translator;
     const i18n::Lang lang =

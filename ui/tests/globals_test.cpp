@@ -1,14 +1,17 @@
+#include <QAbstractItemModelTester>
 #include <QJSValue>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "globals/shared_globals.h"
 #include "globals/theme_tones.h"
+#include "page_globals_tables.h"
 #include "services.h"
 #include "suites.h"
 #include "text_split.h"
@@ -17,16 +20,9 @@
 using kes::ui::globals::DialogButtonRow;
 using kes::ui::globals::DialogView;
 using kes::ui::globals::SharedGlobals;
+namespace globals = kes::ui::globals;
 
 namespace {
-
-// One entry of a global as its table gives it: kebab-case name, type word, initial value as text.
-struct Entry {
-    const char* name;
-    const char* type;
-    const char* value;
-};
-using Table = std::vector<Entry>;
 
 const Table kWindowBridge = {
     {"elevated", "bool", "false"},      {"compact-layout", "bool", "false"},
@@ -139,8 +135,28 @@ QMetaType type_of(const QString& word) {
     if (word == "page") return QMetaType::fromType<quint8>();
     if (word == "string" || word == "styled") return QMetaType::fromType<QString>();
     if (word == "colour") return QMetaType::fromType<QColor>();
-    if (word == "DialogView") return QMetaType::fromType<DialogView>();
-    return {};
+    if (word == "strings") return QMetaType::fromType<QStringList>();
+    if (word == "model") return QMetaType::fromType<QAbstractItemModel*>();
+    const std::map<QString, QMetaType> records = {
+        {"DialogView", QMetaType::fromType<DialogView>()},
+        {"HomeCardData", QMetaType::fromType<globals::HomeCardData>()},
+        {"ResultCardData", QMetaType::fromType<globals::ResultCardData>()},
+        {"MonitorCardData", QMetaType::fromType<globals::MonitorCardData>()},
+        {"MemoryDetailsData", QMetaType::fromType<globals::MemoryDetailsData>()},
+    };
+    const auto found = records.find(word);
+    return found == records.end() ? QMetaType() : found->second;
+}
+
+bool is_record(const QVariant& value) {
+    return value.metaType().flags().testFlag(QMetaType::IsGadget);
+}
+
+// A QML list as strings, whether it comes as a list or as a script value.
+QStringList strings_of(const QVariant& value) {
+    if (value.metaType() == QMetaType::fromType<QJSValue>())
+        return value.value<QJSValue>().toVariant().toStringList();
+    return value.toStringList();
 }
 
 // A value as the tables write it.
@@ -149,7 +165,15 @@ QString text_of(const QVariant& value, const QString& word) {
     if (word == "float" || word == "length") return QString::number(value.toDouble());
     if (word == "int" || word == "duration" || word == "page") return QString::number(value.toInt());
     if (word == "colour") return value.value<QColor>().name(QColor::HexArgb);
-    if (word == "DialogView") return value.value<DialogView>() == DialogView() ? "empty" : "filled";
+    if (word == "strings") return strings_of(value).join(",");
+    if (word == "model") {
+        const auto* model = value.value<QAbstractItemModel*>();
+        if (!model) return "none";
+        return model->rowCount() == 0
+                   ? "empty"
+                   : QString("%1 row%2").arg(model->rowCount()).arg(model->rowCount() == 1 ? "" : "s");
+    }
+    if (is_record(value)) return value == QVariant(value.metaType()) ? "empty" : "filled";
     return value.toString();
 }
 
@@ -158,10 +182,15 @@ QString short_name(const QObject* global) {
     return QString(global->metaObject()->className()).section("::", -1);
 }
 
+// The globals in slot order.
+std::vector<QObject*> globals_of(SharedGlobals& g) {
+    return {&g.advancedBridge, &g.appsBridge,   &g.automemBridge,     &g.textTools,     &g.dialogBridge,
+            &g.fixitBridge,    &g.homeBridge,   &g.junkOptionsBridge, &g.monitorBridge, &g.motion,
+            &g.resultBridge,   &g.windowBridge, &g.startupBridge,     &g.theme,         &g.typography};
+}
+
 QObject* global_of(SharedGlobals& globals, const QString& name) {
-    for (QObject* global :
-         std::initializer_list<QObject*>{&globals.textTools, &globals.dialogBridge, &globals.motion,
-                                         &globals.windowBridge, &globals.theme, &globals.typography})
+    for (QObject* global : globals_of(globals))
         if (short_name(global) == name) return global;
     return nullptr;
 }
@@ -176,13 +205,6 @@ std::unique_ptr<QObject> qml_reader(QQmlEngine& engine, const QString& global, c
     std::unique_ptr<QObject> reader(component.create());
     if (!reader) qWarning() << component.errors();
     return reader;
-}
-
-// A QML list as strings, whether it comes as a list or as a script value.
-QStringList strings_of(const QVariant& value) {
-    if (value.metaType() == QMetaType::fromType<QJSValue>())
-        return value.value<QJSValue>().toVariant().toStringList();
-    return value.toStringList();
 }
 
 QVariant qml_read(QObject* reader, const QString& name) {
@@ -233,6 +255,8 @@ QVariant other_value(const QVariant& value) {
         return value.toString() + "x";
     case QMetaType::QColor:
         return QColor(value.value<QColor>().rgba() ^ 0x00ffffffu);
+    case QMetaType::QStringList:
+        return value.toStringList() << "x";
     default:
         break;
     }
@@ -240,6 +264,17 @@ QVariant other_value(const QVariant& value) {
         DialogView view = value.value<DialogView>();
         view.buttons << DialogButtonRow{"ok", "filled", "OK"};
         return QVariant::fromValue(view);
+    }
+    if (is_record(value)) {
+        // The first text field of the record, changed.
+        QVariant other = value;
+        const QMetaObject* meta = other.metaType().metaObject();
+        for (int i = 0; i < meta->propertyCount(); ++i) {
+            const QMetaProperty field = meta->property(i);
+            if (field.metaType() != QMetaType::fromType<QString>()) continue;
+            field.writeOnGadget(other.data(), field.readOnGadget(other.constData()).toString() + "x");
+            return other;
+        }
     }
     return {};
 }
@@ -282,6 +317,15 @@ private slots:
         QTest::newRow("Theme") << "Theme" << &kTheme;
         QTest::newRow("Typography") << "Typography" << &kTypography;
         QTest::newRow("Motion") << "Motion" << &kMotion;
+        QTest::newRow("HomeBridge") << "HomeBridge" << &kHomeBridge;
+        QTest::newRow("ResultBridge") << "ResultBridge" << &kResultBridge;
+        QTest::newRow("AppsBridge") << "AppsBridge" << &kAppsBridge;
+        QTest::newRow("StartupBridge") << "StartupBridge" << &kStartupBridge;
+        QTest::newRow("MonitorBridge") << "MonitorBridge" << &kMonitorBridge;
+        QTest::newRow("FixitBridge") << "FixitBridge" << &kFixitBridge;
+        QTest::newRow("AutomemBridge") << "AutomemBridge" << &kAutomemBridge;
+        QTest::newRow("AdvancedBridge") << "AdvancedBridge" << &kAdvancedBridge;
+        QTest::newRow("JunkOptionsBridge") << "JunkOptionsBridge" << &kJunkOptionsBridge;
     }
 
     void defaults_follow_the_table() {
@@ -300,7 +344,7 @@ private slots:
         SharedGlobals first, second;
         first.init();
         second.init();
-        second.windowBridge.setLanguageCode("pt-BR");
+        second.windowBridge.writeLanguageCode("pt-BR");
         QQmlEngine first_engine, second_engine;
         first.attach(first_engine);
         second.attach(second_engine);
@@ -343,8 +387,7 @@ private slots:
         QTest::addColumn<QString>("global");
         QTest::addColumn<QString>("property");
         SharedGlobals globals;
-        for (QObject* global : std::initializer_list<QObject*>{&globals.dialogBridge, &globals.motion,
-                                                               &globals.windowBridge, &globals.typography}) {
+        for (QObject* global : globals_of(globals)) {
             const QMetaObject* meta = global->metaObject();
             const QString name = short_name(global);
             for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
@@ -530,16 +573,241 @@ private slots:
         const auto reader = qml_reader(engine, "Motion", "    property int state: Motion.stateDuration\n");
         QVERIFY(reader);
         QSignalSpy ring(&globals.motion, &kes::ui::globals::Motion::ringDurationChanged);
-        globals.motion.setAnimationsEnabled(false);
+        globals.motion.writeAnimationsEnabled(false);
         QCOMPARE(ring.count(), 1);
         QCOMPARE(reader->property("state").toInt(), 0);
-        globals.motion.setAnimationsEnabled(true);
+        globals.motion.writeAnimationsEnabled(true);
         QCOMPARE(reader->property("state").toInt(), 150);
     }
 };
 
 int run_globals_tests(int argc, char** argv) {
     GlobalsTest suite;
+    return QTest::qExec(&suite, argc, argv);
+}
+
+Q_DECLARE_METATYPE(const Fields*)
+
+namespace {
+
+QMetaType field_type(const QString& word) {
+    if (word == "string" || word == "image") return QMetaType::fromType<QString>();
+    if (word == "int") return QMetaType::fromType<int>();
+    if (word == "float") return QMetaType::fromType<double>();
+    if (word == "bool") return QMetaType::fromType<bool>();
+    if (word == "list") return QMetaType::fromType<QVariantList>();
+    return {};
+}
+
+// The mismatches between a record's fields and its table: names and types in order.
+QStringList field_mismatches(const QMetaObject& record, const Fields& fields) {
+    QStringList found;
+    if (record.propertyCount() != int(fields.size()))
+        found << QString("%1 fields, the table has %2").arg(record.propertyCount()).arg(fields.size());
+    for (int i = 0; i < record.propertyCount() && i < int(fields.size()); ++i) {
+        const QMetaProperty field = record.property(i);
+        const QString where = QString("#%1 %2").arg(i + 1).arg(fields[i].name);
+        if (field.name() != camel(fields[i].name)) found << where + ": named " + field.name();
+        if (field.metaType() != field_type(fields[i].type))
+            found << where + ": of type " + field.metaType().name();
+    }
+    return found;
+}
+
+globals::AppRowData app_row(int index, const QString& name) {
+    globals::AppRowData row;
+    row.index = index;
+    row.name = name;
+    row.letter = name.left(1).toUpper();
+    return row;
+}
+
+} // namespace
+
+class PageGlobalsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void records_have_their_fields_in_order_data() {
+        QTest::addColumn<const QMetaObject*>("record");
+        QTest::addColumn<const Fields*>("fields");
+        QTest::newRow("HomeCardData") << &globals::HomeCardData::staticMetaObject << &kHomeCardData;
+        QTest::newRow("HomeStartupIconData")
+            << &globals::HomeStartupIconData::staticMetaObject << &kHomeStartupIconData;
+        QTest::newRow("ResultCardData") << &globals::ResultCardData::staticMetaObject << &kResultCardData;
+        QTest::newRow("ResultLineData") << &globals::ResultLineData::staticMetaObject << &kResultLineData;
+        QTest::newRow("AppRowData") << &globals::AppRowData::staticMetaObject << &kAppRowData;
+        QTest::newRow("StartupRowData") << &globals::StartupRowData::staticMetaObject << &kStartupRowData;
+        QTest::newRow("MonitorCardData") << &globals::MonitorCardData::staticMetaObject << &kMonitorCardData;
+        QTest::newRow("ProcessRowData") << &globals::ProcessRowData::staticMetaObject << &kProcessRowData;
+        QTest::newRow("DetailLineData") << &globals::DetailLineData::staticMetaObject << &kDetailLineData;
+        QTest::newRow("DriveHealthRowData")
+            << &globals::DriveHealthRowData::staticMetaObject << &kDriveHealthRowData;
+        QTest::newRow("MemoryDetailsData")
+            << &globals::MemoryDetailsData::staticMetaObject << &kMemoryDetailsData;
+        QTest::newRow("FixToolRowData") << &globals::FixToolRowData::staticMetaObject << &kFixToolRowData;
+        QTest::newRow("TweakRowData") << &globals::TweakRowData::staticMetaObject << &kTweakRowData;
+    }
+
+    void records_have_their_fields_in_order() {
+        QFETCH(const QMetaObject*, record);
+        QFETCH(const Fields*, fields);
+        QCOMPARE(field_mismatches(*record, *fields), QStringList());
+    }
+
+    // Every card shows "—" and its chart part before the first reading; the drive list has one blank row.
+    void monitor_cards_and_drives_start_as_placeholders() {
+        SharedGlobals globals;
+        globals.init();
+        QQmlEngine engine;
+        globals.attach(engine);
+        const auto reader =
+            qml_reader(engine, "MonitorBridge",
+                       "    property var cards: [MonitorBridge.processorCard, MonitorBridge.diskCard,"
+                       " MonitorBridge.graphicsCard, MonitorBridge.memoryCard, MonitorBridge.networkCard,"
+                       " MonitorBridge.temperatureCard, MonitorBridge.graphicsMemoryCard]\n"
+                       "    property string starts: cards.map(c => c.value + (c.showChart ? '+' : '-') + "
+                       "c.unit + c.detail"
+                       " + c.linePath + c.dotX + c.tone + c.hasDot).join(' ')\n"
+                       "    property int driveRows: MonitorBridge.drives.rowCount()\n");
+        QVERIFY(reader);
+        QCOMPARE(reader->property("starts").toString(),
+                 QStringList(7, QString::fromUtf8("—+00false")).join(' '));
+        QCOMPARE(reader->property("driveRows").toInt(), 1);
+        QCOMPARE(globals.monitorBridge.drivesRows().rows(), QList<globals::DriveHealthRowData>{{}});
+    }
+
+    void a_row_model_names_its_roles_after_the_fields() {
+        SharedGlobals globals;
+        globals.init();
+        globals.appsBridge.updatesRows().sync_rows({app_row(4, "zed"), app_row(7, "arc")});
+        QQmlEngine engine;
+        globals.attach(engine);
+        const auto reader = qml_reader(engine, "AppsBridge",
+                                       "    property var rows: Instantiator { model: AppsBridge.updates;"
+                                       " delegate: QtObject { property string text: model.letter + model.name"
+                                       " + model.index + model.hasIcon } }\n"
+                                       "    function row(i) { return rows.objectAt(i).text }\n");
+        QVERIFY(reader);
+        QStringList texts;
+        for (int i = 0; i < 2; ++i) {
+            QVariant text;
+            QMetaObject::invokeMethod(reader.get(), "row", Q_RETURN_ARG(QVariant, text), Q_ARG(QVariant, i));
+            texts << text.toString();
+        }
+        QCOMPARE(texts, (QStringList{"Zzed4false", "Aarc7false"}));
+    }
+
+    void sync_rows_writes_only_what_differs_data() {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QList<int>>("changed");
+        QTest::addColumn<QList<int>>("inserted"); // first and last, or empty
+        QTest::addColumn<QList<int>>("removed");
+        const QStringList three{"a", "b", "c"};
+        QTest::newRow("equal rows") << three << three << QList<int>{} << QList<int>{} << QList<int>{};
+        QTest::newRow("one changed") << three << QStringList{"a", "B", "c"} << QList<int>{1} << QList<int>{}
+                                     << QList<int>{};
+        QTest::newRow("grows at the end") << three << QStringList{"a", "b", "c", "d", "e"} << QList<int>{}
+                                          << QList<int>{3, 4} << QList<int>{};
+        QTest::newRow("shrinks at the end")
+            << three << QStringList{"a"} << QList<int>{} << QList<int>{} << QList<int>{1, 2};
+        QTest::newRow("changed and grown")
+            << QStringList{"a"} << QStringList{"x", "y"} << QList<int>{0} << QList<int>{1, 1} << QList<int>{};
+        QTest::newRow("emptied") << three << QStringList{} << QList<int>{} << QList<int>{}
+                                 << QList<int>{0, 2};
+    }
+
+    void sync_rows_writes_only_what_differs() {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(QList<int>, changed);
+        QFETCH(QList<int>, inserted);
+        QFETCH(QList<int>, removed);
+        const auto rows = [](const QStringList& names) {
+            QList<globals::AppRowData> list;
+            for (const QString& name : names)
+                list << app_row(int(list.size()), name);
+            return list;
+        };
+        globals::RowModel<globals::AppRowData> model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.sync_rows(rows(before));
+        QSignalSpy data_changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy rows_inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy rows_removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        model.sync_rows(rows(after));
+        QList<int> changed_rows;
+        for (const auto& signal : data_changed) {
+            QCOMPARE(signal[0].toModelIndex(), signal[1].toModelIndex());
+            changed_rows << signal[0].toModelIndex().row();
+        }
+        QCOMPARE(changed_rows, changed);
+        const auto span = [](const QSignalSpy& spy) {
+            return spy.isEmpty() ? QList<int>{} : QList<int>{spy[0][1].toInt(), spy[0][2].toInt()};
+        };
+        QCOMPARE(span(rows_inserted), inserted);
+        QCOMPARE(span(rows_removed), removed);
+        QVERIFY(rows_inserted.count() <= 1 && rows_removed.count() <= 1);
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(model.rows(), rows(after));
+        for (int i = 0; i < after.size(); ++i)
+            QCOMPARE(model.data(model.index(i), Qt::UserRole + 3).toString(), after[i]);
+    }
+
+    // Float fields compare as numbers: a NaN never equals itself, so such a row is always rewritten.
+    void a_row_holding_nan_is_written_again() {
+        globals::RowModel<globals::ProcessRowData> model;
+        const QList<globals::ProcessRowData> rows{{"a", "1 %", qQNaN()}};
+        model.sync_rows(rows);
+        QSignalSpy data_changed(&model, &QAbstractItemModel::dataChanged);
+        model.sync_rows(rows);
+        QCOMPARE(data_changed.count(), 1);
+        model.sync_rows({{"a", "1 %", -0.0}});
+        model.sync_rows({{"a", "1 %", 0.0}});
+        QCOMPARE(data_changed.count(), 2);
+    }
+
+    void page_callbacks_reach_their_handlers_or_do_nothing() {
+        SharedGlobals globals;
+        globals.init();
+        const QByteArray calls = "    Component.onCompleted: { StartupBridge.setEnabled(3, true);"
+                                 " AdvancedBridge.toggleTweak(5, false); AppsBridge.searchChanged(\"vlc\");"
+                                 " FixitBridge.runTool(\"dns\"); HomeBridge.setLive(true);"
+                                 " MonitorBridge.setLive(false); AutomemBridge.setAutoRelease(true);"
+                                 " JunkOptionsBridge.setCleanDevCaches(true); ResultBridge.closeResults();"
+                                 " AppsBridge.installRow(2) }\n";
+        {
+            QQmlEngine engine;
+            globals.attach(engine);
+            QVERIFY(qml_reader(engine, "HomeBridge", calls));
+        }
+        QStringList seen;
+        globals.startupBridge.installSetEnabled(
+            [&](int index, bool on) { seen << QString("startup %1 %2").arg(index).arg(on); });
+        globals.advancedBridge.installToggleTweak(
+            [&](int index, bool on) { seen << QString("tweak %1 %2").arg(index).arg(on); });
+        globals.appsBridge.installSearchChanged([&](const QString& text) { seen << "search " + text; });
+        globals.fixitBridge.installRunTool([&](const QString& id) { seen << "tool " + id; });
+        globals.homeBridge.installSetLive([&](bool shown) { seen << QString("home live %1").arg(shown); });
+        globals.monitorBridge.installSetLive(
+            [&](bool shown) { seen << QString("monitor live %1").arg(shown); });
+        globals.automemBridge.installSetAutoRelease([&](bool on) { seen << QString("release %1").arg(on); });
+        globals.junkOptionsBridge.installSetCleanDevCaches(
+            [&](bool on) { seen << QString("caches %1").arg(on); });
+        globals.resultBridge.installCloseResults([&] { seen << "close"; });
+        globals.appsBridge.installInstallRow([&](int index) { seen << QString("install %1").arg(index); });
+        QQmlEngine engine;
+        globals.attach(engine);
+        QVERIFY(qml_reader(engine, "HomeBridge", calls));
+        QCOMPARE(seen, (QStringList{"startup 3 1", "tweak 5 0", "search vlc", "tool dns", "home live 1",
+                                    "monitor live 0", "release 1", "caches 1", "close", "install 2"}));
+    }
+};
+
+int run_page_globals_tests(int argc, char** argv) {
+    PageGlobalsTest suite;
     return QTest::qExec(&suite, argc, argv);
 }
 

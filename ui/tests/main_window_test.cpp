@@ -59,7 +59,7 @@ private slots:
     void takes_its_language_code_from_the_window_bridge() {
         Loaded main;
         QCOMPARE(main.window()->property("languageCode").toString(), QString("en"));
-        main.globals.windowBridge.setLanguageCode("pt-BR");
+        main.globals.windowBridge.writeLanguageCode("pt-BR");
         QCOMPARE(main.window()->property("languageCode").toString(), QString("pt-BR"));
     }
 
@@ -101,7 +101,7 @@ private slots:
             QVERIFY(portuguese.load(":/i18n/kestrune_pt_BR.qm"));
             QCoreApplication::installTranslator(&portuguese);
             main.engine.retranslate();
-            main.globals.windowBridge.setLanguageCode(language);
+            main.globals.windowBridge.writeLanguageCode(language);
         }
         QQuickWindow* window = main.window();
         window->resize(size);

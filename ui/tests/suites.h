@@ -6,3 +6,4 @@ int run_ui_poster_tests(int argc, char** argv);
 int run_program_tests(int argc, char** argv);
 int run_main_window_tests(int argc, char** argv);
 int run_globals_tests(int argc, char** argv);
+int run_page_globals_tests(int argc, char** argv);

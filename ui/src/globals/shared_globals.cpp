@@ -22,10 +22,19 @@ SharedGlobals::SharedGlobals() {
 }
 
 void SharedGlobals::init() {
+    advancedBridge.init(this);
+    appsBridge.init(this);
+    automemBridge.init(this);
     textTools.init(this);
     dialogBridge.init(this);
+    fixitBridge.init(this);
+    homeBridge.init(this);
+    junkOptionsBridge.init(this);
+    monitorBridge.init(this);
     motion.init(this);
+    resultBridge.init(this);
     windowBridge.init(this);
+    startupBridge.init(this);
     theme.init(this);
     typography.init(this);
 }

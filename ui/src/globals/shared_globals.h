@@ -6,8 +6,17 @@
 #include <QPointer>
 #include <QQmlEngine>
 
+#include "advanced_bridge_global.h"
+#include "apps_bridge_global.h"
+#include "automem_bridge_global.h"
 #include "dialog_bridge_global.h"
+#include "fixit_bridge_global.h"
+#include "home_bridge_global.h"
+#include "junk_options_bridge_global.h"
+#include "monitor_bridge_global.h"
 #include "motion_global.h"
+#include "result_bridge_global.h"
+#include "startup_bridge_global.h"
 #include "text_tools_global.h"
 #include "theme_global.h"
 #include "typography_global.h"
@@ -42,14 +51,20 @@ public:
         return global;
     }
 
-    // Slot order. The page bridges (AdvancedBridge, AppsBridge, AutomemBridge before TextTools;
-    // FixitBridge, HomeBridge, JunkOptionsBridge, MonitorBridge between DialogBridge and Motion;
-    // ResultBridge after Motion; StartupBridge after WindowBridge) join at their slots with their pages.
-    // Slots 15 and 16, the style globals, are Qt Quick's own.
+    // Slot order. Slots 15 and 16, the style globals, are Qt Quick's own.
+    AdvancedBridge advancedBridge;
+    AppsBridge appsBridge;
+    AutomemBridge automemBridge;
     TextTools textTools;
     DialogBridge dialogBridge;
+    FixitBridge fixitBridge;
+    HomeBridge homeBridge;
+    JunkOptionsBridge junkOptionsBridge;
+    MonitorBridge monitorBridge;
     Motion motion;
+    ResultBridge resultBridge;
     WindowBridge windowBridge;
+    StartupBridge startupBridge;
     Theme theme;
     Typography typography;
 

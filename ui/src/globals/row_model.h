@@ -1,0 +1,65 @@
+#pragma once
+// A global's row model: an ordered list of records of one row type, read by the pages as a list model
+// whose roles are the record's fields. Writers bring it in line with a new list through sync_rows,
+// which touches only what differs.
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QMetaObject>
+
+#include <algorithm>
+
+namespace kes::ui::globals {
+
+class RowModelBase : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+protected:
+    explicit RowModelBase(const QMetaObject& record) : record_(record) {}
+    virtual int row_count() const = 0;
+    virtual const void* row_at(int row) const = 0;
+
+private:
+    const QMetaObject& record_;
+};
+
+template <typename Row> class RowModel final : public RowModelBase {
+public:
+    RowModel() : RowModelBase(Row::staticMetaObject) {}
+
+    const QList<Row>& rows() const { return rows_; }
+
+    // Rewrites each row that differs (one dataChanged each), then grows or shrinks at the end.
+    void sync_rows(const QList<Row>& rows) {
+        const qsizetype common = std::min(rows_.size(), rows.size());
+        for (qsizetype i = 0; i < common; ++i) {
+            if (rows_[i] == rows[i]) continue;
+            rows_[i] = rows[i];
+            const QModelIndex changed = index(int(i));
+            emit dataChanged(changed, changed);
+        }
+        if (rows.size() > rows_.size()) {
+            beginInsertRows({}, int(rows_.size()), int(rows.size() - 1));
+            rows_.append(rows.mid(rows_.size()));
+            endInsertRows();
+        } else if (rows.size() < rows_.size()) {
+            beginRemoveRows({}, int(rows.size()), int(rows_.size() - 1));
+            rows_.resize(rows.size());
+            endRemoveRows();
+        }
+    }
+
+protected:
+    int row_count() const override { return int(rows_.size()); }
+    const void* row_at(int row) const override { return &rows_[row]; }
+
+private:
+    QList<Row> rows_;
+};
+
+} // namespace kes::ui::globals
