@@ -659,6 +659,8 @@ protected:
 const std::string kDoesNotExist = "The power scheme, subgroup or setting specified does not exist.\r\n";
 
 TEST_F(PowerServiceTest, ReadsThePlansFromTheToolsOutput) {
+    const auto [answered, active] = power.run_powercfg({"/getactivescheme"});
+    ASSERT_TRUE(answered) << "the stand-in's answer: " << active;
     EXPECT_EQ(power.active_scheme(), std::string(kBalancedPlan));
     EXPECT_EQ(power.list_schemes(),
               (std::vector<std::string>{std::string(kBalancedPlan), std::string(kPowerSaver)}));

@@ -21,6 +21,7 @@
 #include "platform/services.h"
 #include "platform/show_channel.h"
 #include "reg/registry.h"
+#include "shell.h"
 #include "system/admin.h"
 #include "system/paths.h"
 #include "text_split.h"
@@ -249,7 +250,6 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
 
     const pyjson::JsonObject entries = settings::load(*ctx.fs, data_dir);
     const bool elevated = ctx.machine->is_admin();
-    const bool sidebar_wide = settings::sidebar_expanded(entries);
     const std::string notice_folder = privacy_folder(
         [] {
             auto own = kes::platform::own_program_path();
@@ -257,8 +257,9 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
         }(),
         is_plain_file);
     const bool elevated_as_other_user = system::admin::is_elevated_as_other_user();
-    not_built_yet(fmt::format("the shell record (elevated: {}, sidebar {}, privacy notice folder \"{}\")",
-                              elevated ? "yes" : "no", sidebar_wide ? "wide" : "compact", notice_folder));
+    const auto shell_record = std::make_shared<shell::Shell>(
+        ctx, notice_folder, shell::WindowRef{window, main->globals.get()},
+        std::make_shared<kes::tasks::Tasks>(poster), entries, elevated, elevated_as_other_user);
 
     shared.windowBridge.writeElevated(elevated);
     refresh_animation_setting(*ctx.spi, shared.motion);
@@ -273,7 +274,8 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
     const i18n::Lang lang =
         start_language(settings::language(entries), kes::ui::platform::user_ui_language(*ctx.registry));
     use_language(*main, translator, lang);
-    not_built_yet("the window size rules, the window's handlers and the dialog queue");
+    shell::install_window_handlers(shell_record);
+    not_built_yet("the language switch, the privacy notice's handler and the dialog queue");
 
     FirstShownHook first_shown(window, started);
     window->installEventFilter(&first_shown);

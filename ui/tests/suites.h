@@ -7,3 +7,4 @@ int run_program_tests(int argc, char** argv);
 int run_main_window_tests(int argc, char** argv);
 int run_globals_tests(int argc, char** argv);
 int run_page_globals_tests(int argc, char** argv);
+int run_shell_tests(int argc, char** argv);

@@ -6,7 +6,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     int failed = 0;
     for (auto suite : {run_window_tests, run_ui_poster_tests, run_program_tests, run_main_window_tests,
-                        run_globals_tests, run_page_globals_tests})
+                        run_globals_tests, run_page_globals_tests, run_shell_tests})
         failed += suite(argc, argv);
     return failed == 0 ? 0 : 1;
 }

@@ -273,16 +273,16 @@ void StreamLines::feed(std::string_view chunk) {
     std::copy_if(chunk.begin(), chunk.end(), std::back_inserter(buffer_), [](char c) { return c != '\0'; });
     std::size_t start = 0;
     for (std::size_t cut; (cut = buffer_.find_first_of("\r\n", start)) != std::string::npos; start = cut + 1)
-        emit(std::string_view(buffer_).substr(start, cut - start));
+        hand_on(std::string_view(buffer_).substr(start, cut - start));
     buffer_.erase(0, start);
 }
 
 void StreamLines::finish() {
-    emit(buffer_);
+    hand_on(buffer_);
     buffer_.clear();
 }
 
-void StreamLines::emit(std::string_view line) const {
+void StreamLines::hand_on(std::string_view line) const {
     if (!is_blank(line)) on_line_(decode_output(line));
 }
 

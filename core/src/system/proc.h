@@ -147,7 +147,7 @@ public:
     void finish();
 
 private:
-    void emit(std::string_view line) const;
+    void hand_on(std::string_view line) const;
 
     LineCallback on_line_;
     std::string buffer_;

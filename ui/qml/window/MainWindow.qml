@@ -7,6 +7,18 @@ Window {
     id: window
 
     readonly property string languageCode: WindowBridge.languageCode
+    // Written by the shell: the sidebar shows icons only; a change of its width is animated.
+    property bool sidebarCollapsed: false
+    property bool sidebarAnimate: false
+    property int currentPage: 0
+
+    signal pageChanged(int page)
+    signal resized(real width, real height)
+    signal toggleSidebar()
+
+    onCurrentPageChanged: pageChanged(currentPage)
+    onWidthChanged: resized(width, height)
+    onHeightChanged: resized(width, height)
 
     title: "Kestrune"
     width: 1220

@@ -54,6 +54,21 @@ public:
         }
     }
 
+    // Rewrites each row that differs while the list keeps its length and each row its identity (as
+    // same_row tells); otherwise replaces the whole list with one reset.
+    template <typename SameRow> void update_rows(const QList<Row>& rows, SameRow same_row) {
+        bool same = rows.size() == rows_.size();
+        for (qsizetype i = 0; same && i < rows.size(); ++i)
+            same = same_row(rows_[i], rows[i]);
+        if (same) {
+            sync_rows(rows);
+            return;
+        }
+        beginResetModel();
+        rows_ = rows;
+        endResetModel();
+    }
+
 protected:
     int row_count() const override { return int(rows_.size()); }
     const void* row_at(int row) const override { return &rows_[row]; }

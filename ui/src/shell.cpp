@@ -1,0 +1,187 @@
+#include "shell.h"
+
+#include <QCoreApplication>
+
+#include "panic.h"
+#include "settings.h"
+#include "window.h"
+
+namespace kes::ui::shell {
+
+namespace {
+
+constexpr std::uint32_t kSpiGetClientAreaAnimation = 0x1042;
+constexpr float kNarrowWidth = 1080.0F;
+constexpr float kWideAgainWidth = 1120.0F;
+constexpr float kCompactHeight = 700.0F;
+constexpr double kContentInset = 20.0;
+constexpr double kCompactContentInset = 16.0;
+constexpr int kSidebarAnimationMs = 200;
+
+bool on_ui_thread_with_window(QThread* ui_thread, const WindowRef& window) {
+    return QThread::currentThread() == ui_thread && window.window && window.globals;
+}
+
+void require(QThread* ui_thread, const WindowRef& window) {
+    if (!on_ui_thread_with_window(ui_thread, window))
+        panic::raise("the window is alive while the shell runs");
+}
+
+bool sidebar_collapsed(const WindowSize& size) {
+    return !size.sidebar_wide || size.sidebar_auto_collapsed;
+}
+
+// Holds only the thread and the window's weak handle: after the window is gone it does nothing.
+void clear_sidebar_animating(QThread* ui_thread, const WindowRef& window) {
+    if (!on_ui_thread_with_window(ui_thread, window)) return;
+    window.globals->windowBridge.writeSidebarAnimating(false);
+    window.window->setProperty("sidebarAnimate", false);
+}
+
+} // namespace
+
+Shell::Shell(Ctx ctx, std::string privacy_folder, WindowRef window, std::shared_ptr<kes::tasks::Tasks> tasks,
+             pyjson::JsonObject settings, bool elevated, bool elevated_as_other_user)
+    : ctx(std::move(ctx)), privacy_folder(std::move(privacy_folder)), ui_thread(QThread::currentThread()),
+      window(std::move(window)), tasks(std::move(tasks)), settings(std::move(settings)), elevated(elevated),
+      elevated_as_other_user(elevated_as_other_user) {
+    window_size.sidebar_wide = settings::sidebar_expanded(this->settings);
+    sidebar_timer.setSingleShot(true);
+    sidebar_timer.setInterval(kSidebarAnimationMs);
+    QObject::connect(&sidebar_timer, &QTimer::timeout,
+                     [thread = ui_thread, ref = this->window] { clear_sidebar_animating(thread, ref); });
+}
+
+WindowRef& guard(Shell& shell) {
+    require(shell.ui_thread, shell.window);
+    return shell.window;
+}
+
+void add_page_hook(Shell& shell, Page page, std::function<void()> hook) {
+    shell.page_hooks.emplace_back(page, std::make_shared<std::function<void()>>(std::move(hook)));
+}
+
+void add_language_hook(Shell& shell, std::function<void(i18n::Lang)> hook) {
+    shell.language_hooks.push_back(std::make_shared<std::function<void(i18n::Lang)>>(std::move(hook)));
+}
+
+void show_page(Shell& shell, Page page) {
+    auto& bridge = guard(shell).globals->windowBridge;
+    if (bridge.currentPage() == static_cast<quint8>(page)) return;
+    bridge.writeCurrentPage(static_cast<quint8>(page));
+    // A copy: a hook may add hooks (they run from the next switch on) or switch pages itself.
+    std::vector<PageHook> hooks;
+    for (const auto& [hook_page, hook] : shell.page_hooks)
+        if (hook_page == page) hooks.push_back(hook);
+    for (const PageHook& hook : hooks)
+        (*hook)();
+}
+
+void apply_window_size(QThread* ui_thread, const WindowRef& window, float width, float height) {
+    require(ui_thread, window);
+    const bool compact = height < kCompactHeight || width < kNarrowWidth;
+    auto& bridge = window.globals->windowBridge;
+    if (compact == bridge.compactLayout()) return;
+    bridge.writeCompactLayout(compact);
+    bridge.writeContentInset(compact ? kCompactContentInset : kContentInset);
+}
+
+void apply_sidebar_mode(Shell& shell, bool animate) {
+    const WindowRef& window = guard(shell);
+    const bool collapsed = sidebar_collapsed(shell.window_size);
+    if (collapsed == window.window->property("sidebarCollapsed").toBool()) return;
+    bool animate_now = false;
+    if (animate) {
+        const auto setting = shell.ctx.spi->get_flag(kSpiGetClientAreaAnimation);
+        animate_now = !setting || *setting;
+    }
+    window.window->setProperty("sidebarAnimate", animate_now);
+    window.window->setProperty("sidebarCollapsed", collapsed);
+    if (!animate_now) return;
+    window.globals->windowBridge.writeSidebarAnimating(true);
+    shell.sidebar_timer.start();
+}
+
+void set_results_shown(Shell& shell, bool shown) {
+    guard(shell).globals->windowBridge.writeResultsShown(shown);
+}
+
+void on_page_changed(Shell& shell, Page page) {
+    show_page(shell, page);
+}
+
+void on_window_resized(Shell& shell, float width, float height) {
+    if (width <= 0 || height <= 0) return;
+    WindowSize& size = shell.window_size;
+    const float previous = size.last_width;
+    size.last_width = width;
+    if (width < kNarrowWidth && previous >= kNarrowWidth) {
+        if (size.sidebar_wide && !size.sidebar_auto_collapsed) {
+            size.sidebar_auto_collapsed = true;
+            apply_sidebar_mode(shell, false);
+        }
+    } else if (width >= kWideAgainWidth && size.sidebar_auto_collapsed) {
+        size.sidebar_auto_collapsed = false;
+        apply_sidebar_mode(shell, false);
+    }
+    apply_window_size(shell.ui_thread, shell.window, width, height);
+}
+
+void on_toggle_sidebar(Shell& shell) {
+    WindowSize& size = shell.window_size;
+    const bool wide = sidebar_collapsed(size);
+    size.sidebar_auto_collapsed = false;
+    size.sidebar_wide = wide;
+    shell.settings.set_str("sidebar", wide ? "wide" : "compact");
+    settings::save(shell.settings, *shell.ctx.fs, shell.ctx.data_dir);
+    apply_sidebar_mode(shell, true);
+}
+
+WindowEvents::WindowEvents(std::shared_ptr<Shell> shell, QQuickWindow* window)
+    : QObject(window), shell_(std::move(shell)) {
+    connect(window, SIGNAL(pageChanged(int)), this, SLOT(pageChanged(int)));
+    connect(window, SIGNAL(resized(double, double)), this, SLOT(resized(double, double)));
+    connect(window, SIGNAL(toggleSidebar()), this, SLOT(toggleSidebar()));
+}
+
+void WindowEvents::pageChanged(int page) {
+    if (page < 0 || page > static_cast<int>(Page::Advanced)) return;
+    on_page_changed(*shell_, static_cast<Page>(page));
+}
+
+void WindowEvents::resized(double width, double height) {
+    on_window_resized(*shell_, static_cast<float>(width), static_cast<float>(height));
+}
+
+void WindowEvents::toggleSidebar() {
+    on_toggle_sidebar(*shell_);
+}
+
+void install_window_handlers(const std::shared_ptr<Shell>& shell) {
+    const WindowRef& window = guard(*shell);
+    shell->window_size.last_width = static_cast<float>(window::kStartWidth);
+    window.window->setProperty("sidebarCollapsed", sidebar_collapsed(shell->window_size));
+    apply_window_size(shell->ui_thread, shell->window, static_cast<float>(window::kStartWidth),
+                      static_cast<float>(window::kStartHeight));
+    new WindowEvents(shell, window.window);
+}
+
+bool ShellHost::admin_offer_answered() const {
+    return settings::truthy(shell_->settings, "admin_offer_answered");
+}
+
+void ShellHost::mark_admin_offer_answered() {
+    shell_->settings.set_bool("admin_offer_answered", true);
+    settings::save(shell_->settings, *shell_->ctx.fs, shell_->ctx.data_dir);
+}
+
+bool ShellHost::relaunch_as_admin() {
+    return shell_->relaunch_action && shell_->relaunch_action();
+}
+
+void ShellHost::quit() {
+    if (shell_->window.window) shell_->window.window->hide();
+    QCoreApplication::quit();
+}
+
+} // namespace kes::ui::shell

@@ -1,0 +1,25 @@
+#pragma once
+// System parameters that answer one flag query as told and remember what was asked.
+
+#include "services.h"
+
+class FixedSpi final : public kes::Spi {
+public:
+    explicit FixedSpi(kes::Result<bool> answer) : answer_(std::move(answer)) {}
+    kes::Result<bool> get_flag(std::uint32_t action) override {
+        asked = action;
+        return answer_;
+    }
+    kes::Result<void> set_flag(std::uint32_t, bool) override { return {}; }
+    kes::Result<bool> get_animation() override { return true; }
+    kes::Result<void> set_animation(bool) override { return {}; }
+    kes::Result<kes::MouseParams> get_mouse() override { return kes::MouseParams{}; }
+    kes::Result<void> set_mouse(const kes::MouseParams&) override { return {}; }
+    kes::Result<std::uint32_t> get_sticky_keys() override { return 0u; }
+    kes::Result<void> set_sticky_keys(bool) override { return {}; }
+    void broadcast_change() override {}
+    std::uint32_t asked = 0;
+
+private:
+    kes::Result<bool> answer_;
+};

@@ -1,0 +1,321 @@
+#include <QAbstractItemModelTester>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "fixed_spi.h"
+#include "globals/shared_globals.h"
+#include "platform/services.h"
+#include "pyjson.h"
+#include "settings.h"
+#include "shell.h"
+#include "suites.h"
+
+using kes::ui::shell::Page;
+using kes::ui::shell::Shell;
+namespace globals = kes::ui::globals;
+
+namespace {
+
+constexpr const char* kDataDir = "C:\\Users\\Bob\\AppData\\Local\\Kestrune";
+
+kes::pyjson::JsonObject object_of(const char* json) {
+    return *(*kes::pyjson::loads(json)).as_object();
+}
+
+// A main window with its shell over a fresh simulated PC, with Windows animations as told.
+struct World {
+    QTemporaryDir root;
+    globals::SharedGlobals globals;
+    QQmlApplicationEngine engine;
+    std::shared_ptr<FixedSpi> spi;
+    std::shared_ptr<Shell> shell;
+
+    explicit World(bool animations = true, const char* settings = "{}") {
+        qputenv("KESTRUNE_SIM_ROOT", root.path().toUtf8());
+        globals.init();
+        globals.attach(engine);
+        engine.load(QUrl("qrc:/Kestrune/window/MainWindow.qml"));
+        const auto services = kes::platform::make_services();
+        kes::Ctx ctx = kes::platform::make_ctx(services, kDataDir, nullptr);
+        spi = std::make_shared<FixedSpi>(animations);
+        ctx.spi = spi;
+        (void)ctx.fs->create_dir_all(kDataDir);
+        shell = std::make_shared<Shell>(ctx, "", kes::ui::shell::WindowRef{window(), &globals},
+                                        std::make_shared<kes::tasks::Tasks>(nullptr), object_of(settings),
+                                        false, false);
+        kes::ui::shell::install_window_handlers(shell);
+    }
+    ~World() { qunsetenv("KESTRUNE_SIM_ROOT"); }
+
+    QQuickWindow* window() const { return qobject_cast<QQuickWindow*>(engine.rootObjects().value(0)); }
+    bool collapsed() const { return window()->property("sidebarCollapsed").toBool(); }
+    bool animate() const { return window()->property("sidebarAnimate").toBool(); }
+    QString saved_sidebar() const {
+        const auto saved = kes::settings::load(*shell->ctx.fs, kDataDir);
+        const auto* value = saved.find("sidebar");
+        return value && value->as_str() ? QString::fromStdString(value->as_str()->text()) : QString("-");
+    }
+};
+
+// One step of a window's life: a resize to width × height or, with width 0 and height -1, a toggle.
+struct Step {
+    int width;
+    int height;
+    bool compact;
+    bool collapsed;
+};
+constexpr int kToggle = -1;
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Step>)
+
+class ShellTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void window_size_rules_data() {
+        QTest::addColumn<QString>("sidebar");
+        QTest::addColumn<QList<Step>>("steps");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("narrowing collapses, 1120 restores") << "wide"
+                                                            << QList<Step>{{1100, 740, false, false},
+                                                                           {1000, 740, true, true},
+                                                                           {1100, 740, false, true},
+                                                                           {1120, 740, false, false},
+                                                                           {0, 0, false, false}}
+                                                            << "-";
+        QTest::newRow("starting narrow collapses once")
+            << "wide" << QList<Step>{{1000, 740, true, true}, {900, 740, true, true}} << "-";
+        QTest::newRow("compact by height, not at exactly 1080 x 700")
+            << "wide" << QList<Step>{{1200, 690, true, false}, {1080, 700, false, false}} << "-";
+        QTest::newRow("the toggle on an automatic collapse keeps it wide")
+            << "wide"
+            << QList<Step>{{1000, 740, true, true},
+                           {0, kToggle, true, false},
+                           {900, 740, true, false},
+                           {1080, 740, false, false},
+                           {1000, 740, true, true}}
+            << "wide";
+        QTest::newRow("a compact preference stays collapsed")
+            << "compact" << QList<Step>{{1300, 740, false, true}, {1000, 740, true, true}} << "-";
+        QTest::newRow("toggling a compact preference")
+            << "compact" << QList<Step>{{0, kToggle, false, false}, {0, kToggle, false, true}} << "compact";
+    }
+
+    void window_size_rules() {
+        QFETCH(QString, sidebar);
+        QFETCH(QList<Step>, steps);
+        QFETCH(QString, saved);
+        World world(false, sidebar == "wide" ? "{}" : "{\"sidebar\": \"compact\"}");
+        QCOMPARE(world.collapsed(), sidebar != "wide");
+        QCOMPARE(world.globals.windowBridge.compactLayout(), false);
+        for (const Step& step : steps) {
+            const QString where = QString("%1 x %2").arg(step.width).arg(step.height);
+            if (step.height == kToggle) {
+                kes::ui::shell::on_toggle_sidebar(*world.shell);
+            } else {
+                kes::ui::shell::on_window_resized(*world.shell, float(step.width), float(step.height));
+            }
+            QVERIFY2(world.globals.windowBridge.compactLayout() == step.compact, qPrintable(where));
+            QCOMPARE(world.globals.windowBridge.contentInset(), step.compact ? 16.0 : 20.0);
+            QVERIFY2(world.collapsed() == step.collapsed, qPrintable(where));
+            QVERIFY(!world.animate());
+            QVERIFY(!world.globals.windowBridge.sidebarAnimating());
+        }
+        QCOMPARE(world.saved_sidebar(), saved);
+    }
+
+    void an_empty_resize_changes_nothing() {
+        World world;
+        kes::ui::shell::on_window_resized(*world.shell, 1000, 740);
+        kes::ui::shell::on_window_resized(*world.shell, 0, 0);
+        QCOMPARE(world.shell->window_size.last_width, 1000.0F);
+    }
+
+    void the_window_reports_its_size_and_page() {
+        World world(false);
+        world.window()->setWidth(1000);
+        QVERIFY(world.collapsed());
+        QVERIFY(world.globals.windowBridge.compactLayout());
+        world.window()->setProperty("currentPage", 4);
+        QCOMPARE(world.globals.windowBridge.currentPage(), quint8(4));
+        QVERIFY(QMetaObject::invokeMethod(world.window(), "toggleSidebar"));
+        QVERIFY(!world.collapsed());
+    }
+
+    void a_toggle_animates_for_200_ms_after_the_last_one() {
+        World world(true);
+        kes::ui::shell::on_toggle_sidebar(*world.shell);
+        QCOMPARE(world.spi->asked, 0x1042u);
+        QVERIFY(world.collapsed());
+        QVERIFY(world.animate());
+        QVERIFY(world.globals.windowBridge.sidebarAnimating());
+        QCOMPARE(world.shell->sidebar_timer.interval(), 200);
+        QTest::qWait(50);
+        kes::ui::shell::on_toggle_sidebar(*world.shell);
+        QVERIFY(!world.collapsed());
+        QVERIFY(world.shell->sidebar_timer.remainingTime() > 150);
+        QTRY_VERIFY(!world.globals.windowBridge.sidebarAnimating());
+        QVERIFY(!world.animate());
+    }
+
+    void without_windows_animations_the_toggle_is_instant() {
+        World world(false);
+        QSignalSpy animating(&world.globals.windowBridge, &globals::WindowBridge::sidebarAnimatingChanged);
+        kes::ui::shell::on_toggle_sidebar(*world.shell);
+        QVERIFY(world.collapsed());
+        QVERIFY(!world.animate());
+        QCOMPARE(animating.count(), 0);
+        QVERIFY(!world.shell->sidebar_timer.isActive());
+    }
+
+    void page_hooks_run_for_their_page_in_order() {
+        World world;
+        QStringList ran;
+        Shell& shell = *world.shell;
+        kes::ui::shell::add_page_hook(shell, Page::Startup, [&] { ran << "startup 1"; });
+        kes::ui::shell::add_page_hook(shell, Page::Home, [&] { ran << "home"; });
+        kes::ui::shell::add_page_hook(shell, Page::Startup, [&] {
+            ran << "startup 2";
+            kes::ui::shell::add_page_hook(shell, Page::Startup, [&] { ran << "startup 3"; });
+        });
+        kes::ui::shell::show_page(shell, Page::Home);
+        QCOMPARE(ran, QStringList());
+        kes::ui::shell::show_page(shell, Page::Startup);
+        QCOMPARE(ran, (QStringList{"startup 1", "startup 2"}));
+        kes::ui::shell::show_page(shell, Page::Monitor);
+        QCOMPARE(world.globals.windowBridge.currentPage(), quint8(2));
+        ran.clear();
+        kes::ui::shell::show_page(shell, Page::Startup);
+        QCOMPARE(ran, (QStringList{"startup 1", "startup 2", "startup 3"}));
+    }
+
+    void the_shell_stops_once_its_window_is_gone() {
+        World world;
+        delete world.window();
+        QVERIFY_THROWS_EXCEPTION(kes::panic::Panic, kes::ui::shell::show_page(*world.shell, Page::Apps));
+    }
+
+    void admin_offer_truth_data() {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("missing") << "{}" << false;
+        QTest::newRow("null") << "{\"admin_offer_answered\": null}" << false;
+        QTest::newRow("true") << "{\"admin_offer_answered\": true}" << true;
+        QTest::newRow("false") << "{\"admin_offer_answered\": false}" << false;
+        QTest::newRow("0") << "{\"admin_offer_answered\": 0}" << false;
+        QTest::newRow("10") << "{\"admin_offer_answered\": 10}" << true;
+        QTest::newRow("0.5") << "{\"admin_offer_answered\": 0.5}" << true;
+        QTest::newRow("0.0") << "{\"admin_offer_answered\": 0.0}" << false;
+        QTest::newRow("NaN") << "{\"admin_offer_answered\": NaN}" << true;
+        QTest::newRow("empty text") << "{\"admin_offer_answered\": \"\"}" << false;
+        QTest::newRow("text") << "{\"admin_offer_answered\": \"no\"}" << true;
+        QTest::newRow("empty list") << "{\"admin_offer_answered\": []}" << false;
+        QTest::newRow("object") << "{\"admin_offer_answered\": {\"a\": 1}}" << true;
+    }
+
+    void admin_offer_truth() {
+        QFETCH(QString, settings);
+        QFETCH(bool, answered);
+        World world(true, settings.toUtf8().constData());
+        QCOMPARE(kes::ui::shell::ShellHost(world.shell).admin_offer_answered(), answered);
+    }
+
+    void marking_the_admin_offer_saves_it() {
+        World world;
+        kes::ui::shell::ShellHost host(world.shell);
+        host.mark_admin_offer_answered();
+        QVERIFY(host.admin_offer_answered());
+        const auto saved = kes::settings::load(*world.shell->ctx.fs, kDataDir);
+        QVERIFY(kes::settings::truthy(saved, "admin_offer_answered"));
+        QVERIFY(!host.relaunch_as_admin());
+        world.shell->relaunch_action = [] { return true; };
+        QVERIFY(host.relaunch_as_admin());
+    }
+
+    void a_listener_subscribed_in_a_broadcast_hears_the_next() {
+        kes::ui::shell::ListenerList<int> list;
+        list.broadcast(1);
+        QList<QString> heard;
+        using Listener = kes::ui::shell::ListenerList<int>::Listener;
+        const Listener late = std::make_shared<std::function<void(const int&)>>(
+            [&](const int& event) { heard << QString("late %1").arg(event); });
+        list.subscribe(std::make_shared<std::function<void(const int&)>>([&](const int& event) {
+            heard << QString("first %1").arg(event);
+            if (event == 2) list.subscribe(late);
+        }));
+        list.broadcast(2);
+        QCOMPARE(heard, (QList<QString>{"first 2"}));
+        list.broadcast(3);
+        QCOMPARE(heard, (QList<QString>{"first 2", "first 3", "late 3"}));
+    }
+
+    // Apps and startup rows keep their place while each row keeps its entry index; anything else
+    // replaces the whole list.
+    void indexed_rows_update_in_place_or_reset() {
+        const auto rows = [](std::initializer_list<std::pair<int, const char*>> list) {
+            QList<globals::AppRowData> out;
+            for (const auto& [index, status] : list) {
+                globals::AppRowData row;
+                row.index = index;
+                row.name = QString("app %1").arg(index);
+                row.status = status;
+                out << row;
+            }
+            return out;
+        };
+        const auto same_index = [](const globals::AppRowData& a, const globals::AppRowData& b) {
+            return a.index == b.index;
+        };
+        globals::RowModel<globals::AppRowData> model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.update_rows(rows({{0, ""}, {1, ""}, {2, ""}}), same_index);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        model.update_rows(rows({{0, ""}, {1, ""}, {2, "Installing…"}}), same_index);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed[0][0].toModelIndex().row(), 2);
+        QCOMPARE(reset.count(), 0);
+        model.update_rows(rows({{1, ""}, {0, ""}, {2, "Installing…"}}), same_index);
+        QCOMPARE(reset.count(), 1);
+        model.update_rows(rows({{1, ""}, {0, ""}}), same_index);
+        QCOMPARE(reset.count(), 2);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(model.rows(), rows({{1, ""}, {0, ""}}));
+    }
+
+    void fixit_rows_match_by_place_and_nan_progress_is_always_written() {
+        globals::FixToolRowData tool;
+        tool.id = "dns";
+        tool.progress = qQNaN();
+        const auto by_place = [](const globals::FixToolRowData&, const globals::FixToolRowData&) {
+            return true;
+        };
+        globals::RowModel<globals::FixToolRowData> model;
+        model.update_rows({tool}, by_place);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        model.update_rows({tool}, by_place);
+        model.update_rows({tool}, by_place);
+        QCOMPARE(changed.count(), 2);
+        tool.progress = 0.5;
+        model.update_rows({tool}, by_place);
+        model.update_rows({tool}, by_place);
+        QCOMPARE(changed.count(), 3);
+        model.update_rows({tool, tool}, by_place);
+        QCOMPARE(reset.count(), 1);
+    }
+};
+
+int run_shell_tests(int argc, char** argv) {
+    ShellTest suite;
+    return QTest::qExec(&suite, argc, argv);
+}
+
+#include "shell_test.moc"
