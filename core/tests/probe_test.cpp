@@ -250,8 +250,8 @@ TEST(ProbeNetwork, ListGrowsOnceAndJoinsTheRows) {
     ASSERT_EQ(counters->size(), 2u);
     EXPECT_EQ((*counters)[0].name, "Ethernet"); // the loopback filter belongs to the sample step
     EXPECT_EQ((*counters)[1].name, "Loopback Pseudo-Interface 1");
-    EXPECT_EQ((*counters)[1].in_octets, 0x2200u);
-    EXPECT_EQ((*counters)[1].out_octets, 0x220u);
+    EXPECT_EQ((*counters)[1].in_octets, 0x22u * 100); // the row of the second LUID
+    EXPECT_EQ((*counters)[1].out_octets, 0x22u * 10);
     EXPECT_EQ(network.sizes, (std::vector<std::size_t>{16384, 20'008})); // the asked size, rounded up to 8
 }
 
