@@ -1,5 +1,6 @@
 // The system probe: processor-time arithmetic, the native process records and their buffer growth,
-// the disk counters over the drives, and the platform probe's own readings.
+// the disk counters over the drives, the network adapter chain and the counter arrays as the system
+// writes them, and the platform probe's own readings.
 
 #include "monitor/probe.h"
 
@@ -8,7 +9,9 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 
+#include "monitor/gpu_readings.h"
 #include "support/temp_folder.h"
 
 namespace kes::monitor {
@@ -37,10 +40,42 @@ TEST(ProbeTimes, PercentSinceThePreviousReading) {
     EXPECT_FALSE(previous); // a failed reading starts a new interval
 }
 
-// A buffer of native process records laid out as the system writes them.
-class RecordBuffer {
+// Bytes as the system writes them into a buffer that lies at base in memory; its pointers are addresses.
+class Bytes {
 public:
-    explicit RecordBuffer(std::size_t size) : bytes_(size) {}
+    static constexpr std::uint64_t kBase = 0x10000;
+
+    explicit Bytes(std::size_t size, std::uint64_t base = kBase) : bytes_(size), base_(base) {}
+
+    template <class T> void put(std::size_t at, T value) {
+        std::memcpy(bytes_.data() + at, &value, sizeof value);
+    }
+    // UTF-16 units without a terminating NUL.
+    void units(std::size_t at, std::u16string_view code_units) {
+        std::memcpy(bytes_.data() + at, code_units.data(), code_units.size() * 2);
+    }
+    // A NUL-terminated UTF-16 text; gives its address.
+    std::uint64_t text(std::size_t at, std::u16string_view value) {
+        units(at, value);
+        put<char16_t>(at + value.size() * 2, u'\0');
+        return address(at);
+    }
+    std::uint64_t address(std::size_t at) const { return base_ + at; }
+    std::span<const std::byte> span() const { return bytes_; }
+    // Into the buffer the system would have filled.
+    void copy_to(std::span<std::uint64_t> words) const {
+        std::memcpy(words.data(), bytes_.data(), bytes_.size());
+    }
+
+private:
+    std::vector<std::byte> bytes_;
+    std::uint64_t base_;
+};
+
+// A buffer of native process records.
+class RecordBuffer : public Bytes {
+public:
+    using Bytes::Bytes;
 
     std::size_t add(std::size_t at, std::uint64_t pid, std::u16string_view name, std::uint64_t private_set,
                     std::uint64_t working_set) {
@@ -51,19 +86,12 @@ public:
         put<std::uint64_t>(at + 8, private_set);
         put<std::uint64_t>(at + 144, working_set);
         const std::size_t name_at = at + 152;
-        std::memcpy(bytes_.data() + name_at, name.data(), name.size() * 2);
+        units(name_at, name);
         put<std::uint16_t>(at + 56, static_cast<std::uint16_t>(name.size() * 2));
-        put<std::uint64_t>(at + 64, kBase + name_at);
+        put<std::uint64_t>(at + 64, address(name_at));
         return at;
     }
     void link(std::size_t at, std::uint32_t next) { put<std::uint32_t>(at, next); }
-    template <class T> void put(std::size_t at, T value) { std::memcpy(bytes_.data() + at, &value, sizeof value); }
-    std::span<const std::byte> span() const { return bytes_; }
-
-    static constexpr std::uint64_t kBase = 0x10000;
-
-private:
-    std::vector<std::byte> bytes_;
 };
 
 TEST(ProbeProcesses, WalksRecordsAndTheirNames) {
@@ -115,6 +143,212 @@ TEST(ProbeProcesses, ErrorsNameTheStatus) {
 
     const auto denied = read_process_list(buffer, [](std::span<std::uint64_t>) { return QueryAnswer{0xC0000022, 0}; });
     EXPECT_EQ(denied.error().text, "NtQuerySystemInformation 0xC0000022");
+}
+
+// A chain of network adapter records: the link at 8, the friendly-name pointer at 72, the LUID at 224.
+class AdapterChain : public Bytes {
+public:
+    using Bytes::Bytes;
+
+    // name_at 0 leaves the name pointer null.
+    void add(std::size_t at, std::uint64_t luid, std::size_t name_at = 0, std::u16string_view name = {}) {
+        put<std::uint64_t>(at + 224, luid);
+        if (name_at != 0) put<std::uint64_t>(at + 72, text(name_at, name));
+    }
+    void link(std::size_t from, std::uint64_t address) { put<std::uint64_t>(from + 8, address); }
+};
+
+std::u16string with_lone_surrogate(std::u16string_view before) {
+    std::u16string text(before);
+    text.push_back(char16_t{0xD800});
+    return text;
+}
+
+TEST(ProbeNetwork, AdapterChainFollowsTheLinks) {
+    AdapterChain chain(2048);
+    chain.add(0, 0x11, 1600, u"Ethernet");
+    chain.add(900, 0x22); // no name
+    chain.add(450, 0x33, 1700, with_lone_surrogate(u"Wi-Fi "));
+    chain.add(1350, 0x44);
+    chain.put<std::uint64_t>(1350 + 72, 0xDEAD0000); // name outside the buffer
+    chain.add(1800, 0x55);
+    chain.units(2040, u"abcd"); // a name that runs to the buffer's end unterminated
+    chain.put<std::uint64_t>(1800 + 72, chain.address(2040));
+    chain.link(0, chain.address(900)); // the links, not the positions, give the order
+    chain.link(900, chain.address(450));
+    chain.link(450, chain.address(1350));
+    chain.link(1350, chain.address(1800));
+
+    const auto adapters = walk_adapter_chain(chain.span(), Bytes::kBase);
+    ASSERT_TRUE(adapters);
+    EXPECT_EQ(*adapters, (std::vector<AdapterEntry>{{"Ethernet", 0x11},
+                                                    {"", 0x22},
+                                                    {"Wi-Fi \xEF\xBF\xBD", 0x33},
+                                                    {"", 0x44},
+                                                    {"", 0x55}}));
+}
+
+TEST(ProbeNetwork, DamagedChainGivesNothing) {
+    const auto chain_to = [](std::uint64_t second_link) {
+        AdapterChain chain(1024);
+        chain.add(0, 0x11, 800, u"Ethernet");
+        chain.add(400, 0x22, 900, u"Loopback Pseudo-Interface 1");
+        chain.link(0, chain.address(400));
+        chain.link(400, second_link);
+        return chain;
+    };
+    ASSERT_EQ(walk_adapter_chain(chain_to(0).span(), Bytes::kBase)->size(), 2u);
+    const struct {
+        const char* what;
+        std::uint64_t second_link;
+    } cases[] = {
+        {"past the end", Bytes::kBase + 1024},
+        {"a record cut by the end", Bytes::kBase + 1024 - 100},
+        {"before the start", Bytes::kBase - 8},
+        {"back to the first", Bytes::kBase},
+        {"to itself", Bytes::kBase + 400},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(walk_adapter_chain(chain_to(c.second_link).span(), Bytes::kBase)) << c.what;
+    }
+    EXPECT_FALSE(walk_adapter_chain(chain_to(0).span().first(231), Bytes::kBase)); // the first record cut
+}
+
+// A system with two adapters, answering the adapter list after some overflow answers.
+struct FakeNetwork {
+    int overflows = 0;
+    std::uint32_t error = 0;
+    bool broken_link = false;
+    std::set<std::uint64_t> unreadable_rows{};
+    std::vector<std::size_t> sizes{};
+
+    QueryAnswer list(std::span<std::uint64_t> words) {
+        sizes.push_back(words.size_bytes());
+        if (overflows-- > 0) return {kErrorBufferOverflow, 20'001};
+        if (error != 0) return {error, 0};
+        AdapterChain chain(words.size_bytes(), reinterpret_cast<std::uintptr_t>(words.data()));
+        chain.add(0, 0x11, 1000, u"Ethernet");
+        chain.add(500, 0x22, 1100, u"Loopback Pseudo-Interface 1");
+        chain.link(0, broken_link ? 0xDEAD0000 : chain.address(500));
+        chain.copy_to(words);
+        return {0, 0};
+    }
+    std::optional<InterfaceOctets> row(std::uint64_t luid) const {
+        if (unreadable_rows.contains(luid)) return std::nullopt;
+        return InterfaceOctets{luid * 100, luid * 10};
+    }
+    std::optional<std::vector<NetCounters>> read() {
+        return read_network_counters([this](std::span<std::uint64_t> words) { return list(words); },
+                                     [this](std::uint64_t luid) { return row(luid); });
+    }
+};
+
+TEST(ProbeNetwork, ListGrowsOnceAndJoinsTheRows) {
+    FakeNetwork network{.overflows = 1};
+    const auto counters = network.read();
+    ASSERT_TRUE(counters);
+    ASSERT_EQ(counters->size(), 2u);
+    EXPECT_EQ((*counters)[0].name, "Ethernet"); // the loopback filter belongs to the sample step
+    EXPECT_EQ((*counters)[1].name, "Loopback Pseudo-Interface 1");
+    EXPECT_EQ((*counters)[1].in_octets, 0x22u * 100); // the row of the second LUID
+    EXPECT_EQ((*counters)[1].out_octets, 0x22u * 10);
+    EXPECT_EQ(network.sizes, (std::vector<std::size_t>{16384, 20'008})); // the asked size, rounded up to 8
+}
+
+TEST(ProbeNetwork, ReadingGivesNothingRatherThanPart) {
+    const struct {
+        const char* what;
+        FakeNetwork network;
+        std::size_t calls;
+    } cases[] = {
+        {"keeps growing", {.overflows = 4}, 4},
+        {"other error", {.error = 232}, 1},
+        {"one row unreadable", {.unreadable_rows = {0x22}}, 1},
+        {"broken chain", {.broken_link = true}, 1},
+    };
+    for (auto c : cases) {
+        EXPECT_FALSE(c.network.read()) << c.what;
+        EXPECT_EQ(c.network.sizes.size(), c.calls) << c.what;
+    }
+}
+
+// An array of formatted counter items: the name pointer at 0, the status at 8, the value at 16.
+class CounterItems : public Bytes {
+public:
+    using Bytes::Bytes;
+
+    void item(std::size_t index, std::uint64_t name, std::uint32_t status, double value) {
+        put<std::uint64_t>(index * 24, name);
+        put<std::uint32_t>(index * 24 + 8, status);
+        put<double>(index * 24 + 16, value);
+    }
+};
+
+constexpr std::uint32_t kInvalidData = 0xC0000BBA;
+
+TEST(ProbeCounters, ItemsKeepTheUsableOnes) {
+    CounterItems items(1024);
+    items.item(0, items.text(400, u"pid_1_luid_0x00000000_0x0000D1E5_phys_0_eng_3_engtype_3D"), 0, 12.5);
+    items.item(1, items.text(600, u"luid_0x00000000_0x0000d1e5_phys_0"), 1, 3e8); // new data
+    items.item(2, items.text(700, u"x"), kInvalidData, 1);
+    items.item(3, 0, 0, 1);                     // no name
+    items.item(4, items.text(710, u""), 0, 1);  // empty name
+    items.item(5, 0xDEAD0000, 0, 1);            // name outside the buffer
+    items.item(6, items.text(720, with_lone_surrogate(u"eng")), 0, 7);
+    items.units(1016, u"tail");                 // runs to the buffer's end unterminated
+    items.item(7, items.address(1016), 0, 1);
+
+    const auto samples = walk_counter_items(items.span(), Bytes::kBase, 8);
+    ASSERT_EQ(samples.size(), 3u);
+    EXPECT_EQ(samples[0].instance, "pid_1_luid_0x00000000_0x0000D1E5_phys_0_eng_3_engtype_3D");
+    EXPECT_EQ(samples[0].value, 12.5);
+    EXPECT_EQ(samples[1].value, 3e8);
+    EXPECT_EQ(samples[2].instance, "eng\xEF\xBF\xBD");
+    EXPECT_EQ(walk_counter_items(items.span(), Bytes::kBase, 1).size(), 1u); // the count the system gave
+
+    // The decoded names are what the graphics step parses into adapter LUIDs.
+    const gpu::Luid luid{0, 0xD1E5};
+    EXPECT_EQ(gpu::engine_map({samples[0]}), (gpu::LuidMap{{luid, 12.5}}));
+    EXPECT_EQ(gpu::memory_map({samples[1]}), (gpu::LuidMap{{luid, 3e8}}));
+}
+
+TEST(ProbeCounters, CountNeverReadsPastWholeItems) {
+    CounterItems items(128);
+    const std::uint64_t name = items.text(60, u"a"); // in the third item's padding
+    items.item(0, name, 0, 1);
+    items.item(1, name, 0, 2);
+    items.item(2, name, 0, 3);
+    EXPECT_EQ(walk_counter_items(items.span().first(72), Bytes::kBase, 3).size(), 3u);
+    EXPECT_EQ(walk_counter_items(items.span().first(71), Bytes::kBase, 3).size(), 2u);
+}
+
+TEST(ProbeCounters, ArrayCalls) {
+    const struct {
+        const char* what;
+        std::vector<CounterArrayAnswer> answers;
+        std::vector<std::size_t> sizes; // the first call only asks; the second has the asked size rounded up
+        std::optional<std::size_t> samples;
+    } cases[] = {
+        {"no instances", {{0, 0, 0}}, {0}, 0},
+        {"size call fails", {{kInvalidData, 0, 0}}, {0}, std::nullopt},
+        {"read fails", {{kPdhMoreData, 50, 0}, {kInvalidData, 0, 0}}, {0, 56}, std::nullopt},
+        {"read", {{kPdhMoreData, 50, 0}, {0, 56, 1}}, {0, 56}, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::size_t> sizes;
+        const auto samples = read_counter_array([&](std::span<std::uint64_t> words) {
+            sizes.push_back(words.size_bytes());
+            if (!words.empty()) {
+                CounterItems items(words.size_bytes(), reinterpret_cast<std::uintptr_t>(words.data()));
+                items.item(0, items.text(24, u"_Total"), 0, 5);
+                items.copy_to(words);
+            }
+            return c.answers.at(sizes.size() - 1);
+        });
+        const auto found = samples ? std::optional<std::size_t>(samples->size()) : std::nullopt;
+        EXPECT_EQ(found, c.samples) << c.what;
+        EXPECT_EQ(sizes, c.sizes) << c.what;
+    }
 }
 
 class PerformanceDevices final : public diskhealth::DeviceService {

@@ -11,6 +11,10 @@ namespace {
 
 constexpr std::uint32_t kMaxDisk = 32;
 constexpr int kProcessQueryCalls = 5;
+constexpr int kAdapterListCalls = 4;
+constexpr std::size_t kAdapterReadBytes = kAdapterLuid + 8;
+constexpr std::uint32_t kPdhValidData = 0;
+constexpr std::uint32_t kPdhNewData = 1;
 
 // The native process record, as far as it is read.
 constexpr std::size_t kRecordSize = 152;
@@ -30,16 +34,61 @@ template <class T> T read_at(std::span<const std::byte> bytes, std::size_t offse
     return value;
 }
 
+// Where address lies in the buffer, when `need` bytes from there lie inside it too.
+std::optional<std::size_t> offset_of(std::span<const std::byte> buffer, std::uint64_t base_address,
+                                     std::uint64_t address, std::size_t need) {
+    if (address < base_address || address - base_address > buffer.size()) return std::nullopt;
+    const auto offset = static_cast<std::size_t>(address - base_address);
+    if (need > buffer.size() - offset) return std::nullopt;
+    return offset;
+}
+
+// The NUL-terminated UTF-16 text at address; nothing when the pointer is null or the text does not end
+// inside the buffer.
+std::optional<std::string> text_at(std::span<const std::byte> buffer, std::uint64_t base_address,
+                                   std::uint64_t address) {
+    if (address == 0) return std::nullopt;
+    const auto start = offset_of(buffer, base_address, address, 0);
+    if (!start) return std::nullopt;
+    std::u16string units;
+    for (std::size_t at = *start; at + 2 <= buffer.size(); at += 2) {
+        const auto unit = read_at<char16_t>(buffer, at);
+        if (unit == u'\0') return utf::from_utf16_lossy(units);
+        units.push_back(unit);
+    }
+    return std::nullopt;
+}
+
 std::string image_name(std::span<const std::byte> buffer, std::size_t record, std::uint64_t base_address,
                        std::uint64_t pid) {
     const auto length = read_at<std::uint16_t>(buffer, record + kNameLength);
     const auto address = read_at<std::uint64_t>(buffer, record + kNameBuffer);
-    const bool inside = address >= base_address && address - base_address <= buffer.size() &&
-                        length <= buffer.size() - (address - base_address);
-    if (length == 0 || !inside) return pid == 4 ? "System" : "";
+    const auto start = offset_of(buffer, base_address, address, length);
+    if (length == 0 || !start) return pid == 4 ? "System" : "";
     std::u16string units(length / 2, u'\0');
-    std::memcpy(units.data(), buffer.data() + (address - base_address), units.size() * 2);
+    std::memcpy(units.data(), buffer.data() + *start, units.size() * 2);
     return utf::from_utf16_lossy(units);
+}
+
+std::span<const std::byte> bytes_of(std::span<const std::uint64_t> words) {
+    return std::as_bytes(words);
+}
+
+std::uint64_t address_of(std::span<const std::uint64_t> words) {
+    return reinterpret_cast<std::uintptr_t>(words.data());
+}
+
+std::optional<std::vector<NetCounters>> join_rows(std::span<const std::uint64_t> words,
+                                                  const InterfaceQuery& row) {
+    const auto adapters = walk_adapter_chain(bytes_of(words), address_of(words));
+    if (!adapters) return std::nullopt;
+    std::vector<NetCounters> list;
+    for (const AdapterEntry& adapter : *adapters) {
+        const auto octets = row(adapter.luid);
+        if (!octets) return std::nullopt;
+        list.push_back({adapter.name, octets->in, octets->out});
+    }
+    return list;
 }
 
 std::string status_text(std::uint32_t status) {
@@ -113,10 +162,64 @@ Result<std::vector<ProcessStats>> read_process_list(std::vector<std::uint64_t>& 
             continue;
         }
         if (answer.status != 0) return fail(IoError::make(IoErrorKind::Uncategorized, status_text(answer.status)));
-        const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(buffer.data()), buffer.size() * 8);
-        return walk_process_records(bytes, reinterpret_cast<std::uintptr_t>(buffer.data()));
+        return walk_process_records(bytes_of(buffer), address_of(buffer));
     }
     return fail(IoError::make(IoErrorKind::Uncategorized, "process list kept growing"));
+}
+
+std::optional<std::vector<AdapterEntry>> walk_adapter_chain(std::span<const std::byte> buffer,
+                                                            std::uint64_t base_address) {
+    // Whole records cannot overlap, so a chain longer than this has come back on itself.
+    const std::size_t most = buffer.size() / kAdapterReadBytes;
+    std::vector<AdapterEntry> list;
+    for (std::uint64_t address = base_address; address != 0;) {
+        const auto at = offset_of(buffer, base_address, address, kAdapterReadBytes);
+        if (!at || list.size() == most) return std::nullopt;
+        const auto name_address = read_at<std::uint64_t>(buffer, *at + kAdapterFriendlyName);
+        const auto name = text_at(buffer, base_address, name_address);
+        list.push_back({name.value_or(""), read_at<std::uint64_t>(buffer, *at + kAdapterLuid)});
+        address = read_at<std::uint64_t>(buffer, *at + kAdapterNext);
+    }
+    return list;
+}
+
+std::optional<std::vector<NetCounters>> read_network_counters(const AdapterListQuery& list,
+                                                              const InterfaceQuery& row) {
+    std::vector<std::uint64_t> buffer(kAdapterListBytes / 8);
+    for (int call = 1; call <= kAdapterListCalls; ++call) {
+        const QueryAnswer answer = list(buffer);
+        if (answer.status == kErrorBufferOverflow) {
+            buffer.assign(static_cast<std::size_t>((answer.needed_bytes + 7) / 8), 0);
+            continue;
+        }
+        if (answer.status != 0) return std::nullopt;
+        return join_rows(buffer, row);
+    }
+    return std::nullopt;
+}
+
+std::vector<CounterSample> walk_counter_items(std::span<const std::byte> buffer, std::uint64_t base_address,
+                                              std::uint32_t count) {
+    const std::size_t usable = std::min<std::size_t>(count, buffer.size() / kCounterItemSize);
+    std::vector<CounterSample> samples;
+    for (std::size_t at = 0; at < usable * kCounterItemSize; at += kCounterItemSize) {
+        const auto status = read_at<std::uint32_t>(buffer, at + kCounterItemStatus);
+        if (status != kPdhValidData && status != kPdhNewData) continue;
+        auto name = text_at(buffer, base_address, read_at<std::uint64_t>(buffer, at));
+        if (!name || name->empty()) continue;
+        samples.push_back({std::move(*name), read_at<double>(buffer, at + kCounterItemValue)});
+    }
+    return samples;
+}
+
+std::optional<std::vector<CounterSample>> read_counter_array(const CounterArrayQuery& query) {
+    const CounterArrayAnswer first = query({});
+    if (first.status == 0) return std::vector<CounterSample>{};
+    if (first.status != kPdhMoreData) return std::nullopt;
+    std::vector<std::uint64_t> buffer(static_cast<std::size_t>((first.size_bytes + 7) / 8));
+    const CounterArrayAnswer filled = query(buffer);
+    if (filled.status != 0) return std::nullopt;
+    return walk_counter_items(bytes_of(buffer), address_of(buffer), filled.count);
 }
 
 } // namespace kes::monitor

@@ -113,4 +113,62 @@ std::size_t grown_words(std::uint64_t needed_bytes, std::size_t current_words);
 // records' name pointers are addresses.
 std::vector<ProcessStats> walk_process_records(std::span<const std::byte> buffer, std::uint64_t base_address);
 
+// Where the walkers below read the system's 64-bit records; the Windows build checks them against the
+// system's own structures.
+inline constexpr std::size_t kAdapterNext = 8;
+inline constexpr std::size_t kAdapterFriendlyName = 72;
+inline constexpr std::size_t kAdapterLuid = 224;
+inline constexpr std::size_t kCounterItemSize = 24;
+inline constexpr std::size_t kCounterItemStatus = 8;
+inline constexpr std::size_t kCounterItemValue = 16;
+
+inline constexpr std::size_t kAdapterListBytes = 16384;
+inline constexpr std::uint32_t kErrorBufferOverflow = 111;
+
+// One adapter of the system's adapter chain.
+struct AdapterEntry {
+    std::string name{}; // the friendly name, empty when it has none
+    std::uint64_t luid = 0;
+
+    friend bool operator==(const AdapterEntry&, const AdapterEntry&) = default;
+};
+
+struct InterfaceOctets {
+    std::uint64_t in = 0;
+    std::uint64_t out = 0;
+};
+
+// One adapter-list query into the whole buffer: the system error code and, on overflow, the size asked for.
+using AdapterListQuery = std::function<QueryAnswer(std::span<std::uint64_t> buffer)>;
+// The octet counts of the interface with this LUID; nothing when its row cannot be read.
+using InterfaceQuery = std::function<std::optional<InterfaceOctets>(std::uint64_t luid)>;
+
+// Reads the adapter list, growing the buffer while the system asks for more room, at most four calls, and
+// joins each adapter with its interface row. Nothing when the list or any row cannot be read.
+std::optional<std::vector<NetCounters>> read_network_counters(const AdapterListQuery& list,
+                                                              const InterfaceQuery& row);
+// The adapters of a filled chain, which starts at the buffer's start; nothing when a link leaves the
+// buffer, cuts a record or runs in a circle.
+std::optional<std::vector<AdapterEntry>> walk_adapter_chain(std::span<const std::byte> buffer,
+                                                            std::uint64_t base_address);
+
+inline constexpr std::uint32_t kPdhMoreData = 0x800007D2;
+
+struct CounterArrayAnswer {
+    std::uint32_t status = 0;
+    std::uint64_t size_bytes = 0; // the size asked for, or written
+    std::uint32_t count = 0;      // the items written
+};
+
+// One formatted-counter-array call into the whole buffer; an empty buffer asks for the size only.
+using CounterArrayQuery = std::function<CounterArrayAnswer(std::span<std::uint64_t> buffer)>;
+
+// Asks for the array's size, reads it and walks its items. An array with no instances is an empty list;
+// nothing when either call fails.
+std::optional<std::vector<CounterSample>> read_counter_array(const CounterArrayQuery& query);
+// The usable items of a filled array: at most count, never more than whole items fit, each with a
+// valid status and a non-empty name inside the buffer.
+std::vector<CounterSample> walk_counter_items(std::span<const std::byte> buffer, std::uint64_t base_address,
+                                              std::uint32_t count);
+
 } // namespace kes::monitor

@@ -8,6 +8,7 @@
 #include <pdh.h>
 #include <pdhmsg.h>
 
+#include <cstddef>
 #include <map>
 
 #include "platform/win/win_text.h"
@@ -19,9 +20,17 @@ namespace {
 
 constexpr DWORD kFormat = PDH_FMT_DOUBLE | PDH_FMT_NOCAP100;
 constexpr ULONG kSkipAddresses = 0x0F; // unicast, anycast, multicast and DNS-server addresses
-constexpr int kAdapterListCalls = 4;
-constexpr std::size_t kCounterItemSize = 24;
 constexpr ULONG kProcessInformationClass = 5;
+
+// The portable walkers read these records by offset.
+static_assert(offsetof(IP_ADAPTER_ADDRESSES, Next) == kAdapterNext);
+static_assert(offsetof(IP_ADAPTER_ADDRESSES, FriendlyName) == kAdapterFriendlyName);
+static_assert(offsetof(IP_ADAPTER_ADDRESSES, Luid) == kAdapterLuid);
+static_assert(sizeof(PDH_FMT_COUNTERVALUE_ITEM_W) == kCounterItemSize);
+static_assert(offsetof(PDH_FMT_COUNTERVALUE_ITEM_W, FmtValue.CStatus) == kCounterItemStatus);
+static_assert(offsetof(PDH_FMT_COUNTERVALUE_ITEM_W, FmtValue.doubleValue) == kCounterItemValue);
+static_assert(static_cast<std::uint32_t>(PDH_MORE_DATA) == kPdhMoreData);
+static_assert(ERROR_BUFFER_OVERFLOW == kErrorBufferOverflow);
 
 struct CounterPath {
     const char* key;
@@ -97,24 +106,13 @@ public:
     std::optional<std::vector<CounterSample>> array(const char* key) const {
         const auto it = counters_.find(key);
         if (it == counters_.end()) return std::nullopt;
-        DWORD size = 0, count = 0;
-        const PDH_STATUS first = PdhGetFormattedCounterArrayW(it->second, kFormat, &size, &count, nullptr);
-        if (first == ERROR_SUCCESS) return std::vector<CounterSample>{};
-        if (static_cast<DWORD>(first) != static_cast<DWORD>(PDH_MORE_DATA)) return std::nullopt;
-        std::vector<std::uint64_t> buffer((size + 7) / 8);
-        size = static_cast<DWORD>(buffer.size() * 8);
-        auto* items = reinterpret_cast<PDH_FMT_COUNTERVALUE_ITEM_W*>(buffer.data());
-        if (PdhGetFormattedCounterArrayW(it->second, kFormat, &size, &count, items) != ERROR_SUCCESS) {
-            return std::nullopt;
-        }
-        const std::size_t usable = std::min<std::size_t>(count, buffer.size() * 8 / kCounterItemSize);
-        std::vector<CounterSample> samples;
-        for (std::size_t i = 0; i < usable; ++i) {
-            if (!items[i].szName || !valid_status(items[i].FmtValue.CStatus)) continue;
-            std::string name = platform::win::narrow_lossy(items[i].szName);
-            if (!name.empty()) samples.push_back({std::move(name), items[i].FmtValue.doubleValue});
-        }
-        return samples;
+        return read_counter_array([&](std::span<std::uint64_t> buffer) {
+            DWORD size = static_cast<DWORD>(buffer.size_bytes()), count = 0;
+            auto* items =
+                buffer.empty() ? nullptr : reinterpret_cast<PDH_FMT_COUNTERVALUE_ITEM_W*>(buffer.data());
+            const PDH_STATUS status = PdhGetFormattedCounterArrayW(it->second, kFormat, &size, &count, items);
+            return CounterArrayAnswer{static_cast<std::uint32_t>(status), size, count};
+        });
     }
 
 private:
@@ -122,28 +120,17 @@ private:
     std::map<std::string, PDH_HCOUNTER, std::less<>> counters_;
 };
 
-std::optional<std::vector<NetCounters>> read_network() {
-    std::vector<std::uint64_t> buffer(16384 / 8);
-    for (int call = 1; call <= kAdapterListCalls; ++call) {
-        ULONG size = static_cast<ULONG>(buffer.size() * 8);
-        auto* first = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data());
-        const ULONG result = GetAdaptersAddresses(AF_UNSPEC, kSkipAddresses, nullptr, first, &size);
-        if (result == ERROR_BUFFER_OVERFLOW) {
-            buffer.assign((size + 7) / 8, 0);
-            continue;
-        }
-        if (result != ERROR_SUCCESS) return std::nullopt;
-        std::vector<NetCounters> list;
-        for (const IP_ADAPTER_ADDRESSES* adapter = first; adapter; adapter = adapter->Next) {
-            MIB_IF_ROW2 row{};
-            row.InterfaceLuid = adapter->Luid;
-            if (GetIfEntry2(&row) != NO_ERROR) return std::nullopt;
-            list.push_back({adapter->FriendlyName ? platform::win::narrow_lossy(adapter->FriendlyName) : "",
-                            row.InOctets, row.OutOctets});
-        }
-        return list;
-    }
-    return std::nullopt;
+QueryAnswer adapter_list(std::span<std::uint64_t> buffer) {
+    ULONG size = static_cast<ULONG>(buffer.size_bytes());
+    auto* first = buffer.empty() ? nullptr : reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data());
+    return QueryAnswer{GetAdaptersAddresses(AF_UNSPEC, kSkipAddresses, nullptr, first, &size), size};
+}
+
+std::optional<InterfaceOctets> interface_octets(std::uint64_t luid) {
+    MIB_IF_ROW2 row{};
+    row.InterfaceLuid.Value = luid;
+    if (GetIfEntry2(&row) != NO_ERROR) return std::nullopt;
+    return InterfaceOctets{row.InOctets, row.OutOctets};
 }
 
 class WinProbe final : public SampleProbe {
@@ -175,7 +162,9 @@ public:
     }
 
     DiskCounters disk_counters() override { return monitor::disk_counters(*devices_); }
-    std::optional<std::vector<NetCounters>> network_counters() override { return read_network(); }
+    std::optional<std::vector<NetCounters>> network_counters() override {
+        return read_network_counters(adapter_list, interface_octets);
+    }
 
     GpuCounterLists gpu_engines() override {
         if (!pdh_->open()) return {};
