@@ -1,6 +1,10 @@
 #include "shell.h"
 
 #include <QCoreApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+
+#include "logging.h"
 
 #include "panic.h"
 #include "settings.h"
@@ -17,6 +21,8 @@ constexpr float kCompactHeight = 700.0F;
 constexpr double kContentInset = 20.0;
 constexpr double kCompactContentInset = 16.0;
 constexpr int kSidebarAnimationMs = 200;
+constexpr int kRequestCounterDelayMs = 30;
+const char* const kMessageDialogUrl = "qrc:/Kestrune/dialogs/MessageDialog.qml";
 
 bool on_ui_thread_with_window(QThread* ui_thread, const WindowRef& window) {
     return QThread::currentThread() == ui_thread && window.window && window.globals;
@@ -36,6 +42,56 @@ void clear_sidebar_animating(QThread* ui_thread, const WindowRef& window) {
     if (!on_ui_thread_with_window(ui_thread, window)) return;
     window.globals->windowBridge.writeSidebarAnimating(false);
     window.window->setProperty("sidebarAnimate", false);
+}
+
+// The dialog's buttons follow the counter, so each new dialog gives them one change of it.
+void bump_request_counter(QThread* ui_thread, const WindowRef& window) {
+    if (!on_ui_thread_with_window(ui_thread, window)) return;
+    auto& bridge = window.globals->dialogBridge;
+    bridge.writeRequestCount(bridge.requestCount() + 1);
+}
+
+void close_popup(QPointer<QQuickWindow>& popup) {
+    if (!popup) return;
+    popup->close();
+    popup->deleteLater();
+    popup.clear();
+}
+
+// The popup over the main window, made in the main window's engine so it reads the same globals.
+QQuickWindow* open_message_popup(QQuickWindow* main) {
+    QQmlEngine* engine = qmlEngine(main);
+    if (!engine) return nullptr;
+    QQmlComponent component(engine, QUrl(QString::fromLatin1(kMessageDialogUrl)));
+    auto* popup = qobject_cast<QQuickWindow*>(component.create());
+    if (!popup) {
+        logging::error("Kestrune::window", "The message dialog couldn't be created: {}",
+                       component.errorString().toStdString());
+        return nullptr;
+    }
+    popup->QObject::setParent(engine);
+    popup->setTransientParent(main);
+    popup->show();
+    return popup;
+}
+
+void present_dialog(Shell& shell, QueuedDialog dialog) {
+    const WindowRef& window = guard(shell);
+    window.globals->dialogBridge.writeDialog(
+        dialogs::to_dialog_texts(dialog.request, shell.current_language));
+    window.globals->windowBridge.writeModalOpen(true);
+    shell.current_dialog = std::move(dialog);
+    close_popup(shell.message_popup);
+    shell.message_popup = open_message_popup(window.window);
+    QTimer::singleShot(kRequestCounterDelayMs, window.window,
+                       [thread = shell.ui_thread, ref = shell.window] { bump_request_counter(thread, ref); });
+}
+
+void present_next(Shell& shell) {
+    if (shell.current_dialog || shell.overlay_open || shell.dialog_queue.empty()) return;
+    QueuedDialog next = std::move(shell.dialog_queue.front());
+    shell.dialog_queue.pop_front();
+    present_dialog(shell, std::move(next));
 }
 
 } // namespace
@@ -135,6 +191,55 @@ void on_toggle_sidebar(Shell& shell) {
     shell.settings.set_str("sidebar", wide ? "wide" : "compact");
     settings::save(shell.settings, *shell.ctx.fs, shell.ctx.data_dir);
     apply_sidebar_mode(shell, true);
+}
+
+void show_dialog(Shell& shell, dialogs::DialogRequest request, dialogs::DialogAnswerHandler handler) {
+    QueuedDialog dialog{std::move(request), std::move(handler)};
+    if (shell.current_dialog || shell.overlay_open || shell.answering) {
+        shell.dialog_queue.push_back(std::move(dialog));
+        return;
+    }
+    present_dialog(shell, std::move(dialog));
+}
+
+void show_message(Shell& shell, i18n::Msg title) {
+    show_dialog(shell, dialogs::message_request(std::move(title)),
+                [](const std::string&) { return dialogs::DialogAnswerOutcome(dialogs::Close{}); });
+}
+
+void on_dialog_answered(Shell& shell, const std::string& id) {
+    if (!shell.current_dialog) return; // a late or repeated click
+    QueuedDialog dialog = std::move(*shell.current_dialog);
+    shell.current_dialog.reset();
+    shell.answering = true;
+    const dialogs::DialogAnswerOutcome outcome = dialog.handler(id);
+    shell.answering = false;
+    if (const auto* replaced = std::get_if<dialogs::ReplaceBody>(&outcome)) {
+        dialog.request.body = replaced->body;
+        guard(shell).globals->dialogBridge.writeDialog(
+            dialogs::to_dialog_texts(dialog.request, shell.current_language));
+    }
+    if (!std::holds_alternative<dialogs::Close>(outcome)) {
+        shell.current_dialog = std::move(dialog);
+        return;
+    }
+    close_popup(shell.message_popup);
+    guard(shell).globals->windowBridge.writeModalOpen(false);
+    present_next(shell);
+}
+
+void on_overlay_closed(Shell& shell) {
+    if (!shell.overlay_open) return;
+    guard(shell).globals->windowBridge.writeModalOpen(false);
+    shell.overlay_open = false;
+    present_next(shell);
+}
+
+void install_dialog_handlers(const std::shared_ptr<Shell>& shell) {
+    auto& bridge = guard(*shell).globals->dialogBridge;
+    bridge.installDialogAnswered(
+        [shell](const QString& id) { on_dialog_answered(*shell, id.toStdString()); });
+    bridge.installOverlayClosed([shell] { on_overlay_closed(*shell); });
 }
 
 WindowEvents::WindowEvents(std::shared_ptr<Shell> shell, QQuickWindow* window)

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "ctx.h"
+#include "dialogs.h"
 #include "globals/shared_globals.h"
 #include "i18n/msg.h"
 #include "jobs/tasks.h"
@@ -39,6 +41,11 @@ struct WindowSize {
     bool sidebar_auto_collapsed = false;
 };
 
+struct QueuedDialog {
+    dialogs::DialogRequest request;
+    dialogs::DialogAnswerHandler handler;
+};
+
 using PageHook = std::shared_ptr<std::function<void()>>;
 using LanguageHook = std::shared_ptr<std::function<void(i18n::Lang)>>;
 
@@ -54,6 +61,11 @@ struct Shell {
     pyjson::JsonObject settings;
     WindowSize window_size;
     QTimer sidebar_timer;
+    std::deque<QueuedDialog> dialog_queue;
+    std::optional<QueuedDialog> current_dialog;
+    bool overlay_open = false; // the privacy dialog is open
+    bool answering = false;    // an answer handler runs
+    QPointer<QQuickWindow> message_popup;
     std::vector<LanguageHook> language_hooks;
     std::vector<std::pair<Page, PageHook>> page_hooks;
     std::function<bool()> relaunch_action;
@@ -83,6 +95,16 @@ void set_results_shown(Shell& shell, bool shown);
 void on_page_changed(Shell& shell, Page page);
 void on_window_resized(Shell& shell, float width, float height);
 void on_toggle_sidebar(Shell& shell);
+
+// Shows the request now, or queues it while a dialog is up, the privacy dialog is open or an answer
+// handler runs; queued requests are shown one at a time in arrival order.
+void show_dialog(Shell& shell, dialogs::DialogRequest request, dialogs::DialogAnswerHandler handler);
+// A one-button information dialog whose answer does nothing.
+void show_message(Shell& shell, i18n::Msg title);
+// DialogBridge's dialog-answered and overlay-closed: the chosen id goes to the handler on screen.
+void on_dialog_answered(Shell& shell, const std::string& id);
+void on_overlay_closed(Shell& shell);
+void install_dialog_handlers(const std::shared_ptr<Shell>& shell);
 
 // The main window's signals, handed to the shell's rules; lives as long as the window.
 class WindowEvents final : public QObject {
@@ -144,6 +166,10 @@ public:
     bool jobs_running() const { return shell_->tasks->registry()->jobs_running(); }
     // False when there is no relaunch action or the elevated copy was not launched.
     bool relaunch_as_admin();
+    void show_dialog(dialogs::DialogRequest request, dialogs::DialogAnswerHandler handler) {
+        shell::show_dialog(*shell_, std::move(request), std::move(handler));
+    }
+    void show_message(i18n::Msg title) { shell::show_message(*shell_, std::move(title)); }
     // Hides the main window when it still exists and ends the event loop.
     void quit();
 

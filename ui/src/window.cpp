@@ -275,7 +275,8 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
         start_language(settings::language(entries), kes::ui::platform::user_ui_language(*ctx.registry));
     use_language(*main, translator, lang);
     shell::install_window_handlers(shell_record);
-    not_built_yet("the language switch, the privacy notice's handler and the dialog queue");
+    shell::install_dialog_handlers(shell_record);
+    not_built_yet("the language switch and the privacy notice's handlers");
 
     FirstShownHook first_shown(window, started);
     window->installEventFilter(&first_shown);

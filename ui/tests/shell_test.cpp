@@ -1,5 +1,9 @@
 #include <QAbstractItemModelTester>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -49,6 +53,7 @@ struct World {
                                         std::make_shared<kes::tasks::Tasks>(nullptr), object_of(settings),
                                         false, false);
         kes::ui::shell::install_window_handlers(shell);
+        kes::ui::shell::install_dialog_handlers(shell);
     }
     ~World() { qunsetenv("KESTRUNE_SIM_ROOT"); }
 
@@ -61,6 +66,15 @@ struct World {
         return value && value->as_str() ? QString::fromStdString(value->as_str()->text()) : QString("-");
     }
 };
+
+// The message dialogs on screen.
+QList<QQuickWindow*> popups() {
+    QList<QQuickWindow*> found;
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (window->objectName() == "messageDialog" && window->isVisible())
+            found << qobject_cast<QQuickWindow*>(window);
+    return found;
+}
 
 // One step of a window's life: a resize to width × height or, with width 0 and height -1, a toggle.
 struct Step {
@@ -254,6 +268,115 @@ private slots:
         QCOMPARE(heard, (QList<QString>{"first 2"}));
         list.broadcast(3);
         QCOMPARE(heard, (QList<QString>{"first 2", "first 3", "late 3"}));
+    }
+
+    void dialogs_show_one_at_a_time_in_order() {
+        World world;
+        QStringList answers;
+        const auto ask = [&](const char* title, const char* cancel = "no") {
+            kes::ui::dialogs::DialogRequest request;
+            request.title = kes::i18n::Msg::raw(title);
+            request.buttons = {
+                {kes::i18n::Msg::raw("Yes"), "yes", kes::ui::dialogs::DialogButtonStyle::Filled},
+                {kes::i18n::Msg::raw("No"), "no", kes::ui::dialogs::DialogButtonStyle::Outlined}};
+            request.default_id = "yes";
+            request.cancel_id = cancel;
+            request.kind = kes::ui::dialogs::DialogKind::Question;
+            kes::ui::shell::show_dialog(*world.shell, std::move(request), [&, title](const std::string& id) {
+                answers << QString("%1: %2").arg(title, QString::fromStdString(id));
+                if (QString(title) == "first")
+                    kes::ui::shell::show_message(*world.shell, kes::i18n::Msg::raw("follow-up"));
+                return kes::ui::dialogs::DialogAnswerOutcome(kes::ui::dialogs::Close{});
+            });
+        };
+        ask("first");
+        ask("second");
+        const auto& bridge = world.globals.dialogBridge;
+        QCOMPARE(bridge.dialog().title, QString("first"));
+        QCOMPARE(bridge.dialog().kind, QString("question"));
+        QCOMPARE(bridge.dialog().buttons.size(), 2);
+        QVERIFY(world.globals.windowBridge.modalOpen());
+        QCOMPARE(popups().size(), 1);
+        QTRY_COMPARE(bridge.requestCount(), 1);
+
+        QVERIFY(
+            QMetaObject::invokeMethod(&world.globals.dialogBridge, "dialogAnswered", Q_ARG(QString, "yes")));
+        QCOMPARE(bridge.dialog().title, QString("second"));
+        QTRY_COMPARE(popups().size(), 1);
+        QQuickWindow* second = popups().value(0);
+        second->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(second));
+        QCOMPARE(second->activeFocusItem()->objectName(), QString("dialogButton_yes"));
+        QTest::keyClick(second, Qt::Key_Escape);
+        QCOMPARE(bridge.dialog().title, QString("follow-up"));
+        QCOMPARE(bridge.dialog().kind, QString("info"));
+        QCOMPARE(bridge.dialog().cancelId, QString("ok"));
+        kes::ui::shell::on_dialog_answered(*world.shell, "ok");
+        kes::ui::shell::on_dialog_answered(*world.shell, "ok");
+        QCOMPARE(answers, (QStringList{"first: yes", "second: no"}));
+        QVERIFY(!world.globals.windowBridge.modalOpen());
+        QTRY_COMPARE(popups().size(), 0);
+    }
+
+    void an_answer_may_keep_the_dialog_or_replace_its_body() {
+        World world;
+        int calls = 0;
+        kes::ui::dialogs::DialogRequest request =
+            kes::ui::dialogs::message_request(kes::i18n::Msg::raw("Busy"));
+        request.body = kes::i18n::Msg::raw("first body");
+        kes::ui::shell::show_dialog(*world.shell, std::move(request), [&](const std::string&) {
+            ++calls;
+            if (calls == 1) return kes::ui::dialogs::DialogAnswerOutcome(kes::ui::dialogs::KeepOpen{});
+            if (calls == 2)
+                return kes::ui::dialogs::DialogAnswerOutcome(
+                    kes::ui::dialogs::ReplaceBody{kes::i18n::Msg::raw("second body")});
+            return kes::ui::dialogs::DialogAnswerOutcome(kes::ui::dialogs::Close{});
+        });
+        kes::ui::shell::show_message(*world.shell, kes::i18n::Msg::raw("waiting"));
+        const auto& bridge = world.globals.dialogBridge;
+        kes::ui::shell::on_dialog_answered(*world.shell, "ok");
+        QCOMPARE(bridge.dialog().message, QString("first body"));
+        kes::ui::shell::on_dialog_answered(*world.shell, "ok");
+        QCOMPARE(bridge.dialog().message, QString("second body"));
+        QCOMPARE(bridge.dialog().title, QString("Busy"));
+        QVERIFY(world.globals.windowBridge.modalOpen());
+        kes::ui::shell::on_dialog_answered(*world.shell, "ok");
+        QCOMPARE(calls, 3);
+        QCOMPARE(bridge.dialog().title, QString("waiting"));
+    }
+
+    void writes_the_message_dialog_screenshots_data() {
+        QTest::addColumn<int>("lang");
+        QTest::newRow("en") << int(kes::i18n::Lang::En);
+        QTest::newRow("pt-BR") << int(kes::i18n::Lang::PtBr);
+    }
+
+    void writes_the_message_dialog_screenshots() {
+        QFETCH(int, lang);
+        World world;
+        world.shell->current_language = kes::i18n::Lang(lang);
+        kes::ui::shell::show_message(
+            *world.shell, kes::i18n::Msg::text("Another change is still being made on a different "
+                                               "page. Please wait for it to finish, then try again."));
+        QQuickWindow* popup = popups().value(0);
+        QVERIFY(popup);
+        QVERIFY(QTest::qWaitForWindowExposed(popup));
+        const QImage shot = popup->grabWindow();
+        QVERIFY(!shot.isNull());
+        QVERIFY(QDir().mkpath(KES_SCREENSHOT_DIR));
+        QVERIFY(
+            shot.save(QString("%1/message-dialog-%2.png").arg(KES_SCREENSHOT_DIR, QTest::currentDataTag())));
+    }
+
+    void requests_wait_while_the_privacy_dialog_is_open() {
+        World world;
+        world.shell->overlay_open = true;
+        kes::ui::shell::show_message(*world.shell, kes::i18n::Msg::raw("later"));
+        QCOMPARE(popups().size(), 0);
+        QVERIFY(world.globals.dialogBridge.dialog().title.isEmpty());
+        QVERIFY(QMetaObject::invokeMethod(&world.globals.dialogBridge, "overlayClosed"));
+        QCOMPARE(world.globals.dialogBridge.dialog().title, QString("later"));
+        QCOMPARE(popups().size(), 1);
     }
 
     // Apps and startup rows keep their place while each row keeps its entry index; anything else
