@@ -66,12 +66,13 @@ template <class T, class Op> std::optional<T> step(OptimizeResult& result, std::
     return std::nullopt;
 }
 
-// A tweak or power step: its outcome, or the undo log's message as the step's error.
+// A tweak or power step: what it gave, or the undo log's message as the step's error.
 template <class Op> auto tweak_step(Op&& op) {
-    return [op = std::forward<Op>(op)]() -> StepResult<tweaks::TweakOutcome> {
+    using Value = std::decay_t<decltype(*op())>;
+    return [op = std::forward<Op>(op)]() -> StepResult<Value> {
         auto outcome = op();
         if (!outcome) return fail(StepError(outcome.error()));
-        return *outcome;
+        return std::move(*outcome);
     };
 }
 
@@ -241,10 +242,14 @@ void summary_line(OptimizeResult& result, std::uint8_t outcome, std::string_view
 }
 
 void record_applied(OptimizeResult& result, Ctx& ctx, const tweaks::TweakEntry& entry) {
-    const auto outcome = step<tweaks::TweakOutcome>(
+    const auto applied = step<tweaks::apply::Applied>(
         result, entry.id, tweak_step([&] { return tweaks::apply::apply_tweak(ctx, entry, "optimize"); }));
-    summary_line(result, outcome ? static_cast<std::uint8_t>(*outcome) : kFailureBooked, entry.id,
-                 entry.done_text);
+    if (!applied) {
+        summary_line(result, kFailureBooked, entry.id, entry.done_text);
+        return;
+    }
+    summary_line(result, static_cast<std::uint8_t>(applied->outcome), entry.id, entry.done_text);
+    if (applied->note) note_once(result, *applied->note);
 }
 
 StepResult<std::optional<JunkSummary>> clean_junk(Ctx& ctx, i18n::Lang lang) {

@@ -8,6 +8,7 @@
 #include "history.h"
 #include "i18n/numbers.h"
 #include "support/fakes.h"
+#include "support/json.h"
 #include "support/settings_fakes.h"
 #include "support/temp_folder.h"
 #include "system/power.h"
@@ -233,6 +234,56 @@ TEST(OptimizeCatalogue, AppliesTheGroupsInOrderAndNeverTheAdvancedOnes) {
             "Your undo list couldn't be opened right now, so nothing was changed. Another program may be "
             "using it. Please try again in a moment.",
             "2 steps ran into a problem and were skipped. Everything else still ran."}));
+}
+
+// Each tweak's entry is recorded, then every write fails and so does marking the entry as changing
+// nothing: the tweaks are booked by their outcome, and the undo log's message is noted once.
+TEST(OptimizeCatalogue, BooksTheOutcomeOfATweakWhoseEntryCouldNotBeMarked) {
+    testing::TempFolder folder;
+    testing::FakePc pc(folder.path());
+    pc.power->active = std::string(system::power::kHighPerformancePlan);
+    pc.power->schemes = {std::string(system::power::kHighPerformancePlan)};
+    bool log_broken = false;
+    pc.registry->fail = [&](const testing::FaultyRegistry::Call& call) -> std::optional<IoError> {
+        log_broken = call.access == testing::FaultyRegistry::Access::Write;
+        if (!log_broken) return std::nullopt;
+        if (call.name == "Refused") return IoError::from_os(1009, "The registry is corrupt.");
+        return testing::denied();
+    };
+    pc.fs->fail_replace = [&](std::string_view, std::string_view) {
+        return log_broken ? std::optional<IoError>(testing::sharing_violation()) : std::nullopt;
+    };
+    tweaks::TweakCatalogue catalogue;
+    catalogue.tweaks = {
+        {.id = "needs_rights",
+         .done_text = "Changed A",
+         .group = "tweaks",
+         .steps = {tweaks::RegistryValue{"Software\\KestruneTest", "Denied", 1u}}},
+        {.id = "refused",
+         .done_text = "Changed B",
+         .group = "tweaks",
+         .steps = {tweaks::RegistryValue{"Software\\KestruneTest", "Refused", 1u}}},
+    };
+    catalogue.game_mode.id = "game_mode";
+    catalogue.game_mode.available = false;
+    const OptimizeHooks hooks{pc.ctx, [] { return StepResult<bool>(true); },
+                              [] { return StepResult<MemoryFreed>(MemoryFreed{}); },
+                              [] { return StepResult<std::optional<JunkSummary>>(std::nullopt); }};
+    const OptimizeResult result = run(
+        catalogue, hooks, [](unsigned, const Msg&) {}, false);
+
+    EXPECT_EQ(result.failed_steps, 0u);
+    EXPECT_EQ(result.admin_skipped, 1u);
+    EXPECT_EQ(result.unchanged, 1u);
+    EXPECT_EQ(history::pending_entries(*pc.ctx.history, {}, {}).size(), 2u);
+    EXPECT_EQ(
+        texts(result.notes),
+        (std::vector<std::string>{
+            "Your undo list couldn't be opened right now, so nothing was changed. Another program may be "
+            "using it. Please try again in a moment.",
+            "A few extra steps need administrator permission, so they were skipped. To include them, use "
+            "the “Reopen as administrator” button in this app, then optimize again.",
+            "1 setting couldn't be changed on this PC and was left as it was."}));
 }
 
 TEST(OptimizeBooking, BooksEachOutcome) {

@@ -231,7 +231,8 @@ TEST_F(TweakApply, EveryOutcome) {
         const unsigned reads_before = pc.registry->reads + pc.spi->reads;
         const auto outcome = apply::apply_tweak(pc.ctx, c.entry, "advanced");
         ASSERT_TRUE(outcome.ok());
-        EXPECT_EQ(*outcome, c.outcome);
+        EXPECT_EQ(outcome->outcome, c.outcome);
+        EXPECT_FALSE(outcome->note.has_value());
         const auto entries = history::entries(*pc.ctx.history);
         ASSERT_EQ(entries.size(), c.recorded ? 1u : 0u);
         if (c.recorded) {
@@ -258,7 +259,7 @@ TEST_F(TweakApply, EntryExistsBeforeTheFirstWriteAndIsMarkedWhenNoWriteSucceeds)
     };
     const auto outcome = apply::apply_tweak(pc.ctx, two_values(), "optimize");
     ASSERT_TRUE(outcome.ok());
-    EXPECT_EQ(*outcome, TweakOutcome::NeedsAdmin);
+    EXPECT_EQ(outcome->outcome, TweakOutcome::NeedsAdmin);
     EXPECT_EQ(entries_at_first_write, 1u);
     const auto entries = log_entries();
     ASSERT_EQ(entries.size(), 1u);
@@ -267,11 +268,53 @@ TEST_F(TweakApply, EntryExistsBeforeTheFirstWriteAndIsMarkedWhenNoWriteSucceeds)
     EXPECT_TRUE(history::pending_entries(*pc.ctx.history, {}, {}).empty());
 }
 
+// The undo log can still be written when the entry is recorded, and no longer when the entry of a
+// tweak that changed nothing is to be marked.
+TEST_F(TweakApply, EntryThatCannotBeMarkedKeepsTheOutcomeAndGivesTheUndoLogMessage) {
+    const struct {
+        std::string name;
+        IoError write_error;
+        TweakOutcome outcome;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"refused for lack of rights",
+         denied(),
+         TweakOutcome::NeedsAdmin,
+         {"The undo entry of two_values changed nothing but could not be marked so"}},
+        {"refused",
+         broken(),
+         TweakOutcome::Refused,
+         {"A step of two_values failed: The configuration registry database is corrupt. (os error 1009)",
+          "A step of two_values failed: The configuration registry database is corrupt. (os error 1009)",
+          "The undo entry of two_values changed nothing but could not be marked so"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempFolder data;
+        FakePc pc(data.path());
+        pc.registry->fail = [&](const FaultyRegistry::Call& call) -> std::optional<IoError> {
+            if (call.access != FaultyRegistry::Access::Write) return std::nullopt;
+            pc.fs->fail_replace = [](std::string_view, std::string_view) {
+                return std::optional<IoError>(testing::sharing_violation());
+            };
+            return c.write_error;
+        };
+        const auto applied = apply::apply_tweak(pc.ctx, two_values(), "optimize");
+        ASSERT_TRUE(applied.ok());
+        EXPECT_EQ(applied->outcome, c.outcome);
+        ASSERT_TRUE(applied->note.has_value());
+        EXPECT_EQ(i18n::render(*applied->note, i18n::Lang::En),
+                  i18n::render(history::error_msg(), i18n::Lang::En));
+        EXPECT_EQ(history::pending_entries(*pc.ctx.history, {}, {}).size(), 1u);
+        EXPECT_EQ(warnings(), c.warnings);
+    }
+}
+
 TEST_F(TweakApply, ValueStoredAsTextIsCapturedWithItsTypeAndRewrittenAsDword) {
     put_text(*pc.memory, Hive::CurrentUser, kGameBar, "AutoGameModeEnabled", "1");
     const auto outcome = apply::apply_tweak(pc.ctx, entry_of(every_build(), "game_mode"), "optimize");
     ASSERT_TRUE(outcome.ok());
-    EXPECT_EQ(*outcome, TweakOutcome::Changed);
+    EXPECT_EQ(outcome->outcome, TweakOutcome::Changed);
     const auto entries = log_entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(field(entries[0], "undo"),
@@ -287,7 +330,7 @@ TEST_F(TweakApply, RecordsAndWritesOnlyTheStepsNotSetAndBroadcasts) {
         on = false;
     const auto outcome = apply::apply_tweak(pc.ctx, entry_of(every_build(), "visual_effects"), "optimize");
     ASSERT_TRUE(outcome.ok());
-    EXPECT_EQ(*outcome, TweakOutcome::Changed);
+    EXPECT_EQ(outcome->outcome, TweakOutcome::Changed);
     const auto entries = log_entries();
     ASSERT_EQ(entries.size(), 1u);
     std::vector<std::string> ops;
@@ -307,13 +350,17 @@ TEST_F(TweakApply, RecordsAndWritesOnlyTheStepsNotSetAndBroadcasts) {
 TEST_F(TweakApply, BroadcastFollowsTheWritesWhateverTheyGaveButNotAnEarlyReturn) {
     const TweakEntry& file_extensions = entry_of(every_build(), "file_extensions");
     pc.registry->fail = failing_writes({{"HideFileExt", denied()}});
-    EXPECT_EQ(apply::apply_tweak(pc.ctx, file_extensions, "advanced").value_or(TweakOutcome::Changed),
+    EXPECT_EQ(apply::apply_tweak(pc.ctx, file_extensions, "advanced")
+                  .value_or(apply::Applied{TweakOutcome::Changed})
+                  .outcome,
               TweakOutcome::NeedsAdmin);
     EXPECT_EQ(pc.spi->broadcasts, 1u);
     pc.registry->fail = nullptr;
     put_dword(*pc.memory, Hive::CurrentUser,
               "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced", "HideFileExt", 0);
-    EXPECT_EQ(apply::apply_tweak(pc.ctx, file_extensions, "advanced").value_or(TweakOutcome::Changed),
+    EXPECT_EQ(apply::apply_tweak(pc.ctx, file_extensions, "advanced")
+                  .value_or(apply::Applied{TweakOutcome::Changed})
+                  .outcome,
               TweakOutcome::AlreadySet);
     EXPECT_EQ(pc.spi->broadcasts, 1u);
 }
@@ -335,7 +382,7 @@ TEST_F(TweakApply, ListEntryKeepsTheOtherEntries) {
              "SwapEffectUpgradeEnable=0;X=5;");
     const auto outcome = apply::apply_tweak(pc.ctx, entry_of(every_build(), "windowed_games"), "optimize");
     ASSERT_TRUE(outcome.ok());
-    EXPECT_EQ(*outcome, TweakOutcome::Changed);
+    EXPECT_EQ(outcome->outcome, TweakOutcome::Changed);
     EXPECT_EQ(value_of(*pc.memory, Hive::CurrentUser, kGpuPreferences, "DirectXUserGlobalSettings"),
               "\"SwapEffectUpgradeEnable=1;X=5;\" type 1");
 }

@@ -622,7 +622,7 @@ TEST_F(UndoTest, PowerReplaysFailWithoutAPowerService) {
 tweaks::TweakOutcome apply(Ctx& ctx, const tweaks::TweakEntry& entry) {
     const auto applied = tweaks::apply::apply_tweak(ctx, entry, "advanced");
     EXPECT_TRUE(applied.ok());
-    return applied.value_or(tweaks::TweakOutcome::Refused);
+    return applied.value_or(tweaks::apply::Applied{tweaks::TweakOutcome::Refused}).outcome;
 }
 
 // Switching the tweak off: its pending entries put back.

@@ -52,14 +52,15 @@ int apply_command(Ctx& ctx, std::string_view id) {
         fmt::print(stderr, "unknown tweak {}\n", id);
         return usage();
     }
-    const auto outcome = tweaks::apply::apply_tweak(ctx, *entry, "advanced");
-    if (!outcome) {
-        fmt::print(stderr, "{}\n", i18n::render(outcome.error(), i18n::Lang::En));
+    const auto applied = tweaks::apply::apply_tweak(ctx, *entry, "advanced");
+    if (!applied) {
+        fmt::print(stderr, "{}\n", i18n::render(applied.error(), i18n::Lang::En));
         return kFailed;
     }
-    fmt::print("{}\n", outcome_text(*outcome));
-    const bool done =
-        *outcome == tweaks::TweakOutcome::Changed || *outcome == tweaks::TweakOutcome::AlreadySet;
+    if (applied->note) fmt::print(stderr, "{}\n", i18n::render(*applied->note, i18n::Lang::En));
+    fmt::print("{}\n", outcome_text(applied->outcome));
+    const bool done = applied->outcome == tweaks::TweakOutcome::Changed ||
+                      applied->outcome == tweaks::TweakOutcome::AlreadySet;
     return done ? kOk : kFailed;
 }
 

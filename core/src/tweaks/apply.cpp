@@ -314,12 +314,12 @@ struct Tally {
 
 } // namespace
 
-Result<TweakOutcome, i18n::Msg> apply_tweak(Ctx& ctx, const TweakEntry& entry, std::string_view source) {
-    if (!entry.available) return TweakOutcome::NotApplicable;
-    if (entry.needs_admin && !ctx.machine->is_admin()) return TweakOutcome::NeedsAdmin;
+Result<Applied, i18n::Msg> apply_tweak(Ctx& ctx, const TweakEntry& entry, std::string_view source) {
+    if (!entry.available) return Applied{TweakOutcome::NotApplicable};
+    if (entry.needs_admin && !ctx.machine->is_admin()) return Applied{TweakOutcome::NeedsAdmin};
     auto pending = pending_steps(ctx, entry);
-    if (!pending) return pending.error();
-    if (pending->empty()) return TweakOutcome::AlreadySet;
+    if (!pending) return Applied{pending.error()};
+    if (pending->empty()) return Applied{TweakOutcome::AlreadySet};
 
     history::UndoEntrySpec request{{},
                                    std::string(entry.done_text),
@@ -338,15 +338,20 @@ Result<TweakOutcome, i18n::Msg> apply_tweak(Ctx& ctx, const TweakEntry& entry, s
             std::visit([&](const auto& s) { return write(ctx, s, changed_before_failing); }, *step.step);
         tally.count(entry.id, written, changed_before_failing);
     }
-    // An entry whose change never happened must not be offered for undo.
-    Result<void, i18n::Msg> marked;
+    // An entry whose change never happened must not be offered for undo. When marking it fails, the
+    // writes still gave their outcome; the undo log's message goes with it.
+    Applied applied{tally.outcome()};
     if (!tally.changed_anything) {
-        marked = history::update_entry(*ctx.history, *id,
-                                       {{"undone", JsonValue(true)}, {"failed", JsonValue(true)}});
+        auto marked = history::update_entry(*ctx.history, *id,
+                                            {{"undone", JsonValue(true)}, {"failed", JsonValue(true)}});
+        if (!marked) {
+            logging::warn(kTarget, "The undo entry of {} changed nothing but could not be marked so",
+                          entry.id);
+            applied.note = std::move(marked.error());
+        }
     }
     if (entry.broadcast) ctx.spi->broadcast_change();
-    if (!marked) return fail(marked.error());
-    return tally.outcome();
+    return applied;
 }
 
 Result<JsonValue> capture_step(Ctx& ctx, const TweakStep& step) {

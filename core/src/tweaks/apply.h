@@ -21,9 +21,16 @@
 
 namespace kes::tweaks::apply {
 
+// What applying gave. The note is the undo log's message when an entry whose change never happened
+// could not be marked so; it then stays offered for undo.
+struct Applied {
+    TweakOutcome outcome;
+    std::optional<i18n::Msg> note = std::nullopt;
+};
+
 // Applies the entry and records its undo entry under the source ("optimize" or "advanced"). The
-// error is the undo log's message; nothing was changed then.
-Result<TweakOutcome, i18n::Msg> apply_tweak(Ctx& ctx, const TweakEntry& entry, std::string_view source);
+// error is the undo log's message when recording failed; nothing was changed then.
+Result<Applied, i18n::Msg> apply_tweak(Ctx& ctx, const TweakEntry& entry, std::string_view source);
 
 // The step's current state as the undo operation that puts it back.
 Result<pyjson::JsonValue> capture_step(Ctx& ctx, const TweakStep& step);
