@@ -24,7 +24,8 @@ struct DialogButtonSpec {
 
 struct DialogRequest {
     i18n::Msg title;
-    std::vector<DialogButtonSpec> buttons;
+    using Buttons = std::vector<DialogButtonSpec>;
+    Buttons buttons;
     std::optional<i18n::Msg> body;
     std::string default_id;
     std::string cancel_id;

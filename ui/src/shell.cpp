@@ -4,6 +4,10 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 
+#include <chrono>
+#include <cstdlib>
+
+#include "applog.h"
 #include "logging.h"
 
 #include "panic.h"
@@ -22,6 +26,8 @@ constexpr double kContentInset = 20.0;
 constexpr double kCompactContentInset = 16.0;
 constexpr int kSidebarAnimationMs = 200;
 constexpr int kRequestCounterDelayMs = 30;
+constexpr int kExitPollMs = 100;
+constexpr auto kExitDeadline = std::chrono::milliseconds(500);
 const char* const kMessageDialogUrl = "qrc:/Kestrune/dialogs/MessageDialog.qml";
 
 bool on_ui_thread_with_window(QThread* ui_thread, const WindowRef& window) {
@@ -94,6 +100,17 @@ void present_next(Shell& shell) {
     present_dialog(shell, std::move(next));
 }
 
+void exit_poll_tick(Shell& shell, std::chrono::steady_clock::time_point deadline) {
+    const auto& registry = *shell.tasks->registry();
+    if (!registry.jobs_running()) {
+        shell.quit_loop();
+        return;
+    }
+    if (registry.changes_running() > 0 || std::chrono::steady_clock::now() < deadline) return;
+    applog::flush();
+    shell.end_process();
+}
+
 } // namespace
 
 Shell::Shell(Ctx ctx, std::string privacy_folder, WindowRef window, std::shared_ptr<kes::tasks::Tasks> tasks,
@@ -102,6 +119,8 @@ Shell::Shell(Ctx ctx, std::string privacy_folder, WindowRef window, std::shared_
       window(std::move(window)), tasks(std::move(tasks)), settings(std::move(settings)), elevated(elevated),
       elevated_as_other_user(elevated_as_other_user) {
     window_size.sidebar_wide = settings::sidebar_expanded(this->settings);
+    quit_loop = [] { QCoreApplication::quit(); };
+    end_process = [] { std::_Exit(0); };
     sidebar_timer.setSingleShot(true);
     sidebar_timer.setInterval(kSidebarAnimationMs);
     QObject::connect(&sidebar_timer, &QTimer::timeout,
@@ -235,6 +254,31 @@ void on_overlay_closed(Shell& shell) {
     present_next(shell);
 }
 
+void reopen_as_admin(Shell& shell) {
+    const auto& registry = *shell.tasks->registry();
+    if (registry.changes_running() > 0 || registry.non_check_running()) {
+        show_message(shell, i18n::Msg::text("Almost done — please wait a moment, then try again."));
+        return;
+    }
+    ShellHost host(shell.shared_from_this());
+    if (!host.relaunch_as_admin()) return;
+    if (registry.jobs_running()) {
+        exit_after_checks(shell);
+        return;
+    }
+    host.quit();
+}
+
+void exit_after_checks(Shell& shell) {
+    if (shell.exit_timer) return;
+    if (shell.window.window) shell.window.window->hide();
+    logging::info("Kestrune::window", "Window closed while a read-only check was running; exiting");
+    const auto deadline = std::chrono::steady_clock::now() + kExitDeadline;
+    shell.exit_timer = std::make_unique<QTimer>();
+    QObject::connect(shell.exit_timer.get(), &QTimer::timeout, [&shell, deadline] { exit_poll_tick(shell, deadline); });
+    shell.exit_timer->start(kExitPollMs);
+}
+
 void install_dialog_handlers(const std::shared_ptr<Shell>& shell) {
     auto& bridge = guard(*shell).globals->dialogBridge;
     bridge.installDialogAnswered(
@@ -286,7 +330,7 @@ bool ShellHost::relaunch_as_admin() {
 
 void ShellHost::quit() {
     if (shell_->window.window) shell_->window.window->hide();
-    QCoreApplication::quit();
+    shell_->quit_loop();
 }
 
 } // namespace kes::ui::shell

@@ -49,7 +49,7 @@ struct QueuedDialog {
 using PageHook = std::shared_ptr<std::function<void()>>;
 using LanguageHook = std::shared_ptr<std::function<void(i18n::Lang)>>;
 
-struct Shell {
+struct Shell : std::enable_shared_from_this<Shell> {
     Shell(Ctx ctx, std::string privacy_folder, WindowRef window, std::shared_ptr<kes::tasks::Tasks> tasks,
           pyjson::JsonObject settings, bool elevated, bool elevated_as_other_user);
 
@@ -66,6 +66,11 @@ struct Shell {
     bool overlay_open = false; // the privacy dialog is open
     bool answering = false;    // an answer handler runs
     QPointer<QQuickWindow> message_popup;
+    std::unique_ptr<QTimer> exit_timer; // set once an exit after checks is under way
+    // How an exit ends: the event loop's quit, and the end of the process with code 0 that does not
+    // wait for the job threads.
+    std::function<void()> quit_loop;
+    std::function<void()> end_process;
     std::vector<LanguageHook> language_hooks;
     std::vector<std::pair<Page, PageHook>> page_hooks;
     std::function<bool()> relaunch_action;
@@ -105,6 +110,13 @@ void show_message(Shell& shell, i18n::Msg title);
 void on_dialog_answered(Shell& shell, const std::string& id);
 void on_overlay_closed(Shell& shell);
 void install_dialog_handlers(const std::shared_ptr<Shell>& shell);
+
+// "Reopen as administrator": refused while a change or a job other than a read-only check runs;
+// otherwise the elevated copy is launched and this one ends (after its checks).
+void reopen_as_admin(Shell& shell);
+// Hides the window and ends once no job runs; read-only checks get half a second, a change job is
+// always waited for.
+void exit_after_checks(Shell& shell);
 
 // The main window's signals, handed to the shell's rules; lives as long as the window.
 class WindowEvents final : public QObject {
@@ -172,6 +184,7 @@ public:
     void show_message(i18n::Msg title) { shell::show_message(*shell_, std::move(title)); }
     // Hides the main window when it still exists and ends the event loop.
     void quit();
+    void exit_after_checks() { shell::exit_after_checks(*shell_); }
 
 private:
     std::shared_ptr<Shell> shell_;

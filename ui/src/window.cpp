@@ -22,6 +22,7 @@
 #include "platform/show_channel.h"
 #include "reg/registry.h"
 #include "shell.h"
+#include "start_flow.h"
 #include "system/admin.h"
 #include "system/paths.h"
 #include "text_split.h"
@@ -181,6 +182,23 @@ bool check_autostart(Ctx& ctx, bool auto_on, bool elevated_as_other_user) {
     return auto_on;
 }
 
+// The page callbacks the shell itself answers.
+void install_shell_callbacks(const std::shared_ptr<shell::Shell>& shell) {
+    globals::SharedGlobals& shared = *shell->window.globals;
+    shared.homeBridge.installRunOptimization([shell] {
+        start_flow::on_run_optimization(shell, [](bool restore_point) {
+            not_built_yet(fmt::format("the optimisation job (restore point first: {})", restore_point ? "yes" : "no"));
+        });
+    });
+    shared.homeBridge.installOpenStartupPage([shell] { start_flow::on_open_startup_page(*shell); });
+    const auto reopen = [shell] { shell::reopen_as_admin(*shell); };
+    shared.homeBridge.installReopenAsAdmin(reopen);
+    shared.resultBridge.installReopenAsAdmin(reopen);
+    shared.startupBridge.installReopenAsAdmin(reopen);
+    shared.fixitBridge.installReopenAsAdmin(reopen);
+    shared.advancedBridge.installReopenAsAdmin(reopen);
+}
+
 } // namespace
 
 std::string privacy_folder(const std::optional<std::string>& program_path, const IsPlainFile& is_plain_file) {
@@ -276,6 +294,8 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
     use_language(*main, translator, lang);
     shell::install_window_handlers(shell_record);
     shell::install_dialog_handlers(shell_record);
+    shell_record->relaunch_action = [] { return system::admin::relaunch_elevated(); };
+    install_shell_callbacks(shell_record);
     not_built_yet("the language switch and the privacy notice's handlers");
 
     FirstShownHook first_shown(window, started);

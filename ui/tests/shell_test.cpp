@@ -17,6 +17,7 @@
 #include "pyjson.h"
 #include "settings.h"
 #include "shell.h"
+#include "start_flow.h"
 #include "suites.h"
 
 using kes::ui::shell::Page;
@@ -39,7 +40,7 @@ struct World {
     std::shared_ptr<FixedSpi> spi;
     std::shared_ptr<Shell> shell;
 
-    explicit World(bool animations = true, const char* settings = "{}") {
+    explicit World(bool animations = true, const char* settings = "{}", bool elevated = false) {
         qputenv("KESTRUNE_SIM_ROOT", root.path().toUtf8());
         globals.init();
         globals.attach(engine);
@@ -51,7 +52,7 @@ struct World {
         (void)ctx.fs->create_dir_all(kDataDir);
         shell = std::make_shared<Shell>(ctx, "", kes::ui::shell::WindowRef{window(), &globals},
                                         std::make_shared<kes::tasks::Tasks>(nullptr), object_of(settings),
-                                        false, false);
+                                        elevated, false);
         kes::ui::shell::install_window_handlers(shell);
         kes::ui::shell::install_dialog_handlers(shell);
     }
@@ -377,6 +378,130 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(&world.globals.dialogBridge, "overlayClosed"));
         QCOMPARE(world.globals.dialogBridge.dialog().title, QString("later"));
         QCOMPARE(popups().size(), 1);
+    }
+
+    void the_optimisation_start_flow_data() {
+        QTest::addColumn<bool>("elevated");
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<bool>("change_running");
+        QTest::addColumn<bool>("relaunch_launches");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QString>("started");
+        QTest::addColumn<QString>("ended"); // "quit", or "-" when the program keeps running
+        const QString offer = "Run the full optimization?";
+        const QString restore = "Create a restore point first? (recommended)";
+        const QString busy = "Another change is still being made on a different page. Please wait for it to finish, "
+                             "then try again.";
+        QTest::newRow("a change runs") << false << "{}" << true << true << QStringList{"ok"} << QStringList{busy}
+                                       << "-" << "-";
+        QTest::newRow("elevated, create") << true << "{}" << false << true << QStringList{"create"}
+                                          << QStringList{restore} << "true" << "-";
+        QTest::newRow("elevated, dismissed") << true << "{}" << false << true << QStringList{"skip"}
+                                             << QStringList{restore} << "false" << "-";
+        QTest::newRow("offer answered before") << false << "{\"admin_offer_answered\": 1}" << false << true
+                                               << QStringList{} << QStringList{} << "false" << "-";
+        QTest::newRow("continue without") << false << "{}" << false << true << QStringList{"continue"}
+                                          << QStringList{offer} << "false" << "-";
+        QTest::newRow("reopen") << false << "{}" << false << true << QStringList{"reopen"} << QStringList{offer}
+                                << "-" << "quit";
+        QTest::newRow("reopen refused by the prompt") << false << "{}" << false << false << QStringList{"reopen"}
+                                                      << QStringList{offer} << "-" << "-";
+    }
+
+    void the_optimisation_start_flow() {
+        QFETCH(bool, elevated);
+        QFETCH(QString, settings);
+        QFETCH(bool, change_running);
+        QFETCH(bool, relaunch_launches);
+        QFETCH(QStringList, answers);
+        QFETCH(QStringList, titles);
+        QFETCH(QString, started);
+        QFETCH(QString, ended);
+        World world(true, settings.toUtf8().constData(), elevated);
+        Shell& shell = *world.shell;
+        QString start = "-", end = "-";
+        int relaunches = 0;
+        shell.relaunch_action = [&] { return ++relaunches, relaunch_launches; };
+        shell.quit_loop = [&] { end = "quit"; };
+        shell.end_process = [&] { end = "ended"; };
+        const auto& registry = world.shell->tasks->registry();
+        if (change_running) registry->add(kes::tasks::JobKind::Change);
+        kes::ui::start_flow::on_run_optimization(world.shell, [&](bool restore_point) {
+            QCOMPARE(start, QString("-"));
+            start = restore_point ? "true" : "false";
+        });
+        QStringList shown;
+        for (const QString& answer : answers) {
+            QTRY_VERIFY(shell.current_dialog.has_value());
+            shown << world.globals.dialogBridge.dialog().title;
+            kes::ui::shell::on_dialog_answered(shell, answer.toStdString());
+        }
+        QTest::qWait(20);
+        QVERIFY(!shell.current_dialog);
+        QCOMPARE(shown, titles);
+        QCOMPARE(start, started);
+        QCOMPARE(end, ended);
+        QCOMPARE(relaunches, answers == QStringList{"reopen"} ? 1 : 0);
+        const bool offered = titles.value(0) == "Run the full optimization?";
+        QCOMPARE(kes::settings::truthy(kes::settings::load(*shell.ctx.fs, kDataDir), "admin_offer_answered"),
+                 offered);
+    }
+
+    void reopening_is_refused_while_work_runs_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a change") << int(kes::tasks::JobKind::Change) << true;
+        QTest::newRow("a plain job") << int(kes::tasks::JobKind::Plain) << true;
+        QTest::newRow("a read-only check") << int(kes::tasks::JobKind::Check) << false;
+    }
+
+    void reopening_is_refused_while_work_runs() {
+        QFETCH(int, kind);
+        QFETCH(bool, refused);
+        World world;
+        Shell& shell = *world.shell;
+        bool relaunched = false;
+        shell.relaunch_action = [&] { return relaunched = true; };
+        shell.end_process = [] {};
+        shell.tasks->registry()->add(kes::tasks::JobKind(kind));
+        kes::ui::shell::reopen_as_admin(shell);
+        QCOMPARE(relaunched, !refused);
+        QCOMPARE(world.globals.dialogBridge.dialog().title,
+                 refused ? QString("Almost done — please wait a moment, then try again.") : QString());
+        QCOMPARE(shell.exit_timer != nullptr, !refused);
+    }
+
+    void an_exit_waits_half_a_second_for_checks_and_always_for_changes() {
+        World world;
+        Shell& shell = *world.shell;
+        QString end = "-";
+        shell.quit_loop = [&] { end = "quit"; };
+        shell.end_process = [&] { end = "ended"; };
+        auto& registry = *shell.tasks->registry();
+        const auto check = registry.add(kes::tasks::JobKind::Check);
+        world.window()->show();
+        kes::ui::shell::exit_after_checks(shell);
+        QVERIFY(!world.window()->isVisible());
+        const QTimer* timer = shell.exit_timer.get();
+        QCOMPARE(timer->interval(), 100);
+        kes::ui::shell::exit_after_checks(shell);
+        QCOMPARE(shell.exit_timer.get(), timer);
+        QCOMPARE(end, QString("-"));
+        QTRY_COMPARE(end, QString("ended"));
+
+        World other;
+        Shell& waiting = *other.shell;
+        QString other_end = "-";
+        waiting.quit_loop = [&] { other_end = "quit"; };
+        waiting.end_process = [&] { other_end = "ended"; };
+        const auto change = waiting.tasks->registry()->add(kes::tasks::JobKind::Change);
+        kes::ui::shell::exit_after_checks(waiting);
+        QTest::qWait(800);
+        QCOMPARE(other_end, QString("-"));
+        waiting.tasks->registry()->remove(change);
+        QTRY_COMPARE(other_end, QString("quit"));
+        registry.remove(check);
     }
 
     // Apps and startup rows keep their place while each row keeps its entry index; anything else

@@ -1,0 +1,21 @@
+#pragma once
+// What pressing the optimisation button does before the job starts: the busy refusal, the
+// administrator offer asked once, and the restore-point question asked only with administrator
+// rights.
+
+#include <functional>
+#include <memory>
+
+#include "shell.h"
+
+namespace kes::ui::start_flow {
+
+// Starts the optimisation; receives whether to make a restore point first. Called at most once.
+using OptimizeContinuation = std::function<void(bool restore_point)>;
+
+void on_run_optimization(const std::shared_ptr<shell::Shell>& shell, OptimizeContinuation start);
+
+// Shows the Startup apps page.
+void on_open_startup_page(shell::Shell& shell);
+
+} // namespace kes::ui::start_flow
