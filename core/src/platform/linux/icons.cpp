@@ -1,0 +1,16 @@
+#include "platform/icons.h"
+
+#include "appicons/image.h"
+#include "platform/files.h"
+
+namespace kes::platform {
+
+std::optional<appicons::RgbaIcon> extract_icon(std::string_view path, std::int32_t index, std::uint32_t size) {
+    // An icon file holds one icon; its entries are the sizes of that icon.
+    if (index != 0) return std::nullopt;
+    const auto bytes = read_file(path);
+    if (!bytes || appicons::sniff_format(*bytes) != appicons::ImageFormat::Ico) return std::nullopt;
+    return appicons::decode_ico(*bytes, size);
+}
+
+} // namespace kes::platform
