@@ -220,18 +220,28 @@ Result<std::string, std::string> download(const IconFetchContext& context, std::
 }
 
 std::optional<RgbaIcon> fetch_icon(const IconFetchContext& context, std::string_view key) {
+    auto icon = fetch_icon_from(context, key, icon_url_for(key));
+    if (!icon) return std::nullopt;
+    return std::move(*icon);
+}
+
+Result<RgbaIcon, std::string> fetch_icon_from(const IconFetchContext& context, std::string_view key,
+                                              const std::optional<std::string>& url) {
     const std::string path = cache_path(context, key);
     double age = 0;
     std::optional<RgbaIcon> cached = read_cached(path, age, context);
-    if (cached && age < kCacheFreshSeconds) return cached;
-    const auto url = icon_url_for(key);
-    if (!url) return cached;
+    if (cached && age < kCacheFreshSeconds) return std::move(*cached);
+    const auto or_cached = [&](std::string why) -> Result<RgbaIcon, std::string> {
+        if (cached) return std::move(*cached);
+        return fail(std::move(why));
+    };
+    if (!url) return or_cached("no address for the key and no cached icon");
     const auto bytes = download(context, *url);
-    if (!bytes) return cached;
+    if (!bytes) return or_cached("the download failed: " + bytes.error());
     std::optional<RgbaIcon> icon = decode_icon(*bytes);
-    if (!icon) return cached;
+    if (!icon) return or_cached("the download is no picture of a known format and size");
     write_cache(context, path, *icon);
-    return icon;
+    return std::move(*icon);
 }
 
 void worker_loop(IconFetchContext context, const std::shared_ptr<jobs::IdQueue>& queue,

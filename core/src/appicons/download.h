@@ -37,6 +37,9 @@ void worker_loop(IconFetchContext context, const std::shared_ptr<jobs::IdQueue>&
 jobs::IconWorker make_worker(IconFetchContext context);
 
 std::optional<RgbaIcon> fetch_icon(const IconFetchContext& context, std::string_view key);
+// The same with the address given (none: only the cache), or the reason there is no icon.
+Result<RgbaIcon, std::string> fetch_icon_from(const IconFetchContext& context, std::string_view key,
+                                              const std::optional<std::string>& url);
 // The built-in address of the key's icon on its maker's site; none for a key not in the table.
 std::optional<std::string> icon_url_for(std::string_view key);
 // The key's first 80 characters, each one outside ASCII letters, digits, "-", "." and "_" written as

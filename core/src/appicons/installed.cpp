@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <regex>
 
@@ -126,6 +127,11 @@ std::optional<IconLocation> icon_by_name(const std::vector<InstalledApp>& apps, 
 }
 
 } // namespace
+
+std::uint32_t icon_size_for_scale(double scale) {
+    const double edge = std::round(24 * std::max(scale, 1.0));
+    return static_cast<std::uint32_t>(std::clamp(edge, 16.0, 256.0));
+}
 
 std::map<std::string, RgbaIcon> scan_installed(reg::Registry& registry, const std::vector<AppRow>& rows,
                                                std::uint32_t size) {

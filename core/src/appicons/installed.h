@@ -35,6 +35,8 @@ using AppRow = std::pair<std::string, std::string>;
 using IconExtract = std::function<std::optional<RgbaIcon>(std::string_view path, std::int64_t index,
                                                           std::uint32_t size)>;
 
+// The Apps page's icon edge: 24 pixels times the window's scale factor (at least 1), rounded, 16...256.
+std::uint32_t icon_size_for_scale(double scale);
 // The icon of every row that has one, by package id (a later row replaces an earlier one).
 std::map<std::string, RgbaIcon> scan_installed(reg::Registry& registry, const std::vector<AppRow>& rows,
                                                std::uint32_t size);
