@@ -1,11 +1,13 @@
-// The real HTTPS client against a server of the test's own on 127.0.0.1, whose certificate a test
-// authority made by openssl signed. Native build only: WinHTTP trusts the system store alone.
-#ifndef _WIN32
+// The platform's HTTPS client: refusals in both builds, and natively a download from a server of the
+// test's own on 127.0.0.1 whose certificate a test authority made by openssl signed (WinHTTP trusts
+// the system store alone, so the Windows build can't be given that authority).
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -25,6 +27,17 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
+TEST(HttpsFetch, RefusesPlainHttpAndReportsAnUnreachableServer) {
+    const auto fetch = platform::make_http_fetch();
+    EXPECT_FALSE(fetch->get("http://127.0.0.1/icon.png", 6s, 8s).ok());
+    EXPECT_FALSE(fetch->get("ftp://127.0.0.1/icon.png", 6s, 8s).ok());
+    // Port 9 (discard) has no listener on a test machine: the connection is refused.
+    const auto refused = fetch->get("https://127.0.0.1:9/icon.png", 2s, 2s);
+    EXPECT_FALSE(refused.ok());
+}
+
+#ifndef _WIN32
+
 std::string read_text(const fs::path& path) {
     std::ifstream in(path);
     std::stringstream text;
@@ -32,7 +45,9 @@ std::string read_text(const fs::path& path) {
     return text.str();
 }
 
-bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+bool run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // A test authority, a certificate for 127.0.0.1 that it signed, and the server using it.
 class HttpsServer {
@@ -42,16 +57,17 @@ public:
         const std::string d = dir_.string();
         ok_ = run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=KesTestCA -keyout " + d +
                   "/ca.key -out " + d + "/ca.pem") &&
-              run("openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout " + d + "/server.key -out " +
-                  d + "/server.csr") &&
+              run("openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout " + d +
+                  "/server.key -out " + d + "/server.csr") &&
               write(dir_ / "san.ext", "subjectAltName=IP:127.0.0.1\n") &&
               run("openssl x509 -req -in " + d + "/server.csr -CA " + d + "/ca.pem -CAkey " + d +
                   "/ca.key -CAcreateserial -days 2 -extfile " + d + "/san.ext -out " + d + "/server.pem") &&
               write(dir_ / "icon.png", testing::image_fixture("disc48.png")) &&
-              run("python3 " KES_HTTPS_SERVER " " + d + "/server.pem " + d + "/server.key " + d + "/icon.png " + d +
-                  "/port & echo $! > " + d + "/pid");
+              run("python3 " KES_HTTPS_SERVER " " + d + "/server.pem " + d + "/server.key " + d +
+                  "/icon.png " + d + "/port & echo $! > " + d + "/pid");
         // Waits for the server to listen (it writes its port then); a bound, not a timing check.
-        for (int i = 0; ok_ && i < 200 && !fs::exists(dir_ / "port"); ++i) std::this_thread::sleep_for(50ms);
+        for (int i = 0; ok_ && i < 200 && !fs::exists(dir_ / "port"); ++i)
+            std::this_thread::sleep_for(50ms);
         port_ = read_text(dir_ / "port");
         ok_ = ok_ && !port_.empty();
     }
@@ -117,7 +133,7 @@ TEST(HttpsFetch, DownloadsWithTheTestAuthorityAndIsRefusedWithout) {
     EXPECT_FALSE(trusting->get("http://127.0.0.1:" + server.url("").substr(18), 6s, 8s).ok());
 }
 
+#endif
+
 } // namespace
 } // namespace kes::appicons
-
-#endif

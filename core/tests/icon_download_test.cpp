@@ -97,15 +97,20 @@ private:
     std::shared_ptr<SteppingClock> clock_;
 };
 
-Scripted redirect(std::string location) { return Scripted{302, std::move(location), std::nullopt, "", false, false, 0s}; }
+Scripted redirect(std::string location) {
+    return Scripted{302, std::move(location), std::nullopt, "", false, false, 0s};
+}
 
-Scripted icon_response(std::string body) { return Scripted{200, std::nullopt, std::nullopt, std::move(body), false, false, 0s}; }
+Scripted icon_response(std::string body) {
+    return Scripted{200, std::nullopt, std::nullopt, std::move(body), false, false, 0s};
+}
 
 std::string png_of(std::uint32_t side, char red) {
     RgbaIcon icon;
     icon.width = side;
     icon.height = side;
-    for (std::uint32_t i = 0; i < side * side; ++i) icon.pixels += std::string{red, 0, 0, '\xFF'};
+    for (std::uint32_t i = 0; i < side * side; ++i)
+        icon.pixels += std::string{red, 0, 0, '\xFF'};
     return encode_png(icon).value();
 }
 
@@ -136,7 +141,8 @@ TEST_F(IconDownload, RedirectsUpToTenAreFollowedAndTheEleventhFails) {
         SCOPED_TRACE(redirects);
         fetch->requests.clear();
         fetch->script.clear();
-        for (int i = 0; i < redirects; ++i) fetch->script.push_back(redirect("/hop" + std::to_string(i) + ".png"));
+        for (int i = 0; i < redirects; ++i)
+            fetch->script.push_back(redirect("/hop" + std::to_string(i) + ".png"));
         fetch->script.push_back(icon_response("picture"));
         const auto body = download(context, "https://icons.example/start.png");
         EXPECT_EQ(body.ok(), redirects == 10);
@@ -158,7 +164,8 @@ TEST_F(IconDownload, RedirectTargetsMustStayHttps) {
     };
     for (const auto& [location, ok] : cases) {
         SCOPED_TRACE(location.value_or("(none)"));
-        fetch->script = {Scripted{301, location, std::nullopt, "", false, false, 0s}, icon_response("picture")};
+        fetch->script = {Scripted{301, location, std::nullopt, "", false, false, 0s},
+                         icon_response("picture")};
         EXPECT_EQ(download(context, "https://icons.example/start.png").ok(), ok);
     }
     fetch->requests.clear();
@@ -176,7 +183,8 @@ TEST_F(IconDownload, NextAddressOfARedirect) {
         {"http://D.example/e.png", "http://D.example/e.png"},
         {"../f.png", "https://A.example/x/../f.png"},
     };
-    for (const auto& [location, expected] : cases) EXPECT_EQ(next_address(current, location), expected) << location;
+    for (const auto& [location, expected] : cases)
+        EXPECT_EQ(next_address(current, location), expected) << location;
     EXPECT_EQ(next_address("HTTPS://host", "z.png"), "https://host/z.png");
     EXPECT_EQ(next_address("host/p", "/q"), "https://host/q");
 }
@@ -320,19 +328,31 @@ TEST(IconCache, FileNames) {
         {std::string(100, 'k'), std::string(80, 'k') + ".png"},
         {"..\\..\\evil", ".._.._evil.png"},
         {"C:evil", "C_evil.png"},
-        {"Caf\xC3\xA9", "Caf_.png"},          // one character, one "_"
-        {"CON", "_CON.png"},                  // a device name on Windows
+        {"Caf\xC3\xA9", "Caf_.png"}, // one character, one "_"
+        {"CON", "_CON.png"},         // a device name on Windows
         {"lpt1.Tool", "_lpt1.Tool.png"},
         {"CONSOLE", "CONSOLE.png"},
     };
-    for (const auto& [key, name] : cases) EXPECT_EQ(cache_file_name(key), name) << key;
+    for (const auto& [key, name] : cases)
+        EXPECT_EQ(cache_file_name(key), name) << key;
 }
 
 TEST(IconCache, AddressTable) {
-    const char* keys[] = {"Mozilla.Firefox", "Google.Chrome", "Brave.Brave", "Discord.Discord",
-                          "Telegram.TelegramDesktop", "Zoom.Zoom", "Valve.Steam", "EpicGames.EpicGamesLauncher",
-                          "GOG.Galaxy", "VideoLAN.VLC", "Spotify.Spotify", "OBSProject.OBSStudio", "7zip.7zip",
-                          "TheDocumentFoundation.LibreOffice", "SumatraPDF.SumatraPDF"};
+    const char* keys[] = {"Mozilla.Firefox",
+                          "Google.Chrome",
+                          "Brave.Brave",
+                          "Discord.Discord",
+                          "Telegram.TelegramDesktop",
+                          "Zoom.Zoom",
+                          "Valve.Steam",
+                          "EpicGames.EpicGamesLauncher",
+                          "GOG.Galaxy",
+                          "VideoLAN.VLC",
+                          "Spotify.Spotify",
+                          "OBSProject.OBSStudio",
+                          "7zip.7zip",
+                          "TheDocumentFoundation.LibreOffice",
+                          "SumatraPDF.SumatraPDF"};
     for (const char* key : keys) {
         const auto url = icon_url_for(key);
         ASSERT_TRUE(url.has_value()) << key;

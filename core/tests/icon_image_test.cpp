@@ -24,7 +24,9 @@ std::ostream& operator<<(std::ostream& out, const Rgba& p) {
 
 Rgba pixel(const RgbaIcon& icon, std::uint32_t x, std::uint32_t y) {
     const std::size_t at = (std::size_t{y} * icon.width + x) * 4;
-    const auto byte = [&](std::size_t i) { return static_cast<int>(static_cast<unsigned char>(icon.pixels[at + i])); };
+    const auto byte = [&](std::size_t i) {
+        return static_cast<int>(static_cast<unsigned char>(icon.pixels[at + i]));
+    };
     return {byte(0), byte(1), byte(2), byte(3)};
 }
 
@@ -120,8 +122,8 @@ TEST(IconImage, PalettedIconEntriesReadTheirColoursAndRows) {
 
 TEST(IconImage, IconEntryNearestTheWantedSize) {
     const std::string ico = image_fixture("square.ico"); // 16, 32 and 48
-    const std::pair<std::uint32_t, std::uint32_t> cases[] = {{1, 16}, {16, 16}, {17, 32}, {32, 32},
-                                                             {40, 48}, {256, 48}, {kMaxDecodeSide, 48}};
+    const std::pair<std::uint32_t, std::uint32_t> cases[] = {
+        {1, 16}, {16, 16}, {17, 32}, {32, 32}, {40, 48}, {256, 48}, {kMaxDecodeSide, 48}};
     for (const auto& [wanted, got] : cases) {
         const auto icon = decode_ico(ico, wanted);
         ASSERT_TRUE(icon.has_value()) << wanted;
@@ -135,10 +137,10 @@ TEST(IconImage, DamagedOrForeignBytesGiveNothing) {
     const std::string cases[] = {
         "",
         "plain text, not a picture",
-        png.substr(0, 40),                  // cut inside the pixel data
-        ico.substr(0, 30),                  // directory entries past the end
-        std::string("\0\0\1\0\0\0", 6),     // an icon file without entries
-        std::string("\0\0\2\0\1\0", 6),     // a cursor file
+        png.substr(0, 40),              // cut inside the pixel data
+        ico.substr(0, 30),              // directory entries past the end
+        std::string("\0\0\1\0\0\0", 6), // an icon file without entries
+        std::string("\0\0\2\0\1\0", 6), // a cursor file
     };
     for (const std::string& bytes : cases) {
         EXPECT_FALSE(decode_image(bytes).has_value()) << bytes.size();
@@ -161,16 +163,12 @@ TEST(IconNormalise, SizeCases) {
         std::optional<ImageSize> result;
     };
     const Case cases[] = {
-        {1025, 10, std::nullopt},      // larger than 1,024 a side
-        {10, 1025, std::nullopt},
-        {7, 7, std::nullopt},          // under 8
-        {8, 200, ImageSize{3, 96}},
-        {48, 48, ImageSize{48, 48}},   // fits as it is
-        {96, 96, ImageSize{96, 96}},
-        {256, 128, ImageSize{96, 48}},
-        {100, 300, ImageSize{32, 96}},
-        {800, 40, ImageSize{96, 4}},   // the size-8 floor is on the source
-        {1000, 8, std::nullopt},       // its height would come out 0
+        {1025, 10, std::nullopt},                                     // larger than 1,024 a side
+        {10, 1025, std::nullopt},        {7, 7, std::nullopt},        // under 8
+        {8, 200, ImageSize{3, 96}},      {48, 48, ImageSize{48, 48}}, // fits as it is
+        {96, 96, ImageSize{96, 96}},     {256, 128, ImageSize{96, 48}},
+        {100, 300, ImageSize{32, 96}},   {800, 40, ImageSize{96, 4}}, // the size-8 floor is on the source
+        {1000, 8, std::nullopt},                                      // its height would come out 0
         {1024, 1024, ImageSize{96, 96}},
     };
     for (const Case& c : cases) {
@@ -200,7 +198,8 @@ TEST(IconNormalise, ClearPixelsLendNoColourWhenReduced) {
     // reduced picture's middle would turn grey.
     RgbaIcon icon = solid(200, 200, {255, 255, 255, 255});
     for (std::uint32_t y = 0; y < 200; ++y) {
-        for (std::uint32_t x = 100; x < 200; ++x) icon.pixels.replace((std::size_t{y} * 200 + x) * 4, 4, 4, '\0');
+        for (std::uint32_t x = 100; x < 200; ++x)
+            icon.pixels.replace((std::size_t{y} * 200 + x) * 4, 4, 4, '\0');
     }
     const RgbaIcon reduced = resample(icon, {96, 96});
     const Rgba middle = pixel(reduced, 48, 48);
@@ -217,10 +216,12 @@ TEST(IconNormalise, ReductionAveragesOverTheRatio) {
     // stripes; one stretched by the ratio gives an even grey.
     RgbaIcon icon = solid(192, 192, {0, 0, 0, 255});
     for (std::uint32_t y = 0; y < 192; ++y) {
-        for (std::uint32_t x = 0; x < 192; x += 2) icon.pixels.replace((std::size_t{y} * 192 + x) * 4, 3, 3, '\xFF');
+        for (std::uint32_t x = 0; x < 192; x += 2)
+            icon.pixels.replace((std::size_t{y} * 192 + x) * 4, 3, 3, '\xFF');
     }
     const RgbaIcon reduced = resample(icon, {96, 96});
-    for (std::uint32_t x = 1; x < 95; ++x) EXPECT_NEAR(pixel(reduced, x, 50).r, 128, 2) << x;
+    for (std::uint32_t x = 1; x < 95; ++x)
+        EXPECT_NEAR(pixel(reduced, x, 50).r, 128, 2) << x;
 }
 
 TEST(IconExtract, BgraToRgba) {
@@ -237,7 +238,8 @@ TEST(IconExtract, BgraToRgba) {
          std::string("\x03\x02\x01\x80\x06\x05\x04\x00", 8)},
         {"mask's black is opaque", two_pixels, std::string("\x00\x00\x00\x00\xFF\xFF\xFF\xFF", 8), 2, 1,
          std::string("\x03\x02\x01\xFF\x06\x05\x04\x00", 8)},
-        {"no mask: opaque", two_pixels, std::nullopt, 2, 1, std::string("\x03\x02\x01\xFF\x06\x05\x04\xFF", 8)},
+        {"no mask: opaque", two_pixels, std::nullopt, 2, 1,
+         std::string("\x03\x02\x01\xFF\x06\x05\x04\xFF", 8)},
         {"mask of another length ignored", two_pixels, std::string(4, '\xFF'), 2, 1,
          std::string("\x03\x02\x01\xFF\x06\x05\x04\xFF", 8)},
         {"byte count not width x height x 4", two_pixels, std::nullopt, 1, 1, std::nullopt},
@@ -246,8 +248,8 @@ TEST(IconExtract, BgraToRgba) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto icon = bgra_to_rgba(c.colour, c.mask ? std::optional<std::string_view>(*c.mask) : std::nullopt,
-                                       c.width, c.height);
+        const auto icon = bgra_to_rgba(
+            c.colour, c.mask ? std::optional<std::string_view>(*c.mask) : std::nullopt, c.width, c.height);
         ASSERT_EQ(icon.has_value(), c.rgba.has_value());
         if (icon) {
             EXPECT_EQ(icon->pixels, *c.rgba);

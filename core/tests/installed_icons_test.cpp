@@ -32,7 +32,8 @@ void set_env(const char* name, const std::string& value) {
 }
 
 std::string replaced(std::string text, const std::string& folder) {
-    for (std::size_t at; (at = text.find("{T}")) != std::string::npos;) text.replace(at, 3, folder);
+    for (std::size_t at; (at = text.find("{T}")) != std::string::npos;)
+        text.replace(at, 3, folder);
     return text;
 }
 
@@ -56,7 +57,8 @@ protected:
             ASSERT_TRUE(registry.set_value(hive, path, "DisplayName", text_value(name)).ok());
         }
         if (!icon.empty()) {
-            ASSERT_TRUE(registry.set_value(hive, path, "DisplayIcon", text_value(in_temp(icon), icon_type)).ok());
+            ASSERT_TRUE(
+                registry.set_value(hive, path, "DisplayIcon", text_value(in_temp(icon), icon_type)).ok());
         }
     }
     std::string in_temp(const std::string& text) const { return replaced(text, temp.path()); }
@@ -81,8 +83,8 @@ TEST_F(InstalledIcons, DisplayIconValues) {
         {"\"{T}\\quoted app.exe\" -4", "quoted app.exe", 0},
         {"\"{T}\\quoted app.exe\",x", "quoted app.exe", 0},
         {"\"{T}\\quoted app.exe", std::nullopt, 0},
-        {"{T}\\a,b.ico", "a,b.ico", 0},         // after the comma is no number: all of it is the path
-        {"{T}\\app.exe,+2", std::nullopt, 0},   // "+2" isn't an index, so no file of that name
+        {"{T}\\a,b.ico", "a,b.ico", 0},       // after the comma is no number: all of it is the path
+        {"{T}\\app.exe,+2", std::nullopt, 0}, // "+2" isn't an index, so no file of that name
         {"\"\"{T}\\app.exe\"\"", std::nullopt, 0},
         {"{T}\\lib.DLL,7", "lib.DLL", 7},
         {"%KES_ICON_TEST_DIR%\\app.exe,-16769", "app.exe", -16769},
@@ -109,13 +111,27 @@ TEST_F(InstalledIcons, DisplayIconValues) {
 
 TEST(InstalledIconNumbers, ParseInt) {
     const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
-        {"0", 0}, {" 42 ", 42}, {"-3", -3}, {"+7", 7}, {"1_000", 1000}, {"-1_2_3", -123},
-        {"_1", std::nullopt}, {"1_", std::nullopt}, {"1__0", std::nullopt}, {"", std::nullopt},
-        {"-", std::nullopt}, {"+-1", std::nullopt}, {"1.5", std::nullopt}, {"x", std::nullopt},
-        {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN},
-        {"9223372036854775808", std::nullopt}, {"-9223372036854775809", std::nullopt},
+        {"0", 0},
+        {" 42 ", 42},
+        {"-3", -3},
+        {"+7", 7},
+        {"1_000", 1000},
+        {"-1_2_3", -123},
+        {"_1", std::nullopt},
+        {"1_", std::nullopt},
+        {"1__0", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"+-1", std::nullopt},
+        {"1.5", std::nullopt},
+        {"x", std::nullopt},
+        {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        {"9223372036854775808", std::nullopt},
+        {"-9223372036854775809", std::nullopt},
     };
-    for (const auto& [text, value] : cases) EXPECT_EQ(parse_int(text), value) << text;
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(parse_int(text), value) << text;
 }
 
 TEST(InstalledIconNames, Normalise) {
@@ -123,13 +139,14 @@ TEST(InstalledIconNames, Normalise) {
         {"Example Editor 2.4.1 (64-bit)", "example editor"},
         {"Example Editor" + kEllipsis, "example editor"},
         {"Example  Tool v3.2 x64", "example tool"},
-        {"Tool 3 for ARM64", "tool 3 for"},           // a single number is no version
+        {"Tool 3 for ARM64", "tool 3 for"}, // a single number is no version
         {"Prog(beta) (x86) 10.0.1", "prog"},
         {"Caf\xC3\xA9 Player", "caf player"},
         {"SUPER-App_Pro", "super app pro"},
         {"(x64)", ""},
     };
-    for (const auto& [text, normal] : cases) EXPECT_EQ(normalize_name(text), normal) << text;
+    for (const auto& [text, normal] : cases)
+        EXPECT_EQ(normalize_name(text), normal) << text;
 }
 
 TEST(InstalledIconNames, Scores) {
@@ -139,22 +156,23 @@ TEST(InstalledIconNames, Scores) {
         {"Example Editor Pro", "Example Editor", 496},
         {"Example Editor", "Example Editorial", std::nullopt}, // a word must end where the name does
         {"7z", "7z", 1000},
-        {"7z", "7z File Manager", std::nullopt},                // 2 or 3 characters match only equal names
+        {"7z", "7z File Manager", std::nullopt}, // 2 or 3 characters match only equal names
         {"VLC", "VLC media player", std::nullopt},
-        {"(x64)", "(x64)", std::nullopt},                       // under 2 characters: never by name
+        {"(x64)", "(x64)", std::nullopt}, // under 2 characters: never by name
         {"Example", "(x64)", std::nullopt},
     };
-    for (const auto& [row, display, score] : cases) EXPECT_EQ(name_score(row, display), score) << row << " / " << display;
+    for (const auto& [row, display, score] : cases)
+        EXPECT_EQ(name_score(row, display), score) << row << " / " << display;
 }
 
 TEST_F(InstalledIcons, UninstallEntriesInReadingOrder) {
     add_entry(Hive::CurrentUser, std::string(kUninstall), "UserApp", "User App", "{T}\\app.exe");
-    add_entry(Hive::LocalMachine, "Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall", "Old32",
-              "Old App", "");
+    add_entry(Hive::LocalMachine, "Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+              "Old32", "Old App", "");
     add_entry(Hive::LocalMachine, std::string(kUninstall), "Zed", "Zed App", "{T}\\app.exe,1");
     add_entry(Hive::LocalMachine, std::string(kUninstall), "NoName", "", "{T}\\app.exe");
-    add_entry(Hive::LocalMachine, std::string(kUninstall), "Expanded", "Expanded App", "%KES_ICON_TEST_DIR%\\x.exe",
-              reg::kRegExpandSz);
+    add_entry(Hive::LocalMachine, std::string(kUninstall), "Expanded", "Expanded App",
+              "%KES_ICON_TEST_DIR%\\x.exe", reg::kRegExpandSz);
     ASSERT_TRUE(registry
                     .set_value(Hive::LocalMachine, std::string(kUninstall) + "\\Dword", "DisplayName",
                                text_value("Dword App"))
@@ -167,10 +185,8 @@ TEST_F(InstalledIcons, UninstallEntriesInReadingOrder) {
     const std::vector<InstalledApp> apps = read_uninstall(registry);
     const std::string app = temp.file("app.exe");
     const std::vector<InstalledApp> expected = {
-        {"Dword", "Dword App", ""},
-        {"Expanded", "Expanded App", temp.file("x.exe")},
-        {"Zed", "Zed App", app + ",1"},
-        {"Old32", "Old App", ""},
+        {"Dword", "Dword App", ""},     {"Expanded", "Expanded App", temp.file("x.exe")},
+        {"Zed", "Zed App", app + ",1"}, {"Old32", "Old App", ""},
         {"UserApp", "User App", app}, // HKCU's two views are one key: listed twice
         {"UserApp", "User App", app},
     };
@@ -181,8 +197,8 @@ TEST_F(InstalledIcons, RowsMatchByPackageIdThenByName) {
     const std::vector<InstalledApp> apps = {
         {"{1234-abcd}", "Something Else", "{T}\\app.exe,5"},
         {"Example Tool Suite", "Unrelated", "{T}\\lib.DLL,1"},
-        {"First", "Example Editor 2.0", "{T}\\missing.exe"},   // best by name, but no usable icon
-        {"Second", "Example Editor (x64)", "{T}\\app.exe,2"},  // same score, read later
+        {"First", "Example Editor 2.0", "{T}\\missing.exe"},  // best by name, but no usable icon
+        {"Second", "Example Editor (x64)", "{T}\\app.exe,2"}, // same score, read later
         {"Third", "Example Editor", "{T}\\app.exe,3"},
         {"Prefix", "Example Editor Plus", "{T}\\app.exe,4"},
     };
@@ -221,8 +237,10 @@ TEST_F(InstalledIcons, ScanExtractsTheChosenIconOnly) {
         if (index == 2) return std::optional<RgbaIcon>(); // Beta's icon can't be had
         return std::optional<RgbaIcon>(RgbaIcon{std::string(4, static_cast<char>(index)), 1, 1});
     };
-    const std::vector<AppRow> rows = {{"Alpha Editor", "X.Alpha"}, {"Beta Player", "X.Beta"},
-                                      {"Nobody", "X.None"}, {"Alpha Editor 3.1", "X.Alpha"}};
+    const std::vector<AppRow> rows = {{"Alpha Editor", "X.Alpha"},
+                                      {"Beta Player", "X.Beta"},
+                                      {"Nobody", "X.None"},
+                                      {"Alpha Editor 3.1", "X.Alpha"}};
     const auto icons = scan_installed(registry, rows, 40, extract);
     ASSERT_EQ(icons.size(), 1u);
     EXPECT_EQ(icons.at("X.Alpha").pixels, std::string(4, '\1'));

@@ -30,7 +30,8 @@ int installed_command(const Args& args) {
             if (const auto icon = appicons::extract_icon_rgba(location->path, location->index, kListIconSize))
                 extracted = fmt::format("{}x{}", icon->width, icon->height);
         }
-        fmt::print("{}\t{}\t{}\t{}\t{}\n", app.key_name, app.display_name, app.display_icon, where, extracted);
+        fmt::print("{}\t{}\t{}\t{}\t{}\n", app.key_name, app.display_name, app.display_icon, where,
+                   extracted);
     }
     return kOk;
 }
@@ -39,9 +40,11 @@ int installed_command(const Args& args) {
 int fetch_command(const Args& args) {
     if (args.size() != 4 && !(args.size() == 6 && args[4] == "--url")) return usage();
     const std::string& key = args[3];
-    const std::optional<std::string> url = args.size() == 6 ? std::optional(args[5]) : appicons::icon_url_for(key);
+    const std::optional<std::string> url =
+        args.size() == 6 ? std::optional(args[5]) : appicons::icon_url_for(key);
     const platform::Services services = platform::make_services();
-    const appicons::IconFetchContext context{data_dir() + "\\icons", services.clock, platform::make_http_fetch()};
+    const appicons::IconFetchContext context{data_dir() + "\\icons", services.clock,
+                                             platform::make_http_fetch()};
     const auto icon = appicons::fetch_icon_from(context, key, url);
     if (!icon) {
         fmt::print(stderr, "no icon for {}: {}\n", key, icon.error());

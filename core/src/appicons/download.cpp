@@ -52,10 +52,16 @@ bool ascii_lower_starts_with(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-bool is_https(std::string_view url) { return ascii_lower_starts_with(url, "https://"); }
+bool is_https(std::string_view url) {
+    return ascii_lower_starts_with(url, "https://");
+}
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_ascii_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // An ASCII letter, then letters, digits, "+", "-" or ".", then ":".
 bool has_scheme(std::string_view text) {
@@ -88,8 +94,8 @@ bool is_device_name(std::string_view stem) {
 bool length_too_large(const std::optional<std::string>& length) {
     if (!length || length->empty()) return false;
     if (!std::all_of(length->begin(), length->end(), is_ascii_digit)) return false;
-    const std::string_view digits = std::string_view(*length).substr(
-        std::min(length->find_first_not_of('0'), length->size()));
+    const std::string_view digits =
+        std::string_view(*length).substr(std::min(length->find_first_not_of('0'), length->size()));
     const std::string limit = std::to_string(kMaxIconBytes);
     return digits.size() > limit.size() || (digits.size() == limit.size() && digits > limit);
 }
@@ -118,7 +124,9 @@ std::string cache_path(const IconFetchContext& context, std::string_view key) {
 
 std::optional<RgbaIcon> read_cached(const std::string& path, double& age, const IconFetchContext& context) {
     const auto item = platform::open_no_follow(path, false);
-    if (!item || item->facts.attributes & platform::kAttributeDirectory) return std::nullopt;
+    // Only a plain file of our own counts: a folder or a link put there is no cached icon.
+    if (!item || item->facts.attributes & (platform::kAttributeDirectory | platform::kAttributeReparsePoint))
+        return std::nullopt;
     if (item->facts.size > kMaxIconBytes) return std::nullopt; // could never decode
     age = context.clock->wall_now() - item->facts.last_write;
     const auto bytes = platform::read_file(path);
@@ -156,8 +164,9 @@ std::string cache_file_name(std::string_view key) {
     std::size_t pos = 0;
     for (std::size_t count = 0; count < kCacheNameChars && pos < key.size(); ++count) {
         const char32_t c = utf::decode_utf8(key, pos, true);
-        const bool kept = c < 0x80 && (is_ascii_letter(static_cast<char>(c)) ||
-                                       is_ascii_digit(static_cast<char>(c)) || c == '-' || c == '.' || c == '_');
+        const bool kept =
+            c < 0x80 && (is_ascii_letter(static_cast<char>(c)) || is_ascii_digit(static_cast<char>(c)) ||
+                         c == '-' || c == '.' || c == '_');
         name.push_back(kept ? static_cast<char>(c) : '_');
     }
     if (is_device_name(name.substr(0, name.find('.')))) name.insert(0, "_");
@@ -179,8 +188,10 @@ std::optional<RgbaIcon> decode_icon(std::string_view bytes) {
 std::string next_address(std::string_view current, std::string_view location) {
     if (has_scheme(location)) return std::string(location);
     const std::size_t separator = current.find("://");
-    const std::string scheme = separator == std::string_view::npos ? "https" : ascii_lower(current.substr(0, separator));
-    const std::string_view rest = separator == std::string_view::npos ? current : current.substr(separator + 3);
+    const std::string scheme =
+        separator == std::string_view::npos ? "https" : ascii_lower(current.substr(0, separator));
+    const std::string_view rest =
+        separator == std::string_view::npos ? current : current.substr(separator + 3);
     const std::size_t authority_end = std::min(rest.find_first_of("/?#"), rest.size());
     const std::string_view authority = rest.substr(0, authority_end);
     const std::string_view after = rest.substr(authority_end);
@@ -188,7 +199,8 @@ std::string next_address(std::string_view current, std::string_view location) {
     if (location.starts_with("//")) return scheme + "://" + std::string(location.substr(2));
     if (location.starts_with("/")) return scheme + "://" + std::string(authority) + std::string(location);
     const std::size_t slash = path.rfind('/');
-    const std::string directory = slash == std::string_view::npos ? "/" : std::string(path.substr(0, slash + 1));
+    const std::string directory =
+        slash == std::string_view::npos ? "/" : std::string(path.substr(0, slash + 1));
     return scheme + "://" + std::string(authority) + directory + std::string(location);
 }
 
@@ -200,7 +212,8 @@ Result<std::string, std::string> download(const IconFetchContext& context, std::
         const std::chrono::nanoseconds now = context.clock->monotonic_now();
         if (now >= deadline) return fail(std::string("timed out"));
         const std::chrono::nanoseconds left = deadline - now;
-        auto response = context.fetcher->get(address, std::min<std::chrono::nanoseconds>(left, kPhaseLimit), left);
+        auto response =
+            context.fetcher->get(address, std::min<std::chrono::nanoseconds>(left, kPhaseLimit), left);
         if (!response) return fail(response.error().text);
         if (is_redirect(response->status)) {
             if (redirects == kMaxRedirects) return fail(std::string("too many redirects"));
@@ -260,10 +273,9 @@ void worker_loop(IconFetchContext context, const std::shared_ptr<jobs::IdQueue>&
 }
 
 jobs::IconWorker make_worker(IconFetchContext context) {
-    return [context = std::move(context)](std::shared_ptr<jobs::IdQueue> queue,
-                                          std::shared_ptr<const std::atomic<bool>> stop, jobs::IconSender sender) {
-        worker_loop(context, queue, stop, sender);
-    };
+    return [context = std::move(context)](
+               std::shared_ptr<jobs::IdQueue> queue, std::shared_ptr<const std::atomic<bool>> stop,
+               jobs::IconSender sender) { worker_loop(context, queue, stop, sender); };
 }
 
 } // namespace kes::appicons

@@ -8,7 +8,9 @@
 
 namespace kes::appicons {
 
-std::uint32_t shell_icon_size(std::uint32_t size) { return std::clamp<std::uint32_t>(size, 16, 256); }
+std::uint32_t shell_icon_size(std::uint32_t size) {
+    return std::clamp<std::uint32_t>(size, 16, 256);
+}
 
 std::optional<RgbaIcon> extract_icon_rgba(std::string_view path, std::int64_t index, std::uint32_t size) {
     if (index < std::numeric_limits<std::int32_t>::min() || index > std::numeric_limits<std::int32_t>::max())

@@ -28,7 +28,8 @@ std::uint32_t read_u32(std::string_view bytes, std::size_t at) {
 }
 
 bool fits(const ImageSize& size) {
-    return size.width >= 1 && size.height >= 1 && size.width <= kMaxDecodeSide && size.height <= kMaxDecodeSide;
+    return size.width >= 1 && size.height >= 1 && size.width <= kMaxDecodeSide &&
+           size.height <= kMaxDecodeSide;
 }
 
 std::optional<ImageSize> stb_size(std::string_view bytes) {
@@ -55,7 +56,8 @@ std::optional<RgbaIcon> stb_decode(std::string_view bytes) {
     RgbaIcon icon;
     icon.width = static_cast<std::uint32_t>(width);
     icon.height = static_cast<std::uint32_t>(height);
-    icon.pixels.assign(reinterpret_cast<const char*>(pixels.get()), std::size_t{icon.width} * icon.height * 4);
+    icon.pixels.assign(reinterpret_cast<const char*>(pixels.get()),
+                       std::size_t{icon.width} * icon.height * 4);
     return icon;
 }
 
@@ -91,7 +93,9 @@ std::vector<IcoImage> ico_images(std::string_view bytes) {
     return images;
 }
 
-std::uint32_t edge(const IcoImage& image) { return std::max(image.size.width, image.size.height); }
+std::uint32_t edge(const IcoImage& image) {
+    return std::max(image.size.width, image.size.height);
+}
 
 // Whether image suits the wanted size better than best: at least that large beats smaller; among
 // those large enough the smaller wins, among the others the larger.
@@ -147,7 +151,8 @@ std::optional<RgbaIcon> decode_dib(std::string_view data, ImageSize size) {
             if (bits != 32) out[3] = 0;
             if (has_mask) {
                 const auto byte = static_cast<unsigned char>(data[mask_row + x / 8]);
-                mask[(std::size_t{y} * size.width + x) * 4] = static_cast<char>((byte >> (7 - x % 8)) & 1 ? 0xFF : 0);
+                mask[(std::size_t{y} * size.width + x) * 4] =
+                    static_cast<char>((byte >> (7 - x % 8)) & 1 ? 0xFF : 0);
             }
         }
     }
@@ -161,7 +166,8 @@ std::optional<RgbaIcon> decode_ico_image(const IcoImage& image) {
 }
 
 void append_bytes(void* context, void* data, int size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                               static_cast<std::size_t>(size));
 }
 
 } // namespace
@@ -170,7 +176,8 @@ std::optional<ImageFormat> sniff_format(std::string_view bytes) {
     if (bytes.starts_with(kPngSignature)) return ImageFormat::Png;
     if (bytes.starts_with(std::string_view("\0\0\1\0", 4))) return ImageFormat::Ico;
     if (bytes.starts_with("BM")) return ImageFormat::Bmp;
-    if (bytes.size() >= 12 && bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP") return ImageFormat::WebP;
+    if (bytes.size() >= 12 && bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP")
+        return ImageFormat::WebP;
     if (bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a")) return ImageFormat::Gif;
     if (bytes.starts_with("\xFF\xD8\xFF")) return ImageFormat::Jpeg;
     return std::nullopt;
@@ -212,7 +219,8 @@ std::optional<RgbaIcon> decode_ico(std::string_view bytes, std::uint32_t wanted)
 RgbaIcon rgba_from_bgra(std::string_view bgra, std::optional<std::string_view> mask, std::uint32_t width,
                         std::uint32_t height) {
     bool has_alpha = false;
-    for (std::size_t i = 3; i < bgra.size(); i += 4) has_alpha = has_alpha || bgra[i] != 0;
+    for (std::size_t i = 3; i < bgra.size(); i += 4)
+        has_alpha = has_alpha || bgra[i] != 0;
     const bool use_mask = !has_alpha && mask && mask->size() == bgra.size();
     RgbaIcon icon;
     icon.width = width;
@@ -233,11 +241,13 @@ RgbaIcon rgba_from_bgra(std::string_view bgra, std::optional<std::string_view> m
 }
 
 std::optional<std::string> encode_png(const RgbaIcon& icon) {
-    if (icon.width == 0 || icon.height == 0 || icon.pixels.size() != std::size_t{icon.width} * icon.height * 4)
+    if (icon.width == 0 || icon.height == 0 ||
+        icon.pixels.size() != std::size_t{icon.width} * icon.height * 4)
         return std::nullopt;
     std::string png;
-    if (!stbi_write_png_to_func(append_bytes, &png, static_cast<int>(icon.width), static_cast<int>(icon.height),
-                                4, icon.pixels.data(), static_cast<int>(icon.width * 4)))
+    if (!stbi_write_png_to_func(append_bytes, &png, static_cast<int>(icon.width),
+                                static_cast<int>(icon.height), 4, icon.pixels.data(),
+                                static_cast<int>(icon.width * 4)))
         return std::nullopt;
     return png;
 }

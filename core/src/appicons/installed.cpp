@@ -49,7 +49,9 @@ const std::regex& non_alnum_pattern() {
     return pattern;
 }
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Optional "-", then one or more ASCII digits, white space around.
 bool matches_icon_index(std::string_view text) {
@@ -59,8 +61,10 @@ bool matches_icon_index(std::string_view text) {
 }
 
 std::string_view strip_quotes(std::string_view text) {
-    while (text.starts_with('"')) text.remove_prefix(1);
-    while (text.ends_with('"')) text.remove_suffix(1);
+    while (text.starts_with('"'))
+        text.remove_prefix(1);
+    while (text.ends_with('"'))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -85,19 +89,22 @@ bool is_usable_path(std::string_view path) {
 
 std::size_t char_count(std::string_view text) {
     std::size_t count = 0;
-    for (std::size_t pos = 0; pos < text.size(); ++count) utf::decode_utf8(text, pos, true);
+    for (std::size_t pos = 0; pos < text.size(); ++count)
+        utf::decode_utf8(text, pos, true);
     return count;
 }
 
 std::string_view without_trailing_ellipses(std::string_view text) {
-    while (text.ends_with(kEllipsis)) text.remove_suffix(kEllipsis.size());
+    while (text.ends_with(kEllipsis))
+        text.remove_suffix(kEllipsis.size());
     return text;
 }
 
 // The package-id rule: an "ARP\…" id names the entry's key; a shortened one its beginning.
 std::optional<IconLocation> icon_by_key(const std::vector<InstalledApp>& apps, std::string_view package_id) {
     if (package_id.size() < 4 || unicode::to_lower(package_id.substr(0, 4)) != "arp\\") return std::nullopt;
-    const std::string key = unicode::to_lower(without_trailing_ellipses(package_id.substr(package_id.rfind('\\') + 1)));
+    const std::string key =
+        unicode::to_lower(without_trailing_ellipses(package_id.substr(package_id.rfind('\\') + 1)));
     const bool shortened = package_id.ends_with(kEllipsis);
     for (const InstalledApp& app : apps) {
         const std::string name = unicode::to_lower(app.key_name);
@@ -146,7 +153,8 @@ std::map<std::string, RgbaIcon> scan_installed(reg::Registry& registry, const st
     for (const auto& [name, id] : rows) {
         const auto location = find_icon(apps, name, id);
         if (!location) continue;
-        if (auto icon = extract(location->path, location->index, size)) icons.insert_or_assign(id, std::move(*icon));
+        if (auto icon = extract(location->path, location->index, size))
+            icons.insert_or_assign(id, std::move(*icon));
     }
     return icons;
 }
@@ -160,7 +168,8 @@ std::vector<InstalledApp> read_uninstall(reg::Registry& registry) {
             const std::string path = std::string(kUninstallKey) + "\\" + subkey;
             std::string name = read_string_value(registry, pass.hive, path, "DisplayName", pass.view);
             if (name.empty()) continue;
-            apps.push_back({subkey, std::move(name), read_string_value(registry, pass.hive, path, "DisplayIcon", pass.view)});
+            apps.push_back({subkey, std::move(name),
+                            read_string_value(registry, pass.hive, path, "DisplayIcon", pass.view)});
         }
     }
     return apps;
@@ -243,7 +252,9 @@ std::string normalize_name(std::string_view text) {
     return words;
 }
 
-std::string expand_vars(std::string_view text) { return startup::expand_vars(text, env_value); }
+std::string expand_vars(std::string_view text) {
+    return startup::expand_vars(text, env_value);
+}
 
 std::optional<std::string> env_value(std::string_view name) {
     if (name.empty() || name.find_first_of(std::string_view("=\0", 2)) != std::string_view::npos)

@@ -32,8 +32,8 @@ struct IconLocation {
 
 // (row name, package id), either possibly cut short by the table with U+2026.
 using AppRow = std::pair<std::string, std::string>;
-using IconExtract = std::function<std::optional<RgbaIcon>(std::string_view path, std::int64_t index,
-                                                          std::uint32_t size)>;
+using IconExtract =
+    std::function<std::optional<RgbaIcon>(std::string_view path, std::int64_t index, std::uint32_t size)>;
 
 // The Apps page's icon edge: 24 pixels times the window's scale factor (at least 1), rounded, 16...256.
 std::uint32_t icon_size_for_scale(double scale);

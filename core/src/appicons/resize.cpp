@@ -35,12 +35,15 @@ std::vector<Tap> taps(std::uint32_t from, std::uint32_t to) {
             total += weight;
         }
         if (total > 0)
-            for (float& weight : tap.weights) weight /= total;
+            for (float& weight : tap.weights)
+                weight /= total;
     }
     return result;
 }
 
-std::uint8_t to_byte(float value) { return static_cast<std::uint8_t>(std::clamp(std::round(value), 0.0F, 255.0F)); }
+std::uint8_t to_byte(float value) {
+    return static_cast<std::uint8_t>(std::clamp(std::round(value), 0.0F, 255.0F));
+}
 
 } // namespace
 
@@ -50,7 +53,8 @@ std::optional<ImageSize> fit_size(ImageSize size) {
     const std::uint64_t q = std::uint64_t{size.width} * kIconEdge / size.height;
     const ImageSize fitted =
         q > kIconEdge
-            ? ImageSize{kIconEdge, static_cast<std::uint32_t>(std::uint64_t{size.height} * kIconEdge / size.width)}
+            ? ImageSize{kIconEdge,
+                        static_cast<std::uint32_t>(std::uint64_t{size.height} * kIconEdge / size.width)}
             : ImageSize{static_cast<std::uint32_t>(q), kIconEdge};
     if (fitted.width == 0 || fitted.height == 0) return std::nullopt;
     return fitted;
@@ -77,7 +81,8 @@ RgbaIcon resample(const RgbaIcon& icon, ImageSize size) {
             for (std::size_t k = 0; k < tap.weights.size(); ++k) {
                 const std::size_t from = (std::size_t{y} * width + tap.first + k) * 4;
                 const std::size_t to = (std::size_t{y} * size.width + x) * 4;
-                for (std::size_t c = 0; c < 4; ++c) rows[to + c] += premultiplied[from + c] * tap.weights[k];
+                for (std::size_t c = 0; c < 4; ++c)
+                    rows[to + c] += premultiplied[from + c] * tap.weights[k];
             }
         }
     }
@@ -93,13 +98,15 @@ RgbaIcon resample(const RgbaIcon& icon, ImageSize size) {
             std::array<float, 4> sum{};
             for (std::size_t k = 0; k < tap.weights.size(); ++k) {
                 const std::size_t from = ((tap.first + k) * size.width + x) * 4;
-                for (std::size_t c = 0; c < 4; ++c) sum[c] += rows[from + c] * tap.weights[k];
+                for (std::size_t c = 0; c < 4; ++c)
+                    sum[c] += rows[from + c] * tap.weights[k];
             }
             const std::uint32_t alpha = to_byte(sum[3]);
             const std::size_t to = (std::size_t{y} * size.width + x) * 4;
             for (std::size_t c = 0; c < 3; ++c) {
                 const std::uint32_t colour = to_byte(sum[c]);
-                const std::uint32_t plain = alpha == 0 ? 0 : std::min<std::uint32_t>(255, (colour * 255 + alpha / 2) / alpha);
+                const std::uint32_t plain =
+                    alpha == 0 ? 0 : std::min<std::uint32_t>(255, (colour * 255 + alpha / 2) / alpha);
                 result.pixels[to + c] = static_cast<char>(plain);
             }
             result.pixels[to + 3] = static_cast<char>(alpha);

@@ -56,7 +56,8 @@ public:
         phase_ = phase;
         deadline_ = Clock::now() + overall;
         const auto ms = [](std::chrono::nanoseconds d) {
-            return static_cast<long>(std::max<std::int64_t>(1, std::chrono::ceil<std::chrono::milliseconds>(d).count()));
+            return static_cast<long>(
+                std::max<std::int64_t>(1, std::chrono::ceil<std::chrono::milliseconds>(d).count()));
         };
         curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
         curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "https");
@@ -76,7 +77,9 @@ public:
     }
 
     // Drives the transfer until the headers are in.
-    Result<void, FetchError> await_headers() { return pump([this] { return headers_done_; }); }
+    Result<void, FetchError> await_headers() {
+        return pump([this] { return headers_done_; });
+    }
 
     // Up to max body bytes; none at the end.
     Result<std::string, FetchError> read(std::size_t max) {
@@ -105,7 +108,8 @@ private:
         const auto step_end = std::min(deadline_, Clock::now() + phase_);
         while (true) {
             int running = 0;
-            if (curl_multi_perform(multi_, &running) != CURLM_OK) return fail(FetchError{"transfer failed", false});
+            if (curl_multi_perform(multi_, &running) != CURLM_OK)
+                return fail(FetchError{"transfer failed", false});
             if (auto done = collect(); !done) return done;
             if (ready() || finished_) return {};
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(step_end - Clock::now());
@@ -136,7 +140,10 @@ private:
         if (line.starts_with("HTTP/")) {
             // A new status line: an interim response's headers are forgotten.
             const std::size_t space = line.find(' ');
-            self->status = space == std::string_view::npos ? 0 : static_cast<std::uint32_t>(std::atoi(trimmed(line.substr(space + 1)).c_str()));
+            self->status =
+                space == std::string_view::npos
+                    ? 0
+                    : static_cast<std::uint32_t>(std::atoi(trimmed(line.substr(space + 1)).c_str()));
             self->location.reset();
             self->content_length.reset();
         } else if (starts_with_ascii_lower(line, "location:")) {
@@ -183,7 +190,9 @@ private:
 
 class CurlFetch : public appicons::HttpFetch {
 public:
-    explicit CurlFetch(std::optional<std::string> ca_file) : ca_file_(std::move(ca_file)) { init_curl_once(); }
+    explicit CurlFetch(std::optional<std::string> ca_file) : ca_file_(std::move(ca_file)) {
+        init_curl_once();
+    }
 
     Result<appicons::HttpResponse, FetchError> get(std::string_view url, std::chrono::nanoseconds phase,
                                                    std::chrono::nanoseconds overall) override {

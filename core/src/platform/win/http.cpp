@@ -25,7 +25,8 @@ using OwnedInternet = std::unique_ptr<std::remove_pointer_t<HINTERNET>, Internet
 
 FetchError last_fetch_error(std::string_view step) {
     const DWORD code = GetLastError();
-    return FetchError{std::string(step) + " failed (" + std::to_string(code) + ")", code == ERROR_WINHTTP_TIMEOUT};
+    return FetchError{std::string(step) + " failed (" + std::to_string(code) + ")",
+                      code == ERROR_WINHTTP_TIMEOUT};
 }
 
 bool is_https(std::string_view url) {
@@ -57,8 +58,10 @@ struct NamedProxy {
 std::optional<NamedProxy> proxy_from_environment() {
     auto server = env_wide(L"https_proxy");
     if (!server || server->empty()) return std::nullopt;
-    if (const std::size_t scheme = server->find(L"://"); scheme != std::wstring::npos) server->erase(0, scheme + 3);
-    while (!server->empty() && server->back() == L'/') server->pop_back();
+    if (const std::size_t scheme = server->find(L"://"); scheme != std::wstring::npos)
+        server->erase(0, scheme + 3);
+    while (!server->empty() && server->back() == L'/')
+        server->pop_back();
     std::wstring bypass = env_wide(L"no_proxy").value_or(L"");
     std::replace(bypass.begin(), bypass.end(), L',', L';');
     return NamedProxy{*server, bypass};
@@ -109,14 +112,16 @@ private:
 
 std::optional<std::string> query_text(HINTERNET request, DWORD which) {
     DWORD bytes = 0;
-    WinHttpQueryHeaders(request, which, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &bytes, WINHTTP_NO_HEADER_INDEX);
+    WinHttpQueryHeaders(request, which, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &bytes,
+                        WINHTTP_NO_HEADER_INDEX);
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || bytes == 0) return std::nullopt;
     std::wstring value(bytes / sizeof(wchar_t), L'\0');
     if (!WinHttpQueryHeaders(request, which, WINHTTP_HEADER_NAME_BY_INDEX, value.data(), &bytes,
                              WINHTTP_NO_HEADER_INDEX))
         return std::nullopt;
     value.resize(bytes / sizeof(wchar_t));
-    return utf::from_utf16_lossy(std::u16string_view(reinterpret_cast<const char16_t*>(value.data()), value.size()));
+    return utf::from_utf16_lossy(
+        std::u16string_view(reinterpret_cast<const char16_t*>(value.data()), value.size()));
 }
 
 class WinHttpFetch : public appicons::HttpFetch {
@@ -161,8 +166,8 @@ public:
             return fail(last_fetch_error("WinHttpSetOption"));
 
         if (auto limited = request->limit_step(); !limited) return fail(limited.error());
-        if (!WinHttpSendRequest(request->request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0,
-                                0, 0))
+        if (!WinHttpSendRequest(request->request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                                WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
             return fail(last_fetch_error("WinHttpSendRequest"));
         if (auto limited = request->limit_step(); !limited) return fail(limited.error());
         if (!WinHttpReceiveResponse(request->request.get(), nullptr))
@@ -170,7 +175,8 @@ public:
 
         DWORD status = 0;
         DWORD size = sizeof status;
-        if (!WinHttpQueryHeaders(request->request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+        if (!WinHttpQueryHeaders(request->request.get(),
+                                 WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                                  WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
             return fail(last_fetch_error("WinHttpQueryHeaders"));
         appicons::HttpResponse response;

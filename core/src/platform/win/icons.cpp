@@ -71,7 +71,8 @@ bool any_alpha(const std::string& bgra) {
 
 } // namespace
 
-std::optional<appicons::RgbaIcon> extract_icon(std::string_view path, std::int32_t index, std::uint32_t size) {
+std::optional<appicons::RgbaIcon> extract_icon(std::string_view path, std::int32_t index,
+                                               std::uint32_t size) {
     const std::wstring wide = win::wide(path);
     HICON large = nullptr;
     HICON small = nullptr;

@@ -24,14 +24,16 @@ struct WicFrame {
 
 bool open_frame(std::string_view bytes, WicFrame& wic) {
     if (bytes.size() > MAXDWORD) return false;
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                wic.factory.out_void())))
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IWICImagingFactory, wic.factory.out_void())))
         return false;
-    if (FAILED(wic.factory->CreateStream(reinterpret_cast<IWICStream**>(wic.stream.out_void())))) return false;
+    if (FAILED(wic.factory->CreateStream(reinterpret_cast<IWICStream**>(wic.stream.out_void()))))
+        return false;
     auto* data = reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data()));
     if (FAILED(wic.stream->InitializeFromMemory(data, static_cast<DWORD>(bytes.size())))) return false;
-    if (FAILED(wic.factory->CreateDecoderFromStream(wic.stream.operator->(), nullptr, WICDecodeMetadataCacheOnDemand,
-                                                    reinterpret_cast<IWICBitmapDecoder**>(wic.decoder.out_void()))))
+    if (FAILED(wic.factory->CreateDecoderFromStream(
+            wic.stream.operator->(), nullptr, WICDecodeMetadataCacheOnDemand,
+            reinterpret_cast<IWICBitmapDecoder**>(wic.decoder.out_void()))))
         return false;
     if (FAILED(wic.decoder->GetFrame(0, reinterpret_cast<IWICBitmapFrameDecode**>(wic.frame.out_void()))))
         return false;
@@ -50,13 +52,15 @@ std::optional<appicons::ImageSize> webp_size(std::string_view bytes) {
 std::optional<appicons::RgbaIcon> decode_webp(std::string_view bytes) {
     const win::ComApartment apartment;
     WicFrame wic;
-    if (!open_frame(bytes, wic) || wic.width > appicons::kMaxDecodeSide || wic.height > appicons::kMaxDecodeSide)
+    if (!open_frame(bytes, wic) || wic.width > appicons::kMaxDecodeSide ||
+        wic.height > appicons::kMaxDecodeSide)
         return std::nullopt;
     ComPtr<IWICFormatConverter> converter;
-    if (FAILED(wic.factory->CreateFormatConverter(reinterpret_cast<IWICFormatConverter**>(converter.out_void()))))
+    if (FAILED(wic.factory->CreateFormatConverter(
+            reinterpret_cast<IWICFormatConverter**>(converter.out_void()))))
         return std::nullopt;
-    if (FAILED(converter->Initialize(wic.frame.operator->(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
-                                     nullptr, 0.0, WICBitmapPaletteTypeCustom)))
+    if (FAILED(converter->Initialize(wic.frame.operator->(), GUID_WICPixelFormat32bppBGRA,
+                                     WICBitmapDitherTypeNone, nullptr, 0.0, WICBitmapPaletteTypeCustom)))
         return std::nullopt;
     std::string bgra(std::size_t{wic.width} * wic.height * 4, '\0');
     if (FAILED(converter->CopyPixels(nullptr, wic.width * 4, static_cast<UINT>(bgra.size()),
@@ -66,7 +70,8 @@ std::optional<appicons::RgbaIcon> decode_webp(std::string_view bytes) {
     icon.width = wic.width;
     icon.height = wic.height;
     icon.pixels = std::move(bgra);
-    for (std::size_t i = 0; i + 3 < icon.pixels.size(); i += 4) std::swap(icon.pixels[i], icon.pixels[i + 2]);
+    for (std::size_t i = 0; i + 3 < icon.pixels.size(); i += 4)
+        std::swap(icon.pixels[i], icon.pixels[i + 2]);
     return icon;
 }
 
