@@ -6,6 +6,7 @@
 #include "appicons/extract.h"
 #include "appicons/image.h"
 #include "appicons/resize.h"
+#include "platform/webp.h"
 #include "support/image_fixtures.h"
 
 namespace kes::appicons {
@@ -68,6 +69,11 @@ TEST(IconImage, EachFormatDecodesFromAFileMadeByATool) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string bytes = image_fixture(c.file);
+#ifdef _WIN32
+        // WebP goes through the Windows Imaging Component, which has no WebP decoder under Wine 8 nor on
+        // a Windows without the WebP image extension; WicDecodesThroughTheSameCalls covers that road.
+        if (c.format == ImageFormat::WebP && !platform::webp_size(bytes)) continue;
+#endif
         EXPECT_EQ(sniff_format(bytes), c.format);
         EXPECT_EQ(image_size(bytes), (ImageSize{c.width, c.height}));
         const auto icon = decode_image(bytes);
@@ -268,6 +274,16 @@ TEST(IconExtract, SizeAndIndexLimits) {
 }
 
 #ifdef _WIN32
+TEST(IconImage, WicDecodesThroughTheSameCalls) {
+    // The WebP road's calls are those of any WIC decoder: a PNG taken that way must match stb's reading.
+    const std::string png = image_fixture("disc48.png");
+    EXPECT_EQ(platform::webp_size(png), (ImageSize{48, 48}));
+    const auto through_wic = platform::decode_webp(png);
+    ASSERT_TRUE(through_wic.has_value());
+    EXPECT_EQ(*through_wic, *decode_image(png));
+    EXPECT_FALSE(platform::decode_webp("not a picture").has_value());
+}
+
 TEST(IconExtract, AWineProgramsIconHasWidthTimesHeightTimesFourBytes) {
     const auto icon = extract_icon_rgba("C:\\windows\\system32\\notepad.exe", 0, 32);
     ASSERT_TRUE(icon.has_value());
