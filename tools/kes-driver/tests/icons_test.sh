@@ -25,10 +25,19 @@ check_eq "$code:$out" "1:no icon for Example.NotListed: no address for the key a
 out=$(run icons fetch Example.Plain --url http://127.0.0.1/a.png 2>&1 | tabbed); code=$?
 check_eq "$code:$out" "1:no icon for Example.Plain: the download failed: not https" "icons fetch over http"
 
+uninstall='Software\Microsoft\Windows\CurrentVersion\Uninstall'
+
 if [ -n "$emulator" ]; then
-    # Every line: key, name, DisplayIcon, location or "-", extracted size or "none"; Wine's own programs
-    # register no DisplayIcon, so only the form is checked.
+    # Wine registers no programs of its own: one entry names Wine's notepad.exe, whose icon the shell
+    # extracts. Every line: key, name, DisplayIcon, location or "-", extracted size or "none".
+    run reg set HKCU "$uninstall\\KesIconTest" DisplayName '"Kes Notepad"' > /dev/null || fail "reg set DisplayName"
+    run reg set HKCU "$uninstall\\KesIconTest" DisplayIcon '"C:\\windows\\system32\\notepad.exe"' > /dev/null ||
+        fail "reg set DisplayIcon"
     out=$(run icons installed | tabbed); code=$?
+    run reg delete HKCU "$uninstall\\KesIconTest" DisplayName > /dev/null
+    run reg delete HKCU "$uninstall\\KesIconTest" DisplayIcon > /dev/null
+    grep -qE '^KesIconTest\|Kes Notepad\|[^|]+\|C:\\windows\\system32\\notepad\.exe,0\|[0-9]+x[0-9]+$' <<< "$out" ||
+        fail "icons installed under Wine: notepad's icon not extracted [$out]"
     check_eq "$code" 0 "icons installed under Wine"
     while IFS= read -r line; do
         [ -z "$line" ] && continue
@@ -41,7 +50,6 @@ fi
 
 export KESTRUNE_SIM_ROOT=$work/sim
 unset USERPROFILE APPDATA PROGRAMDATA LOCALAPPDATA
-uninstall='Software\Microsoft\Windows\CurrentVersion\Uninstall'
 
 # The profile's programs hold no pictures; an icon file registered by the test does, in both views of HKCU.
 run reg set HKCU "$uninstall\\KesIcon" DisplayName '"Kes Icon Tool"' > /dev/null || fail "reg set DisplayName"
