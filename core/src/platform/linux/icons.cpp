@@ -16,8 +16,8 @@ std::optional<appicons::RgbaIcon> extract_icon(std::string_view path, std::int32
                                                std::uint32_t size) {
     // An icon file holds one icon; its entries are the sizes of that icon.
     if (index != 0) return std::nullopt;
-    const auto size = file_size(path);
-    if (!size || *size > kMaxIconFileBytes) return std::nullopt;
+    const auto length = file_size(path);
+    if (!length || *length > kMaxIconFileBytes) return std::nullopt;
     const auto bytes = read_file(path);
     if (!bytes || appicons::sniff_format(*bytes) != appicons::ImageFormat::Ico) return std::nullopt;
     return appicons::decode_ico(*bytes, size);
