@@ -13,6 +13,7 @@ endfunction()
 
 kes_expose_header_dir(fmt /usr/include/fmt)
 kes_expose_header_dir(rapidxml /usr/include/rapidxml)
+kes_expose_header_dir(stb /usr/include/stb)
 
 add_library(kes_third_party INTERFACE)
 target_include_directories(kes_third_party SYSTEM INTERFACE ${KES_THIRD_PARTY_INCLUDE})

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "reg/memory_registry.h"
 #include "support/fakes.h"
 #include "support/jobs.h"
 #include "thread_name.h"
@@ -209,6 +210,15 @@ TEST(JobCatalogue, EachStarterRunsItsWorkAsItsNamedJobUnderItsKind) {
          },
          {"run_winget --version 30", "list_upgrades_run list", "list_upgrades"},
          "ok v1.9.25200"},
+        {kAppsInstalledIcons,
+         [&](auto done) {
+             start_installed_icons(tasks, std::make_shared<reg::MemoryRegistry>(), {{"Example", "X.Example"}}, 24,
+                                   [=](JobOutcome<std::map<std::string, appicons::RgbaIcon>> o) {
+                                       done(text(o.is_ok(), std::to_string(o.value().size())));
+                                   });
+         },
+         {},
+         "ok 0"},
         {kAppsInstall,
          [&](auto done) {
              start_row_job(

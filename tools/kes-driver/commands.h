@@ -50,5 +50,6 @@ int winget_command(const Args& args);
 int junk_command(const Args& args);
 int startup_command(const Args& args);
 int fixit_command(const Args& args);
+int icons_command(const Args& args);
 
 } // namespace kes::driver

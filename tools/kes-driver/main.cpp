@@ -33,7 +33,8 @@ constexpr std::string_view kUsage =
     "winget version|list|upgrades [--lang en|pt-BR] | winget install ID [--lang L] | "
     "winget upgrade ID [SOURCE] [--lang L] | junk measure [--dev-caches] | junk measure --root FOLDER | "
     "junk clean | startup list | "
-    "fixit gpu|memory|bin|icons|explorer|memtest|sfc|internet [--lang en|pt-BR]\n";
+    "fixit gpu|memory|bin|icons|explorer|memtest|sfc|internet [--lang en|pt-BR] | "
+    "icons installed | icons fetch KEY [--url URL]\n";
 
 struct Command {
     std::string_view name;
@@ -70,6 +71,7 @@ constexpr Command kCommands[] = {
     {"junk", junk_command},
     {"startup", startup_command},
     {"fixit", fixit_command},
+    {"icons", icons_command},
 };
 
 } // namespace

@@ -49,6 +49,17 @@ void start_apps_scan(const tasks::Tasks& tasks, bridge::apps::RunnerFactory make
         std::move(continuation));
 }
 
+void start_installed_icons(const tasks::Tasks& tasks, std::shared_ptr<reg::Registry> registry,
+                           std::vector<appicons::AppRow> rows, std::uint32_t size,
+                           Continuation<std::map<std::string, appicons::RgbaIcon>> continuation) {
+    spawn(
+        tasks, kAppsInstalledIcons, std::nullopt,
+        [registry, rows = std::move(rows), size](JobContext&) {
+            return appicons::scan_installed(*registry, rows, size);
+        },
+        std::move(continuation));
+}
+
 void start_row_job(const tasks::Tasks& tasks, bridge::apps::RunnerFactory make_runner, RowJob row,
                    Continuation<bridge::apps::InstallOutcome> continuation) {
     const JobDef& job = row.install ? kAppsInstall : kAppsUpdate;

@@ -6,12 +6,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "appicons/installed.h"
 #include "appicons/rgba_icon.h"
 #include "automem.h"
 #include "bridge/advanced_provider.h"
@@ -98,6 +100,10 @@ struct RowJob {
 
 void start_apps_scan(const tasks::Tasks& tasks, bridge::apps::RunnerFactory make_runner,
                      Continuation<AppsScan> continuation);
+// "apps_installed_icons": the installed programs' icons for the update list's rows, by package id.
+void start_installed_icons(const tasks::Tasks& tasks, std::shared_ptr<reg::Registry> registry,
+                           std::vector<appicons::AppRow> rows, std::uint32_t size,
+                           Continuation<std::map<std::string, appicons::RgbaIcon>> continuation);
 // "apps_install" for an install, "apps_update" otherwise.
 void start_row_job(const tasks::Tasks& tasks, bridge::apps::RunnerFactory make_runner, RowJob row,
                    Continuation<bridge::apps::InstallOutcome> continuation);

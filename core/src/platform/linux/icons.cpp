@@ -1,0 +1,26 @@
+#include "platform/icons.h"
+
+#include "appicons/image.h"
+#include "platform/files.h"
+
+namespace kes::platform {
+
+namespace {
+
+// Far above any real icon file; a larger file is not read.
+constexpr std::uint64_t kMaxIconFileBytes = 4 * 1024 * 1024;
+
+} // namespace
+
+std::optional<appicons::RgbaIcon> extract_icon(std::string_view path, std::int32_t index,
+                                               std::uint32_t size) {
+    // An icon file holds one icon; its entries are the sizes of that icon.
+    if (index != 0) return std::nullopt;
+    const auto length = file_size(path);
+    if (!length || *length > kMaxIconFileBytes) return std::nullopt;
+    const auto bytes = read_file(path);
+    if (!bytes || appicons::sniff_format(*bytes) != appicons::ImageFormat::Ico) return std::nullopt;
+    return appicons::decode_ico(*bytes, size);
+}
+
+} // namespace kes::platform

@@ -1,0 +1,78 @@
+#include "platform/webp.h"
+
+#include <windows.h>
+
+#include <wincodec.h>
+
+#include "platform/win/com.h"
+
+namespace kes::platform {
+
+namespace {
+
+using win::ComPtr;
+
+// The first frame of the picture through the Windows Imaging Component, with its size.
+struct WicFrame {
+    ComPtr<IWICImagingFactory> factory;
+    ComPtr<IWICStream> stream;
+    ComPtr<IWICBitmapDecoder> decoder;
+    ComPtr<IWICBitmapFrameDecode> frame;
+    UINT width = 0;
+    UINT height = 0;
+};
+
+bool open_frame(std::string_view bytes, WicFrame& wic) {
+    if (bytes.size() > MAXDWORD) return false;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IWICImagingFactory, wic.factory.out_void())))
+        return false;
+    if (FAILED(wic.factory->CreateStream(reinterpret_cast<IWICStream**>(wic.stream.out_void()))))
+        return false;
+    auto* data = reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data()));
+    if (FAILED(wic.stream->InitializeFromMemory(data, static_cast<DWORD>(bytes.size())))) return false;
+    if (FAILED(wic.factory->CreateDecoderFromStream(
+            wic.stream.operator->(), nullptr, WICDecodeMetadataCacheOnDemand,
+            reinterpret_cast<IWICBitmapDecoder**>(wic.decoder.out_void()))))
+        return false;
+    if (FAILED(wic.decoder->GetFrame(0, reinterpret_cast<IWICBitmapFrameDecode**>(wic.frame.out_void()))))
+        return false;
+    return SUCCEEDED(wic.frame->GetSize(&wic.width, &wic.height)) && wic.width > 0 && wic.height > 0;
+}
+
+} // namespace
+
+std::optional<appicons::ImageSize> webp_size(std::string_view bytes) {
+    const win::ComApartment apartment;
+    WicFrame wic;
+    if (!open_frame(bytes, wic)) return std::nullopt;
+    return appicons::ImageSize{wic.width, wic.height};
+}
+
+std::optional<appicons::RgbaIcon> decode_webp(std::string_view bytes) {
+    const win::ComApartment apartment;
+    WicFrame wic;
+    if (!open_frame(bytes, wic) || wic.width > appicons::kMaxDecodeSide ||
+        wic.height > appicons::kMaxDecodeSide)
+        return std::nullopt;
+    ComPtr<IWICFormatConverter> converter;
+    if (FAILED(wic.factory->CreateFormatConverter(
+            reinterpret_cast<IWICFormatConverter**>(converter.out_void()))))
+        return std::nullopt;
+    if (FAILED(converter->Initialize(wic.frame.operator->(), GUID_WICPixelFormat32bppBGRA,
+                                     WICBitmapDitherTypeNone, nullptr, 0.0, WICBitmapPaletteTypeCustom)))
+        return std::nullopt;
+    std::string bgra(std::size_t{wic.width} * wic.height * 4, '\0');
+    if (FAILED(converter->CopyPixels(nullptr, wic.width * 4, static_cast<UINT>(bgra.size()),
+                                     reinterpret_cast<BYTE*>(bgra.data()))))
+        return std::nullopt;
+    appicons::RgbaIcon icon;
+    icon.width = wic.width;
+    icon.height = wic.height;
+    icon.pixels = std::move(bgra);
+    for (std::size_t i = 0; i + 3 < icon.pixels.size(); i += 4)
+        std::swap(icon.pixels[i], icon.pixels[i + 2]);
+    return icon;
+}
+
+} // namespace kes::platform
