@@ -20,29 +20,15 @@ bool is_alphanumeric(char32_t c);
 bool is_white_space(char32_t c);
 // The text without white space at either end.
 std::string_view trim(std::string_view text);
-// The text without white space at either end.
-std::string_view trim(std::string_view text);
-
-} // namespace kes::unicode
-
-namespace kes::unicode {
-
-// The White_Space property.
-bool is_white_space(char32_t c);
-// The text without white space at either end.
-std::string_view trim(std::string_view text);
-
 // Appends the full case folding of c (CaseFolding.txt, statuses C and F; one to three code points).
 void append_case_fold(std::u32string& out, char32_t c);
 // The canonical combining class of c; 0 for a starter.
 std::uint8_t combining_class(char32_t c);
 // Canonical decomposition (NFD), marks put in canonical order.
 std::u32string nfd(std::u32string_view text);
-// The White_Space property.
-bool is_white_space(char32_t c);
-// The text without white space at either end.
-std::string_view trim(std::string_view text);
 // East Asian Width Wide or Fullwidth.
 bool is_east_asian_wide(char32_t c);
+// Whether text begins with prefix, letters A to Z of text compared as lower case; prefix is lower case.
+bool starts_with_ascii_lower(std::string_view text, std::string_view prefix);
 
 } // namespace kes::unicode

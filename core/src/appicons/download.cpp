@@ -42,18 +42,8 @@ constexpr std::array<KnownIcon, 15> kIconTable = {{
     {"SumatraPDF.SumatraPDF", "https://www.sumatrapdfreader.org/favicon.ico"},
 }};
 
-bool ascii_lower_starts_with(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
-
 bool is_https(std::string_view url) {
-    return ascii_lower_starts_with(url, "https://");
+    return unicode::starts_with_ascii_lower(url, "https://");
 }
 
 bool is_ascii_letter(char c) {

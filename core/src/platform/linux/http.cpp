@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "unicode.h"
+
 namespace kes::platform {
 
 namespace {
@@ -18,16 +20,6 @@ constexpr std::size_t kHeldBytes = 65'536;
 void init_curl_once() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool starts_with_ascii_lower(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
 }
 
 std::string trimmed(std::string_view text) {
@@ -146,9 +138,9 @@ private:
                     : static_cast<std::uint32_t>(std::atoi(trimmed(line.substr(space + 1)).c_str()));
             self->location.reset();
             self->content_length.reset();
-        } else if (starts_with_ascii_lower(line, "location:")) {
+        } else if (unicode::starts_with_ascii_lower(line, "location:")) {
             self->location = trimmed(line.substr(9));
-        } else if (starts_with_ascii_lower(line, "content-length:")) {
+        } else if (unicode::starts_with_ascii_lower(line, "content-length:")) {
             self->content_length = trimmed(line.substr(15));
         } else if (trimmed(line).empty() && self->status >= 200) {
             self->headers_done_ = true;
@@ -196,7 +188,7 @@ public:
 
     Result<appicons::HttpResponse, FetchError> get(std::string_view url, std::chrono::nanoseconds phase,
                                                    std::chrono::nanoseconds overall) override {
-        if (!starts_with_ascii_lower(url, "https://")) return fail(FetchError{"not an https address", false});
+        if (!unicode::starts_with_ascii_lower(url, "https://")) return fail(FetchError{"not an https address", false});
         auto transfer = std::make_unique<Transfer>();
         if (!transfer->start(std::string(url), ca_file_, phase, overall))
             return fail(FetchError{"the request couldn't be made", false});
