@@ -111,8 +111,12 @@ i18n::Msg clean_cpu_name(std::string_view raw) {
 }
 
 i18n::Msg cpu_name(reg::Registry& registry) {
+    return cpu_name(registry, system::paths::env_var("PROCESSOR_IDENTIFIER"));
+}
+
+i18n::Msg cpu_name(reg::Registry& registry, const std::optional<std::string>& identifier) {
     if (const auto brand = read_reg_text(registry, kProcessorKey, "ProcessorNameString")) return clean_cpu_name(*brand);
-    return clean_cpu_name(system::paths::env_var("PROCESSOR_IDENTIFIER").value_or(""));
+    return clean_cpu_name(identifier.value_or(""));
 }
 
 std::optional<std::string> usable_gpu_name(const std::vector<std::string>& texts, std::size_t& position) {

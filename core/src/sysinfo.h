@@ -24,6 +24,8 @@ std::optional<std::string> read_reg_text(reg::Registry& registry, std::string_vi
 std::string strip_trademarks(std::string_view text);
 i18n::Msg clean_cpu_name(std::string_view raw);
 i18n::Msg cpu_name(reg::Registry& registry);
+// The registry's processor name, else the PROCESSOR_IDENTIFIER value given.
+i18n::Msg cpu_name(reg::Registry& registry, const std::optional<std::string>& identifier);
 // The first usable adapter text from position on, cleaned; position moves past it.
 std::optional<std::string> usable_gpu_name(const std::vector<std::string>& texts, std::size_t& position);
 i18n::Msg gpu_name(reg::Registry& registry);

@@ -91,6 +91,16 @@ TEST(SysinfoCpu, RegistryBeforeEnvironment) {
     EXPECT_EQ(shown(cpu_name(registry)), "Intel Core i7-8700");
 }
 
+TEST(SysinfoCpu, IdentifierOnlyWhenTheRegistryNamesNone) {
+    reg::MemoryRegistry registry;
+    const std::string identifier = "Intel64  Family 6 Model 158 Stepping 10, GenuineIntel";
+    EXPECT_EQ(shown(cpu_name(registry, identifier)), "Intel64 Family 6 Model 158 Stepping 10, GenuineIntel");
+    EXPECT_EQ(shown(cpu_name(registry, std::nullopt)), "Unknown processor");
+    ASSERT_TRUE(registry.set_value(Hive::LocalMachine, kCpu, "ProcessorNameString",
+                                   text(u"AMD Ryzen 5 3600 6-Core Processor")).ok());
+    EXPECT_EQ(shown(cpu_name(registry, identifier)), "AMD Ryzen 5 3600");
+}
+
 TEST(SysinfoGpu, PicksTheFirstDiscreteUsableAdapter) {
     const struct {
         std::vector<std::pair<const char*, std::u16string>> adapters;

@@ -8,3 +8,6 @@ int run_main_window_tests(int argc, char** argv);
 int run_globals_tests(int argc, char** argv);
 int run_page_globals_tests(int argc, char** argv);
 int run_shell_tests(int argc, char** argv);
+int run_hardware_details_tests(int argc, char** argv);
+int run_hardware_names_tests(int argc, char** argv);
+int run_popular_apps_tests(int argc, char** argv);
