@@ -3,10 +3,13 @@
 #include <cmath>
 #include <exception>
 
+#include "automem.h"
 #include "cleanup/run.h"
 #include "logging.h"
 #include "panic.h"
+#include "platform/process.h"
 #include "power_settings.h"
+#include "system/proc.h"
 #include "tweaks/apply.h"
 
 namespace kes::optimizer {
@@ -299,6 +302,38 @@ OptimizeResult run(const tweaks::TweakCatalogue& catalogue, const OptimizeHooks&
     wrap_up(result);
     progress(6, Msg::text("Done"));
     return result;
+}
+
+namespace {
+
+constexpr std::string_view kRestorePointScript =
+    "Checkpoint-Computer -Description 'Kestrune' -RestorePointType MODIFY_SETTINGS -ErrorAction Stop";
+
+bool make_restore_point(Ctx& ctx) {
+    system::proc::Cmd cmd = system::proc::powershell_cmd(std::string(kRestorePointScript));
+    cmd.timeout = system::proc::TimeLimit{300, 0};
+    const auto run = ctx.runner->run_capture(cmd);
+    return run.ok() && run->exit_code == 0;
+}
+
+MemoryFreed free_memory(Ctx& ctx) {
+    auto processes = automem::make_platform_process_memory();
+    const automem::FreeMemoryResult freed =
+        automem::free_memory_now(*processes, platform::process_id(), *ctx.clock);
+    if (!freed.trimming_supported)
+        logging::info(kTarget, "This build can't empty other programs' working sets, so no "
+                                             "program was trimmed");
+    return {freed.trimmed, freed.freed};
+}
+
+} // namespace
+
+OptimizeHooks machine_hooks(Ctx ctx, i18n::Lang lang) {
+    OptimizeHooks hooks{ctx, {}, {}, {}};
+    hooks.make_restore_point = [ctx]() mutable -> StepResult<bool> { return make_restore_point(ctx); };
+    hooks.free_memory = [ctx]() mutable -> StepResult<MemoryFreed> { return free_memory(ctx); };
+    hooks.clean_junk = [ctx, lang]() mutable { return clean_junk(ctx, lang); };
+    return hooks;
 }
 
 } // namespace kes::optimizer

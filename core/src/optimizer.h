@@ -64,6 +64,9 @@ inline constexpr std::uint8_t kFailureBooked = 255;
 
 // The clean-junk step: the junk clean-up in delete mode, its labels rendered in lang.
 StepResult<std::optional<JunkSummary>> clean_junk(Ctx& ctx, i18n::Lang lang);
+// The machine's own steps: a restore point through PowerShell (at most 5 minutes), the memory release
+// over the running programs, and the junk clean-up.
+OptimizeHooks machine_hooks(Ctx ctx, i18n::Lang lang);
 
 OptimizeResult run(const tweaks::TweakCatalogue& catalogue, const OptimizeHooks& hooks,
                    const Progress& progress, bool make_restore_point_first);

@@ -1,41 +1,16 @@
 #include <fmt/format.h>
 
-#include "automem.h"
 #include "commands.h"
 #include "history.h"
 #include "i18n/numbers.h"
 #include "optimizer.h"
-#include "platform/process.h"
 #include "platform/services.h"
-#include "system/proc.h"
 #include "ui_queue.h"
 #include "undo.h"
 
 namespace kes::driver {
 
 namespace {
-
-using optimizer::StepResult;
-
-constexpr std::string_view kRestorePointScript =
-    "Checkpoint-Computer -Description 'Kestrune' -RestorePointType MODIFY_SETTINGS -ErrorAction Stop";
-
-bool make_restore_point(Ctx& ctx) {
-    system::proc::Cmd cmd = system::proc::powershell_cmd(std::string(kRestorePointScript));
-    cmd.timeout = system::proc::TimeLimit{300, 0};
-    const auto run = ctx.runner->run_capture(cmd);
-    return run.ok() && run->exit_code == 0;
-}
-
-optimizer::MemoryFreed free_memory(Ctx& ctx) {
-    auto processes = automem::make_platform_process_memory();
-    const automem::FreeMemoryResult freed =
-        automem::free_memory_now(*processes, platform::process_id(), *ctx.clock);
-    if (!freed.trimming_supported) {
-        fmt::print("This build can't empty other programs' working sets, so no program was trimmed.\n");
-    }
-    return {freed.trimmed, freed.freed};
-}
 
 void print_lines(std::string_view heading, const std::vector<i18n::SizedMsg>& lines, i18n::Lang lang) {
     if (lines.empty()) return;
@@ -72,9 +47,7 @@ int optimize_command(const Args& args) {
     const auto lang = lang_flag(args, 2, restore_point);
     if (!lang) return usage();
     Ctx ctx = driver_ctx(args);
-    optimizer::OptimizeHooks hooks{ctx, [&]() -> StepResult<bool> { return make_restore_point(ctx); },
-                                   [&]() -> StepResult<optimizer::MemoryFreed> { return free_memory(ctx); },
-                                   [&]() { return optimizer::clean_junk(ctx, *lang); }};
+    const optimizer::OptimizeHooks hooks = optimizer::machine_hooks(ctx, *lang);
     const auto progress = [&](unsigned step, const i18n::Msg& text) {
         fmt::print("[{}] {}\n", step, i18n::render(text, *lang));
         std::fflush(stdout);

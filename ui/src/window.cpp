@@ -186,9 +186,8 @@ bool check_autostart(Ctx& ctx, bool auto_on, bool elevated_as_other_user) {
 void install_shell_callbacks(const std::shared_ptr<shell::Shell>& shell) {
     globals::SharedGlobals& shared = *shell->window.globals;
     shared.homeBridge.installRunOptimization([shell] {
-        start_flow::on_run_optimization(shell, [](bool restore_point) {
-            not_built_yet(fmt::format("the optimisation job (restore point first: {})", restore_point ? "yes" : "no"));
-        });
+        start_flow::on_run_optimization(
+            shell, [shell](bool restore_point) { start_flow::start_optimization_job(shell, restore_point); });
     });
     shared.homeBridge.installOpenStartupPage([shell] { start_flow::on_open_startup_page(*shell); });
     const auto reopen = [shell] { shell::reopen_as_admin(*shell); };

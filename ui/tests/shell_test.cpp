@@ -13,12 +13,14 @@
 
 #include "fixed_spi.h"
 #include "globals/shared_globals.h"
+#include "log_capture.h"
 #include "platform/services.h"
 #include "pyjson.h"
 #include "settings.h"
 #include "shell.h"
 #include "start_flow.h"
 #include "suites.h"
+#include "ui_poster.h"
 
 using kes::ui::shell::Page;
 using kes::ui::shell::Shell;
@@ -40,18 +42,21 @@ struct World {
     std::shared_ptr<FixedSpi> spi;
     std::shared_ptr<Shell> shell;
 
+    std::shared_ptr<kes::ui::QtUiPoster> poster = std::make_shared<kes::ui::QtUiPoster>();
+
     explicit World(bool animations = true, const char* settings = "{}", bool elevated = false) {
+        poster->open();
         qputenv("KESTRUNE_SIM_ROOT", root.path().toUtf8());
         globals.init();
         globals.attach(engine);
         engine.load(QUrl("qrc:/Kestrune/window/MainWindow.qml"));
         const auto services = kes::platform::make_services();
-        kes::Ctx ctx = kes::platform::make_ctx(services, kDataDir, nullptr);
+        kes::Ctx ctx = kes::platform::make_ctx(services, kDataDir, poster);
         spi = std::make_shared<FixedSpi>(animations);
         ctx.spi = spi;
         (void)ctx.fs->create_dir_all(kDataDir);
         shell = std::make_shared<Shell>(ctx, "", kes::ui::shell::WindowRef{window(), &globals},
-                                        std::make_shared<kes::tasks::Tasks>(nullptr), object_of(settings),
+                                        std::make_shared<kes::tasks::Tasks>(poster), object_of(settings),
                                         elevated, false);
         kes::ui::shell::install_window_handlers(shell);
         kes::ui::shell::install_dialog_handlers(shell);
@@ -391,22 +396,30 @@ private slots:
         QTest::addColumn<QString>("ended"); // "quit", or "-" when the program keeps running
         const QString offer = "Run the full optimization?";
         const QString restore = "Create a restore point first? (recommended)";
-        const QString busy = "Another change is still being made on a different page. Please wait for it to finish, "
-                             "then try again.";
-        QTest::newRow("a change runs") << false << "{}" << true << true << QStringList{"ok"} << QStringList{busy}
-                                       << "-" << "-";
-        QTest::newRow("elevated, create") << true << "{}" << false << true << QStringList{"create"}
-                                          << QStringList{restore} << "true" << "-";
-        QTest::newRow("elevated, dismissed") << true << "{}" << false << true << QStringList{"skip"}
-                                             << QStringList{restore} << "false" << "-";
+        const QString busy =
+            "Another change is still being made on a different page. Please wait for it to finish, "
+            "then try again.";
+        QTest::newRow("a change runs")
+            << false << "{}" << true << true << QStringList{"ok"} << QStringList{busy} << "-"
+            << "-";
+        QTest::newRow("elevated, create")
+            << true << "{}" << false << true << QStringList{"create"} << QStringList{restore} << "true"
+            << "-";
+        QTest::newRow("elevated, dismissed")
+            << true << "{}" << false << true << QStringList{"skip"} << QStringList{restore} << "false"
+            << "-";
         QTest::newRow("offer answered before") << false << "{\"admin_offer_answered\": 1}" << false << true
-                                               << QStringList{} << QStringList{} << "false" << "-";
-        QTest::newRow("continue without") << false << "{}" << false << true << QStringList{"continue"}
-                                          << QStringList{offer} << "false" << "-";
-        QTest::newRow("reopen") << false << "{}" << false << true << QStringList{"reopen"} << QStringList{offer}
-                                << "-" << "quit";
-        QTest::newRow("reopen refused by the prompt") << false << "{}" << false << false << QStringList{"reopen"}
-                                                      << QStringList{offer} << "-" << "-";
+                                               << QStringList{} << QStringList{} << "false"
+                                               << "-";
+        QTest::newRow("continue without")
+            << false << "{}" << false << true << QStringList{"continue"} << QStringList{offer} << "false"
+            << "-";
+        QTest::newRow("reopen") << false << "{}" << false << true << QStringList{"reopen"}
+                                << QStringList{offer} << "-"
+                                << "quit";
+        QTest::newRow("reopen refused by the prompt")
+            << false << "{}" << false << false << QStringList{"reopen"} << QStringList{offer} << "-"
+            << "-";
     }
 
     void the_optimisation_start_flow() {
@@ -446,6 +459,30 @@ private slots:
         const bool offered = titles.value(0) == "Run the full optimization?";
         QCOMPARE(kes::settings::truthy(kes::settings::load(*shell.ctx.fs, kDataDir), "admin_offer_answered"),
                  offered);
+    }
+
+    // Until the Home page starts it, the flow's continuation runs the optimisation as a change job.
+    void the_continuation_runs_the_optimisation_as_a_change_job() {
+        World world;
+        LogCapture::instance().take();
+        const auto& registry = world.shell->tasks->registry();
+        const auto other = registry->add(kes::tasks::JobKind::Change);
+        kes::ui::start_flow::start_optimization_job(world.shell, false);
+        QCOMPARE(
+            world.globals.dialogBridge.dialog().title,
+            QString("Another change is still being made on a different page. Please wait for it to finish, "
+                    "then try again."));
+        QCOMPARE(registry->changes_running(), std::size_t(1));
+        registry->remove(other);
+        kes::ui::start_flow::start_optimization_job(world.shell, false);
+        QCOMPARE(registry->changes_running(), std::size_t(1));
+        QTRY_VERIFY_WITH_TIMEOUT(!registry->jobs_running(), 60000);
+        QStringList finished;
+        for (const auto& record : LogCapture::instance().take())
+            if (record.message.rfind("Optimisation finished:", 0) == 0)
+                finished << QString::fromStdString(record.message);
+        QCOMPARE(finished.size(), 1);
+        QVERIFY2(finished[0].contains("failed steps 0"), qPrintable(finished[0]));
     }
 
     void reopening_is_refused_while_work_runs_data() {
