@@ -2,6 +2,7 @@
 
 #include "reg/codec.h"
 #include "startup.h"
+#include "unicode.h"
 #include "utf.h"
 
 namespace kes::automem {
@@ -107,14 +108,6 @@ bool is_separator(char c) {
     return c == '\\' || c == '/';
 }
 
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 reg::Bytes reg_sz(std::string_view text) {
     reg::Bytes data;
     for (char16_t unit : utf::to_utf16(text)) {
@@ -163,7 +156,7 @@ bool is_autostart_path(std::string_view path) {
     if (is_separator(path[0]) && is_separator(path[1])) return false;
     if (path[1] != ':' || !is_separator(path[2])) return false;
     if (path.find('"') != std::string_view::npos) return false;
-    return ascii_lower(path).ends_with(".exe");
+    return unicode::ascii_lower(path).ends_with(".exe");
 }
 
 std::string autostart_command(std::string_view path) {
@@ -190,8 +183,8 @@ bool autostart_enabled(AutostartValue& value) {
 
 bool is_own_autostart_entry(std::string_view name, std::uint8_t scope, std::string_view approval_name,
                             std::string_view command) {
-    return ascii_lower(name) == ascii_lower(kRunValueName) && scope == 0 && approval_name == "Run" &&
-           ascii_lower(command).find(kBackgroundArg) != std::string::npos;
+    return unicode::ascii_lower(name) == unicode::ascii_lower(kRunValueName) && scope == 0 && approval_name == "Run" &&
+           unicode::ascii_lower(command).find(kBackgroundArg) != std::string::npos;
 }
 
 } // namespace kes::automem

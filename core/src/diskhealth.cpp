@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "unicode.h"
 #include "utf.h"
 
 namespace kes::diskhealth {
@@ -234,14 +235,6 @@ std::uint8_t byte_at(std::string_view log, std::size_t offset) {
 constexpr u128 kMaxU128 = ~u128{0};
 constexpr std::uint8_t kRiskBits = 0x1D; // spare, reliability, read-only, volatile backup; not temperature
 
-std::string lower_ascii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
-
 } // namespace
 
 DiskHealth health_from_log(std::string_view log, std::string model) {
@@ -290,7 +283,7 @@ DiskHealth check_disk(system::proc::ProcessRunner& runner, DeviceService& device
     const PowershellHealth reported = powershell_health(runner, disk);
     health.health_status = reported.health_status;
     if (health.media == MediaKind::Unknown && reported.media_type) {
-        const std::string media = lower_ascii(*reported.media_type);
+        const std::string media = unicode::ascii_lower(*reported.media_type);
         if (media == "ssd") health.media = MediaKind::Ssd;
         if (media == "hdd") health.media = MediaKind::Hdd;
     }
@@ -299,7 +292,7 @@ DiskHealth check_disk(system::proc::ProcessRunner& runner, DeviceService& device
 }
 
 DriveVerdict verdict(const DiskHealth& health) {
-    const std::string status = lower_ascii(health.health_status.value_or(""));
+    const std::string status = unicode::ascii_lower(health.health_status.value_or(""));
     if (!health.has_health_log && status != "unhealthy" && status != "healthy" && status != "warning") {
         return DriveVerdict::Unknown;
     }

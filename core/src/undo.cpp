@@ -12,6 +12,7 @@
 #include "system/power.h"
 #include "tweaks/allowlist.h"
 #include "tweaks/apply.h"
+#include "unicode.h"
 
 namespace kes::optimizer {
 
@@ -72,14 +73,6 @@ bool truthy_field(const JsonObject& object, std::string_view key) {
 bool is_json_bool(const JsonObject& object, std::string_view key, bool wanted) {
     const JsonValue* value = object.find(key);
     return value && tweaks::allowlist::json_equal(*value, JsonValue(wanted));
-}
-
-std::string ascii_lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
 }
 
 Result<reg::Hive, UndoError> hive_field(const JsonObject& op) {
@@ -224,7 +217,7 @@ UndoOutcome replay_power(PowerControl* power, const JsonObject& op) {
 UndoOutcome replay_power_ac_mode(PowerControl* power, const JsonObject& op) {
     const std::string* previous = plain_field(op, "previous");
     if (!previous) return failed("malformed undo op");
-    const std::uint32_t code = power ? power->set_ac_power_mode(ascii_lower(*previous)) : kNoPowerFunction;
+    const std::uint32_t code = power ? power->set_ac_power_mode(unicode::ascii_lower(*previous)) : kNoPowerFunction;
     if (code == 0) return ok();
     if (code == kAccessDenied) return needs_admin("putting the power mode back needs admin");
     return failed("could not put the plugged-in power mode back");
@@ -233,7 +226,7 @@ UndoOutcome replay_power_ac_mode(PowerControl* power, const JsonObject& op) {
 UndoOutcome replay_power_ac_index(Ctx& ctx, const JsonObject& op) {
     const std::string* stored_scheme = plain_field(op, "scheme");
     if (!stored_scheme) return failed("malformed undo op");
-    const std::string scheme = ascii_lower(*stored_scheme);
+    const std::string scheme = unicode::ascii_lower(*stored_scheme);
     if (!ctx.machine->is_admin()) return needs_admin("putting the power values back needs admin");
     PowerControl* power = ctx.power.get();
     for (const JsonValue& item : items_of(op.find("values"))) {

@@ -28,6 +28,8 @@ std::uint8_t combining_class(char32_t c);
 std::u32string nfd(std::u32string_view text);
 // East Asian Width Wide or Fullwidth.
 bool is_east_asian_wide(char32_t c);
+// The text with the letters A to Z in lower case; every other byte as it is.
+std::string ascii_lower(std::string_view text);
 // Whether text begins with prefix, letters A to Z of text compared as lower case; prefix is lower case.
 bool starts_with_ascii_lower(std::string_view text, std::string_view prefix);
 

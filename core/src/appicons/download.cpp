@@ -64,17 +64,9 @@ bool has_scheme(std::string_view text) {
     return false;
 }
 
-std::string ascii_lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
-
 // Windows opens a device, not a file, for these names whatever extension follows.
 bool is_device_name(std::string_view stem) {
-    const std::string lower = ascii_lower(stem);
+    const std::string lower = unicode::ascii_lower(stem);
     if (lower == "con" || lower == "prn" || lower == "aux" || lower == "nul") return true;
     return lower.size() == 4 && (lower.starts_with("com") || lower.starts_with("lpt")) && lower[3] >= '1' &&
            lower[3] <= '9';
@@ -179,7 +171,7 @@ std::string next_address(std::string_view current, std::string_view location) {
     if (has_scheme(location)) return std::string(location);
     const std::size_t separator = current.find("://");
     const std::string scheme =
-        separator == std::string_view::npos ? "https" : ascii_lower(current.substr(0, separator));
+        separator == std::string_view::npos ? "https" : unicode::ascii_lower(current.substr(0, separator));
     const std::string_view rest =
         separator == std::string_view::npos ? current : current.substr(separator + 3);
     const std::size_t authority_end = std::min(rest.find_first_of("/?#"), rest.size());

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "system/paths.h"
+#include "unicode.h"
 
 namespace kes::system::power {
 
@@ -32,13 +33,6 @@ bool has_guid_shape(std::string_view text) {
         if (!fits) return false;
     }
     return true;
-}
-
-std::string ascii_lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return lower;
 }
 
 } // namespace
@@ -96,7 +90,7 @@ std::optional<std::string> PowercfgPower::active_scheme() {
     if (!ok) return std::nullopt;
     const auto guids = find_guids(text);
     if (guids.empty()) return std::nullopt;
-    return ascii_lower(guids.front());
+    return unicode::ascii_lower(guids.front());
 }
 
 std::vector<std::string> PowercfgPower::list_schemes() {
@@ -104,7 +98,7 @@ std::vector<std::string> PowercfgPower::list_schemes() {
     if (!ok) return {};
     std::vector<std::string> schemes;
     for (const std::string& guid : find_guids(text)) {
-        std::string lower = ascii_lower(guid);
+        std::string lower = unicode::ascii_lower(guid);
         if (std::find(schemes.begin(), schemes.end(), lower) == schemes.end())
             schemes.push_back(std::move(lower));
     }

@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include "unicode.h"
+
 namespace kes::tweaks::allowlist {
 
 namespace {
@@ -48,14 +50,6 @@ constexpr std::string_view kProcessorSettings[] = {
 constexpr std::int64_t kU32Max = std::numeric_limits<std::uint32_t>::max();
 constexpr std::int64_t kI32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kI32Max = std::numeric_limits<std::int32_t>::max();
-
-std::string ascii_lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
 
 template <std::size_t N> bool one_of(std::string_view text, const std::string_view (&choices)[N]) {
     return std::find(std::begin(choices), std::end(choices), text) != std::end(choices);
@@ -245,7 +239,7 @@ Field<RegOp> read_reg_op(const JsonValue& value) {
         if (!fits) return fail(fits.error());
         type = *int_field(*op, "type");
     }
-    return RegOp{{*hive, ascii_lower(**path), ascii_lower(**name)}, *existed, type};
+    return RegOp{{*hive, unicode::ascii_lower(**path), unicode::ascii_lower(**name)}, *existed, type};
 }
 
 // A value that existed is restored only with a type the catalogue writes at that value.
@@ -258,11 +252,11 @@ Check type_written_there(const Allowlist& list, const RegOp& op) {
 }
 
 bool is_startup_key(std::string_view lower_path) {
-    const std::string prefix = ascii_lower(kStartupApproved) + "\\";
+    const std::string prefix = unicode::ascii_lower(kStartupApproved) + "\\";
     if (!lower_path.starts_with(prefix)) return false;
     const std::string_view subkey = lower_path.substr(prefix.size());
     return std::any_of(std::begin(kStartupSubkeys), std::end(kStartupSubkeys),
-                       [&](std::string_view name) { return subkey == ascii_lower(name); });
+                       [&](std::string_view name) { return subkey == unicode::ascii_lower(name); });
 }
 
 // The startup switch stores each approval value it changes, binary data of a fixed size.
@@ -304,7 +298,7 @@ Check check_reg_flag(const Allowlist& list, const JsonObject& op) {
     }
     const JsonValue* old = op.find("old");
     if (old && !old->is_null() && !old->as_str()) return wrong("old", "null or a string");
-    const ListEntryRef ref{*hive, ascii_lower(**path), ascii_lower(**name), **key};
+    const ListEntryRef ref{*hive, unicode::ascii_lower(**path), unicode::ascii_lower(**name), **key};
     if (list.list_entries.contains(ref)) return {};
     return fail(fmt::format("entry \"{}\" of {}\\{} value \"{}\" is not one any tweak sets", ref.entry,
                             hive_text(ref.hive), ref.path, ref.name));
@@ -355,14 +349,14 @@ Check check_power(const JsonObject& op) {
     const JsonValue* created = op.find("created");
     if (!created || created->is_null()) return {};
     const std::string* text = plain(*created);
-    if (text && ascii_lower(*text) == kDuplicateScheme) return {};
+    if (text && unicode::ascii_lower(*text) == kDuplicateScheme) return {};
     return wrong("created", "null or the program's own copy of the high-performance plan");
 }
 
 Check check_power_ac_mode(const JsonObject& op) {
     auto previous = plain_field(op, "previous");
     if (!previous) return fail(previous.error());
-    if (one_of(ascii_lower(**previous), kPowerModes)) return {};
+    if (one_of(unicode::ascii_lower(**previous), kPowerModes)) return {};
     return wrong("previous", "a power-mode identifier");
 }
 
@@ -452,16 +446,16 @@ Allowlist build(const TweakCatalogue& catalogue) {
         for (const TweakStep& step : entry->steps) {
             if (const auto* value = std::get_if<RegistryValue>(&step)) {
                 const bool dword = std::holds_alternative<std::uint32_t>(value->data);
-                list.registry_values[{value->hive, ascii_lower(value->path), ascii_lower(value->name)}] |=
+                list.registry_values[{value->hive, unicode::ascii_lower(value->path), unicode::ascii_lower(value->name)}] |=
                     type_bit(dword ? reg::kRegDword : reg::kRegSz);
             } else if (const auto* item = std::get_if<ListEntry>(&step)) {
                 list.list_entries.insert(
-                    {item->hive, ascii_lower(item->path), ascii_lower(item->name), std::string(item->entry)});
+                    {item->hive, unicode::ascii_lower(item->path), unicode::ascii_lower(item->name), std::string(item->entry)});
             }
         }
     }
     for (std::string_view name : kMouseValueNames) {
-        const RegValueRef ref{Hive::CurrentUser, ascii_lower(kMouseKey), ascii_lower(name)};
+        const RegValueRef ref{Hive::CurrentUser, unicode::ascii_lower(kMouseKey), unicode::ascii_lower(name)};
         list.registry_values[ref] |= type_bit(reg::kRegSz); // the mouse step writes strings
         list.mouse_values.insert(ref);
     }

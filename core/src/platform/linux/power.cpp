@@ -15,6 +15,7 @@
 #include "platform/linux/sim_state.h"
 #include "pyjson.h"
 #include "system/paths.h"
+#include "unicode.h"
 
 namespace kes::system::power {
 
@@ -30,13 +31,6 @@ constexpr std::uint32_t kNotSupported = 50;
 constexpr std::uint32_t kInvalidParameter = 87;
 constexpr std::uint32_t kStateNotSaved = 1016; // ERROR_REGISTRY_IO_FAILED: Windows keeps the mode there
 
-std::string ascii_lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return lower;
-}
-
 const std::string* text_of(const JsonValue* value) {
     const auto* str = value ? value->as_str() : nullptr;
     return str ? &str->text() : nullptr;
@@ -49,7 +43,7 @@ const JsonObject* installed_plan(const JsonObject& power, std::string_view plan)
     for (const JsonValue& value : *plans->as_array()) {
         const JsonObject* entry = value.as_object();
         const std::string* guid = entry ? text_of(entry->find("guid")) : nullptr;
-        if (!guid || ascii_lower(*guid) != ascii_lower(plan)) continue;
+        if (!guid || unicode::ascii_lower(*guid) != unicode::ascii_lower(plan)) continue;
         const JsonValue* hidden = entry->find("hidden");
         if (hidden && hidden->as_bool() && *hidden->as_bool()) return nullptr;
         return entry;
@@ -61,7 +55,7 @@ const JsonObject* installed_plan(const JsonObject& power, std::string_view plan)
 const JsonObject* child(const JsonObject* object, std::string_view guid) {
     if (!object) return nullptr;
     for (const auto& entry : object->entries) {
-        if (ascii_lower(entry.key.text()) == ascii_lower(guid)) return entry.value.as_object();
+        if (unicode::ascii_lower(entry.key.text()) == unicode::ascii_lower(guid)) return entry.value.as_object();
     }
     return nullptr;
 }
@@ -116,12 +110,12 @@ public:
     std::optional<std::string> get_ac_power_mode() override {
         const auto mode = read_mode();
         if (!mode || !parse_guid(*mode)) return std::nullopt;
-        return ascii_lower(*mode);
+        return unicode::ascii_lower(*mode);
     }
 
     std::uint32_t set_ac_power_mode(std::string_view mode) override {
         if (!parse_guid(mode)) return kInvalidParameter;
-        const std::string lower = ascii_lower(mode);
+        const std::string lower = unicode::ascii_lower(mode);
         const bool known =
             std::find(kAcPowerModes.begin(), kAcPowerModes.end(), lower) != kAcPowerModes.end();
         std::uint32_t code = 0;
