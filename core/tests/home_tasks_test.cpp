@@ -20,6 +20,14 @@
 namespace kes::tasks {
 namespace {
 
+memhealth::MemoryHealth measured_memory() {
+    memhealth::MemoryHealth memory;
+    memory.modules = {{"DDR4", "", 3200, 2933, 8192}};
+    memory.corrected = 2;
+    memory.verdict = memhealth::kVerdictCorrected;
+    return memory;
+}
+
 using testing::drain_until;
 using testing::Gate;
 using testing::LogRecorder;
@@ -81,14 +89,20 @@ public:
         if (failing(HomeKind::Junk)) return fail(std::string("broken junk"));
         return std::optional<std::uint64_t>(1000 * n);
     }
-    Result<std::vector<health::DiskHealth>, std::string> drive_health() override {
+    Result<std::vector<diskhealth::DriveEntry>, std::string> drive_health() override {
         enter(HomeKind::Disk, nullptr);
         if (failing(HomeKind::Disk)) return fail(std::string("broken disk"));
-        return std::vector<health::DiskHealth>{{false}, {true}, {true}};
+        std::vector<diskhealth::DriveEntry> drives(3);
+        for (std::uint32_t i = 0; i < drives.size(); ++i) {
+            drives[i].disk_number = i;
+            drives[i].health.model = "disk " + std::to_string(i);
+            drives[i].is_system = i > 0;
+        }
+        return drives;
     }
-    Result<health::MemoryHealth, std::string> memory_health() override {
+    Result<memhealth::MemoryHealth, std::string> memory_health() override {
         enter(HomeKind::Mem, nullptr);
-        return health::MemoryHealth{0};
+        return measured_memory();
     }
 
 private:
@@ -324,8 +338,8 @@ TEST(HomeTasks, Coordinates) {
              const HomeState state = h.home->snapshot();
              ASSERT_TRUE(state.disk);
              EXPECT_EQ(state.disk->list.size(), 3u);
-             EXPECT_TRUE(state.disk->windows_drive.windows_drive);
-             EXPECT_EQ(state.mem, health::MemoryHealth{0});
+             EXPECT_EQ(state.disk->windows_drive.model, "disk 1") << "the first entry that holds Windows";
+             EXPECT_EQ(state.mem, measured_memory());
              EXPECT_EQ(state.mem_stamp, 1000.0);
          }},
         {"the speed job hands over the last-optimised input",
@@ -351,8 +365,11 @@ TEST(HomeTasks, Coordinates) {
              EXPECT_EQ(state.junk.stamp, 1000.0);
              ASSERT_TRUE(state.disk);
              EXPECT_TRUE(state.disk->list.empty());
+             EXPECT_EQ(state.disk->windows_drive, diskhealth::DiskHealth{});
              EXPECT_EQ(state.disk_stamp, 1000.0);
-             EXPECT_EQ(state.mem, health::MemoryHealth{});
+             ASSERT_TRUE(state.mem);
+             EXPECT_EQ(state.mem->verdict, memhealth::kVerdictLogUnreadable) << "not known, never \"no errors\"";
+             EXPECT_EQ(state.mem->last_test, memhealth::kTestNone);
              EXPECT_EQ(state.mem_stamp, 1000.0);
              EXPECT_TRUE(h.home->stop_junk_scan(0)) << "a panicking probe still leaves the scan idle";
              std::vector<std::string> log = task_log();

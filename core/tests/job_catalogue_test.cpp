@@ -134,9 +134,9 @@ public:
         calls_.add("recycle_bin_info");
         return bridge::fixit::RecycleBinInfo{4096, 3};
     }
-    Result<health::MemoryHealth, std::string> memory_health() override {
+    Result<memhealth::MemoryHealth, std::string> memory_health() override {
         calls_.add("memory_health");
-        return health::MemoryHealth{0};
+        return memhealth::MemoryHealth{};
     }
     Result<std::vector<optimizer::TweakStatus>, std::string>
     read_states(const std::vector<tweaks::TweakState>& tweaks) override {
@@ -262,7 +262,7 @@ TEST(JobCatalogue, EachStarterRunsItsWorkAsItsNamedJobUnderItsKind) {
          "ok 3"},
         {kFixitMemoryHealth,
          [&](auto done) {
-             start_memory_health_check(tasks, providers, [=](JobOutcome<health::MemoryHealth> o) {
+             start_memory_health_check(tasks, providers, [=](JobOutcome<memhealth::MemoryHealth> o) {
                  done(text(o.is_ok(), std::to_string(o.value().verdict)));
              });
          },

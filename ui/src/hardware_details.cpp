@@ -309,10 +309,20 @@ globals::MemoryDetailsData memory_details(const HealthCardText& card,
     details.verdict = qt(card.verdict);
     details.lines = detail_lines(card.lines);
     details.measured = memory.has_value();
-    details.errorsFound = memory && memory->verdict == memhealth::kVerdictErrors;
+    details.tone = card.tone;
     details.logUnreadable = memory && log_unreadable(*memory);
     details.tested = memory && memory->last_test != memhealth::kTestNone;
     return details;
+}
+
+HardwareSnapshot hardware_snapshot(const tasks::HomeState& state) {
+    HardwareSnapshot snapshot;
+    if (state.disk) {
+        snapshot.windows_drive = state.disk->windows_drive;
+        snapshot.drives = state.disk->list;
+    }
+    snapshot.memory = state.mem;
+    return snapshot;
 }
 
 void refresh_hardware_details(globals::MonitorBridge& bridge, const HardwareSnapshot& snapshot, Lang lang) {

@@ -10,6 +10,7 @@
 
 #include "diskhealth.h"
 #include "i18n/msg.h"
+#include "jobs/home_tasks.h"
 #include "memhealth.h"
 #include "monitor_bridge_global.h"
 
@@ -51,6 +52,9 @@ struct HardwareSnapshot {
     std::vector<diskhealth::DriveEntry> drives;
     std::optional<memhealth::MemoryHealth> memory;
 };
+
+// The coordinator's disk and memory results; nothing while a kind has not been loaded.
+HardwareSnapshot hardware_snapshot(const tasks::HomeState& state);
 
 // "47 hours" below two days, else whole days ("2 days" for 48 to 71 hours).
 std::string powered_on_text(diskhealth::u128 hours, i18n::Lang lang);

@@ -380,7 +380,8 @@ private slots:
         QCOMPARE(memory.title, "");
         QCOMPARE(memory.lines.size(), 4);
         QCOMPARE(memory.lines[1].value, "2,933 MT/s (rated 3,200)"); // the note rides on the value
-        QVERIFY(memory.measured && memory.tested && !memory.errorsFound && !memory.logUnreadable);
+        QVERIFY(memory.measured && memory.tested && !memory.logUnreadable);
+        QCOMPARE(globals::tone_colour(g.theme, memory.tone), QColor("#90d6a2"));
         QCOMPARE(details.count(), 1);
 
         // The same readings again write nothing; a changed one rewrites its own row only.
@@ -405,11 +406,29 @@ private slots:
 
         snapshot.memory = with_errors(memhealth::kVerdictErrors, 0, 1);
         window::refresh_hardware_details(bridge, snapshot, Lang::En);
-        QVERIFY(bridge.memoryDetails().errorsFound && !bridge.memoryDetails().tested);
+        QCOMPARE(bridge.memoryDetails().tone, window::kToneBad);
+        QVERIFY(!bridge.memoryDetails().tested);
         snapshot.memory.reset();
         window::refresh_hardware_details(bridge, snapshot, Lang::PtBr);
         QCOMPARE(bridge.memoryDetails().verdict, "Medindo…");
         QVERIFY(!bridge.memoryDetails().measured);
+    }
+
+    void snapshot_of_the_coordinator() {
+        kes::tasks::HomeState state;
+        window::HardwareSnapshot snapshot = window::hardware_snapshot(state);
+        QVERIFY(!snapshot.windows_drive && snapshot.drives.empty() && !snapshot.memory);
+        const std::vector<window::DriveCard> waiting = window::drive_cards(snapshot, Lang::En);
+        QCOMPARE(waiting.size(), 1u);
+        QCOMPARE(waiting[0].text.verdict, "Measuring…");
+
+        // A failed disk load leaves an empty list and an empty Windows drive: not available, not measuring.
+        state.disk.emplace();
+        state.mem = tested_memory();
+        snapshot = window::hardware_snapshot(state);
+        QVERIFY(snapshot.windows_drive && snapshot.drives.empty());
+        QCOMPARE(window::drive_cards(snapshot, Lang::En)[0].text.verdict, "Not available");
+        QCOMPARE(snapshot.memory, state.mem);
     }
 
     void live_failure_text() {

@@ -210,7 +210,7 @@ inline const Fields kDriveHealthRowData = {
 };
 inline const Fields kMemoryDetailsData = {
     {"advice", "string"},       {"summary", "string"}, {"kind", "string"},   {"verdict", "string"},
-    {"lines", "list"},          {"title", "string"},   {"measured", "bool"}, {"errors-found", "bool"},
+    {"lines", "list"},          {"title", "string"},   {"measured", "bool"}, {"tone", "int"},
     {"log-unreadable", "bool"}, {"tested", "bool"},
 };
 inline const Fields kFixToolRowData = {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "health_records.h"
+#include "memhealth.h"
 #include "repair_actions.h"
 #include "result.h"
 
@@ -18,7 +18,7 @@ public:
     virtual ~FixitProvider() = default;
     // The Recycle Bin of all drives; none when the query fails.
     virtual std::optional<RecycleBinInfo> recycle_bin_info() = 0;
-    virtual Result<health::MemoryHealth, std::string> memory_health() = 0;
+    virtual Result<memhealth::MemoryHealth, std::string> memory_health() = 0;
 };
 
 } // namespace kes::bridge::fixit

@@ -10,8 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "health_records.h"
+#include "diskhealth.h"
 #include "i18n/msg.h"
+#include "memhealth.h"
 #include "optimizer.h"
 #include "result.h"
 #include "startup_entry.h"
@@ -42,8 +43,9 @@ public:
     virtual Result<std::vector<startup::StartupEntry>, std::string> startup_programs() = 0;
     // The junk size without deleting; none when it stopped because cancel was raised.
     virtual Result<std::optional<std::uint64_t>, std::string> junk_probe(const std::atomic<bool>& cancel) = 0;
-    virtual Result<std::vector<health::DiskHealth>, std::string> drive_health() = 0;
-    virtual Result<health::MemoryHealth, std::string> memory_health() = 0;
+    // Every physical disk, sorted (the Windows disk first).
+    virtual Result<std::vector<diskhealth::DriveEntry>, std::string> drive_health() = 0;
+    virtual Result<memhealth::MemoryHealth, std::string> memory_health() = 0;
 };
 
 } // namespace kes::bridge::home

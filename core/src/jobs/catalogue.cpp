@@ -107,7 +107,7 @@ void start_fixit_tool(const tasks::Tasks& tasks, std::shared_ptr<repair::RepairA
 
 void start_memory_health_check(const tasks::Tasks& tasks,
                                std::shared_ptr<bridge::fixit::FixitProvider> provider,
-                               Continuation<health::MemoryHealth> continuation) {
+                               Continuation<memhealth::MemoryHealth> continuation) {
     spawn(
         tasks, kFixitMemoryHealth, std::nullopt,
         [provider](JobContext&) { return provider->memory_health(); }, std::move(continuation));

@@ -118,7 +118,7 @@ void start_recycle_bin_info(const tasks::Tasks& tasks, std::shared_ptr<bridge::f
                             Continuation<std::optional<bridge::fixit::RecycleBinInfo>> continuation);
 void start_memory_health_check(const tasks::Tasks& tasks,
                                std::shared_ptr<bridge::fixit::FixitProvider> provider,
-                               Continuation<health::MemoryHealth> continuation);
+                               Continuation<memhealth::MemoryHealth> continuation);
 
 // Runs one Fix-it tool; its steps go to on_step on the UI thread.
 void start_fixit_tool(const tasks::Tasks& tasks, std::shared_ptr<repair::RepairActions> actions, std::string id,

@@ -38,6 +38,13 @@ HomeOutcome loaded() {
     return outcome;
 }
 
+// What a failed memory load leaves: nothing known, read as an unreadable event log.
+memhealth::MemoryHealth unknown_memory() {
+    memhealth::MemoryHealth memory;
+    memory.verdict = memhealth::kVerdictLogUnreadable;
+    return memory;
+}
+
 void store(HomeState& state, HomeKind kind, HomeOutcome outcome, double now) {
     const bool ok = outcome.status == HomeOutcome::Status::Loaded;
     switch (kind) {
@@ -57,9 +64,9 @@ void store(HomeState& state, HomeKind kind, HomeOutcome outcome, double now) {
         break;
     case HomeKind::Disk: {
         HomeState::Disk disk;
-        for (const health::DiskHealth& record : outcome.disks) {
-            if (!record.windows_drive) continue;
-            disk.windows_drive = record;
+        for (const diskhealth::DriveEntry& entry : outcome.disks) {
+            if (!entry.is_system) continue;
+            disk.windows_drive = entry.health;
             break;
         }
         disk.list = std::move(outcome.disks);
@@ -68,7 +75,7 @@ void store(HomeState& state, HomeKind kind, HomeOutcome outcome, double now) {
         break;
     }
     case HomeKind::Mem:
-        state.mem = outcome.memory;
+        state.mem = ok ? outcome.memory : unknown_memory();
         state.mem_stamp = now;
         break;
     }

@@ -63,12 +63,12 @@ struct HomeState {
         std::optional<double> stamp;
     } junk;
     struct Disk {
-        std::vector<health::DiskHealth> list;
-        health::DiskHealth windows_drive; // the first record marked as the Windows drive
+        std::vector<diskhealth::DriveEntry> list;
+        diskhealth::DiskHealth windows_drive; // the first entry that holds Windows; empty values without one
     };
     std::optional<Disk> disk;
     std::optional<double> disk_stamp;
-    std::optional<health::MemoryHealth> mem;
+    std::optional<memhealth::MemoryHealth> mem;
     std::optional<double> mem_stamp;
 
     std::set<HomeKind> running;
@@ -84,8 +84,8 @@ struct HomeOutcome {
     LastOptimized last_run;
     std::vector<startup::StartupEntry> startup;
     std::uint64_t junk_bytes = 0;
-    std::vector<health::DiskHealth> disks;
-    health::MemoryHealth memory;
+    std::vector<diskhealth::DriveEntry> disks;
+    memhealth::MemoryHealth memory;
 };
 
 class HomeTasks : public std::enable_shared_from_this<HomeTasks> {
