@@ -1,16 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end checks of kes-driver: usage DRIVER [EMULATOR]. With an emulator (wine) the driver runs as
 # the Windows build against the Wine prefix; without one on the simulated PC in a temporary root.
-set -uo pipefail
-driver=$1
-emulator=${2:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-run() { if [ -n "$emulator" ]; then "$emulator" "$driver" "$@"; else "$driver" "$@"; fi; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check_eq() { [ "$1" == "$2" ] || fail "$3: expected [$2], got [$1]"; }
+source "$(dirname "$0")/prelude.sh"
 
 if [ -n "$emulator" ]; then
     profile=$(wine cmd /c 'echo %USERPROFILE%' 2>/dev/null | tr -d '\r')
@@ -436,5 +427,4 @@ demo=$(run jobs demo | tr -d '\r')
 grep -q "ERROR \[job demo.throws\] kestrune.tasks: Background job failed: demo.throws" "$app_log" ||
     fail "jobs demo: no failure record"
 
-[ "$failures" -eq 0 ] && echo "driver tests passed"
-exit "$failures"
+finish "driver tests passed"

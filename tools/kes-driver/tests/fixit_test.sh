@@ -1,15 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end checks of kes-driver fixit: usage DRIVER [EMULATOR]. Without an emulator the tools run
 # on the simulated PC in a temporary root; under Wine only the harmless ones run, in its prefix.
-set -uo pipefail
-driver=$1
-emulator=${2:-}
-work=$(mktemp -d)
-failures=0
-
-run() { if [ -n "$emulator" ]; then "$emulator" "$driver" "$@"; else "$driver" "$@"; fi; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check_eq() { [ "$1" == "$2" ] || fail "$3: expected [$2], got [$1]"; }
+source "$(dirname "$0")/prelude.sh"
 
 run fixit > /dev/null 2>&1; check_eq $? 2 "fixit: no tool"
 run fixit bin icons > /dev/null 2>&1; check_eq $? 2 "fixit: two tools"
@@ -23,8 +15,7 @@ if [ -n "$emulator" ]; then
     check_eq "$code:$out" "1:step 0: Opening Windows Memory Diagnostic…
 outcome (bad): Windows Memory Diagnostic isn't available on this PC." "fixit memtest under Wine"
     rm -rf "$work"
-    [ $failures -eq 0 ] && echo "all fixit driver checks passed"
-    exit $((failures > 0))
+    finish "all fixit driver checks passed"
 fi
 
 export KESTRUNE_SIM_ROOT=$work/sim
@@ -96,5 +87,4 @@ out=$(run fixit gpu | tr -d '\r'); code=$?
 check_eq "$code:$out" "1:step 0: Restarting the graphics driver…
 outcome (bad): Windows blocked the restart signal. Restart your PC instead." "fixit gpu: recorded, never sent"
 
-[ $failures -eq 0 ] && echo "all fixit driver checks passed"
-exit $((failures > 0))
+finish "all fixit driver checks passed"

@@ -1,18 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end checks of kes-driver icons: usage DRIVER [EMULATOR]. Without an emulator the driver reads
 # the simulated PC in a temporary root; under Wine it reads the prefix's programs.
-set -uo pipefail
-driver=$1
-emulator=${2:-}
+source "$(dirname "$0")/prelude.sh"
 fixtures=$(cd "$(dirname "$0")/../../../core/tests/fixtures/images" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-run() { if [ -n "$emulator" ]; then "$emulator" "$driver" "$@"; else "$driver" "$@"; fi; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check_eq() { [ "$1" == "$2" ] || fail "$3: expected [$2], got [$1]"; }
-tabbed() { tr -d '\r' | tr '\t' '|'; }
 
 run icons > /dev/null 2>&1; check_eq $? 2 "icons: no subcommand"
 run icons installed extra > /dev/null 2>&1; check_eq $? 2 "icons installed: extra argument"
@@ -44,8 +34,7 @@ if [ -n "$emulator" ]; then
         [[ "$line" =~ ^[^|]+\|[^|]+\|[^|]*\|[^|]+\|(none|[0-9]+x[0-9]+)$ ]] ||
             fail "icons installed under Wine: malformed line [$line]"
     done <<< "$out"
-    [ $failures -eq 0 ] && echo "all icons driver checks passed"
-    exit $((failures > 0))
+    finish "all icons driver checks passed"
 fi
 
 export KESTRUNE_SIM_ROOT=$work/sim
@@ -70,5 +59,4 @@ out=$(run icons fetch Example.Cached | tabbed); code=$?
 check_eq "$code:$out" '0:Example.Cached|48x48|C:\Users\User\AppData\Local\Kestrune\icons\Example.Cached.png' \
     "icons fetch from the cache"
 
-[ $failures -eq 0 ] && echo "all icons driver checks passed"
-exit $((failures > 0))
+finish "all icons driver checks passed"

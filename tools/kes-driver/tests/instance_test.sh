@@ -2,10 +2,7 @@
 # End-to-end checks of the single-instance guard, the job object, the opener and the program's own
 # Run value: usage DRIVER [EMULATOR]. With an emulator (wine) against the Wine prefix; without one on
 # the simulated PC in a temporary root, with the lock file in a temporary runtime folder.
-set -uo pipefail
-driver=$1
-emulator=${2:-}
-work=$(mktemp -d)
+source "$(dirname "$0")/prelude.sh"
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
@@ -13,11 +10,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
 
-run() { if [ -n "$emulator" ]; then "$emulator" "$driver" "$@"; else "$driver" "$@"; fi; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check_eq() { [ "$1" == "$2" ] || fail "$3: expected [$2], got [$1]"; }
 # Waits up to 30 seconds for the file to hold the text.
 wait_for() { for _ in $(seq 300); do grep -q "$2" "$1" 2> /dev/null && return 0; sleep 0.1; done; return 1; }
 
@@ -121,5 +114,4 @@ check_eq "$(run autostart get | tr -d '\r')" none "autostart: removed"
 run reg get HKCU "$approval" Kestrune > /dev/null 2>&1; check_eq $? 1 "autostart: the approval value is gone"
 run autostart list > /dev/null 2>&1; check_eq $? 2 "autostart: unknown action"
 
-[ "$failures" -eq 0 ] && echo "instance tests passed"
-exit "$failures"
+finish "instance tests passed"

@@ -2,14 +2,7 @@
 # kes-driver health memory: usage DRIVER [EMULATOR]. Natively the simulated PC's wevtutil.exe answers
 # from the events kept in its state, and the modules are this machine's when its SMBIOS table can be
 # read; under Wine whatever Wine has.
-set -uo pipefail
-driver=$1
-emulator=${2:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-run() { if [ -n "$emulator" ]; then "$emulator" "$driver" "$@"; else "$driver" "$@"; fi; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/prelude.sh"
 memory() { run health memory "$@" 2>&1 | tr -d '\r'; }
 
 run health memory --lang fr > /dev/null 2>&1; [ $? == 2 ] || fail "health memory: unknown language"
@@ -18,8 +11,7 @@ run health memory extra > /dev/null 2>&1; [ $? == 2 ] || fail "health memory: ex
 if [ -n "$emulator" ]; then
     out=$(memory); grep -qE '^verdict [0-3], ' <<< "$out" || fail "health memory under Wine: $out"
     grep -qE '^Modules: [0-9]+ · ' <<< "$out" || fail "health memory under Wine: modules line"
-    [ $failures -eq 0 ] && echo "health memory: all checks passed"
-    exit $((failures > 0))
+    finish "health memory: all checks passed"
 fi
 
 export KESTRUNE_SIM_ROOT=$work/sim
@@ -76,5 +68,4 @@ out=$(memory)
 grep -qx 'verdict 3, last test 2, corrected 0, not corrected 0' <<< "$out" || fail "no System log: verdict [$out]"
 grep -qx "Windows' event log couldn't be read." <<< "$out" || fail "no System log: text"
 
-[ $failures -eq 0 ] && echo "health memory: all checks passed"
-exit $((failures > 0))
+finish "health memory: all checks passed"

@@ -1,14 +1,7 @@
 #!/usr/bin/env bash
 # kes-driver probe and drives: usage DRIVER [EMULATOR]. Natively on the simulated PC the figures are this
 # machine's; under Wine whatever Wine answers, and every slot still prints.
-set -uo pipefail
-driver=$1
-emulator=${2:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-run() { if [ -n "$emulator" ]; then "$emulator" "$driver" "$@"; else "$driver" "$@"; fi; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/prelude.sh"
 [ -z "$emulator" ] && export KESTRUNE_SIM_ROOT=$work/sim
 
 run probe > "$work/probe" 2>&1 || fail "probe exits 0"

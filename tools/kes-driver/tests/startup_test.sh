@@ -1,17 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end checks of kes-driver startup: usage DRIVER [EMULATOR]. Without an emulator the driver
 # lists the simulated PC's startup programs in a temporary root; under Wine it lists the prefix's.
-set -uo pipefail
-driver=$1
-emulator=${2:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-run() { if [ -n "$emulator" ]; then "$emulator" "$driver" "$@"; else "$driver" "$@"; fi; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check_eq() { [ "$1" == "$2" ] || fail "$3: expected [$2], got [$1]"; }
-tabbed() { tr -d '\r' | tr '\t' '|'; }
+source "$(dirname "$0")/prelude.sh"
 
 run startup > /dev/null 2>&1; check_eq $? 2 "startup: no subcommand"
 run startup list extra > /dev/null 2>&1; check_eq $? 2 "startup list: extra argument"
@@ -24,8 +14,7 @@ if [ -n "$emulator" ]; then
         [[ "$line" =~ ^(on|off)\|HK(CU|LM)\\(Run|Run32|StartupFolder)\|[^|]+\|[^|]*\|[^|]*\|[^|]*\|(found|missing)$ ]] ||
             fail "startup list under Wine: malformed line [$line]"
     done <<< "$out"
-    [ $failures -eq 0 ] && echo "all startup driver checks passed"
-    exit $((failures > 0))
+    finish "all startup driver checks passed"
 fi
 
 export KESTRUNE_SIM_ROOT=$work/sim
@@ -59,5 +48,4 @@ off|iTunesHelper
 off|com.squirrel.Teams.Teams
 off|Steam" "startup list after a switch and a removed shortcut"
 
-[ $failures -eq 0 ] && echo "all startup driver checks passed"
-exit $((failures > 0))
+finish "all startup driver checks passed"

@@ -1,17 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end checks of kes-driver winget: usage DRIVER [EMULATOR]. Without an emulator the driver
 # runs the simulated PC's winget.exe in a temporary root; under Wine there is no winget at all.
-set -uo pipefail
-driver=$1
-emulator=${2:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-run() { if [ -n "$emulator" ]; then "$emulator" "$driver" "$@"; else "$driver" "$@"; fi; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check_eq() { [ "$1" == "$2" ] || fail "$3: expected [$2], got [$1]"; }
-tabbed() { tr -d '\r' | tr '\t' '|'; }
+source "$(dirname "$0")/prelude.sh"
 
 run winget > /dev/null 2>&1; check_eq $? 2 "winget: no subcommand"
 run winget upgrade > /dev/null 2>&1; check_eq $? 2 "winget upgrade: no id"
@@ -27,8 +17,7 @@ available: no" "winget version without winget"
     check_eq "$code:$out" "1:code -1
 outcome: failed
 message: Windows' app installer isn't available." "winget install without winget"
-    [ $failures -eq 0 ] && echo "all winget driver checks passed"
-    exit $((failures > 0))
+    finish "all winget driver checks passed"
 fi
 
 export KESTRUNE_SIM_ROOT=$work/sim
@@ -119,5 +108,4 @@ set_apps 'apps["version"] = "1.2.10271"'
 check_eq "$(run winget upgrades | tabbed)" "$vcredist
 $netease" "winget upgrades with an older winget"
 
-[ $failures -eq 0 ] && echo "all winget driver checks passed"
-exit $((failures > 0))
+finish "all winget driver checks passed"
