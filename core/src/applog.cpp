@@ -20,22 +20,6 @@ using system::paths::join;
 
 constexpr std::string_view kScrubbed = "%USERPROFILE%";
 
-std::u32string code_points(std::string_view text) {
-    std::u32string out;
-    out.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();)
-        out.push_back(utf::decode_utf8(text, pos, true));
-    return out;
-}
-
-std::string encode(std::u32string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char32_t c : text)
-        utf::append_utf8(out, c);
-    return out;
-}
-
 bool ends_match(char32_t next) {
     return !unicode::is_alphanumeric(next) && next != U'_' && next != U'.' && next != U'-';
 }
@@ -217,7 +201,7 @@ std::string normalize_profile(std::string_view profile) {
 
 ScrubList build_scrub_list(const std::optional<std::string>& profile) {
     ScrubList list;
-    if (!profile || code_points(*profile).size() < 4) return list;
+    if (!profile || utf::to_utf32(*profile, true).size() < 4) return list;
     const std::string normal = normalize_profile(*profile);
     std::string slashed = normal;
     std::replace(slashed.begin(), slashed.end(), '\\', '/');
@@ -229,7 +213,7 @@ ScrubList build_scrub_list(const std::optional<std::string>& profile) {
         candidates.push_back(*short_form);
     }
     for (const std::string& candidate : candidates) {
-        std::u32string entry = code_points(candidate);
+        std::u32string entry = utf::to_utf32(candidate, true);
         if (!entry.empty() && std::find(list.begin(), list.end(), entry) == list.end()) list.push_back(entry);
     }
     sort_scrub_list(list);
@@ -261,7 +245,7 @@ void sort_scrub_list(ScrubList& list) {
 
 std::string scrub(const ScrubList& list, std::string_view text) {
     if (list.empty()) return std::string(text);
-    const std::u32string chars = code_points(text);
+    const std::u32string chars = utf::to_utf32(text, true);
     std::u32string out;
     out.reserve(chars.size());
     for (std::size_t at = 0; at < chars.size();) {
@@ -274,7 +258,7 @@ std::string scrub(const ScrubList& list, std::string_view text) {
         out.append(kScrubbed.begin(), kScrubbed.end());
         at += entry->size();
     }
-    return encode(out);
+    return utf::from_utf32(out);
 }
 
 std::string crlf_lines(std::string_view text) {

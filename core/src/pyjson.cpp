@@ -40,13 +40,10 @@ bool has_unpaired_surrogate(std::u16string_view units) {
 }
 
 std::u32string code_points(const JsonStr& s) {
+    const auto* units = s.units();
+    if (!units) return utf::to_utf32(s.text());
     std::u32string out;
-    if (const auto* units = s.units()) {
-        each_code_point(*units, [&](char32_t c) { out.push_back(c); });
-        return out;
-    }
-    for (std::size_t pos = 0; pos < s.text().size();)
-        out.push_back(utf::decode_utf8(s.text(), pos));
+    each_code_point(*units, [&](char32_t c) { out.push_back(c); });
     return out;
 }
 

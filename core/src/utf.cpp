@@ -118,6 +118,22 @@ std::string from_utf16_lossy(std::u16string_view units) {
     return decode_utf16(units, [](char32_t) { return kReplacement; });
 }
 
+std::u32string to_utf32(std::string_view text, bool allow_surrogates) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();)
+        out.push_back(decode_utf8(text, pos, allow_surrogates));
+    return out;
+}
+
+std::string from_utf32(std::u32string_view points) {
+    std::string out;
+    out.reserve(points.size());
+    for (char32_t c : points)
+        append_utf8(out, c);
+    return out;
+}
+
 std::string to_lossy(std::string_view wtf8) {
     std::string out;
     out.reserve(wtf8.size());

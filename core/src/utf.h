@@ -30,6 +30,11 @@ void append_utf8(std::string& out, char32_t c);
 // surrogate is accepted and returned as the surrogate itself.
 char32_t decode_utf8(std::string_view text, std::size_t& pos, bool allow_surrogates = false);
 
+// The code points of a text, each decoded as decode_utf8 does.
+std::u32string to_utf32(std::string_view text, bool allow_surrogates = false);
+// The UTF-8 (WTF-8 for surrogates) form of code points.
+std::string from_utf32(std::u32string_view points);
+
 // True when text is valid UTF-8 (no surrogate code points).
 bool is_valid_utf8(std::string_view text);
 // The offset of the first byte that is not valid UTF-8; none for valid text.

@@ -37,13 +37,6 @@ bool match_points(const std::u32string& pattern, const std::u32string& name) {
     return p == pattern.size();
 }
 
-std::u32string code_points(std::string_view text) {
-    std::u32string points;
-    for (std::size_t pos = 0; pos < text.size();)
-        points.push_back(utf::decode_utf8(text, pos, true));
-    return points;
-}
-
 std::string base_of(const paths::ComponentList& list) {
     return list.prefix + list.root;
 }
@@ -51,7 +44,8 @@ std::string base_of(const paths::ComponentList& list) {
 } // namespace
 
 bool name_matches(std::string_view pattern, std::string_view name) {
-    return match_points(code_points(unicode::to_lower(pattern)), code_points(unicode::to_lower(name)));
+    return match_points(utf::to_utf32(unicode::to_lower(pattern), true),
+                        utf::to_utf32(unicode::to_lower(name), true));
 }
 
 std::vector<std::string> walk(std::string_view pattern) {
