@@ -599,14 +599,15 @@ TEST_F(ProcRun, TimeLimitEndsTheRunWithinASecondOfTheLimit) {
 
 // A grandchild in the child's tree is ended at the deadline; one that left the tree lives on.
 TEST_F(ProcRun, TimeLimitEndsTheChildsWholeTree) {
-    Cmd cmd = child({"spawn:sleep:1500,touch:" + child_path("tracked"),
-                     "escape:sleep:1500,touch:" + child_path("escaped"), "sleep:5000"});
-    cmd.timeout = TimeLimit{0, 500'000'000};
+    // The limit leaves a loaded machine (or Wine) time to start both grandchildren before it ends the tree.
+    Cmd cmd = child({"spawn:sleep:3000,touch:" + child_path("tracked"),
+                     "escape:sleep:3000,touch:" + child_path("escaped"), "sleep:10000"});
+    cmd.timeout = TimeLimit{1, 500'000'000};
     const auto merged = runner_->run_with_timeout(cmd, [](std::string_view) {});
     ASSERT_TRUE(merged.ok()) << merged.error().to_text();
     EXPECT_TRUE(merged->timed_out);
     // Both grandchildren would write their file at about the same time.
-    for (int i = 0; i < 100 && !exists("escaped"); ++i)
+    for (int i = 0; i < 200 && !exists("escaped"); ++i)
         std::this_thread::sleep_for(50ms);
     EXPECT_TRUE(exists("escaped"));
     EXPECT_FALSE(exists("tracked"));
