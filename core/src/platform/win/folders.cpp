@@ -49,8 +49,8 @@ GetTempPath2Fn get_temp_path2() {
 
 } // namespace
 
-std::optional<std::string> env_var(std::string_view name) {
-    const std::wstring key = win::wide(name);
+std::optional<std::wstring> win::env_units(std::string_view name) {
+    const std::wstring key = wide(name);
     if (key.empty() || key.find(L'\0') != std::wstring::npos) return std::nullopt;
     std::wstring buffer(256, L'\0');
     for (;;) {
@@ -59,11 +59,20 @@ std::optional<std::string> env_var(std::string_view name) {
             GetEnvironmentVariableW(key.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
         if (needed == 0) {
             if (GetLastError() != ERROR_SUCCESS) return std::nullopt;
-            return std::string();
+            return std::wstring();
         }
-        if (needed < buffer.size()) return win::narrow_lossy(std::wstring_view(buffer).substr(0, needed));
+        if (needed < buffer.size()) {
+            buffer.resize(needed);
+            return buffer;
+        }
         buffer.assign(needed, L'\0');
     }
+}
+
+std::optional<std::string> env_var(std::string_view name) {
+    const auto units = win::env_units(name);
+    if (!units) return std::nullopt;
+    return win::narrow_lossy(*units);
 }
 
 std::optional<std::string> known_folder(const Guid& id) {

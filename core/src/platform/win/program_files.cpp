@@ -68,20 +68,9 @@ std::optional<std::string> own_exe_path() {
 }
 
 std::optional<std::string> env_var_exact(std::string_view name) {
-    const std::wstring key = win::wide(name);
-    if (key.empty() || key.find(L'\0') != std::wstring::npos) return std::nullopt;
-    std::wstring buffer(256, L'\0');
-    for (;;) {
-        SetLastError(ERROR_SUCCESS);
-        const DWORD needed =
-            GetEnvironmentVariableW(key.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (needed == 0) {
-            if (GetLastError() != ERROR_SUCCESS) return std::nullopt;
-            return std::string();
-        }
-        if (needed < buffer.size()) return win::narrow(std::wstring_view(buffer).substr(0, needed));
-        buffer.assign(needed, L'\0');
-    }
+    const auto units = win::env_units(name);
+    if (!units) return std::nullopt;
+    return win::narrow(*units);
 }
 
 } // namespace kes::platform

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,9 @@ inline std::string narrow_lossy(std::wstring_view units) {
     return utf::from_utf16_lossy(
         std::u16string_view(reinterpret_cast<const char16_t*>(units.data()), units.size()));
 }
+
+// An environment variable's UTF-16 value; none when it is not set or the name can't be one.
+std::optional<std::wstring> env_units(std::string_view name);
 
 // An IoError for a Windows error code, with the system's message.
 IoError os_error(DWORD code);
