@@ -463,6 +463,24 @@ private slots:
         }
     }
 
+    // A glyph given only its code point is 16 px in the secondary text colour, centred, in the icon
+    // family chosen at start, even when that is chosen after the glyph exists.
+    void icon_glyphs_follow_the_icon_family() {
+        Loaded main;
+        QQuickItem* glyph = main.item("entryIcon");
+        QCOMPARE(glyph->property("font").value<QFont>().pixelSize(), 16);
+        QCOMPARE(glyph->property("color").value<QColor>(), QColor("#c8e7fa"));
+        QCOMPARE(Loaded::find_item(main.item("navEntry1"), "entryIcon")->property("color").value<QColor>(),
+                 QColor("#bdc8d5"));
+        QCOMPARE(glyph->property("horizontalAlignment").toInt(), int(Qt::AlignHCenter));
+        QCOMPARE(glyph->property("verticalAlignment").toInt(), int(Qt::AlignVCenter));
+        QCOMPARE(glyph->property("text").toString(), QString(QChar(0xE80F)));
+        main.globals.typography.writeIconFamily("Segoe MDL2 Assets");
+        QCOMPARE(glyph->property("font").value<QFont>().family(), QString("Segoe MDL2 Assets"));
+        QCOMPARE(main.item("toggleGlyph")->property("font").value<QFont>().family(),
+                 QString("Segoe MDL2 Assets"));
+    }
+
     // A click toggles without a ring; Space on the focused button toggles too; focus from code shows the
     // round ring.
     void the_toggle_button_toggles_and_rings_only_for_the_keyboard() {
