@@ -11,7 +11,8 @@ function(kes_add_numeric_font target)
         file(MAKE_DIRECTORY ${dir}/pack)
         # Its own cache: a build with no home folder (a container, cron) still has one.
         execute_process(
-            COMMAND ${KES_NPM} pack ${KES_FONT_PACKAGE} --silent --cache ${dir}/npm-cache --pack-destination ${dir}/pack
+            COMMAND ${KES_NPM} pack ${KES_FONT_PACKAGE} --silent --cache ${dir}/npm-cache
+                    --pack-destination ${dir}/pack
             RESULT_VARIABLE packed
             OUTPUT_VARIABLE tarball
             ERROR_VARIABLE problem
