@@ -10,5 +10,7 @@
     <message><source>Fix-it tools</source><translation>Ferramentas de reparo</translation></message>
     <message><source>Advanced settings</source><translation>Configurações avançadas</translation></message>
     <message><source>Privacy &amp; license</source><translation>Privacidade e licença</translation></message>
+    <message><source>Expand navigation</source><translation>Expandir navegação</translation></message>
+    <message><source>Collapse navigation</source><translation>Recolher navegação</translation></message>
 </context>
 </TS>

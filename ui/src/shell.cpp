@@ -47,7 +47,7 @@ bool sidebar_collapsed(const WindowSize& size) {
 void clear_sidebar_animating(QThread* ui_thread, const WindowRef& window) {
     if (!on_ui_thread_with_window(ui_thread, window)) return;
     window.globals->windowBridge.writeSidebarAnimating(false);
-    window.window->setProperty("sidebarAnimate", false);
+    window.window->setProperty("sidebarAnimated", false);
 }
 
 // The dialog's buttons follow the counter, so each new dialog gives them one change of it.
@@ -170,7 +170,7 @@ void apply_sidebar_mode(Shell& shell, bool animate) {
         const auto setting = shell.ctx.spi->get_flag(kSpiGetClientAreaAnimation);
         animate_now = !setting || *setting;
     }
-    window.window->setProperty("sidebarAnimate", animate_now);
+    window.window->setProperty("sidebarAnimated", animate_now);
     window.window->setProperty("sidebarCollapsed", collapsed);
     if (!animate_now) return;
     window.globals->windowBridge.writeSidebarAnimating(true);

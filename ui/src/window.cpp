@@ -1,6 +1,8 @@
 #include "window.h"
 
 #include <QEvent>
+#include <QFile>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -41,6 +43,8 @@ constexpr std::uint32_t kAttributeReparsePoint = 0x400;
 constexpr double kBytesPerMb = 1'048'576.0;
 const char* const kMainWindowUrl = "qrc:/Kestrune/window/MainWindow.qml";
 const char* const kPortugueseTranslation = ":/i18n/kestrune_pt_BR.qm";
+const char* const kNumericFont = ":/fonts/BarlowSemiCondensed-SemiBold.ttf";
+constexpr int kBodyPixelSize = 14;
 
 // A step whose part of the program comes later says so, instead of doing nothing silently.
 void not_built_yet(std::string_view what) {
@@ -80,6 +84,8 @@ Result<MainWindow, std::string> make_main_window() {
     MainWindow main;
     main.globals = std::make_unique<globals::SharedGlobals>();
     main.globals->init();
+    register_numeric_font();
+    use_default_font(main.globals->typography);
     main.engine = std::make_unique<QQmlApplicationEngine>();
     main.globals->attach(*main.engine);
     QStringList problems;
@@ -94,6 +100,8 @@ Result<MainWindow, std::string> make_main_window() {
     if (!main.window)
         return fail(
             fmt::format("the main window couldn't be created: {}", problems.join("; ").toStdString()));
+    main.window->create();
+    if (!main.window->handle()) return fail(std::string("the native window couldn't be created"));
     return main;
 }
 
@@ -199,6 +207,24 @@ void install_shell_callbacks(const std::shared_ptr<shell::Shell>& shell) {
 }
 
 } // namespace
+
+bool register_numeric_font() {
+    QFile file(QString::fromLatin1(kNumericFont));
+    const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (data.isEmpty() || QFontDatabase::addApplicationFontFromData(data) < 0) {
+        logging::error(kTarget,
+                       "The Barlow Semi Condensed font couldn't be registered; numbers use a fallback face");
+        return false;
+    }
+    return true;
+}
+
+void use_default_font(const globals::Typography& typography) {
+    QFont font = QGuiApplication::font();
+    font.setFamilies({typography.textFamily()});
+    font.setPixelSize(kBodyPixelSize);
+    QGuiApplication::setFont(font);
+}
 
 std::string privacy_folder(const std::optional<std::string>& program_path, const IsPlainFile& is_plain_file) {
     if (!program_path) return {};

@@ -12,6 +12,7 @@
 #include "i18n/msg.h"
 #include "platform/services.h"
 #include "motion_global.h"
+#include "typography_global.h"
 #include "result.h"
 #include "services.h"
 #include "settings.h"
@@ -36,6 +37,13 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
 
 // Motion's switch from the Windows client-area animation setting: on unless Windows reports it off.
 void refresh_animation_setting(Spi& spi, globals::Motion& motion);
+
+// Registers the Barlow Semi Condensed SemiBold face embedded in the program with the renderer; false,
+// with a log record, when it couldn't be (the window then opens with a fallback face).
+bool register_numeric_font();
+
+// Text that names no font of its own uses Typography's text family at the body size.
+void use_default_font(const globals::Typography& typography);
 
 // Whether a path names an existing plain file (not a folder, not a link).
 using IsPlainFile = std::function<bool(std::string_view path)>;

@@ -65,7 +65,7 @@ struct World {
 
     QQuickWindow* window() const { return qobject_cast<QQuickWindow*>(engine.rootObjects().value(0)); }
     bool collapsed() const { return window()->property("sidebarCollapsed").toBool(); }
-    bool animate() const { return window()->property("sidebarAnimate").toBool(); }
+    bool animate() const { return window()->property("sidebarAnimated").toBool(); }
     QString saved_sidebar() const {
         const auto saved = kes::settings::load(*shell->ctx.fs, kDataDir);
         const auto* value = saved.find("sidebar");
@@ -163,7 +163,7 @@ private slots:
         world.window()->setWidth(1000);
         QVERIFY(world.collapsed());
         QVERIFY(world.globals.windowBridge.compactLayout());
-        world.window()->setProperty("currentPage", 4);
+        QVERIFY(QMetaObject::invokeMethod(world.window(), "pageChanged", Q_ARG(int, 4)));
         QCOMPARE(world.globals.windowBridge.currentPage(), quint8(4));
         QVERIFY(QMetaObject::invokeMethod(world.window(), "toggleSidebar"));
         QVERIFY(!world.collapsed());

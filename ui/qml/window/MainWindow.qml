@@ -1,22 +1,42 @@
 import QtQuick
 import Kestrune
 
-// The main window as it stands until its sidebar and pages arrive: the frame and the sidebar's
-// entries as plain text.
+// The main window: the sidebar on the left and, to its right, the seven page layers stacked in the
+// page area, one shown at a time. Every position is an explicit binding so that it can be checked.
 Window {
     id: window
 
-    readonly property string languageCode: WindowBridge.languageCode
-    // Written by the shell: the sidebar shows icons only; a change of its width is animated.
+    // Written by the shell, together: the sidebar shows icons only; the change is animated.
     property bool sidebarCollapsed: false
-    property bool sidebarAnimate: false
-    property int currentPage: 0
+    property bool sidebarAnimated: false
+    // Written by the shell's language texts.
+    property string languageName: "English"
+    property string languageLabel
+    property string languageDescription
+
+    property real sidebarWidth: sidebarCollapsed ? 56 : 256
+    // A collapsing sidebar keeps its labels until it is almost narrow; the clip cuts them meanwhile.
+    readonly property bool sidebarLabelsShown: !sidebarCollapsed || sidebarWidth > 57
+    readonly property real sidebarInset: sidebarLabelsShown ? 12 : 8
+    readonly property real navEntryWidth: sidebarWidth - 2 * sidebarInset
+    readonly property real listEntryHeight: sidebarLabelsShown ? 48 : 40
+    readonly property real navListHeight: 5 * listEntryHeight + 4 * 4
+    // The three bottom entries stand on the bottom padding; the filler takes what is left above them.
+    readonly property real bottomEntriesY: height - 12 - 3 * 40 - 2 * 4
+
+    readonly property bool homePageShown: WindowBridge.currentPage === 0 && !WindowBridge.resultsShown
+    readonly property bool resultsPageShown: WindowBridge.currentPage === 0 && WindowBridge.resultsShown
+    readonly property real contentX: sidebarWidth + (WindowBridge.compactLayout ? 2 : 4)
+    readonly property real contentY: WindowBridge.compactLayout ? 14 : 18
+    readonly property real contentWidth: width - contentX - (WindowBridge.compactLayout ? 16 : 20)
+    readonly property real contentHeight: height - (WindowBridge.compactLayout ? 14 + 16 : 18 + 20)
 
     signal pageChanged(int page)
+    signal showPrivacyNotice
+    signal switchLanguage
+    signal toggleSidebar
     signal resized(real width, real height)
-    signal toggleSidebar()
 
-    onCurrentPageChanged: pageChanged(currentPage)
     onWidthChanged: resized(width, height)
     onHeightChanged: resized(width, height)
 
@@ -25,23 +45,297 @@ Window {
     height: 740
     minimumWidth: 1000
     minimumHeight: 640
-    color: "#0f1419"
+    color: Theme.windowBackground
 
-    Column {
-        objectName: "sidebarEntries"
-        x: 24
-        y: 24
-        spacing: 14
+    Behavior on sidebarWidth {
+        enabled: window.sidebarAnimated && Motion.animationsEnabled
 
-        Repeater {
-            model: [qsTr("Home"), qsTr("Startup apps"), qsTr("Live monitor"), qsTr("Apps & updates"),
-                qsTr("Fix-it tools"), qsTr("Advanced settings"), qsTr("Privacy & license")]
+        NumberAnimation {
+            duration: 200
+            easing.type: Easing.Bezier
+            easing.bezierCurve: [0.33, 1, 0.68, 1, 1, 1]
+        }
+    }
 
-            Text {
-                text: modelData
-                color: "#dee3ea"
-                font.pixelSize: 15
+    Item {
+        objectName: "sidebar"
+        width: window.sidebarWidth
+        height: window.height
+
+        Item {
+            objectName: "sidebarClip"
+            width: parent.width
+            height: parent.height
+            clip: true
+
+            Item {
+                objectName: "sidebarHeader"
+                x: window.sidebarInset
+                y: 12
+                width: window.navEntryWidth
+                height: 48
+
+                Item {
+                    objectName: "toggleCell"
+                    width: 40
+                    height: 48
+
+                    NavToggleButton {
+                        objectName: "sidebarToggle"
+                        y: 4
+                        icon: "\ue700"
+                        enabled: !WindowBridge.modalOpen
+                        Accessible.name: window.sidebarCollapsed ? qsTr("Expand navigation")
+                                                                 : qsTr("Collapse navigation")
+                        onClicked: window.toggleSidebar()
+                    }
+                }
+
+                Loader {
+                    objectName: "headerMarkCell"
+                    active: window.sidebarLabelsShown
+                    x: 50
+                    width: 24
+                    height: 48
+                    sourceComponent: SidebarHeaderMark {}
+                }
+
+                Loader {
+                    objectName: "headerTitleCell"
+                    active: window.sidebarLabelsShown
+                    x: 84
+                    width: Math.max(0, window.navEntryWidth - 84)
+                    height: 48
+                    sourceComponent: Text {
+                        objectName: "sidebarHeaderTitle"
+                        text: "Kestrune"
+                        elide: Text.ElideRight
+                        verticalAlignment: Text.AlignVCenter
+                        color: Theme.text
+                        font.family: Typography.displayFamily
+                        font.pixelSize: 16
+                        font.weight: Font.DemiBold
+                    }
+                }
             }
+
+            Item {
+                objectName: "sidebarGap"
+                x: window.sidebarInset
+                y: 64
+                width: window.navEntryWidth
+                height: 4
+            }
+
+            Item {
+                objectName: "navList"
+                x: window.sidebarInset
+                y: 72
+                width: window.navEntryWidth
+                height: window.navListHeight
+
+                Repeater {
+                    model: [
+                        { page: 0, glyph: "\ue80f", label: qsTr("Home") },
+                        { page: 1, glyph: "\ue945", label: qsTr("Startup apps") },
+                        { page: 2, glyph: "\ue9d9", label: qsTr("Live monitor") },
+                        { page: 3, glyph: "\ue71d", label: qsTr("Apps & updates") },
+                        { page: 4, glyph: "\ue90f", label: qsTr("Fix-it tools") }
+                    ]
+
+                    NavEntry {
+                        required property var modelData
+                        required property int index
+                        objectName: "navEntry" + modelData.page
+                        y: index * (window.listEntryHeight + 4)
+                        width: window.navEntryWidth
+                        height: window.listEntryHeight
+                        glyph: modelData.glyph
+                        label: modelData.label
+                        labelsShown: window.sidebarLabelsShown
+                        selected: WindowBridge.currentPage === modelData.page
+                        onActivated: window.pageChanged(modelData.page)
+                    }
+                }
+            }
+
+            Item {
+                objectName: "sidebarFiller"
+                x: window.sidebarInset
+                y: 72 + window.navListHeight + 4
+                width: window.navEntryWidth
+                height: Math.max(0, window.bottomEntriesY - 4 - y)
+            }
+
+            NavEntry {
+                objectName: "navEntry5"
+                x: window.sidebarInset
+                y: window.bottomEntriesY
+                width: window.navEntryWidth
+                height: 40
+                glyph: "\ue713"
+                label: qsTr("Advanced settings")
+                labelsShown: window.sidebarLabelsShown
+                selected: WindowBridge.currentPage === 5
+                onActivated: window.pageChanged(5)
+            }
+
+            NavEntry {
+                objectName: "privacyEntry"
+                x: window.sidebarInset
+                y: window.bottomEntriesY + 44
+                width: window.navEntryWidth
+                height: 40
+                glyph: "\ue72e"
+                label: qsTr("Privacy & license")
+                labelsShown: window.sidebarLabelsShown
+                onActivated: window.showPrivacyNotice()
+            }
+
+            Rectangle {
+                id: languageEntry
+                objectName: "languageEntry"
+                x: window.sidebarInset
+                y: window.bottomEntriesY + 88
+                width: window.navEntryWidth
+                height: 40
+                radius: 20
+                color: "transparent"
+
+                Item {
+                    objectName: "flagCell"
+                    x: window.sidebarLabelsShown ? 14 : 10
+                    width: 20
+                    height: 40
+
+                    LanguageFlag {
+                        objectName: "languageFlag"
+                        y: 13
+                        languageCode: WindowBridge.languageCode
+                    }
+                }
+
+                Loader {
+                    active: window.sidebarLabelsShown
+                    x: 44
+                    width: Math.max(0, languageEntry.width - 44)
+                    height: 40
+                    sourceComponent: Text {
+                        objectName: "languageCaption"
+                        text: window.languageName
+                        elide: Text.ElideRight
+                        verticalAlignment: Text.AlignVCenter
+                        color: Theme.textSecondary
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                    }
+                }
+
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: !WindowBridge.modalOpen
+                    cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+                    onClicked: window.switchLanguage()
+                }
+            }
+        }
+    }
+
+    PageLayer {
+        objectName: "homeLayer"
+        x: window.contentX
+        y: window.contentY
+        width: window.contentWidth
+        height: window.contentHeight
+        shown: window.homePageShown
+
+        HomePage {
+            width: window.contentWidth
+            height: window.contentHeight
+        }
+    }
+
+    PageLayer {
+        objectName: "resultLayer"
+        x: window.contentX
+        y: window.contentY
+        width: window.contentWidth
+        height: window.contentHeight
+        shown: window.resultsPageShown
+
+        ResultPage {
+            width: window.contentWidth
+            height: window.contentHeight
+        }
+    }
+
+    PageLayer {
+        objectName: "startupLayer"
+        x: window.contentX
+        y: window.contentY
+        width: window.contentWidth
+        height: window.contentHeight
+        shown: WindowBridge.currentPage === 1
+
+        StartupPage {
+            width: window.contentWidth
+            height: window.contentHeight
+        }
+    }
+
+    PageLayer {
+        objectName: "monitorLayer"
+        x: window.contentX
+        y: window.contentY
+        width: window.contentWidth
+        height: window.contentHeight
+        shown: WindowBridge.currentPage === 2
+
+        LiveMonitorPage {
+            width: window.contentWidth
+            height: window.contentHeight
+        }
+    }
+
+    PageLayer {
+        objectName: "appsLayer"
+        x: window.contentX
+        y: window.contentY
+        width: window.contentWidth
+        height: window.contentHeight
+        shown: WindowBridge.currentPage === 3
+
+        AppsPage {
+            width: window.contentWidth
+            height: window.contentHeight
+        }
+    }
+
+    PageLayer {
+        objectName: "fixitLayer"
+        x: window.contentX
+        y: window.contentY
+        width: window.contentWidth
+        height: window.contentHeight
+        shown: WindowBridge.currentPage === 4
+
+        FixItPage {
+            width: window.contentWidth
+            height: window.contentHeight
+        }
+    }
+
+    PageLayer {
+        objectName: "advancedLayer"
+        x: window.contentX
+        y: window.contentY
+        width: window.contentWidth
+        height: window.contentHeight
+        shown: WindowBridge.currentPage === 5
+
+        AdvancedPage {
+            width: window.contentWidth
+            height: window.contentHeight
         }
     }
 }

@@ -41,6 +41,9 @@ void SharedGlobals::init() {
 
 void SharedGlobals::attach(QQmlEngine& engine) {
     engine.setProperty(kRecordProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+    // The module's markup types are listed by its qmldir under ":/Kestrune"; without this import path a
+    // file finds only its own folder's types.
+    engine.addImportPath(QStringLiteral("qrc:/"));
 }
 
 SharedGlobals* SharedGlobals::of(QQmlEngine* engine) {

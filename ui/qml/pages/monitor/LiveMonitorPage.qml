@@ -1,0 +1,6 @@
+import QtQuick
+
+// The Live monitor page; empty until its contents are built. The main window sizes it to the page area.
+Item {
+    objectName: "liveMonitorPage"
+}

@@ -1,0 +1,18 @@
+import QtQuick
+import Kestrune
+
+// One symbol of the icon font. Hosts give the glyph and, where the defaults don't fit, a size, a
+// colour, an alignment and a box; the family follows Typography, which is chosen after start.
+Text {
+    property string glyph
+    property int size: 16
+
+    text: glyph
+    font.family: Typography.iconFamily
+    font.pixelSize: size
+    color: "#bdc8d5"
+    horizontalAlignment: Text.AlignHCenter
+    verticalAlignment: Text.AlignVCenter
+
+    Accessible.name: glyph
+}

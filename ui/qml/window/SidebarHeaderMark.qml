@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Shapes
+import Kestrune
+
+// The product mark beside the toggle button: a rounded tile with a gauge on it (a two-part arc, a
+// needle and its hub), drawn in a 32 × 32 view box on 24 × 24 px. It exposes nothing to assistive
+// technologies.
+Item {
+    objectName: "sidebarHeaderMark"
+    height: 48
+
+    Item {
+        objectName: "markBox"
+        y: 12
+        width: 24
+        height: 24
+
+        StrokedPath {
+            objectName: "markTile"
+            width: 24
+            height: 24
+            viewboxWidth: 32
+            viewboxHeight: 32
+            commands: "M9.5 1.5H22.5A8 8 0 0 1 30.5 9.5V22.5A8 8 0 0 1 22.5 30.5H9.5A8 8 0 0 1 1.5 22.5V9.5A8 8 0 0 1 9.5 1.5Z"
+            // 135° from the top-left corner to the bottom-right one.
+            fillGradient: LinearGradient {
+                x1: 0
+                y1: 0
+                x2: 32
+                y2: 32
+                GradientStop {
+                    position: 0
+                    color: "#2a8ae0"
+                }
+                GradientStop {
+                    position: 1
+                    color: "#0b5c8c"
+                }
+            }
+        }
+
+        StrokedPath {
+            objectName: "markLeftArc"
+            width: 24
+            height: 24
+            viewboxWidth: 32
+            viewboxHeight: 32
+            strokeColor: "#ffffff"
+            strokeWidth: 2.175
+            capStyle: ShapePath.RoundCap
+            commands: "M8.2 21.6Q7.1264 19.0918 7.6956 16.4229Q8.2647 13.754 10.2686 11.9015Q12.2724 10.0491 14.9777 9.6909Q17.6831 9.3328 20.0999 10.6"
+        }
+
+        StrokedPath {
+            objectName: "markRightArc"
+            width: 24
+            height: 24
+            viewboxWidth: 32
+            viewboxHeight: 32
+            strokeColor: "#6bffffff"
+            strokeWidth: 2.175
+            capStyle: ShapePath.RoundCap
+            commands: "M20.1 10.6Q23.0208 12.2171 24.0852 15.3819Q25.1497 18.5466 23.7998 21.6005"
+        }
+
+        StrokedPath {
+            objectName: "markNeedle"
+            width: 24
+            height: 24
+            viewboxWidth: 32
+            viewboxHeight: 32
+            strokeColor: "#ffffff"
+            strokeWidth: 1.725
+            capStyle: ShapePath.RoundCap
+            commands: "M16 18.6L20.4 13"
+        }
+
+        Rectangle {
+            objectName: "markHub"
+            x: 10.125
+            y: 12.075
+            width: 3.75
+            height: 3.75
+            radius: 1.875
+            color: "#ffffff"
+        }
+    }
+}
