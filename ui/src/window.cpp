@@ -1,8 +1,7 @@
 #include "window.h"
 
 #include <QEvent>
-#include <QFile>
-#include <QFontDatabase>
+#include <QFont>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -43,7 +42,6 @@ constexpr std::uint32_t kAttributeReparsePoint = 0x400;
 constexpr double kBytesPerMb = 1'048'576.0;
 const char* const kMainWindowUrl = "qrc:/Kestrune/window/MainWindow.qml";
 const char* const kPortugueseTranslation = ":/i18n/kestrune_pt_BR.qm";
-const char* const kNumericFont = ":/fonts/BarlowSemiCondensed-SemiBold.ttf";
 constexpr int kBodyPixelSize = 14;
 
 // A step whose part of the program comes later says so, instead of doing nothing silently.
@@ -84,7 +82,6 @@ Result<MainWindow, std::string> make_main_window() {
     MainWindow main;
     main.globals = std::make_unique<globals::SharedGlobals>();
     main.globals->init();
-    register_numeric_font();
     use_default_font(main.globals->typography);
     main.engine = std::make_unique<QQmlApplicationEngine>();
     main.globals->attach(*main.engine);
@@ -207,17 +204,6 @@ void install_shell_callbacks(const std::shared_ptr<shell::Shell>& shell) {
 }
 
 } // namespace
-
-bool register_numeric_font() {
-    QFile file(QString::fromLatin1(kNumericFont));
-    const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    if (data.isEmpty() || QFontDatabase::addApplicationFontFromData(data) < 0) {
-        logging::error(kTarget,
-                       "The Barlow Semi Condensed font couldn't be registered; numbers use a fallback face");
-        return false;
-    }
-    return true;
-}
 
 void use_default_font(const globals::Typography& typography) {
     QFont font = QGuiApplication::font();

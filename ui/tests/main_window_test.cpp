@@ -1,7 +1,6 @@
 #include <QAccessible>
 #include <QColor>
 #include <QDir>
-#include <QFontDatabase>
 #include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -124,12 +123,6 @@ private slots:
         QQuickItem* caption = main.item("languageCaption");
         QVERIFY(caption);
         QCOMPARE(caption->property("font").value<QFont>().family(), main.globals.typography.textFamily());
-    }
-
-    void registers_the_numeric_face_from_its_own_data() {
-        QVERIFY(kes::ui::window::register_numeric_font());
-        QVERIFY(QFontDatabase::families().contains("Barlow Semi Condensed"));
-        QCOMPARE(QFontDatabase::weight("Barlow Semi Condensed", "SemiBold"), int(QFont::DemiBold));
     }
 
     void names_the_sidebar_entries_in_both_languages() {
@@ -527,7 +520,6 @@ private slots:
     void writes_its_screenshots() {
         QFETCH(QString, language);
         QFETCH(QSize, size);
-        kes::ui::window::register_numeric_font();
         Loaded main;
         QTranslator portuguese;
         if (language == "pt-BR") {
