@@ -11,10 +11,16 @@ Window {
     property bool sidebarCollapsed: false
     property bool sidebarAnimate: false
     property int currentPage: 0
+    // The language entry's texts, written by the shell.
+    property string languageName: "English"
+    property string languageLabel
+    property string languageDescription
 
     signal pageChanged(int page)
     signal resized(real width, real height)
     signal toggleSidebar()
+    signal switchLanguage()
+    signal showPrivacyNotice()
 
     onCurrentPageChanged: pageChanged(currentPage)
     onWidthChanged: resized(width, height)
@@ -28,6 +34,7 @@ Window {
     color: "#0f1419"
 
     Column {
+        id: entries
         objectName: "sidebarEntries"
         x: 24
         y: 24
@@ -43,5 +50,14 @@ Window {
                 font.pixelSize: 15
             }
         }
+    }
+
+    Text {
+        objectName: "languageEntry"
+        x: 24
+        y: entries.y + entries.height + 24
+        text: window.languageLabel + " · " + window.languageDescription
+        color: "#bdc8d5"
+        font.pixelSize: 13
     }
 }
