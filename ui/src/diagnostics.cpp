@@ -31,8 +31,8 @@ std::string log_tail(std::string logs) {
     if (char_count(logs) <= kLogTailChars) return logs;
     std::string kept(applog::tail_chars(logs, kLogTailChars));
     const std::size_t line_end = kept.find('\n');
-    if (line_end != std::string::npos && char_count(std::string_view(kept).substr(0, line_end)) <=
-                                             kDroppedFirstLineChars)
+    if (line_end != std::string::npos &&
+        char_count(std::string_view(kept).substr(0, line_end)) <= kDroppedFirstLineChars)
         kept.erase(0, line_end + 1);
     return kept;
 }

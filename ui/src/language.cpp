@@ -51,7 +51,8 @@ std::optional<std::string> select_translation(Lang lang) {
     if (!i18n::is_portuguese(lang)) return std::nullopt;
     if (!current.load(QString::fromLatin1(kPortugueseTranslation)))
         return std::string("the translation file couldn't be loaded");
-    if (!QCoreApplication::installTranslator(&current)) return std::string("the translation couldn't be installed");
+    if (!QCoreApplication::installTranslator(&current))
+        return std::string("the translation couldn't be installed");
     return std::nullopt;
 }
 
@@ -151,7 +152,8 @@ void apply_language(shell::Shell& shell, Lang lang) {
     if (QQmlEngine* engine = qmlEngine(window.window)) engine->retranslate();
     update_language_texts(shell);
     if (shell.current_dialog)
-        window.globals->dialogBridge.writeDialog(dialogs::to_dialog_texts(shell.current_dialog->request, lang));
+        window.globals->dialogBridge.writeDialog(
+            dialogs::to_dialog_texts(shell.current_dialog->request, lang));
     if (shell.overlay_open) update_about_texts(shell);
 }
 
@@ -164,7 +166,8 @@ void update_language_texts(shell::Shell& shell) {
             ? Msg::text("Switching language as soon as the current check finishes…")
             : Msg::text("Switch to {language}").set_string("language", language_name(other(lang)));
     window.window->setProperty("languageName", QString::fromStdString(name));
-    window.window->setProperty("languageLabel", rendered(Msg::text("Language: {name}").set_str("name", name), lang));
+    window.window->setProperty("languageLabel",
+                               rendered(Msg::text("Language: {name}").set_str("name", name), lang));
     window.window->setProperty("languageDescription", rendered(action, lang));
     window.globals->windowBridge.writeLanguageCode(code_of(lang));
 }

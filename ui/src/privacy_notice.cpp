@@ -54,7 +54,8 @@ std::string table_row_line(const std::vector<std::string>& header, const std::ve
 }
 
 // Adds the table's rows from the line after its separator; returns the first line that is no row.
-std::size_t add_table(const std::vector<std::string>& lines, std::size_t header_at, std::vector<std::string>& out) {
+std::size_t add_table(const std::vector<std::string>& lines, std::size_t header_at,
+                      std::vector<std::string>& out) {
     const std::vector<std::string> header = split_table_row(lines[header_at]);
     std::size_t at = header_at + 2;
     for (; at < lines.size() && is_data_row(lines[at]); ++at)
@@ -65,7 +66,8 @@ std::size_t add_table(const std::vector<std::string>& lines, std::size_t header_
 
 void add_heading(std::string_view trimmed, std::vector<std::string>& out) {
     const std::size_t hashes = trimmed.find_first_not_of('#');
-    const std::string_view text = unicode::trim(hashes == std::string_view::npos ? "" : trimmed.substr(hashes));
+    const std::string_view text =
+        unicode::trim(hashes == std::string_view::npos ? "" : trimmed.substr(hashes));
     if (!out.empty()) {
         out.emplace_back();
         out.emplace_back(kNoBreakSpace);
@@ -91,7 +93,8 @@ void check_block(const QTextBlock& block, QStringList& errors) {
     if (format.hasProperty(QTextFormat::BlockQuoteLevel)) add_error(errors, "a block quote");
     if (format.hasProperty(QTextFormat::BlockCodeLanguage) || format.hasProperty(QTextFormat::BlockCodeFence))
         add_error(errors, "a code block");
-    if (format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)) add_error(errors, "a horizontal rule");
+    if (format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
+        add_error(errors, "a horizontal rule");
     for (auto it = block.begin(); !it.atEnd(); ++it)
         if (it.fragment().charFormat().isImageFormat()) add_error(errors, "an image");
 }
@@ -144,7 +147,8 @@ QQuickWindow* open_privacy_popup(QQuickWindow* main) {
 
 void focus_close_button(QQuickWindow* popup) {
     if (!popup) return;
-    if (auto* close = popup->findChild<QQuickItem*>("privacyClose")) close->forceActiveFocus(Qt::OtherFocusReason);
+    if (auto* close = popup->findChild<QQuickItem*>("privacyClose"))
+        close->forceActiveFocus(Qt::OtherFocusReason);
 }
 
 // The main window's show-privacy-notice signal.

@@ -42,7 +42,8 @@ public:
 
 private:
     static RunResult unused() {
-        return kes::fail(kes::system::proc::RunError{kes::IoError::make(kes::IoErrorKind::Uncategorized, "not used")});
+        return kes::fail(
+            kes::system::proc::RunError{kes::IoError::make(kes::IoErrorKind::Uncategorized, "not used")});
     }
 };
 
@@ -98,6 +99,13 @@ struct ShellWorld {
         QFile file(host(folder) + "/" + name);
         if (file.open(QIODevice::WriteOnly)) file.write(bytes);
     }
+    // What the opener started, as command lines.
+    QStringList started() const {
+        QStringList lines;
+        for (const std::string& line : starts->started)
+            lines << QString::fromStdString(line);
+        return lines;
+    }
     QString saved_language() const {
         const auto saved = kes::settings::load(*shell->ctx.fs, kDataDir);
         const auto* value = saved.find("language");
@@ -109,7 +117,8 @@ struct ShellWorld {
 inline QList<QQuickWindow*> shown_windows(const QString& object_name) {
     QList<QQuickWindow*> found;
     for (QWindow* window : QGuiApplication::topLevelWindows())
-        if (window->objectName() == object_name && window->isVisible()) found << qobject_cast<QQuickWindow*>(window);
+        if (window->objectName() == object_name && window->isVisible())
+            found << qobject_cast<QQuickWindow*>(window);
     return found;
 }
 

@@ -14,10 +14,11 @@ Window {
     flags: Qt.Dialog | Qt.FramelessWindowHint
     modality: Qt.ApplicationModal
     title: DialogBridge.privacyTitle
-    x: host.x
-    y: host.y
-    width: host.width
-    height: host.height
+    // The host may end first when the program closes.
+    x: host ? host.x : 0
+    y: host ? host.y : 0
+    width: host ? host.width : 0
+    height: host ? host.height : 0
     color: Theme.windowBackground
 
     Rectangle {
@@ -79,6 +80,17 @@ Window {
                     cursorShape: notice.hoveredLink.length > 0 ? Qt.PointingHandCursor : Qt.ArrowCursor
                 }
             }
+        }
+
+        // Where the view is in a notice longer than it.
+        Rectangle {
+            visible: scroller.contentHeight > scroller.height
+            x: scroller.x + scroller.width + 10
+            y: scroller.y + scroller.visibleArea.yPosition * scroller.height
+            width: 4
+            height: scroller.visibleArea.heightRatio * scroller.height
+            radius: 2
+            color: Theme.outline
         }
 
         Column {
