@@ -163,7 +163,8 @@ private slots:
         LogCapture::instance().take();
         const std::string markdown =
             "\xEF\xBB\xBF\xEF\xBB\xBF# Aviso\n\nTexto com *ênfase*, **negrito** e "
-            "[um link](https://example.org/a).\n\n- item\n\n---\n\n| A | B |\n|-|-|\n| 1 | 2 |\n";
+            "[um link](https://example.org/a).\n\n- item\n\n---\n\n| A | B |\n|-|-|\n| 1 | 2 |\n\n"
+            "<img src=\"https://example.org/x.png\"> <b>tag</b>\n";
         const QString html = notice::styled_notice(markdown);
         QCOMPARE(notice_warnings(), QStringList());
         QVERIFY(html.contains("<a href=\"https://example.org/a\">"));
@@ -175,6 +176,9 @@ private slots:
         QVERIFY(plain.startsWith("Aviso\n"));
         QVERIFY(!plain.contains(QChar(0xFEFF)));
         QVERIFY(plain.contains("1 — B: 2"));
+        // HTML in the notice is text: nothing is fetched and no tag applies.
+        QVERIFY(!html.contains("<img") && !html.contains("<b>"));
+        QVERIFY(plain.endsWith("<img src=\"https://example.org/x.png\"> <b>tag</b>"));
         QCOMPARE(notice::styled_notice(""), QString());
         QCOMPARE(notice_warnings(), QStringList());
     }
