@@ -56,6 +56,7 @@ Window {
         objectName: "languageEntry"
         x: 24
         y: entries.y + entries.height + 24
+        visible: window.languageLabel.length > 0
         text: window.languageLabel + " · " + window.languageDescription
         color: "#bdc8d5"
         font.pixelSize: 13
