@@ -85,7 +85,8 @@ Msg copy_details_notice(const std::optional<Msg>& lead, Copy copy) {
         note = Msg::text("Details copied. {note}.").set_msg("note", stays);
         break;
     case Copy::Failed:
-        note = Msg::text("The details couldn't be copied. Try again.");
+        // The catalogue's own words for a failed step the user may repeat.
+        note = Msg::text("Something went wrong. Please try again.");
         break;
     }
     if (!lead) return note;

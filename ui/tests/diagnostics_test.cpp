@@ -144,12 +144,12 @@ private slots:
         show_error_dialog(world);
         kes::ui::shell::on_dialog_answered(*world.shell, "copy");
         const auto& bridge = world.globals.dialogBridge;
-        QCOMPARE(bridge.dialog().message, kLead + "\n\nThe details couldn't be copied. Try again.");
+        QCOMPARE(bridge.dialog().message, kLead + "\n\nSomething went wrong. Please try again.");
         QCOMPARE(warnings_of("Kestrune::window"), QStringList{"Couldn't put the details on the clipboard"});
         kes::ui::language::apply_language(*world.shell, kes::i18n::Lang::PtBr);
-        QCOMPARE(bridge.dialog().message, "Algo deu errado e o aplicativo parou no meio do caminho.\n\nNão "
-                                          "foi possível copiar os detalhes. "
-                                          "Tente de novo.");
+        QCOMPARE(
+            bridge.dialog().message,
+            "Algo deu errado e o aplicativo parou no meio do caminho.\n\nAlgo deu errado. Tente de novo.");
     }
 
     void links_and_folders_go_through_the_opener_data() {

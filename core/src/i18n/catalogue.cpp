@@ -644,9 +644,6 @@ static constexpr TextPair kSecond[] = {
     {"Drives {drives} need attention", "Discos {drives} requerem atenção"},
     {"Drive {drives} is at risk", "Disco {drives} está em risco"},
     {"Drives {drives} are at risk", "Discos {drives} estão em risco"},
-
-    // Copy details, when the clipboard refused the text
-    {"The details couldn't be copied. Try again.", "Não foi possível copiar os detalhes. Tente de novo."},
 };
 // clang-format on
 
