@@ -7,13 +7,14 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QTimer>
-#include <QTranslator>
 
 #include <fmt/format.h>
 
 #include "automem.h"
+#include "diagnostics.h"
 #include "globals/shared_globals.h"
 #include "instance.h"
+#include "language.h"
 #include "logging.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
@@ -21,6 +22,7 @@
 #include "platform/process_figures.h"
 #include "platform/services.h"
 #include "platform/show_channel.h"
+#include "privacy_notice.h"
 #include "reg/registry.h"
 #include "shell.h"
 #include "start_flow.h"
@@ -41,7 +43,6 @@ constexpr std::uint32_t kAttributeDirectory = 0x10;
 constexpr std::uint32_t kAttributeReparsePoint = 0x400;
 constexpr double kBytesPerMb = 1'048'576.0;
 const char* const kMainWindowUrl = "qrc:/Kestrune/window/MainWindow.qml";
-const char* const kPortugueseTranslation = ":/i18n/kestrune_pt_BR.qm";
 constexpr int kBodyPixelSize = 14;
 
 // A step whose part of the program comes later says so, instead of doing nothing silently.
@@ -100,21 +101,6 @@ Result<MainWindow, std::string> make_main_window() {
     main.window->create();
     if (!main.window->handle()) return fail(std::string("the native window couldn't be created"));
     return main;
-}
-
-// The language's translations of the window's own texts, then its code on the window.
-void use_language(MainWindow& main, QTranslator& translator, i18n::Lang lang) {
-    i18n::set_current_lang(lang);
-    QCoreApplication::removeTranslator(&translator);
-    if (i18n::is_portuguese(lang)) {
-        if (translator.load(QString::fromLatin1(kPortugueseTranslation))) {
-            QCoreApplication::installTranslator(&translator);
-        } else {
-            logging::warn(kTarget, "The Portuguese texts of the window couldn't be loaded");
-        }
-    }
-    main.engine->retranslate();
-    main.globals->windowBridge.writeLanguageCode(i18n::is_portuguese(lang) ? "pt-BR" : "en");
 }
 
 void on_first_shown(QQuickWindow* window, Instant started) {
@@ -299,15 +285,15 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
     shared.textTools.installSplitChars(split_code_points);
     shared.junkOptionsBridge.writeCleanDevCaches(settings::flag(entries, "clean_dev_caches"));
 
-    QTranslator translator;
-    const i18n::Lang lang =
-        start_language(settings::language(entries), kes::ui::platform::user_ui_language(*ctx.registry));
-    use_language(*main, translator, lang);
+    language::apply_language(*shell_record, start_language(settings::language(entries),
+                                                            kes::ui::platform::user_ui_language(*ctx.registry)));
     shell::install_window_handlers(shell_record);
+    language::install_language_handler(shell_record);
+    privacy_notice::install_privacy_handler(shell_record);
     shell::install_dialog_handlers(shell_record);
+    diagnostics::install_dialog_callbacks(shell_record);
     shell_record->relaunch_action = [] { return system::admin::relaunch_elevated(); };
     install_shell_callbacks(shell_record);
-    not_built_yet("the language switch and the privacy notice's handlers");
 
     FirstShownHook first_shown(window, started);
     window->installEventFilter(&first_shown);
