@@ -163,13 +163,13 @@ void show_at_request(QPointer<QQuickWindow> window) {
 }
 
 // What the automatic release's start-up does before its controller exists: keep the program's own
-// Run value in line with the setting. Returns whether automatic release may run.
-bool check_autostart(kes::automem::AutostartValue& run_value, const std::string& path, bool auto_on,
+// Run value in line with the setting.
+void check_autostart(kes::automem::AutostartValue& run_value, const std::string& path, bool auto_on,
                      bool elevated_as_other_user) {
     if (elevated_as_other_user) {
         logging::info(kAutomemTarget,
                       "Automatic memory release can't be used while elevated as another user");
-        return false;
+        return;
     }
     if (auto_on) {
         const auto refreshed = kes::automem::refresh_autostart(run_value, path);
@@ -184,7 +184,6 @@ bool check_autostart(kes::automem::AutostartValue& run_value, const std::string&
             logging::warn(kAutomemTarget, "Couldn't remove the Start with Windows value ({})",
                           removed.error().text);
     }
-    return auto_on;
 }
 
 // Frees the memory of every program but this one, on the release job's thread.
@@ -196,15 +195,17 @@ automem::FreeMemoryOp free_memory_op(std::shared_ptr<Clock> clock) {
 }
 
 // The controller of automatic memory release, made and started as the setting says.
-void set_up_automatic_release(const std::shared_ptr<shell::Shell>& shell, const kes::platform::Services& services) {
+void set_up_automatic_release(const std::shared_ptr<shell::Shell>& shell,
+                               const kes::platform::Services& services) {
     const auto own = kes::platform::own_program_path();
-    automem::ControllerServices parts{own ? *own : std::string(), services.memory, free_memory_op(shell->ctx.clock),
+    automem::ControllerServices parts{own ? *own : std::string(), services.memory,
+                                      free_memory_op(shell->ctx.clock),
                                       std::make_shared<kes::automem::RunValue>(shell->ctx.registry),
                                       tray::make_platform_backend()};
     const bool auto_on = settings::auto_free_memory(shell->settings);
     check_autostart(*parts.run_value, parts.exe_path, auto_on, shell->elevated_as_other_user);
-    automem::install(
-        std::make_shared<automem::AutomemController>(shell, std::move(parts), auto_on, shell->elevated_as_other_user));
+    automem::install(std::make_shared<automem::AutomemController>(shell, std::move(parts), auto_on,
+                                                                  shell->elevated_as_other_user));
     automem::install_section_handlers(*shell->window.globals);
     shell::add_language_hook(*shell, [](i18n::Lang) { automem::on_language_changed(); });
     if (auto_on && !shell->elevated_as_other_user) {

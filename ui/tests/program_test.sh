@@ -65,13 +65,14 @@ grep -q "CRITICAL \[MainThread\]" "$app_log" || fail "panic: no CRITICAL record"
 
 # --background with automatic release on where there is no notification area: the window is shown.
 printf '{"auto_free_memory": true}' > "$(host "$data_dir")/ui.json"
+shown=$(grep -c "Window shown in" "$app_log")
 "$program" --background > "$work/auto.out" 2>&1 &
 auto=$!
 pids+=($auto)
 wait_for "$app_log" "Kestrune.automem: No notification-area icon; showing the window instead of starting hidden" ||
     fail "--background without a tray: no record [$(cat "$work/auto.out")]"
-for _ in $(seq 300); do [ "$(grep -c "Window shown in" "$app_log")" -ge 2 ] && break; sleep 0.1; done
-check_eq "$(grep -c "Window shown in" "$app_log")" 2 "--background without a tray: the window"
+for _ in $(seq 300); do [ "$(grep -c "Window shown in" "$app_log")" -gt "$shown" ] && break; sleep 0.1; done
+check_eq "$(grep -c "Window shown in" "$app_log")" $((shown + 1)) "--background without a tray: the window"
 kill "$auto"
 wait "$auto" 2> /dev/null
 pids=()
