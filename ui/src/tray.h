@@ -8,6 +8,7 @@
 #include <string>
 
 #include "i18n/msg.h"
+#include "services.h"
 
 namespace kes::ui::tray {
 
@@ -45,6 +46,7 @@ public:
 };
 
 // The desktop's notification area when it has one; its icons make nothing where there is none.
-std::shared_ptr<TrayBackend> make_platform_backend();
+// Commands reach the handler through the poster, so none runs inside the icon's own handling.
+std::shared_ptr<TrayBackend> make_platform_backend(std::shared_ptr<UiPoster> poster);
 
 } // namespace kes::ui::tray

@@ -201,7 +201,7 @@ void set_up_automatic_release(const std::shared_ptr<shell::Shell>& shell,
     automem::ControllerServices parts{own ? *own : std::string(), services.memory,
                                       free_memory_op(shell->ctx.clock),
                                       std::make_shared<kes::automem::RunValue>(shell->ctx.registry),
-                                      tray::make_platform_backend()};
+                                      tray::make_platform_backend(shell->ctx.ui_poster)};
     const bool auto_on = settings::auto_free_memory(shell->settings);
     check_autostart(*parts.run_value, parts.exe_path, auto_on, shell->elevated_as_other_user);
     automem::install(std::make_shared<automem::AutomemController>(shell, std::move(parts), auto_on,

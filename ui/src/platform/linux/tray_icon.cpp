@@ -5,7 +5,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QSystemTrayIcon>
-#include <QTimer>
 
 #include "logging.h"
 #include "tray.h"
@@ -26,8 +25,10 @@ QIcon app_icon() {
 
 class QtTrayIcon final : public TrayIcon {
 public:
-    QtTrayIcon(const std::string& tooltip, const TrayLabels& labels, CommandHandler handler)
-        : handler_(std::make_shared<CommandHandler>(std::move(handler))), tooltip_(tooltip) {
+    QtTrayIcon(const std::string& tooltip, const TrayLabels& labels, CommandHandler handler,
+               std::shared_ptr<UiPoster> poster)
+        : handler_(std::make_shared<CommandHandler>(std::move(handler))), poster_(std::move(poster)),
+          tooltip_(tooltip) {
         open_ = menu_.addAction(QString());
         turn_off_ = menu_.addAction(QString());
         menu_.addSeparator();
@@ -69,12 +70,13 @@ public:
 private:
     // A command queued after the icon is gone finds no handler and is dropped.
     void post(TrayCommand command) {
-        QTimer::singleShot(0, [handler = std::weak_ptr<CommandHandler>(handler_), command] {
+        poster_->post([handler = std::weak_ptr<CommandHandler>(handler_), command] {
             if (const auto alive = handler.lock()) (*alive)(command);
         });
     }
 
     std::shared_ptr<CommandHandler> handler_;
+    std::shared_ptr<UiPoster> poster_;
     std::string tooltip_;
     QMenu menu_;
     QAction* open_ = nullptr;
@@ -85,20 +87,25 @@ private:
 
 class QtTrayBackend final : public TrayBackend {
 public:
+    explicit QtTrayBackend(std::shared_ptr<UiPoster> poster) : poster_(std::move(poster)) {}
+
     std::unique_ptr<TrayIcon> create(const std::string& tooltip, const TrayLabels& labels,
                                      CommandHandler handler) override {
         if (!QSystemTrayIcon::isSystemTrayAvailable()) {
             logging::warn(kTarget, "The notification-area icon couldn't be created (no system tray)");
             return nullptr;
         }
-        return std::make_unique<QtTrayIcon>(tooltip, labels, std::move(handler));
+        return std::make_unique<QtTrayIcon>(tooltip, labels, std::move(handler), poster_);
     }
+
+private:
+    std::shared_ptr<UiPoster> poster_;
 };
 
 } // namespace
 
-std::shared_ptr<TrayBackend> make_platform_backend() {
-    return std::make_shared<QtTrayBackend>();
+std::shared_ptr<TrayBackend> make_platform_backend(std::shared_ptr<UiPoster> poster) {
+    return std::make_shared<QtTrayBackend>(std::move(poster));
 }
 
 } // namespace kes::ui::tray

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win/tray_window.h"
+#include "tray.h"
 
 namespace kes::ui::platform::tray_window {
 
@@ -184,6 +185,40 @@ TEST_F(TrayWindow, WithoutAPostingFacilityCommandsAreDropped) {
     ASSERT_TRUE(record);
     SendMessageW(window_of(*record), kShowRequest, 0, 0);
     EXPECT_TRUE(commands.empty());
+}
+
+// Closures held until the test runs them, as the event loop would later.
+class QueuePoster final : public UiPoster {
+public:
+    void post(std::function<void()> closure) override { queue.push_back(std::move(closure)); }
+    void run() {
+        for (auto& closure : std::exchange(queue, {}))
+            closure();
+    }
+    std::vector<std::function<void()>> queue;
+};
+
+TEST_F(TrayWindow, TheBackendHandsTheIconsCommandsToTheUiThread) {
+    const auto poster = std::make_shared<QueuePoster>();
+    std::vector<tray::TrayCommand> received;
+    auto icon = tray::make_platform_backend(poster)->create(
+        "Kestrune", tray::menu_labels(i18n::Lang::En), [&](tray::TrayCommand c) { received.push_back(c); });
+    ASSERT_TRUE(icon);
+    const HWND window = FindWindowW(L"Kestrune.Window.Tray", nullptr);
+    ASSERT_NE(window, nullptr);
+    SendMessageW(window, kCallbackMessage, 0, NIN_SELECT);
+    SendMessageW(window, kShowRequest, 0, 0);
+    EXPECT_TRUE(received.empty());
+    poster->run();
+    EXPECT_EQ(received, (std::vector<tray::TrayCommand>{tray::TrayCommand::Open, tray::TrayCommand::Open}));
+    icon->set_tooltip("Kestrune · memory in use: 85%");
+    ASSERT_FALSE(calls_of(NIM_MODIFY).empty());
+    EXPECT_EQ(tip_of(calls_of(NIM_MODIFY).back().data), L"Kestrune · memory in use: 85%");
+    SendMessageW(window, kShowRequest, 0, 0);
+    icon.reset();
+    EXPECT_FALSE(IsWindow(window));
+    poster->run();
+    EXPECT_EQ(received.size(), 2u) << "a command queued before the icon went";
 }
 
 TEST(TrayMenu, EntriesGiveTheirCommands) {
