@@ -96,14 +96,19 @@ public:
     std::optional<std::string> command;
 };
 
-// No reading ever: the watcher runs but posts nothing, so the test alone feeds the policy.
-class SilentMemory final : public kes::MemoryStatus {
+// The reading the watcher gets each time, or none: then it runs but posts nothing, and the test alone
+// feeds the policy.
+class FakeMemory final : public kes::MemoryStatus {
 public:
+    explicit FakeMemory(std::optional<kes::MemoryReading> reading) : reading_(reading) {}
     std::optional<kes::MemoryReading> status() override {
         ++reads;
-        return std::nullopt;
+        return reading_;
     }
     std::atomic<int> reads = 0;
+
+private:
+    const std::optional<kes::MemoryReading> reading_;
 };
 
 struct Options {
@@ -112,6 +117,7 @@ struct Options {
     bool locked = false;
     const char* settings = "{}";
     kes::tasks::ThreadStarter starter = kes::tasks::platform_thread_starter();
+    std::optional<kes::MemoryReading> reading = std::nullopt;
 };
 
 // A main window with its shell and an automatic-release controller over fakes.
@@ -123,14 +129,16 @@ struct World {
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<FakeTray> tray;
     std::shared_ptr<FakeRunValue> run_value = std::make_shared<FakeRunValue>();
-    std::shared_ptr<SilentMemory> memory = std::make_shared<SilentMemory>();
+    std::shared_ptr<FakeMemory> memory;
     std::shared_ptr<Shell> shell;
     std::shared_ptr<std::atomic<std::uint64_t>> freed =
         std::make_shared<std::atomic<std::uint64_t>>(1ULL << 30);
     std::shared_ptr<std::atomic<int>> releases = std::make_shared<std::atomic<int>>(0);
     QString end = "-";
 
-    explicit World(const Options& options = {}) : tray(std::make_shared<FakeTray>(options.tray)) {
+    explicit World(const Options& options = {})
+        : tray(std::make_shared<FakeTray>(options.tray)),
+          memory(std::make_shared<FakeMemory>(options.reading)) {
         poster->open();
         qputenv("KESTRUNE_SIM_ROOT", root.path().toUtf8());
         globals.init();
@@ -350,6 +358,17 @@ private slots:
         automem::on_language_changed();
         QCOMPARE(icon.tooltips.back(), std::string("Kestrune · memória em uso: 43%"));
         QCOMPARE(icon.labels, (tray::TrayLabels{"Abrir Kestrune", "Desligar liberação automática", "Sair"}));
+    }
+
+    void the_watchers_readings_reach_the_policy() {
+        World world(Options{.reading = kes::MemoryReading{k16GiB, 42}});
+        QTRY_COMPARE(world.controller().last_reading, std::optional<std::uint32_t>(42));
+        QCOMPARE(world.tray->icons[0]->tooltips.back(), std::string("Kestrune · memory in use: 42%"));
+        automem::stop(); // wakes the watcher from its five-second wait and joins it
+        QVERIFY(!world.controller().watcher.thread.joinable());
+        QCOMPARE(world.controller().watcher.state, automem::Watcher::State::NotStarted);
+        QVERIFY(!world.controller().last_reading);
+        QVERIFY(world.tray->icons[0]->removed);
     }
 
     void switching_the_feature_data() {
