@@ -180,6 +180,60 @@ TEST_F(TrayWindow, RemovingTheIconEndsItsWindowAndLateCommands) {
     EXPECT_EQ(run_posted(), std::vector<Command>{Command::Open});
 }
 
+// Turning automatic release off from the menu removes the icon from inside its own command.
+TEST_F(TrayWindow, AHandlerMayRemoveTheIcon) {
+    std::unique_ptr<IconRecord> record;
+    int calls_seen = 0;
+    handler = std::make_shared<std::function<void(Command)>>([&](Command) {
+        record.reset();
+        ++calls_seen;
+    });
+    record = create();
+    ASSERT_TRUE(record);
+    SendMessageW(window_of(*record), kShowRequest, 0, 0);
+    run_posted();
+    EXPECT_EQ(calls_seen, 1);
+    EXPECT_FALSE(record);
+}
+
+// The menu closed without a choice (Escape, a click elsewhere) posts nothing.
+TEST_F(TrayWindow, ADismissedMenuPostsNothing) {
+    const auto record = create();
+    ASSERT_TRUE(record);
+    SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        EndMenu();
+    });
+    SendMessageW(window_of(*record), kCallbackMessage, MAKEWPARAM(0, 0), WM_CONTEXTMENU);
+    EXPECT_TRUE(run_posted().empty());
+}
+
+// Down, down, Return on the open menu chooses its second entry; the separator is skipped on the way
+// to the third.
+TEST_F(TrayWindow, TheMenusEntriesPostTheirCommands) {
+    const auto record = create();
+    ASSERT_TRUE(record);
+    const HWND window = window_of(*record);
+    struct Case {
+        int downs;
+        Command command;
+    };
+    for (const Case c :
+         {Case{1, Command::Open}, Case{2, Command::TurnOffAutomaticRelease}, Case{3, Command::Exit}}) {
+        static int downs;
+        downs = c.downs;
+        SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            const HWND menu = FindWindowW(L"#32768", nullptr);
+            for (int i = 0; i < downs; ++i)
+                PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+            PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+        });
+        SendMessageW(window, kCallbackMessage, MAKEWPARAM(40, 30), WM_CONTEXTMENU);
+        EXPECT_EQ(run_posted(), std::vector<Command>{c.command}) << c.downs;
+    }
+}
+
 TEST_F(TrayWindow, WithoutAPostingFacilityCommandsAreDropped) {
     const auto record = create_icon("Kestrune.Window", "Kestrune", {}, handler, Post{});
     ASSERT_TRUE(record);
