@@ -14,3 +14,4 @@ int run_popular_apps_tests(int argc, char** argv);
 int run_language_tests(int argc, char** argv);
 int run_diagnostics_tests(int argc, char** argv);
 int run_privacy_notice_tests(int argc, char** argv);
+int run_auto_release_tests(int argc, char** argv);
