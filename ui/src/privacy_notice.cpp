@@ -127,24 +127,6 @@ std::string read_notice(const shell::Shell& shell) {
                         shell.current_language);
 }
 
-// A popup over the whole main window, made in its engine so it reads the same globals.
-QQuickWindow* open_privacy_popup(QQuickWindow* main) {
-    QQmlEngine* engine = qmlEngine(main);
-    if (!engine) return nullptr;
-    QQmlComponent component(engine, QUrl(QString::fromLatin1(kPrivacyDialogUrl)));
-    auto* popup = qobject_cast<QQuickWindow*>(
-        component.createWithInitialProperties({{"host", QVariant::fromValue(static_cast<QObject*>(main))}}));
-    if (!popup) {
-        logging::error("Kestrune::window", "The privacy dialog couldn't be created: {}",
-                       component.errorString().toStdString());
-        return nullptr;
-    }
-    popup->QObject::setParent(engine);
-    popup->setTransientParent(main);
-    popup->show();
-    return popup;
-}
-
 void focus_close_button(QQuickWindow* popup) {
     if (!popup) return;
     if (auto* close = popup->findChild<QQuickItem*>("privacyClose"))
@@ -269,7 +251,8 @@ void show_privacy_notice(shell::Shell& shell) {
         shell.privacy_popup->close();
         shell.privacy_popup->deleteLater();
     }
-    shell.privacy_popup = open_privacy_popup(window.window);
+    shell.privacy_popup = shell::open_popup(window.window, kPrivacyDialogUrl, "privacy dialog",
+                                            {{"host", QVariant::fromValue(static_cast<QObject*>(window.window))}});
     focus_close_button(shell.privacy_popup);
 }
 

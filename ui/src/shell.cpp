@@ -65,23 +65,6 @@ void close_popup(QPointer<QQuickWindow>& popup) {
     popup.clear();
 }
 
-// The popup over the main window, made in the main window's engine so it reads the same globals.
-QQuickWindow* open_message_popup(QQuickWindow* main) {
-    QQmlEngine* engine = qmlEngine(main);
-    if (!engine) return nullptr;
-    QQmlComponent component(engine, QUrl(QString::fromLatin1(kMessageDialogUrl)));
-    auto* popup = qobject_cast<QQuickWindow*>(component.create());
-    if (!popup) {
-        logging::error("Kestrune::window", "The message dialog couldn't be created: {}",
-                       component.errorString().toStdString());
-        return nullptr;
-    }
-    popup->QObject::setParent(engine);
-    popup->setTransientParent(main);
-    popup->show();
-    return popup;
-}
-
 void present_dialog(Shell& shell, QueuedDialog dialog) {
     const WindowRef& window = guard(shell);
     window.globals->dialogBridge.writeDialog(
@@ -89,7 +72,7 @@ void present_dialog(Shell& shell, QueuedDialog dialog) {
     window.globals->windowBridge.writeModalOpen(true);
     shell.current_dialog = std::move(dialog);
     close_popup(shell.message_popup);
-    shell.message_popup = open_message_popup(window.window);
+    shell.message_popup = open_popup(window.window, kMessageDialogUrl, "message dialog");
     QTimer::singleShot(kRequestCounterDelayMs, window.window,
                        [thread = shell.ui_thread, ref = shell.window] { bump_request_counter(thread, ref); });
 }
@@ -140,6 +123,23 @@ void add_page_hook(Shell& shell, Page page, std::function<void()> hook) {
 
 void add_language_hook(Shell& shell, std::function<void(i18n::Lang)> hook) {
     shell.language_hooks.push_back(std::make_shared<std::function<void(i18n::Lang)>>(std::move(hook)));
+}
+
+QQuickWindow* open_popup(QQuickWindow* main, const char* url, std::string_view name,
+                         const QVariantMap& properties) {
+    QQmlEngine* engine = qmlEngine(main);
+    if (!engine) return nullptr;
+    QQmlComponent component(engine, QUrl(QString::fromLatin1(url)));
+    auto* popup = qobject_cast<QQuickWindow*>(component.createWithInitialProperties(properties));
+    if (!popup) {
+        logging::error("Kestrune::window", "The {} couldn't be created: {}", name,
+                       component.errorString().toStdString());
+        return nullptr;
+    }
+    popup->QObject::setParent(engine);
+    popup->setTransientParent(main);
+    popup->show();
+    return popup;
 }
 
 void show_page(Shell& shell, Page page) {

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QThread>
+#include <QVariantMap>
 #include <QTimer>
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ctx.h"
@@ -90,6 +92,11 @@ WindowRef& guard(Shell& shell);
 
 void add_page_hook(Shell& shell, Page page, std::function<void()> hook);
 void add_language_hook(Shell& shell, std::function<void(i18n::Lang)> hook);
+
+// A popup over the main window, made in the main window's engine so it reads the same globals and
+// shown; none, with a log record naming it, when it can't be made.
+QQuickWindow* open_popup(QQuickWindow* main, const char* url, std::string_view name,
+                         const QVariantMap& properties = {});
 
 // Shows a page and runs its hooks in registration order; the page already shown runs none.
 void show_page(Shell& shell, Page page);
