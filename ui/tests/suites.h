@@ -11,3 +11,4 @@ int run_shell_tests(int argc, char** argv);
 int run_hardware_details_tests(int argc, char** argv);
 int run_hardware_names_tests(int argc, char** argv);
 int run_popular_apps_tests(int argc, char** argv);
+int run_sidebar_tests(int argc, char** argv);
