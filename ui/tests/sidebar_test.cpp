@@ -58,14 +58,19 @@ struct Sidebar {
 struct Entry {
     const char* name;
     const char* signal;
-    int page; // the page asked for, or -1 for an entry that asks for something else
+    int page;       // the page asked for, or -1 for an entry that asks for something else
+    char16_t glyph; // its icon, or 0 for the language entry, which shows a flag
 };
 
 const Entry kEntries[] = {
-    {"navEntry0", SIGNAL(pageChanged(int)), 0},   {"navEntry1", SIGNAL(pageChanged(int)), 1},
-    {"navEntry2", SIGNAL(pageChanged(int)), 2},   {"navEntry3", SIGNAL(pageChanged(int)), 3},
-    {"navEntry4", SIGNAL(pageChanged(int)), 4},   {"navEntry5", SIGNAL(pageChanged(int)), 5},
-    {"privacyEntry", SIGNAL(showPrivacyNotice()), -1}, {"languageEntry", SIGNAL(switchLanguage()), -1},
+    {"navEntry0", SIGNAL(pageChanged(int)), 0, 0xE80F},
+    {"navEntry1", SIGNAL(pageChanged(int)), 1, 0xE945},
+    {"navEntry2", SIGNAL(pageChanged(int)), 2, 0xE9D9},
+    {"navEntry3", SIGNAL(pageChanged(int)), 3, 0xE71D},
+    {"navEntry4", SIGNAL(pageChanged(int)), 4, 0xE90F},
+    {"navEntry5", SIGNAL(pageChanged(int)), 5, 0xE713},
+    {"privacyEntry", SIGNAL(showPrivacyNotice()), -1, 0xE72E},
+    {"languageEntry", SIGNAL(switchLanguage()), -1, 0},
 };
 
 bool asked(const QSignalSpy& spy, int count, int page) {
@@ -83,7 +88,9 @@ bool same_colour(const QColor& a, const QColor& b) {
     return a.rgb() == b.rgb() && qAbs(a.alphaF() - b.alphaF()) < 0.002;
 }
 
-QString show_colour(const QColor& c) { return c.name() + "/" + QString::number(c.alphaF(), 'f', 3); }
+QString show_colour(const QColor& c) {
+    return c.name() + "/" + QString::number(c.alphaF(), 'f', 3);
+}
 
 QRectF box(const QQuickItem* item) {
     return item ? QRectF(item->x(), item->y(), item->width(), item->height()) : QRectF(-1, -1, -1, -1);
@@ -135,7 +142,8 @@ private slots:
         QVERIFY(ring);
         QCOMPARE(box(ring), QRectF(-5, -5, 242, 58));
         QCOMPARE(ring->property("radius").toReal(), 29.0);
-        QVERIFY2(same_colour(bar.layer("navEntry0"), tint("#c8e7fa", 0.10)), qPrintable(show_colour(bar.layer("navEntry0"))));
+        QVERIFY2(same_colour(bar.layer("navEntry0"), tint("#c8e7fa", 0.10)),
+                 qPrintable(show_colour(bar.layer("navEntry0"))));
         QVERIFY(same_colour(bar.layer("navEntry1"), tint("#dee3ea", 0)));
 
         QTest::keyClick(bar.window(), Qt::Key_Tab);
@@ -218,14 +226,35 @@ private slots:
         }
     }
 
+    // The toggle button says it is disabled while a dialog is open, and its default action then does
+    // nothing; its glyph answers with its text.
+    void the_toggle_button_answers_accessibility() {
+        Sidebar bar;
+        QSignalSpy toggled(bar.window(), SIGNAL(toggleSidebar()));
+        QAccessibleInterface* button = bar.accessible("sidebarToggle");
+        QCOMPARE(button->role(), QAccessible::Button);
+        QCOMPARE(button->text(QAccessible::Name), QString("Collapse navigation"));
+        QCOMPARE(button->childCount(), 1);
+        QCOMPARE(button->child(0)->text(QAccessible::Name), QString(QChar(0xE700)));
+        bar.globals.windowBridge.writeModalOpen(true);
+        QVERIFY(button->state().disabled);
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(toggled.count(), 0);
+        bar.globals.windowBridge.writeModalOpen(false);
+        QVERIFY(!button->state().disabled);
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(toggled.count(), 1);
+    }
+
     // Role, name, description and selection of every entry, in both languages, on each page.
     void the_entries_answer_accessibility_data() {
         QTest::addColumn<bool>("portuguese");
         QTest::addColumn<int>("page");
         QTest::addColumn<bool>("results");
         QTest::addColumn<QStringList>("names");
-        const QStringList english{"Home",          "Startup apps",      "Live monitor",      "Apps & updates",
-                                  "Fix-it tools",  "Advanced settings", "Privacy & license", "Language: English"};
+        const QStringList english{
+            "Home",         "Startup apps",      "Live monitor",      "Apps & updates",
+            "Fix-it tools", "Advanced settings", "Privacy & license", "Language: English"};
         const QStringList portuguese{"Início",
                                      "Aplicativos de inicialização",
                                      "Monitor ao vivo",
@@ -269,12 +298,20 @@ private slots:
             const bool tab = entry.page >= 0;
             answered << accessible->text(QAccessible::Name);
             QCOMPARE(accessible->role(), tab ? QAccessible::PageTab : QAccessible::Button);
-            QCOMPARE(accessible->text(QAccessible::Description),
-                     i == 7 ? description : QString());
+            QCOMPARE(accessible->text(QAccessible::Description), i == 7 ? description : QString());
             QCOMPARE(bool(accessible->state().selectable), tab);
             QVERIFY2(bool(accessible->state().selected) == (tab && entry.page == page), entry.name);
             QVERIFY(!accessible->state().disabled);
-            QVERIFY(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+            QVERIFY(accessible->actionInterface()->actionNames().contains(
+                QAccessibleActionInterface::pressAction()));
+            // The icon answers with its glyph; the language entry's flag answers nothing.
+            QAccessibleInterface* icon = accessible->childCount() > 0 ? accessible->child(0) : nullptr;
+            QVERIFY2((icon && icon->text(QAccessible::Name) == QString(QChar(entry.glyph))) ==
+                         (entry.glyph != 0),
+                     entry.name);
+            if (icon) QCOMPARE(icon->parent(), accessible);
+            QCOMPARE(accessible->parent()->object(),
+                     i < 5 ? static_cast<QObject*>(bar.item("navList")) : bar.window());
             ++i;
         }
         QCoreApplication::removeTranslator(&translator);

@@ -7,6 +7,7 @@ Rectangle {
     id: button
 
     property string icon
+    property string accessibleName
     property bool keyboardFocus: false
     readonly property bool hovered: touch.containsMouse && enabled
     readonly property bool showFocus: focusScope.activeFocus && keyboardFocus
@@ -24,6 +25,7 @@ Rectangle {
     color: "transparent"
 
     Accessible.role: Accessible.Button
+    Accessible.name: accessibleName
     Accessible.onPressAction: activate()
 
     Rectangle {

@@ -86,8 +86,8 @@ Window {
                         y: 4
                         icon: "\ue700"
                         enabled: !WindowBridge.modalOpen
-                        Accessible.name: window.sidebarCollapsed ? qsTr("Expand navigation")
-                                                                 : qsTr("Collapse navigation")
+                        accessibleName: window.sidebarCollapsed ? qsTr("Expand navigation")
+                                                                : qsTr("Collapse navigation")
                         onClicked: window.toggleSidebar()
                     }
                 }

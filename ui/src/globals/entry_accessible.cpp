@@ -14,16 +14,20 @@ public:
 
     QWindow* window() const override { return item()->window(); }
     QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* child(int index) const override { return children().value(index); }
+    int childCount() const override { return int(children().size()); }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return int(children().indexOf(const_cast<QAccessibleInterface*>(child)));
+    }
     QAccessibleInterface* focusChild() const override { return nullptr; }
     QRect rect() const override;
     QString text(QAccessible::Text kind) const override;
     QAccessible::Role role() const override { return tab() ? QAccessible::PageTab : QAccessible::Button; }
+    QList<QAccessibleInterface*> children() const;
     QAccessible::State state() const override;
     void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
     }
 
     QStringList actionNames() const override { return {pressAction()}; }
@@ -34,7 +38,11 @@ public:
 
 private:
     QQuickItem* item() const { return static_cast<QQuickItem*>(object()); }
-    bool tab() const { return item()->property("page").toInt() >= 0; }
+    // Buttons declare no page at all, or page -1.
+    bool tab() const {
+        const QVariant page = item()->property("page");
+        return page.isValid() && page.toInt() >= 0;
+    }
 };
 
 // The nearest enclosing item that is accessible; the window stands for its content item.
@@ -45,6 +53,23 @@ QAccessibleInterface* EntryAccessible::parent() const {
         if (QAccessibleInterface* found = QAccessible::queryAccessibleInterface(up)) return found;
     }
     return nullptr;
+}
+
+// The nearest accessible items below, in item order; hidden ones are left out.
+void collect_accessible(QQuickItem* from, QList<QAccessibleInterface*>& found) {
+    for (QQuickItem* child : from->childItems()) {
+        if (!child->isVisible()) continue;
+        if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(child))
+            found << accessible;
+        else
+            collect_accessible(child, found);
+    }
+}
+
+QList<QAccessibleInterface*> EntryAccessible::children() const {
+    QList<QAccessibleInterface*> found;
+    collect_accessible(item(), found);
+    return found;
 }
 
 QRect EntryAccessible::rect() const {
@@ -78,8 +103,7 @@ QAccessible::State EntryAccessible::state() const {
 
 bool is_entry(QObject* object) {
     const QMetaObject* meta = object->metaObject();
-    return qobject_cast<QQuickItem*>(object) && meta->indexOfProperty("page") >= 0 &&
-           meta->indexOfProperty("accessibleName") >= 0 && meta->indexOfProperty("accessibleDescription") >= 0 &&
+    return qobject_cast<QQuickItem*>(object) && meta->indexOfProperty("accessibleName") >= 0 &&
            meta->indexOfMethod("activate()") >= 0;
 }
 

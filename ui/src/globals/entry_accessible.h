@@ -1,8 +1,9 @@
 #pragma once
-// The accessible answers of the sidebar's entries. Qt Quick's own answers for an item never say that
-// it is disabled, and an entry must say so while a dialog is open; this interface reads the entry's
-// own properties instead: page (a tab when 0 or more, else a button), selected, accessibleName,
-// accessibleDescription, enabled, and runs its activate() as the default action.
+// The accessible answers of the sidebar's entries and its toggle button. Qt Quick's own answers for an
+// item never say that it is disabled, and these must say so while a dialog is open. An item that
+// declares accessibleName and activate() gets this interface, which reads the item's own properties:
+// page (a tab when 0 or more; a button when -1 or not declared), selected, accessibleName,
+// accessibleDescription (if declared) and enabled, and runs activate() as the default action.
 
 namespace kes::ui::globals {
 
