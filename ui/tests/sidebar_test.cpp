@@ -185,6 +185,12 @@ private slots:
         QVERIFY(!bar.part("navEntry2", "entryFocusRing"));
         bar.part("navEntry2", "entryFocus")->forceActiveFocus(Qt::MouseFocusReason);
         QVERIFY(!bar.part("navEntry2", "entryFocusRing"));
+        // The toggle button keeps the origin of its focus the same way.
+        QTest::mouseClick(bar.window(), Qt::LeftButton, Qt::NoModifier, bar.centre("sidebarToggle"));
+        bar.part("navEntry0", "entryFocus")->forceActiveFocus(Qt::TabFocusReason);
+        bar.item("toggleFocus")->forceActiveFocus(Qt::ActiveWindowFocusReason);
+        QVERIFY(bar.item("toggleFocus")->hasActiveFocus());
+        QVERIFY(!bar.item("roundFocusRing"));
 
         bar.window()->setProperty("sidebarCollapsed", true);
         for (const char* name : {"navEntry0", "navEntry5", "languageEntry"}) {
@@ -316,6 +322,15 @@ private slots:
         }
         QCoreApplication::removeTranslator(&translator);
         QCOMPARE(answered, names);
+        // The selected tab's icon and label are lit; on the results view that is still Home's.
+        for (const Entry& entry : kEntries) {
+            const QColor lit(entry.page == page ? "#c8e7fa" : "#bdc8d5");
+            QCOMPARE(bar.part(entry.name, "entryIcon")->property("color").value<QColor>(), lit);
+            QCOMPARE(bar.part(entry.name, "entryIcon")->property("text").toString(),
+                     entry.glyph ? QString(QChar(entry.glyph)) : QString());
+            if (entry.glyph)
+                QCOMPARE(bar.part(entry.name, "entryLabel")->property("color").value<QColor>(), lit);
+        }
         // The first five tabs are the tab list's; the Advanced settings tab stands outside it.
         QAccessibleInterface* list = bar.accessible("navList");
         QStringList listed;

@@ -8,9 +8,8 @@ Rectangle {
 
     property string icon
     property string accessibleName
-    property bool keyboardFocus: false
     readonly property bool hovered: touch.containsMouse && enabled
-    readonly property bool showFocus: focusScope.activeFocus && keyboardFocus
+    readonly property bool showFocus: focusScope.activeFocus && focusScope.keyboardFocus
 
     signal clicked
 
@@ -64,21 +63,16 @@ Rectangle {
         cursorShape: button.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: {
             focusScope.forceActiveFocus(Qt.OtherFocusReason);
-            button.keyboardFocus = false;
+            focusScope.keyboardFocus = false;
             button.clicked();
         }
     }
 
-    FocusScope {
+    FocusOriginScope {
         id: focusScope
         objectName: "toggleFocus"
         anchors.fill: parent
         enabled: button.enabled
-        activeFocusOnTab: true
-        onActiveFocusChanged: {
-            if (activeFocus)
-                button.keyboardFocus = true;
-        }
         Keys.onPressed: event => {
             event.accepted = event.text === " " || event.text === "\r" || event.text === "\n";
             if (event.accepted)
