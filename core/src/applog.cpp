@@ -52,7 +52,7 @@ std::string time_text(const platform::LocalTime& t, bool with_millis) {
 }
 
 struct Installed {
-    std::string data_dir;
+    OpenedLog opened;
     std::shared_ptr<Logger> logger;
 };
 
@@ -140,11 +140,18 @@ void init(std::string_view data_dir, std::string_view windows_version, bool admi
         if (previous) previous(info);
     });
     logger->log(logging::Level::Info, "kes_core::applog", start_line(windows_version, admin, args));
-    installed = std::make_unique<Installed>(Installed{std::string(data_dir), logger});
+    installed = std::make_unique<Installed>(Installed{
+        OpenedLog{std::string(data_dir), std::string(windows_version), admin, logger->scrub_list()}, logger});
 }
 
 void flush() {
     if (auto logger = installed_logger()) logger->flush();
+}
+
+std::optional<OpenedLog> opened_log() {
+    std::lock_guard lock(init_mutex);
+    if (!installed) return std::nullopt;
+    return installed->opened;
 }
 
 std::string thread_label() {

@@ -53,6 +53,16 @@ void init(std::string_view data_dir, std::string_view windows_version, bool admi
 // Waits for a line being written to finish; nothing without a logger.
 void flush();
 
+// What the process's logger was opened with.
+struct OpenedLog {
+    std::string data_dir;
+    std::string windows_version;
+    bool admin = false;
+    ScrubList scrub_list;
+};
+// None until init has installed the logger.
+std::optional<OpenedLog> opened_log();
+
 std::string thread_label();
 // "kes_core::system::paths" gives "kestrune.system.paths".
 std::string logger_name(std::string_view target);

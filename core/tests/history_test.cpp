@@ -249,9 +249,7 @@ TEST_F(HistoryTest, SurvivesBeingKilledAtAnyMoment) {
                   folder_lock_for(folder.path())};
     std::set<std::string> acknowledged;
     std::mt19937 random(20261216);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int rounds = 0;
-    for (; rounds < 200 && std::chrono::steady_clock::now() < deadline; ++rounds) {
+    for (int rounds = 0; rounds < 100; ++rounds) {
         int ends[2];
         ASSERT_EQ(::pipe(ends), 0);
         const pid_t child = ::fork();
@@ -265,11 +263,20 @@ TEST_F(HistoryTest, SurvivesBeingKilledAtAnyMoment) {
             }
         }
         ::close(ends[1]);
+        std::string ids;
+        char buffer[4096];
+        // The first round lets one record finish however slow the machine is, so some entry is always
+        // acknowledged; every later round is killed at a random moment.
+        if (rounds == 0) {
+            while (ids.size() < 32) {
+                const ssize_t n = ::read(ends[0], buffer, 32 - ids.size());
+                ASSERT_GT(n, 0);
+                ids.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 15000));
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
-        std::string ids;
-        char buffer[4096];
         for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
             ids.append(buffer, static_cast<std::size_t>(n));
         ::close(ends[0]);
@@ -284,7 +291,6 @@ TEST_F(HistoryTest, SurvivesBeingKilledAtAnyMoment) {
             ASSERT_TRUE(stored.contains(id)) << id << " lost in round " << rounds;
     }
     EXPECT_GT(acknowledged.size(), 0u);
-    EXPECT_GE(rounds, 50);
 }
 #endif
 

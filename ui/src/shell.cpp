@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "applog.h"
+#include "diagnostics.h"
 #include "logging.h"
 
 #include "panic.h"
@@ -121,6 +122,7 @@ Shell::Shell(Ctx ctx, std::string privacy_folder, WindowRef window, std::shared_
     window_size.sidebar_wide = settings::sidebar_expanded(this->settings);
     quit_loop = [] { QCoreApplication::quit(); };
     end_process = [] { std::_Exit(0); };
+    clipboard_write = diagnostics::put_on_clipboard;
     sidebar_timer.setSingleShot(true);
     sidebar_timer.setInterval(kSidebarAnimationMs);
     QObject::connect(&sidebar_timer, &QTimer::timeout,
@@ -249,6 +251,7 @@ void on_dialog_answered(Shell& shell, const std::string& id) {
 
 void on_overlay_closed(Shell& shell) {
     if (!shell.overlay_open) return;
+    close_popup(shell.privacy_popup);
     guard(shell).globals->windowBridge.writeModalOpen(false);
     shell.overlay_open = false;
     present_next(shell);

@@ -66,6 +66,7 @@ struct Shell : std::enable_shared_from_this<Shell> {
     bool overlay_open = false; // the privacy dialog is open
     bool answering = false;    // an answer handler runs
     QPointer<QQuickWindow> message_popup;
+    QPointer<QQuickWindow> privacy_popup;
     std::unique_ptr<QTimer> exit_timer; // set once an exit after checks is under way
     // How an exit ends: the event loop's quit, and the end of the process with code 0 that does not
     // wait for the job threads.
@@ -78,6 +79,9 @@ struct Shell : std::enable_shared_from_this<Shell> {
     const bool elevated_as_other_user;
     i18n::Lang current_language = i18n::Lang::En;
     std::optional<i18n::Lang> pending_language;
+    std::unique_ptr<QTimer> language_poll_timer; // made by the first deferred switch
+    // Puts the text on the clipboard; false when the clipboard did not take it.
+    std::function<bool(const std::string& text)> clipboard_write;
 };
 
 // The window of the shell on the UI thread; a call from another thread, or after the window is gone,

@@ -1,5 +1,6 @@
 #include "window.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFont>
 #include <QGuiApplication>
@@ -7,13 +8,15 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QTimer>
-#include <QTranslator>
 
 #include <fmt/format.h>
 
+#include "auto_release.h"
 #include "automem.h"
+#include "diagnostics.h"
 #include "globals/shared_globals.h"
 #include "instance.h"
+#include "language.h"
 #include "logging.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
@@ -21,12 +24,14 @@
 #include "platform/process_figures.h"
 #include "platform/services.h"
 #include "platform/show_channel.h"
+#include "privacy_notice.h"
 #include "reg/registry.h"
 #include "shell.h"
 #include "start_flow.h"
 #include "system/admin.h"
 #include "system/paths.h"
 #include "text_split.h"
+#include "tray.h"
 #include "ui_poster.h"
 
 namespace kes::ui::window {
@@ -41,7 +46,6 @@ constexpr std::uint32_t kAttributeDirectory = 0x10;
 constexpr std::uint32_t kAttributeReparsePoint = 0x400;
 constexpr double kBytesPerMb = 1'048'576.0;
 const char* const kMainWindowUrl = "qrc:/Kestrune/window/MainWindow.qml";
-const char* const kPortugueseTranslation = ":/i18n/kestrune_pt_BR.qm";
 constexpr int kBodyPixelSize = 14;
 
 // A step whose part of the program comes later says so, instead of doing nothing silently.
@@ -102,21 +106,6 @@ Result<MainWindow, std::string> make_main_window() {
     return main;
 }
 
-// The language's translations of the window's own texts, then its code on the window.
-void use_language(MainWindow& main, QTranslator& translator, i18n::Lang lang) {
-    i18n::set_current_lang(lang);
-    QCoreApplication::removeTranslator(&translator);
-    if (i18n::is_portuguese(lang)) {
-        if (translator.load(QString::fromLatin1(kPortugueseTranslation))) {
-            QCoreApplication::installTranslator(&translator);
-        } else {
-            logging::warn(kTarget, "The Portuguese texts of the window couldn't be loaded");
-        }
-    }
-    main.engine->retranslate();
-    main.globals->windowBridge.writeLanguageCode(i18n::is_portuguese(lang) ? "pt-BR" : "en");
-}
-
 void on_first_shown(QQuickWindow* window, Instant started) {
     kes::ui::platform::use_dark_caption(static_cast<std::uintptr_t>(window->winId()));
     const auto elapsed = std::chrono::steady_clock::now() - started;
@@ -155,36 +144,67 @@ private:
 void show_at_request(QPointer<QQuickWindow> window) {
     if (!window) return;
     logging::info(kTarget, "Another copy asked for the window; showing it");
+    // Also brings back a window hidden to the notification area.
+    if (automem::current()) {
+        automem::show_window();
+        return;
+    }
     window->show();
     window->raise();
     window->requestActivate();
 }
 
 // What the automatic release's start-up does before its controller exists: keep the program's own
-// Run value in line with the setting. Returns whether automatic release may run.
-bool check_autostart(Ctx& ctx, bool auto_on, bool elevated_as_other_user) {
+// Run value in line with the setting.
+void check_autostart(kes::automem::AutostartValue& run_value, const std::string& path, bool auto_on,
+                     bool elevated_as_other_user) {
     if (elevated_as_other_user) {
         logging::info(kAutomemTarget,
                       "Automatic memory release can't be used while elevated as another user");
-        return false;
+        return;
     }
-    automem::RunValue run_value(ctx.registry);
-    const auto own = kes::platform::own_program_path();
-    const std::string path = own ? *own : std::string();
     if (auto_on) {
-        const auto refreshed = automem::refresh_autostart(run_value, path);
+        const auto refreshed = kes::automem::refresh_autostart(run_value, path);
         if (!refreshed) {
             logging::warn(kAutomemTarget, "Couldn't check the Start with Windows value ({})",
                           refreshed.error().text);
         } else if (*refreshed) {
             logging::info(kAutomemTarget, "Start with Windows now points at this copy of the app");
         }
-    } else if (automem::autostart_enabled(run_value)) {
+    } else if (kes::automem::autostart_enabled(run_value)) {
         if (const auto removed = run_value.remove(); !removed)
             logging::warn(kAutomemTarget, "Couldn't remove the Start with Windows value ({})",
                           removed.error().text);
     }
-    return auto_on;
+}
+
+// Frees the memory of every program but this one, on the release job's thread.
+automem::FreeMemoryOp free_memory_op(std::shared_ptr<Clock> clock) {
+    return [clock] {
+        const auto processes = kes::automem::make_platform_process_memory();
+        return kes::automem::free_memory_now(*processes, kes::platform::process_id(), *clock);
+    };
+}
+
+// The controller of automatic memory release, made and started as the setting says.
+void set_up_automatic_release(const std::shared_ptr<shell::Shell>& shell,
+                               const kes::platform::Services& services) {
+    const auto own = kes::platform::own_program_path();
+    automem::ControllerServices parts{own ? *own : std::string(), services.memory,
+                                      free_memory_op(shell->ctx.clock),
+                                      std::make_shared<kes::automem::RunValue>(shell->ctx.registry),
+                                      tray::make_platform_backend(shell->ctx.ui_poster)};
+    const bool auto_on = settings::auto_free_memory(shell->settings);
+    check_autostart(*parts.run_value, parts.exe_path, auto_on, shell->elevated_as_other_user);
+    automem::install(std::make_shared<automem::AutomemController>(shell, std::move(parts), auto_on,
+                                                                  shell->elevated_as_other_user));
+    automem::install_section_handlers(*shell->window.globals);
+    shell::add_language_hook(*shell, [](i18n::Lang) { automem::on_language_changed(); });
+    if (auto_on && !shell->elevated_as_other_user) {
+        logging::info(kAutomemTarget, "Automatic memory release is on");
+        automem::start();
+    }
+    automem::refresh_section();
 }
 
 // The page callbacks the shell itself answers.
@@ -266,7 +286,10 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
     static int argc = 1;
     static char program_name[] = "kestrune";
     static char* argv[] = {program_name, nullptr};
-    QGuiApplication app(argc, argv);
+    // The notification area's menu is a widget, so the application is a widget application.
+    QApplication app(argc, argv);
+    // Hidden to the notification area, the program runs on without a window shown.
+    QApplication::setQuitOnLastWindowClosed(false);
     auto poster = std::make_shared<QtUiPoster>();
     poster->open();
 
@@ -299,15 +322,16 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
     shared.textTools.installSplitChars(split_code_points);
     shared.junkOptionsBridge.writeCleanDevCaches(settings::flag(entries, "clean_dev_caches"));
 
-    QTranslator translator;
-    const i18n::Lang lang =
-        start_language(settings::language(entries), kes::ui::platform::user_ui_language(*ctx.registry));
-    use_language(*main, translator, lang);
+    language::apply_language(*shell_record, start_language(settings::language(entries),
+                                                            kes::ui::platform::user_ui_language(*ctx.registry)));
     shell::install_window_handlers(shell_record);
+    language::install_language_handler(shell_record);
+    privacy_notice::install_privacy_handler(shell_record);
     shell::install_dialog_handlers(shell_record);
+    diagnostics::install_dialog_callbacks(shell_record);
+    automem::install_close_handler(shell_record);
     shell_record->relaunch_action = [] { return system::admin::relaunch_elevated(); };
     install_shell_callbacks(shell_record);
-    not_built_yet("the language switch and the privacy notice's handlers");
 
     FirstShownHook first_shown(window, started);
     window->installEventFilter(&first_shown);
@@ -316,22 +340,28 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
 
     not_built_yet("the page bridges");
 
-    const bool auto_on = check_autostart(ctx, settings::auto_free_memory(entries), elevated_as_other_user);
-    if (auto_on) logging::info(kAutomemTarget, "Automatic memory release is on");
-    not_built_yet("the automatic-release controller and the notification-area icon");
-
-    if (options.background && !auto_on) {
+    set_up_automatic_release(shell_record, services);
+    const auto controller = automem::current();
+    const bool usable = controller->enabled && !controller->locked;
+    if (options.background && !usable) {
         logging::info(kAutomemTarget,
                       "Started with --background but automatic memory release is off; exiting");
+        automem::shutdown();
         return {};
     }
-    if (options.background) {
-        logging::warn(kAutomemTarget,
-                      "No notification-area icon; showing the window instead of starting hidden");
+    if (options.background && controller->icon) {
+        controller->hidden = true;
+        shared.windowBridge.writeWindowHidden(true);
+        logging::info(kAutomemTarget, "Started in the notification area (--background)");
+    } else {
+        if (options.background)
+            logging::warn(kAutomemTarget,
+                          "No notification-area icon; showing the window instead of starting hidden");
+        window->show();
     }
-    window->show();
 
-    const int code = QGuiApplication::exec();
+    const int code = QApplication::exec();
+    automem::shutdown();
     poster->close();
     if (code != 0) return fail(fmt::format("the event loop ended with code {}", code));
     window->hide();

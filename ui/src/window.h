@@ -21,6 +21,8 @@ namespace kes::ui::window {
 
 inline constexpr std::string_view kAppUserModelId = "Marrowick.Kestrune";
 inline constexpr std::string_view kPrivacyNotice = "AVISO-DE-PRIVACIDADE.md";
+inline constexpr std::string_view kProductName = "Kestrune";
+inline constexpr std::string_view kProductVersion = "2.0.0";
 inline constexpr int kStartWidth = 1220;
 inline constexpr int kStartHeight = 740;
 

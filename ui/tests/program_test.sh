@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The program started as a user starts it, on the simulated PC in a temporary root with the
-# offscreen platform: usage PROGRAM PANIC-PROBE.
+# offscreen platform: usage PROGRAM PANIC-PROBE EXIT-PROBE.
 set -uo pipefail
 program=$1
 probe=$2
+exit_probe=$3
 driver=$(dirname "$program")/kes-driver
 work=$(mktemp -d)
 pids=()
@@ -61,6 +62,42 @@ timeout 30 "$probe" > "$work/probe.out" 2>&1
 check_eq $? 101 "panic on the UI thread: exit code"
 grep -q "probe failure on the UI thread" "$crash_log" 2> /dev/null || fail "panic: no crash.log record"
 grep -q "CRITICAL \[MainThread\]" "$app_log" || fail "panic: no CRITICAL record"
+
+# --background with automatic release on where there is no notification area: the window is shown.
+printf '{"auto_free_memory": true}' > "$(host "$data_dir")/ui.json"
+shown=$(grep -c "Window shown in" "$app_log")
+"$program" --background > "$work/auto.out" 2>&1 &
+auto=$!
+pids+=($auto)
+wait_for "$app_log" "Kestrune.automem: No notification-area icon; showing the window instead of starting hidden" ||
+    fail "--background without a tray: no record [$(cat "$work/auto.out")]"
+for _ in $(seq 300); do [ "$(grep -c "Window shown in" "$app_log")" -gt "$shown" ] && break; sleep 0.1; done
+check_eq "$(grep -c "Window shown in" "$app_log")" $((shown + 1)) "--background without a tray: the window"
+kill "$auto"
+wait "$auto" 2> /dev/null
+pids=()
+printf '{}' > "$(host "$data_dir")/ui.json"
+
+# "Exit" from the icon while a read-only check runs: the check gets half a second, then the program
+# ends with 0 without waiting for it.
+KES_PROBE_JOB=check timeout 30 "$exit_probe" > "$work/check.out" 2>&1
+check_eq $? 0 "exit with a check running: exit code"
+grep -q "Kestrune.window: Window closed while a read-only check was running; exiting"$'\r'"$" "$app_log" ||
+    fail "exit with a check running: no record [$(cat "$work/check.out")]"
+
+# "Exit" while a change runs keeps the program open and shows its window with the change message.
+shown_again=$(grep -c "Kestrune.automem: Window shown again" "$app_log")
+KES_PROBE_JOB=change "$exit_probe" > "$work/change.out" 2>&1 &
+change=$!
+pids+=($change)
+for _ in $(seq 300); do [ "$(grep -c "Kestrune.automem: Window shown again" "$app_log")" -gt "$shown_again" ] && break; sleep 0.1; done
+[ "$(grep -c "Kestrune.automem: Window shown again" "$app_log")" -gt "$shown_again" ] ||
+    fail "exit with a change running: the window was not shown [$(cat "$work/change.out")]"
+sleep 2
+kill -0 "$change" 2> /dev/null || fail "exit with a change running: the program ended"
+kill "$change"
+wait "$change" 2> /dev/null
+pids=()
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"

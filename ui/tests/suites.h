@@ -11,4 +11,8 @@ int run_shell_tests(int argc, char** argv);
 int run_hardware_details_tests(int argc, char** argv);
 int run_hardware_names_tests(int argc, char** argv);
 int run_popular_apps_tests(int argc, char** argv);
+int run_language_tests(int argc, char** argv);
+int run_diagnostics_tests(int argc, char** argv);
+int run_privacy_notice_tests(int argc, char** argv);
+int run_auto_release_tests(int argc, char** argv);
 int run_sidebar_tests(int argc, char** argv);

@@ -7,7 +7,9 @@ int main(int argc, char** argv) {
     int failed = 0;
     for (auto suite : {run_window_tests, run_ui_poster_tests, run_program_tests, run_main_window_tests,
                         run_globals_tests, run_page_globals_tests, run_shell_tests, run_hardware_details_tests,
-                        run_hardware_names_tests, run_popular_apps_tests, run_sidebar_tests})
+                        run_hardware_names_tests, run_popular_apps_tests, run_language_tests,
+                        run_diagnostics_tests, run_privacy_notice_tests,
+                        run_auto_release_tests, run_sidebar_tests})
         failed += suite(argc, argv);
     return failed == 0 ? 0 : 1;
 }

@@ -2,6 +2,8 @@
 // The few desktop calls of the program's start-up.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "reg/registry.h"
@@ -17,5 +19,8 @@ void set_app_identity(std::string_view id);
 std::uint16_t user_ui_language(reg::Registry& registry);
 // The dark title bar and the window colour as the caption colour; failures are ignored.
 void use_dark_caption(std::uintptr_t native_window);
+// The bytes of a file that ships beside the program: the file name in the program's folder. None
+// when it can't be read or is no file.
+std::optional<std::string> read_program_file(std::string_view folder, std::string_view name);
 
 } // namespace kes::ui::platform

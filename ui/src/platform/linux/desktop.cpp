@@ -1,7 +1,14 @@
 #include "platform/desktop.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/files.h"
+#include "platform/linux/sim_pc.h"
 #include "pyjson.h"
 #include "reg/codec.h"
+#include "system/paths.h"
 
 namespace kes::ui::platform {
 
@@ -42,5 +49,23 @@ std::uint16_t user_ui_language(reg::Registry& registry) {
 
 // The window manager draws the title bar of a Linux window.
 void use_dark_caption(std::uintptr_t) {}
+
+// A program inside the simulated PC has a Windows folder; one started from a build folder has a host
+// folder.
+std::optional<std::string> read_program_file(std::string_view folder, std::string_view name) {
+    const std::string windows_path = system::paths::join(folder, name);
+    if (kes::platform::sim::to_host(windows_path)) {
+        auto bytes = kes::platform::read_file(windows_path);
+        if (!bytes) return std::nullopt;
+        return std::move(*bytes);
+    }
+    const std::filesystem::path host = std::filesystem::path(std::string(folder)) / std::string(name);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(host, error)) return std::nullopt;
+    std::ifstream in(host, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
 
 } // namespace kes::ui::platform

@@ -5,7 +5,11 @@
 // After windows.h, whose types it uses.
 #include <dwmapi.h>
 
+#include <utility>
+
+#include "platform/files.h"
 #include "platform/win/win_text.h"
+#include "system/paths.h"
 
 namespace kes::ui::platform {
 
@@ -42,6 +46,12 @@ void use_dark_caption(std::uintptr_t native_window) {
     const BOOL dark = TRUE;
     DwmSetWindowAttribute(window, kUseImmersiveDarkMode, &dark, sizeof dark);
     DwmSetWindowAttribute(window, kCaptionColor, &kWindowColour, sizeof kWindowColour);
+}
+
+std::optional<std::string> read_program_file(std::string_view folder, std::string_view name) {
+    auto bytes = kes::platform::read_file(system::paths::join(folder, name));
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
 }
 
 } // namespace kes::ui::platform
