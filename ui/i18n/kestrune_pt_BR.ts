@@ -12,6 +12,7 @@
     <message><source>Privacy &amp; license</source><translation>Privacidade e licença</translation></message>
     <message><source>Expand navigation</source><translation>Expandir navegação</translation></message>
     <message><source>Collapse navigation</source><translation>Recolher navegação</translation></message>
+    <message><source>Running as administrator</source><translation>Executando como administrador</translation></message>
 </context>
 <context>
     <name>PrivacyDialog</name>

@@ -7,9 +7,9 @@ Rectangle {
     id: button
 
     property string icon
-    property bool keyboardFocus: false
+    property string accessibleName
     readonly property bool hovered: touch.containsMouse && enabled
-    readonly property bool showFocus: focusScope.activeFocus && keyboardFocus
+    readonly property bool showFocus: focusScope.activeFocus && focusScope.keyboardFocus
 
     signal clicked
 
@@ -24,6 +24,7 @@ Rectangle {
     color: "transparent"
 
     Accessible.role: Accessible.Button
+    Accessible.name: accessibleName
     Accessible.onPressAction: activate()
 
     Rectangle {
@@ -62,21 +63,16 @@ Rectangle {
         cursorShape: button.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: {
             focusScope.forceActiveFocus(Qt.OtherFocusReason);
-            button.keyboardFocus = false;
+            focusScope.keyboardFocus = false;
             button.clicked();
         }
     }
 
-    FocusScope {
+    FocusOriginScope {
         id: focusScope
         objectName: "toggleFocus"
         anchors.fill: parent
         enabled: button.enabled
-        activeFocusOnTab: true
-        onActiveFocusChanged: {
-            if (activeFocus)
-                button.keyboardFocus = true;
-        }
         Keys.onPressed: event => {
             event.accepted = event.text === " " || event.text === "\r" || event.text === "\n";
             if (event.accepted)

@@ -21,8 +21,9 @@ Window {
     readonly property real navEntryWidth: sidebarWidth - 2 * sidebarInset
     readonly property real listEntryHeight: sidebarLabelsShown ? 48 : 40
     readonly property real navListHeight: 5 * listEntryHeight + 4 * 4
-    // The three bottom entries stand on the bottom padding; the filler takes what is left above them.
-    readonly property real bottomEntriesY: height - 12 - 3 * 40 - 2 * 4
+    // The three bottom entries stand on the bottom padding, or on the administrator badge when it is
+    // there; the filler takes what is left above them.
+    readonly property real bottomEntriesY: height - 12 - 3 * 40 - 2 * 4 - (adminBadge.item ? 4 + adminBadge.height : 0)
 
     readonly property bool homePageShown: WindowBridge.currentPage === 0 && !WindowBridge.resultsShown
     readonly property bool resultsPageShown: WindowBridge.currentPage === 0 && WindowBridge.resultsShown
@@ -85,8 +86,8 @@ Window {
                         y: 4
                         icon: "\ue700"
                         enabled: !WindowBridge.modalOpen
-                        Accessible.name: window.sidebarCollapsed ? qsTr("Expand navigation")
-                                                                 : qsTr("Collapse navigation")
+                        accessibleName: window.sidebarCollapsed ? qsTr("Expand navigation")
+                                                                : qsTr("Collapse navigation")
                         onClicked: window.toggleSidebar()
                     }
                 }
@@ -129,6 +130,7 @@ Window {
 
             Item {
                 objectName: "navList"
+                Accessible.role: Accessible.PageTabList
                 x: window.sidebarInset
                 y: 72
                 width: window.navEntryWidth
@@ -150,11 +152,11 @@ Window {
                         y: index * (window.listEntryHeight + 4)
                         width: window.navEntryWidth
                         height: window.listEntryHeight
+                        page: modelData.page
                         glyph: modelData.glyph
                         label: modelData.label
                         labelsShown: window.sidebarLabelsShown
-                        selected: WindowBridge.currentPage === modelData.page
-                        onActivated: window.pageChanged(modelData.page)
+                        onOpened: window.pageChanged(modelData.page)
                     }
                 }
             }
@@ -173,11 +175,11 @@ Window {
                 y: window.bottomEntriesY
                 width: window.navEntryWidth
                 height: 40
+                page: 5
                 glyph: "\ue713"
                 label: qsTr("Advanced settings")
                 labelsShown: window.sidebarLabelsShown
-                selected: WindowBridge.currentPage === 5
-                onActivated: window.pageChanged(5)
+                onOpened: window.pageChanged(5)
             }
 
             NavEntry {
@@ -189,18 +191,21 @@ Window {
                 glyph: "\ue72e"
                 label: qsTr("Privacy & license")
                 labelsShown: window.sidebarLabelsShown
-                onActivated: window.showPrivacyNotice()
+                onOpened: window.showPrivacyNotice()
             }
 
-            Rectangle {
+            NavEntry {
                 id: languageEntry
                 objectName: "languageEntry"
                 x: window.sidebarInset
                 y: window.bottomEntriesY + 88
                 width: window.navEntryWidth
                 height: 40
-                radius: 20
-                color: "transparent"
+                iconAndLabel: false
+                labelsShown: window.sidebarLabelsShown
+                accessibleName: window.languageLabel
+                accessibleDescription: window.languageDescription
+                onOpened: window.switchLanguage()
 
                 Item {
                     objectName: "flagCell"
@@ -230,12 +235,35 @@ Window {
                         font.weight: Font.DemiBold
                     }
                 }
+            }
 
-                MouseArea {
-                    anchors.fill: parent
-                    enabled: !WindowBridge.modalOpen
-                    cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-                    onClicked: window.switchLanguage()
+            // Below the language entry while running elevated and wide; the filler gives up its room.
+            Loader {
+                id: adminBadge
+                objectName: "adminBadgeSlot"
+                active: WindowBridge.elevated && window.sidebarLabelsShown
+                x: window.sidebarInset
+                y: window.height - 12 - height
+                width: window.navEntryWidth
+                height: item ? item.implicitHeight : 0
+                sourceComponent: Item {
+                    objectName: "adminBadge"
+                    implicitHeight: badgeText.implicitHeight + 6
+
+                    Text {
+                        id: badgeText
+                        objectName: "adminBadgeText"
+                        x: 12
+                        y: 6
+                        width: Math.max(0, parent.width - 12)
+                        height: Math.max(0, parent.height - 6)
+                        text: qsTr("Running as administrator")
+                        elide: Text.ElideRight
+                        color: Theme.textSecondary
+                        font.pixelSize: 12
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
                 }
             }
         }

@@ -1,30 +1,72 @@
 import QtQuick
 import Kestrune
 
-// A sidebar entry in its plain form: the selected fill, the icon, the label while the sidebar is wide
-// and a click that activates it.
+// A sidebar entry: a page tab (page 0 to 5) or a button (page -1). It never shows a page itself: it
+// only asks, through opened(), and the highlight follows the page the shell shows.
 Rectangle {
     id: entry
 
+    property int page: -1
     property string glyph
     property string label
+    property string accessibleName: label
+    property string accessibleDescription
     property bool labelsShown: true
-    property bool selected: false
+    // The language entry brings its own flag and caption instead of the icon and label.
+    property bool iconAndLabel: true
+    default property alias content: contentSlot.data
 
-    signal activated
+    readonly property bool selected: page >= 0 && WindowBridge.currentPage === page
+    readonly property bool keyboardFocus: focusScope.keyboardFocus
+    readonly property bool focusRingShown: focusScope.activeFocus && focusScope.keyboardFocus
+    readonly property bool hovered: touch.containsMouse
 
+    signal opened
+
+    function activate() {
+        if (!WindowBridge.modalOpen)
+            opened();
+    }
+
+    enabled: !WindowBridge.modalOpen
     radius: height / 2
     color: selected ? Theme.selectedFill : "transparent"
 
+    Behavior on color {
+        ColorAnimation {
+            duration: Motion.stateDuration
+        }
+    }
+
+    // These make the entry an accessible element; its answers come from the entry's own accessible
+    // interface, which reads the properties above and also reports the entry disabled.
+    Accessible.role: page >= 0 ? Accessible.PageTab : Accessible.Button
+    Accessible.name: accessibleName
+
     Rectangle {
-        objectName: "entryHighlight"
+        objectName: "stateLayer"
         anchors.fill: parent
         radius: parent.radius
-        color: "transparent"
+        color: {
+            if (WindowBridge.modalOpen)
+                return "transparent";
+            const tint = entry.selected ? Theme.selectedContent : Theme.text;
+            const alpha = touch.pressed ? Theme.pressedAlpha
+                        : entry.hovered ? Theme.hoverAlpha
+                        : entry.focusRingShown ? Theme.focusAlpha : 0;
+            return Qt.rgba(tint.r, tint.g, tint.b, alpha);
+        }
+
+        Behavior on color {
+            ColorAnimation {
+                duration: Motion.stateDuration
+            }
+        }
     }
 
     IconGlyph {
         objectName: "entryIcon"
+        visible: entry.iconAndLabel
         x: entry.labelsShown ? 16 : (entry.width - width) / 2
         width: 16
         height: entry.height
@@ -33,7 +75,7 @@ Rectangle {
     }
 
     Loader {
-        active: entry.labelsShown
+        active: entry.iconAndLabel && entry.labelsShown
         x: 44
         width: Math.max(0, entry.width - 44)
         height: entry.height
@@ -43,15 +85,51 @@ Rectangle {
             elide: Text.ElideRight
             verticalAlignment: Text.AlignVCenter
             color: entry.selected ? Theme.selectedContent : Theme.textSecondary
+            font.family: Typography.textFamily
             font.pixelSize: 14
             font.weight: Font.DemiBold
         }
     }
 
-    MouseArea {
+    Item {
+        id: contentSlot
         anchors.fill: parent
-        enabled: !WindowBridge.modalOpen
-        cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-        onClicked: entry.activated()
+    }
+
+    // A click moves focus here as code would, then forgets that origin, so the click draws no ring.
+    MouseArea {
+        id: touch
+        objectName: "entryTouch"
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: entry.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onClicked: {
+            focusScope.forceActiveFocus(Qt.OtherFocusReason);
+            focusScope.keyboardFocus = false;
+            entry.opened();
+        }
+    }
+
+    FocusOriginScope {
+        id: focusScope
+        objectName: "entryFocus"
+        anchors.fill: parent
+        Keys.onPressed: event => {
+            event.accepted = event.text === " " || event.text === "\r" || event.text === "\n";
+            if (event.accepted)
+                entry.opened();
+        }
+    }
+
+    Loader {
+        active: entry.focusRingShown
+        sourceComponent: FocusRing {
+            objectName: "entryFocusRing"
+            x: -5
+            y: -5
+            width: entry.width + 10
+            height: entry.height + 10
+            targetRadius: entry.radius
+        }
     }
 }

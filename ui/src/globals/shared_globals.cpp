@@ -2,6 +2,7 @@
 
 #include <QVariant>
 
+#include "globals/entry_accessible.h"
 #include "logging.h"
 
 // The module's type registration is only referenced from here; without the reference the linker would
@@ -44,6 +45,7 @@ void SharedGlobals::attach(QQmlEngine& engine) {
     // The module's markup types are listed by its qmldir under ":/Kestrune"; without this import path a
     // file finds only its own folder's types.
     engine.addImportPath(QStringLiteral("qrc:/"));
+    install_entry_accessibility();
 }
 
 SharedGlobals* SharedGlobals::of(QQmlEngine* engine) {

@@ -1,0 +1,13 @@
+#pragma once
+// The accessible answers of the sidebar's entries and its toggle button. Qt Quick's own answers for an
+// item never say that it is disabled, and these must say so while a dialog is open. An item that
+// declares accessibleName and activate() gets this interface, which reads the item's own properties:
+// page (a tab when 0 or more; a button when -1 or not declared), selected, accessibleName,
+// accessibleDescription (if declared) and enabled, and runs activate() as the default action.
+
+namespace kes::ui::globals {
+
+// Installs the factory once per process; later calls do nothing.
+void install_entry_accessibility();
+
+} // namespace kes::ui::globals
