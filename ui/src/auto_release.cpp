@@ -290,6 +290,8 @@ void refresh_section() {
 void on_watcher_tick(std::uint64_t total, std::uint32_t load) {
     const auto controller = current();
     if (!controller || !controller->enabled || controller->locked) return;
+    // A reading posted before the watcher was stopped (on exit, say) starts nothing.
+    if (controller->watcher.state != Watcher::State::Running) return;
     controller->last_reading = load;
     if (controller->icon) controller->icon->set_tooltip(tooltip(*controller));
     ReleaseState& state = controller->release_state;
@@ -384,7 +386,8 @@ void after_tray_notice(const std::string& id) {
         quit_requested(*controller->shell);
         return;
     }
-    hide_to_tray();
+    // The icon's menu stays usable while the notice is up: release may have been turned off meanwhile.
+    if (controller->enabled && !controller->locked && controller->icon) hide_to_tray();
 }
 
 void hide_to_tray() {
@@ -403,11 +406,9 @@ void show_window() {
     const shell::WindowRef& window = shell::guard(*controller->shell);
     controller->hidden = false;
     window.globals->windowBridge.writeWindowHidden(false);
-    if (window.window->windowStates() & Qt::WindowMinimized) {
-        window.window->showNormal();
-    } else {
-        window.window->show();
-    }
+    // Restored as it was before it was minimised (maximised stays maximised).
+    window.window->setWindowStates(window.window->windowStates() & ~Qt::WindowMinimized);
+    window.window->show();
     window.window->raise();
     window.window->requestActivate();
     logging::info(kTarget, "Window shown again");

@@ -247,12 +247,13 @@ void show_privacy_notice(shell::Shell& shell) {
     const shell::WindowRef& window = shell::guard(shell);
     window.globals->dialogBridge.writePrivacyNotice(notice);
     window.globals->windowBridge.writeModalOpen(true);
-    if (shell.privacy_popup) {
-        shell.privacy_popup->close();
-        shell.privacy_popup->deleteLater();
-    }
     shell.privacy_popup = shell::open_popup(window.window, kPrivacyDialogUrl, "privacy dialog",
                                             {{"host", QVariant::fromValue(static_cast<QObject*>(window.window))}});
+    // Without its popup the overlay would leave the window disabled for good.
+    if (!shell.privacy_popup) {
+        shell::on_overlay_closed(shell);
+        return;
+    }
     focus_close_button(shell.privacy_popup);
 }
 

@@ -70,9 +70,15 @@ void present_dialog(Shell& shell, QueuedDialog dialog) {
     window.globals->dialogBridge.writeDialog(
         dialogs::to_dialog_texts(dialog.request, shell.current_language));
     window.globals->windowBridge.writeModalOpen(true);
-    shell.current_dialog = std::move(dialog);
     close_popup(shell.message_popup);
+    shell.current_dialog = std::move(dialog);
     shell.message_popup = open_popup(window.window, kMessageDialogUrl, "message dialog");
+    // A dialog nobody can see is dismissed, so the window is not left disabled.
+    if (!shell.message_popup) {
+        const std::string cancel_id = shell.current_dialog->request.cancel_id; // a copy: answering moves it
+        on_dialog_answered(shell, cancel_id);
+        return;
+    }
     QTimer::singleShot(kRequestCounterDelayMs, window.window,
                        [thread = shell.ui_thread, ref = shell.window] { bump_request_counter(thread, ref); });
 }
@@ -251,9 +257,10 @@ void on_dialog_answered(Shell& shell, const std::string& id) {
 
 void on_overlay_closed(Shell& shell) {
     if (!shell.overlay_open) return;
+    // First, so the popup's own closing report finds the overlay already closed.
+    shell.overlay_open = false;
     close_popup(shell.privacy_popup);
     guard(shell).globals->windowBridge.writeModalOpen(false);
-    shell.overlay_open = false;
     present_next(shell);
 }
 

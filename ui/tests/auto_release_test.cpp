@@ -286,6 +286,14 @@ private slots:
         QCOMPARE(world.releases->load(), 2);
     }
 
+    void a_reading_that_arrives_after_stop_starts_nothing() {
+        World world;
+        automem::stop();
+        world.tick_at(0ms, 99);
+        QVERIFY(!world.registry().jobs_running());
+        QVERIFY(!world.controller().last_reading);
+    }
+
     void readings_while_off_or_locked_do_nothing() {
         for (const Options& options : {Options{.enabled = false}, Options{.locked = true}}) {
             World world(options);
@@ -522,6 +530,18 @@ private slots:
         world.window()->close();
         QCOMPARE(world.dialog_title(),
                  change_running ? QString(kChangeMessage) : QString()); // no second notice
+    }
+
+    // The icon's menu can turn release off while the notice is up: OK then leaves the window shown.
+    void the_notice_answered_after_release_was_turned_off() {
+        World world;
+        world.window()->close();
+        QCOMPARE(world.dialog_title(), QString(kNoticeTitle));
+        automem::on_tray_command(kes::ui::tray::TrayCommand::TurnOffAutomaticRelease);
+        kes::ui::shell::on_dialog_answered(*world.shell, "ok");
+        QTest::qWait(50);
+        QVERIFY(world.window()->isVisible());
+        QCOMPARE(world.end, QString("-"));
     }
 
     void the_icons_commands() {

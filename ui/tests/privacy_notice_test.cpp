@@ -229,6 +229,21 @@ private slots:
         QCOMPARE(plain_of(world.globals.dialogBridge.privacyNotice()), QString("Segunda versão."));
     }
 
+    void the_dialog_closed_by_the_system_frees_the_window() {
+        ShellWorld world;
+        world.write(ShellWorld::kProgramDir, kNotice, "Aviso.");
+        kes::ui::privacy_notice::show_privacy_notice(*world.shell);
+        kes::ui::shell::show_message(*world.shell, kes::i18n::Msg::raw("later"));
+        QQuickWindow* dialog = shown_windows("privacyDialog").value(0);
+        QVERIFY(dialog);
+        dialog->close(); // as Alt+F4 does
+        QVERIFY(!world.shell->overlay_open);
+        QCOMPARE(world.globals.dialogBridge.dialog().title, QString("later"));
+        QTRY_COMPARE(shown_windows("privacyDialog").size(), 0);
+        kes::ui::shell::on_dialog_answered(*world.shell, "ok");
+        QVERIFY(!world.globals.windowBridge.modalOpen());
+    }
+
     void nothing_opens_over_a_message() {
         ShellWorld world;
         kes::ui::shell::show_message(*world.shell, kes::i18n::Msg::raw("first"));

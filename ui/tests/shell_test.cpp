@@ -324,6 +324,24 @@ private slots:
         QTRY_COMPARE(popups().size(), 0);
     }
 
+    // Closed by the system rather than a button: the cancel answer, and the window usable again.
+    void a_dialog_closed_by_the_system_answers_its_cancel_id() {
+        World world;
+        QStringList answers;
+        kes::ui::dialogs::DialogRequest request =
+            kes::ui::dialogs::message_request(kes::i18n::Msg::raw("closed"));
+        request.cancel_id = "dismissed";
+        kes::ui::shell::show_dialog(*world.shell, std::move(request), [&](const std::string& id) {
+            answers << QString::fromStdString(id);
+            return kes::ui::dialogs::DialogAnswerOutcome(kes::ui::dialogs::Close{});
+        });
+        QCOMPARE(popups().size(), 1);
+        popups()[0]->close();
+        QCOMPARE(answers, QStringList{"dismissed"});
+        QVERIFY(!world.globals.windowBridge.modalOpen());
+        QTRY_COMPARE(popups().size(), 0);
+    }
+
     void an_answer_may_keep_the_dialog_or_replace_its_body() {
         World world;
         int calls = 0;

@@ -15,6 +15,9 @@ Window {
     width: 440
     height: content.implicitHeight + 48
     color: Theme.surfaceContainerHigh
+    // Closed by the system (its close button, Alt+F4) as by Escape; a popup the shell closes after an
+    // answer finds no dialog left to answer.
+    onClosing: DialogBridge.dialogAnswered(dialog.view.cancelId)
 
     Column {
         id: content

@@ -20,6 +20,8 @@ Window {
     width: host ? host.width : 0
     height: host ? host.height : 0
     color: Theme.windowBackground
+    // Closed by the system (Alt+F4) as by its Close button.
+    onClosing: DialogBridge.overlayClosed()
 
     Rectangle {
         id: card
