@@ -117,30 +117,6 @@ void on_first_shown(QQuickWindow* window, Instant started) {
                                    kes::ui::platform::working_set_bytes()));
 }
 
-// The first exposure of the window (its first paint) writes the first-shown record once, after that
-// paint has been handled.
-class FirstShownHook final : public QObject {
-public:
-    FirstShownHook(QQuickWindow* window, Instant started) : window_(window), started_(started) {}
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && event->type() == QEvent::Expose && !shown_ && window_->isExposed()) {
-            shown_ = true;
-            QPointer<QQuickWindow> window = window_;
-            const Instant started = started_;
-            QTimer::singleShot(0, this, [window, started] {
-                if (window) on_first_shown(window, started);
-            });
-        }
-        return false;
-    }
-
-private:
-    QQuickWindow* window_;
-    Instant started_;
-    bool shown_ = false;
-};
-
 void show_at_request(QPointer<QQuickWindow> window) {
     if (!window) return;
     logging::info(kTarget, "Another copy asked for the window; showing it");
@@ -272,6 +248,31 @@ i18n::Lang start_language(settings::Language saved, std::uint16_t ui_language) {
     return (ui_language & 0x3FF) == kPrimaryPortuguese ? i18n::Lang::PtBr : i18n::Lang::En;
 }
 
+bool window_counts_hidden(const QWindow& window, bool hidden_to_tray) {
+    if (!window.isVisible() || window.visibility() == QWindow::Minimized) return true;
+    return hidden_to_tray;
+}
+
+WindowEventHook::WindowEventHook(QQuickWindow* window, globals::WindowBridge& bridge, Instant started,
+                                 std::function<bool()> hidden_to_tray)
+    : window_(window), bridge_(bridge), started_(started), hidden_to_tray_(std::move(hidden_to_tray)) {
+    window_->installEventFilter(this);
+}
+
+bool WindowEventHook::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != window_) return false;
+    if (event->type() == QEvent::Expose && !shown_ && window_->isExposed()) {
+        shown_ = true;
+        QPointer<QQuickWindow> window = window_;
+        const Instant started = started_;
+        QTimer::singleShot(0, this, [window, started] {
+            if (window) on_first_shown(window, started);
+        });
+    }
+    bridge_.writeWindowHidden(window_counts_hidden(*window_, hidden_to_tray_()));
+    return false;
+}
+
 std::string first_shown_text(std::uint64_t shown_ms, std::uint64_t since_created_ms,
                              std::uint64_t working_set) {
     return fmt::format("Window shown in {} ms ({} ms since the process started; working set {:.1f} MB)",
@@ -333,8 +334,10 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
     shell_record->relaunch_action = [] { return system::admin::relaunch_elevated(); };
     install_shell_callbacks(shell_record);
 
-    FirstShownHook first_shown(window, started);
-    window->installEventFilter(&first_shown);
+    const WindowEventHook window_events(window, shared.windowBridge, started, [] {
+        const auto controller = automem::current();
+        return controller && controller->hidden;
+    });
     const auto show_channel = kes::ui::platform::listen_for_show_requests(
         instance::kWindowClass, [target = QPointer<QQuickWindow>(window)] { show_at_request(target); });
 

@@ -9,13 +9,19 @@
 #include <string>
 #include <string_view>
 
+#include <QObject>
+
 #include "i18n/msg.h"
 #include "platform/services.h"
 #include "motion_global.h"
 #include "typography_global.h"
+#include "window_bridge_global.h"
 #include "result.h"
 #include "services.h"
 #include "settings.h"
+
+class QQuickWindow;
+class QWindow;
 
 namespace kes::ui::window {
 
@@ -66,5 +72,25 @@ i18n::Lang start_language(settings::Language saved, std::uint16_t ui_language);
 // "Window shown in {ms} ms ({ms} ms since the process started; working set {MB} MB)".
 std::string first_shown_text(std::uint64_t shown_ms, std::uint64_t since_created_ms,
                              std::uint64_t working_set);
+
+// Whether the window counts as hidden for the live readings: not shown or minimised, else whether it is
+// hidden to the notification area.
+bool window_counts_hidden(const QWindow& window, bool hidden_to_tray);
+
+// Watches every event of the main window: WindowBridge's window-hidden follows window_counts_hidden,
+// and the first exposure writes the first-shown record once, after that paint.
+class WindowEventHook final : public QObject {
+public:
+    WindowEventHook(QQuickWindow* window, globals::WindowBridge& bridge, Instant started,
+                    std::function<bool()> hidden_to_tray);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QQuickWindow* window_;
+    globals::WindowBridge& bridge_;
+    Instant started_;
+    std::function<bool()> hidden_to_tray_;
+    bool shown_ = false;
+};
 
 } // namespace kes::ui::window

@@ -1,9 +1,11 @@
 #include "window.h"
 
+#include <QQuickWindow>
 #include <QTest>
 
 #include <set>
 
+#include "globals/shared_globals.h"
 #include "suites.h"
 
 using kes::i18n::Lang;
@@ -89,6 +91,33 @@ private slots:
             std::string("Window shown in 412 ms (530 ms since the process started; working set 75.0 MB)"));
         QCOMPARE(window::first_shown_text(0, 0, 0),
                  std::string("Window shown in 0 ms (0 ms since the process started; working set 0.0 MB)"));
+    }
+
+    // The live readings stop while the window is not on screen: hidden, minimised or in the tray.
+    void window_hidden_follows_the_window() {
+        kes::ui::globals::SharedGlobals globals;
+        globals.init();
+        const auto& bridge = globals.windowBridge;
+        QQuickWindow quick;
+        quick.resize(200, 100);
+        bool in_tray = false;
+        const window::WindowEventHook hook(&quick, globals.windowBridge, std::chrono::steady_clock::now(),
+                                           [&] { return in_tray; });
+        quick.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&quick));
+        QTRY_VERIFY(!bridge.windowHidden());
+        quick.showMinimized();
+        QTRY_VERIFY(bridge.windowHidden());
+        quick.showNormal();
+        QTRY_VERIFY(!bridge.windowHidden());
+        in_tray = true;
+        quick.requestUpdate();
+        QTRY_VERIFY(bridge.windowHidden());
+        in_tray = false;
+        quick.requestUpdate();
+        QTRY_VERIFY(!bridge.windowHidden());
+        quick.hide();
+        QTRY_VERIFY(bridge.windowHidden());
     }
 };
 
