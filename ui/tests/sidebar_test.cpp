@@ -3,11 +3,14 @@
 #include <QDir>
 #include <QImage>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTranslator>
+
+#include <memory>
 
 #include "globals/shared_globals.h"
 #include "suites.h"
@@ -19,6 +22,7 @@ namespace {
 struct Sidebar {
     kes::ui::globals::SharedGlobals globals;
     QQmlApplicationEngine engine;
+    QTranslator translator;
 
     Sidebar() {
         globals.init();
@@ -26,6 +30,14 @@ struct Sidebar {
         kes::ui::window::use_default_font(globals.typography);
         globals.attach(engine);
         engine.load(QUrl("qrc:/Kestrune/window/MainWindow.qml"));
+    }
+    ~Sidebar() { QCoreApplication::removeTranslator(&translator); }
+    // The window's texts in Brazilian Portuguese, as after a language switch.
+    bool speak_portuguese() {
+        if (!translator.load(":/i18n/kestrune_pt_BR.qm")) return false;
+        QCoreApplication::installTranslator(&translator);
+        engine.retranslate();
+        return true;
     }
     QQuickWindow* window() const { return qobject_cast<QQuickWindow*>(engine.rootObjects().value(0)); }
     bool show() {
@@ -90,6 +102,14 @@ bool same_colour(const QColor& a, const QColor& b) {
 
 QString show_colour(const QColor& c) {
     return c.name() + "/" + QString::number(c.alphaF(), 'f', 3);
+}
+
+// Every node of the accessibility tree below from, with the node itself first.
+QList<QAccessibleInterface*> accessible_tree(QAccessibleInterface* from) {
+    QList<QAccessibleInterface*> nodes{from};
+    for (int i = 0; i < from->childCount(); ++i)
+        nodes << accessible_tree(from->child(i));
+    return nodes;
 }
 
 QRectF box(const QQuickItem* item) {
@@ -284,12 +304,7 @@ private slots:
         QFETCH(bool, results);
         QFETCH(QStringList, names);
         Sidebar bar;
-        QTranslator translator;
-        if (portuguese) {
-            QVERIFY(translator.load(":/i18n/kestrune_pt_BR.qm"));
-            QCoreApplication::installTranslator(&translator);
-            bar.engine.retranslate();
-        }
+        if (portuguese) QVERIFY(bar.speak_portuguese());
         // What the shell writes for the language entry.
         const QString description = portuguese ? "Mudar para English" : "Switch to Português (Brasil)";
         bar.window()->setProperty("languageLabel", names.last());
@@ -320,7 +335,6 @@ private slots:
                      i < 5 ? static_cast<QObject*>(bar.item("navList")) : bar.window());
             ++i;
         }
-        QCoreApplication::removeTranslator(&translator);
         QCOMPARE(answered, names);
         // The selected tab's icon and label are lit; on the results view that is still Home's.
         for (const Entry& entry : kEntries) {
@@ -337,6 +351,63 @@ private slots:
         for (int child = 0; child < list->childCount(); ++child)
             listed << list->child(child)->text(QAccessible::Name);
         QCOMPARE(listed, names.mid(0, 5));
+    }
+
+    // Assistive technologies see the entry list, the tabs, the buttons and their texts; the layout
+    // elements, the page layers and the pages' frames answer nothing.
+    void only_the_sidebar_answers_with_roles() {
+        Sidebar bar;
+        bar.globals.windowBridge.writeElevated(true);
+        bar.window()->setProperty("languageLabel", "Language: English");
+        QVERIFY(bar.show());
+        QMap<QAccessible::Role, QStringList> named;
+        for (QAccessibleInterface* node : accessible_tree(QAccessible::queryAccessibleInterface(bar.window()))) {
+            named[node->role()] << node->text(QAccessible::Name);
+            auto* item = qobject_cast<QQuickItem*>(node->object());
+            if (item) QVERIFY2(bar.item("sidebar")->isAncestorOf(item), qPrintable(item->objectName()));
+        }
+        QStringList texts;
+        for (char16_t glyph : {0xE700, 0xE80F, 0xE945, 0xE9D9, 0xE71D, 0xE90F, 0xE713, 0xE72E})
+            texts << QString(QChar(glyph));
+        texts << "Running as administrator";
+        const QMap<QAccessible::Role, QStringList> expected{
+            {QAccessible::Window, {"Kestrune"}},
+            {QAccessible::PageTabList, {""}},
+            {QAccessible::PageTab,
+             {"Home", "Startup apps", "Live monitor", "Apps & updates", "Fix-it tools", "Advanced settings"}},
+            {QAccessible::Button, {"Collapse navigation", "Privacy & license", "Language: English"}},
+            {QAccessible::StaticText, texts}};
+        QCOMPARE(named, expected);
+    }
+
+    // The message dialog's card is a group holding the dialog's texts and its buttons; its layout
+    // answers nothing.
+    void the_message_dialog_card_is_a_group() {
+        Sidebar bar;
+        kes::ui::globals::DialogView view;
+        view.title = "Close Kestrune?";
+        view.message = "It keeps running in the notification area.";
+        view.buttons = {{"cancel", "outlined", "Cancel"}, {"go", "filled", "Close"}};
+        view.defaultId = "go";
+        view.cancelId = "cancel";
+        bar.globals.dialogBridge.writeDialog(view);
+        QQmlComponent component(&bar.engine, QUrl("qrc:/Kestrune/dialogs/MessageDialog.qml"));
+        std::unique_ptr<QObject> made(component.create());
+        auto* dialog = qobject_cast<QQuickWindow*>(made.get());
+        QVERIFY2(dialog, qPrintable(component.errorString()));
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QMap<QAccessible::Role, QStringList> named;
+        for (QAccessibleInterface* node : accessible_tree(QAccessible::queryAccessibleInterface(dialog)))
+            named[node->role()] << node->text(QAccessible::Name);
+        const QMap<QAccessible::Role, QStringList> expected{
+            {QAccessible::Window, {view.title}},
+            {QAccessible::Grouping, {""}},
+            {QAccessible::StaticText, {view.title, view.message}},
+            {QAccessible::Button, {"Cancel", "Close"}}};
+        QCOMPARE(named, expected);
+        QCOMPARE(QAccessible::queryAccessibleInterface(bar.find(dialog->contentItem(), "dialogCard"))->role(),
+                 QAccessible::Grouping);
     }
 
     // The badge exists only while running elevated with the sidebar wide; it stands below the language
@@ -357,18 +428,12 @@ private slots:
         QFETCH(bool, collapsed);
         QFETCH(bool, portuguese);
         Sidebar bar;
-        QTranslator translator;
-        if (portuguese) {
-            QVERIFY(translator.load(":/i18n/kestrune_pt_BR.qm"));
-            QCoreApplication::installTranslator(&translator);
-            bar.engine.retranslate();
-        }
+        if (portuguese) QVERIFY(bar.speak_portuguese());
         bar.window()->setProperty("sidebarCollapsed", collapsed);
         const qreal language_y = bar.item("languageEntry")->y();
         bar.globals.windowBridge.writeElevated(elevated);
         QQuickItem* text = bar.item("adminBadgeText");
         const QString shown = text ? text->property("text").toString() : QString();
-        QCoreApplication::removeTranslator(&translator);
         QCOMPARE(text != nullptr, elevated && !collapsed);
         if (!text) {
             QCOMPARE(bar.item("languageEntry")->y(), language_y);

@@ -19,8 +19,11 @@ Window {
     // answer finds no dialog left to answer.
     onClosing: DialogBridge.dialogAnswered(dialog.view.cancelId)
 
+    // The card: screen readers see it as the group that holds the dialog's texts and buttons.
     Column {
         id: content
+        objectName: "dialogCard"
+        Accessible.role: Accessible.Grouping
         x: 24
         y: 24
         width: dialog.width - 48
@@ -30,6 +33,8 @@ Window {
 
         Text {
             objectName: "dialogTitle"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             width: parent.width
             text: dialog.view.title
             color: Theme.text
@@ -40,6 +45,8 @@ Window {
 
         Text {
             objectName: "dialogBody"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             width: parent.width
             visible: text.length > 0
             text: dialog.view.message
