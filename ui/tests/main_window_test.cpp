@@ -529,6 +529,10 @@ private slots:
             main.globals.windowBridge.writeLanguageCode(language);
         }
         QQuickWindow* window = main.window();
+        // The language entry's texts, as the shell writes them.
+        window->setProperty("languageName", language == "pt-BR" ? "Português (Brasil)" : "English");
+        window->setProperty("languageLabel",
+                            language == "pt-BR" ? "Idioma: Português (Brasil)" : "Language: English");
         window->resize(size);
         // What the shell does below 1080 wide: the compact insets and the narrow sidebar.
         const bool compact = size.width() < 1080;
