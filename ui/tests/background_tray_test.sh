@@ -2,24 +2,12 @@
 # Started with Windows: `--background` with automatic release on, on the simulated PC under a virtual
 # display whose notification area is a real tray host. Usage PROGRAM; exits 77 (skipped) without
 # Xvfb or trayer.
-set -uo pipefail
+source "$(dirname "$0")/prelude.sh"
 program=$1
-driver=$(dirname "$program")/kes-driver
 command -v Xvfb > /dev/null && command -v trayer > /dev/null || {
     echo "Xvfb or trayer is missing; skipped"
     exit 77
 }
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
-    wait 2> /dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-wait_for() { for _ in $(seq 300); do grep -qF -- "$2" "$1" 2> /dev/null && return 0; sleep 0.1; done; return 1; }
 
 display=90
 while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
@@ -30,12 +18,7 @@ for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; d
 trayer --edge top --align right --widthtype pixel --width 200 --height 32 > "$work/trayer.out" 2>&1 &
 pids+=($!)
 
-export KESTRUNE_SIM_ROOT=$work/sim XDG_RUNTIME_DIR=$work/run
-unset LOCALAPPDATA USERPROFILE
-mkdir -p "$XDG_RUNTIME_DIR"
-data_dir=$("$driver" log INFO "background tests" | tr -d '\r')
-host() { local p=${1//\\//}; echo "$KESTRUNE_SIM_ROOT/${p:0:1}/${p:3}"; }
-app_log=$(host "$data_dir")/app.log
+simulated_pc "$program" "background tests"
 printf '{"auto_free_memory": true}' > "$(host "$data_dir")/ui.json"
 # The tray host owns the notification area once its selection exists.
 sleep 1
@@ -56,8 +39,4 @@ timeout 20 "$program" > "$work/second.out" 2>&1
 wait_for "$app_log" "Kestrune.automem: Window shown again" || fail "the hidden window did not come back"
 wait_for "$app_log" "Window shown in" || fail "no first-shown record after coming back"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "background start tests passed"
+finish "background start tests passed"

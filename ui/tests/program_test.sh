@@ -1,31 +1,13 @@
 #!/usr/bin/env bash
 # The program started as a user starts it, on the simulated PC in a temporary root with the
 # offscreen platform: usage PROGRAM PANIC-PROBE EXIT-PROBE.
-set -uo pipefail
+source "$(dirname "$0")/prelude.sh"
 program=$1
 probe=$2
 exit_probe=$3
-driver=$(dirname "$program")/kes-driver
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
-    wait 2> /dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check_eq() { [ "$1" == "$2" ] || fail "$3: expected [$2], got [$1]"; }
-# Waits up to 30 seconds for the file to hold the text.
-wait_for() { for _ in $(seq 300); do grep -qF -- "$2" "$1" 2> /dev/null && return 0; sleep 0.1; done; return 1; }
 
-export KESTRUNE_SIM_ROOT=$work/sim XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=offscreen
-unset LOCALAPPDATA USERPROFILE
-mkdir -p "$XDG_RUNTIME_DIR"
-data_dir=$("$driver" log INFO "program tests" | tr -d '\r')
-host() { local p=${1//\\//}; echo "$KESTRUNE_SIM_ROOT/${p:0:1}/${p:3}"; }
-app_log=$(host "$data_dir")/app.log
+export QT_QPA_PLATFORM=offscreen
+simulated_pc "$program" "program tests"
 crash_log=$(host "$data_dir")/crash.log
 
 # A start writes the start line and, once the window is shown, the first-shown record.
@@ -99,8 +81,4 @@ kill "$change"
 wait "$change" 2> /dev/null
 pids=()
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "program tests passed"
+finish "program tests passed"

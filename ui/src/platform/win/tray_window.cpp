@@ -5,9 +5,11 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 
 #include "logging.h"
+#include "panic.h"
 #include "platform/win/win_text.h"
 
 namespace kes::ui::platform::tray_window {
@@ -134,11 +136,18 @@ bool handle(HWND window, UINT message, WPARAM w, LPARAM l) {
     return false;
 }
 
+// A fault while reporting one ends the process through the terminate handler instead.
+void report_fault(std::exception_ptr fault) noexcept {
+    panic::report(panic::describe(fault));
+}
+
 LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM w, LPARAM l) {
     try {
         if (handle(window, message, w, l)) return 0;
     } catch (...) {
-        // A fault here must not cross into the system's code; the message goes on as unhandled.
+        // A fault here must not cross into the system's code: the hook sees it and the message goes
+        // on as unhandled.
+        report_fault(std::current_exception());
     }
     return DefWindowProcW(window, message, w, l);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "panic.h"
 #include "platform/win/tray_window.h"
 #include "tray.h"
 
@@ -23,10 +24,14 @@ std::wstring tip_of(const NOTIFYICONDATAW& data) {
     return std::wstring(data.szTip);
 }
 
-// The shell's icon calls recorded, posted closures held until run, commands as they arrive.
+// The shell's icon calls recorded, posted closures held until run, commands as they arrive, faults
+// the window procedure caught.
 class TrayWindow : public ::testing::Test {
 protected:
     void SetUp() override {
+        previous_hook = panic::take_hook();
+        panic::set_hook(
+            [this](const panic::FailureInfo& info) { faults.push_back(info.message.value_or("")); });
         set_notify_call([this](std::uint32_t message, const void* data) {
             calls.push_back({message, *static_cast<const NOTIFYICONDATAW*>(data)});
             return add_succeeds;
@@ -34,7 +39,10 @@ protected:
         handler =
             std::make_shared<std::function<void(Command)>>([this](Command c) { commands.push_back(c); });
     }
-    void TearDown() override { set_notify_call(nullptr); }
+    void TearDown() override {
+        set_notify_call(nullptr);
+        panic::set_hook(previous_hook);
+    }
 
     std::unique_ptr<IconRecord> create(Post post = {}) {
         if (!post) post = [this](std::function<void()> closure) { posted.push_back(std::move(closure)); };
@@ -58,7 +66,9 @@ protected:
     std::vector<Call> calls;
     std::vector<std::function<void()>> posted;
     std::vector<Command> commands;
+    std::vector<std::string> faults;
     CommandHandler handler;
+    panic::Hook previous_hook;
 };
 
 } // namespace
@@ -196,16 +206,32 @@ TEST_F(TrayWindow, AHandlerMayRemoveTheIcon) {
     EXPECT_FALSE(record);
 }
 
-// The menu closed without a choice (Escape, a click elsewhere) posts nothing.
+// The menu closed without a choice (Escape, a click elsewhere) posts nothing. The timer runs inside
+// the menu's own loop, so it also sees that our menu was open.
 TEST_F(TrayWindow, ADismissedMenuPostsNothing) {
     const auto record = create();
     ASSERT_TRUE(record);
-    SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
-        EndMenu();
-    });
-    SendMessageW(window_of(*record), kCallbackMessage, MAKEWPARAM(0, 0), WM_CONTEXTMENU);
-    EXPECT_TRUE(run_posted().empty());
+    static bool by_escape;
+    static int entries_seen;
+    for (const bool escape : {true, false}) {
+        by_escape = escape;
+        entries_seen = -1;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            const HWND menu = FindWindowW(L"#32768", nullptr);
+            if (!menu || !IsWindowVisible(menu)) return;
+            entries_seen = GetMenuItemCount(reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0)));
+            if (by_escape) {
+                PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+            } else {
+                EndMenu();
+            }
+        });
+        SendMessageW(window_of(*record), kCallbackMessage, MAKEWPARAM(0, 0), WM_CONTEXTMENU);
+        KillTimer(nullptr, timer); // still there when the menu never opened
+        EXPECT_EQ(entries_seen, 4) << "the menu was not open; by Escape: " << escape;
+        EXPECT_TRUE(run_posted().empty()) << "by Escape: " << escape;
+    }
 }
 
 // Down, down, Return on the open menu chooses its second entry; the separator is skipped on the way
@@ -234,11 +260,31 @@ TEST_F(TrayWindow, TheMenusEntriesPostTheirCommands) {
     }
 }
 
+// The drop is deliberate: the call is never made, so the window procedure catches nothing.
 TEST_F(TrayWindow, WithoutAPostingFacilityCommandsAreDropped) {
     const auto record = create_icon("Kestrune.Window", "Kestrune", {}, handler, Post{});
     ASSERT_TRUE(record);
-    SendMessageW(window_of(*record), kShowRequest, 0, 0);
-    EXPECT_TRUE(commands.empty());
+    const HWND window = window_of(*record);
+    EXPECT_EQ(SendMessageW(window, kShowRequest, 0, 0), 0);
+    EXPECT_EQ(SendMessageW(window, kCallbackMessage, 0, NIN_SELECT), 0);
+    dispatch_command(Command::Exit); // the state and its handler are there all the same
+    EXPECT_EQ(commands, std::vector<Command>{Command::Exit});
+    EXPECT_EQ(faults, std::vector<std::string>{});
+}
+
+TEST_F(TrayWindow, AFaultInsideTheWindowProcedureIsReportedAndTheWindowGoesOn) {
+    bool fail_once = true;
+    const auto record = create([&](std::function<void()> closure) {
+        if (std::exchange(fail_once, false)) panic::raise("no queue");
+        posted.push_back(std::move(closure));
+    });
+    ASSERT_TRUE(record);
+    const HWND window = window_of(*record);
+    EXPECT_EQ(SendMessageW(window, kShowRequest, 0, 0), 0);
+    EXPECT_EQ(faults, std::vector<std::string>{"no queue"});
+    EXPECT_TRUE(run_posted().empty());
+    EXPECT_EQ(SendMessageW(window, kShowRequest, 0, 0), 0);
+    EXPECT_EQ(run_posted(), std::vector<Command>{Command::Open});
 }
 
 // Closures held until the test runs them, as the event loop would later.
