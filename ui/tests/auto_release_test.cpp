@@ -1,7 +1,3 @@
-#include <QGuiApplication>
-#include <QQmlApplicationEngine>
-#include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
@@ -9,24 +5,18 @@
 
 #include "auto_release.h"
 #include "fixed_spi.h"
-#include "globals/shared_globals.h"
 #include "log_capture.h"
-#include "platform/services.h"
-#include "pyjson.h"
 #include "settings.h"
-#include "shell.h"
+#include "shell_world.h"
 #include "suites.h"
 #include "tray.h"
-#include "ui_poster.h"
 
 namespace automem = kes::ui::automem;
 namespace tray = kes::ui::tray;
-using kes::ui::shell::Shell;
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr const char* kDataDir = "C:\\Users\\Bob\\AppData\\Local\\Kestrune";
 constexpr std::uint64_t k16GiB = 16ULL << 30;
 constexpr const char* kChangeMessage =
     "A change is still being made. Closing now could leave it half done, so please wait until it finishes.";
@@ -120,42 +110,23 @@ struct Options {
     std::optional<kes::MemoryReading> reading = std::nullopt;
 };
 
-// A main window with its shell and an automatic-release controller over fakes.
-struct World {
-    QTemporaryDir root;
-    kes::ui::globals::SharedGlobals globals;
-    QQmlApplicationEngine engine;
-    std::shared_ptr<kes::ui::QtUiPoster> poster = std::make_shared<kes::ui::QtUiPoster>();
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+// A shell world with an automatic-release controller over fakes, its window shown.
+struct World : ShellWorld {
     std::shared_ptr<FakeTray> tray;
     std::shared_ptr<FakeRunValue> run_value = std::make_shared<FakeRunValue>();
     std::shared_ptr<FakeMemory> memory;
-    std::shared_ptr<Shell> shell;
     std::shared_ptr<std::atomic<std::uint64_t>> freed =
         std::make_shared<std::atomic<std::uint64_t>>(1ULL << 30);
     std::shared_ptr<std::atomic<int>> releases = std::make_shared<std::atomic<int>>(0);
-    QString end = "-";
 
     explicit World(const Options& options = {})
-        : tray(std::make_shared<FakeTray>(options.tray)),
+        : ShellWorld({.settings = options.settings,
+                      .elevated_as_other_user = options.locked,
+                      .spi = std::make_shared<FixedSpi>(false),
+                      .clock = std::make_shared<FakeClock>(),
+                      .starter = options.starter}),
+          tray(std::make_shared<FakeTray>(options.tray)),
           memory(std::make_shared<FakeMemory>(options.reading)) {
-        poster->open();
-        qputenv("KESTRUNE_SIM_ROOT", root.path().toUtf8());
-        globals.init();
-        globals.attach(engine);
-        engine.load(QUrl("qrc:/Kestrune/window/MainWindow.qml"));
-        const auto services = kes::platform::make_services();
-        kes::Ctx ctx = kes::platform::make_ctx(services, kDataDir, poster);
-        ctx.spi = std::make_shared<FixedSpi>(false);
-        ctx.clock = clock;
-        (void)ctx.fs->create_dir_all(kDataDir);
-        shell = std::make_shared<Shell>(ctx, "", kes::ui::shell::WindowRef{window(), &globals},
-                                        std::make_shared<kes::tasks::Tasks>(poster, options.starter),
-                                        *(*kes::pyjson::loads(options.settings)).as_object(), false,
-                                        options.locked);
-        shell->quit_loop = [this] { end = "quit"; };
-        shell->end_process = [this] { end = "ended"; };
-        kes::ui::shell::install_dialog_handlers(shell);
         automem::install_close_handler(shell);
         automem::install_section_handlers(globals);
         automem::ControllerServices parts{"C:\\Apps\\Kestrune\\kestrune.exe", memory,
@@ -170,23 +141,18 @@ struct World {
         automem::refresh_section();
         window()->show();
     }
-    ~World() {
-        automem::shutdown();
-        qunsetenv("KESTRUNE_SIM_ROOT");
-    }
+    ~World() { automem::shutdown(); }
 
-    QQuickWindow* window() const { return qobject_cast<QQuickWindow*>(engine.rootObjects().value(0)); }
+    FakeClock& clock() const { return static_cast<FakeClock&>(*shell->ctx.clock); }
     automem::AutomemController& controller() const { return *automem::current(); }
     kes::tasks::TaskRegistry& registry() const { return *shell->tasks->registry(); }
     QString dialog_title() const {
         return shell->current_dialog ? globals.dialogBridge.dialog().title : QString();
     }
-    bool saved(const char* key) const {
-        return kes::settings::flag(kes::settings::load(*shell->ctx.fs, kDataDir), key);
-    }
+    bool saved(const char* key) const { return kes::settings::flag(saved_settings(), key); }
     // A reading at the given time since the controller was made.
     void tick_at(std::chrono::milliseconds at, std::uint32_t load, std::uint64_t total = k16GiB) {
-        clock->now = controller().created + at;
+        clock().now = controller().created + at;
         automem::on_watcher_tick(total, load);
     }
     // Lets a running release job end and its result arrive.

@@ -34,14 +34,6 @@ void show_error_dialog(const ShellWorld& world) {
                                 diagnostics::error_dialog_answer(world.shell, lead));
 }
 
-QStringList warnings_of(const char* target) {
-    QStringList found;
-    for (const auto& record : LogCapture::instance().take())
-        if (record.level == kes::logging::Level::Warn && record.target == target)
-            found << QString::fromStdString(record.message);
-    return found;
-}
-
 } // namespace
 
 class DiagnosticsTest : public QObject {
@@ -145,7 +137,7 @@ private slots:
         kes::ui::shell::on_dialog_answered(*world.shell, "copy");
         const auto& bridge = world.globals.dialogBridge;
         QCOMPARE(bridge.dialog().message, kLead + "\n\nSomething went wrong. Please try again.");
-        QCOMPARE(warnings_of("Kestrune::window"), QStringList{"Couldn't put the details on the clipboard"});
+        QCOMPARE(take_warnings("Kestrune::window"), QStringList{"Couldn't put the details on the clipboard"});
         kes::ui::language::apply_language(*world.shell, kes::i18n::Lang::PtBr);
         QCOMPARE(
             bridge.dialog().message,
@@ -173,7 +165,7 @@ private slots:
         const QStringList expected{"\"C:\\Windows\\explorer.exe\" " + target};
         QCOMPARE(world.started(), opened ? expected : QStringList());
         const QStringList refused{"Refused to open " + target};
-        QCOMPARE(warnings_of("kes_core::system::open"), opened ? QStringList() : refused);
+        QCOMPARE(take_warnings("kes_core::system::open"), opened ? QStringList() : refused);
     }
 
     void open_license_files_opens_the_notice_folder() {

@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(kes::i18n::current_lang(), language == "en" ? Lang::En : Lang::PtBr);
         QCOMPARE(action_text(world), action);
         QCOMPARE(world.globals.dialogBridge.dialog().title, message);
-        QCOMPARE(world.saved_language(), saved);
+        QCOMPARE(world.saved_text("language"), saved);
         QVERIFY(!shell.pending_language);
         QVERIFY(!shell.language_poll_timer || !shell.language_poll_timer->isActive());
         QStringList expected;
@@ -188,12 +188,12 @@ private slots:
                      "de novo.",
                      "Cancelar", "OK"}));
         QCOMPARE(dialog->title(), QString("Fazer a otimização completa?"));
-        QCOMPARE(world.saved_language(), QString("pt-BR"));
+        QCOMPARE(world.saved_text("language"), QString("pt-BR"));
 
         language::on_switch_language(*world.shell);
         QCOMPARE(without_glyphs(visible_texts(window->contentItem())), english_window);
         QCOMPARE(visible_texts(dialog->contentItem()), english_dialog);
-        QCOMPARE(world.saved_language(), QString("en"));
+        QCOMPARE(world.saved_text("language"), QString("en"));
     }
 
     void a_switch_rewrites_the_privacy_dialog() {

@@ -1,9 +1,12 @@
 #pragma once
 // The records the code under test writes, kept in memory. One sink serves the whole test program.
 
+#include <QStringList>
+
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "logging.h"
@@ -42,3 +45,12 @@ private:
     std::mutex mutex_;
     std::vector<Record> records_;
 };
+
+// Takes every record kept and gives the messages of the warnings written to the target.
+inline QStringList take_warnings(std::string_view target) {
+    QStringList found;
+    for (const auto& record : LogCapture::instance().take())
+        if (record.level == kes::logging::Level::Warn && record.target == target)
+            found << QString::fromStdString(record.message);
+    return found;
+}

@@ -37,11 +37,7 @@ QString plain_of(const QString& html) {
 }
 
 QStringList notice_warnings() {
-    QStringList found;
-    for (const auto& record : LogCapture::instance().take())
-        if (record.level == kes::logging::Level::Warn && record.target == "Kestrune::dialogs")
-            found << QString::fromStdString(record.message);
-    return found;
+    return take_warnings("Kestrune::dialogs");
 }
 
 QByteArray shipped_notice() {

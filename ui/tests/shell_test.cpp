@@ -1,26 +1,16 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
-#include <QGuiApplication>
 #include <QImage>
-#include <QQmlApplicationEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 #include "fixed_spi.h"
-#include "globals/shared_globals.h"
 #include "log_capture.h"
-#include "platform/services.h"
-#include "pyjson.h"
-#include "settings.h"
-#include "shell.h"
+#include "shell_world.h"
 #include "start_flow.h"
 #include "suites.h"
-#include "ui_poster.h"
 
 using kes::ui::shell::Page;
 using kes::ui::shell::Shell;
@@ -28,58 +18,20 @@ namespace globals = kes::ui::globals;
 
 namespace {
 
-constexpr const char* kDataDir = "C:\\Users\\Bob\\AppData\\Local\\Kestrune";
+// The shell world with Windows animations as told.
+struct World : ShellWorld {
+    explicit World(bool animations = true, const char* settings = "{}", bool elevated = false)
+        : ShellWorld(
+              {.settings = settings, .elevated = elevated, .spi = std::make_shared<FixedSpi>(animations)}) {}
 
-kes::pyjson::JsonObject object_of(const char* json) {
-    return *(*kes::pyjson::loads(json)).as_object();
-}
-
-// A main window with its shell over a fresh simulated PC, with Windows animations as told.
-struct World {
-    QTemporaryDir root;
-    globals::SharedGlobals globals;
-    QQmlApplicationEngine engine;
-    std::shared_ptr<FixedSpi> spi;
-    std::shared_ptr<Shell> shell;
-
-    std::shared_ptr<kes::ui::QtUiPoster> poster = std::make_shared<kes::ui::QtUiPoster>();
-
-    explicit World(bool animations = true, const char* settings = "{}", bool elevated = false) {
-        poster->open();
-        qputenv("KESTRUNE_SIM_ROOT", root.path().toUtf8());
-        globals.init();
-        globals.attach(engine);
-        engine.load(QUrl("qrc:/Kestrune/window/MainWindow.qml"));
-        const auto services = kes::platform::make_services();
-        kes::Ctx ctx = kes::platform::make_ctx(services, kDataDir, poster);
-        spi = std::make_shared<FixedSpi>(animations);
-        ctx.spi = spi;
-        (void)ctx.fs->create_dir_all(kDataDir);
-        shell = std::make_shared<Shell>(ctx, "", kes::ui::shell::WindowRef{window(), &globals},
-                                        std::make_shared<kes::tasks::Tasks>(poster), object_of(settings),
-                                        elevated, false);
-        kes::ui::shell::install_window_handlers(shell);
-        kes::ui::shell::install_dialog_handlers(shell);
-    }
-    ~World() { qunsetenv("KESTRUNE_SIM_ROOT"); }
-
-    QQuickWindow* window() const { return qobject_cast<QQuickWindow*>(engine.rootObjects().value(0)); }
+    const FixedSpi& spi() const { return static_cast<const FixedSpi&>(*shell->ctx.spi); }
     bool collapsed() const { return window()->property("sidebarCollapsed").toBool(); }
     bool animate() const { return window()->property("sidebarAnimated").toBool(); }
-    QString saved_sidebar() const {
-        const auto saved = kes::settings::load(*shell->ctx.fs, kDataDir);
-        const auto* value = saved.find("sidebar");
-        return value && value->as_str() ? QString::fromStdString(value->as_str()->text()) : QString("-");
-    }
 };
 
 // The message dialogs on screen.
 QList<QQuickWindow*> popups() {
-    QList<QQuickWindow*> found;
-    for (QWindow* window : QGuiApplication::topLevelWindows())
-        if (window->objectName() == "messageDialog" && window->isVisible())
-            found << qobject_cast<QQuickWindow*>(window);
-    return found;
+    return shown_windows("messageDialog");
 }
 
 // One step of a window's life: a resize to width × height or, with width 0 and height -1, a toggle.
@@ -148,7 +100,7 @@ private slots:
             QVERIFY(!world.animate());
             QVERIFY(!world.globals.windowBridge.sidebarAnimating());
         }
-        QCOMPARE(world.saved_sidebar(), saved);
+        QCOMPARE(world.saved_text("sidebar"), saved);
     }
 
     void an_empty_resize_changes_nothing() {
@@ -172,7 +124,7 @@ private slots:
     void a_toggle_animates_for_200_ms_after_the_last_one() {
         World world(true);
         kes::ui::shell::on_toggle_sidebar(*world.shell);
-        QCOMPARE(world.spi->asked, 0x1042u);
+        QCOMPARE(world.spi().asked, 0x1042u);
         QVERIFY(world.collapsed());
         QVERIFY(world.animate());
         QVERIFY(world.globals.windowBridge.sidebarAnimating());
@@ -252,7 +204,7 @@ private slots:
         kes::ui::shell::ShellHost host(world.shell);
         host.mark_admin_offer_answered();
         QVERIFY(host.admin_offer_answered());
-        const auto saved = kes::settings::load(*world.shell->ctx.fs, kDataDir);
+        const auto saved = world.saved_settings();
         QVERIFY(kes::settings::truthy(saved, "admin_offer_answered"));
         QVERIFY(!host.relaunch_as_admin());
         world.shell->relaunch_action = [] { return true; };
@@ -451,11 +403,9 @@ private slots:
         QFETCH(QString, ended);
         World world(true, settings.toUtf8().constData(), elevated);
         Shell& shell = *world.shell;
-        QString start = "-", end = "-";
+        QString start = "-";
         int relaunches = 0;
         shell.relaunch_action = [&] { return ++relaunches, relaunch_launches; };
-        shell.quit_loop = [&] { end = "quit"; };
-        shell.end_process = [&] { end = "ended"; };
         const auto& registry = world.shell->tasks->registry();
         if (change_running) registry->add(kes::tasks::JobKind::Change);
         kes::ui::start_flow::on_run_optimization(world.shell, [&](bool restore_point) {
@@ -472,11 +422,10 @@ private slots:
         QVERIFY(!shell.current_dialog);
         QCOMPARE(shown, titles);
         QCOMPARE(start, started);
-        QCOMPARE(end, ended);
+        QCOMPARE(world.end, ended);
         QCOMPARE(relaunches, answers == QStringList{"reopen"} ? 1 : 0);
         const bool offered = titles.value(0) == "Run the full optimization?";
-        QCOMPARE(kes::settings::truthy(kes::settings::load(*shell.ctx.fs, kDataDir), "admin_offer_answered"),
-                 offered);
+        QCOMPARE(kes::settings::truthy(world.saved_settings(), "admin_offer_answered"), offered);
     }
 
     // Until the Home page starts it, the flow's continuation runs the optimisation as a change job.
@@ -518,7 +467,6 @@ private slots:
         Shell& shell = *world.shell;
         bool relaunched = false;
         shell.relaunch_action = [&] { return relaunched = true; };
-        shell.end_process = [] {};
         shell.tasks->registry()->add(kes::tasks::JobKind(kind));
         kes::ui::shell::reopen_as_admin(shell);
         QCOMPARE(relaunched, !refused);
@@ -530,9 +478,6 @@ private slots:
     void an_exit_waits_half_a_second_for_checks_and_always_for_changes() {
         World world;
         Shell& shell = *world.shell;
-        QString end = "-";
-        shell.quit_loop = [&] { end = "quit"; };
-        shell.end_process = [&] { end = "ended"; };
         auto& registry = *shell.tasks->registry();
         const auto check = registry.add(kes::tasks::JobKind::Check);
         world.window()->show();
@@ -542,20 +487,17 @@ private slots:
         QCOMPARE(timer->interval(), 100);
         kes::ui::shell::exit_after_checks(shell);
         QCOMPARE(shell.exit_timer.get(), timer);
-        QCOMPARE(end, QString("-"));
-        QTRY_COMPARE(end, QString("ended"));
+        QCOMPARE(world.end, QString("-"));
+        QTRY_COMPARE(world.end, QString("ended"));
 
         World other;
         Shell& waiting = *other.shell;
-        QString other_end = "-";
-        waiting.quit_loop = [&] { other_end = "quit"; };
-        waiting.end_process = [&] { other_end = "ended"; };
         const auto change = waiting.tasks->registry()->add(kes::tasks::JobKind::Change);
         kes::ui::shell::exit_after_checks(waiting);
         QTest::qWait(800);
-        QCOMPARE(other_end, QString("-"));
+        QCOMPARE(other.end, QString("-"));
         waiting.tasks->registry()->remove(change);
-        QTRY_COMPARE(other_end, QString("quit"));
+        QTRY_COMPARE(other.end, QString("quit"));
         registry.remove(check);
     }
 

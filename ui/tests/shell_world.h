@@ -1,6 +1,7 @@
 #pragma once
-// A main window with its shell and every window-level handler over a fresh simulated PC, with a
-// process runner that records what it is asked to start instead of starting it.
+// A main window with its shell over a fresh simulated PC, with the window-level handlers the program
+// installs. The world records what it is asked to start detached instead of starting it, and how the
+// program would have ended instead of ending the test program.
 
 #include <QDir>
 #include <QFile>
@@ -11,11 +12,13 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "diagnostics.h"
 #include "globals/shared_globals.h"
+#include "jobs/tasks.h"
 #include "language.h"
 #include "platform/services.h"
 #include "privacy_notice.h"
@@ -25,26 +28,45 @@
 #include "system/proc.h"
 #include "ui_poster.h"
 
+// Keeps the command lines of detached starts; runs that wait for their output go to the simulated PC.
 class StartRecorder final : public kes::system::proc::ProcessRunner {
 public:
     using RunResult = kes::Result<kes::system::proc::CapturedOutput, kes::system::proc::RunError>;
 
-    RunResult run_capture(const kes::system::proc::Cmd&) override { return unused(); }
-    RunResult run_with_timeout(const kes::system::proc::Cmd&, const kes::system::proc::OutputSink&) override {
-        return unused();
+    explicit StartRecorder(std::shared_ptr<kes::system::proc::ProcessRunner> inner)
+        : inner_(std::move(inner)) {}
+
+    RunResult run_capture(const kes::system::proc::Cmd& cmd) override { return inner_->run_capture(cmd); }
+    RunResult run_with_timeout(const kes::system::proc::Cmd& cmd,
+                               const kes::system::proc::OutputSink& sink) override {
+        return inner_->run_with_timeout(cmd, sink);
     }
+    // Jobs start programs from their own threads.
     kes::Result<void> run_simple(const kes::system::proc::Cmd& cmd) override {
-        started.push_back(kes::system::proc::command_line(cmd));
+        const std::lock_guard lock(mutex_);
+        started_.push_back(kes::system::proc::command_line(cmd));
         return {};
     }
 
-    std::vector<std::string> started;
+    std::vector<std::string> started() const {
+        const std::lock_guard lock(mutex_);
+        return started_;
+    }
 
 private:
-    static RunResult unused() {
-        return kes::fail(
-            kes::system::proc::RunError{kes::IoError::make(kes::IoErrorKind::Uncategorized, "not used")});
-    }
+    std::shared_ptr<kes::system::proc::ProcessRunner> inner_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> started_;
+};
+
+// What a test sets before the shell is made; a service left unset is the simulated PC's.
+struct WorldOptions {
+    const char* settings = "{}";
+    bool elevated = false;
+    bool elevated_as_other_user = false;
+    std::shared_ptr<kes::Spi> spi = nullptr;
+    std::shared_ptr<kes::Clock> clock = nullptr;
+    kes::tasks::ThreadStarter starter = kes::tasks::platform_thread_starter();
 };
 
 struct ShellWorld {
@@ -54,11 +76,12 @@ struct ShellWorld {
     QTemporaryDir root;
     kes::ui::globals::SharedGlobals globals;
     QQmlApplicationEngine engine;
-    std::shared_ptr<StartRecorder> starts = std::make_shared<StartRecorder>();
+    std::shared_ptr<StartRecorder> starts;
     std::shared_ptr<kes::ui::shell::Shell> shell;
     std::shared_ptr<kes::ui::QtUiPoster> poster = std::make_shared<kes::ui::QtUiPoster>();
+    QString end = "-"; // "quit" once the event loop was told to end, "ended" once the process was
 
-    explicit ShellWorld(const char* settings = "{}") {
+    explicit ShellWorld(const WorldOptions& options = {}) {
         poster->open();
         qputenv("KESTRUNE_SIM_ROOT", root.path().toUtf8());
         globals.init();
@@ -66,13 +89,19 @@ struct ShellWorld {
         engine.load(QUrl("qrc:/Kestrune/window/MainWindow.qml"));
         const auto services = kes::platform::make_services();
         kes::Ctx ctx = kes::platform::make_ctx(services, kDataDir, poster);
+        starts = std::make_shared<StartRecorder>(ctx.runner);
         ctx.runner = starts;
+        if (options.spi) ctx.spi = options.spi;
+        if (options.clock) ctx.clock = options.clock;
         (void)ctx.fs->create_dir_all(kDataDir);
         (void)ctx.fs->create_dir_all(kProgramDir);
         shell = std::make_shared<kes::ui::shell::Shell>(
             ctx, kProgramDir, kes::ui::shell::WindowRef{window(), &globals},
-            std::make_shared<kes::tasks::Tasks>(poster), *(*kes::pyjson::loads(settings)).as_object(), false,
-            false);
+            std::make_shared<kes::tasks::Tasks>(poster, options.starter),
+            *(*kes::pyjson::loads(options.settings)).as_object(), options.elevated,
+            options.elevated_as_other_user);
+        shell->quit_loop = [this] { end = "quit"; };
+        shell->end_process = [this] { end = "ended"; };
         kes::ui::language::apply_language(*shell, kes::i18n::Lang::En);
         kes::ui::shell::install_window_handlers(shell);
         kes::ui::language::install_language_handler(shell);
@@ -80,8 +109,10 @@ struct ShellWorld {
         kes::ui::shell::install_dialog_handlers(shell);
         kes::ui::diagnostics::install_dialog_callbacks(shell);
     }
+    // The language is the whole program's: the next world starts in English. A test may have taken the
+    // window away for good.
     ~ShellWorld() {
-        kes::ui::language::apply_language(*shell, kes::i18n::Lang::En);
+        if (shell->window.window) kes::ui::language::apply_language(*shell, kes::i18n::Lang::En);
         qunsetenv("KESTRUNE_SIM_ROOT");
     }
 
@@ -102,13 +133,16 @@ struct ShellWorld {
     // What the opener started, as command lines.
     QStringList started() const {
         QStringList lines;
-        for (const std::string& line : starts->started)
+        for (const std::string& line : starts->started())
             lines << QString::fromStdString(line);
         return lines;
     }
-    QString saved_language() const {
-        const auto saved = kes::settings::load(*shell->ctx.fs, kDataDir);
-        const auto* value = saved.find("language");
+    // The settings file of the data folder, read as the program reads it.
+    kes::pyjson::JsonObject saved_settings() const { return kes::settings::load(*shell->ctx.fs, kDataDir); }
+    // A text entry of the settings file, or "-" without one.
+    QString saved_text(const char* key) const {
+        const auto saved = saved_settings();
+        const auto* value = saved.find(key);
         return value && value->as_str() ? QString::fromStdString(value->as_str()->text()) : QString("-");
     }
 };
