@@ -12,52 +12,12 @@
 
 #include <memory>
 
-#include "globals/shared_globals.h"
+#include "loaded_window.h"
 #include "suites.h"
-#include "window.h"
 
 namespace {
 
-// A main window as the program makes it: its globals first, then the engine that loads it.
-struct Loaded {
-    kes::ui::globals::SharedGlobals globals;
-    QQmlApplicationEngine engine;
-
-    explicit Loaded(bool animations = false) {
-        globals.init();
-        globals.motion.writeAnimationsEnabled(animations);
-        kes::ui::window::use_default_font(globals.typography);
-        globals.attach(engine);
-        engine.load(QUrl("qrc:/Kestrune/window/MainWindow.qml"));
-    }
-    QQuickWindow* window() const {
-        return engine.rootObjects().isEmpty() ? nullptr
-                                              : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-    }
-    QQuickItem* item(const QString& name) const { return find_item(window()->contentItem(), name); }
-    QList<QQuickItem*> items(const QString& name) const {
-        QList<QQuickItem*> found;
-        collect(window()->contentItem(), name, found);
-        return found;
-    }
-    qreal number(const char* property) const { return window()->property(property).toReal(); }
-
-    static QQuickItem* find_item(QQuickItem* from, const QString& name) {
-        QList<QQuickItem*> found;
-        collect(from, name, found);
-        return found.value(0);
-    }
-    static void collect(QQuickItem* from, const QString& name, QList<QQuickItem*>& found) {
-        for (QQuickItem* child : from->childItems()) {
-            if (child->objectName() == name) found << child;
-            collect(child, name, found);
-        }
-    }
-};
-
-QRectF box(const QQuickItem* item) {
-    return item ? QRectF(item->x(), item->y(), item->width(), item->height()) : QRectF(-1, -1, -1, -1);
-}
+using Loaded = LoadedWindow;
 
 // The page layers in their drawing order, and whether each one's page is drawn.
 const QStringList kLayers{"homeLayer", "resultLayer", "startupLayer", "monitorLayer",
@@ -129,14 +89,9 @@ private slots:
         Loaded main;
         QCOMPARE(entry_labels(main), (QStringList{"Home", "Startup apps", "Live monitor", "Apps & updates",
                                                   "Fix-it tools", "Advanced settings", "Privacy & license"}));
-        QTranslator portuguese;
-        QVERIFY(portuguese.load(":/i18n/kestrune_pt_BR.qm"));
-        QCoreApplication::installTranslator(&portuguese);
-        main.engine.retranslate();
+        QVERIFY(main.speak_portuguese());
         const QStringList texts = entry_labels(main);
-        const QString toggle =
-            QAccessible::queryAccessibleInterface(main.item("sidebarToggle"))->text(QAccessible::Name);
-        QCoreApplication::removeTranslator(&portuguese);
+        const QString toggle = main.accessible("sidebarToggle")->text(QAccessible::Name);
         QCOMPARE(texts, (QStringList{"Início", "Aplicativos de inicialização", "Monitor ao vivo",
                                      "Apps e atualizações", "Ferramentas de reparo",
                                      "Configurações avançadas", "Privacidade e licença"}));
@@ -521,11 +476,8 @@ private slots:
         QFETCH(QString, language);
         QFETCH(QSize, size);
         Loaded main;
-        QTranslator portuguese;
         if (language == "pt-BR") {
-            QVERIFY(portuguese.load(":/i18n/kestrune_pt_BR.qm"));
-            QCoreApplication::installTranslator(&portuguese);
-            main.engine.retranslate();
+            QVERIFY(main.speak_portuguese());
             main.globals.windowBridge.writeLanguageCode(language);
         }
         QQuickWindow* window = main.window();
@@ -541,7 +493,6 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         const QImage shot = window->grabWindow();
-        QCoreApplication::removeTranslator(&portuguese);
         QCOMPARE(shot.size(), size);
         QVERIFY(QDir().mkpath(KES_SCREENSHOT_DIR));
         const QString file = QString("%1/main-window-%2-%3x%4.png")

@@ -12,58 +12,20 @@
 
 #include <memory>
 
-#include "globals/shared_globals.h"
+#include "loaded_window.h"
 #include "suites.h"
-#include "window.h"
 
 namespace {
 
-// The main window as the program loads it, shown, so that it takes pointer and key input.
-struct Sidebar {
-    kes::ui::globals::SharedGlobals globals;
-    QQmlApplicationEngine engine;
-    QTranslator translator;
-
-    Sidebar() {
-        globals.init();
-        globals.motion.writeAnimationsEnabled(false);
-        kes::ui::window::use_default_font(globals.typography);
-        globals.attach(engine);
-        engine.load(QUrl("qrc:/Kestrune/window/MainWindow.qml"));
-    }
-    ~Sidebar() { QCoreApplication::removeTranslator(&translator); }
-    // The window's texts in Brazilian Portuguese, as after a language switch.
-    bool speak_portuguese() {
-        if (!translator.load(":/i18n/kestrune_pt_BR.qm")) return false;
-        QCoreApplication::installTranslator(&translator);
-        engine.retranslate();
-        return true;
-    }
-    QQuickWindow* window() const { return qobject_cast<QQuickWindow*>(engine.rootObjects().value(0)); }
-    bool show() {
-        window()->show();
-        return QTest::qWaitForWindowExposed(window());
-    }
-    QQuickItem* item(const QString& name) const { return find(window()->contentItem(), name); }
-    QQuickItem* part(const QString& entry, const QString& name) const { return find(item(entry), name); }
+// The main window shown, so that it takes pointer and key input, with its entries' parts at hand.
+struct Sidebar : LoadedWindow {
+    QQuickItem* part(const QString& entry, const QString& name) const { return find_item(item(entry), name); }
     QPoint centre(const QString& entry) const {
         QQuickItem* it = item(entry);
         return it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint();
     }
     QColor layer(const QString& entry) const {
         return part(entry, "stateLayer")->property("color").value<QColor>();
-    }
-    QAccessibleInterface* accessible(const QString& name) const {
-        return QAccessible::queryAccessibleInterface(item(name));
-    }
-
-    static QQuickItem* find(QQuickItem* from, const QString& name) {
-        if (!from) return nullptr;
-        for (QQuickItem* child : from->childItems()) {
-            if (child->objectName() == name) return child;
-            if (QQuickItem* found = find(child, name)) return found;
-        }
-        return nullptr;
     }
 };
 
@@ -110,10 +72,6 @@ QList<QAccessibleInterface*> accessible_tree(QAccessibleInterface* from) {
     for (int i = 0; i < from->childCount(); ++i)
         nodes << accessible_tree(from->child(i));
     return nodes;
-}
-
-QRectF box(const QQuickItem* item) {
-    return item ? QRectF(item->x(), item->y(), item->width(), item->height()) : QRectF(-1, -1, -1, -1);
 }
 
 } // namespace
@@ -406,7 +364,7 @@ private slots:
             {QAccessible::StaticText, {view.title, view.message}},
             {QAccessible::Button, {"Cancel", "Close"}}};
         QCOMPARE(named, expected);
-        QCOMPARE(QAccessible::queryAccessibleInterface(bar.find(dialog->contentItem(), "dialogCard"))->role(),
+        QCOMPARE(QAccessible::queryAccessibleInterface(Sidebar::find_item(dialog->contentItem(), "dialogCard"))->role(),
                  QAccessible::Grouping);
     }
 
