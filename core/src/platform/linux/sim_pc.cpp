@@ -8,6 +8,7 @@
 #include <iterator>
 #include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "unicode.h"
@@ -91,7 +92,11 @@ fs::path root() {
     return fs::path(home.value_or(".")) / ".local/share/kestrune/sim-pc";
 }
 
-std::optional<fs::path> to_host(std::string_view windows_path) {
+namespace {
+
+// The host path of a Windows path with each component taken as given to step, ".." applied on the
+// way and never above the drive's folder.
+template <class Step> std::optional<fs::path> map_path(std::string_view windows_path, Step step) {
     std::string_view rest = windows_path;
     if (rest.size() >= 4 && is_separator(rest[0]) && is_separator(rest[1]) && rest[2] == '?' &&
         is_separator(rest[3])) {
@@ -100,8 +105,9 @@ std::optional<fs::path> to_host(std::string_view windows_path) {
     if (rest.size() < 2 || rest[1] != ':' || !std::isalpha(static_cast<unsigned char>(rest[0]))) {
         return std::nullopt;
     }
+    const fs::path base = root();
     fs::path host =
-        root() / std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0]))));
+        base / std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0]))));
     rest.remove_prefix(2);
     while (!rest.empty()) {
         const auto cut = std::find_if(rest.begin(), rest.end(), is_separator);
@@ -110,12 +116,27 @@ std::optional<fs::path> to_host(std::string_view windows_path) {
         if (!rest.empty()) rest.remove_prefix(1);
         if (piece.empty() || piece == ".") continue;
         if (piece == "..") {
-            if (host.has_parent_path() && host != root() / host.filename()) host = host.parent_path();
+            if (host.has_parent_path() && host != base / host.filename()) host = host.parent_path();
             continue;
         }
-        host = match_entry(host, piece);
+        host = step(host, piece);
     }
     return host;
+}
+
+} // namespace
+
+std::optional<fs::path> to_host_as_written(std::string_view windows_path) {
+    return map_path(windows_path,
+                    [](const fs::path& folder, const std::string& name) { return folder / name; });
+}
+
+std::optional<fs::path> to_host(std::string_view windows_path) {
+    // A path that exists as written needs no matching: every folder on its way exists as written too.
+    const auto written = to_host_as_written(windows_path);
+    struct stat st {};
+    if (!written || ::stat(written->c_str(), &st) == 0) return written;
+    return map_path(windows_path, match_entry);
 }
 
 std::optional<std::string> to_windows(const fs::path& host_path) {
