@@ -63,6 +63,43 @@ TEST_F(SimPaths, EachComponentTakesTheExistingEntryWhateverItsCase) {
     }
 }
 
+TEST_F(SimPaths, ToWindowsNamesWhatLiesUnderTheRoot) {
+    const struct {
+        fs::path host;
+        std::optional<std::string> windows;
+    } cases[] = {
+        {root() / "C/Sim/Mixed/Inner.txt", "C:\\Sim\\Mixed\\Inner.txt"},
+        {root() / "C", "C:\\"},
+        {root() / "d/x y", "d:\\x y"},
+        {root() / "C/Sim/../x", "C:\\x"},
+        {root() / "C/Sim/./x/", "C:\\Sim\\x"},
+        {root() / "C//Sim", "C:\\Sim"},
+        {root(), std::nullopt},
+        {root() / "CC/x", std::nullopt},
+        {root() / "C/../../x", std::nullopt},
+        {root().parent_path() / "other/C/x", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(to_windows(c.host), c.windows) << c.host;
+}
+
+// A root named with a trailing separator or through "..", as a user may set it, maps alike.
+TEST_F(SimPaths, AnUntidyRootMapsAlike) {
+    const std::string plain = root().string();
+    const std::string untidy[] = {plain + "/", plain + "/../" + root().filename().string()};
+    for (const std::string& named : untidy) {
+        ::setenv("KESTRUNE_SIM_ROOT", named.c_str(), 1);
+        const auto host = to_host("c:\\sim\\MIXED\\inner.txt");
+        ASSERT_TRUE(host) << named;
+        EXPECT_TRUE(fs::is_regular_file(*host)) << named;
+        EXPECT_EQ(to_windows(*host), "C:\\Sim\\Mixed\\Inner.txt") << named;
+        const auto item = open_no_follow("C:\\Sim\\Mixed\\Inner.txt", false);
+        ASSERT_TRUE(item) << named;
+        EXPECT_EQ(item->facts.final_path, "\\\\?\\C:\\Sim\\Mixed\\Inner.txt") << named;
+    }
+    ::setenv("KESTRUNE_SIM_ROOT", plain.c_str(), 1);
+}
+
 // An item opened through a path in another case is the existing one, and a link is opened itself.
 TEST_F(SimPaths, OpenNoFollowMatchesCaseAndNeverFollowsTheLastLink) {
     const struct {
