@@ -15,7 +15,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export KESTRUNE_SIM_ROOT=$work/sim XDG_RUNTIME_DIR=$work/run
 unset LOCALAPPDATA USERPROFILE TEMP TMP
-mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 host_root=$KESTRUNE_SIM_ROOT/C/Users/User/AppData/Local/Temp/bench
 windows_root='C:\Users\User\AppData\Local\Temp\bench'
 
