@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "platform/linux/errno_error.h"
 #include "platform/linux/sim_pc.h"
 
 namespace kes::platform {
@@ -15,33 +16,6 @@ namespace kes::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The Windows error code that stands for an errno value, so both builds report alike.
-std::uint32_t windows_code(int error) {
-    switch (error) {
-    case ENOENT:
-        return 2;
-    case ENOTDIR:
-        return 3;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-        return 5;
-    case EEXIST:
-        return 80;
-    case ENOSPC:
-        return 112;
-    case EBUSY:
-        return 32;
-    default:
-        return 31; // ERROR_GEN_FAILURE
-    }
-}
-
-IoError os_error(int error) {
-    const std::uint32_t code = windows_code(error);
-    return IoError::from_os(code, system_message(code));
-}
 
 Result<std::string> host(std::string_view path) {
     const auto mapped = sim::to_host(path);
@@ -60,7 +34,7 @@ Result<void> File::write_all(std::string_view bytes) {
         const ssize_t n = ::write(fd_of(handle_), bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return fail(os_error(errno));
+            return fail(errno_error(errno));
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -68,12 +42,12 @@ Result<void> File::write_all(std::string_view bytes) {
 }
 
 Result<void> File::flush() {
-    if (::fsync(fd_of(handle_)) != 0) return fail(os_error(errno));
+    if (::fsync(fd_of(handle_)) != 0) return fail(errno_error(errno));
     return {};
 }
 
 Result<void> File::truncate() {
-    if (::ftruncate(fd_of(handle_), 0) != 0) return fail(os_error(errno));
+    if (::ftruncate(fd_of(handle_), 0) != 0) return fail(errno_error(errno));
     return {};
 }
 
@@ -85,13 +59,13 @@ std::optional<std::uint64_t> File::size() const {
 
 Result<std::uint32_t> File::attributes() const {
     struct stat st {};
-    if (::fstat(fd_of(handle_), &st) != 0) return fail(os_error(errno));
+    if (::fstat(fd_of(handle_), &st) != 0) return fail(errno_error(errno));
     return S_ISDIR(st.st_mode) ? 0x10u : 0x80u;
 }
 
 Result<std::uint32_t> File::link_count() const {
     struct stat st {};
-    if (::fstat(fd_of(handle_), &st) != 0) return fail(os_error(errno));
+    if (::fstat(fd_of(handle_), &st) != 0) return fail(errno_error(errno));
     return static_cast<std::uint32_t>(st.st_nlink);
 }
 
@@ -108,7 +82,7 @@ Result<File> open_link_itself(std::string_view path, OpenFor mode) {
     if (fd < 0) {
         // O_NOFOLLOW refuses a link at the path, the way a reparse point is refused once opened.
         if (errno == ELOOP) return fail(link_refusal(path));
-        return fail(os_error(errno));
+        return fail(errno_error(errno));
     }
     File file(fd);
     auto links = file.link_count();
@@ -129,7 +103,7 @@ Result<FolderPin> pin_folder_not_link(std::string_view folder) {
     if (fd < 0) return FolderPin();
     FolderPin pin(fd);
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return fail(os_error(errno));
+    if (::fstat(fd, &st) != 0) return fail(errno_error(errno));
     if (S_ISLNK(st.st_mode)) return fail(link_refusal(folder));
     return pin;
 }
@@ -148,10 +122,10 @@ Result<void> create_dir_all(std::string_view path) {
     std::error_code ec;
     // A file in the way is reported as such, as Windows does, not as a missing path.
     if (fs::exists(fs::symlink_status(*mapped, ec)) && !fs::is_directory(*mapped, ec))
-        return fail(os_error(EEXIST));
+        return fail(errno_error(EEXIST));
     fs::create_directories(*mapped, ec);
-    if (ec) return fail(os_error(ec.value()));
-    if (!fs::is_directory(*mapped, ec)) return fail(os_error(ENOTDIR));
+    if (ec) return fail(errno_error(ec.value()));
+    if (!fs::is_directory(*mapped, ec)) return fail(errno_error(ENOTDIR));
     return {};
 }
 
@@ -182,7 +156,7 @@ std::optional<std::uint64_t> file_size(std::string_view path) {
 Result<void> remove_file(std::string_view path) {
     auto mapped = host(path);
     if (!mapped) return fail(mapped.error());
-    if (::unlink(mapped->c_str()) != 0) return fail(os_error(errno));
+    if (::unlink(mapped->c_str()) != 0) return fail(errno_error(errno));
     return {};
 }
 
@@ -191,7 +165,7 @@ Result<void> rename_file(std::string_view from, std::string_view to) {
     if (!a) return fail(a.error());
     auto b = host(to);
     if (!b) return fail(b.error());
-    if (::rename(a->c_str(), b->c_str()) != 0) return fail(os_error(errno));
+    if (::rename(a->c_str(), b->c_str()) != 0) return fail(errno_error(errno));
     return {};
 }
 
@@ -199,7 +173,7 @@ Result<std::string> read_file(std::string_view path) {
     auto mapped = host(path);
     if (!mapped) return fail(mapped.error());
     const int fd = ::open(mapped->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(os_error(errno));
+    if (fd < 0) return fail(errno_error(errno));
     std::string bytes;
     char buffer[65536];
     for (;;) {
@@ -208,7 +182,7 @@ Result<std::string> read_file(std::string_view path) {
         if (n < 0) {
             const int error = errno;
             ::close(fd);
-            return fail(os_error(error));
+            return fail(errno_error(error));
         }
         if (n == 0) break;
         bytes.append(buffer, static_cast<std::size_t>(n));
@@ -244,6 +218,8 @@ std::string system_message(std::uint32_t code) {
     case 1016:
         return "An I/O operation initiated by the registry failed unrecoverably. The registry could not read "
                "in, or write out, or flush, one of the files that contain the system's image of the registry.";
+    case 1920:
+        return "The file cannot be accessed by the system.";
     case 31:
         return "A device attached to the system is not functioning.";
     default:
@@ -270,10 +246,10 @@ Result<void> delete_no_follow(std::string_view path) {
     if (!mapped) return fail(mapped.error());
     // unlink removes a link itself, never its target; a link is refused all the same, as on Windows.
     struct stat st {};
-    if (::lstat(mapped->c_str(), &st) != 0) return fail(os_error(errno));
+    if (::lstat(mapped->c_str(), &st) != 0) return fail(errno_error(errno));
     if (S_ISLNK(st.st_mode)) return fail(link_refusal(path));
-    if (S_ISDIR(st.st_mode)) return fail(os_error(EISDIR));
-    if (::unlink(mapped->c_str()) != 0) return fail(os_error(errno));
+    if (S_ISDIR(st.st_mode)) return fail(errno_error(EISDIR));
+    if (::unlink(mapped->c_str()) != 0) return fail(errno_error(errno));
     return {};
 }
 

@@ -172,11 +172,15 @@ IoError windows_error(const std::error_code& ec) {
     return IoError::make(IoErrorKind::Uncategorized, ec.message());
 }
 
+// A name with its lower case, which orders the listing.
+struct Listed {
+    std::string lower;
+    std::string name;
+};
+
 // NTFS lists a folder in case-insensitive name order; the simulated PC keeps the same stable order.
-bool listing_order(const std::string& a, const std::string& b) {
-    const std::string la = unicode::to_lower(a);
-    const std::string lb = unicode::to_lower(b);
-    return la != lb ? la < lb : a < b;
+bool listing_order(const Listed& a, const Listed& b) {
+    return a.lower != b.lower ? a.lower < b.lower : a.name < b.name;
 }
 
 } // namespace
@@ -248,12 +252,17 @@ Result<std::vector<std::string>> list_dir(std::string_view path) {
     const auto host = host_path(path);
     if (!host) return fail(windows_error(std::make_error_code(std::errc::no_such_file_or_directory)));
     std::error_code ec;
-    std::vector<std::string> names;
+    std::vector<Listed> listed;
     for (fs::directory_iterator it(*host, ec), end; !ec && it != end; it.increment(ec)) {
-        names.push_back(it->path().filename().string());
+        std::string name = it->path().filename().string();
+        listed.push_back({unicode::to_lower(name), std::move(name)});
     }
     if (ec) return fail(windows_error(ec));
-    std::sort(names.begin(), names.end(), listing_order);
+    std::sort(listed.begin(), listed.end(), listing_order);
+    std::vector<std::string> names;
+    names.reserve(listed.size());
+    for (Listed& entry : listed)
+        names.push_back(std::move(entry.name));
     return names;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/no_follow.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -9,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/files.h"
+#include "platform/linux/errno_error.h"
 #include "platform/linux/sim_pc.h"
 #include "unicode.h"
 
@@ -18,36 +21,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::uint32_t windows_code(int error) {
-    switch (error) {
-    case ENOENT:
-        return 2;
-    case ENOTDIR:
-        return 3;
-    case EACCES:
-    case EPERM:
-        return 5;
-    case ELOOP:
-        return 1920; // ERROR_CANT_ACCESS_FILE
-    default:
-        return 31;
-    }
-}
-
-IoError os_error(int error) {
-    const std::uint32_t code = windows_code(error);
-    return IoError::from_os(code, system_message(code));
-}
-
 double seconds(const struct statx_timestamp& stamp) {
     return static_cast<double>(stamp.tv_sec) + static_cast<double>(stamp.tv_nsec) / 1e9;
 }
 
 std::optional<std::string> fd_target(int fd) {
-    std::error_code ec;
-    const fs::path target = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
-    if (ec) return std::nullopt;
-    return target.string();
+    // The kernel names an open item in at most PATH_MAX bytes, so one readlink reads it whole.
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target);
+    if (n < 0 || static_cast<std::size_t>(n) == sizeof target) return std::nullopt;
+    return std::string(target, static_cast<std::size_t>(n));
 }
 
 // The Windows path of a resolved host path under the simulated PC's root, even when the root itself
@@ -70,19 +53,35 @@ std::uint32_t attributes_of(mode_t mode) {
     return attributes;
 }
 
+// The item at host opened itself, its facts read through the handle; -errno when either fails.
+int open_itself(const fs::path& host, struct statx& info) {
+    const int fd = ::open(host.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -errno;
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &info) == 0) {
+        return fd;
+    }
+    const int error = errno;
+    ::close(fd);
+    return -error;
+}
+
 } // namespace
 
 Result<OpenItem> open_no_follow(std::string_view path, bool /*delete_access*/) {
-    const auto host = sim::to_host(path);
-    if (!host) return fail(os_error(ENOENT));
-    const int fd = ::open(host->c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return fail(os_error(errno));
+    auto host = sim::to_host_as_written(path);
+    if (!host) return fail(errno_error(ENOENT));
+    struct statx info {};
+    int fd = open_itself(*host, info);
+    // An item other than a link, reached as written, is where to_host maps the path; anything else is
+    // mapped again with its case matched.
+    if (fd < 0 || S_ISLNK(info.stx_mode)) {
+        if (fd >= 0) ::close(fd);
+        host = sim::to_host(path);
+        fd = host ? open_itself(*host, info) : -ENOENT;
+    }
+    if (fd < 0) return fail(errno_error(-fd));
     OpenItem item;
     item.handle_ = fd;
-    struct statx info {};
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &info) != 0) {
-        return fail(os_error(errno));
-    }
     item.device_ = (static_cast<std::uint64_t>(info.stx_dev_major) << 32) | info.stx_dev_minor;
     item.inode_ = info.stx_ino;
     item.facts.attributes = attributes_of(info.stx_mode);
@@ -95,8 +94,9 @@ Result<OpenItem> open_no_follow(std::string_view path, bool /*delete_access*/) {
         item.facts.creation = seconds(info.stx_btime);
     }
     const auto target = fd_target(fd);
-    if (!target) return fail(os_error(ENOENT));
-    const auto windows = windows_of_resolved(*target);
+    if (!target) return fail(errno_error(ENOENT));
+    // Reached as mapped, the host path names the item itself and needs no resolving of the root.
+    const auto windows = *target == host->native() ? sim::to_windows(*host) : windows_of_resolved(*target);
     item.facts.final_path = windows ? "\\\\?\\" + *windows : *target;
     item.host_ = *target;
     return item;
@@ -155,7 +155,15 @@ std::optional<std::string> long_path_name(std::string_view path) {
 }
 
 bool same_path_text(std::string_view a, std::string_view b) {
-    return unicode::to_lower(a) == unicode::to_lower(b);
+    // Plain ASCII, the usual path, compares letter by letter; anything else by its full lower case.
+    const auto ascii = [](std::string_view text) {
+        return std::all_of(text.begin(), text.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    };
+    if (!ascii(a) || !ascii(b)) return unicode::to_lower(a) == unicode::to_lower(b);
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::optional<std::string> image_path(std::uint64_t pid) {

@@ -7,7 +7,9 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "unicode.h"
@@ -91,7 +93,16 @@ fs::path root() {
     return fs::path(home.value_or(".")) / ".local/share/kestrune/sim-pc";
 }
 
-std::optional<fs::path> to_host(std::string_view windows_path) {
+namespace {
+
+// A Windows path taken apart: its drive letter and its names, "." dropped and ".." applied, never
+// above the drive's root.
+struct DrivePath {
+    char drive = 'C';
+    std::vector<std::string> names;
+};
+
+std::optional<DrivePath> split_windows_path(std::string_view windows_path) {
     std::string_view rest = windows_path;
     if (rest.size() >= 4 && is_separator(rest[0]) && is_separator(rest[1]) && rest[2] == '?' &&
         is_separator(rest[3])) {
@@ -100,25 +111,92 @@ std::optional<fs::path> to_host(std::string_view windows_path) {
     if (rest.size() < 2 || rest[1] != ':' || !std::isalpha(static_cast<unsigned char>(rest[0]))) {
         return std::nullopt;
     }
-    fs::path host =
-        root() / std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0]))));
+    DrivePath parts;
+    parts.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
     rest.remove_prefix(2);
     while (!rest.empty()) {
         const auto cut = std::find_if(rest.begin(), rest.end(), is_separator);
-        const std::string piece(rest.begin(), cut);
+        std::string piece(rest.begin(), cut);
         rest.remove_prefix(static_cast<std::size_t>(cut - rest.begin()));
         if (!rest.empty()) rest.remove_prefix(1);
         if (piece.empty() || piece == ".") continue;
-        if (piece == "..") {
-            if (host.has_parent_path() && host != root() / host.filename()) host = host.parent_path();
-            continue;
+        if (piece != "..") {
+            parts.names.push_back(std::move(piece));
+        } else if (!parts.names.empty()) {
+            parts.names.pop_back();
         }
-        host = match_entry(host, piece);
     }
+    return parts;
+}
+
+fs::path drive_folder(const DrivePath& parts) {
+    return root() / std::string(1, parts.drive);
+}
+
+// Made as one text: a path extended name by name would be taken apart again at every step.
+fs::path as_written(const DrivePath& parts) {
+    std::string host = drive_folder(parts).native();
+    for (const std::string& name : parts.names) {
+        host += '/';
+        host += name;
+    }
+    return fs::path(std::move(host));
+}
+
+} // namespace
+
+std::optional<fs::path> to_host_as_written(std::string_view windows_path) {
+    const auto parts = split_windows_path(windows_path);
+    if (!parts) return std::nullopt;
+    return as_written(*parts);
+}
+
+std::optional<fs::path> to_host(std::string_view windows_path) {
+    const auto parts = split_windows_path(windows_path);
+    if (!parts) return std::nullopt;
+    // A path that exists as written needs no matching: every folder on its way exists as written too.
+    fs::path host = as_written(*parts);
+    struct stat st {};
+    if (::stat(host.c_str(), &st) == 0) return host;
+    host = drive_folder(*parts);
+    for (const std::string& name : parts->names)
+        host = match_entry(host, name);
     return host;
 }
 
+namespace {
+
+// The part of a host path under the root when neither needs normalising: the root in normal form
+// without a trailing separator, the path the root, "/" and names none of which is empty, "." or "..".
+std::optional<std::string_view> plain_relative(std::string_view host, std::string_view base) {
+    if (base.empty() || base.back() == '/' || fs::path(base).lexically_normal().native() != base) {
+        return std::nullopt;
+    }
+    if (host.size() <= base.size() + 1 || !host.starts_with(base) || host[base.size()] != '/') {
+        return std::nullopt;
+    }
+    const std::string_view relative = host.substr(base.size() + 1);
+    for (std::size_t start = 0; start <= relative.size();) {
+        const std::size_t cut = std::min(relative.find('/', start), relative.size());
+        const std::string_view piece = relative.substr(start, cut - start);
+        if (piece.empty() || piece == "." || piece == "..") return std::nullopt;
+        start = cut + 1;
+    }
+    return relative;
+}
+
+} // namespace
+
 std::optional<std::string> to_windows(const fs::path& host_path) {
+    // The walk names every entry this way; splitting the text spares the lexical normalising.
+    if (const auto plain = plain_relative(host_path.native(), root().native())) {
+        const std::size_t cut = std::min(plain->find('/'), plain->size());
+        if (cut != 1 || !std::isalpha(static_cast<unsigned char>((*plain)[0]))) return std::nullopt;
+        std::string out = std::string(plain->substr(0, 1)) + ":\\";
+        if (cut < plain->size()) out += plain->substr(cut + 1);
+        std::replace(out.begin(), out.end(), '/', '\\');
+        return out;
+    }
     const fs::path relative = host_path.lexically_normal().lexically_relative(root().lexically_normal());
     if (relative.empty() || *relative.begin() == "..") return std::nullopt;
     auto it = relative.begin();

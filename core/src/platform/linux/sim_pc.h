@@ -17,6 +17,8 @@ std::filesystem::path root();
 // Windows ignores letter case, so each component that does not exist as written is matched against
 // the existing entries without regard to case. None for a text that names no drive.
 std::optional<std::filesystem::path> to_host(std::string_view windows_path);
+// The same with each component as written, matching no case: what to_host answers when that path exists.
+std::optional<std::filesystem::path> to_host_as_written(std::string_view windows_path);
 
 // The Windows path of a host path under the root; none outside it.
 std::optional<std::string> to_windows(const std::filesystem::path& host_path);

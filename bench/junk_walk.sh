@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The driver's junk measure walk over a generated tree on the simulated PC against `du -sb` of the
+# same tree: wall and CPU seconds of each, the median of RUNS runs after one warm-up, and their ratio.
+# The tree is TOP x SUB folders of FILES files each (50 x 100 x 40 = 200,000 files in 5,000 folders
+# by default), aged two days so that every file counts; it is removed at the end.
+#   usage: bench/junk_walk.sh [BUILD_DIR] [RUNS] [TOP] [SUB] [FILES]
+set -euo pipefail
+build=${1:-build/linux}
+runs=${2:-5}
+top=${3:-50}
+sub=${4:-100}
+files=${5:-40}
+driver=$(realpath "$build/bin/kes-driver")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export KESTRUNE_SIM_ROOT=$work/sim XDG_RUNTIME_DIR=$work/run
+unset LOCALAPPDATA USERPROFILE TEMP TMP
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+host_root=$KESTRUNE_SIM_ROOT/C/Users/User/AppData/Local/Temp/bench
+windows_root='C:\Users\User\AppData\Local\Temp\bench'
+
+python3 - "$host_root" "$top" "$sub" "$files" << 'EOF'
+import os, sys, time
+root, top, sub, files = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+old = time.time() - 2 * 86400
+for t in range(top):
+    for s in range(sub):
+        folder = os.path.join(root, f"t{t:02}", f"s{s:03}")
+        os.makedirs(folder)
+        for f in range(files):
+            name = os.path.join(folder, f"f{f:02}.tmp")
+            with open(name, "wb") as out:
+                if f % 10 == 0:
+                    out.write(b"j" * 100)  # most cache files are empty
+            os.utime(name, (old, old))
+for folder, _, _ in os.walk(root, topdown=False):
+    os.utime(folder, (old, old))
+EOF
+
+# Prints "WALL CPU" of one run of the command, its output thrown away.
+timed() {
+    /usr/bin/time -f '%e %U %S' -o "$work/time" "$@" > "$work/out" 2>&1
+    awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' "$work/time"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+measure() {
+    local name=$1
+    shift
+    timed "$@" > /dev/null
+    : > "$work/$name"
+    for _ in $(seq "$runs"); do timed "$@" >> "$work/$name"; done
+}
+
+"$driver" junk measure --root "$windows_root" | tr -d '\r'
+measure walk "$driver" junk measure --root "$windows_root"
+measure du du -sb "$host_root"
+walk_wall=$(cut -d' ' -f1 "$work/walk" | median)
+walk_cpu=$(cut -d' ' -f2 "$work/walk" | median)
+du_wall=$(cut -d' ' -f1 "$work/du" | median)
+du_cpu=$(cut -d' ' -f2 "$work/du" | median)
+awk -v ww="$walk_wall" -v wc="$walk_cpu" -v dw="$du_wall" -v dc="$du_cpu" -v n="$runs" \
+    -v f="$((top * sub * files))" -v d="$((top * sub))" 'BEGIN {
+    ratio_wall = dw > 0 ? sprintf("%.1f", ww / dw) : "n/a"
+    ratio_cpu = dc > 0 ? sprintf("%.1f", wc / dc) : "n/a"
+    printf "junk measure: wall %s s, cpu %s s | du -sb: wall %s s, cpu %s s | ratio wall %s, cpu %s (median of %s; %s files in %s folders)\n", ww, wc, dw, dc, ratio_wall, ratio_cpu, n, f, d
+}'
