@@ -1,6 +1,7 @@
 #include "repair_actions.h"
 
 #include "platform/files.h"
+#include "platform/process.h"
 #include "system/paths.h"
 #include "unicode.h"
 
@@ -23,6 +24,25 @@ bool is_icon_cache_name(std::string_view name) {
 }
 
 } // namespace
+
+Result<std::vector<std::string>> PlatformRepairActions::icon_cache_files() {
+    const auto local = system::paths::known_folder(system::paths::kLocalAppDataFolderId);
+    if (!local) return std::vector<std::string>{};
+    return icon_cache_files_in(*local);
+}
+
+bool PlatformRepairActions::remove_file(std::string_view path) {
+    return removed_or_missing(platform::delete_no_follow(path));
+}
+
+automem::FreeMemoryResult PlatformRepairActions::free_memory() {
+    const auto processes = automem::make_platform_process_memory();
+    return automem::free_memory_now(*processes, platform::process_id(), *clock_);
+}
+
+bool PlatformRepairActions::is_plain_file(std::string_view path) {
+    return is_plain_file_at(path);
+}
 
 system::proc::Cmd kill_explorer_cmd(std::optional<std::uint32_t> session) {
     system::proc::Cmd cmd(system::paths::join(system::proc::system32_dir(), "taskkill.exe"));

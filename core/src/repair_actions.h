@@ -62,6 +62,26 @@ public:
     virtual std::intptr_t run_elevated(std::string_view program) = 0;
 };
 
+// What the actions do alike on every platform: the runner and the clock they were given, the icon
+// cache of the user's LocalAppData, removal and the plain-file test without following links, and
+// freeing memory through the platform's process list. The platforms add the rest.
+class PlatformRepairActions : public RepairActions {
+public:
+    PlatformRepairActions(std::shared_ptr<system::proc::ProcessRunner> runner, std::shared_ptr<Clock> clock)
+        : runner_(std::move(runner)), clock_(std::move(clock)) {}
+
+    system::proc::ProcessRunner& runner() override { return *runner_; }
+    void sleep(std::chrono::nanoseconds duration) override { clock_->sleep(duration); }
+    Result<std::vector<std::string>> icon_cache_files() override;
+    bool remove_file(std::string_view path) override;
+    automem::FreeMemoryResult free_memory() override;
+    bool is_plain_file(std::string_view path) override;
+
+private:
+    std::shared_ptr<system::proc::ProcessRunner> runner_;
+    std::shared_ptr<Clock> clock_;
+};
+
 // The actions of this platform: Windows itself, or the simulated PC on Linux.
 std::shared_ptr<RepairActions> make_platform_repair_actions(std::shared_ptr<system::proc::ProcessRunner> runner,
                                                             std::shared_ptr<Machine> machine,
@@ -86,8 +106,5 @@ std::string explorer_path();
 bool is_plain_file_at(std::string_view path);
 // True for a removal that left the file gone: done, or the file or its folder was not there.
 bool removed_or_missing(const Result<void>& removal);
-
-// The LocalAppData known folder.
-inline constexpr std::string_view kLocalAppDataId = "{F1B32785-6FBA-4FCF-9D55-7B8E7F157091}";
 
 } // namespace kes::repair

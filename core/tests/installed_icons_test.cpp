@@ -31,12 +31,6 @@ void set_env(const char* name, const std::string& value) {
 #endif
 }
 
-std::string replaced(std::string text, const std::string& folder) {
-    for (std::size_t at; (at = text.find("{T}")) != std::string::npos;)
-        text.replace(at, 3, folder);
-    return text;
-}
-
 class InstalledIcons : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -58,10 +52,9 @@ protected:
         }
         if (!icon.empty()) {
             ASSERT_TRUE(
-                registry.set_value(hive, path, "DisplayIcon", text_value(in_temp(icon), icon_type)).ok());
+                registry.set_value(hive, path, "DisplayIcon", text_value(temp.expand(icon), icon_type)).ok());
         }
     }
-    std::string in_temp(const std::string& text) const { return replaced(text, temp.path()); }
 
     testing::TempFolder temp;
     reg::MemoryRegistry registry;
@@ -101,7 +94,7 @@ TEST_F(InstalledIcons, DisplayIconValues) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        const auto location = parse_display_icon(in_temp(c.value));
+        const auto location = parse_display_icon(temp.expand(c.value));
         ASSERT_EQ(location.has_value(), c.path.has_value());
         if (!location) continue;
         EXPECT_EQ(location->path, temp.file(*c.path));
@@ -204,7 +197,7 @@ TEST_F(InstalledIcons, RowsMatchByPackageIdThenByName) {
     };
     std::vector<InstalledApp> located;
     for (InstalledApp app : apps) {
-        app.display_icon = in_temp(app.display_icon);
+        app.display_icon = temp.expand(app.display_icon);
         located.push_back(app);
     }
     const std::tuple<std::string, std::string, std::optional<std::int64_t>> cases[] = {

@@ -2,9 +2,14 @@
 
 #include "monitor/proctable.h"
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "i18n/msg.h"
+#include "monitor/process_info.h"
+#include "platform/no_follow.h"
+#include "platform/process.h"
 #include "support/sampler_fakes.h"
 
 namespace kes::monitor::proctable {
@@ -220,6 +225,48 @@ TEST_F(ProcessReading, OnlyTheTenBusiestGroupsAreNamed) {
     EXPECT_EQ(labels(state.cached_cpu_rows), (std::vector<std::string>{"p0", "p1", "p2", "p3", "p4"}));
     EXPECT_TRUE(probe.info.path_queries.empty()); // the paths were read at the first reading
     EXPECT_EQ(state.image_paths.size(), 10u);
+}
+
+// The fallback of the program-path lookup: a native device path mapped back to its drive letter.
+TEST(ImagePath, NativeNamesMapToTheDriveOfTheirVolume) {
+    const std::map<char, std::string> devices = {{'C', "\\Device\\HarddiskVolume3"},
+                                                 {'D', "\\Device\\HarddiskVolume10"}};
+    const auto dos_device = [&](char letter) -> std::optional<std::string> {
+        const auto found = devices.find(letter);
+        if (found == devices.end()) return std::nullopt;
+        return found->second;
+    };
+    const struct {
+        std::string_view native;
+        std::optional<std::string_view> path;
+    } cases[] = {
+        {"\\Device\\HarddiskVolume3\\Windows\\explorer.exe", "C:\\Windows\\explorer.exe"},
+        {"\\device\\HARDDISKVOLUME3\\x.exe", "C:\\x.exe"},
+        {"\\Device\\HarddiskVolume10\\Tools\\a.exe", "D:\\Tools\\a.exe"},
+        {"\\Device\\HarddiskVolume3", "C:"},
+        {"\\Device\\HarddiskVolume1\\x.exe", std::nullopt},
+        {"\\Device\\Mup\\server\\share\\x.exe", std::nullopt},
+        {"\\Device", std::nullopt},
+        {"C:\\Program Files\\app.exe", "C:\\Program Files\\app.exe"},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto path = dos_path_from_native(c.native, dos_device);
+        EXPECT_EQ(path, c.path ? std::optional<std::string>(*c.path) : std::nullopt) << c.native;
+    }
+}
+
+// The platform's answer the process table and the junk clean-up share.
+TEST(ImagePath, IdZeroHasNoProgramAndThisProcessItsOwnFile) {
+    ProcessInfo& info = platform_process_info();
+    EXPECT_EQ(info.image_path(0), std::nullopt);
+#ifdef _WIN32
+    const auto own = platform::own_program_path();
+    ASSERT_TRUE(own.ok());
+    const auto path = info.image_path(platform::process_id());
+    ASSERT_TRUE(path);
+    EXPECT_TRUE(platform::same_path_text(*path, *own)) << *path << " / " << *own;
+#endif
 }
 
 } // namespace

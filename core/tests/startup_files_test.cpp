@@ -1,42 +1,19 @@
 #include "startup_files.h"
 
 #include <algorithm>
-#include <map>
 
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "reg/registry.h"
+#include "support/program_folder.h"
 #include "support/shortcut_fixtures.h"
-#include "support/temp_folder.h"
 
 namespace kes::startup {
 namespace {
 
-class ProgramFiles : public ::testing::Test {
-protected:
-    void make_file(const std::string& relative, std::string_view bytes = "program") {
-        const std::string path = temp.path() + "\\" + relative;
-        ASSERT_TRUE(platform::create_dir_all(path.substr(0, path.rfind('\\'))));
-        auto file = platform::open_link_itself(path, platform::OpenFor::Write);
-        ASSERT_TRUE(file) << path;
-        ASSERT_TRUE(file->write_all(bytes));
-    }
-    std::string in_temp(std::string text) const {
-        for (std::size_t at; (at = text.find("{T}")) != std::string::npos;)
-            text.replace(at, 3, temp.path());
-        return text;
-    }
-
-    testing::TempFolder temp;
-    std::map<std::string, std::string> env;
-    EnvLookup lookup = [this](std::string_view name) -> std::optional<std::string> {
-        const auto found = env.find(std::string(name));
-        if (found == env.end()) return std::nullopt;
-        return found->second;
-    };
-};
+using ProgramFiles = testing::ProgramFolderTest;
 
 TEST_F(ProgramFiles, ABareNameIsSearchedFolderByFolderWithEachExtension) {
     make_file("A\\tool.BAT");
@@ -47,7 +24,7 @@ TEST_F(ProgramFiles, ABareNameIsSearchedFolderByFolderWithEachExtension) {
     make_file("A\\tool.txt.cmd");
     make_file("semi;colon\\only.exe");
     make_file("A\\Sub.COM\\placeholder");
-    env["PATH"] = in_temp(".;bin;;{T}\\A;{T}\\B\\;\"{T}\\semi;colon\"");
+    env["PATH"] = temp.expand(".;bin;;{T}\\A;{T}\\B\\;\"{T}\\semi;colon\"");
     const struct {
         const char* program;
         std::optional<const char*> found;
@@ -71,8 +48,8 @@ TEST_F(ProgramFiles, ABareNameIsSearchedFolderByFolderWithEachExtension) {
         } else {
             env.erase("PATHEXT");
         }
-        const auto found = resolve_command(in_temp(c.program), lookup);
-        EXPECT_EQ(found, c.found ? std::optional<std::string>(in_temp(*c.found)) : std::nullopt);
+        const auto found = resolve_command(temp.expand(c.program), lookup);
+        EXPECT_EQ(found, c.found ? std::optional<std::string>(temp.expand(*c.found)) : std::nullopt);
     }
     env.erase("PATH");
     EXPECT_EQ(resolve_command("tool", lookup), std::nullopt) << "no PATH";

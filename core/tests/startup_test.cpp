@@ -1,7 +1,6 @@
 #include "startup.h"
 
 #include <algorithm>
-#include <map>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 #include "reg/codec.h"
 #include "reg/memory_registry.h"
 #include "support/json.h"
+#include "support/program_folder.h"
 #include "support/shortcut_fixtures.h"
 #include "support/temp_folder.h"
 
@@ -61,23 +61,9 @@ RegValue bytes_value(const std::string& hex) {
     return {*reg::codec::bytes_fromhex(hex), reg::kRegBinary};
 }
 
-std::string replaced(std::string text, const std::string& folder) {
-    for (std::size_t at; (at = text.find("{T}")) != std::string::npos;)
-        text.replace(at, 3, folder);
-    return text;
-}
-
 // A temporary folder with program files, a registry built in code and an environment of its own.
-class StartupList : public ::testing::Test {
+class StartupList : public testing::ProgramFolderTest {
 protected:
-    void make_file(const std::string& relative, std::string_view bytes = "program") {
-        const std::string path = temp.path() + "\\" + relative;
-        ASSERT_TRUE(platform::create_dir_all(path.substr(0, path.rfind('\\'))));
-        auto file = platform::open_link_itself(path, platform::OpenFor::Write);
-        ASSERT_TRUE(file) << path;
-        ASSERT_TRUE(file->write_all(bytes));
-    }
-    std::string in_temp(const std::string& text) const { return replaced(text, temp.path()); }
     void put(Hive hive, const std::string& key, const std::string& name, const RegValue& value) {
         ASSERT_TRUE(registry.set_value(hive, key, name, value));
     }
@@ -86,14 +72,7 @@ protected:
         return list_entries(registry, sources, lookup, own_exe);
     }
 
-    testing::TempFolder temp;
     reg::MemoryRegistry registry;
-    std::map<std::string, std::string> env;
-    EnvLookup lookup = [this](std::string_view name) -> std::optional<std::string> {
-        const auto found = env.find(std::string(name));
-        if (found == env.end()) return std::nullopt;
-        return found->second;
-    };
 };
 
 const StartupSource kUserRun{kRunKey, "Run", 0};
@@ -104,8 +83,8 @@ TEST_F(StartupList, EachRunValueStartsTheProgramItNames) {
     make_file("Libs\\shell helper.dll");
     make_file("Bin\\helper.cmd");
     make_file("Later\\helper.com");
-    env["APPROOT"] = in_temp("{T}\\Program Files");
-    env["PATH"] = in_temp("bin;;{T}\\System32;\"{T}\\Bin\";{T}\\Later");
+    env["APPROOT"] = temp.expand("{T}\\Program Files");
+    env["PATH"] = temp.expand("bin;;{T}\\System32;\"{T}\\Bin\";{T}\\Later");
     env["PATHEXT"] = ".COM;.EXE;.CMD";
     const struct {
         const char* name;
@@ -127,7 +106,7 @@ TEST_F(StartupList, EachRunValueStartsTheProgramItNames) {
         {"Unclosed", "\"{T}\\Program Files\\App\\app.exe", "{T}\\Program Files\\App\\app.exe", true},
     };
     for (const auto& c : cases)
-        put(Hive::CurrentUser, kRunKey, c.name, text_value(in_temp(c.stored), reg::kRegExpandSz));
+        put(Hive::CurrentUser, kRunKey, c.name, text_value(temp.expand(c.stored), reg::kRegExpandSz));
     const auto entries = list({kUserRun});
     ASSERT_EQ(entries.size(), std::size(cases));
     for (const auto& c : cases) {
@@ -135,8 +114,8 @@ TEST_F(StartupList, EachRunValueStartsTheProgramItNames) {
         const auto e =
             std::find_if(entries.begin(), entries.end(), [&](auto& x) { return x.name == c.name; });
         ASSERT_NE(e, entries.end());
-        EXPECT_EQ(e->command, in_temp(c.stored)) << "kept as stored";
-        EXPECT_EQ(e->program, in_temp(c.program));
+        EXPECT_EQ(e->command, temp.expand(c.stored)) << "kept as stored";
+        EXPECT_EQ(e->program, temp.expand(c.program));
         EXPECT_EQ(e->program_found, c.found);
         EXPECT_EQ(e->display_name, c.name) << "no version resource: the value's name";
         EXPECT_EQ(e->approved_name, "Run");
@@ -147,7 +126,7 @@ TEST_F(StartupList, EachRunValueStartsTheProgramItNames) {
 
 TEST_F(StartupList, OnlyNamedTextValuesThatAreNotThisProgramAreListed) {
     make_file("Kestrune\\kestrune.exe");
-    const std::string own = in_temp("{T}\\Kestrune\\kestrune.exe");
+    const std::string own = temp.expand("{T}\\Kestrune\\kestrune.exe");
     put(Hive::CurrentUser, kRunKey, "", text_value("C:\\default.exe"));
     put(Hive::CurrentUser, kRunKey, "Blank", text_value(" \t "));
     put(Hive::CurrentUser, kRunKey, "Multi", {{'C', 0, 0, 0, 0, 0}, reg::kRegMultiSz});
@@ -155,7 +134,7 @@ TEST_F(StartupList, OnlyNamedTextValuesThatAreNotThisProgramAreListed) {
     put(Hive::CurrentUser, kRunKey, "Unpaired", {{0x00, 0xD8, 0x41, 0, 0, 0}, reg::kRegSz});
     put(Hive::CurrentUser, kRunKey, "KESTRUNE", text_value("C:\\anything.exe"));
     put(Hive::CurrentUser, kRunKey, "Renamed",
-        text_value(in_temp("\"{T}/KESTRUNE/Kestrune.EXE\" --background")));
+        text_value(temp.expand("\"{T}/KESTRUNE/Kestrune.EXE\" --background")));
     put(Hive::CurrentUser, kRunKey, "Kept", text_value("C:\\kept.exe"));
     const auto entries = list({kUserRun}, own);
     ASSERT_EQ(entries.size(), 1u);
@@ -218,14 +197,14 @@ TEST_F(StartupList, AStartupFolderListsItsFilesAndTheTargetsOfItsShortcuts) {
     make_file("Startup\\Sub\\inner.txt");
     put(Hive::CurrentUser, std::string(kApprovedKey) + "\\StartupFolder", "Gone.lnk", bytes_value("03"));
     const auto entries =
-        list({{in_temp("{T}\\Startup\\/"), "StartupFolder", 0}, {in_temp("{T}\\None"), "StartupFolder", 1}});
+        list({{temp.expand("{T}\\Startup\\/"), "StartupFolder", 0}, {temp.expand("{T}\\None"), "StartupFolder", 1}});
     ASSERT_EQ(entries.size(), 3u);
     const struct {
         std::string name, command, display_name;
         bool enabled;
     } expected[] = {
-        {".profile", in_temp("{T}\\Startup\\.profile"), ".profile", true},
-        {"notes.txt", in_temp("{T}\\Startup\\notes.txt"), "notes", true},
+        {".profile", temp.expand("{T}\\Startup\\.profile"), ".profile", true},
+        {"notes.txt", temp.expand("{T}\\Startup\\notes.txt"), "notes", true},
         {"Gone.lnk", "C:\\Program Files (x86)\\Old Tools\\gone tool.exe", "Gone", false},
     };
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -241,11 +220,8 @@ TEST_F(StartupList, AStartupFolderListsItsFilesAndTheTargetsOfItsShortcuts) {
 }
 
 TEST(StartupSources, TheStartupFoldersFallBackToTheEnvironment) {
-    std::map<std::string, std::string> env{{"APPDATA", "D:\\Roaming"}, {"PROGRAMDATA", "D:\\Data"}};
-    const EnvLookup lookup = [&](std::string_view name) -> std::optional<std::string> {
-        const auto found = env.find(std::string(name));
-        return found == env.end() ? std::nullopt : std::optional<std::string>(found->second);
-    };
+    testing::Env env{{"APPDATA", "D:\\Roaming"}, {"PROGRAMDATA", "D:\\Data"}};
+    const EnvLookup lookup = testing::lookup_in(env);
     const auto known = sources_from("E:\\Mine", "E:\\All", lookup);
     ASSERT_EQ(known.size(), 5u);
     EXPECT_EQ(known[0], (StartupSource{kRunKey, "Run", 0}));
@@ -265,11 +241,8 @@ TEST(StartupSources, TheStartupFoldersFallBackToTheEnvironment) {
 }
 
 TEST(StartupExpandVars, VariablesInEveryFormAreExpandedAndTheRestKept) {
-    const std::map<std::string, std::string> env{{"A", "one"}, {"LONG_NAME-2", "two"}, {"E", ""}};
-    const EnvLookup lookup = [&](std::string_view name) -> std::optional<std::string> {
-        const auto found = env.find(std::string(name));
-        return found == env.end() ? std::nullopt : std::optional<std::string>(found->second);
-    };
+    const testing::Env env{{"A", "one"}, {"LONG_NAME-2", "two"}, {"E", ""}};
+    const EnvLookup lookup = testing::lookup_in(env);
     const struct {
         const char* text;
         const char* expanded;

@@ -16,7 +16,6 @@ namespace paths = system::paths;
 namespace {
 
 constexpr std::string_view kTarget = "kes_core::cleanup";
-constexpr std::string_view kProfileId = "{5E6C858F-0E22-4760-9AFE-EA3317B67173}";
 constexpr std::string_view kProgramDataId = "{62AB5D82-FDC1-4DC3-A9DD-070D1D495D97}";
 constexpr std::string_view kProgramFilesIds[] = {"{905E63B6-C1BF-494E-B29C-65B732D3D21A}",
                                                  "{7C5A40EF-A0FB-4BFC-874A-C0F2E0B9FA8E}",
@@ -30,7 +29,7 @@ std::string trimmed_temp(std::string text) {
 
 std::optional<std::string> elevated_temp() {
     const auto system_temp = platform::temp_path();
-    const auto profile = paths::known_folder(kProfileId);
+    const auto profile = paths::known_folder(paths::kProfileFolderId);
     if (!system_temp || !profile || !paths::is_absolute(*profile)) return std::nullopt;
     const std::string temp = trimmed_temp(*system_temp);
     if (temp.empty() || !paths::is_absolute(temp)) return std::nullopt;
@@ -57,7 +56,7 @@ std::optional<std::string> check_profile_folder(std::string_view profile, std::s
 CleanupFolders resolve_folders(Ctx& ctx, bool elevated) {
     CleanupFolders folders;
     folders.is_admin = elevated;
-    folders.profile = paths::known_folder(kProfileId);
+    folders.profile = paths::known_folder(paths::kProfileFolderId);
     if (!elevated) {
         folders.local_app_data = paths::env_var("LOCALAPPDATA");
         folders.roaming_app_data = paths::env_var("APPDATA");

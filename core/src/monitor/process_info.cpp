@@ -1,10 +1,12 @@
 #include "monitor/process_info.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
 #include <fmt/format.h>
 
+#include "platform/no_follow.h"
 #include "unicode.h"
 #include "utf.h"
 
@@ -14,7 +16,7 @@ namespace {
 
 class PlatformProcessInfo final : public ProcessInfo {
 public:
-    std::optional<std::string> image_path(std::uint64_t pid) override { return proctable::image_path(pid); }
+    std::optional<std::string> image_path(std::uint64_t pid) override { return platform::image_path(pid); }
     std::string file_description(const std::string& path) override {
         return proctable::file_description(path);
     }
@@ -64,15 +66,11 @@ dos_path_from_native(std::string_view native,
                      const std::function<std::optional<std::string>(char letter)>& dos_device) {
     if (native.empty()) return std::nullopt;
     if (native.front() != '\\') return std::string(native);
-    // The device prefix is the leading empty part, the device folder and the volume.
-    std::size_t cut = 0;
-    for (int part = 0; part < 3; ++part) {
-        cut = native.find('\\', cut + 1);
-        if (cut == std::string_view::npos) {
-            if (part < 2) return std::nullopt;
-            cut = native.size();
-        }
-    }
+    // The device prefix is the leading empty part, the device folder and the volume: it ends at the
+    // third backslash, or with the name.
+    const std::size_t volume = native.find('\\', 1);
+    if (volume == std::string_view::npos) return std::nullopt;
+    const std::size_t cut = std::min(native.find('\\', volume + 1), native.size());
     const std::string_view prefix = native.substr(0, cut);
     const std::string_view rest = native.substr(cut);
     for (char letter = 'A'; letter <= 'Z'; ++letter) {

@@ -22,12 +22,12 @@ public:
     virtual std::string file_description(const std::string& path) = 0;
 };
 
-// This platform's answers, with the process-wide description cache.
+// This platform's answers: the program path the junk clean-up also asks for, and the descriptions
+// through the process-wide cache.
 ProcessInfo& platform_process_info();
 
 namespace proctable {
 
-std::optional<std::string> image_path(std::uint64_t pid);
 // Through the process-wide cache; read reads a file that is not in it yet (outside the lock).
 std::string file_description(const std::string& path);
 std::string cached_description(const std::string& path,

@@ -49,6 +49,12 @@ bool TempFolder::hard_link(const std::string& target, const std::string& link) c
     return !ec;
 }
 
+std::string TempFolder::expand(std::string text) const {
+    for (std::size_t at; (at = text.find("{T}")) != std::string::npos;)
+        text.replace(at, 3, path_);
+    return text;
+}
+
 TempFolder::~TempFolder() {
     std::error_code ec;
 #ifndef _WIN32

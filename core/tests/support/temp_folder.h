@@ -16,6 +16,8 @@ public:
     // The folder as the core names it (a Windows path).
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "\\" + name; }
+    // The text with every "{T}" replaced by the folder.
+    std::string expand(std::string text) const;
     // Gives the existing file target a second name, both names files of this folder.
     bool hard_link(const std::string& target, const std::string& link) const;
 

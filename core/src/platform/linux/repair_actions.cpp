@@ -5,19 +5,13 @@
 
 #include "repair_actions.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "platform/files.h"
 #include "platform/linux/sim_pc.h"
 #include "platform/linux/sim_state.h"
-#include "platform/process.h"
-#include "system/paths.h"
 
 namespace kes::repair {
 
@@ -61,13 +55,9 @@ std::uintmax_t bytes_under(const fs::path& path) {
     return total;
 }
 
-class SimRepairActions final : public RepairActions {
+class SimRepairActions final : public PlatformRepairActions {
 public:
-    SimRepairActions(std::shared_ptr<system::proc::ProcessRunner> runner, std::shared_ptr<Clock> clock)
-        : runner_(std::move(runner)), clock_(std::move(clock)) {}
-
-    system::proc::ProcessRunner& runner() override { return *runner_; }
-    void sleep(std::chrono::nanoseconds duration) override { clock_->sleep(duration); }
+    using PlatformRepairActions::PlatformRepairActions;
 
     bool explorer_running() override {
         const auto pid = explorer_pid();
@@ -76,22 +66,14 @@ public:
 
     // The simulated PC has one session, so the kill names none.
     bool kill_explorer() override {
-        return system::proc::run_capture_mixed(*runner_, kill_explorer_cmd(std::nullopt)).exit_code == 0;
+        return system::proc::run_capture_mixed(runner(), kill_explorer_cmd(std::nullopt)).exit_code == 0;
     }
 
     bool start_explorer() override {
-        return system::proc::launch_detached([&](const system::proc::Cmd& cmd) { return runner_->run_simple(cmd); },
+        return system::proc::launch_detached([&](const system::proc::Cmd& cmd) { return runner().run_simple(cmd); },
                                              system::proc::Cmd(explorer_path()))
             .ok();
     }
-
-    Result<std::vector<std::string>> icon_cache_files() override {
-        const auto local = system::paths::known_folder(kLocalAppDataId);
-        if (!local) return std::vector<std::string>{};
-        return icon_cache_files_in(*local);
-    }
-
-    bool remove_file(std::string_view path) override { return removed_or_missing(platform::delete_no_follow(path)); }
 
     // Recorded under "input" of the simulated state, never sent: no event counts as accepted.
     std::uint32_t send_gpu_reset_keys(std::span<const KeyEvent> keys) override {
@@ -110,11 +92,6 @@ public:
             return true;
         });
         return 0;
-    }
-
-    automem::FreeMemoryResult free_memory() override {
-        const auto processes = automem::make_platform_process_memory();
-        return automem::free_memory_now(*processes, platform::process_id(), *clock_);
     }
 
     // Each entry of the folder is one deleted item; a missing folder is an empty bin.
@@ -146,16 +123,10 @@ public:
         return all && !ec ? 0 : kEmptyFailed;
     }
 
-    bool is_plain_file(std::string_view path) override { return is_plain_file_at(path); }
-
     // Linux has no permission prompt: the program is started as it is.
     std::intptr_t run_elevated(std::string_view program) override {
-        return runner_->run_simple(system::proc::Cmd(std::string(program))) ? kStarted : kNotFound;
+        return runner().run_simple(system::proc::Cmd(std::string(program))) ? kStarted : kNotFound;
     }
-
-private:
-    std::shared_ptr<system::proc::ProcessRunner> runner_;
-    std::shared_ptr<Clock> clock_;
 };
 
 } // namespace

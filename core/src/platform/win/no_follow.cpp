@@ -3,9 +3,9 @@
 #include <windows.h>
 #include <winternl.h>
 
-#include <algorithm>
 #include <vector>
 
+#include "monitor/process_info.h"
 #include "platform/win/owned_handle.h"
 #include "platform/win/win_text.h"
 
@@ -148,15 +148,12 @@ std::optional<std::wstring> native_image_name(std::uint64_t pid) {
     return std::wstring(buffer.data(), request.image_name.Length / sizeof(wchar_t));
 }
 
-bool same_ascii_case(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](wchar_t c) {
-            return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c;
-        };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
+// The first string of the drive's device mapping, as QueryDosDeviceW answers it.
+std::optional<std::string> dos_device(char letter) {
+    const wchar_t drive[3] = {static_cast<wchar_t>(letter), L':', L'\0'};
+    std::vector<wchar_t> target(1024, L'\0');
+    if (QueryDosDeviceW(drive, target.data(), static_cast<DWORD>(target.size())) == 0) return std::nullopt;
+    return win::narrow(std::wstring_view(target.data()));
 }
 
 } // namespace
@@ -174,21 +171,7 @@ std::optional<std::string> image_path(std::uint64_t pid) {
     }
     const auto native = native_image_name(pid);
     if (!native || native->empty()) return std::nullopt;
-    if (native->front() != L'\\') return win::narrow(*native);
-    // "\Device\HarddiskVolume3\rest": the first three parts name the volume.
-    const std::size_t second = native->find(L'\\', 1);
-    if (second == std::wstring::npos) return std::nullopt;
-    const std::size_t cut = std::min(native->find(L'\\', second + 1), native->size());
-    const std::wstring_view prefix = std::wstring_view(*native).substr(0, cut);
-    const std::wstring_view rest = std::wstring_view(*native).substr(cut);
-    for (wchar_t letter = L'A'; letter <= L'Z'; ++letter) {
-        const wchar_t drive[3] = {letter, L':', L'\0'};
-        std::wstring target(1024, L'\0');
-        if (QueryDosDeviceW(drive, target.data(), 1024) == 0) continue;
-        target.resize(target.find(L'\0'));
-        if (same_ascii_case(target, prefix)) return win::narrow(std::wstring(drive) + std::wstring(rest));
-    }
-    return std::nullopt;
+    return monitor::proctable::dos_path_from_native(win::narrow(*native), dos_device);
 }
 
 } // namespace kes::platform

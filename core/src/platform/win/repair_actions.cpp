@@ -9,8 +9,6 @@
 
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/process.h"
 #include "platform/win/win_text.h"
 #include "system/paths.h"
 
@@ -34,14 +32,11 @@ std::optional<std::uint32_t> own_session() {
     return session_of(GetCurrentProcessId());
 }
 
-class RealRepairActions final : public RepairActions {
+class RealRepairActions final : public PlatformRepairActions {
 public:
     RealRepairActions(std::shared_ptr<system::proc::ProcessRunner> runner, std::shared_ptr<Machine> machine,
                       std::shared_ptr<Clock> clock)
-        : runner_(std::move(runner)), machine_(std::move(machine)), clock_(std::move(clock)) {}
-
-    system::proc::ProcessRunner& runner() override { return *runner_; }
-    void sleep(std::chrono::nanoseconds duration) override { clock_->sleep(duration); }
+        : PlatformRepairActions(std::move(runner), std::move(clock)), machine_(std::move(machine)) {}
 
     bool explorer_running() override {
         const auto own = own_session();
@@ -55,13 +50,13 @@ public:
     }
 
     bool kill_explorer() override {
-        return system::proc::run_capture_mixed(*runner_, kill_explorer_cmd(own_session())).exit_code == 0;
+        return system::proc::run_capture_mixed(runner(), kill_explorer_cmd(own_session())).exit_code == 0;
     }
 
     bool start_explorer() override {
         if (!machine_->is_admin()) {
             return system::proc::launch_detached(
-                       [&](const system::proc::Cmd& cmd) { return runner_->run_simple(cmd); },
+                       [&](const system::proc::Cmd& cmd) { return runner().run_simple(cmd); },
                        system::proc::Cmd(explorer_path()))
                 .ok();
         }
@@ -70,23 +65,15 @@ public:
         cmd.arg("/trustlevel:0x20000").arg(explorer_path());
         cmd.timeout = system::proc::TimeLimit{15, 0};
         cmd.breakaway = true;
-        auto run = runner_->run_capture(cmd);
+        auto run = runner().run_capture(cmd);
         if (!run) {
             const auto* io = std::get_if<IoError>(&run.error().value);
             if (!io || io->code != kAccessDenied) return false;
             cmd.breakaway = false;
-            run = runner_->run_capture(cmd);
+            run = runner().run_capture(cmd);
         }
         return run && run->exit_code == 0;
     }
-
-    Result<std::vector<std::string>> icon_cache_files() override {
-        const auto local = system::paths::known_folder(kLocalAppDataId);
-        if (!local) return std::vector<std::string>{};
-        return icon_cache_files_in(*local);
-    }
-
-    bool remove_file(std::string_view path) override { return removed_or_missing(platform::delete_no_follow(path)); }
 
     std::uint32_t send_gpu_reset_keys(std::span<const KeyEvent> keys) override {
         std::vector<INPUT> inputs(keys.size());
@@ -99,11 +86,6 @@ public:
             inputs[i].ki.dwExtraInfo = 0;
         }
         return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), kInputRecordSize);
-    }
-
-    automem::FreeMemoryResult free_memory() override {
-        const auto processes = automem::make_platform_process_memory();
-        return automem::free_memory_now(*processes, platform::process_id(), *clock_);
     }
 
     std::optional<RecycleBinInfo> recycle_bin_info() override {
@@ -121,8 +103,6 @@ public:
         return static_cast<std::int32_t>(result);
     }
 
-    bool is_plain_file(std::string_view path) override { return is_plain_file_at(path); }
-
     std::intptr_t run_elevated(std::string_view program) override {
         const std::wstring file = platform::win::wide(program);
         const HINSTANCE instance = ShellExecuteW(nullptr, L"runas", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
@@ -130,9 +110,7 @@ public:
     }
 
 private:
-    std::shared_ptr<system::proc::ProcessRunner> runner_;
     std::shared_ptr<Machine> machine_;
-    std::shared_ptr<Clock> clock_;
 };
 
 } // namespace
