@@ -257,7 +257,7 @@ TEST(ImagePath, NativeNamesMapToTheDriveOfTheirVolume) {
 }
 
 // The platform's answer the process table and the junk clean-up share.
-TEST(ImagePath, IdZeroHasNoProgramAndThisProcessItsOwnFile) {
+TEST(ImagePath, IdZeroHasNoProgramAndThisProcessItsOwnWindowsFile) {
     ProcessInfo& info = platform_process_info();
     EXPECT_EQ(info.image_path(0), std::nullopt);
 #ifdef _WIN32
@@ -266,6 +266,9 @@ TEST(ImagePath, IdZeroHasNoProgramAndThisProcessItsOwnFile) {
     const auto path = info.image_path(platform::process_id());
     ASSERT_TRUE(path);
     EXPECT_TRUE(platform::same_path_text(*path, *own)) << *path << " / " << *own;
+#else
+    // The test program lies outside the simulated PC, so it has no Windows path to show.
+    EXPECT_EQ(info.image_path(platform::process_id()), std::nullopt);
 #endif
 }
 

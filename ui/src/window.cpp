@@ -334,7 +334,7 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
     shell_record->relaunch_action = [] { return system::admin::relaunch_elevated(); };
     install_shell_callbacks(shell_record);
 
-    const WindowEventHook window_events(window, shared.windowBridge, started, [] {
+    WindowEventHook window_events(window, shared.windowBridge, started, [] {
         const auto controller = automem::current();
         return controller && controller->hidden;
     });

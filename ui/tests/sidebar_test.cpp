@@ -311,8 +311,9 @@ private slots:
         QCOMPARE(listed, names.mid(0, 5));
     }
 
-    // Assistive technologies see the entry list, the tabs, the buttons and their texts; the layout
-    // elements, the page layers and the pages' frames answer nothing.
+    // Assistive technologies see the entry list, the tabs, the buttons and the badge; the icons answer
+    // with their glyphs but have no role; the layout elements, the page layers and the pages' frames
+    // answer nothing.
     void only_the_sidebar_answers_with_roles() {
         Sidebar bar;
         bar.globals.windowBridge.writeElevated(true);
@@ -324,22 +325,22 @@ private slots:
             auto* item = qobject_cast<QQuickItem*>(node->object());
             if (item) QVERIFY2(bar.item("sidebar")->isAncestorOf(item), qPrintable(item->objectName()));
         }
-        QStringList texts;
+        QStringList glyphs;
         for (char16_t glyph : {0xE700, 0xE80F, 0xE945, 0xE9D9, 0xE71D, 0xE90F, 0xE713, 0xE72E})
-            texts << QString(QChar(glyph));
-        texts << "Running as administrator";
+            glyphs << QString(QChar(glyph));
         const QMap<QAccessible::Role, QStringList> expected{
             {QAccessible::Window, {"Kestrune"}},
             {QAccessible::PageTabList, {""}},
             {QAccessible::PageTab,
              {"Home", "Startup apps", "Live monitor", "Apps & updates", "Fix-it tools", "Advanced settings"}},
             {QAccessible::Button, {"Collapse navigation", "Privacy & license", "Language: English"}},
-            {QAccessible::StaticText, texts}};
+            {QAccessible::NoRole, glyphs},
+            {QAccessible::StaticText, {"Running as administrator"}}};
         QCOMPARE(named, expected);
     }
 
-    // The message dialog's card is a group holding the dialog's texts and its buttons; its layout
-    // answers nothing.
+    // The message dialog's card is a group holding the message and the buttons; the title is the
+    // dialog's name, and the layout answers nothing.
     void the_message_dialog_card_is_a_group() {
         Sidebar bar;
         kes::ui::globals::DialogView view;
@@ -361,7 +362,7 @@ private slots:
         const QMap<QAccessible::Role, QStringList> expected{
             {QAccessible::Window, {view.title}},
             {QAccessible::Grouping, {""}},
-            {QAccessible::StaticText, {view.title, view.message}},
+            {QAccessible::StaticText, {view.message}},
             {QAccessible::Button, {"Cancel", "Close"}}};
         QCOMPARE(named, expected);
         QCOMPARE(QAccessible::queryAccessibleInterface(Sidebar::find_item(dialog->contentItem(), "dialogCard"))->role(),

@@ -101,8 +101,8 @@ private slots:
         QQuickWindow quick;
         quick.resize(200, 100);
         bool in_tray = false;
-        const window::WindowEventHook hook(&quick, globals.windowBridge, std::chrono::steady_clock::now(),
-                                           [&] { return in_tray; });
+        window::WindowEventHook hook(&quick, globals.windowBridge, std::chrono::steady_clock::now(),
+                                     [&] { return in_tray; });
         quick.show();
         QVERIFY(QTest::qWaitForWindowExposed(&quick));
         QTRY_VERIFY(!bridge.windowHidden());

@@ -33,8 +33,6 @@ Window {
 
         Text {
             objectName: "dialogTitle"
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
             width: parent.width
             text: dialog.view.title
             color: Theme.text

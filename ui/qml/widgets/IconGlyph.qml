@@ -14,5 +14,6 @@ Text {
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter
 
+    // Its name and role come from the accessibility factory; this makes it accessible.
     Accessible.name: glyph
 }

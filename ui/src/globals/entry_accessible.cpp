@@ -8,9 +8,10 @@
 namespace kes::ui::globals {
 namespace {
 
-class EntryAccessible final : public QAccessibleObject, public QAccessibleActionInterface {
+// An item's place in the tree and on screen, as Qt Quick would answer them.
+class ItemAccessible : public QAccessibleObject {
 public:
-    explicit EntryAccessible(QQuickItem* item) : QAccessibleObject(item) {}
+    explicit ItemAccessible(QQuickItem* item) : QAccessibleObject(item) {}
 
     QWindow* window() const override { return item()->window(); }
     QAccessibleInterface* parent() const override;
@@ -21,9 +22,18 @@ public:
     }
     QAccessibleInterface* focusChild() const override { return nullptr; }
     QRect rect() const override;
+    QList<QAccessibleInterface*> children() const;
+
+protected:
+    QQuickItem* item() const { return static_cast<QQuickItem*>(object()); }
+};
+
+class EntryAccessible final : public ItemAccessible, public QAccessibleActionInterface {
+public:
+    explicit EntryAccessible(QQuickItem* item) : ItemAccessible(item) {}
+
     QString text(QAccessible::Text kind) const override;
     QAccessible::Role role() const override { return tab() ? QAccessible::PageTab : QAccessible::Button; }
-    QList<QAccessibleInterface*> children() const;
     QAccessible::State state() const override;
     void* interface_cast(QAccessible::InterfaceType type) override {
         return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
@@ -37,7 +47,6 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
-    QQuickItem* item() const { return static_cast<QQuickItem*>(object()); }
     // Buttons declare no page at all, or page -1.
     bool tab() const {
         const QVariant page = item()->property("page");
@@ -45,8 +54,24 @@ private:
     }
 };
 
+// An icon glyph: a screen reader hears its text, but the symbol is no element of its own.
+class GlyphAccessible final : public ItemAccessible {
+public:
+    explicit GlyphAccessible(QQuickItem* item) : ItemAccessible(item) {}
+
+    QString text(QAccessible::Text kind) const override {
+        return kind == QAccessible::Name ? item()->property("glyph").toString() : QString();
+    }
+    QAccessible::Role role() const override { return QAccessible::NoRole; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.invisible = !item()->isVisible();
+        return state;
+    }
+};
+
 // The nearest enclosing item that is accessible; the window stands for its content item.
-QAccessibleInterface* EntryAccessible::parent() const {
+QAccessibleInterface* ItemAccessible::parent() const {
     for (QQuickItem* up = item()->parentItem(); up; up = up->parentItem()) {
         if (item()->window() && up == item()->window()->contentItem())
             return QAccessible::queryAccessibleInterface(item()->window());
@@ -66,13 +91,13 @@ void collect_accessible(QQuickItem* from, QList<QAccessibleInterface*>& found) {
     }
 }
 
-QList<QAccessibleInterface*> EntryAccessible::children() const {
+QList<QAccessibleInterface*> ItemAccessible::children() const {
     QList<QAccessibleInterface*> found;
     collect_accessible(item(), found);
     return found;
 }
 
-QRect EntryAccessible::rect() const {
+QRect ItemAccessible::rect() const {
     const QRectF scene = item()->mapRectToScene(QRectF(0, 0, item()->width(), item()->height()));
     if (!item()->window()) return scene.toRect();
     return QRect(item()->window()->mapToGlobal(scene.topLeft().toPoint()), scene.size().toSize());
@@ -107,8 +132,16 @@ bool is_entry(QObject* object) {
            meta->indexOfMethod("activate()") >= 0;
 }
 
+// An icon glyph is a text item that declares its glyph.
+bool is_glyph(QObject* object) {
+    return object->inherits("QQuickText") && object->metaObject()->indexOfProperty("glyph") >= 0;
+}
+
 QAccessibleInterface* entry_factory(const QString&, QObject* object) {
-    return object && is_entry(object) ? new EntryAccessible(static_cast<QQuickItem*>(object)) : nullptr;
+    if (!object) return nullptr;
+    if (is_entry(object)) return new EntryAccessible(static_cast<QQuickItem*>(object));
+    if (is_glyph(object)) return new GlyphAccessible(static_cast<QQuickItem*>(object));
+    return nullptr;
 }
 
 } // namespace

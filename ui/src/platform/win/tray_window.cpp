@@ -136,18 +136,22 @@ bool handle(HWND window, UINT message, WPARAM w, LPARAM l) {
     return false;
 }
 
-// A fault while reporting one ends the process through the terminate handler instead.
-void report_fault(std::exception_ptr fault) noexcept {
-    panic::report(panic::describe(fault));
+// What the window procedure caught, as a warning; a fault while logging it is dropped as well.
+void log_fault(std::exception_ptr fault) noexcept {
+    try {
+        logging::warn(kTarget, "A notification-area message failed: {}",
+                      panic::describe(fault).message.value_or("no description"));
+    } catch (...) {
+    }
 }
 
 LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM w, LPARAM l) {
     try {
         if (handle(window, message, w, l)) return 0;
     } catch (...) {
-        // A fault here must not cross into the system's code: the hook sees it and the message goes
-        // on as unhandled.
-        report_fault(std::current_exception());
+        // A fault here must not cross into the system's code, nor end the program: it is logged and
+        // the message goes on as unhandled.
+        log_fault(std::current_exception());
     }
     return DefWindowProcW(window, message, w, l);
 }

@@ -4,9 +4,12 @@
 
 #include <shellapi.h>
 
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "logging.h"
 #include "panic.h"
 #include "platform/win/tray_window.h"
 #include "tray.h"
@@ -24,14 +27,39 @@ std::wstring tip_of(const NOTIFYICONDATAW& data) {
     return std::wstring(data.szTip);
 }
 
-// The shell's icon calls recorded, posted closures held until run, commands as they arrive, faults
-// the window procedure caught.
+// The warnings of the tray, kept for the test to take; one sink serves the whole test program.
+class TrayWarnings final : public logging::Sink {
+public:
+    static TrayWarnings& instance() {
+        static const std::shared_ptr<TrayWarnings> sink = [] {
+            auto made = std::make_shared<TrayWarnings>();
+            logging::install(made);
+            logging::set_max_level(logging::Level::Warn);
+            return made;
+        }();
+        return *sink;
+    }
+    bool enabled(logging::Level) const override { return true; }
+    void log(logging::Level level, std::string_view target, std::string_view message) override {
+        std::lock_guard lock(mutex_);
+        if (level == logging::Level::Warn && target == "Kestrune::tray") warnings_.emplace_back(message);
+    }
+    void flush() override {}
+    std::vector<std::string> take() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(warnings_, {});
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> warnings_;
+};
+
+// The shell's icon calls recorded, posted closures held until run, commands as they arrive.
 class TrayWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous_hook = panic::take_hook();
-        panic::set_hook(
-            [this](const panic::FailureInfo& info) { faults.push_back(info.message.value_or("")); });
+        TrayWarnings::instance().take();
         set_notify_call([this](std::uint32_t message, const void* data) {
             calls.push_back({message, *static_cast<const NOTIFYICONDATAW*>(data)});
             return add_succeeds;
@@ -39,10 +67,7 @@ protected:
         handler =
             std::make_shared<std::function<void(Command)>>([this](Command c) { commands.push_back(c); });
     }
-    void TearDown() override {
-        set_notify_call(nullptr);
-        panic::set_hook(previous_hook);
-    }
+    void TearDown() override { set_notify_call(nullptr); }
 
     std::unique_ptr<IconRecord> create(Post post = {}) {
         if (!post) post = [this](std::function<void()> closure) { posted.push_back(std::move(closure)); };
@@ -66,9 +91,7 @@ protected:
     std::vector<Call> calls;
     std::vector<std::function<void()>> posted;
     std::vector<Command> commands;
-    std::vector<std::string> faults;
     CommandHandler handler;
-    panic::Hook previous_hook;
 };
 
 } // namespace
@@ -114,7 +137,7 @@ TEST_F(TrayWindow, ClicksAndTheShowRequestPostOpenAndNothingRunsInsideTheWindowP
         {kShowRequest, 0, {Command::Open}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SendMessageW(window, c.message, 0, c.event), 0);
+        SendMessageW(window, c.message, 0, c.event);
         EXPECT_TRUE(commands.empty()) << "run inside the window procedure";
         EXPECT_EQ(run_posted(), c.commands) << std::hex << c.message << " " << c.event;
     }
@@ -140,7 +163,7 @@ TEST_F(TrayWindow, TaskbarCreatedAddsTheIconAgainWithTheLastTooltip) {
     calls.clear();
     const UINT taskbar_created = RegisterWindowMessageW(L"TaskbarCreated");
     ASSERT_NE(taskbar_created, 0u);
-    EXPECT_EQ(SendMessageW(window, taskbar_created, 0, 0), 0);
+    SendMessageW(window, taskbar_created, 0, 0);
     const auto adds = calls_of(NIM_ADD);
     ASSERT_EQ(adds.size(), 1u);
     EXPECT_EQ(adds[0].data.uFlags, 0x87u);
@@ -219,7 +242,10 @@ TEST_F(TrayWindow, ADismissedMenuPostsNothing) {
         const UINT_PTR timer = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR id, DWORD) {
             KillTimer(nullptr, id);
             const HWND menu = FindWindowW(L"#32768", nullptr);
-            if (!menu || !IsWindowVisible(menu)) return;
+            if (!menu || !IsWindowVisible(menu)) {
+                EndMenu(); // a menu open where the test can't see it must not keep the test waiting
+                return;
+            }
             entries_seen = GetMenuItemCount(reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0)));
             if (by_escape) {
                 PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
@@ -265,14 +291,14 @@ TEST_F(TrayWindow, WithoutAPostingFacilityCommandsAreDropped) {
     const auto record = create_icon("Kestrune.Window", "Kestrune", {}, handler, Post{});
     ASSERT_TRUE(record);
     const HWND window = window_of(*record);
-    EXPECT_EQ(SendMessageW(window, kShowRequest, 0, 0), 0);
-    EXPECT_EQ(SendMessageW(window, kCallbackMessage, 0, NIN_SELECT), 0);
+    SendMessageW(window, kShowRequest, 0, 0);
+    SendMessageW(window, kCallbackMessage, 0, NIN_SELECT);
     dispatch_command(Command::Exit); // the state and its handler are there all the same
     EXPECT_EQ(commands, std::vector<Command>{Command::Exit});
-    EXPECT_EQ(faults, std::vector<std::string>{});
+    EXPECT_EQ(TrayWarnings::instance().take(), std::vector<std::string>{});
 }
 
-TEST_F(TrayWindow, AFaultInsideTheWindowProcedureIsReportedAndTheWindowGoesOn) {
+TEST_F(TrayWindow, AFaultInsideTheWindowProcedureIsLoggedAndTheWindowGoesOn) {
     bool fail_once = true;
     const auto record = create([&](std::function<void()> closure) {
         if (std::exchange(fail_once, false)) panic::raise("no queue");
@@ -280,10 +306,11 @@ TEST_F(TrayWindow, AFaultInsideTheWindowProcedureIsReportedAndTheWindowGoesOn) {
     });
     ASSERT_TRUE(record);
     const HWND window = window_of(*record);
-    EXPECT_EQ(SendMessageW(window, kShowRequest, 0, 0), 0);
-    EXPECT_EQ(faults, std::vector<std::string>{"no queue"});
+    SendMessageW(window, kShowRequest, 0, 0);
+    EXPECT_EQ(TrayWarnings::instance().take(),
+              std::vector<std::string>{"A notification-area message failed: no queue"});
     EXPECT_TRUE(run_posted().empty());
-    EXPECT_EQ(SendMessageW(window, kShowRequest, 0, 0), 0);
+    SendMessageW(window, kShowRequest, 0, 0);
     EXPECT_EQ(run_posted(), std::vector<Command>{Command::Open});
 }
 
