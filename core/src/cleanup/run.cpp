@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::string_view kTarget = "kes_core::cleanup";
 constexpr std::string_view kProgramDataId = "{62AB5D82-FDC1-4DC3-A9DD-070D1D495D97}";
-constexpr std::string_view kProgramFilesIds[] = {"{905E63B6-C1BF-494E-B29C-65B732D3D21A}",
+constexpr std::string_view kProgramFilesIds[] = {system::paths::kProgramFilesFolderId,
                                                  "{7C5A40EF-A0FB-4BFC-874A-C0F2E0B9FA8E}",
                                                  "{6D809377-6AF0-444B-8957-A3773F02200E}"};
 

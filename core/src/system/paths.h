@@ -51,6 +51,7 @@ std::string data_dir(std::optional<std::string_view> local_app_data,
 
 inline constexpr std::string_view kLocalAppDataFolderId = "{F1B32785-6FBA-4FCF-9D55-7B8E7F157091}";
 inline constexpr std::string_view kProfileFolderId = "{5E6C858F-0E22-4760-9AFE-EA3317B67173}";
+inline constexpr std::string_view kProgramFilesFolderId = "{905E63B6-C1BF-494E-B29C-65B732D3D21A}";
 
 // The data folder of this process. Elevated, under the LocalAppData known folder: the environment
 // (LOCALAPPDATA, USERPROFILE) stays the unelevated user's to point anywhere. Otherwise, or when the

@@ -20,8 +20,6 @@ constexpr std::string_view kLog = "kes_core::winget";
 constexpr std::string_view kNotFound = "winget not found";
 constexpr std::string_view kFamilyName = "Microsoft.DesktopAppInstaller_8wekyb3d8bbwe";
 constexpr std::string_view kAliasTail = "Microsoft\\WindowsApps\\winget.exe";
-constexpr std::string_view kLocalAppData = "{F1B32785-6FBA-4FCF-9D55-7B8E7F157091}";
-constexpr std::string_view kProgramFiles = "{905E63B6-C1BF-494E-B29C-65B732D3D21A}";
 constexpr std::uint32_t kAppExecLinkTag = 0x8000001B;
 constexpr std::uint32_t kAppExecLinkVersion = 3;
 
@@ -104,8 +102,8 @@ bool target_is_app_installer(std::string target, std::string_view program_files)
 
 // The alias, when it passes every trust check; otherwise the warning and nothing.
 std::optional<std::string> trusted_alias(WingetHost& host) {
-    const auto local = host.known_folder(kLocalAppData);
-    const auto program_files = host.known_folder(kProgramFiles);
+    const auto local = host.known_folder(system::paths::kLocalAppDataFolderId);
+    const auto program_files = host.known_folder(system::paths::kProgramFilesFolderId);
     if (local && program_files && is_absolute_path(*local)) {
         std::string alias = system::paths::join(*local, kAliasTail);
         const auto data = host.reparse_data(alias);
