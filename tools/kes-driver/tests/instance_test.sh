@@ -3,16 +3,6 @@
 # Run value: usage DRIVER [EMULATOR]. With an emulator (wine) against the Wine prefix; without one on
 # the simulated PC in a temporary root, with the lock file in a temporary runtime folder.
 source "$(dirname "$0")/prelude.sh"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
-    wait 2> /dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Waits up to 30 seconds for the file to hold the text.
-wait_for() { for _ in $(seq 300); do grep -q "$2" "$1" 2> /dev/null && return 0; sleep 0.1; done; return 1; }
 
 child=$(dirname "$driver")/kes_test_child
 if [ -n "$emulator" ]; then
