@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "jobs/tasks.h"
-#include "ui_queue.h"
+#include "base/ui_queue.h"
 
 namespace {
 

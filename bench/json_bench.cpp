@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pyjson.h"
+#include "base/pyjson.h"
 
 namespace {
 

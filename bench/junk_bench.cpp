@@ -17,7 +17,7 @@
 
 #include "cleanup/engine.h"
 #include "platform/folders.h"
-#include "ui_queue.h"
+#include "base/ui_queue.h"
 
 namespace {
 

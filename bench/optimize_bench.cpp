@@ -8,14 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "automem.h"
-#include "history.h"
-#include "optimizer.h"
+#include "optimize/automem.h"
+#include "undo/history.h"
+#include "optimize/optimizer.h"
 #include "platform/process.h"
 #include "platform/services.h"
 #include "reg/registry.h"
-#include "ui_queue.h"
-#include "undo.h"
+#include "base/ui_queue.h"
+#include "undo/undo.h"
 
 namespace {
 

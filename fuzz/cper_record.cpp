@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "memhealth.h"
+#include "health/memhealth.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kes::memhealth;

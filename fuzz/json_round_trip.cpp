@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "pyjson.h"
+#include "base/pyjson.h"
 
 namespace {
 

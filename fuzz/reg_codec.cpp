@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pyjson.h"
+#include "base/pyjson.h"
 #include "reg/codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

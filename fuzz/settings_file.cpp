@@ -4,7 +4,7 @@
 #include <string>
 
 #include "memory_fs.h"
-#include "settings.h"
+#include "base/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kes;

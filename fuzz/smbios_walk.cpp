@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "memhealth.h"
-#include "utf.h"
+#include "health/memhealth.h"
+#include "base/utf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kes;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "diskhealth.h"
+#include "health/diskhealth.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kes::diskhealth;

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pyjson.h"
+#include "base/pyjson.h"
 #include "tweaks/apply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

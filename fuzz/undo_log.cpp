@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ctx.h"
-#include "history.h"
+#include "undo/history.h"
 #include "memory_fs.h"
 #include "support/fakes.h"
 

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "startup_files.h"
-#include "utf.h"
-#include "version_resource.h"
+#include "startup/startup_files.h"
+#include "base/utf.h"
+#include "startup/version_resource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kes;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "utf.h"
+#include "base/utf.h"
 #include "winget/commands.h"
 #include "winget/table.h"
 

@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "unicode.h"
-#include "utf.h"
+#include "base/unicode.h"
+#include "base/utf.h"
 
 namespace kes {
 

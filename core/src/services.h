@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/process.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace kes {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "file_system.h"
-#include "ui_queue.h"
+#include "base/file_system.h"
+#include "base/ui_queue.h"
 
 namespace kes {
 namespace {

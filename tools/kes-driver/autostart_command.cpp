@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "automem.h"
+#include "optimize/automem.h"
 #include "commands.h"
 #include "platform/process.h"
 

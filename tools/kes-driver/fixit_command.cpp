@@ -13,8 +13,8 @@
 #include "commands.h"
 #include "jobs/catalogue.h"
 #include "platform/services.h"
-#include "repair.h"
-#include "ui_queue.h"
+#include "repair/repair.h"
+#include "base/ui_queue.h"
 
 namespace kes::driver {
 

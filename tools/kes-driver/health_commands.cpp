@@ -7,12 +7,12 @@
 #include <fmt/format.h>
 
 #include "commands.h"
-#include "diskhealth.h"
+#include "health/diskhealth.h"
 #include "i18n/msg.h"
 #include "i18n/numbers.h"
-#include "memhealth.h"
+#include "health/memhealth.h"
 #include "reg/registry.h"
-#include "sysinfo.h"
+#include "health/sysinfo.h"
 #include "system/paths.h"
 
 namespace kes::driver {

@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "commands.h"
-#include "history.h"
+#include "undo/history.h"
 #include "platform/services.h"
-#include "ui_queue.h"
+#include "base/ui_queue.h"
 
 namespace kes::driver {
 

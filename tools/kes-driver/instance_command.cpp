@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "commands.h"
-#include "instance.h"
+#include "system/instance.h"
 #include "system/job.h"
 #include "system/proc.h"
 

@@ -9,7 +9,7 @@
 #include "i18n/msg.h"
 #include "jobs/tasks.h"
 #include "platform/process.h"
-#include "ui_queue.h"
+#include "base/ui_queue.h"
 
 namespace kes::driver {
 

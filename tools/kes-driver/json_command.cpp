@@ -7,7 +7,7 @@
 
 #include "commands.h"
 #include "platform/process.h"
-#include "pyjson.h"
+#include "base/pyjson.h"
 
 namespace kes::driver {
 

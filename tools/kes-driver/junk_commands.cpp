@@ -1,6 +1,6 @@
 #include <fmt/format.h>
 
-#include "automem.h"
+#include "optimize/automem.h"
 #include "cleanup/engine.h"
 #include "cleanup/patterns.h"
 #include "cleanup/run.h"
@@ -8,7 +8,7 @@
 #include "i18n/msg.h"
 #include "platform/folders.h"
 #include "platform/services.h"
-#include "ui_queue.h"
+#include "base/ui_queue.h"
 
 namespace kes::driver {
 

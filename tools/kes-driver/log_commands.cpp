@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "applog.h"
+#include "base/applog.h"
 #include "commands.h"
-#include "logging.h"
-#include "panic.h"
+#include "base/logging.h"
+#include "base/panic.h"
 
 namespace kes::driver {
 

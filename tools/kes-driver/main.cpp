@@ -5,9 +5,9 @@
 #include <optional>
 #include <string_view>
 
-#include "applog.h"
+#include "base/applog.h"
 #include "commands.h"
-#include "panic.h"
+#include "base/panic.h"
 #include "platform/process.h"
 #include "system/paths.h"
 

@@ -1,12 +1,12 @@
 #include <fmt/format.h>
 
 #include "commands.h"
-#include "history.h"
+#include "undo/history.h"
 #include "i18n/numbers.h"
-#include "optimizer.h"
+#include "optimize/optimizer.h"
 #include "platform/services.h"
-#include "ui_queue.h"
-#include "undo.h"
+#include "base/ui_queue.h"
+#include "undo/undo.h"
 
 namespace kes::driver {
 

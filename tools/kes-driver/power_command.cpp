@@ -4,9 +4,9 @@
 
 #include "commands.h"
 #include "platform/services.h"
-#include "power_settings.h"
+#include "optimize/power_settings.h"
 #include "system/power.h"
-#include "ui_queue.h"
+#include "base/ui_queue.h"
 
 namespace kes::driver {
 

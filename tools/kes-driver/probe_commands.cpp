@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "commands.h"
-#include "diskhealth.h"
+#include "health/diskhealth.h"
 #include "i18n/msg.h"
 #include "monitor/probe.h"
 #include "platform/services.h"

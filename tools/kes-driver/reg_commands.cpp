@@ -8,10 +8,10 @@
 
 #include "commands.h"
 #include "platform/process.h"
-#include "pyjson.h"
+#include "base/pyjson.h"
 #include "reg/codec.h"
 #include "reg/registry.h"
-#include "utf.h"
+#include "base/utf.h"
 
 namespace kes::driver {
 

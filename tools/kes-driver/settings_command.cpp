@@ -1,9 +1,9 @@
 #include <fmt/format.h>
 
 #include "commands.h"
-#include "file_system.h"
-#include "pyjson.h"
-#include "settings.h"
+#include "base/file_system.h"
+#include "base/pyjson.h"
+#include "base/settings.h"
 
 namespace kes::driver {
 

@@ -5,7 +5,7 @@
 
 #include "commands.h"
 #include "reg/registry.h"
-#include "startup.h"
+#include "startup/startup.h"
 
 namespace kes::driver {
 

@@ -4,12 +4,12 @@
 #include <fmt/format.h>
 
 #include "commands.h"
-#include "history.h"
+#include "undo/history.h"
 #include "platform/services.h"
 #include "tweaks/apply.h"
 #include "tweaks/catalogue.h"
-#include "ui_queue.h"
-#include "undo.h"
+#include "base/ui_queue.h"
+#include "undo/undo.h"
 
 namespace kes::driver {
 

@@ -9,7 +9,7 @@
 
 #include "commands.h"
 #include "platform/process.h"
-#include "pyjson.h"
+#include "base/pyjson.h"
 #include "tweaks/allowlist.h"
 #include "tweaks/catalogue.h"
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pyjson.h"
+#include "base/pyjson.h"
 
 namespace kes::sim_tool {
 

@@ -8,7 +8,7 @@
 
 #include <rapidxml/rapidxml.hpp>
 
-#include "memhealth.h"
+#include "health/memhealth.h"
 
 namespace kes::sim_tool {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "powercfg.h"
-#include "pyjson.h"
+#include "base/pyjson.h"
 
 namespace kes::sim_tool {
 

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "utf.h"
+#include "base/utf.h"
 #include "winget/table.h"
 
 namespace kes::sim_tool {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pyjson.h"
+#include "base/pyjson.h"
 
 namespace kes::sim_tool {
 

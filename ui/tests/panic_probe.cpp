@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "program.h"
+#include "shell/program.h"
 
 int main(int argc, char** argv) {
     std::thread([] {

@@ -1,6 +1,6 @@
 #include <QGuiApplication>
 
-#include "suites.h"
+#include "support/suites.h"
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);

@@ -8,8 +8,8 @@
 #include "appicons/resize.h"
 #include "platform/files.h"
 #include "platform/no_follow.h"
-#include "unicode.h"
-#include "utf.h"
+#include "base/unicode.h"
+#include "base/utf.h"
 
 namespace kes::appicons {
 

@@ -9,10 +9,10 @@
 #include "appicons/extract.h"
 #include "platform/no_follow.h"
 #include "reg/codec.h"
-#include "startup.h"
-#include "startup_files.h"
-#include "unicode.h"
-#include "utf.h"
+#include "startup/startup.h"
+#include "startup/startup_files.h"
+#include "base/unicode.h"
+#include "base/utf.h"
 #include "winget/runner.h"
 
 namespace kes::appicons {

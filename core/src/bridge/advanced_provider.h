@@ -5,11 +5,11 @@
 #include <variant>
 #include <vector>
 
-#include "result.h"
+#include "base/result.h"
 #include "tweaks/apply.h"
 #include "tweaks/catalogue.h"
 #include "tweaks/outcome.h"
-#include "undo.h"
+#include "undo/undo.h"
 
 namespace kes::bridge::advanced {
 

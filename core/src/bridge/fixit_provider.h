@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "memhealth.h"
-#include "repair_actions.h"
-#include "result.h"
+#include "health/memhealth.h"
+#include "repair/repair_actions.h"
+#include "base/result.h"
 
 namespace kes::bridge::fixit {
 

@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "diskhealth.h"
+#include "health/diskhealth.h"
 #include "i18n/msg.h"
-#include "memhealth.h"
-#include "optimizer.h"
-#include "result.h"
-#include "startup_entry.h"
-#include "undo.h"
+#include "health/memhealth.h"
+#include "optimize/optimizer.h"
+#include "base/result.h"
+#include "startup/startup_entry.h"
+#include "undo/undo.h"
 
 namespace kes::bridge::home {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "result.h"
-#include "startup_entry.h"
+#include "base/result.h"
+#include "startup/startup_entry.h"
 
 namespace kes::bridge::startup {
 

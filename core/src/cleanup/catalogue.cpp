@@ -3,10 +3,10 @@
 #include <initializer_list>
 
 #include "cleanup/patterns.h"
-#include "logging.h"
+#include "base/logging.h"
 #include "reg/codec.h"
 #include "system/paths.h"
-#include "unicode.h"
+#include "base/unicode.h"
 
 namespace kes::cleanup {
 

@@ -6,7 +6,7 @@
 #include "platform/folders.h"
 #include "system/paths.h"
 #include "system/proc.h"
-#include "unicode.h"
+#include "base/unicode.h"
 
 namespace kes::cleanup {
 

@@ -2,8 +2,8 @@
 
 #include "platform/folders.h"
 #include "system/paths.h"
-#include "unicode.h"
-#include "utf.h"
+#include "base/unicode.h"
+#include "base/utf.h"
 
 namespace kes::cleanup {
 

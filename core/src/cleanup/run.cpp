@@ -2,12 +2,12 @@
 
 #include "cleanup/patterns.h"
 #include "cleanup/temp_folder.h"
-#include "logging.h"
+#include "base/logging.h"
 #include "platform/folders.h"
 #include "platform/no_follow.h"
-#include "settings.h"
+#include "base/settings.h"
 #include "system/paths.h"
-#include "unicode.h"
+#include "base/unicode.h"
 
 namespace kes::cleanup {
 

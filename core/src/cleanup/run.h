@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "automem.h"
+#include "optimize/automem.h"
 #include "cleanup/engine.h"
 #include "ctx.h"
 

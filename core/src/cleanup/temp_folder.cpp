@@ -5,7 +5,7 @@
 #include "platform/folders.h"
 #include "platform/no_follow.h"
 #include "system/paths.h"
-#include "unicode.h"
+#include "base/unicode.h"
 
 namespace kes::cleanup {
 

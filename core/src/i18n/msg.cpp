@@ -7,7 +7,7 @@
 
 #include "i18n/catalogue.h"
 #include "i18n/numbers.h"
-#include "pyjson.h"
+#include "base/pyjson.h"
 
 namespace kes::i18n {
 

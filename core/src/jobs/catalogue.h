@@ -15,7 +15,7 @@
 
 #include "appicons/installed.h"
 #include "appicons/rgba_icon.h"
-#include "automem.h"
+#include "optimize/automem.h"
 #include "bridge/advanced_provider.h"
 #include "bridge/apps_runner.h"
 #include "bridge/fixit_provider.h"
@@ -23,7 +23,7 @@
 #include "bridge/startup_provider.h"
 #include "jobs/home_tasks.h"
 #include "jobs/tasks.h"
-#include "repair.h"
+#include "repair/repair.h"
 
 namespace kes::jobs {
 

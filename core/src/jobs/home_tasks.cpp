@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "logging.h"
+#include "base/logging.h"
 
 namespace kes::tasks {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "panic.h"
+#include "base/panic.h"
 
 namespace kes::jobs {
 

@@ -2,9 +2,9 @@
 
 #include <limits>
 
-#include "logging.h"
+#include "base/logging.h"
 #include "platform/thread.h"
-#include "thread_name.h"
+#include "base/thread_name.h"
 
 namespace kes::tasks {
 

@@ -17,10 +17,10 @@
 #include <variant>
 
 #include "i18n/msg.h"
-#include "io_error.h"
-#include "panic.h"
-#include "repair_actions.h"
-#include "result.h"
+#include "base/io_error.h"
+#include "base/panic.h"
+#include "repair/repair_actions.h"
+#include "base/result.h"
 #include "services.h"
 
 namespace kes::tasks {

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "unicode.h"
+#include "base/unicode.h"
 
 namespace kes::monitor::gpu {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <regex>
 
-#include "unicode.h"
-#include "utf.h"
+#include "base/unicode.h"
+#include "base/utf.h"
 
 namespace kes::monitor::kmt {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "utf.h"
+#include "base/utf.h"
 
 namespace kes::monitor {
 

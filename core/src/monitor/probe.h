@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "diskhealth.h"
+#include "health/diskhealth.h"
 #include "monitor/kmt.h"
 #include "monitor/process_info.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace kes::monitor {
 

@@ -7,8 +7,8 @@
 #include <fmt/format.h>
 
 #include "platform/no_follow.h"
-#include "unicode.h"
-#include "utf.h"
+#include "base/unicode.h"
+#include "base/utf.h"
 
 namespace kes::monitor {
 

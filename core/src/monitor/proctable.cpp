@@ -6,7 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "unicode.h"
+#include "base/unicode.h"
 
 namespace kes::monitor::proctable {
 

@@ -8,9 +8,9 @@
 
 #include "monitor/gpu_readings.h"
 #include "monitor/proctable.h"
-#include "panic.h"
-#include "thread_name.h"
-#include "unicode.h"
+#include "base/panic.h"
+#include "base/thread_name.h"
+#include "base/unicode.h"
 
 namespace kes::monitor::sampler {
 

@@ -16,7 +16,7 @@
 
 #include "monitor/live_sample.h"
 #include "monitor/probe.h"
-#include "result.h"
+#include "base/result.h"
 #include "services.h"
 #include "system/proc.h"
 

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "platform/files.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace kes::platform {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "result.h"
+#include "base/result.h"
 
 namespace kes::platform {
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <optional>
 
-#include "utf.h"
+#include "base/utf.h"
 
 namespace kes::reg::codec {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-#include "pyjson.h"
+#include "base/pyjson.h"
 #include "reg/registry.h"
 
 namespace kes::reg::codec {

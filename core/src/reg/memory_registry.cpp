@@ -7,7 +7,7 @@
 
 #include "platform/files.h"
 #include "reg/codec.h"
-#include "utf.h"
+#include "base/utf.h"
 
 namespace kes::reg {
 

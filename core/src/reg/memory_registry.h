@@ -16,7 +16,7 @@
 #include <functional>
 #include <memory>
 
-#include "pyjson.h"
+#include "base/pyjson.h"
 #include "reg/registry.h"
 
 namespace kes::reg {

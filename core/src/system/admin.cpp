@@ -1,12 +1,12 @@
 #include "system/admin.h"
 
 #include "instance.h"
-#include "logging.h"
+#include "base/logging.h"
 #include "platform/process.h"
 #include "system/job.h"
 #include "system/paths.h"
 #include "system/proc.h"
-#include "unicode.h"
+#include "base/unicode.h"
 
 namespace kes::system::admin {
 

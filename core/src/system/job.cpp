@@ -1,6 +1,6 @@
 #include "system/job.h"
 
-#include "logging.h"
+#include "base/logging.h"
 
 namespace kes::system::job {
 

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <optional>
 
-#include "result.h"
+#include "base/result.h"
 
 namespace kes::system::job {
 

@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "logging.h"
+#include "base/logging.h"
 #include "system/paths.h"
-#include "unicode.h"
-#include "utf.h"
+#include "base/unicode.h"
+#include "base/utf.h"
 
 namespace kes::system::open {
 

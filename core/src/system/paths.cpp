@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "unicode.h"
-#include "utf.h"
+#include "base/unicode.h"
+#include "base/utf.h"
 
 namespace kes::system::paths {
 

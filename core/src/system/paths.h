@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/folders.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace kes::system::paths {
 

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "system/paths.h"
-#include "unicode.h"
+#include "base/unicode.h"
 
 namespace kes::system::power {
 

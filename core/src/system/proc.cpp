@@ -8,8 +8,8 @@
 
 #include "platform/codepage.h"
 #include "system/paths.h"
-#include "unicode.h"
-#include "utf.h"
+#include "base/unicode.h"
+#include "base/utf.h"
 
 namespace kes::system::proc {
 

@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "unicode.h"
+#include "base/unicode.h"
 
 namespace kes::tweaks::allowlist {
 

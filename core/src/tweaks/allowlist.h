@@ -10,9 +10,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "pyjson.h"
+#include "base/pyjson.h"
 #include "reg/registry.h"
-#include "result.h"
+#include "base/result.h"
 #include "tweaks/catalogue.h"
 
 namespace kes::tweaks::allowlist {

@@ -7,12 +7,12 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "history.h"
-#include "logging.h"
+#include "undo/history.h"
+#include "base/logging.h"
 #include "reg/codec.h"
 #include "system/power.h"
 #include "tweaks/allowlist.h"
-#include "utf.h"
+#include "base/utf.h"
 
 namespace kes::tweaks::apply {
 

@@ -12,12 +12,12 @@
 
 #include "ctx.h"
 #include "i18n/msg.h"
-#include "pyjson.h"
+#include "base/pyjson.h"
 #include "reg/registry.h"
-#include "result.h"
+#include "base/result.h"
 #include "tweaks/catalogue.h"
 #include "tweaks/outcome.h"
-#include "undo.h"
+#include "undo/undo.h"
 
 namespace kes::tweaks::apply {
 

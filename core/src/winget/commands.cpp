@@ -4,7 +4,7 @@
 #include <array>
 #include <regex>
 
-#include "utf.h"
+#include "base/utf.h"
 
 namespace kes::winget {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "i18n/msg.h"
-#include "result.h"
+#include "base/result.h"
 #include "winget/runner.h"
 #include "winget/table.h"
 

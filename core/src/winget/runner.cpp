@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "logging.h"
+#include "base/logging.h"
 #include "platform/app_alias.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "system/paths.h"
-#include "unicode.h"
-#include "utf.h"
+#include "base/unicode.h"
+#include "base/utf.h"
 
 namespace kes::winget {
 

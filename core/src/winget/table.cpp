@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "unicode.h"
-#include "utf.h"
+#include "base/unicode.h"
+#include "base/utf.h"
 
 namespace kes::winget {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <mutex>
 
-#include "ui_queue.h"
+#include "base/ui_queue.h"
 
 namespace kes::testing {
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pyjson.h"
+#include "base/pyjson.h"
 #include "services.h"
 
 namespace kes::testing {

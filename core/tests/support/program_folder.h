@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "startup_files.h"
+#include "startup/startup_files.h"
 #include "support/temp_folder.h"
 
 namespace kes::testing {

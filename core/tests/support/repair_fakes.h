@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "repair_actions.h"
-#include "repair_outcome.h"
+#include "repair/repair_actions.h"
+#include "repair/repair_outcome.h"
 #include "services.h"
 #include "system/proc.h"
 

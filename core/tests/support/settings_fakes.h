@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "ctx.h"
-#include "file_system.h"
-#include "logging.h"
+#include "base/file_system.h"
+#include "base/logging.h"
 #include "reg/memory_registry.h"
 #include "services.h"
 #include "support/fakes.h"

@@ -3,7 +3,7 @@
 #include <QVariant>
 
 #include "globals/entry_accessible.h"
-#include "logging.h"
+#include "base/logging.h"
 
 // The module's type registration is only referenced from here; without the reference the linker would
 // drop it from the static library and "import Kestrune" would find no singletons.

@@ -1,6 +1,6 @@
 #include "system/admin.h"
 
-#include "logging.h"
+#include "base/logging.h"
 #include "platform/process.h"
 
 namespace kes::system::admin {

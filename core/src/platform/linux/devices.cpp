@@ -3,7 +3,7 @@
 // simulated PC ("\\.\C:") lives on the disk that holds its folder. NVMe health logs need the raw admin
 // interface and are reported as not supported.
 
-#include "diskhealth.h"
+#include "health/diskhealth.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>

@@ -2,7 +2,7 @@
 // The error of a failed Linux call under the simulated PC, with the Windows code and message the
 // same failure has on Windows, so both builds report alike.
 
-#include "io_error.h"
+#include "base/io_error.h"
 
 namespace kes::platform {
 

@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "platform/linux/sim_pc.h"
-#include "unicode.h"
-#include "utf.h"
+#include "base/unicode.h"
+#include "base/utf.h"
 
 namespace kes::platform {
 

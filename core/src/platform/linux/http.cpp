@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "unicode.h"
+#include "base/unicode.h"
 
 namespace kes::platform {
 

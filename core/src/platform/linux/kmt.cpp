@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/linux/sim_state.h"
-#include "utf.h"
+#include "base/utf.h"
 
 namespace kes::monitor::kmt {
 

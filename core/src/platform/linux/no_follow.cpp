@@ -13,7 +13,7 @@
 #include "platform/files.h"
 #include "platform/linux/errno_error.h"
 #include "platform/linux/sim_pc.h"
-#include "unicode.h"
+#include "base/unicode.h"
 
 namespace kes::platform {
 

@@ -13,9 +13,9 @@
 
 #include "platform/linux/sim_pc.h"
 #include "platform/linux/sim_state.h"
-#include "pyjson.h"
+#include "base/pyjson.h"
 #include "system/paths.h"
-#include "unicode.h"
+#include "base/unicode.h"
 
 namespace kes::system::power {
 

@@ -1,4 +1,4 @@
-#include "automem.h"
+#include "optimize/automem.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -7,9 +7,9 @@
 #include "platform/folders.h"
 #include "platform/linux/sim_pc.h"
 #include "platform/linux/sim_state.h"
-#include "shell_link.h"
-#include "unicode.h"
-#include "version_resource.h"
+#include "startup/shell_link.h"
+#include "base/unicode.h"
+#include "startup/version_resource.h"
 
 namespace kes::platform {
 

@@ -3,7 +3,7 @@
 // files are files under the simulated user's LocalAppData. What Linux cannot do is reported as not
 // done: the key chord is only recorded, and other programs' memory is not trimmed.
 
-#include "repair_actions.h"
+#include "repair/repair_actions.h"
 
 #include <cstdint>
 #include <filesystem>

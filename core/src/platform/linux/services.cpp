@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "file_system.h"
+#include "base/file_system.h"
 #include "platform/files.h"
 #include "platform/linux/sim_state.h"
 #include "reg/registry.h"

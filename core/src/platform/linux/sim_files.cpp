@@ -1,7 +1,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "logging.h"
+#include "base/logging.h"
 #include "platform/linux/sim_pc.h"
 #include "platform/linux/sim_state.h"
 #include "reg/codec.h"

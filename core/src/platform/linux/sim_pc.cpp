@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "unicode.h"
+#include "base/unicode.h"
 
 namespace kes::platform::sim {
 

@@ -2,7 +2,7 @@
 // The simulated PC's registry: the "registry" section of its state, in the layout of
 // reg/memory_registry.h.
 
-#include "pyjson.h"
+#include "base/pyjson.h"
 #include "reg/memory_registry.h"
 
 namespace kes::platform::sim {

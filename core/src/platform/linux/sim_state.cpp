@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "logging.h"
+#include "base/logging.h"
 #include "platform/linux/sim_pc.h"
 #include "platform/process.h"
 

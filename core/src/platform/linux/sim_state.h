@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "pyjson.h"
+#include "base/pyjson.h"
 
 namespace kes::platform::sim {
 

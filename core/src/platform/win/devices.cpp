@@ -1,4 +1,4 @@
-#include "diskhealth.h"
+#include "health/diskhealth.h"
 
 #include <windows.h>
 

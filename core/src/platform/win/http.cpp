@@ -9,7 +9,7 @@
 #include <type_traits>
 
 #include "platform/win/win_text.h"
-#include "utf.h"
+#include "base/utf.h"
 
 namespace kes::platform {
 

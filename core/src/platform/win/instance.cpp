@@ -1,4 +1,4 @@
-#include "instance.h"
+#include "system/instance.h"
 
 #include <windows.h>
 

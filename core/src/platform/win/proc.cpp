@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "platform/win/win_text.h"
-#include "thread_name.h"
+#include "base/thread_name.h"
 
 namespace kes::platform {
 

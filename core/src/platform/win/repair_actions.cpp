@@ -1,6 +1,6 @@
 // The Fix-it actions on Windows itself.
 
-#include "repair_actions.h"
+#include "repair/repair_actions.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 
 #include <shlobj.h>
 
-#include "file_system.h"
+#include "base/file_system.h"
 #include "platform/win/win_text.h"
 #include "reg/registry.h"
 #include "system/power.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "io_error.h"
-#include "utf.h"
+#include "base/io_error.h"
+#include "base/utf.h"
 
 namespace kes::platform::win {
 

@@ -6,7 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/linux/sim_pc.h"
-#include "pyjson.h"
+#include "base/pyjson.h"
 #include "reg/codec.h"
 #include "system/paths.h"
 

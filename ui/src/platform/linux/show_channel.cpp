@@ -3,7 +3,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
-#include "logging.h"
+#include "base/logging.h"
 #include "platform/linux/show_socket.h"
 
 namespace kes::ui::platform {

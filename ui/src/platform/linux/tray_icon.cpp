@@ -6,8 +6,8 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 
-#include "logging.h"
-#include "tray.h"
+#include "base/logging.h"
+#include "tray/tray.h"
 
 namespace kes::ui::tray {
 

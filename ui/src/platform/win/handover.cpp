@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "instance.h"
+#include "system/instance.h"
 #include "platform/win/win_text.h"
 
 namespace kes::ui::platform {

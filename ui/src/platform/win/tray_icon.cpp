@@ -1,8 +1,8 @@
 // The notification-area icon through the Win32 helper window.
 
-#include "instance.h"
+#include "system/instance.h"
 #include "platform/win/tray_window.h"
-#include "tray.h"
+#include "tray/tray.h"
 
 namespace kes::ui::tray {
 

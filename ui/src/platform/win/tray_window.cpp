@@ -8,8 +8,8 @@
 #include <exception>
 #include <optional>
 
-#include "logging.h"
-#include "panic.h"
+#include "base/logging.h"
+#include "base/panic.h"
 #include "platform/win/win_text.h"
 
 namespace kes::ui::platform::tray_window {

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "instance.h"
+#include "system/instance.h"
 #include "platform/handover.h"
 
 namespace {

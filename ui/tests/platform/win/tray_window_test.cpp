@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "logging.h"
-#include "panic.h"
+#include "base/logging.h"
+#include "base/panic.h"
 #include "platform/win/tray_window.h"
-#include "tray.h"
+#include "tray/tray.h"
 
 namespace kes::ui::platform::tray_window {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "powercfg.h"
-#include "pyjson.h"
+#include "base/pyjson.h"
 
 namespace {
 

@@ -1,0 +1,321 @@
+#include "history.h"
+
+#include <chrono>
+
+#include <fmt/format.h>
+
+#include "base/logging.h"
+#include "reg/codec.h"
+#include "system/paths.h"
+#include "base/utf.h"
+
+namespace kes::history {
+
+namespace {
+
+using pyjson::JsonArray;
+using pyjson::JsonInt;
+
+constexpr std::string_view kTarget = "kes_core::history";
+constexpr std::string_view kLogFile = "changes.json";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kErrorText =
+    "Your undo list couldn't be opened right now, so nothing was changed. "
+    "Another program may be using it. Please try again in a moment.";
+constexpr int kBusyRetries = 5;
+
+std::string log_path(const History& history) {
+    return system::paths::join(history.data_dir(), kLogFile);
+}
+
+// Runs op until it succeeds, fails with NotFound, or has been busy six times; waits 50, 100, 200,
+// 400 and 800 ms between the tries.
+template <class Op> auto with_busy_retry(History& history, Op op) {
+    auto result = op();
+    for (int retry = 0; retry < kBusyRetries && !result && result.error().kind != IoErrorKind::NotFound;
+         ++retry) {
+        logging::info(kTarget, "Undo log busy ({}), retrying", io_error_kind_name(result.error().kind));
+        history.clock().sleep(std::chrono::milliseconds(50 << retry));
+        result = op();
+    }
+    return result;
+}
+
+void set_notice_locked(History& history, UndoLogNotice notice) {
+    std::lock_guard lock(history.state_mutex());
+    history.state().notice = std::move(notice);
+}
+
+std::string stamp(const LocalDateTime& t) {
+    return fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", t.year, t.month, t.day, t.hour, t.minute, t.second);
+}
+
+// Moves a damaged log aside; an empty log on success.
+Result<std::vector<JsonObject>, i18n::Msg> set_aside(History& history, std::string_view detail) {
+    logging::warn(kTarget, "Undo log is damaged: {}", detail);
+    std::string name = fmt::format("{}.bad-{}", kLogFile, stamp(history.clock().local_now()));
+    for (int n = 2; history.fs().exists(system::paths::join(history.data_dir(), name)); ++n) {
+        name = fmt::format("{}.bad-{}-{}", kLogFile, stamp(history.clock().local_now()), n);
+    }
+    const std::string target = system::paths::join(history.data_dir(), name);
+    auto moved = with_busy_retry(history, [&] { return history.fs().replace(log_path(history), target); });
+    if (!moved) {
+        logging::warn(kTarget, "Damaged undo log could not be set aside: {}", moved.error().text);
+        set_notice_locked(history, {UndoLogNotice::Kind::ReadFailed, {}, {}});
+        return fail(error_msg());
+    }
+    logging::warn(kTarget, "Damaged undo log set aside as {}", name);
+    set_notice_locked(history, {UndoLogNotice::Kind::SetAside, name, utf::to_lossy(history.data_dir())});
+    return std::vector<JsonObject>{};
+}
+
+// Reads the log; the caller holds the folder lock.
+Result<std::vector<JsonObject>, i18n::Msg> load(History& history) {
+    auto bytes = with_busy_retry(history, [&] { return history.fs().read(log_path(history)); });
+    if (!bytes) {
+        if (bytes.error().kind == IoErrorKind::NotFound) return std::vector<JsonObject>{};
+        logging::warn(kTarget, "Undo log can't be read: {}", bytes.error().text);
+        set_notice_locked(history, {UndoLogNotice::Kind::ReadFailed, {}, {}});
+        return fail(error_msg());
+    }
+    {
+        std::lock_guard lock(history.state_mutex());
+        if (history.state().notice.kind == UndoLogNotice::Kind::ReadFailed) history.state().notice = {};
+    }
+    std::string_view text = *bytes;
+    if (text.empty()) return std::vector<JsonObject>{};
+    // Only a file of zero bytes is an empty log; a mark with nothing after it does not parse.
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    if (const auto bad = utf::invalid_utf8_at(text)) {
+        return set_aside(history, fmt::format("not UTF-8 (invalid UTF-8 at byte {})", *bad));
+    }
+    auto value = pyjson::loads(text);
+    if (!value) {
+        return set_aside(history,
+                         fmt::format("{} at byte {}", value.error().message, value.error().position));
+    }
+    std::vector<JsonObject> list;
+    if (JsonArray* items = value->as_array()) {
+        for (JsonValue& item : *items) {
+            if (JsonObject* object = item.as_object()) list.push_back(std::move(*object));
+        }
+    }
+    return list;
+}
+
+std::string crlf(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// Writes the log through a temporary file; the caller holds the folder lock.
+Result<void, i18n::Msg> save(History& history, const std::vector<JsonObject>& list) {
+    (void)history.fs().create_dir_all(history.data_dir());
+    JsonArray items;
+    items.reserve(list.size());
+    for (const JsonObject& entry : list)
+        items.emplace_back(entry);
+    const std::string text = crlf(pyjson::dumps(JsonValue(std::move(items)), pyjson::UNDO_LOG_OPTIONS));
+    auto temp = history.fs().create_temp(history.data_dir(), "changes-", ".tmp", text);
+    if (!temp) {
+        logging::warn(kTarget, "Undo log temp file can't be created: {}", temp.error().text);
+        return fail(error_msg());
+    }
+    auto replaced = with_busy_retry(history, [&] { return history.fs().replace(*temp, log_path(history)); });
+    if (!replaced) {
+        (void)history.fs().remove(*temp);
+        logging::warn(kTarget, "Undo log can't be saved: {}", replaced.error().text);
+        return fail(error_msg());
+    }
+    return {};
+}
+
+const std::string* plain_str(const JsonObject& object, std::string_view key) {
+    const JsonValue* value = object.find(key);
+    const pyjson::JsonStr* str = value ? value->as_str() : nullptr;
+    return str && !str->units() ? &str->text() : nullptr;
+}
+
+// Format version 1 or older: a non-integer or missing "v" counts as 1.
+bool replayable_version(const JsonObject& entry) {
+    const JsonValue* v = entry.find("v");
+    const std::string* digits = v ? v->as_int() : nullptr;
+    if (!digits) return true;
+    if (digits->starts_with('-')) return true;
+    return *digits == "0" || *digits == "1";
+}
+
+bool is_pending(const JsonObject& entry, std::optional<std::string_view> key,
+                std::optional<std::string_view> source) {
+    const JsonValue* undone = entry.find("undone");
+    if (!undone || !undone->as_bool() || *undone->as_bool()) return false;
+    if (!replayable_version(entry)) return false;
+    if (key) {
+        const std::string* own = plain_str(entry, "key");
+        if (!own || *own != *key) return false;
+    }
+    if (source) {
+        const auto own = entry_source(entry);
+        if (!own || *own != *source) return false;
+    }
+    return true;
+}
+
+JsonObject new_entry(const std::string& id, const UndoEntrySpec& request, const LocalDateTime& t) {
+    JsonObject entry;
+    entry.set_str("id", id);
+    entry.set("v", JsonValue(JsonInt{"1"}));
+    entry.set_str("time", fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", t.year, t.month, t.day, t.hour,
+                                      t.minute, t.second));
+    entry.set_str("title", request.title);
+    entry.set_str("group", request.group);
+    entry.set_bool("undone", false);
+    entry.set("undo", JsonValue(JsonArray(request.ops.begin(), request.ops.end())));
+    if (request.key && !request.key->empty()) entry.set_str("key", *request.key);
+    entry.set_str("source", request.source);
+    return entry;
+}
+
+} // namespace
+
+i18n::Msg notice_message(const UndoLogNotice& notice) {
+    switch (notice.kind) {
+    case UndoLogNotice::Kind::None:
+        return i18n::Msg::raw("");
+    case UndoLogNotice::Kind::ReadFailed:
+        return error_msg();
+    case UndoLogNotice::Kind::SetAside:
+        return i18n::Msg::text(
+                   "Your list of changes to undo was damaged, so a new one was started. Changes made "
+                   "before now can't be undone from this app. The old list was kept as {file} in "
+                   "{folder}.")
+            .set_str("file", notice.file)
+            .set_str("folder", notice.folder);
+    }
+    return i18n::Msg::raw("");
+}
+
+i18n::Msg error_msg() {
+    return i18n::Msg::text(std::string(kErrorText));
+}
+
+Result<std::string, i18n::Msg> record(History& history, const UndoEntrySpec& request) {
+    const auto made = history.ids().new_id();
+    if (!made) return fail(error_msg());
+    const std::string& id = *made;
+    JsonObject entry = new_entry(id, request, history.clock().local_now());
+    {
+        std::lock_guard folder(history.folder_lock());
+        auto list = load(history);
+        if (!list) return fail(list.error());
+        list->push_back(std::move(entry));
+        if (auto saved = save(history, *list); !saved) return fail(saved.error());
+    }
+    remember_ops(history, request.ops);
+    return id;
+}
+
+Result<void, i18n::Msg> update_entry(History& history, std::string_view id,
+                                     const std::vector<std::pair<std::string, JsonValue>>& fields) {
+    std::lock_guard folder(history.folder_lock());
+    auto list = load(history);
+    if (!list) return fail(list.error());
+    for (JsonObject& entry : *list) {
+        const std::string* own = plain_str(entry, "id");
+        if (!own || *own != id) continue;
+        for (const auto& [key, value] : fields)
+            set_field(entry, key, value);
+    }
+    return save(history, *list);
+}
+
+std::vector<JsonObject> entries(History& history) {
+    std::lock_guard folder(history.folder_lock());
+    auto list = load(history);
+    return list ? std::move(*list) : std::vector<JsonObject>{};
+}
+
+std::vector<JsonObject> pending_entries(History& history, std::optional<std::string_view> key,
+                                        std::optional<std::string_view> source) {
+    std::vector<JsonObject> pending;
+    for (JsonObject& entry : entries(history)) {
+        if (is_pending(entry, key, source)) pending.push_back(std::move(entry));
+    }
+    return pending;
+}
+
+std::optional<std::string> entry_source(const JsonObject& entry) {
+    const JsonValue* source = entry.find("source");
+    if (source && pyjson::truthy(*source)) {
+        const pyjson::JsonStr* str = source->as_str();
+        if (str && !str->units()) return str->text();
+        return std::nullopt;
+    }
+    const std::string* group = plain_str(entry, "group");
+    return group && *group == "startup" ? "startup" : "optimize";
+}
+
+void set_notice(History& history, UndoLogNotice notice) {
+    set_notice_locked(history, std::move(notice));
+}
+
+UndoLogNotice take_notice(History& history) {
+    std::lock_guard lock(history.state_mutex());
+    return std::exchange(history.state().notice, UndoLogNotice{});
+}
+
+bool was_recorded(History& history, const JsonValue& op) {
+    const std::string text = canonical_text(op);
+    std::lock_guard lock(history.state_mutex());
+    return history.state().recorded.contains(text);
+}
+
+void remember_ops(History& history, const std::vector<JsonValue>& ops) {
+    std::vector<std::string> texts;
+    texts.reserve(ops.size());
+    for (const JsonValue& op : ops)
+        texts.push_back(canonical_text(op));
+    std::lock_guard lock(history.state_mutex());
+    for (std::string& text : texts)
+        history.state().recorded.insert(std::move(text));
+}
+
+Result<JsonValue> reg_op(reg::Registry& registry, reg::Hive hive, std::string_view path,
+                         std::string_view name) {
+    auto key_exists = registry.key_exists(hive, path, reg::RegView::Bits64);
+    if (!key_exists) return fail(key_exists.error());
+    JsonObject op;
+    op.set_str("op", "reg");
+    op.set_str("hive", hive == reg::Hive::CurrentUser ? "HKCU" : "HKLM");
+    op.set_str("path", path);
+    op.set_str("name", name);
+    op.set_bool("existed", false);
+    op.set("value", JsonValue());
+    op.set("type", JsonValue());
+    op.set_bool("key_existed", *key_exists);
+    if (*key_exists) {
+        auto value = registry.read_value(hive, path, name, reg::RegView::Bits64);
+        if (!value) return fail(value.error());
+        if (*value) {
+            op.set_bool("existed", true);
+            op.set("value", reg::codec::decode(**value));
+            reg::codec::set_u32(op, "type", (*value)->type);
+        }
+    }
+    return JsonValue(std::move(op));
+}
+
+void set_field(JsonObject& object, std::string_view key, JsonValue value) {
+    object.set(key, std::move(value));
+}
+
+std::string canonical_text(const JsonValue& op) {
+    return pyjson::dumps(op, pyjson::CANONICAL_OPTIONS);
+}
+
+} // namespace kes::history

@@ -1,0 +1,182 @@
+#include "base/file_system.h"
+
+#include <filesystem>
+#include <regex>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "support/temp_folder.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+
+#include "platform/linux/sim_pc.h"
+#endif
+
+namespace kes {
+namespace {
+
+class FixedIds : public Ids {
+public:
+    Result<std::string> new_id() override { return std::string("0123456789abcdef0123456789abcdef"); }
+};
+
+class FileSystemTest : public ::testing::Test {
+protected:
+    testing::TempFolder folder;
+    std::shared_ptr<Ids> ids = std::make_shared<RealIds>();
+    RealFs fs{ids};
+};
+
+TEST_F(FileSystemTest, WritesReplacesAndRemoves) {
+    const std::string a = folder.file("a.txt"), b = folder.file("b.txt");
+    ASSERT_TRUE(fs.write(a, "a long first version").ok());
+    ASSERT_TRUE(fs.write(a, "short").ok());
+    EXPECT_EQ(fs.read(a).value_or(""), "short");
+    ASSERT_TRUE(fs.write(b, "old").ok());
+    ASSERT_TRUE(fs.replace(a, b).ok());
+    EXPECT_FALSE(fs.exists(a));
+    EXPECT_EQ(fs.read(b).value_or(""), "short");
+    ASSERT_TRUE(fs.remove(b).ok());
+    EXPECT_FALSE(fs.exists(b));
+    const auto missing = fs.remove(b);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().kind, IoErrorKind::NotFound);
+    EXPECT_TRUE(fs.exists(folder.path()));
+    ASSERT_TRUE(fs.create_dir_all(folder.file("x\\y\\z")).ok());
+    EXPECT_TRUE(fs.exists(folder.file("x\\y\\z")));
+    EXPECT_TRUE(fs.create_dir_all(folder.file("x\\y\\z")).ok());
+}
+
+TEST_F(FileSystemTest, CreatesTempFilesNamedByPrefixIdAndSuffix) {
+    std::set<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        const auto path = fs.create_temp(folder.path(), "changes-", ".tmp", "bytes");
+        ASSERT_TRUE(path.ok());
+        const std::string name = path->substr(folder.path().size() + 1);
+        EXPECT_TRUE(std::regex_match(name, std::regex("changes-[0-9a-f]{8}\\.tmp"))) << name;
+        EXPECT_EQ(fs.read(*path).value_or(""), "bytes");
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), 3u);
+}
+
+TEST_F(FileSystemTest, GivesUpAfterEveryTempNameIsTaken) {
+    RealFs stuck(std::make_shared<FixedIds>());
+    ASSERT_TRUE(stuck.create_temp(folder.path(), "t-", ".tmp", "first").ok());
+    const auto second = stuck.create_temp(folder.path(), "t-", ".tmp", "second");
+    ASSERT_FALSE(second.ok());
+    EXPECT_EQ(second.error().kind, IoErrorKind::AlreadyExists);
+    EXPECT_EQ(fs.read(folder.file("t-01234567.tmp")).value_or(""), "first");
+}
+
+TEST(Ids, AreVersionFourUuidsWithoutHyphens) {
+    RealIds ids;
+    std::set<std::string> seen;
+    for (int i = 0; i < 64; ++i) {
+        const std::string id = ids.new_id().value_or("");
+        EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{12}4[0-9a-f]{3}[89ab][0-9a-f]{15}"))) << id;
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 64u);
+}
+
+// A file with a second name is refused, whichever name is written, and neither name changes.
+TEST_F(FileSystemTest, RefusesToWriteAFileWithASecondName) {
+    const std::string target = folder.file("target.txt");
+    ASSERT_TRUE(fs.write(target, "untouched").ok());
+    ASSERT_TRUE(folder.hard_link("target.txt", "second.txt"));
+    for (const std::string& name : {folder.file("second.txt"), target}) {
+        const auto written = fs.write(name, "through the link");
+        ASSERT_FALSE(written.ok()) << name;
+        EXPECT_EQ(written.error().kind, IoErrorKind::PermissionDenied);
+        EXPECT_EQ(written.error().text, name + " is a link; not written through it");
+    }
+    EXPECT_EQ(fs.read(target).value_or(""), "untouched");
+}
+
+// A folder is checked through the handle that pins it. (That Windows then refuses to rename the folder
+// away cannot be shown under Wine.)
+TEST_F(FileSystemTest, APinnedFolderIsCheckedByItsHandleAndStaysInPlace) {
+    ASSERT_TRUE(fs.create_dir_all(folder.file("data")).ok());
+    const auto host = [&](const std::string& name) {
+        const std::string path = folder.file(name);
+#ifdef _WIN32
+        return std::filesystem::path(std::u8string(path.begin(), path.end()));
+#else
+        return *platform::sim::to_host(path);
+#endif
+    };
+    {
+        auto pin = platform::pin_folder_not_link(folder.file("data"));
+        ASSERT_TRUE(pin.ok()) << pin.error().text;
+        EXPECT_TRUE(pin->holds());
+    }
+    std::error_code ec;
+    std::filesystem::rename(host("data"), host("moved"), ec);
+    EXPECT_FALSE(ec) << ec.message();
+    EXPECT_FALSE(platform::pin_folder_not_link(folder.file("missing"))->holds());
+#ifndef _WIN32
+    std::filesystem::create_directory_symlink(host("moved"), host("link"));
+    const auto refused = platform::pin_folder_not_link(folder.file("link"));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().text, folder.file("link") + " is a link; not written through it");
+#endif
+}
+
+// The folder's absence is reported by its own cause: a file in the way is not a missing path.
+TEST_F(FileSystemTest, CreateDirAllReportsTheRealError) {
+    ASSERT_TRUE(fs.create_dir_all(folder.file("a\\b\\c")).ok());
+    EXPECT_TRUE(fs.create_dir_all(folder.file("a\\b")).ok());
+    ASSERT_TRUE(fs.write(folder.file("file"), "x").ok());
+    const auto blocked = fs.create_dir_all(folder.file("file"));
+    ASSERT_FALSE(blocked.ok());
+    EXPECT_EQ(blocked.error().kind, IoErrorKind::AlreadyExists) << blocked.error().text;
+}
+
+// Without random bytes every id would be the same, so no id is made at all.
+TEST(Ids, FailWhenTheRandomSourceFails) {
+    RealIds ids([](unsigned char*, std::size_t) { return false; });
+    EXPECT_FALSE(ids.new_id().ok());
+    testing::TempFolder folder;
+    RealFs fs(std::make_shared<RealIds>([](unsigned char*, std::size_t) { return false; }));
+    EXPECT_FALSE(fs.create_temp(folder.path(), "t-", ".tmp", "x").ok());
+}
+
+TEST(Clock, ReadsWallAndMonotonicTime) {
+    RealClock clock;
+    EXPECT_GT(clock.wall_now(), 1.7e9);
+    const auto first = clock.monotonic_now();
+    clock.sleep(std::chrono::milliseconds(5));
+    EXPECT_GE(clock.monotonic_now() - first, std::chrono::milliseconds(5));
+    const LocalDateTime now = clock.local_now();
+    EXPECT_GE(now.year, 2024);
+    EXPECT_LT(now.nanosecond, 1'000'000'000u);
+}
+
+#ifndef _WIN32
+TEST_F(FileSystemTest, RefusesToWriteThroughALinkAndLeavesItsTargetAlone) {
+    const std::string target = folder.file("target.txt"), link = folder.file("link.txt");
+    ASSERT_TRUE(fs.write(target, "untouched").ok());
+    ASSERT_EQ(::symlink(platform::sim::to_host(target)->c_str(), platform::sim::to_host(link)->c_str()), 0);
+    const auto written = fs.write(link, "through the link");
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().kind, IoErrorKind::PermissionDenied);
+    EXPECT_EQ(written.error().text, link + " is a link; not written through it");
+    EXPECT_EQ(fs.read(target).value_or(""), "untouched");
+    EXPECT_FALSE(fs.exists(folder.file("dangling")));
+    ASSERT_EQ(::symlink("/nonexistent/x", platform::sim::to_host(folder.file("dangling"))->c_str()), 0);
+    EXPECT_FALSE(fs.exists(folder.file("dangling")));
+}
+
+TEST(SimulatedSystemMessages, AnUnknownCodeIsNamedByItself) {
+    EXPECT_EQ(IoError::from_os(4711, platform::system_message(4711)).text, "Unknown error (os error 4711)");
+    EXPECT_EQ(platform::system_message(31), "A device attached to the system is not functioning.");
+    EXPECT_EQ(platform::system_message(2), "The system cannot find the file specified.");
+}
+#endif
+
+} // namespace
+} // namespace kes

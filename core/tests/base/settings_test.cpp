@@ -1,0 +1,115 @@
+#include "base/settings.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "base/file_system.h"
+#include "support/temp_folder.h"
+
+namespace kes::settings {
+namespace {
+
+using pyjson::JsonObject;
+
+JsonObject parse(std::string_view text) {
+    auto value = pyjson::loads(text);
+    return value && value->as_object() ? *value->as_object() : JsonObject{};
+}
+
+class SettingsFile : public ::testing::Test {
+protected:
+    testing::TempFolder folder;
+    RealFs fs{std::make_shared<RealIds>()};
+
+    std::string file_text() { return fs.read(folder.file("ui.json")).value_or("<missing>"); }
+    void put(std::string_view bytes) { ASSERT_TRUE(fs.write(folder.file("ui.json"), bytes).ok()); }
+};
+
+TEST_F(SettingsFile, SavesWithOneSpaceIndentAndCrLf) {
+    JsonObject entries = load(fs, folder.path());
+    EXPECT_TRUE(entries.entries.empty());
+    entries.set_str("language", "pt-BR");
+    save(entries, fs, folder.path());
+    entries.set_str("sidebar", "compact");
+    save(entries, fs, folder.path());
+    EXPECT_EQ(file_text(), "{\r\n \"language\": \"pt-BR\",\r\n \"sidebar\": \"compact\"\r\n}");
+    EXPECT_FALSE(fs.exists(folder.file("ui.json.tmp")));
+    save(JsonObject{}, fs, folder.path());
+    EXPECT_EQ(file_text(), "{}");
+}
+
+// A second name of another file planted at the temporary name is not written through.
+TEST_F(SettingsFile, SavingLeavesAFileHardLinkedAtTheTemporaryNameAlone) {
+    ASSERT_TRUE(fs.write(folder.file("other"), "untouched").ok());
+    ASSERT_TRUE(folder.hard_link("other", "ui.json.tmp"));
+    save(parse(R"({"language": "en"})"), fs, folder.path());
+    EXPECT_EQ(fs.read(folder.file("other")).value_or(""), "untouched");
+    EXPECT_EQ(language(load(fs, folder.path())), Language::English);
+    EXPECT_FALSE(fs.exists(folder.file("ui.json.tmp")));
+}
+
+TEST_F(SettingsFile, KeepsUnknownKeysInPlaceAndDropsTheByteOrderMark) {
+    put("\xEF\xBB\xBF{\r\n \"language\": \"en\",\r\n \"x\": [1, 2],\r\n \"sidebar\": \"wide\"\r\n}");
+    JsonObject entries = load(fs, folder.path());
+    ASSERT_EQ(entries.entries.size(), 3u);
+    entries.set_str("sidebar", "compact");
+    entries.set_str("note", "ação");
+    save(entries, fs, folder.path());
+    EXPECT_EQ(file_text(), "{\r\n \"language\": \"en\",\r\n \"x\": [\r\n  1,\r\n  2\r\n ],\r\n \"sidebar\": "
+                           "\"compact\",\r\n \"note\": \"ação\"\r\n}");
+}
+
+TEST_F(SettingsFile, ReadsDamagedOrForeignFilesAsNoSettings) {
+    for (std::string_view bytes : {"[]", "null", "{\"language\": ", "{\"a\": \"\xFF\"}", ""}) {
+        put(bytes);
+        EXPECT_TRUE(load(fs, folder.path()).entries.empty()) << bytes;
+    }
+}
+
+TEST(SettingsLookups, FollowTheTypeOfEachKey) {
+    EXPECT_EQ(language(parse(R"({"language": "pt-BR"})")), Language::Portuguese);
+    EXPECT_EQ(language(parse(R"({"language": "en"})")), Language::English);
+    for (auto text : {R"({"language": "pt-br"})", R"({"language": "EN"})", R"({"language": 1})", "{}"}) {
+        EXPECT_EQ(language(parse(text)), Language::Unset) << text;
+    }
+    EXPECT_FALSE(sidebar_expanded(parse(R"({"sidebar": "compact"})")));
+    for (auto text : {R"({"sidebar": "Compact"})", R"({"sidebar": false})", "{}"}) {
+        EXPECT_TRUE(sidebar_expanded(parse(text))) << text;
+    }
+    EXPECT_TRUE(auto_free_memory(parse(R"({"auto_free_memory": true})")));
+    EXPECT_FALSE(auto_free_memory(parse(R"({"auto_free_memory": 1})")));
+    EXPECT_TRUE(sidebar_expanded(parse(R"({"\ud800sidebar": "compact"})")));
+}
+
+TEST(SettingsLookups, ReadsTruthiness) {
+    const struct {
+        const char* value;
+        bool truthy;
+    } cases[] = {
+        {"0", false},   {"\"\"", false}, {"null", false}, {"false", false},    {"[]", false},
+        {"{}", false},  {"0.0", false},  {"5", true},     {"\"no\"", true},    {"NaN", true},
+        {"true", true}, {"[0]", true},   {"-0.0", false}, {"{\"a\":1}", true},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string("{\"admin_offer_answered\": ") + c.value + "}";
+        EXPECT_EQ(truthy(parse(text), "admin_offer_answered"), c.truthy) << c.value;
+    }
+    EXPECT_FALSE(truthy(JsonObject{}, "admin_offer_answered"));
+}
+
+TEST(SettingsLookups, ReadsTheLastOptimisationTime) {
+    EXPECT_EQ(last_optimized(parse(R"({"last_optimized": 1736851200})")), 1736851200.0);
+    EXPECT_EQ(last_optimized(parse(R"({"last_optimized": 1736851200.5})")), 1736851200.5);
+    for (auto text : {R"({"last_optimized": "1736851200"})", R"({"last_optimized": 99999999999999999999})",
+                      R"({"last_optimized": NaN})", R"({"last_optimized": Infinity})", "{}"}) {
+        EXPECT_FALSE(last_optimized(parse(text))) << text;
+    }
+    JsonObject entries = parse(R"({"a": 1, "last_optimized": 2})");
+    set_float(entries, "last_optimized", 3.25);
+    EXPECT_EQ(pyjson::dumps(pyjson::JsonValue(entries), pyjson::CANONICAL_OPTIONS),
+              R"({"a":1,"last_optimized":3.25})");
+}
+
+} // namespace
+} // namespace kes::settings

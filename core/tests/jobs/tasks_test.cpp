@@ -1,0 +1,309 @@
+#include "jobs/tasks.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/jobs.h"
+#include "support/repair_fakes.h"
+#include "support/settings_fakes.h"
+#include "base/thread_name.h"
+#include "base/ui_queue.h"
+
+namespace kes::tasks {
+namespace {
+
+using testing::drain_until;
+using testing::Gate;
+using testing::LogRecorder;
+
+std::vector<std::string> task_log() {
+    std::vector<std::string> lines;
+    for (const auto& line : LogRecorder::instance()->take()) {
+        if (line.target == "kes_core::tasks") lines.push_back(line.message);
+    }
+    return lines;
+}
+
+struct Fixture {
+    std::shared_ptr<QueuedPoster> poster = std::make_shared<QueuedPoster>();
+    Tasks tasks{poster};
+    TaskRegistry& registry() { return *tasks.registry(); }
+    bool idle() { return !registry().jobs_running(); }
+};
+
+TEST(Tasks, CountsIdsFromOneAndAnswersTheBusyQueriesForEachMix) {
+    const struct {
+        std::vector<JobKind> running;
+        bool jobs;
+        std::size_t changes;
+        bool non_check;
+    } cases[] = {
+        {{}, false, 0, false},
+        {{JobKind::Plain}, true, 0, true},
+        {{JobKind::Check, JobKind::Check}, true, 0, false},
+        {{JobKind::Change}, true, 1, true},
+        {{JobKind::Check, JobKind::Plain}, true, 0, true},
+        {{JobKind::Change, JobKind::Check, JobKind::Change}, true, 2, true},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        Gate gate;
+        std::vector<JobId> ids;
+        for (JobKind kind : c.running) {
+            f.tasks.spawn(
+                "held", kind, std::nullopt, [&](JobContext&) { return gate.wait(), 0; },
+                [](JobOutcome<int>) {});
+            ids.push_back(f.registry().last_id());
+        }
+        std::vector<JobId> expected_ids;
+        for (JobId id = 1; id <= c.running.size(); ++id)
+            expected_ids.push_back(id);
+        EXPECT_EQ(ids, expected_ids);
+        EXPECT_EQ(f.registry().jobs_running(), c.jobs);
+        EXPECT_EQ(f.registry().changes_running(), c.changes);
+        EXPECT_EQ(non_check_running(f.registry()), c.non_check);
+        gate.open();
+        ASSERT_TRUE(drain_until(*f.poster, [&] { return f.idle(); }));
+        EXPECT_EQ(f.registry().changes_running(), 0u);
+        EXPECT_FALSE(non_check_running(f.registry()));
+    }
+}
+
+TEST(Tasks, AJobLeavesTheRegistryOnlyAfterItsOwnContinuation) {
+    Fixture f;
+    std::vector<std::string> seen;
+    for (int i = 0; i < 2; ++i) {
+        f.tasks.spawn(
+            "same name", JobKind::Change, std::nullopt, [i](JobContext&) { return i; },
+            [&](JobOutcome<int> outcome) {
+                seen.push_back(std::to_string(outcome.value()) + " with " +
+                               std::to_string(f.registry().changes_running()) + " running");
+            });
+    }
+    ASSERT_TRUE(drain_until(*f.poster, [&] { return seen.size() == 2; }));
+    // Each continuation still counts its own job; the other one may already have left.
+    std::sort(seen.begin(), seen.end());
+    EXPECT_TRUE(seen[0] == "0 with 2 running" || seen[0] == "0 with 1 running") << seen[0];
+    EXPECT_TRUE(seen[1] == "1 with 2 running" || seen[1] == "1 with 1 running") << seen[1];
+    EXPECT_TRUE(f.idle());
+}
+
+TEST(Tasks, RunsTheWorkOnAThreadNamedAfterTheJob) {
+    Fixture f;
+    std::string label;
+    f.tasks.spawn(
+        "apps_scan", JobKind::Plain, std::nullopt, [](JobContext&) { return thread_name::label(); },
+        [&](JobOutcome<std::string> outcome) { label = outcome.value(); });
+    ASSERT_TRUE(drain_until(*f.poster, [&] { return f.idle(); }));
+    EXPECT_EQ(label, "job apps_scan");
+}
+
+TEST(Tasks, DeliversProgressStepsBeforeTheOutcome) {
+    Fixture f;
+    std::vector<std::string> events;
+    ProgressSink sink = [&](std::int32_t step, const std::string& text) {
+        events.push_back(std::to_string(step) + " " + text);
+    };
+    f.tasks.spawn(
+        "optimizer.run_optimization", JobKind::Change, sink,
+        [](JobContext& context) {
+            report_step_optimize(context, 0, i18n::Msg::text("Working…"));
+            report_step_repair(context, 0, i18n::Msg::raw("first"));
+            context.report(7, "plain");
+            return 1;
+        },
+        [&](JobOutcome<int>) { events.push_back("outcome"); });
+    ASSERT_TRUE(drain_until(*f.poster, [&] { return f.idle(); }));
+    EXPECT_EQ(events, (std::vector<std::string>{"0 Working…", "1 first", "7 plain", "outcome"}));
+}
+
+TEST(Tasks, ProgressAdaptersMapTheStepNumbers) {
+    auto poster = std::make_shared<QueuedPoster>();
+    std::vector<std::int32_t> steps;
+    const JobContext context(poster, [&](std::int32_t step, const std::string&) { steps.push_back(step); });
+    const std::int64_t max32 = std::numeric_limits<std::int32_t>::max();
+    for (std::int64_t step :
+         {std::int64_t{0}, std::int64_t{41}, max32 - 1, max32, std::int64_t{-1}, std::int64_t{-7}})
+        report_step_repair(context, step, i18n::Msg::raw("r"));
+    for (std::uint64_t step : {std::uint64_t{0}, std::uint64_t{12}, (std::uint64_t{1} << 32) + 3})
+        report_step_optimize(context, step, i18n::Msg::raw("o"));
+    poster->drain();
+    EXPECT_EQ(steps, (std::vector<std::int32_t>{1, 42, std::numeric_limits<std::int32_t>::max(), 0, 0, 0, 0,
+                                                12, 3}));
+}
+
+TEST(Tasks, ProgressIsRenderedInTheUiLanguage) {
+    auto poster = std::make_shared<QueuedPoster>();
+    std::string text;
+    const JobContext context(poster, [&](std::int32_t, const std::string& t) { text = t; });
+    i18n::set_current_lang(i18n::Lang::PtBr);
+    report_step_optimize(context, 3, i18n::Msg::text("Freeing memory…"));
+    i18n::set_current_lang(i18n::Lang::En);
+    poster->drain();
+    EXPECT_EQ(text, "Liberando a memória…");
+}
+
+TEST(Tasks, TurnsValuesErrorsAndPanicsIntoOutcomesAndLogsFailures) {
+    ASSERT_NE(LogRecorder::instance(), nullptr);
+    using Outcome = JobOutcome<int>;
+    const struct {
+        std::function<Result<int, std::string>(JobContext&)> work;
+        Outcome::Kind kind;
+        std::string text;
+        std::vector<std::string> log;
+    } cases[] = {
+        {[](JobContext&) { return Result<int, std::string>(5); }, Outcome::Kind::Ok, "", {}},
+        {[](JobContext&) { return Result<int, std::string>(fail(std::string("disk gone"))); },
+         Outcome::Kind::Err,
+         "disk gone",
+         {"Background job failed: demo\ndisk gone"}},
+        {[](JobContext&) -> Result<int, std::string> { throw std::runtime_error("x"); },
+         Outcome::Kind::Panic,
+         "x",
+         {"Background job failed: demo\npanic: x"}},
+        {[](JobContext&) -> Result<int, std::string> { throw "fixed text"; },
+         Outcome::Kind::Panic,
+         "fixed text",
+         {"Background job failed: demo\npanic: fixed text"}},
+        {[](JobContext&) -> Result<int, std::string> { throw 42; },
+         Outcome::Kind::Panic,
+         "Unexpected error",
+         {"Background job failed: demo\npanic: Unexpected error"}},
+    };
+    const panic::Hook previous = panic::take_hook();
+    for (const auto& c : cases) {
+        std::vector<std::string> hooked;
+        panic::set_hook([&](const panic::FailureInfo&) { hooked.push_back(thread_name::label()); });
+        task_log();
+        Fixture f;
+        std::optional<Outcome> got;
+        f.tasks.spawn("demo", JobKind::Plain, std::nullopt, c.work, [&](Outcome outcome) { got = outcome; });
+        ASSERT_TRUE(drain_until(*f.poster, [&] { return f.idle(); }));
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->kind(), c.kind);
+        if (c.kind == Outcome::Kind::Ok) {
+            EXPECT_EQ(got->value(), 5);
+        } else {
+            EXPECT_EQ(got->text(), c.text);
+        }
+        EXPECT_EQ(task_log(), c.log);
+        // The crash hook sees a panic on the job's own thread, before the outcome is made.
+        const bool panicked = c.kind == Outcome::Kind::Panic;
+        EXPECT_EQ(hooked, panicked ? std::vector<std::string>{"job demo"} : std::vector<std::string>{});
+    }
+    panic::set_hook(previous);
+}
+
+TEST(Tasks, ARefusedThreadReachesTheContinuationAsAnErrorAndLeavesNothingRegistered) {
+    ASSERT_NE(LogRecorder::instance(), nullptr);
+    task_log();
+    auto poster = std::make_shared<QueuedPoster>();
+    bool work_ran = false;
+    Tasks tasks(poster, [](std::size_t, std::function<void()>) -> Result<void, std::string> {
+        return fail(std::string("Resource temporarily unavailable"));
+    });
+    std::optional<JobOutcome<int>> got;
+    tasks.spawn(
+        "startup_set_enabled", JobKind::Change, std::nullopt, [&](JobContext&) { return work_ran = true, 1; },
+        [&](JobOutcome<int> outcome) { got = outcome; });
+    EXPECT_FALSE(got) << "the continuation runs from the queue, not inside spawn";
+    ASSERT_TRUE(drain_until(*poster, [&] { return got.has_value(); }));
+    EXPECT_EQ(got->kind(), JobOutcome<int>::Kind::Err);
+    EXPECT_EQ(got->text(), "Resource temporarily unavailable");
+    EXPECT_FALSE(work_ran);
+    EXPECT_FALSE(tasks.registry()->jobs_running());
+    EXPECT_EQ(tasks.registry()->changes_running(), 0u);
+    EXPECT_EQ(tasks.registry()->last_id(), 1u);
+    EXPECT_EQ(task_log(),
+              std::vector<std::string>{
+                  "Background job couldn't start: startup_set_enabled: Resource temporarily unavailable"});
+}
+
+TEST(Tasks, AThrowingContinuationStillUnregistersItsJob) {
+    Fixture f;
+    bool ran = false;
+    f.tasks.spawn(
+        "x", JobKind::Change, std::nullopt, [](JobContext&) { return 0; },
+        [&](JobOutcome<int>) { ran = true, throw std::runtime_error("page broke"); });
+    ASSERT_TRUE(drain_until(*f.poster, [&] { return ran; }));
+    EXPECT_TRUE(f.idle());
+}
+
+TEST(Tasks, ADeliveryDroppedAfterTheWindowClosedLeavesTheJobRegistered) {
+    Fixture f;
+    Gate gate;
+    bool ran = false;
+    f.tasks.spawn(
+        "late", JobKind::Check, std::nullopt, [&](JobContext&) { return gate.wait(), 0; },
+        [&](JobOutcome<int>) { ran = true; });
+    ASSERT_NE(LogRecorder::instance(), nullptr);
+    LogRecorder::instance()->take();
+    f.poster->close("event loop ended");
+    gate.open();
+    std::vector<LogRecorder::Line> lines;
+    const bool dropped = drain_until(*f.poster, [&] {
+        for (auto& line : LogRecorder::instance()->take())
+            lines.push_back(line);
+        return !lines.empty();
+    });
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(lines.front().message,
+              "A background result arrived after the window closed (event loop ended)");
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(f.registry().jobs_running());
+}
+
+class ScriptedExplorer : public testing::FakeRepairActions {
+public:
+    std::optional<std::chrono::milliseconds> back_at; // Explorer runs again from then on
+    bool start_ok = true;
+    bool seen_after_start = false; // starting it makes it run at the next check
+    std::chrono::milliseconds now{0};
+    unsigned checks = 0;
+    bool started = false;
+
+    bool explorer_running() override {
+        ++checks;
+        return (back_at && now >= *back_at) || (started && seen_after_start);
+    }
+    void sleep(std::chrono::nanoseconds duration) override {
+        now += std::chrono::duration_cast<std::chrono::milliseconds>(duration);
+    }
+    bool start_explorer() override { return started = start_ok; }
+};
+
+TEST(WaitUntil, PollsForFourSecondsThenStartsExplorerAndPollsFiveMore) {
+    using std::chrono::milliseconds;
+    const struct {
+        std::optional<milliseconds> back_at;
+        bool start_ok, seen_after_start;
+        bool result;
+        milliseconds slept;
+        bool started;
+    } cases[] = {
+        {milliseconds(0), true, false, true, milliseconds(0), false},       // found at once
+        {milliseconds(3500), true, false, true, milliseconds(3500), false}, // the last check before starting
+        {milliseconds(4000), true, false, true, milliseconds(4500), true},  // no check at 4 s itself
+        {std::nullopt, true, true, true, milliseconds(4500), true},         // found after starting it
+        {milliseconds(9000), true, false, true, milliseconds(9000), true},  // the tenth check after starting
+        {std::nullopt, false, false, false, milliseconds(4000), false},     // the start fails
+        {std::nullopt, true, false, false, milliseconds(9000), true},       // the fallback gives up at 9 s
+    };
+    for (const auto& c : cases) {
+        ScriptedExplorer actions;
+        actions.back_at = c.back_at;
+        actions.start_ok = c.start_ok;
+        actions.seen_after_start = c.seen_after_start;
+        EXPECT_EQ(wait_until(actions), c.result);
+        EXPECT_EQ(actions.now, c.slept);
+        EXPECT_EQ(actions.started, c.started);
+    }
+}
+
+} // namespace
+} // namespace kes::tasks

@@ -1,0 +1,316 @@
+#include "undo/history.h"
+
+#include <atomic>
+#include <random>
+#include <set>
+#include <thread>
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <gtest/gtest.h>
+
+#include "base/file_system.h"
+#include "support/fakes.h"
+#include "support/json.h"
+#include "support/settings_fakes.h"
+#include "support/temp_folder.h"
+#include "system/paths.h"
+
+namespace kes::history {
+namespace {
+
+using testing::parse;
+
+using std::chrono::milliseconds;
+
+class HistoryTest : public ::testing::Test {
+protected:
+    testing::TempFolder folder;
+    std::shared_ptr<testing::FakeClock> clock = std::make_shared<testing::FakeClock>();
+    std::shared_ptr<Ids> ids = std::make_shared<testing::CountingIds>();
+    std::shared_ptr<RealFs> real_fs = std::make_shared<RealFs>(ids);
+    std::shared_ptr<testing::FaultyFs> fs = std::make_shared<testing::FaultyFs>(real_fs);
+    History history{folder.path(), fs, clock, ids, folder_lock_for(folder.path())};
+
+    std::string log_path() const { return system::paths::join(folder.path(), "changes.json"); }
+    std::string log_text() { return real_fs->read(log_path()).value_or("<missing>"); }
+    void put_log(std::string_view bytes) { ASSERT_TRUE(real_fs->write(log_path(), bytes).ok()); }
+
+    UndoEntrySpec change(std::string title, std::optional<std::string> key = std::nullopt,
+                         std::string source = "optimize") {
+        return {{parse(R"({"op": "spi", "set": 4115, "value": true})")},
+                std::move(title),
+                "tweaks",
+                std::move(source),
+                std::move(key)};
+    }
+};
+
+TEST_F(HistoryTest, RecordsTheFirstEntryInTheFixedLayout) {
+    const auto id = record(history, change("Turned off “fade”", "menu_fade"));
+    ASSERT_TRUE(id.ok());
+    EXPECT_EQ(*id, "00000000000000000000000000000001");
+    EXPECT_EQ(log_text(), "[\r\n"
+                          "  {\r\n"
+                          "    \"id\": \"00000000000000000000000000000001\",\r\n"
+                          "    \"v\": 1,\r\n"
+                          "    \"time\": \"2025-01-05T14:03:09\",\r\n"
+                          "    \"title\": \"Turned off \\u201cfade\\u201d\",\r\n"
+                          "    \"group\": \"tweaks\",\r\n"
+                          "    \"undone\": false,\r\n"
+                          "    \"undo\": [\r\n"
+                          "      {\r\n"
+                          "        \"op\": \"spi\",\r\n"
+                          "        \"set\": 4115,\r\n"
+                          "        \"value\": true\r\n"
+                          "      }\r\n"
+                          "    ],\r\n"
+                          "    \"key\": \"menu_fade\",\r\n"
+                          "    \"source\": \"optimize\"\r\n"
+                          "  }\r\n"
+                          "]");
+    ASSERT_TRUE(record(history, change("Second", std::string(""))).ok());
+    const auto all = entries(history);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[1].find("key"), nullptr);
+}
+
+TEST_F(HistoryTest, ReadsEmptyAndForeignLogsAsEmptyWithoutNotice) {
+    for (std::string_view bytes : {"", "\xEF\xBB\xBF[]", "{}", "[]", "\"text\""}) {
+        put_log(bytes);
+        EXPECT_TRUE(pending_entries(history, std::nullopt, std::nullopt).empty()) << bytes;
+        EXPECT_EQ(take_notice(history).kind, UndoLogNotice::Kind::None) << bytes;
+        EXPECT_EQ(log_text(), bytes) << "nothing is set aside";
+    }
+    ASSERT_TRUE(real_fs->remove(log_path()).ok());
+    EXPECT_TRUE(entries(history).empty());
+}
+
+TEST_F(HistoryTest, KeepsOnlyObjectEntriesAndUnknownKeysOnRewrite) {
+    put_log(R"([1, {"id": "a", "undone": false, "extra": [1, {"x": null}], "group": "tweaks"}, "s"])");
+    ASSERT_TRUE(update_entry(history, "a", {{"undone", JsonValue(true)}}).ok());
+    EXPECT_EQ(log_text(),
+              "[\r\n  {\r\n    \"id\": \"a\",\r\n    \"undone\": true,\r\n    \"extra\": [\r\n      1,\r\n"
+              "      {\r\n        \"x\": null\r\n      }\r\n    ],\r\n    \"group\": \"tweaks\"\r\n  }\r\n]");
+}
+
+TEST_F(HistoryTest, SelectsPendingEntries) {
+    put_log(R"([
+        {"id": "1", "undone": false, "group": "tweaks", "source": "optimize", "key": "k"},
+        {"id": "2", "undone": 0, "group": "tweaks"},
+        {"id": "3", "group": "tweaks"},
+        {"id": "4", "undone": false, "v": 2},
+        {"id": "5", "undone": false, "v": "2"},
+        {"id": "6", "undone": false, "v": -7},
+        {"id": "7", "undone": false, "group": "startup"},
+        {"id": "8", "undone": false, "source": "", "group": "startup"},
+        {"id": "9", "undone": false, "source": 5},
+        {"id": "10", "undone": true, "source": "optimize"},
+        {"id": "11", "undone": false, "source": "advanced", "key": "k"},
+        {"id": "12", "undone": false, "v": -123456789012345678901234567890123456789012}
+    ])");
+    const auto ids_of = [](const std::vector<JsonObject>& list) {
+        std::string out;
+        for (const auto& e : list)
+            out += e.find("id")->as_str()->text() + " ";
+        return out;
+    };
+    EXPECT_EQ(ids_of(pending_entries(history, std::nullopt, std::nullopt)), "1 5 6 7 8 9 11 12 ");
+    EXPECT_EQ(ids_of(pending_entries(history, std::nullopt, "optimize")), "1 5 6 12 ");
+    EXPECT_EQ(ids_of(pending_entries(history, std::nullopt, "startup")), "7 8 ");
+    EXPECT_EQ(ids_of(pending_entries(history, "k", std::nullopt)), "1 11 ");
+    EXPECT_EQ(ids_of(pending_entries(history, "k", "advanced")), "11 ");
+}
+
+TEST_F(HistoryTest, MarksEveryEntryWithTheId) {
+    put_log(R"([{"id": "x", "undone": false}, {"id": "y", "undone": false}, {"id": "x", "undone": false}])");
+    ASSERT_TRUE(update_entry(history, "x", {{"undone", JsonValue(true)}, {"failed", JsonValue(true)}}).ok());
+    const auto all = entries(history);
+    ASSERT_EQ(all.size(), 3u);
+    for (std::size_t i : {0u, 2u}) {
+        EXPECT_EQ(pyjson::dumps(JsonValue(all[i]), pyjson::CANONICAL_OPTIONS),
+                  R"({"failed":true,"id":"x","undone":true})");
+    }
+    EXPECT_EQ(*all[1].find("undone")->as_bool(), false);
+}
+
+TEST_F(HistoryTest, SetsADamagedLogAsideOnceWithANotice) {
+    put_log("[{\"id\": ");
+    EXPECT_TRUE(entries(history).empty());
+    const UndoLogNotice first = take_notice(history);
+    EXPECT_EQ(first.kind, UndoLogNotice::Kind::SetAside);
+    EXPECT_EQ(first.file, "changes.json.bad-20250105-140309");
+    EXPECT_EQ(first.folder, folder.path());
+    EXPECT_EQ(take_notice(history).kind, UndoLogNotice::Kind::None);
+    EXPECT_EQ(real_fs->read(folder.file("changes.json.bad-20250105-140309")).value_or(""), "[{\"id\": ");
+
+    put_log("\xFF not UTF-8");
+    EXPECT_TRUE(entries(history).empty());
+    EXPECT_EQ(take_notice(history).file, "changes.json.bad-20250105-140309-2");
+    EXPECT_FALSE(real_fs->exists(log_path()));
+    ASSERT_TRUE(record(history, change("fresh")).ok());
+    EXPECT_EQ(entries(history).size(), 1u);
+}
+
+TEST_F(HistoryTest, AByteOrderMarkAloneIsADamagedLog) {
+    put_log("\xEF\xBB\xBF");
+    EXPECT_TRUE(entries(history).empty());
+    const UndoLogNotice notice = take_notice(history);
+    EXPECT_EQ(notice.kind, UndoLogNotice::Kind::SetAside);
+    EXPECT_EQ(real_fs->read(folder.file(notice.file)).value_or(""), "\xEF\xBB\xBF");
+    EXPECT_FALSE(real_fs->exists(log_path()));
+}
+
+TEST_F(HistoryTest, RetriesABusyLogThenReportsItCouldNotBeRead) {
+    testing::LogRecorder* recorder = testing::LogRecorder::instance();
+    ASSERT_NE(recorder, nullptr);
+    recorder->take();
+    put_log("[]");
+    int reads = 0;
+    fs->fail_read = [&](std::string_view) {
+        ++reads;
+        return std::optional<IoError>(testing::sharing_violation());
+    };
+    const auto recorded = record(history, change("blocked"));
+    ASSERT_FALSE(recorded.ok());
+    EXPECT_EQ(
+        i18n::render(recorded.error(), i18n::Lang::En),
+        "Your undo list couldn't be opened right now, so nothing was changed. Another program may be using "
+        "it. Please try again in a moment.");
+    EXPECT_EQ(reads, 6);
+    EXPECT_EQ(clock->sleeps,
+              (std::vector<std::chrono::nanoseconds>{milliseconds(50), milliseconds(100), milliseconds(200),
+                                                     milliseconds(400), milliseconds(800)}));
+    EXPECT_EQ(take_notice(history).kind, UndoLogNotice::Kind::ReadFailed);
+    std::vector<std::string> busy;
+    for (const testing::LogRecorder::Line& line : recorder->take()) {
+        if (line.target == "kes_core::history" && line.level == logging::Level::Info)
+            busy.push_back(line.message);
+    }
+    EXPECT_EQ(busy, std::vector<std::string>(5, "Undo log busy (Uncategorized), retrying"));
+    fs->fail_read = nullptr;
+    EXPECT_EQ(log_text(), "[]");
+}
+
+TEST_F(HistoryTest, AReadThatSucceedsClearsReadFailed) {
+    set_notice(history, {UndoLogNotice::Kind::ReadFailed, {}, {}});
+    put_log("[]");
+    EXPECT_TRUE(entries(history).empty());
+    EXPECT_EQ(take_notice(history).kind, UndoLogNotice::Kind::None);
+}
+
+TEST_F(HistoryTest, AFailedReplaceLeavesTheLogAndNoTemporaryFile) {
+    ASSERT_TRUE(record(history, change("kept")).ok());
+    const std::string before = log_text();
+    fs->fail_replace = [](std::string_view, std::string_view) {
+        return std::optional<IoError>(testing::sharing_violation());
+    };
+    EXPECT_FALSE(record(history, change("lost")).ok());
+    EXPECT_EQ(log_text(), before);
+    const auto names = system::paths::list_dir(folder.path());
+    ASSERT_TRUE(names.ok());
+    EXPECT_EQ(*names, std::vector<std::string>{"changes.json"});
+}
+
+TEST_F(HistoryTest, RemembersRecordedOperationsByCanonicalText) {
+    const JsonValue op = parse(R"({"op": "spi", "set": 4115, "value": true})");
+    EXPECT_FALSE(was_recorded(history, op));
+    ASSERT_TRUE(record(history, change("x")).ok());
+    EXPECT_TRUE(was_recorded(history, parse(R"({"value": true, "op": "spi", "set": 4115})")));
+    EXPECT_FALSE(was_recorded(history, parse(R"({"op": "spi", "set": 4115, "value": false})")));
+}
+
+TEST_F(HistoryTest, TwoContextsOfOneFolderLoseNoEntry) {
+    History other{folder.path(), real_fs, clock, ids, folder_lock_for(folder.path())};
+    constexpr int kEach = 40;
+    std::thread a([&] {
+        for (int i = 0; i < kEach; ++i)
+            ASSERT_TRUE(record(history, change("a")).ok());
+    });
+    std::thread b([&] {
+        for (int i = 0; i < kEach; ++i)
+            ASSERT_TRUE(record(other, change("b")).ok());
+    });
+    a.join();
+    b.join();
+    EXPECT_EQ(entries(history).size(), 2u * kEach);
+}
+
+#ifndef _WIN32
+// A child records entries in a loop and is killed at a random moment, again and again: the log must
+// always read back and hold every entry whose record call had returned.
+TEST_F(HistoryTest, SurvivesBeingKilledAtAnyMoment) {
+    auto real_ids = std::make_shared<RealIds>();
+    History store{folder.path(), std::make_shared<RealFs>(real_ids), clock, real_ids,
+                  folder_lock_for(folder.path())};
+    std::set<std::string> acknowledged;
+    std::mt19937 random(20261216);
+    for (int rounds = 0; rounds < 100; ++rounds) {
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ends[0]);
+            for (;;) {
+                const auto id = record(store, change("loop"));
+                if (!id || ::write(ends[1], id->data(), id->size()) != static_cast<ssize_t>(id->size()))
+                    ::_exit(3);
+            }
+        }
+        ::close(ends[1]);
+        std::string ids;
+        char buffer[4096];
+        // The first round lets one record finish however slow the machine is, so some entry is always
+        // acknowledged; every later round is killed at a random moment.
+        if (rounds == 0) {
+            while (ids.size() < 32) {
+                const ssize_t n = ::read(ends[0], buffer, 32 - ids.size());
+                ASSERT_GT(n, 0);
+                ids.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 15000));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+            ids.append(buffer, static_cast<std::size_t>(n));
+        ::close(ends[0]);
+        for (std::size_t at = 0; at + 32 <= ids.size(); at += 32)
+            acknowledged.insert(ids.substr(at, 32));
+
+        std::set<std::string> stored;
+        for (const auto& entry : entries(store))
+            stored.insert(entry.find("id")->as_str()->text());
+        ASSERT_EQ(take_notice(store).kind, UndoLogNotice::Kind::None) << "round " << rounds;
+        for (const auto& id : acknowledged)
+            ASSERT_TRUE(stored.contains(id)) << id << " lost in round " << rounds;
+    }
+    EXPECT_GT(acknowledged.size(), 0u);
+}
+#endif
+
+TEST(HistorySource, FollowsTheGroupForOlderEntries) {
+    const struct {
+        const char* entry;
+        std::optional<std::string> source;
+    } cases[] = {
+        {R"({"group": "startup"})", "startup"},
+        {R"({"group": "tweaks"})", "optimize"},
+        {R"({"source": "", "group": "startup"})", "startup"},
+        {R"({"source": "", "group": "tweaks"})", "optimize"},
+        {R"({"source": 5})", std::nullopt},
+        {R"({"source": "advanced", "group": "startup"})", "advanced"},
+        {R"({"source": "\ud800"})", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(entry_source(*parse(c.entry).as_object()), c.source) << c.entry;
+    }
+}
+
+} // namespace
+} // namespace kes::history

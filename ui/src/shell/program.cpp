@@ -1,0 +1,107 @@
+#include "program.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+#include "base/applog.h"
+#include "system/instance.h"
+#include "base/logging.h"
+#include "base/panic.h"
+#include "platform/desktop.h"
+#include "platform/files.h"
+#include "platform/handover.h"
+#include "platform/process.h"
+#include "platform/services.h"
+#include "health/sysinfo.h"
+#include "system/job.h"
+#include "system/paths.h"
+#include "base/thread_name.h"
+#include "window.h"
+
+namespace kes::ui::program {
+
+namespace {
+
+constexpr std::string_view kTarget = "Kestrune";
+
+std::optional<std::string_view> view_of(const std::optional<std::string>& value) {
+    return value ? std::optional<std::string_view>(*value) : std::nullopt;
+}
+
+std::string find_data_dir() {
+    const auto local = kes::platform::env_var("LOCALAPPDATA");
+    const auto profile = kes::platform::env_var("USERPROFILE");
+    const std::string folder = system::paths::data_dir(view_of(local), view_of(profile));
+    (void)kes::platform::create_dir_all(folder); // a failure leaves the same path in use
+    return folder;
+}
+
+// The crash hook first, then a panic of the main thread ends the process.
+void chain_panic_hook() {
+    panic::Hook previous = panic::take_hook();
+    panic::set_hook([previous](const panic::FailureInfo& info) {
+        if (previous) previous(info);
+        if (!thread_name::is_main_thread()) return;
+        applog::flush();
+        std::_Exit(panic::kPanicExitCode);
+    });
+}
+
+// The start-up's view of the running copy's window.
+class Handover final : public instance::StartupHost {
+public:
+    explicit Handover(bool background) : background_(background) {}
+
+    std::optional<instance::WindowHandle> find_window() override {
+        return kes::ui::platform::find_instance_window(instance::kWindowClass);
+    }
+
+    bool activate(instance::WindowHandle window) override {
+        return kes::ui::platform::activate_instance_window(background_, instance::kWindowClass, window);
+    }
+
+private:
+    bool background_;
+};
+
+} // namespace
+
+bool has_flag(const std::vector<std::string>& args, std::string_view flag) {
+    return args.size() > 1 && std::find(args.begin() + 1, args.end(), flag) != args.end();
+}
+
+std::vector<std::string> without_relaunched(std::vector<std::string> args) {
+    if (args.empty()) return args;
+    args.erase(std::remove(args.begin() + 1, args.end(), instance::kRelaunchedArg), args.end());
+    return args;
+}
+
+int main(int argc, char** argv) {
+    const bool dll_search_restricted = kes::ui::platform::restrict_dll_search();
+    const auto started = std::chrono::steady_clock::now();
+    panic::install_process_handlers();
+    const std::vector<std::string> args = kes::platform::command_line(argc, argv);
+    const std::string data_dir = find_data_dir();
+    const kes::platform::Services services = kes::platform::make_services();
+    const std::string version = sysinfo::windows_version(*services.registry);
+    applog::init(data_dir, version, kes::platform::is_user_an_admin_cached(), args);
+    chain_panic_hook();
+    if (!dll_search_restricted)
+        logging::warn(kTarget, "SetDefaultDllDirectories failed; DLL search not restricted");
+    system::job::setup();
+
+    Handover handover(has_flag(args, kBackgroundArg));
+    if (instance::claim_or_activate(args, handover) == instance::Start::AnotherCopy) return 0;
+
+    const window::LaunchOptions options{has_flag(without_relaunched(args), kBackgroundArg)};
+    const auto ran = window::run(options, services, data_dir, started);
+    if (!ran) {
+        logging::error(kTarget, "The window couldn't start: {}", ran.error());
+        applog::flush();
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace kes::ui::program

@@ -1,0 +1,346 @@
+#include "shell.h"
+
+#include <QCoreApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "base/applog.h"
+#include "diagnostics.h"
+#include "base/logging.h"
+
+#include "base/panic.h"
+#include "base/settings.h"
+#include "window.h"
+
+namespace kes::ui::shell {
+
+namespace {
+
+constexpr std::uint32_t kSpiGetClientAreaAnimation = 0x1042;
+constexpr float kNarrowWidth = 1080.0F;
+constexpr float kWideAgainWidth = 1120.0F;
+constexpr float kCompactHeight = 700.0F;
+constexpr double kContentInset = 20.0;
+constexpr double kCompactContentInset = 16.0;
+constexpr int kSidebarAnimationMs = 200;
+constexpr int kRequestCounterDelayMs = 30;
+constexpr int kExitPollMs = 100;
+constexpr auto kExitDeadline = std::chrono::milliseconds(500);
+const char* const kMessageDialogUrl = "qrc:/Kestrune/dialogs/MessageDialog.qml";
+
+bool on_ui_thread_with_window(QThread* ui_thread, const WindowRef& window) {
+    return QThread::currentThread() == ui_thread && window.window && window.globals;
+}
+
+void require(QThread* ui_thread, const WindowRef& window) {
+    if (!on_ui_thread_with_window(ui_thread, window))
+        panic::raise("the window is alive while the shell runs");
+}
+
+bool sidebar_collapsed(const WindowSize& size) {
+    return !size.sidebar_wide || size.sidebar_auto_collapsed;
+}
+
+// Holds only the thread and the window's weak handle: after the window is gone it does nothing.
+void clear_sidebar_animating(QThread* ui_thread, const WindowRef& window) {
+    if (!on_ui_thread_with_window(ui_thread, window)) return;
+    window.globals->windowBridge.writeSidebarAnimating(false);
+    window.window->setProperty("sidebarAnimated", false);
+}
+
+// The dialog's buttons follow the counter, so each new dialog gives them one change of it.
+void bump_request_counter(QThread* ui_thread, const WindowRef& window) {
+    if (!on_ui_thread_with_window(ui_thread, window)) return;
+    auto& bridge = window.globals->dialogBridge;
+    bridge.writeRequestCount(bridge.requestCount() + 1);
+}
+
+void close_popup(QPointer<QQuickWindow>& popup) {
+    if (!popup) return;
+    popup->close();
+    popup->deleteLater();
+    popup.clear();
+}
+
+void present_dialog(Shell& shell, QueuedDialog dialog) {
+    const WindowRef& window = guard(shell);
+    window.globals->dialogBridge.writeDialog(
+        dialogs::to_dialog_texts(dialog.request, shell.current_language));
+    window.globals->windowBridge.writeModalOpen(true);
+    close_popup(shell.message_popup);
+    shell.current_dialog = std::move(dialog);
+    shell.message_popup = open_popup(window.window, kMessageDialogUrl, "message dialog");
+    // A dialog nobody can see is dismissed, so the window is not left disabled.
+    if (!shell.message_popup) {
+        const std::string cancel_id = shell.current_dialog->request.cancel_id; // a copy: answering moves it
+        on_dialog_answered(shell, cancel_id);
+        return;
+    }
+    QTimer::singleShot(kRequestCounterDelayMs, window.window,
+                       [thread = shell.ui_thread, ref = shell.window] { bump_request_counter(thread, ref); });
+}
+
+void present_next(Shell& shell) {
+    if (shell.current_dialog || shell.overlay_open || shell.dialog_queue.empty()) return;
+    QueuedDialog next = std::move(shell.dialog_queue.front());
+    shell.dialog_queue.pop_front();
+    present_dialog(shell, std::move(next));
+}
+
+void exit_poll_tick(Shell& shell, std::chrono::steady_clock::time_point deadline) {
+    const auto& registry = *shell.tasks->registry();
+    if (!registry.jobs_running()) {
+        shell.quit_loop();
+        return;
+    }
+    if (registry.changes_running() > 0 || std::chrono::steady_clock::now() < deadline) return;
+    applog::flush();
+    shell.end_process();
+}
+
+} // namespace
+
+Shell::Shell(Ctx ctx, std::string privacy_folder, WindowRef window, std::shared_ptr<kes::tasks::Tasks> tasks,
+             pyjson::JsonObject settings, bool elevated, bool elevated_as_other_user)
+    : ctx(std::move(ctx)), privacy_folder(std::move(privacy_folder)), ui_thread(QThread::currentThread()),
+      window(std::move(window)), tasks(std::move(tasks)), settings(std::move(settings)), elevated(elevated),
+      elevated_as_other_user(elevated_as_other_user) {
+    window_size.sidebar_wide = settings::sidebar_expanded(this->settings);
+    quit_loop = [] { QCoreApplication::quit(); };
+    end_process = [] { std::_Exit(0); };
+    clipboard_write = diagnostics::put_on_clipboard;
+    sidebar_timer.setSingleShot(true);
+    sidebar_timer.setInterval(kSidebarAnimationMs);
+    QObject::connect(&sidebar_timer, &QTimer::timeout,
+                     [thread = ui_thread, ref = this->window] { clear_sidebar_animating(thread, ref); });
+}
+
+WindowRef& guard(Shell& shell) {
+    require(shell.ui_thread, shell.window);
+    return shell.window;
+}
+
+void add_page_hook(Shell& shell, Page page, std::function<void()> hook) {
+    shell.page_hooks.emplace_back(page, std::make_shared<std::function<void()>>(std::move(hook)));
+}
+
+void add_language_hook(Shell& shell, std::function<void(i18n::Lang)> hook) {
+    shell.language_hooks.push_back(std::make_shared<std::function<void(i18n::Lang)>>(std::move(hook)));
+}
+
+QQuickWindow* open_popup(QQuickWindow* main, const char* url, std::string_view name,
+                         const QVariantMap& properties) {
+    QQmlEngine* engine = qmlEngine(main);
+    if (!engine) return nullptr;
+    QQmlComponent component(engine, QUrl(QString::fromLatin1(url)));
+    auto* popup = qobject_cast<QQuickWindow*>(component.createWithInitialProperties(properties));
+    if (!popup) {
+        logging::error("Kestrune::window", "The {} couldn't be created: {}", name,
+                       component.errorString().toStdString());
+        return nullptr;
+    }
+    popup->QObject::setParent(engine);
+    popup->setTransientParent(main);
+    popup->show();
+    return popup;
+}
+
+void show_page(Shell& shell, Page page) {
+    auto& bridge = guard(shell).globals->windowBridge;
+    if (bridge.currentPage() == static_cast<quint8>(page)) return;
+    bridge.writeCurrentPage(static_cast<quint8>(page));
+    // A copy: a hook may add hooks (they run from the next switch on) or switch pages itself.
+    std::vector<PageHook> hooks;
+    for (const auto& [hook_page, hook] : shell.page_hooks)
+        if (hook_page == page) hooks.push_back(hook);
+    for (const PageHook& hook : hooks)
+        (*hook)();
+}
+
+void apply_window_size(QThread* ui_thread, const WindowRef& window, float width, float height) {
+    require(ui_thread, window);
+    const bool compact = height < kCompactHeight || width < kNarrowWidth;
+    auto& bridge = window.globals->windowBridge;
+    if (compact == bridge.compactLayout()) return;
+    bridge.writeCompactLayout(compact);
+    bridge.writeContentInset(compact ? kCompactContentInset : kContentInset);
+}
+
+void apply_sidebar_mode(Shell& shell, bool animate) {
+    const WindowRef& window = guard(shell);
+    const bool collapsed = sidebar_collapsed(shell.window_size);
+    if (collapsed == window.window->property("sidebarCollapsed").toBool()) return;
+    bool animate_now = false;
+    if (animate) {
+        const auto setting = shell.ctx.spi->get_flag(kSpiGetClientAreaAnimation);
+        animate_now = !setting || *setting;
+    }
+    window.window->setProperty("sidebarAnimated", animate_now);
+    window.window->setProperty("sidebarCollapsed", collapsed);
+    if (!animate_now) return;
+    window.globals->windowBridge.writeSidebarAnimating(true);
+    shell.sidebar_timer.start();
+}
+
+void set_results_shown(Shell& shell, bool shown) {
+    guard(shell).globals->windowBridge.writeResultsShown(shown);
+}
+
+void on_page_changed(Shell& shell, Page page) {
+    show_page(shell, page);
+}
+
+void on_window_resized(Shell& shell, float width, float height) {
+    if (width <= 0 || height <= 0) return;
+    WindowSize& size = shell.window_size;
+    const float previous = size.last_width;
+    size.last_width = width;
+    if (width < kNarrowWidth && previous >= kNarrowWidth) {
+        if (size.sidebar_wide && !size.sidebar_auto_collapsed) {
+            size.sidebar_auto_collapsed = true;
+            apply_sidebar_mode(shell, false);
+        }
+    } else if (width >= kWideAgainWidth && size.sidebar_auto_collapsed) {
+        size.sidebar_auto_collapsed = false;
+        apply_sidebar_mode(shell, false);
+    }
+    apply_window_size(shell.ui_thread, shell.window, width, height);
+}
+
+void on_toggle_sidebar(Shell& shell) {
+    WindowSize& size = shell.window_size;
+    const bool wide = sidebar_collapsed(size);
+    size.sidebar_auto_collapsed = false;
+    size.sidebar_wide = wide;
+    shell.settings.set_str("sidebar", wide ? "wide" : "compact");
+    settings::save(shell.settings, *shell.ctx.fs, shell.ctx.data_dir);
+    apply_sidebar_mode(shell, true);
+}
+
+void show_dialog(Shell& shell, dialogs::DialogRequest request, dialogs::DialogAnswerHandler handler) {
+    QueuedDialog dialog{std::move(request), std::move(handler)};
+    if (shell.current_dialog || shell.overlay_open || shell.answering) {
+        shell.dialog_queue.push_back(std::move(dialog));
+        return;
+    }
+    present_dialog(shell, std::move(dialog));
+}
+
+void show_message(Shell& shell, i18n::Msg title) {
+    show_dialog(shell, dialogs::message_request(std::move(title)),
+                [](const std::string&) { return dialogs::DialogAnswerOutcome(dialogs::Close{}); });
+}
+
+void on_dialog_answered(Shell& shell, const std::string& id) {
+    if (!shell.current_dialog) return; // a late or repeated click
+    QueuedDialog dialog = std::move(*shell.current_dialog);
+    shell.current_dialog.reset();
+    shell.answering = true;
+    const dialogs::DialogAnswerOutcome outcome = dialog.handler(id);
+    shell.answering = false;
+    if (const auto* replaced = std::get_if<dialogs::ReplaceBody>(&outcome)) {
+        dialog.request.body = replaced->body;
+        guard(shell).globals->dialogBridge.writeDialog(
+            dialogs::to_dialog_texts(dialog.request, shell.current_language));
+    }
+    if (!std::holds_alternative<dialogs::Close>(outcome)) {
+        shell.current_dialog = std::move(dialog);
+        return;
+    }
+    close_popup(shell.message_popup);
+    guard(shell).globals->windowBridge.writeModalOpen(false);
+    present_next(shell);
+}
+
+void on_overlay_closed(Shell& shell) {
+    if (!shell.overlay_open) return;
+    // First, so the popup's own closing report finds the overlay already closed.
+    shell.overlay_open = false;
+    close_popup(shell.privacy_popup);
+    guard(shell).globals->windowBridge.writeModalOpen(false);
+    present_next(shell);
+}
+
+void reopen_as_admin(Shell& shell) {
+    const auto& registry = *shell.tasks->registry();
+    if (registry.changes_running() > 0 || registry.non_check_running()) {
+        show_message(shell, i18n::Msg::text("Almost done — please wait a moment, then try again."));
+        return;
+    }
+    ShellHost host(shell.shared_from_this());
+    if (!host.relaunch_as_admin()) return;
+    if (registry.jobs_running()) {
+        exit_after_checks(shell);
+        return;
+    }
+    host.quit();
+}
+
+void exit_after_checks(Shell& shell) {
+    if (shell.exit_timer) return;
+    if (shell.window.window) shell.window.window->hide();
+    logging::info("Kestrune::window", "Window closed while a read-only check was running; exiting");
+    const auto deadline = std::chrono::steady_clock::now() + kExitDeadline;
+    shell.exit_timer = std::make_unique<QTimer>();
+    QObject::connect(shell.exit_timer.get(), &QTimer::timeout, [&shell, deadline] { exit_poll_tick(shell, deadline); });
+    shell.exit_timer->start(kExitPollMs);
+}
+
+void install_dialog_handlers(const std::shared_ptr<Shell>& shell) {
+    auto& bridge = guard(*shell).globals->dialogBridge;
+    bridge.installDialogAnswered(
+        [shell](const QString& id) { on_dialog_answered(*shell, id.toStdString()); });
+    bridge.installOverlayClosed([shell] { on_overlay_closed(*shell); });
+}
+
+WindowEvents::WindowEvents(std::shared_ptr<Shell> shell, QQuickWindow* window)
+    : QObject(window), shell_(std::move(shell)) {
+    connect(window, SIGNAL(pageChanged(int)), this, SLOT(pageChanged(int)));
+    connect(window, SIGNAL(resized(double, double)), this, SLOT(resized(double, double)));
+    connect(window, SIGNAL(toggleSidebar()), this, SLOT(toggleSidebar()));
+}
+
+void WindowEvents::pageChanged(int page) {
+    if (page < 0 || page > static_cast<int>(Page::Advanced)) return;
+    on_page_changed(*shell_, static_cast<Page>(page));
+}
+
+void WindowEvents::resized(double width, double height) {
+    on_window_resized(*shell_, static_cast<float>(width), static_cast<float>(height));
+}
+
+void WindowEvents::toggleSidebar() {
+    on_toggle_sidebar(*shell_);
+}
+
+void install_window_handlers(const std::shared_ptr<Shell>& shell) {
+    const WindowRef& window = guard(*shell);
+    shell->window_size.last_width = static_cast<float>(window::kStartWidth);
+    window.window->setProperty("sidebarCollapsed", sidebar_collapsed(shell->window_size));
+    apply_window_size(shell->ui_thread, shell->window, static_cast<float>(window::kStartWidth),
+                      static_cast<float>(window::kStartHeight));
+    new WindowEvents(shell, window.window);
+}
+
+bool ShellHost::admin_offer_answered() const {
+    return settings::truthy(shell_->settings, "admin_offer_answered");
+}
+
+void ShellHost::mark_admin_offer_answered() {
+    shell_->settings.set_bool("admin_offer_answered", true);
+    settings::save(shell_->settings, *shell_->ctx.fs, shell_->ctx.data_dir);
+}
+
+bool ShellHost::relaunch_as_admin() {
+    return shell_->relaunch_action && shell_->relaunch_action();
+}
+
+void ShellHost::quit() {
+    if (shell_->window.window) shell_->window.window->hide();
+    shell_->quit_loop();
+}
+
+} // namespace kes::ui::shell

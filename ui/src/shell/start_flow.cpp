@@ -1,0 +1,135 @@
+#include "start_flow.h"
+
+#include <QTimer>
+
+#include "jobs/tasks.h"
+#include "base/logging.h"
+#include "optimize/optimizer.h"
+
+namespace kes::ui::start_flow {
+
+namespace {
+
+using dialogs::DialogButtonStyle;
+using dialogs::DialogKind;
+using dialogs::DialogRequest;
+using i18n::Msg;
+
+constexpr const char* kBusy =
+    "Another change is still being made on a different page. Please wait for it to finish, then try again.";
+
+// On a later turn of the event loop, after the answer handler has returned.
+void schedule(std::function<void()> step) {
+    QTimer::singleShot(0, std::move(step));
+}
+
+dialogs::DialogAnswerOutcome closed() {
+    return dialogs::Close{};
+}
+
+DialogRequest question(const char* title, const char* body, DialogRequest::Buttons buttons,
+                       const char* default_id, const char* cancel_id) {
+    DialogRequest request;
+    request.title = Msg::text(title);
+    request.body = Msg::text(body);
+    request.buttons = std::move(buttons);
+    request.default_id = default_id;
+    request.cancel_id = cancel_id;
+    request.kind = DialogKind::Question;
+    return request;
+}
+
+void ask_restore_point(shell::ShellHost host, OptimizeContinuation start) {
+    if (!host.is_elevated()) {
+        start(false);
+        return;
+    }
+    host.show_dialog(question("Create a restore point first? (recommended)",
+                              "It's a safety copy of your Windows settings. Takes about a minute.",
+                              {{Msg::text("Skip"), "skip", DialogButtonStyle::Outlined},
+                               {Msg::text("Create restore point"), "create", DialogButtonStyle::Filled}},
+                              "create", "skip"),
+                     [start = std::move(start)](const std::string& id) {
+                         start(id == "create");
+                         return closed();
+                     });
+}
+
+void reopen_step(shell::ShellHost host) {
+    if (host.changes_running() > 0 || host.writer_job_running()) {
+        host.show_message(Msg::text("Almost done — please wait a moment, then try again."));
+        return;
+    }
+    if (!host.relaunch_as_admin()) return;
+    if (host.jobs_running()) {
+        host.exit_after_checks();
+        return;
+    }
+    host.quit();
+}
+
+} // namespace
+
+void on_run_optimization(const std::shared_ptr<shell::Shell>& shell, OptimizeContinuation start) {
+    shell::ShellHost host(shell);
+    if (host.changes_running() > 0) {
+        host.show_message(
+            Msg::text("Another change is still being made on a different page. Please wait for it "
+                      "to finish, then try again."));
+        return;
+    }
+    if (host.is_elevated() || host.admin_offer_answered()) {
+        ask_restore_point(host, std::move(start));
+        return;
+    }
+    host.show_dialog(
+        question("Run the full optimization?",
+                 "Some steps — like a safety restore point — need administrator permission. Windows will ask "
+                 "you to confirm.",
+                 {{Msg::text("Continue without"), "continue", DialogButtonStyle::Outlined},
+                  {Msg::text("Reopen as administrator"), "reopen", DialogButtonStyle::Filled}},
+                 "reopen", "continue"),
+        [host, start = std::move(start)](const std::string& id) mutable {
+            host.mark_admin_offer_answered();
+            if (id == "reopen") {
+                schedule([host] { reopen_step(host); });
+            } else {
+                schedule([host, start = std::exchange(start, nullptr)] { ask_restore_point(host, start); });
+            }
+            return closed();
+        });
+}
+
+void start_optimization_job(const std::shared_ptr<shell::Shell>& shell, bool restore_point) {
+    if (shell->tasks->registry()->changes_running() > 0) {
+        shell::show_message(*shell, Msg::text(kBusy));
+        return;
+    }
+    const i18n::Lang lang = shell->current_language;
+    shell->tasks->spawn(
+        "optimize", tasks::JobKind::Change, std::nullopt,
+        [hooks = optimizer::machine_hooks(shell->ctx, lang), restore_point](tasks::JobContext& context) {
+            const auto progress = [&context](unsigned step, const Msg& text) {
+                tasks::report_step_optimize(context, step, text);
+            };
+            return optimizer::run(tweaks::machine_catalogue(), hooks, progress, restore_point);
+        },
+        [](tasks::JobOutcome<optimizer::OptimizeResult> outcome) {
+            if (!outcome.is_ok()) {
+                logging::warn("Kestrune::window", "The optimisation ended early: {}", outcome.text());
+                return;
+            }
+            const optimizer::OptimizeResult& result = outcome.value();
+            logging::info(
+                "Kestrune::window",
+                "Optimisation finished: applied {} · unchanged {} · needs administrator {} · failed "
+                "steps {}",
+                result.applied, result.unchanged, result.admin_skipped, result.failed_steps);
+        });
+}
+
+void on_open_startup_page(shell::Shell& shell) {
+    shell::show_page(shell, shell::Page::Startup);
+}
+
+} // namespace kes::ui::start_flow

@@ -1,0 +1,96 @@
+#pragma once
+// The life of the user interface: the Qt application and its main window, the core context, the
+// settings and start flags, the first-shown record, and the event loop until the program quits.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <QObject>
+
+#include "i18n/msg.h"
+#include "platform/services.h"
+#include "motion_global.h"
+#include "typography_global.h"
+#include "window_bridge_global.h"
+#include "base/result.h"
+#include "services.h"
+#include "base/settings.h"
+
+class QQuickWindow;
+class QWindow;
+
+namespace kes::ui::window {
+
+inline constexpr std::string_view kAppUserModelId = "Marrowick.Kestrune";
+inline constexpr std::string_view kPrivacyNotice = "AVISO-DE-PRIVACIDADE.md";
+inline constexpr std::string_view kProductName = "Kestrune";
+inline constexpr std::string_view kProductVersion = "2.0.0";
+inline constexpr int kStartWidth = 1220;
+inline constexpr int kStartHeight = 740;
+
+struct LaunchOptions {
+    bool background = false;
+};
+
+using Instant = std::chrono::steady_clock::time_point;
+
+// Runs the window over the process's services until the program quits; the error is the toolkit's
+// description of what failed.
+Result<void, std::string> run(const LaunchOptions& options, const kes::platform::Services& services,
+                              const std::string& data_dir, Instant started);
+
+// Motion's switch from the Windows client-area animation setting: on unless Windows reports it off.
+void refresh_animation_setting(Spi& spi, globals::Motion& motion);
+
+// Text that names no font of its own uses Typography's text family at the body size.
+void use_default_font(const globals::Typography& typography);
+
+// Whether a path names an existing plain file (not a folder, not a link).
+using IsPlainFile = std::function<bool(std::string_view path)>;
+
+// The folder of the privacy notice: the program's folder, or, for a program two levels inside a
+// "target" folder without a notice of its own, the folder above that "target" folder's parent when it
+// holds one.
+std::string privacy_folder(const std::optional<std::string>& program_path, const IsPlainFile& is_plain_file);
+
+// "Segoe Fluent Icons" when the Windows fonts folder holds "SegoeIcons.ttf", else "Segoe MDL2 Assets".
+std::string icon_font_family(std::string_view windows_dir,
+                             const std::function<bool(std::string_view)>& exists);
+
+// The icon family for the fonts folder of the SystemRoot folder, "C:\Windows" when that is unset.
+std::string icon_font_family_for(const std::optional<std::string>& system_root,
+                                 const std::function<bool(std::string_view)>& exists);
+
+// The saved language, else the interface language's primary language: Portuguese (any region) gives
+// Brazilian Portuguese, anything else English.
+i18n::Lang start_language(settings::Language saved, std::uint16_t ui_language);
+
+// "Window shown in {ms} ms ({ms} ms since the process started; working set {MB} MB)".
+std::string first_shown_text(std::uint64_t shown_ms, std::uint64_t since_created_ms,
+                             std::uint64_t working_set);
+
+// Whether the window counts as hidden for the live readings: not shown or minimised, else whether it is
+// hidden to the notification area.
+bool window_counts_hidden(const QWindow& window, bool hidden_to_tray);
+
+// Watches every event of the main window: WindowBridge's window-hidden follows window_counts_hidden,
+// and the first exposure writes the first-shown record once, after that paint.
+class WindowEventHook final : public QObject {
+public:
+    WindowEventHook(QQuickWindow* window, globals::WindowBridge& bridge, Instant started,
+                    std::function<bool()> hidden_to_tray);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QQuickWindow* window_;
+    globals::WindowBridge& bridge_;
+    Instant started_;
+    std::function<bool()> hidden_to_tray_;
+    bool shown_ = false;
+};
+
+} // namespace kes::ui::window

@@ -1,0 +1,794 @@
+#include <QAbstractItemModelTester>
+#include <QJSValue>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "globals/shared_globals.h"
+#include "support/fixed_spi.h"
+#include "globals/theme_tones.h"
+#include "support/page_globals_tables.h"
+#include "services.h"
+#include "support/suites.h"
+#include "shell/text_split.h"
+#include "shell/window.h"
+
+using kes::ui::globals::DialogButtonRow;
+using kes::ui::globals::DialogView;
+using kes::ui::globals::SharedGlobals;
+namespace globals = kes::ui::globals;
+
+namespace {
+
+const Table kWindowBridge = {
+    {"elevated", "bool", "false"},      {"compact-layout", "bool", "false"},
+    {"language-code", "string", "en"},  {"window-hidden", "bool", "false"},
+    {"modal-open", "bool", "false"},    {"content-inset", "length", "20"},
+    {"current-page", "page", "0"},      {"sidebar-animating", "bool", "false"},
+    {"results-shown", "bool", "false"},
+};
+
+const Table kDialogBridge = {
+    {"request-count", "int", "0"},    {"show-language-note", "bool", "false"},
+    {"privacy-notice", "styled", ""}, {"privacy-title", "string", ""},
+    {"version-line", "string", ""},   {"dialog", "DialogView", "empty"},
+};
+
+const Table kTextTools = {};
+
+// Colours as Qt writes them, #AARRGGBB: alpha 0.12 is 30.6 of 255, so 0x1f; 0.38 is 96.9, so 0x61.
+const Table kTheme = {
+    {"disabled-fill-alpha", "float", "0.12"},
+    {"disabled-content-alpha", "float", "0.38"},
+    {"disabled-fill", "colour", "#1fdee3ea"},
+    {"disabled-content", "colour", "#61dee3ea"},
+    {"tone-bad", "colour", "#ffffb3b0"},
+    {"tone-bad-container", "colour", "#ff8c1d18"},
+    {"focus-ring", "colour", "#ff6bd3ff"},
+    {"focus-alpha", "float", "0.1"},
+    {"thin-stroke", "length", "2"},
+    {"focus-ring-width", "length", "3"},
+    {"hover-alpha", "float", "0.08"},
+    {"primary-disabled", "colour", "#ff2f6f8a"},
+    {"tone-good", "colour", "#ff90d6a2"},
+    {"tone-good-container", "colour", "#ff025228"},
+    {"on-tone-bad-container", "colour", "#ffffdad6"},
+    {"on-tone-good-container", "colour", "#ffabf3bd"},
+    {"on-primary", "colour", "#ff013546"},
+    {"on-primary-container", "colour", "#ffbfe9ff"},
+    {"selected-content", "colour", "#ffc8e7fa"},
+    {"text", "colour", "#ffdee3ea"},
+    {"text-secondary", "colour", "#ffbdc8d5"},
+    {"outline", "colour", "#ff87929e"},
+    {"outline-variant", "colour", "#ff3e4853"},
+    {"pressed-alpha", "float", "0.1"},
+    {"primary", "colour", "#ff6bd3ff"},
+    {"primary-bright", "colour", "#ff00b9ec"},
+    {"primary-container", "colour", "#ff004d64"},
+    {"primary-container-dim", "colour", "#ff002a38"},
+    {"surface-container", "colour", "#ff1c2025"},
+    {"surface-container-high", "colour", "#ff262a2f"},
+    {"surface-container-highest", "colour", "#ff31353a"},
+    {"surface-container-low", "colour", "#ff181c21"},
+    {"surface-container-lowest", "colour", "#ff090f15"},
+    {"secondary", "colour", "#ffadcbde"},
+    {"selected-fill", "colour", "#ff2d4a5a"},
+    {"window-background", "colour", "#ff0f1419"},
+    {"temperature-cool", "colour", "#ff3e6e94"},
+    {"temperature-mild", "colour", "#ff5e7f6a"},
+    {"temperature-warm", "colour", "#ff8a6a3e"},
+    {"temperature-hot", "colour", "#ff8e4a44"},
+    {"text-faint", "colour", "#ffbdc8d5"},
+    {"tone-warn", "colour", "#ffeebf73"},
+    {"white", "colour", "#ffffffff"},
+};
+
+const Table kTypography = {
+    {"body-size", "length", "14"},
+    {"small-size", "length", "12"},
+    {"caption-size", "length", "13"},
+    {"display-family", "string", "Segoe UI Variable Display"},
+    {"hero-size", "length", "76"},
+    {"hero-compact-size", "length", "64"},
+    {"title-size", "length", "28"},
+    {"title-compact-size", "length", "24"},
+    {"headline-size", "length", "34"},
+    {"headline-compact-size", "length", "28"},
+    {"icon-family", "string", "Segoe Fluent Icons"},
+    {"large-size", "length", "32"},
+    {"strong-weight", "int", "600"},
+    {"numeric-family", "string", "Barlow Semi Condensed"},
+    {"lead-size", "length", "17"},
+    {"section-size", "length", "28"},
+    {"regular-weight", "int", "400"},
+    {"display-size", "length", "48"},
+    {"tiny-size", "length", "11"},
+    {"icon-size", "length", "16"},
+    {"label-weight", "int", "600"},
+    {"text-family", "string", "Segoe UI Variable Text"},
+    {"stat-size", "length", "38"},
+    {"stat-compact-size", "length", "32"},
+};
+
+const Table kMotion = {
+    {"ring-duration", "duration", "250"},     {"step-row-duration", "duration", "150"},
+    {"animations-enabled", "bool", "true"},   {"slow-duration", "duration", "300"},
+    {"progress-duration", "duration", "300"}, {"step-interval", "duration", "30"},
+    {"state-duration", "duration", "150"},    {"quick-duration", "duration", "120"},
+};
+
+QString camel(const char* kebab) {
+    QString name = QString::fromLatin1(kebab);
+    for (qsizetype at = name.indexOf('-'); at >= 0; at = name.indexOf('-', at))
+        name.replace(at, 2, name.at(at + 1).toUpper());
+    return name;
+}
+
+QMetaType type_of(const QString& word) {
+    if (word == "bool") return QMetaType::fromType<bool>();
+    if (word == "int" || word == "duration") return QMetaType::fromType<int>();
+    if (word == "float" || word == "length") return QMetaType::fromType<double>();
+    if (word == "page") return QMetaType::fromType<quint8>();
+    if (word == "string" || word == "styled") return QMetaType::fromType<QString>();
+    if (word == "colour") return QMetaType::fromType<QColor>();
+    if (word == "strings") return QMetaType::fromType<QStringList>();
+    if (word == "model") return QMetaType::fromType<QAbstractItemModel*>();
+    const std::map<QString, QMetaType> records = {
+        {"DialogView", QMetaType::fromType<DialogView>()},
+        {"HomeCardData", QMetaType::fromType<globals::HomeCardData>()},
+        {"ResultCardData", QMetaType::fromType<globals::ResultCardData>()},
+        {"MonitorCardData", QMetaType::fromType<globals::MonitorCardData>()},
+        {"MemoryDetailsData", QMetaType::fromType<globals::MemoryDetailsData>()},
+    };
+    const auto found = records.find(word);
+    return found == records.end() ? QMetaType() : found->second;
+}
+
+bool is_record(const QVariant& value) {
+    return value.metaType().flags().testFlag(QMetaType::IsGadget);
+}
+
+// A QML list as strings, whether it comes as a list or as a script value.
+QStringList strings_of(const QVariant& value) {
+    if (value.metaType() == QMetaType::fromType<QJSValue>())
+        return value.value<QJSValue>().toVariant().toStringList();
+    return value.toStringList();
+}
+
+// A value as the tables write it.
+QString text_of(const QVariant& value, const QString& word) {
+    if (word == "bool") return value.toBool() ? "true" : "false";
+    if (word == "float" || word == "length") return QString::number(value.toDouble());
+    if (word == "int" || word == "duration" || word == "page") return QString::number(value.toInt());
+    if (word == "colour") return value.value<QColor>().name(QColor::HexArgb);
+    if (word == "strings") return strings_of(value).join(",");
+    if (word == "model") {
+        const auto* model = value.value<QAbstractItemModel*>();
+        if (!model) return "none";
+        return model->rowCount() == 0
+                   ? "empty"
+                   : QString("%1 row%2").arg(model->rowCount()).arg(model->rowCount() == 1 ? "" : "s");
+    }
+    if (is_record(value)) return value == QVariant(value.metaType()) ? "empty" : "filled";
+    return value.toString();
+}
+
+// The class name without its namespace, as QML names the singleton.
+QString short_name(const QObject* global) {
+    return QString(global->metaObject()->className()).section("::", -1);
+}
+
+// The globals in slot order.
+std::vector<QObject*> globals_of(SharedGlobals& g) {
+    return {&g.advancedBridge, &g.appsBridge,   &g.automemBridge,     &g.textTools,     &g.dialogBridge,
+            &g.fixitBridge,    &g.homeBridge,   &g.junkOptionsBridge, &g.monitorBridge, &g.motion,
+            &g.resultBridge,   &g.windowBridge, &g.startupBridge,     &g.theme,         &g.typography};
+}
+
+QObject* global_of(SharedGlobals& globals, const QString& name) {
+    for (QObject* global : globals_of(globals))
+        if (short_name(global) == name) return global;
+    return nullptr;
+}
+
+// A QML object that reads and calls through the engine's singleton of one global.
+std::unique_ptr<QObject> qml_reader(QQmlEngine& engine, const QString& global, const QByteArray& extra = {}) {
+    QQmlComponent component(&engine);
+    component.setData("import QtQml\nimport Kestrune\nQtObject {\n"
+                      "    function read(name) { return " +
+                          global.toUtf8() + "[name] }\n" + extra + "}\n",
+                      QUrl("qrc:/globals_test/Reader.qml"));
+    std::unique_ptr<QObject> reader(component.create());
+    if (!reader) qWarning() << component.errors();
+    return reader;
+}
+
+QVariant qml_read(QObject* reader, const QString& name) {
+    QVariant value;
+    QMetaObject::invokeMethod(reader, "read", Q_RETURN_ARG(QVariant, value), Q_ARG(QVariant, name));
+    return value;
+}
+
+// The mismatches between a global's properties, read from C++ and from QML, and its table.
+QStringList mismatches(QObject* global, QObject* reader, const Table& table) {
+    QStringList found;
+    const QMetaObject* meta = global->metaObject();
+    const int first = meta->propertyOffset();
+    int markers = 0;
+    for (int i = first; i < meta->propertyCount(); ++i)
+        if (QString(meta->property(i).name()).endsWith("Marker")) ++markers;
+    if (meta->propertyCount() - first - markers != int(table.size()))
+        found << QString("%1 properties, the table has %2")
+                     .arg(meta->propertyCount() - first - markers)
+                     .arg(table.size());
+    for (std::size_t row = 0; row < table.size() && first + int(row) < meta->propertyCount(); ++row) {
+        const Entry& entry = table[row];
+        const QMetaProperty property = meta->property(first + int(row));
+        const QString where = QString("#%1 %2").arg(row + 1).arg(entry.name);
+        if (property.name() != camel(entry.name)) found << where + ": named " + property.name();
+        if (property.metaType() != type_of(entry.type))
+            found << where + ": of type " + property.metaType().name();
+        const QString cpp = text_of(property.read(global), entry.type);
+        if (cpp != entry.value) found << where + ": reads " + cpp + " from C++";
+        const QString qml = text_of(qml_read(reader, camel(entry.name)), entry.type);
+        if (qml != entry.value) found << where + ": reads " + qml + " from QML";
+    }
+    return found;
+}
+
+// A value of the property's type other than the one given.
+QVariant other_value(const QVariant& value) {
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return !value.toBool();
+    case QMetaType::Int:
+        return value.toInt() + 1;
+    case QMetaType::UChar:
+        return QVariant::fromValue<quint8>(quint8(value.value<quint8>() + 1));
+    case QMetaType::Double:
+        return value.toDouble() + 0.5;
+    case QMetaType::QString:
+        return value.toString() + "x";
+    case QMetaType::QColor:
+        return QColor(value.value<QColor>().rgba() ^ 0x00ffffffu);
+    case QMetaType::QStringList:
+        return value.toStringList() << "x";
+    default:
+        break;
+    }
+    if (value.metaType() == QMetaType::fromType<DialogView>()) {
+        DialogView view = value.value<DialogView>();
+        view.buttons << DialogButtonRow{"ok", "filled", "OK"};
+        return QVariant::fromValue(view);
+    }
+    if (is_record(value)) {
+        // The first text field of the record, changed.
+        QVariant other = value;
+        const QMetaObject* meta = other.metaType().metaObject();
+        for (int i = 0; i < meta->propertyCount(); ++i) {
+            const QMetaProperty field = meta->property(i);
+            if (field.metaType() != QMetaType::fromType<QString>()) continue;
+            field.writeOnGadget(other.data(), field.readOnGadget(other.constData()).toString() + "x");
+            return other;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(const Table*)
+
+class GlobalsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void defaults_follow_the_table_data() {
+        QTest::addColumn<QString>("global");
+        QTest::addColumn<const Table*>("table");
+        QTest::newRow("WindowBridge") << "WindowBridge" << &kWindowBridge;
+        QTest::newRow("DialogBridge") << "DialogBridge" << &kDialogBridge;
+        QTest::newRow("TextTools") << "TextTools" << &kTextTools;
+        QTest::newRow("Theme") << "Theme" << &kTheme;
+        QTest::newRow("Typography") << "Typography" << &kTypography;
+        QTest::newRow("Motion") << "Motion" << &kMotion;
+        QTest::newRow("HomeBridge") << "HomeBridge" << &kHomeBridge;
+        QTest::newRow("ResultBridge") << "ResultBridge" << &kResultBridge;
+        QTest::newRow("AppsBridge") << "AppsBridge" << &kAppsBridge;
+        QTest::newRow("StartupBridge") << "StartupBridge" << &kStartupBridge;
+        QTest::newRow("MonitorBridge") << "MonitorBridge" << &kMonitorBridge;
+        QTest::newRow("FixitBridge") << "FixitBridge" << &kFixitBridge;
+        QTest::newRow("AutomemBridge") << "AutomemBridge" << &kAutomemBridge;
+        QTest::newRow("AdvancedBridge") << "AdvancedBridge" << &kAdvancedBridge;
+        QTest::newRow("JunkOptionsBridge") << "JunkOptionsBridge" << &kJunkOptionsBridge;
+    }
+
+    void defaults_follow_the_table() {
+        QFETCH(QString, global);
+        QFETCH(const Table*, table);
+        SharedGlobals globals;
+        globals.init();
+        QQmlEngine engine;
+        globals.attach(engine);
+        const auto reader = qml_reader(engine, global);
+        QVERIFY(reader);
+        QCOMPARE(mismatches(global_of(globals, global), reader.get(), *table), QStringList());
+    }
+
+    void each_engine_reads_the_globals_of_its_own_window() {
+        SharedGlobals first, second;
+        first.init();
+        second.init();
+        second.windowBridge.writeLanguageCode("pt-BR");
+        QQmlEngine first_engine, second_engine;
+        first.attach(first_engine);
+        second.attach(second_engine);
+        const auto first_reader = qml_reader(first_engine, "WindowBridge");
+        const auto second_reader = qml_reader(second_engine, "WindowBridge");
+        QCOMPARE(qml_read(first_reader.get(), "languageCode").toString(), QString("en"));
+        QCOMPARE(qml_read(second_reader.get(), "languageCode").toString(), QString("pt-BR"));
+    }
+
+    void a_write_from_qml_reaches_the_code() {
+        SharedGlobals globals;
+        globals.init();
+        QQmlEngine engine;
+        globals.attach(engine);
+        const auto writer =
+            qml_reader(engine, "WindowBridge", "    Component.onCompleted: WindowBridge.currentPage = 3\n");
+        QVERIFY(writer);
+        QCOMPARE(globals.windowBridge.currentPage(), quint8(3));
+    }
+
+    void an_engine_without_globals_gets_no_singleton() {
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(
+            "import QtQml\nimport Kestrune\nQtObject { property bool seen: Theme.primary.a > 0 }\n",
+            QUrl("qrc:/globals_test/Orphan.qml"));
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY(!object || !object->property("seen").toBool());
+    }
+
+    void the_first_record_linked_stays() {
+        SharedGlobals first, second;
+        first.init();
+        first.theme.init(&second);
+        QCOMPARE(first.theme.record(), &first);
+        QCOMPARE(first.motion.record(), &first);
+    }
+
+    void an_equal_write_notifies_nothing_and_a_different_one_once_data() {
+        QTest::addColumn<QString>("global");
+        QTest::addColumn<QString>("property");
+        SharedGlobals globals;
+        for (QObject* global : globals_of(globals)) {
+            const QMetaObject* meta = global->metaObject();
+            const QString name = short_name(global);
+            for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
+                if (meta->property(i).isWritable())
+                    QTest::newRow(qPrintable(name + "." + meta->property(i).name()))
+                        << name << QString(meta->property(i).name());
+        }
+    }
+
+    void an_equal_write_notifies_nothing_and_a_different_one_once() {
+        QFETCH(QString, global);
+        QFETCH(QString, property);
+        SharedGlobals globals;
+        globals.init();
+        QObject* object = global_of(globals, global);
+        const QMetaObject* meta = object->metaObject();
+        const QMetaProperty prop = meta->property(meta->indexOfProperty(qPrintable(property)));
+        QVERIFY(prop.hasNotifySignal());
+        QSignalSpy spy(object, prop.notifySignal());
+        const QVariant held = prop.read(object);
+        QVERIFY(prop.write(object, held));
+        QCOMPARE(spy.count(), 0);
+        const QVariant other = other_value(held);
+        QVERIFY(other.isValid());
+        QVERIFY(prop.write(object, other));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(prop.read(object), other);
+        QVERIFY(prop.write(object, other));
+        QCOMPARE(spy.count(), 1);
+    }
+
+    void fixed_entries_cannot_be_written() {
+        SharedGlobals globals;
+        QStringList writable;
+        for (QObject* global :
+             std::initializer_list<QObject*>{&globals.theme, &globals.typography, &globals.motion}) {
+            const QMetaObject* meta = global->metaObject();
+            for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
+                if (meta->property(i).isWritable()) writable << meta->property(i).name();
+        }
+        QCOMPARE(writable, (QStringList{"displayFamily", "iconFamily", "textFamily", "animationsEnabled"}));
+    }
+
+    void unset_callbacks_answer_the_empty_value() {
+        SharedGlobals globals;
+        globals.init();
+        QCOMPARE(globals.textTools.splitChars("abc"), QStringList());
+        QQmlEngine engine;
+        globals.attach(engine);
+        const auto reader = qml_reader(engine, "TextTools",
+                                       "    property var parts: TextTools.splitChars(\"abc\")\n"
+                                       "    Component.onCompleted: { DialogBridge.dialogAnswered(\"ok\");"
+                                       " DialogBridge.overlayClosed(); DialogBridge.openLink(\"x\");"
+                                       " DialogBridge.openOtherFolder() }\n");
+        QVERIFY(reader);
+        QCOMPARE(strings_of(reader->property("parts")), QStringList());
+    }
+
+    void installed_handlers_get_the_arguments() {
+        SharedGlobals globals;
+        globals.init();
+        QStringList calls;
+        globals.dialogBridge.installDialogAnswered([&](const QString& id) { calls << "answered " + id; });
+        globals.dialogBridge.installOverlayClosed([&] { calls << "closed"; });
+        globals.dialogBridge.installOpenLink([&](const QString& target) { calls << "link " + target; });
+        globals.dialogBridge.installOpenOtherFolder([&] { calls << "folder"; });
+        QQmlEngine engine;
+        globals.attach(engine);
+        const auto reader = qml_reader(engine, "DialogBridge",
+                                       "    Component.onCompleted: { DialogBridge.dialogAnswered(\"yes\");"
+                                       " DialogBridge.overlayClosed(); DialogBridge.openLink(\"https://a\");"
+                                       " DialogBridge.openOtherFolder() }\n");
+        QVERIFY(reader);
+        QCOMPARE(calls, (QStringList{"answered yes", "closed", "link https://a", "folder"}));
+    }
+
+    void installing_a_handler_wakes_the_bindings_that_called_it() {
+        SharedGlobals globals;
+        globals.init();
+        QQmlEngine engine;
+        globals.attach(engine);
+        const auto reader = qml_reader(engine, "TextTools",
+                                       "    property var parts: { TextTools.splitCharsMarker;"
+                                       " return TextTools.splitChars(\"42\") }\n");
+        QVERIFY(reader);
+        QCOMPARE(strings_of(reader->property("parts")), QStringList());
+        QSignalSpy marker(&globals.textTools, &kes::ui::globals::TextTools::splitCharsMarkerChanged);
+        globals.textTools.installSplitChars(kes::ui::split_code_points);
+        QCOMPARE(marker.count(), 1);
+        QCOMPARE(strings_of(reader->property("parts")), (QStringList{"4", "2"}));
+    }
+
+    void a_handler_calling_its_own_callback_gets_the_empty_value() {
+        SharedGlobals globals;
+        QStringList inner;
+        globals.textTools.installSplitChars([&](const QString& text) {
+            inner = globals.textTools.splitChars(text);
+            return QStringList{text};
+        });
+        QCOMPARE(globals.textTools.splitChars("ab"), QStringList{"ab"});
+        QCOMPARE(inner, QStringList());
+        QCOMPARE(globals.textTools.splitChars("cd"), QStringList{"cd"});
+    }
+
+    void split_chars_splits_by_code_point_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("parts");
+        QTest::newRow("with a space") << "12 3%" << QStringList{"1", "2", " ", "3", "%"};
+        QTest::newRow("combining mark")
+            << QString::fromUtf8("e\u0301") << QStringList{"e", QString::fromUtf8("\u0301")};
+        QTest::newRow("emoji") << QString::fromUtf8("a\U0001F600b")
+                               << QStringList{"a", QString::fromUtf8("\U0001F600"), "b"};
+        QTest::newRow("empty") << QString() << QStringList();
+    }
+
+    void split_chars_splits_by_code_point() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, parts);
+        SharedGlobals globals;
+        globals.init();
+        globals.textTools.installSplitChars(kes::ui::split_code_points);
+        QCOMPARE(globals.textTools.splitChars(text), parts);
+    }
+
+    void tones_and_summary_kinds_map_to_theme_colours() {
+        SharedGlobals globals;
+        globals.init();
+        QStringList tones, kinds;
+        for (int tone = 0; tone <= 4; ++tone)
+            tones << kes::ui::globals::tone_colour(globals.theme, tone).name();
+        for (int kind = 0; kind <= 3; ++kind)
+            kinds << kes::ui::globals::summary_card_colour(globals.theme, kind).name();
+        QCOMPARE(tones, (QStringList{"#dee3ea", "#bdc8d5", "#90d6a2", "#eebf73", "#ffb3b0"}));
+        QCOMPARE(kinds, (QStringList{"#1c2025", "#004d64", "#002a38", "#8c1d18"}));
+    }
+
+    void icon_family_looks_in_the_system_root_or_c_windows() {
+        QStringList asked;
+        const auto exists = [&](std::string_view path) {
+            asked << QString::fromStdString(std::string(path));
+            return path == "C:\\Windows\\Fonts\\SegoeIcons.ttf";
+        };
+        QCOMPARE(kes::ui::window::icon_font_family_for(std::nullopt, exists),
+                 std::string("Segoe Fluent Icons"));
+        QCOMPARE(kes::ui::window::icon_font_family_for(std::string("D:\\W"), exists),
+                 std::string("Segoe MDL2 Assets"));
+        QCOMPARE(asked, (QStringList{"C:\\Windows\\Fonts\\SegoeIcons.ttf", "D:\\W\\Fonts\\SegoeIcons.ttf"}));
+    }
+
+    void motion_follows_the_windows_setting_data() {
+        QTest::addColumn<bool>("query_fails");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("on") << false << true << true;
+        QTest::newRow("off") << false << false << false;
+        QTest::newRow("query failing") << true << false << true;
+    }
+
+    void motion_follows_the_windows_setting() {
+        QFETCH(bool, query_fails);
+        QFETCH(bool, answer);
+        QFETCH(bool, enabled);
+        SharedGlobals globals;
+        globals.init();
+        FixedSpi spi(query_fails ? kes::Result<bool>(kes::fail(kes::IoError{})) : kes::Result<bool>(answer));
+        kes::ui::window::refresh_animation_setting(spi, globals.motion);
+        QCOMPARE(spi.asked, 0x1042u);
+        const auto& motion = globals.motion;
+        QCOMPARE(motion.animationsEnabled(), enabled);
+        const QList<int> durations{motion.ringDuration(),  motion.stepRowDuration(),
+                                   motion.slowDuration(),  motion.progressDuration(),
+                                   motion.stateDuration(), motion.quickDuration()};
+        QCOMPARE(durations,
+                 enabled ? (QList<int>{250, 150, 300, 300, 150, 120}) : (QList<int>{0, 0, 0, 0, 0, 0}));
+        QCOMPARE(motion.stepInterval(), 30);
+    }
+
+    void turning_animations_off_notifies_every_duration_once() {
+        SharedGlobals globals;
+        globals.init();
+        QQmlEngine engine;
+        globals.attach(engine);
+        const auto reader = qml_reader(engine, "Motion", "    property int state: Motion.stateDuration\n");
+        QVERIFY(reader);
+        QSignalSpy ring(&globals.motion, &kes::ui::globals::Motion::ringDurationChanged);
+        globals.motion.writeAnimationsEnabled(false);
+        QCOMPARE(ring.count(), 1);
+        QCOMPARE(reader->property("state").toInt(), 0);
+        globals.motion.writeAnimationsEnabled(true);
+        QCOMPARE(reader->property("state").toInt(), 150);
+    }
+};
+
+int run_globals_tests(int argc, char** argv) {
+    GlobalsTest suite;
+    return QTest::qExec(&suite, argc, argv);
+}
+
+Q_DECLARE_METATYPE(const Fields*)
+
+namespace {
+
+QMetaType field_type(const QString& word) {
+    if (word == "string" || word == "image") return QMetaType::fromType<QString>();
+    if (word == "int") return QMetaType::fromType<int>();
+    if (word == "float") return QMetaType::fromType<double>();
+    if (word == "bool") return QMetaType::fromType<bool>();
+    if (word == "list") return QMetaType::fromType<QVariantList>();
+    return {};
+}
+
+// The mismatches between a record's fields and its table: names and types in order.
+QStringList field_mismatches(const QMetaObject& record, const Fields& fields) {
+    QStringList found;
+    if (record.propertyCount() != int(fields.size()))
+        found << QString("%1 fields, the table has %2").arg(record.propertyCount()).arg(fields.size());
+    for (int i = 0; i < record.propertyCount() && i < int(fields.size()); ++i) {
+        const QMetaProperty field = record.property(i);
+        const QString where = QString("#%1 %2").arg(i + 1).arg(fields[i].name);
+        if (field.name() != camel(fields[i].name)) found << where + ": named " + field.name();
+        if (field.metaType() != field_type(fields[i].type))
+            found << where + ": of type " + field.metaType().name();
+    }
+    return found;
+}
+
+globals::AppRowData app_row(int index, const QString& name) {
+    globals::AppRowData row;
+    row.index = index;
+    row.name = name;
+    row.letter = name.left(1).toUpper();
+    return row;
+}
+
+} // namespace
+
+class PageGlobalsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void records_have_their_fields_in_order_data() {
+        QTest::addColumn<const QMetaObject*>("record");
+        QTest::addColumn<const Fields*>("fields");
+        QTest::newRow("HomeCardData") << &globals::HomeCardData::staticMetaObject << &kHomeCardData;
+        QTest::newRow("HomeStartupIconData")
+            << &globals::HomeStartupIconData::staticMetaObject << &kHomeStartupIconData;
+        QTest::newRow("ResultCardData") << &globals::ResultCardData::staticMetaObject << &kResultCardData;
+        QTest::newRow("ResultLineData") << &globals::ResultLineData::staticMetaObject << &kResultLineData;
+        QTest::newRow("AppRowData") << &globals::AppRowData::staticMetaObject << &kAppRowData;
+        QTest::newRow("StartupRowData") << &globals::StartupRowData::staticMetaObject << &kStartupRowData;
+        QTest::newRow("MonitorCardData") << &globals::MonitorCardData::staticMetaObject << &kMonitorCardData;
+        QTest::newRow("ProcessRowData") << &globals::ProcessRowData::staticMetaObject << &kProcessRowData;
+        QTest::newRow("DetailLineData") << &globals::DetailLineData::staticMetaObject << &kDetailLineData;
+        QTest::newRow("DriveHealthRowData")
+            << &globals::DriveHealthRowData::staticMetaObject << &kDriveHealthRowData;
+        QTest::newRow("MemoryDetailsData")
+            << &globals::MemoryDetailsData::staticMetaObject << &kMemoryDetailsData;
+        QTest::newRow("FixToolRowData") << &globals::FixToolRowData::staticMetaObject << &kFixToolRowData;
+        QTest::newRow("TweakRowData") << &globals::TweakRowData::staticMetaObject << &kTweakRowData;
+    }
+
+    void records_have_their_fields_in_order() {
+        QFETCH(const QMetaObject*, record);
+        QFETCH(const Fields*, fields);
+        QCOMPARE(field_mismatches(*record, *fields), QStringList());
+    }
+
+    // Every card shows "—" and its chart part before the first reading; the drive list has one blank row.
+    void monitor_cards_and_drives_start_as_placeholders() {
+        SharedGlobals globals;
+        globals.init();
+        QQmlEngine engine;
+        globals.attach(engine);
+        const auto reader =
+            qml_reader(engine, "MonitorBridge",
+                       "    property var cards: [MonitorBridge.processorCard, MonitorBridge.diskCard,"
+                       " MonitorBridge.graphicsCard, MonitorBridge.memoryCard, MonitorBridge.networkCard,"
+                       " MonitorBridge.temperatureCard, MonitorBridge.graphicsMemoryCard]\n"
+                       "    property string starts: cards.map(c => c.value + (c.showChart ? '+' : '-') + "
+                       "c.unit + c.detail"
+                       " + c.linePath + c.dotX + c.tone + c.hasDot).join(' ')\n"
+                       "    property int driveRows: MonitorBridge.drives.rowCount()\n");
+        QVERIFY(reader);
+        QCOMPARE(reader->property("starts").toString(),
+                 QStringList(7, QString::fromUtf8("—+00false")).join(' '));
+        QCOMPARE(reader->property("driveRows").toInt(), 1);
+        QCOMPARE(globals.monitorBridge.drivesRows().rows(), QList<globals::DriveHealthRowData>{{}});
+    }
+
+    void a_row_model_names_its_roles_after_the_fields() {
+        SharedGlobals globals;
+        globals.init();
+        globals.appsBridge.updatesRows().sync_rows({app_row(4, "zed"), app_row(7, "arc")});
+        QQmlEngine engine;
+        globals.attach(engine);
+        const auto reader = qml_reader(engine, "AppsBridge",
+                                       "    property var rows: Instantiator { model: AppsBridge.updates;"
+                                       " delegate: QtObject { property string text: model.letter + model.name"
+                                       " + model.index + model.hasIcon } }\n"
+                                       "    function row(i) { return rows.objectAt(i).text }\n");
+        QVERIFY(reader);
+        QStringList texts;
+        for (int i = 0; i < 2; ++i) {
+            QVariant text;
+            QMetaObject::invokeMethod(reader.get(), "row", Q_RETURN_ARG(QVariant, text), Q_ARG(QVariant, i));
+            texts << text.toString();
+        }
+        QCOMPARE(texts, (QStringList{"Zzed4false", "Aarc7false"}));
+    }
+
+    void sync_rows_writes_only_what_differs_data() {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QList<int>>("changed");
+        QTest::addColumn<QList<int>>("inserted"); // first and last, or empty
+        QTest::addColumn<QList<int>>("removed");
+        const QStringList three{"a", "b", "c"};
+        QTest::newRow("equal rows") << three << three << QList<int>{} << QList<int>{} << QList<int>{};
+        QTest::newRow("one changed") << three << QStringList{"a", "B", "c"} << QList<int>{1} << QList<int>{}
+                                     << QList<int>{};
+        QTest::newRow("grows at the end") << three << QStringList{"a", "b", "c", "d", "e"} << QList<int>{}
+                                          << QList<int>{3, 4} << QList<int>{};
+        QTest::newRow("shrinks at the end")
+            << three << QStringList{"a"} << QList<int>{} << QList<int>{} << QList<int>{1, 2};
+        QTest::newRow("changed and grown")
+            << QStringList{"a"} << QStringList{"x", "y"} << QList<int>{0} << QList<int>{1, 1} << QList<int>{};
+        QTest::newRow("emptied") << three << QStringList{} << QList<int>{} << QList<int>{}
+                                 << QList<int>{0, 2};
+    }
+
+    void sync_rows_writes_only_what_differs() {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(QList<int>, changed);
+        QFETCH(QList<int>, inserted);
+        QFETCH(QList<int>, removed);
+        const auto rows = [](const QStringList& names) {
+            QList<globals::AppRowData> list;
+            for (const QString& name : names)
+                list << app_row(int(list.size()), name);
+            return list;
+        };
+        globals::RowModel<globals::AppRowData> model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.sync_rows(rows(before));
+        QSignalSpy data_changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy rows_inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy rows_removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        model.sync_rows(rows(after));
+        QList<int> changed_rows;
+        for (const auto& signal : data_changed) {
+            QCOMPARE(signal[0].toModelIndex(), signal[1].toModelIndex());
+            changed_rows << signal[0].toModelIndex().row();
+        }
+        QCOMPARE(changed_rows, changed);
+        const auto span = [](const QSignalSpy& spy) {
+            return spy.isEmpty() ? QList<int>{} : QList<int>{spy[0][1].toInt(), spy[0][2].toInt()};
+        };
+        QCOMPARE(span(rows_inserted), inserted);
+        QCOMPARE(span(rows_removed), removed);
+        QVERIFY(rows_inserted.count() <= 1 && rows_removed.count() <= 1);
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(model.rows(), rows(after));
+        for (int i = 0; i < after.size(); ++i)
+            QCOMPARE(model.data(model.index(i), Qt::UserRole + 3).toString(), after[i]);
+    }
+
+    // Float fields compare as numbers: a NaN never equals itself, so such a row is always rewritten.
+    void a_row_holding_nan_is_written_again() {
+        globals::RowModel<globals::ProcessRowData> model;
+        const QList<globals::ProcessRowData> rows{{"a", "1 %", qQNaN()}};
+        model.sync_rows(rows);
+        QSignalSpy data_changed(&model, &QAbstractItemModel::dataChanged);
+        model.sync_rows(rows);
+        QCOMPARE(data_changed.count(), 1);
+        model.sync_rows({{"a", "1 %", -0.0}});
+        model.sync_rows({{"a", "1 %", 0.0}});
+        QCOMPARE(data_changed.count(), 2);
+    }
+
+    void page_callbacks_reach_their_handlers_or_do_nothing() {
+        SharedGlobals globals;
+        globals.init();
+        const QByteArray calls = "    Component.onCompleted: { StartupBridge.setEnabled(3, true);"
+                                 " AdvancedBridge.toggleTweak(5, false); AppsBridge.searchChanged(\"vlc\");"
+                                 " FixitBridge.runTool(\"dns\"); HomeBridge.setLive(true);"
+                                 " MonitorBridge.setLive(false); AutomemBridge.setAutoRelease(true);"
+                                 " JunkOptionsBridge.setCleanDevCaches(true); ResultBridge.closeResults();"
+                                 " AppsBridge.installRow(2) }\n";
+        {
+            QQmlEngine engine;
+            globals.attach(engine);
+            QVERIFY(qml_reader(engine, "HomeBridge", calls));
+        }
+        QStringList seen;
+        globals.startupBridge.installSetEnabled(
+            [&](int index, bool on) { seen << QString("startup %1 %2").arg(index).arg(on); });
+        globals.advancedBridge.installToggleTweak(
+            [&](int index, bool on) { seen << QString("tweak %1 %2").arg(index).arg(on); });
+        globals.appsBridge.installSearchChanged([&](const QString& text) { seen << "search " + text; });
+        globals.fixitBridge.installRunTool([&](const QString& id) { seen << "tool " + id; });
+        globals.homeBridge.installSetLive([&](bool shown) { seen << QString("home live %1").arg(shown); });
+        globals.monitorBridge.installSetLive(
+            [&](bool shown) { seen << QString("monitor live %1").arg(shown); });
+        globals.automemBridge.installSetAutoRelease([&](bool on) { seen << QString("release %1").arg(on); });
+        globals.junkOptionsBridge.installSetCleanDevCaches(
+            [&](bool on) { seen << QString("caches %1").arg(on); });
+        globals.resultBridge.installCloseResults([&] { seen << "close"; });
+        globals.appsBridge.installInstallRow([&](int index) { seen << QString("install %1").arg(index); });
+        QQmlEngine engine;
+        globals.attach(engine);
+        QVERIFY(qml_reader(engine, "HomeBridge", calls));
+        QCOMPARE(seen, (QStringList{"startup 3 1", "tweak 5 0", "search vlc", "tool dns", "home live 1",
+                                    "monitor live 0", "release 1", "caches 1", "close", "install 2"}));
+    }
+};
+
+int run_page_globals_tests(int argc, char** argv) {
+    PageGlobalsTest suite;
+    return QTest::qExec(&suite, argc, argv);
+}
+
+#include "globals_test.moc"

@@ -1,0 +1,566 @@
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+#include "support/fixed_spi.h"
+#include "support/log_capture.h"
+#include "support/shell_world.h"
+#include "shell/start_flow.h"
+#include "support/suites.h"
+
+using kes::ui::shell::Page;
+using kes::ui::shell::Shell;
+namespace globals = kes::ui::globals;
+
+namespace {
+
+// The shell world with Windows animations as told.
+struct World : ShellWorld {
+    explicit World(bool animations = true, const char* settings = "{}", bool elevated = false)
+        : ShellWorld(
+              {.settings = settings, .elevated = elevated, .spi = std::make_shared<FixedSpi>(animations)}) {}
+
+    const FixedSpi& spi() const { return static_cast<const FixedSpi&>(*shell->ctx.spi); }
+    bool collapsed() const { return window()->property("sidebarCollapsed").toBool(); }
+    bool animate() const { return window()->property("sidebarAnimated").toBool(); }
+};
+
+// The message dialogs on screen.
+QList<QQuickWindow*> popups() {
+    return shown_windows("messageDialog");
+}
+
+// One step of a window's life: a resize to width × height or, with width 0 and height -1, a toggle.
+struct Step {
+    int width;
+    int height;
+    bool compact;
+    bool collapsed;
+};
+constexpr int kToggle = -1;
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Step>)
+
+class ShellTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void window_size_rules_data() {
+        QTest::addColumn<QString>("sidebar");
+        QTest::addColumn<QList<Step>>("steps");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("narrowing collapses, 1120 restores") << "wide"
+                                                            << QList<Step>{{1100, 740, false, false},
+                                                                           {1000, 740, true, true},
+                                                                           {1100, 740, false, true},
+                                                                           {1120, 740, false, false},
+                                                                           {0, 0, false, false}}
+                                                            << "-";
+        QTest::newRow("starting narrow collapses once")
+            << "wide" << QList<Step>{{1000, 740, true, true}, {900, 740, true, true}} << "-";
+        QTest::newRow("compact by height, not at exactly 1080 x 700")
+            << "wide" << QList<Step>{{1200, 690, true, false}, {1080, 700, false, false}} << "-";
+        QTest::newRow("the toggle on an automatic collapse keeps it wide")
+            << "wide"
+            << QList<Step>{{1000, 740, true, true},
+                           {0, kToggle, true, false},
+                           {900, 740, true, false},
+                           {1080, 740, false, false},
+                           {1000, 740, true, true}}
+            << "wide";
+        QTest::newRow("a compact preference stays collapsed")
+            << "compact" << QList<Step>{{1300, 740, false, true}, {1000, 740, true, true}} << "-";
+        QTest::newRow("toggling a compact preference")
+            << "compact" << QList<Step>{{0, kToggle, false, false}, {0, kToggle, false, true}} << "compact";
+    }
+
+    void window_size_rules() {
+        QFETCH(QString, sidebar);
+        QFETCH(QList<Step>, steps);
+        QFETCH(QString, saved);
+        World world(false, sidebar == "wide" ? "{}" : "{\"sidebar\": \"compact\"}");
+        QCOMPARE(world.collapsed(), sidebar != "wide");
+        QCOMPARE(world.globals.windowBridge.compactLayout(), false);
+        for (const Step& step : steps) {
+            const QString where = QString("%1 x %2").arg(step.width).arg(step.height);
+            if (step.height == kToggle) {
+                kes::ui::shell::on_toggle_sidebar(*world.shell);
+            } else {
+                kes::ui::shell::on_window_resized(*world.shell, float(step.width), float(step.height));
+            }
+            QVERIFY2(world.globals.windowBridge.compactLayout() == step.compact, qPrintable(where));
+            QCOMPARE(world.globals.windowBridge.contentInset(), step.compact ? 16.0 : 20.0);
+            QVERIFY2(world.collapsed() == step.collapsed, qPrintable(where));
+            QVERIFY(!world.animate());
+            QVERIFY(!world.globals.windowBridge.sidebarAnimating());
+        }
+        QCOMPARE(world.saved_text("sidebar"), saved);
+    }
+
+    void an_empty_resize_changes_nothing() {
+        World world;
+        kes::ui::shell::on_window_resized(*world.shell, 1000, 740);
+        kes::ui::shell::on_window_resized(*world.shell, 0, 0);
+        QCOMPARE(world.shell->window_size.last_width, 1000.0F);
+    }
+
+    void the_window_reports_its_size_and_page() {
+        World world(false);
+        world.window()->setWidth(1000);
+        QVERIFY(world.collapsed());
+        QVERIFY(world.globals.windowBridge.compactLayout());
+        QVERIFY(QMetaObject::invokeMethod(world.window(), "pageChanged", Q_ARG(int, 4)));
+        QCOMPARE(world.globals.windowBridge.currentPage(), quint8(4));
+        QVERIFY(QMetaObject::invokeMethod(world.window(), "toggleSidebar"));
+        QVERIFY(!world.collapsed());
+    }
+
+    void a_toggle_animates_for_200_ms_after_the_last_one() {
+        World world(true);
+        kes::ui::shell::on_toggle_sidebar(*world.shell);
+        QCOMPARE(world.spi().asked, 0x1042u);
+        QVERIFY(world.collapsed());
+        QVERIFY(world.animate());
+        QVERIFY(world.globals.windowBridge.sidebarAnimating());
+        QCOMPARE(world.shell->sidebar_timer.interval(), 200);
+        QTest::qWait(50);
+        kes::ui::shell::on_toggle_sidebar(*world.shell);
+        QVERIFY(!world.collapsed());
+        QVERIFY(world.shell->sidebar_timer.remainingTime() > 150);
+        QTRY_VERIFY(!world.globals.windowBridge.sidebarAnimating());
+        QVERIFY(!world.animate());
+    }
+
+    void without_windows_animations_the_toggle_is_instant() {
+        World world(false);
+        QSignalSpy animating(&world.globals.windowBridge, &globals::WindowBridge::sidebarAnimatingChanged);
+        kes::ui::shell::on_toggle_sidebar(*world.shell);
+        QVERIFY(world.collapsed());
+        QVERIFY(!world.animate());
+        QCOMPARE(animating.count(), 0);
+        QVERIFY(!world.shell->sidebar_timer.isActive());
+    }
+
+    void page_hooks_run_for_their_page_in_order() {
+        World world;
+        QStringList ran;
+        Shell& shell = *world.shell;
+        kes::ui::shell::add_page_hook(shell, Page::Startup, [&] { ran << "startup 1"; });
+        kes::ui::shell::add_page_hook(shell, Page::Home, [&] { ran << "home"; });
+        kes::ui::shell::add_page_hook(shell, Page::Startup, [&] {
+            ran << "startup 2";
+            kes::ui::shell::add_page_hook(shell, Page::Startup, [&] { ran << "startup 3"; });
+        });
+        kes::ui::shell::show_page(shell, Page::Home);
+        QCOMPARE(ran, QStringList());
+        kes::ui::shell::show_page(shell, Page::Startup);
+        QCOMPARE(ran, (QStringList{"startup 1", "startup 2"}));
+        kes::ui::shell::show_page(shell, Page::Monitor);
+        QCOMPARE(world.globals.windowBridge.currentPage(), quint8(2));
+        ran.clear();
+        kes::ui::shell::show_page(shell, Page::Startup);
+        QCOMPARE(ran, (QStringList{"startup 1", "startup 2", "startup 3"}));
+    }
+
+    void the_shell_stops_once_its_window_is_gone() {
+        World world;
+        delete world.window();
+        QVERIFY_THROWS_EXCEPTION(kes::panic::Panic, kes::ui::shell::show_page(*world.shell, Page::Apps));
+    }
+
+    void admin_offer_truth_data() {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("missing") << "{}" << false;
+        QTest::newRow("null") << "{\"admin_offer_answered\": null}" << false;
+        QTest::newRow("true") << "{\"admin_offer_answered\": true}" << true;
+        QTest::newRow("false") << "{\"admin_offer_answered\": false}" << false;
+        QTest::newRow("0") << "{\"admin_offer_answered\": 0}" << false;
+        QTest::newRow("10") << "{\"admin_offer_answered\": 10}" << true;
+        QTest::newRow("0.5") << "{\"admin_offer_answered\": 0.5}" << true;
+        QTest::newRow("0.0") << "{\"admin_offer_answered\": 0.0}" << false;
+        QTest::newRow("NaN") << "{\"admin_offer_answered\": NaN}" << true;
+        QTest::newRow("empty text") << "{\"admin_offer_answered\": \"\"}" << false;
+        QTest::newRow("text") << "{\"admin_offer_answered\": \"no\"}" << true;
+        QTest::newRow("empty list") << "{\"admin_offer_answered\": []}" << false;
+        QTest::newRow("object") << "{\"admin_offer_answered\": {\"a\": 1}}" << true;
+    }
+
+    void admin_offer_truth() {
+        QFETCH(QString, settings);
+        QFETCH(bool, answered);
+        World world(true, settings.toUtf8().constData());
+        QCOMPARE(kes::ui::shell::ShellHost(world.shell).admin_offer_answered(), answered);
+    }
+
+    void marking_the_admin_offer_saves_it() {
+        World world;
+        kes::ui::shell::ShellHost host(world.shell);
+        host.mark_admin_offer_answered();
+        QVERIFY(host.admin_offer_answered());
+        const auto saved = world.saved_settings();
+        QVERIFY(kes::settings::truthy(saved, "admin_offer_answered"));
+        QVERIFY(!host.relaunch_as_admin());
+        world.shell->relaunch_action = [] { return true; };
+        QVERIFY(host.relaunch_as_admin());
+    }
+
+    void a_listener_subscribed_in_a_broadcast_hears_the_next() {
+        kes::ui::shell::ListenerList<int> list;
+        list.broadcast(1);
+        QList<QString> heard;
+        using Listener = kes::ui::shell::ListenerList<int>::Listener;
+        const Listener late = std::make_shared<std::function<void(const int&)>>(
+            [&](const int& event) { heard << QString("late %1").arg(event); });
+        list.subscribe(std::make_shared<std::function<void(const int&)>>([&](const int& event) {
+            heard << QString("first %1").arg(event);
+            if (event == 2) list.subscribe(late);
+        }));
+        list.broadcast(2);
+        QCOMPARE(heard, (QList<QString>{"first 2"}));
+        list.broadcast(3);
+        QCOMPARE(heard, (QList<QString>{"first 2", "first 3", "late 3"}));
+    }
+
+    void dialogs_show_one_at_a_time_in_order() {
+        World world;
+        QStringList answers;
+        const auto ask = [&](const char* title, const char* cancel = "no") {
+            kes::ui::dialogs::DialogRequest request;
+            request.title = kes::i18n::Msg::raw(title);
+            request.buttons = {
+                {kes::i18n::Msg::raw("Yes"), "yes", kes::ui::dialogs::DialogButtonStyle::Filled},
+                {kes::i18n::Msg::raw("No"), "no", kes::ui::dialogs::DialogButtonStyle::Outlined}};
+            request.default_id = "yes";
+            request.cancel_id = cancel;
+            request.kind = kes::ui::dialogs::DialogKind::Question;
+            kes::ui::shell::show_dialog(*world.shell, std::move(request), [&, title](const std::string& id) {
+                answers << QString("%1: %2").arg(title, QString::fromStdString(id));
+                if (QString(title) == "first")
+                    kes::ui::shell::show_message(*world.shell, kes::i18n::Msg::raw("follow-up"));
+                return kes::ui::dialogs::DialogAnswerOutcome(kes::ui::dialogs::Close{});
+            });
+        };
+        ask("first");
+        ask("second");
+        const auto& bridge = world.globals.dialogBridge;
+        QCOMPARE(bridge.dialog().title, QString("first"));
+        QCOMPARE(bridge.dialog().kind, QString("question"));
+        QCOMPARE(bridge.dialog().buttons.size(), 2);
+        QVERIFY(world.globals.windowBridge.modalOpen());
+        QCOMPARE(popups().size(), 1);
+        QTRY_COMPARE(bridge.requestCount(), 1);
+
+        QVERIFY(
+            QMetaObject::invokeMethod(&world.globals.dialogBridge, "dialogAnswered", Q_ARG(QString, "yes")));
+        QCOMPARE(bridge.dialog().title, QString("second"));
+        QTRY_COMPARE(popups().size(), 1);
+        QQuickWindow* second = popups().value(0);
+        second->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(second));
+        QCOMPARE(second->activeFocusItem()->objectName(), QString("dialogButton_yes"));
+        QTest::keyClick(second, Qt::Key_Escape);
+        QCOMPARE(bridge.dialog().title, QString("follow-up"));
+        QCOMPARE(bridge.dialog().kind, QString("info"));
+        QCOMPARE(bridge.dialog().cancelId, QString("ok"));
+        kes::ui::shell::on_dialog_answered(*world.shell, "ok");
+        kes::ui::shell::on_dialog_answered(*world.shell, "ok");
+        QCOMPARE(answers, (QStringList{"first: yes", "second: no"}));
+        QVERIFY(!world.globals.windowBridge.modalOpen());
+        QTRY_COMPARE(popups().size(), 0);
+    }
+
+    // Closed by the system rather than a button: the cancel answer, and the window usable again.
+    void a_dialog_closed_by_the_system_answers_its_cancel_id() {
+        World world;
+        QStringList answers;
+        kes::ui::dialogs::DialogRequest request =
+            kes::ui::dialogs::message_request(kes::i18n::Msg::raw("closed"));
+        request.cancel_id = "dismissed";
+        kes::ui::shell::show_dialog(*world.shell, std::move(request), [&](const std::string& id) {
+            answers << QString::fromStdString(id);
+            return kes::ui::dialogs::DialogAnswerOutcome(kes::ui::dialogs::Close{});
+        });
+        QCOMPARE(popups().size(), 1);
+        popups()[0]->close();
+        QCOMPARE(answers, QStringList{"dismissed"});
+        QVERIFY(!world.globals.windowBridge.modalOpen());
+        QTRY_COMPARE(popups().size(), 0);
+    }
+
+    void an_answer_may_keep_the_dialog_or_replace_its_body() {
+        World world;
+        int calls = 0;
+        kes::ui::dialogs::DialogRequest request =
+            kes::ui::dialogs::message_request(kes::i18n::Msg::raw("Busy"));
+        request.body = kes::i18n::Msg::raw("first body");
+        kes::ui::shell::show_dialog(*world.shell, std::move(request), [&](const std::string&) {
+            ++calls;
+            if (calls == 1) return kes::ui::dialogs::DialogAnswerOutcome(kes::ui::dialogs::KeepOpen{});
+            if (calls == 2)
+                return kes::ui::dialogs::DialogAnswerOutcome(
+                    kes::ui::dialogs::ReplaceBody{kes::i18n::Msg::raw("second body")});
+            return kes::ui::dialogs::DialogAnswerOutcome(kes::ui::dialogs::Close{});
+        });
+        kes::ui::shell::show_message(*world.shell, kes::i18n::Msg::raw("waiting"));
+        const auto& bridge = world.globals.dialogBridge;
+        kes::ui::shell::on_dialog_answered(*world.shell, "ok");
+        QCOMPARE(bridge.dialog().message, QString("first body"));
+        kes::ui::shell::on_dialog_answered(*world.shell, "ok");
+        QCOMPARE(bridge.dialog().message, QString("second body"));
+        QCOMPARE(bridge.dialog().title, QString("Busy"));
+        QVERIFY(world.globals.windowBridge.modalOpen());
+        kes::ui::shell::on_dialog_answered(*world.shell, "ok");
+        QCOMPARE(calls, 3);
+        QCOMPARE(bridge.dialog().title, QString("waiting"));
+    }
+
+    void writes_the_message_dialog_screenshots_data() {
+        QTest::addColumn<int>("lang");
+        QTest::newRow("en") << int(kes::i18n::Lang::En);
+        QTest::newRow("pt-BR") << int(kes::i18n::Lang::PtBr);
+    }
+
+    void writes_the_message_dialog_screenshots() {
+        QFETCH(int, lang);
+        World world;
+        world.shell->current_language = kes::i18n::Lang(lang);
+        kes::ui::shell::show_message(
+            *world.shell, kes::i18n::Msg::text("Another change is still being made on a different "
+                                               "page. Please wait for it to finish, then try again."));
+        QQuickWindow* popup = popups().value(0);
+        QVERIFY(popup);
+        QVERIFY(QTest::qWaitForWindowExposed(popup));
+        const QImage shot = popup->grabWindow();
+        QVERIFY(!shot.isNull());
+        QVERIFY(QDir().mkpath(KES_SCREENSHOT_DIR));
+        QVERIFY(
+            shot.save(QString("%1/message-dialog-%2.png").arg(KES_SCREENSHOT_DIR, QTest::currentDataTag())));
+    }
+
+    void requests_wait_while_the_privacy_dialog_is_open() {
+        World world;
+        world.shell->overlay_open = true;
+        kes::ui::shell::show_message(*world.shell, kes::i18n::Msg::raw("later"));
+        QCOMPARE(popups().size(), 0);
+        QVERIFY(world.globals.dialogBridge.dialog().title.isEmpty());
+        QVERIFY(QMetaObject::invokeMethod(&world.globals.dialogBridge, "overlayClosed"));
+        QCOMPARE(world.globals.dialogBridge.dialog().title, QString("later"));
+        QCOMPARE(popups().size(), 1);
+    }
+
+    void the_optimisation_start_flow_data() {
+        QTest::addColumn<bool>("elevated");
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<bool>("change_running");
+        QTest::addColumn<bool>("relaunch_launches");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QString>("started");
+        QTest::addColumn<QString>("ended"); // "quit", or "-" when the program keeps running
+        const QString offer = "Run the full optimization?";
+        const QString restore = "Create a restore point first? (recommended)";
+        const QString busy =
+            "Another change is still being made on a different page. Please wait for it to finish, "
+            "then try again.";
+        QTest::newRow("a change runs")
+            << false << "{}" << true << true << QStringList{"ok"} << QStringList{busy} << "-"
+            << "-";
+        QTest::newRow("elevated, create")
+            << true << "{}" << false << true << QStringList{"create"} << QStringList{restore} << "true"
+            << "-";
+        QTest::newRow("elevated, dismissed")
+            << true << "{}" << false << true << QStringList{"skip"} << QStringList{restore} << "false"
+            << "-";
+        QTest::newRow("offer answered before") << false << "{\"admin_offer_answered\": 1}" << false << true
+                                               << QStringList{} << QStringList{} << "false"
+                                               << "-";
+        QTest::newRow("continue without")
+            << false << "{}" << false << true << QStringList{"continue"} << QStringList{offer} << "false"
+            << "-";
+        QTest::newRow("reopen") << false << "{}" << false << true << QStringList{"reopen"}
+                                << QStringList{offer} << "-"
+                                << "quit";
+        QTest::newRow("reopen refused by the prompt")
+            << false << "{}" << false << false << QStringList{"reopen"} << QStringList{offer} << "-"
+            << "-";
+    }
+
+    void the_optimisation_start_flow() {
+        QFETCH(bool, elevated);
+        QFETCH(QString, settings);
+        QFETCH(bool, change_running);
+        QFETCH(bool, relaunch_launches);
+        QFETCH(QStringList, answers);
+        QFETCH(QStringList, titles);
+        QFETCH(QString, started);
+        QFETCH(QString, ended);
+        World world(true, settings.toUtf8().constData(), elevated);
+        Shell& shell = *world.shell;
+        QString start = "-";
+        int relaunches = 0;
+        shell.relaunch_action = [&] { return ++relaunches, relaunch_launches; };
+        const auto& registry = world.shell->tasks->registry();
+        if (change_running) registry->add(kes::tasks::JobKind::Change);
+        kes::ui::start_flow::on_run_optimization(world.shell, [&](bool restore_point) {
+            QCOMPARE(start, QString("-"));
+            start = restore_point ? "true" : "false";
+        });
+        QStringList shown;
+        for (const QString& answer : answers) {
+            QTRY_VERIFY(shell.current_dialog.has_value());
+            shown << world.globals.dialogBridge.dialog().title;
+            kes::ui::shell::on_dialog_answered(shell, answer.toStdString());
+        }
+        QTest::qWait(20);
+        QVERIFY(!shell.current_dialog);
+        QCOMPARE(shown, titles);
+        QCOMPARE(start, started);
+        QCOMPARE(world.end, ended);
+        QCOMPARE(relaunches, answers == QStringList{"reopen"} ? 1 : 0);
+        const bool offered = titles.value(0) == "Run the full optimization?";
+        QCOMPARE(kes::settings::truthy(world.saved_settings(), "admin_offer_answered"), offered);
+    }
+
+    // Until the Home page starts it, the flow's continuation runs the optimisation as a change job.
+    void the_continuation_runs_the_optimisation_as_a_change_job() {
+        World world;
+        LogCapture::instance().take();
+        const auto& registry = world.shell->tasks->registry();
+        const auto other = registry->add(kes::tasks::JobKind::Change);
+        kes::ui::start_flow::start_optimization_job(world.shell, false);
+        QCOMPARE(
+            world.globals.dialogBridge.dialog().title,
+            QString("Another change is still being made on a different page. Please wait for it to finish, "
+                    "then try again."));
+        QCOMPARE(registry->changes_running(), std::size_t(1));
+        registry->remove(other);
+        kes::ui::start_flow::start_optimization_job(world.shell, false);
+        QCOMPARE(registry->changes_running(), std::size_t(1));
+        QTRY_VERIFY_WITH_TIMEOUT(!registry->jobs_running(), 60000);
+        QStringList finished;
+        for (const auto& record : LogCapture::instance().take())
+            if (record.message.rfind("Optimisation finished:", 0) == 0)
+                finished << QString::fromStdString(record.message);
+        QCOMPARE(finished.size(), 1);
+        QVERIFY2(finished[0].contains("failed steps 0"), qPrintable(finished[0]));
+    }
+
+    void reopening_is_refused_while_work_runs_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a change") << int(kes::tasks::JobKind::Change) << true;
+        QTest::newRow("a plain job") << int(kes::tasks::JobKind::Plain) << true;
+        QTest::newRow("a read-only check") << int(kes::tasks::JobKind::Check) << false;
+    }
+
+    void reopening_is_refused_while_work_runs() {
+        QFETCH(int, kind);
+        QFETCH(bool, refused);
+        World world;
+        Shell& shell = *world.shell;
+        bool relaunched = false;
+        shell.relaunch_action = [&] { return relaunched = true; };
+        shell.tasks->registry()->add(kes::tasks::JobKind(kind));
+        kes::ui::shell::reopen_as_admin(shell);
+        QCOMPARE(relaunched, !refused);
+        QCOMPARE(world.globals.dialogBridge.dialog().title,
+                 refused ? QString("Almost done — please wait a moment, then try again.") : QString());
+        QCOMPARE(shell.exit_timer != nullptr, !refused);
+    }
+
+    void an_exit_waits_half_a_second_for_checks_and_always_for_changes() {
+        World world;
+        Shell& shell = *world.shell;
+        auto& registry = *shell.tasks->registry();
+        const auto check = registry.add(kes::tasks::JobKind::Check);
+        world.window()->show();
+        kes::ui::shell::exit_after_checks(shell);
+        QVERIFY(!world.window()->isVisible());
+        const QTimer* timer = shell.exit_timer.get();
+        QCOMPARE(timer->interval(), 100);
+        kes::ui::shell::exit_after_checks(shell);
+        QCOMPARE(shell.exit_timer.get(), timer);
+        QCOMPARE(world.end, QString("-"));
+        QTRY_COMPARE(world.end, QString("ended"));
+
+        World other;
+        Shell& waiting = *other.shell;
+        const auto change = waiting.tasks->registry()->add(kes::tasks::JobKind::Change);
+        kes::ui::shell::exit_after_checks(waiting);
+        QTest::qWait(800);
+        QCOMPARE(other.end, QString("-"));
+        waiting.tasks->registry()->remove(change);
+        QTRY_COMPARE(other.end, QString("quit"));
+        registry.remove(check);
+    }
+
+    // Apps and startup rows keep their place while each row keeps its entry index; anything else
+    // replaces the whole list.
+    void indexed_rows_update_in_place_or_reset() {
+        const auto rows = [](std::initializer_list<std::pair<int, const char*>> list) {
+            QList<globals::AppRowData> out;
+            for (const auto& [index, status] : list) {
+                globals::AppRowData row;
+                row.index = index;
+                row.name = QString("app %1").arg(index);
+                row.status = status;
+                out << row;
+            }
+            return out;
+        };
+        const auto same_index = [](const globals::AppRowData& a, const globals::AppRowData& b) {
+            return a.index == b.index;
+        };
+        globals::RowModel<globals::AppRowData> model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.update_rows(rows({{0, ""}, {1, ""}, {2, ""}}), same_index);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        model.update_rows(rows({{0, ""}, {1, ""}, {2, "Installing…"}}), same_index);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed[0][0].toModelIndex().row(), 2);
+        QCOMPARE(reset.count(), 0);
+        model.update_rows(rows({{1, ""}, {0, ""}, {2, "Installing…"}}), same_index);
+        QCOMPARE(reset.count(), 1);
+        model.update_rows(rows({{1, ""}, {0, ""}}), same_index);
+        QCOMPARE(reset.count(), 2);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(model.rows(), rows({{1, ""}, {0, ""}}));
+    }
+
+    void fixit_rows_match_by_place_and_nan_progress_is_always_written() {
+        globals::FixToolRowData tool;
+        tool.id = "dns";
+        tool.progress = qQNaN();
+        const auto by_place = [](const globals::FixToolRowData&, const globals::FixToolRowData&) {
+            return true;
+        };
+        globals::RowModel<globals::FixToolRowData> model;
+        model.update_rows({tool}, by_place);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        model.update_rows({tool}, by_place);
+        model.update_rows({tool}, by_place);
+        QCOMPARE(changed.count(), 2);
+        tool.progress = 0.5;
+        model.update_rows({tool}, by_place);
+        model.update_rows({tool}, by_place);
+        QCOMPARE(changed.count(), 3);
+        model.update_rows({tool, tool}, by_place);
+        QCOMPARE(reset.count(), 1);
+    }
+};
+
+int run_shell_tests(int argc, char** argv) {
+    ShellTest suite;
+    return QTest::qExec(&suite, argc, argv);
+}
+
+#include "shell_test.moc"

@@ -1,0 +1,71 @@
+#pragma once
+// A main window as the program makes it, without a shell: its globals first, then the engine that
+// loads it; the items and their accessibility found by name.
+
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QTranslator>
+
+#include "globals/shared_globals.h"
+#include "shell/window.h"
+
+struct LoadedWindow {
+    kes::ui::globals::SharedGlobals globals;
+    QQmlApplicationEngine engine;
+    QTranslator translator;
+
+    explicit LoadedWindow(bool animations = false) {
+        globals.init();
+        globals.motion.writeAnimationsEnabled(animations);
+        kes::ui::window::use_default_font(globals.typography);
+        globals.attach(engine);
+        engine.load(QUrl("qrc:/Kestrune/window/MainWindow.qml"));
+    }
+    ~LoadedWindow() { QCoreApplication::removeTranslator(&translator); }
+
+    QQuickWindow* window() const {
+        return engine.rootObjects().isEmpty() ? nullptr
+                                              : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    }
+    bool show() const {
+        window()->show();
+        return QTest::qWaitForWindowExposed(window());
+    }
+    // The window's texts in Brazilian Portuguese, as after a language switch.
+    bool speak_portuguese() {
+        if (!translator.load(":/i18n/kestrune_pt_BR.qm")) return false;
+        QCoreApplication::installTranslator(&translator);
+        engine.retranslate();
+        return true;
+    }
+    QQuickItem* item(const QString& name) const { return find_item(window()->contentItem(), name); }
+    QList<QQuickItem*> items(const QString& name) const {
+        QList<QQuickItem*> found;
+        collect(window()->contentItem(), name, found);
+        return found;
+    }
+    QAccessibleInterface* accessible(const QString& name) const {
+        return QAccessible::queryAccessibleInterface(item(name));
+    }
+    qreal number(const char* property) const { return window()->property(property).toReal(); }
+
+    static QQuickItem* find_item(QQuickItem* from, const QString& name) {
+        QList<QQuickItem*> found;
+        if (from) collect(from, name, found);
+        return found.value(0);
+    }
+    static void collect(QQuickItem* from, const QString& name, QList<QQuickItem*>& found) {
+        for (QQuickItem* child : from->childItems()) {
+            if (child->objectName() == name) found << child;
+            collect(child, name, found);
+        }
+    }
+};
+
+inline QRectF box(const QQuickItem* item) {
+    return item ? QRectF(item->x(), item->y(), item->width(), item->height()) : QRectF(-1, -1, -1, -1);
+}

@@ -1,0 +1,511 @@
+#include <QAccessible>
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTranslator>
+
+#include <memory>
+
+#include "support/loaded_window.h"
+#include "support/suites.h"
+
+namespace {
+
+using Loaded = LoadedWindow;
+
+// The page layers in their drawing order, and whether each one's page is drawn.
+const QStringList kLayers{"homeLayer", "resultLayer", "startupLayer", "monitorLayer",
+                          "appsLayer", "fixitLayer",  "advancedLayer"};
+
+QStringList drawn_layers(const Loaded& main) {
+    QStringList drawn;
+    for (const QString& layer : kLayers) {
+        QQuickItem* clip = Loaded::find_item(main.item(layer), "visibilityClip");
+        if (clip && clip->isVisible()) drawn << layer;
+    }
+    return drawn;
+}
+
+QStringList entry_labels(const Loaded& main) {
+    QStringList labels;
+    for (const char* name :
+         {"navEntry0", "navEntry1", "navEntry2", "navEntry3", "navEntry4", "navEntry5", "privacyEntry"}) {
+        QQuickItem* label = Loaded::find_item(main.item(name), "entryLabel");
+        labels << (label ? label->property("text").toString() : QString("-"));
+    }
+    return labels;
+}
+
+// Records, at each change of the sidebar width, the width and whether an entry label exists.
+class FrameProbe : public QObject {
+    Q_OBJECT
+
+public:
+    explicit FrameProbe(const Loaded& main) : main_(main) {}
+    QList<std::pair<qreal, bool>> frames;
+
+public slots:
+    void sample() { frames << std::pair{main_.number("sidebarWidth"), main_.item("entryLabel") != nullptr}; }
+
+private:
+    const Loaded& main_;
+};
+
+struct Placed {
+    const char* item;
+    QRectF rect;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Placed>)
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opens_at_its_start_size_in_the_window_colour() {
+        Loaded main;
+        QCOMPARE(main.engine.rootObjects().size(), 1);
+        QQuickWindow* window = main.window();
+        QVERIFY(window);
+        QCOMPARE(window->title(), QString("Kestrune"));
+        QCOMPARE(window->size(), QSize(1220, 740));
+        QCOMPARE(window->minimumSize(), QSize(1000, 640));
+        QCOMPARE(window->color(), QColor("#0f1419"));
+        // A text naming no family of its own gets Typography's.
+        QQuickItem* caption = main.item("languageCaption");
+        QVERIFY(caption);
+        QCOMPARE(caption->property("font").value<QFont>().family(), main.globals.typography.textFamily());
+    }
+
+    void names_the_sidebar_entries_in_both_languages() {
+        Loaded main;
+        QCOMPARE(entry_labels(main), (QStringList{"Home", "Startup apps", "Live monitor", "Apps & updates",
+                                                  "Fix-it tools", "Advanced settings", "Privacy & license"}));
+        QVERIFY(main.speak_portuguese());
+        const QStringList texts = entry_labels(main);
+        const QString toggle = main.accessible("sidebarToggle")->text(QAccessible::Name);
+        QCOMPARE(texts, (QStringList{"Início", "Aplicativos de inicialização", "Monitor ao vivo",
+                                     "Apps e atualizações", "Ferramentas de reparo",
+                                     "Configurações avançadas", "Privacidade e licença"}));
+        QCOMPARE(toggle, QString("Recolher navegação"));
+    }
+
+    // The sidebar and the page area as exact numbers, each relative to its parent.
+    void lays_out_the_sidebar_and_the_page_area_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<bool>("collapsed");
+        QTest::addColumn<QList<Placed>>("expected");
+        QTest::newRow("wide 1220 x 740")
+            << QSize(1220, 740) << false << false
+            << QList<Placed>{{"sidebar", {0, 0, 256, 740}},          {"sidebarHeader", {12, 12, 232, 48}},
+                             {"toggleCell", {0, 0, 40, 48}},         {"sidebarToggle", {0, 4, 40, 40}},
+                             {"headerMarkCell", {50, 0, 24, 48}},    {"headerTitleCell", {84, 0, 148, 48}},
+                             {"sidebarGap", {12, 64, 232, 4}},       {"navList", {12, 72, 232, 256}},
+                             {"navEntry0", {0, 0, 232, 48}},         {"navEntry4", {0, 208, 232, 48}},
+                             {"sidebarFiller", {12, 332, 232, 264}}, {"navEntry5", {12, 600, 232, 40}},
+                             {"privacyEntry", {12, 644, 232, 40}},   {"languageEntry", {12, 688, 232, 40}},
+                             {"flagCell", {14, 0, 20, 40}},          {"languageFlag", {0, 13, 20, 14}},
+                             {"entryIcon", {16, 0, 16, 48}},         {"homeLayer", {260, 18, 940, 702}},
+                             {"pageFrame", {0, 0, 940, 702}},        {"homePage", {0, 0, 940, 702}},
+                             {"advancedLayer", {260, 18, 940, 702}}};
+        QTest::newRow("compact 1000 x 640")
+            << QSize(1000, 640) << true << true
+            << QList<Placed>{{"sidebar", {0, 0, 56, 640}},      {"sidebarHeader", {8, 12, 40, 48}},
+                             {"sidebarToggle", {0, 4, 40, 40}}, {"navList", {8, 72, 40, 216}},
+                             {"navEntry4", {0, 176, 40, 40}},   {"sidebarFiller", {8, 292, 40, 204}},
+                             {"navEntry5", {8, 500, 40, 40}},   {"languageEntry", {8, 588, 40, 40}},
+                             {"flagCell", {10, 0, 20, 40}},     {"entryIcon", {12, 0, 16, 40}},
+                             {"homeLayer", {58, 14, 926, 610}}, {"homePage", {0, 0, 926, 610}}};
+        // Every window under 1080 wide is compact; the wide insets at 1000 need the flag set directly.
+        QTest::newRow("1000 x 700 with the wide insets")
+            << QSize(1000, 700) << false << false
+            << QList<Placed>{{"homeLayer", {260, 18, 720, 662}}, {"sidebarFiller", {12, 332, 232, 224}}};
+        QTest::newRow("1080 x 700") << QSize(1080, 700) << false << false
+                                    << QList<Placed>{{"homeLayer", {260, 18, 800, 662}}};
+    }
+
+    void lays_out_the_sidebar_and_the_page_area() {
+        QFETCH(QSize, size);
+        QFETCH(bool, compact);
+        QFETCH(bool, collapsed);
+        QFETCH(QList<Placed>, expected);
+        Loaded main;
+        main.window()->resize(size);
+        main.globals.windowBridge.writeCompactLayout(compact);
+        main.window()->setProperty("sidebarCollapsed", collapsed);
+        for (const Placed& placed : expected)
+            QVERIFY2(box(main.item(placed.item)) == placed.rect,
+                     qPrintable(QString("%1: %2, %3, %4 x %5")
+                                    .arg(placed.item)
+                                    .arg(box(main.item(placed.item)).x())
+                                    .arg(box(main.item(placed.item)).y())
+                                    .arg(box(main.item(placed.item)).width())
+                                    .arg(box(main.item(placed.item)).height())));
+        QQuickItem* language = main.item("languageEntry");
+        QCOMPARE(language->y() + language->height(), size.height() - 12.0);
+    }
+
+    void without_animations_a_collapse_is_immediate_data() {
+        QTest::addColumn<bool>("animations");
+        QTest::addColumn<bool>("animated");
+        QTest::newRow("animations off, asked to animate") << false << true;
+        QTest::newRow("animations on, not asked") << true << false;
+    }
+
+    void without_animations_a_collapse_is_immediate() {
+        QFETCH(bool, animations);
+        QFETCH(bool, animated);
+        Loaded main(animations);
+        QVERIFY(main.item("entryLabel"));
+        main.window()->setProperty("sidebarAnimated", animated);
+        main.window()->setProperty("sidebarCollapsed", true);
+        QCOMPARE(main.number("sidebarWidth"), 56.0);
+        QVERIFY(!main.window()->property("sidebarLabelsShown").toBool());
+        for (const char* part : {"entryLabel", "sidebarHeaderMark", "sidebarHeaderTitle", "languageCaption"})
+            QVERIFY2(!main.item(part), part);
+        QVERIFY(main.item("entryIcon"));
+        QCOMPARE(main.number("contentX"), 60.0);
+    }
+
+    // Frame by frame, the labels exist exactly while the collapsing sidebar is wider than 57.
+    void an_animated_collapse_keeps_the_labels_until_57() {
+        Loaded main(true);
+        FrameProbe probe(main);
+        QVERIFY(QObject::connect(main.window(), SIGNAL(sidebarWidthChanged()), &probe, SLOT(sample())));
+        main.window()->setProperty("sidebarAnimated", true);
+        main.window()->setProperty("sidebarCollapsed", true);
+        QCOMPARE(main.number("sidebarWidth"), 256.0);
+        QVERIFY(main.item("entryLabel"));
+        QTRY_COMPARE(main.number("sidebarWidth"), 56.0);
+        QVERIFY(probe.frames.size() > 2);
+        bool between = false;
+        for (const auto& [width, labels] : probe.frames) {
+            QVERIFY2(labels == (width > 57), qPrintable(QString::number(width)));
+            between = between || (width < 256 && width > 57);
+        }
+        QVERIFY(between);
+        QVERIFY(!main.item("entryLabel"));
+    }
+
+    // A shown window hears of its new size from the platform, so each step waits for it.
+    void a_resize_reports_once_per_axis() {
+        Loaded main;
+        QQuickWindow* window = main.window();
+        QSignalSpy resized(window, SIGNAL(resized(double, double)));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(resized.count(), 0);
+        window->setHeight(700);
+        QTRY_COMPARE(resized.count(), 1);
+        QCOMPARE(resized.last(), (QVariantList{1220.0, 700.0}));
+        window->setWidth(1100);
+        QTRY_COMPARE(resized.count(), 2);
+        QCOMPARE(resized.last(), (QVariantList{1100.0, 700.0}));
+        window->resize(1200, 720);
+        QTRY_COMPARE(resized.count(), 4);
+        QCOMPARE(resized.at(2), (QVariantList{1200.0, 720.0}));
+        QCOMPARE(resized.at(3), (QVariantList{1200.0, 720.0}));
+        window->resize(1200, 720);
+        QCoreApplication::processEvents();
+        QCOMPARE(resized.count(), 4);
+    }
+
+    void shows_the_layer_of_the_current_page_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("results");
+        QTest::addColumn<QStringList>("drawn");
+        QTest::newRow("Home") << 0 << false << QStringList{"homeLayer"};
+        QTest::newRow("results") << 0 << true << QStringList{"resultLayer"};
+        QTest::newRow("Startup apps") << 1 << false << QStringList{"startupLayer"};
+        QTest::newRow("Live monitor, results") << 2 << true << QStringList{"monitorLayer"};
+        QTest::newRow("Apps & updates") << 3 << false << QStringList{"appsLayer"};
+        QTest::newRow("Fix-it tools") << 4 << false << QStringList{"fixitLayer"};
+        QTest::newRow("Advanced settings") << 5 << false << QStringList{"advancedLayer"};
+        QTest::newRow("page 6") << 6 << false << QStringList{};
+        QTest::newRow("page 255") << 255 << true << QStringList{};
+    }
+
+    void shows_the_layer_of_the_current_page() {
+        QFETCH(int, page);
+        QFETCH(bool, results);
+        QFETCH(QStringList, drawn);
+        Loaded main;
+        main.globals.windowBridge.writeCurrentPage(quint8(page));
+        main.globals.windowBridge.writeResultsShown(results);
+        QCOMPARE(drawn_layers(main), drawn);
+        for (const QString& layer : kLayers)
+            QCOMPARE(main.item(layer)->opacity(), drawn.contains(layer) ? 1.0 : 0.0);
+    }
+
+    // Both pages are drawn while they cross-fade, the new one over the old; then only the new one.
+    void a_page_switch_cross_fades() {
+        Loaded main(true);
+        main.globals.windowBridge.writeCurrentPage(2);
+        QTRY_COMPARE(drawn_layers(main), QStringList{"monitorLayer"});
+        QTRY_COMPARE(main.item("monitorLayer")->opacity(), 1.0);
+        main.globals.windowBridge.writeCurrentPage(4);
+        QCOMPARE(drawn_layers(main), (QStringList{"monitorLayer", "fixitLayer"}));
+        QVERIFY(main.item("monitorLayer")->opacity() > 0.01);
+        QTRY_COMPARE(drawn_layers(main), QStringList{"fixitLayer"});
+        QTRY_COMPARE(main.item("fixitLayer")->opacity(), 1.0);
+        QCOMPARE(main.item("monitorLayer")->opacity(), 0.0);
+    }
+
+    void without_animations_a_page_switch_is_immediate() {
+        Loaded main;
+        main.globals.windowBridge.writeCurrentPage(2);
+        main.globals.windowBridge.writeCurrentPage(4);
+        QCOMPARE(drawn_layers(main), QStringList{"fixitLayer"});
+        QCOMPARE(main.item("fixitLayer")->opacity(), 1.0);
+    }
+
+    void draws_the_flag_of_the_language_code_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("flag");
+        QTest::newRow("en") << "en"
+                            << "usFlag";
+        QTest::newRow("pt") << "pt"
+                            << "brazilFlag";
+        QTest::newRow("pt_BR") << "pt_BR"
+                               << "brazilFlag";
+        QTest::newRow("pt-BR") << "pt-BR"
+                               << "brazilFlag";
+        QTest::newRow("pt-PT") << "pt-PT"
+                               << "usFlag";
+        QTest::newRow("PT-BR") << "PT-BR"
+                               << "usFlag";
+        QTest::newRow("spaced") << " pt-BR"
+                                << "usFlag";
+        QTest::newRow("empty") << ""
+                               << "usFlag";
+    }
+
+    void draws_the_flag_of_the_language_code() {
+        QFETCH(QString, code);
+        QFETCH(QString, flag);
+        Loaded main;
+        main.globals.windowBridge.writeLanguageCode("pt-BR");
+        main.globals.windowBridge.writeLanguageCode(code);
+        QQuickItem* language = main.item("languageFlag");
+        QCOMPARE(Loaded::find_item(language, flag) != nullptr, true);
+        QList<QQuickItem*> flags;
+        Loaded::collect(language, "usFlag", flags);
+        Loaded::collect(language, "brazilFlag", flags);
+        QCOMPARE(flags.size(), 1);
+    }
+
+    void the_flags_are_drawn_from_shapes() {
+        Loaded main;
+        QList<QQuickItem*> stripes;
+        Loaded::collect(main.item("languageFlag"), "flagStripe", stripes);
+        QCOMPARE(stripes.size(), 7);
+        for (int i = 0; i < 7; ++i) {
+            QCOMPARE(box(stripes[i]), QRectF(0, 2 * i, 20, 2.5));
+            QCOMPARE(stripes[i]->property("color").value<QColor>(),
+                     QColor(i % 2 == 0 ? "#b22234" : "#ffffff"));
+        }
+        QCOMPARE(box(Loaded::find_item(main.item("languageFlag"), "flagCanton")), QRectF(0, 0, 9, 8));
+        main.globals.windowBridge.writeLanguageCode("pt-BR");
+        QQuickItem* rhombus = Loaded::find_item(main.item("languageFlag"), "flagRhombus");
+        QVERIFY(rhombus);
+        QCOMPARE(rhombus->property("commands").toString(), QString("M10 1.68L18.4 7L10 12.32L1.6 7Z"));
+        QCOMPARE(box(Loaded::find_item(rhombus, "pathElement")), QRectF(0, 0, 20, 14));
+        QCOMPARE(box(Loaded::find_item(main.item("languageFlag"), "flagDisc")),
+                 QRectF(6.64, 3.64, 6.72, 6.72));
+        const auto* edge = Loaded::find_item(main.item("languageFlag"), "flagEdge");
+        const QObject* pen = edge->property("border").value<QObject*>();
+        QCOMPARE(pen->property("color").value<QColor>(), QColor::fromRgba(0x28ffffff));
+        QCOMPARE(pen->property("width").toReal(), 1.0);
+        QCOMPARE(edge->property("radius").toReal(), 2.0);
+    }
+
+    // Each stroked layer of the mark sits half its stroke outside the 24 px box.
+    void the_header_mark_frames_its_strokes() {
+        Loaded main;
+        const struct {
+            const char* layer;
+            qreal stroke;
+            const char* commands;
+        } layers[] = {
+            {"markTile", 0,
+             "M9.5 1.5H22.5A8 8 0 0 1 30.5 9.5V22.5A8 8 0 0 1 22.5 30.5H9.5A8 8 0 0 1 1.5 22.5V9.5A8 8 0 0 1 "
+             "9.5 1.5Z"},
+            {"markLeftArc", 2.175,
+             "M8.2 21.6Q7.1264 19.0918 7.6956 16.4229Q8.2647 13.754 10.2686 11.9015Q12.2724 10.0491 14.9777 "
+             "9.6909Q17.6831 9.3328 20.0999 10.6"},
+            {"markRightArc", 2.175,
+             "M20.1 10.6Q23.0208 12.2171 24.0852 15.3819Q25.1497 18.5466 23.7998 21.6005"},
+            {"markNeedle", 1.725, "M16 18.6L20.4 13"},
+        };
+        const QList<qreal> sizes{24, 26.175, 26.175, 25.725};
+        int i = 0;
+        for (const auto& layer : layers) {
+            QQuickItem* path = main.item(layer.layer);
+            QVERIFY2(path, layer.layer);
+            QCOMPARE(path->property("commands").toString(), QString(layer.commands));
+            QCOMPARE(path->property("viewboxWidth").toReal(), 32.0);
+            QQuickItem* element = Loaded::find_item(path, "pathElement");
+            QCOMPARE(box(element), QRectF(-layer.stroke / 2, -layer.stroke / 2, sizes[i], sizes[i]));
+            ++i;
+        }
+        QCOMPARE(box(main.item("markBox")), QRectF(0, 12, 24, 24));
+        QCOMPARE(box(main.item("markHub")), QRectF(10.125, 12.075, 3.75, 3.75));
+        QQuickItem* needle = main.item("markNeedle");
+        needle->setProperty("strokeWidth", 4.0);
+        QCOMPARE(box(Loaded::find_item(needle, "pathElement")), QRectF(-2, -2, 28, 28));
+    }
+
+    void the_vector_icons_are_exact_paths() {
+        Loaded main;
+        QQmlComponent component(&main.engine);
+        component.setData(
+            "import QtQml\nimport Kestrune\nQtObject { function path(key) { return VectorIcons.path(key) } }",
+            QUrl());
+        std::unique_ptr<QObject> table(component.create());
+        QVERIFY2(table, qPrintable(component.errorString()));
+        const struct {
+            const char* key;
+            const char* path;
+        } cases[] = {
+            {"memory",
+             "M2.5 4.5h11a1 1 0 0 1 1 1v4a1 1 0 0 1-1 1h-11a1 1 0 0 1-1-1v-4a1 1 0 0 1 1-1z M4.5 7v1.2 M7 "
+             "7v1.2 M9.5 7v1.2 M12 7v1.2 M3 10.5v2 M6 10.5v2 M10 10.5v2 M13 10.5v2"},
+            {"storage",
+             "M3.8 3h8.4a1.8 1.8 0 0 1 1.8 1.8v6.4a1.8 1.8 0 0 1-1.8 1.8h-8.4a1.8 1.8 0 0 1-1.8-1.8v-6.4a1.8 "
+             "1.8 0 0 1 1.8-1.8z M2 9.2h12 M11.4 11.1h0.01"},
+            {"gpu", "M2.7 4h10.6a1.2 1.2 0 0 1 1.2 1.2v4.6a1.2 1.2 0 0 1-1.2 1.2h-10.6a1.2 1.2 0 0 "
+                    "1-1.2-1.2v-4.6a1.2 1.2 "
+                    "0 0 1 1.2-1.2z M7.3 7.5a1.9 1.9 0 1 1-3.8 0a1.9 1.9 0 1 1 3.8 0z M12.7 7.5a1.9 1.9 0 1 "
+                    "1-3.8 0a1.9 "
+                    "1.9 0 1 1 3.8 0z M3.5 11v2 M6.5 11v2"},
+            {"cpu", "M5 3.5h6a1.5 1.5 0 0 1 1.5 1.5v6a1.5 1.5 0 0 1-1.5 1.5h-6a1.5 1.5 0 0 1-1.5-1.5v-6a1.5 "
+                    "1.5 0 0 1 "
+                    "1.5-1.5z M6.8 6.2h2.4a0.6 0.6 0 0 1 0.6 0.6v2.4a0.6 0.6 0 0 1-0.6 0.6h-2.4a0.6 0.6 0 0 "
+                    "1-0.6-0.6v-2.4a0.6 "
+                    "0.6 0 0 1 0.6-0.6z M6 1.2v2.3 M10 1.2v2.3 M6 12.5v2.3 M10 12.5v2.3 M1.2 6h2.3 M1.2 "
+                    "10h2.3 M12.5 "
+                    "6h2.3 M12.5 10h2.3"},
+            {"thermo",
+             "M8 2.2C7.1 2.2 6.4 2.9 6.4 3.8L6.4 8.8A2.7 2.7 0 1 0 9.6 8.8L9.6 3.8C9.6 2.9 8.9 2.2 8 2.2z M8 "
+             "6.2v4.4"},
+            {"pulse", "M2 8h2.5l1.5-4 3 8 1.5-4h3.5"},
+            {"Memory", ""},
+            {" memory", ""},
+            {"", ""},
+            {"toString", ""},
+        };
+        for (const auto& icon : cases) {
+            QVariant path;
+            QVERIFY(QMetaObject::invokeMethod(table.get(), "path", Q_RETURN_ARG(QVariant, path),
+                                              Q_ARG(QVariant, QString(icon.key))));
+            QVERIFY2(path.toString() == QString(icon.path), icon.key);
+        }
+    }
+
+    // A glyph given only its code point is 16 px in the secondary text colour, centred, in the icon
+    // family chosen at start, even when that is chosen after the glyph exists.
+    void icon_glyphs_follow_the_icon_family() {
+        Loaded main;
+        QQuickItem* glyph = main.item("entryIcon");
+        QCOMPARE(glyph->property("font").value<QFont>().pixelSize(), 16);
+        QCOMPARE(glyph->property("color").value<QColor>(), QColor("#c8e7fa"));
+        QCOMPARE(Loaded::find_item(main.item("navEntry1"), "entryIcon")->property("color").value<QColor>(),
+                 QColor("#bdc8d5"));
+        QCOMPARE(glyph->property("horizontalAlignment").toInt(), int(Qt::AlignHCenter));
+        QCOMPARE(glyph->property("verticalAlignment").toInt(), int(Qt::AlignVCenter));
+        QCOMPARE(glyph->property("text").toString(), QString(QChar(0xE80F)));
+        main.globals.typography.writeIconFamily("Segoe MDL2 Assets");
+        QCOMPARE(glyph->property("font").value<QFont>().family(), QString("Segoe MDL2 Assets"));
+        QCOMPARE(main.item("toggleGlyph")->property("font").value<QFont>().family(),
+                 QString("Segoe MDL2 Assets"));
+    }
+
+    // A click toggles without a ring; Space on the focused button toggles too; focus from code shows the
+    // round ring.
+    void the_toggle_button_toggles_and_rings_only_for_the_keyboard() {
+        Loaded main;
+        QQuickWindow* window = main.window();
+        QSignalSpy toggled(window, SIGNAL(toggleSidebar()));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(32, 36));
+        QCOMPARE(toggled.count(), 1);
+        QVERIFY(main.item("toggleFocus")->hasActiveFocus());
+        QVERIFY(!main.item("roundFocusRing"));
+        QTest::keyClick(window, Qt::Key_Space);
+        QCOMPARE(toggled.count(), 2);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QCOMPARE(toggled.count(), 2);
+        main.item("toggleFocus")->setFocus(false);
+        main.item("toggleFocus")->forceActiveFocus(Qt::TabFocusReason);
+        QQuickItem* ring = main.item("roundFocusRing");
+        QVERIFY(ring);
+        QCOMPARE(box(ring), QRectF(-5, -5, 50, 50));
+        QCOMPARE(ring->property("radius").toReal(), 25.0);
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(main.item("sidebarToggle"));
+        QCOMPARE(button->role(), QAccessible::Button);
+        QCOMPARE(button->text(QAccessible::Name), QString("Collapse navigation"));
+        window->setProperty("sidebarCollapsed", true);
+        QCOMPARE(button->text(QAccessible::Name), QString("Expand navigation"));
+        main.globals.windowBridge.writeModalOpen(true);
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(28, 36));
+        QCOMPARE(toggled.count(), 2);
+    }
+
+    // The window as a user sees it, in both languages, wide at the start size and compact at the
+    // smallest, written to the build's screenshot folder to be looked at (never compared).
+    void writes_its_screenshots_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        for (const QString language : {"en", "pt-BR"}) {
+            QTest::newRow(qPrintable(language + " start")) << language << QSize(1220, 740);
+            QTest::newRow(qPrintable(language + " compact")) << language << QSize(1000, 640);
+        }
+    }
+
+    void writes_its_screenshots() {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        Loaded main;
+        if (language == "pt-BR") {
+            QVERIFY(main.speak_portuguese());
+            main.globals.windowBridge.writeLanguageCode(language);
+        }
+        QQuickWindow* window = main.window();
+        // The language entry's texts, as the shell writes them.
+        window->setProperty("languageName", language == "pt-BR" ? "Português (Brasil)" : "English");
+        window->setProperty("languageLabel",
+                            language == "pt-BR" ? "Idioma: Português (Brasil)" : "Language: English");
+        window->resize(size);
+        // What the shell does below 1080 wide: the compact insets and the narrow sidebar.
+        const bool compact = size.width() < 1080;
+        main.globals.windowBridge.writeCompactLayout(compact);
+        window->setProperty("sidebarCollapsed", compact);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QImage shot = window->grabWindow();
+        QCOMPARE(shot.size(), size);
+        QVERIFY(QDir().mkpath(KES_SCREENSHOT_DIR));
+        const QString file = QString("%1/main-window-%2-%3x%4.png")
+                                 .arg(KES_SCREENSHOT_DIR, language)
+                                 .arg(size.width())
+                                 .arg(size.height());
+        QVERIFY2(shot.save(file), qPrintable(file));
+    }
+};
+
+int run_main_window_tests(int argc, char** argv) {
+    MainWindowTest suite;
+    return QTest::qExec(&suite, argc, argv);
+}
+
+#include "main_window_test.moc"
