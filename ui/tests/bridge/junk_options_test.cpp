@@ -99,6 +99,7 @@ private slots:
         QCOMPARE(options.saved_entries(), QStringList({"language=\"en\"", "clean_dev_caches=true"}));
         QCOMPARE(options.lines(), QStringList({"INFO Cleaning programming caches turned on"}));
         QTRY_COMPARE(options.junk->measured.load(), 1);
+        QTRY_VERIFY(options.home->snapshot().running.empty());
 
         options.bridge().setCleanDevCaches(false);
         QCOMPARE(options.saved_entries(), QStringList({"language=\"en\"", "clean_dev_caches=false"}));
@@ -118,6 +119,8 @@ private slots:
         // A folder with a file in it at the temporary name: it can be neither removed nor written.
         options.write(QString(ShellWorld::kDataDir) + "\\ui.json.tmp", "keep", "x");
         const JsonObject before = options.shell->settings;
+        // The switch writes its property itself before it tells the bridge.
+        options.bridge().writeCleanDevCaches(true);
         options.bridge().setCleanDevCaches(true);
         QVERIFY(!options.bridge().cleanDevCaches());
         QVERIFY(options.shell->settings == before);
