@@ -110,7 +110,7 @@ public:
 };
 
 kes::Result<void, std::string> refuse(std::size_t, std::function<void()>) {
-    return kes::Result<void, std::string>(kes::Err(std::string("no threads left")));
+    return kes::fail(std::string("no threads left"));
 }
 
 std::vector<TweakRowState> catalogue_rows(bool has_battery = false) {

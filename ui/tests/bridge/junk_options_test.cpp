@@ -39,7 +39,7 @@ public:
 
 private:
     template <class T> static kes::Result<T, std::string> fail() {
-        return kes::Result<T, std::string>(kes::Err(std::string("not here")));
+        return kes::fail(std::string("not here"));
     }
 };
 
