@@ -44,13 +44,19 @@ JsonObject load(FileSystem& fs, std::string_view data_dir) {
     return std::move(*value->as_object());
 }
 
-void save(const JsonObject& entries, FileSystem& fs, std::string_view data_dir) {
+Result<void> try_save(const JsonObject& entries, FileSystem& fs, std::string_view data_dir) {
     const std::string path = system::paths::join(data_dir, kFile);
     const std::string temp = path + ".tmp";
     // Never reuse what is at the temporary name: a planted file may be another file's second name.
     (void)fs.remove(temp);
-    if (!fs.write(temp, crlf(pyjson::dumps(JsonValue(entries), pyjson::SETTINGS_OPTIONS)))) return;
-    (void)fs.replace(temp, path);
+    if (auto written = fs.write(temp, crlf(pyjson::dumps(JsonValue(entries), pyjson::SETTINGS_OPTIONS)));
+        !written)
+        return written;
+    return fs.replace(temp, path);
+}
+
+void save(const JsonObject& entries, FileSystem& fs, std::string_view data_dir) {
+    (void)try_save(entries, fs, data_dir);
 }
 
 Language language(const JsonObject& entries) {

@@ -6,13 +6,16 @@
 #include <string_view>
 
 #include "pyjson.h"
+#include "result.h"
 #include "services.h"
 
 namespace kes::settings {
 
 // The file's entries; empty on any failure (missing, unreadable, not UTF-8, damaged, not an object).
 pyjson::JsonObject load(FileSystem& fs, std::string_view data_dir);
-// Writes the entries through "ui.json.tmp"; a failure is dropped.
+// Writes the entries through "ui.json.tmp"; the error is the failed write or move.
+Result<void> try_save(const pyjson::JsonObject& entries, FileSystem& fs, std::string_view data_dir);
+// The same, with a failure dropped.
 void save(const pyjson::JsonObject& entries, FileSystem& fs, std::string_view data_dir);
 
 enum class Language { English = 0, Portuguese = 1, Unset = 2 };

@@ -49,6 +49,15 @@ TEST_F(SettingsFile, SavingLeavesAFileHardLinkedAtTheTemporaryNameAlone) {
     EXPECT_FALSE(fs.exists(folder.file("ui.json.tmp")));
 }
 
+// A folder that can't be cleared at the temporary name fails the save and leaves the file as it was.
+TEST_F(SettingsFile, ASaveThatCannotBeWrittenReportsItsFailure) {
+    put("{}");
+    ASSERT_TRUE(fs.create_dir_all(folder.file("ui.json.tmp")).ok());
+    ASSERT_TRUE(fs.write(folder.file("ui.json.tmp\\keep"), "x").ok());
+    EXPECT_FALSE(try_save(parse(R"({"clean_dev_caches": true})"), fs, folder.path()).ok());
+    EXPECT_EQ(file_text(), "{}");
+}
+
 TEST_F(SettingsFile, KeepsUnknownKeysInPlaceAndDropsTheByteOrderMark) {
     put("\xEF\xBB\xBF{\r\n \"language\": \"en\",\r\n \"x\": [1, 2],\r\n \"sidebar\": \"wide\"\r\n}");
     JsonObject entries = load(fs, folder.path());

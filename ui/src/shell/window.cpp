@@ -12,6 +12,8 @@
 #include <fmt/format.h>
 
 #include "tray/auto_release.h"
+#include "bridge/advanced.h"
+#include "bridge/junk_options.h"
 #include "optimize/automem.h"
 #include "diagnostics.h"
 #include "globals/shared_globals.h"
@@ -184,6 +186,16 @@ void set_up_automatic_release(const std::shared_ptr<shell::Shell>& shell,
 }
 
 // The page callbacks the shell itself answers.
+// The Advanced settings page over the tweak catalogue of this Windows build, and the junk option. The
+// Home data coordinator is not made yet, so the option's change measures nothing.
+void install_advanced_bridges(const std::shared_ptr<shell::Shell>& shell) {
+    tweaks::TweakCatalogue catalogue = tweaks::catalogue(kes::platform::windows_build());
+    auto rows = bridge::advanced::build_rows(catalogue, shell->ctx.machine->has_battery());
+    bridge::advanced::install(
+        shell, kes::bridge::advanced::make_advanced_provider(shell->ctx, std::move(catalogue)), std::move(rows));
+    bridge::junk_options::install(shell, nullptr);
+}
+
 void install_shell_callbacks(const std::shared_ptr<shell::Shell>& shell) {
     globals::SharedGlobals& shared = *shell->window.globals;
     shared.homeBridge.installRunOptimization([shell] {
@@ -321,7 +333,6 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
             return kes::platform::attributes_no_follow(p).has_value();
         })));
     shared.textTools.installSplitChars(split_code_points);
-    shared.junkOptionsBridge.writeCleanDevCaches(settings::flag(entries, "clean_dev_caches"));
 
     language::apply_language(*shell_record, start_language(settings::language(entries),
                                                             kes::ui::platform::user_ui_language(*ctx.registry)));
@@ -341,6 +352,7 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
     const auto show_channel = kes::ui::platform::listen_for_show_requests(
         instance::kWindowClass, [target = QPointer<QQuickWindow>(window)] { show_at_request(target); });
 
+    install_advanced_bridges(shell_record);
     not_built_yet("the page bridges");
 
     set_up_automatic_release(shell_record, services);

@@ -16,3 +16,5 @@ int run_diagnostics_tests(int argc, char** argv);
 int run_privacy_notice_tests(int argc, char** argv);
 int run_auto_release_tests(int argc, char** argv);
 int run_sidebar_tests(int argc, char** argv);
+int run_advanced_tests(int argc, char** argv);
+int run_junk_options_tests(int argc, char** argv);

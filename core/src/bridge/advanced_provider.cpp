@@ -1,0 +1,60 @@
+#include "bridge/advanced_provider.h"
+
+#include <optional>
+#include <utility>
+
+#include "optimize/power_settings.h"
+#include "undo/history.h"
+
+namespace kes::bridge::advanced {
+
+namespace {
+
+constexpr std::string_view kSource = "advanced";
+
+ToggleResult turn_on(Ctx& ctx, const tweaks::TweakState& tweak) {
+    // The two power items have no entry of their own.
+    if (!tweak.entry) {
+        const auto applied = tweak.id == tweaks::kPowerAc ? optimizer::apply_power_ac(ctx, kSource)
+                                                          : optimizer::apply_power_plan(ctx, kSource);
+        if (!applied) return applied.error();
+        return *applied;
+    }
+    const auto applied = tweaks::apply::apply_tweak(ctx, *tweak.entry, kSource);
+    if (!applied) return applied.error();
+    return applied->outcome;
+}
+
+ToggleResult turn_off(Ctx& ctx, const tweaks::TweakState& tweak) {
+    auto entries = history::pending_entries(*ctx.history, tweak.id, std::nullopt);
+    return optimizer::undo_entries(ctx, std::move(entries), nullptr);
+}
+
+class CoreAdvancedProvider final : public AdvancedProvider {
+public:
+    CoreAdvancedProvider(Ctx ctx, tweaks::TweakCatalogue catalogue)
+        : ctx_(std::move(ctx)), catalogue_(std::move(catalogue)) {}
+
+    Result<std::vector<optimizer::TweakStatus>, std::string>
+    read_states(const std::vector<tweaks::TweakState>& tweaks) override {
+        Ctx ctx = ctx_;
+        return optimizer::tweak_states(ctx, catalogue_.gpu_probe, tweaks);
+    }
+
+    Result<ToggleResult, std::string> apply_tweak(const tweaks::TweakState& tweak, bool on) override {
+        Ctx ctx = ctx_;
+        return on ? turn_on(ctx, tweak) : turn_off(ctx, tweak);
+    }
+
+private:
+    const Ctx ctx_;
+    const tweaks::TweakCatalogue catalogue_;
+};
+
+} // namespace
+
+std::shared_ptr<AdvancedProvider> make_advanced_provider(Ctx ctx, tweaks::TweakCatalogue catalogue) {
+    return std::make_shared<CoreAdvancedProvider>(std::move(ctx), std::move(catalogue));
+}
+
+} // namespace kes::bridge::advanced
