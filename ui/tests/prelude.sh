@@ -7,7 +7,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/test_prelude.sh"
 simulated_pc() {
     export KESTRUNE_SIM_ROOT=$work/sim XDG_RUNTIME_DIR=$work/run
     unset LOCALAPPDATA USERPROFILE
-    mkdir -p "$XDG_RUNTIME_DIR"
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR"
     data_dir=$("$(dirname "$1")/kes-driver" log INFO "$2" | tr -d '\r')
     app_log=$(host "$data_dir")/app.log
 }

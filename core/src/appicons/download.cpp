@@ -6,10 +6,12 @@
 
 #include "appicons/image.h"
 #include "appicons/resize.h"
+#include "base/applog.h"
 #include "platform/files.h"
 #include "platform/no_follow.h"
 #include "base/unicode.h"
 #include "base/utf.h"
+#include "system/paths.h"
 
 namespace kes::appicons {
 
@@ -105,15 +107,11 @@ std::string cache_path(const IconFetchContext& context, std::string_view key) {
 }
 
 std::optional<RgbaIcon> read_cached(const std::string& path, double& age, const IconFetchContext& context) {
-    const auto item = platform::open_no_follow(path, false);
-    // Only a plain file of our own counts: a folder or a link put there is no cached icon.
-    if (!item || item->facts.attributes & (platform::kAttributeDirectory | platform::kAttributeReparsePoint))
-        return std::nullopt;
-    if (item->facts.size > kMaxIconBytes) return std::nullopt; // could never decode
-    age = context.clock->wall_now() - item->facts.last_write;
-    const auto bytes = platform::read_file(path);
-    if (!bytes) return std::nullopt;
-    return decode_icon(std::string_view(*bytes).substr(0, kMaxIconBytes + 1));
+    // Read through the handle that was checked: a folder or a link put there is no cached icon.
+    const auto cached = platform::read_plain_file(path, kMaxIconBytes + 1);
+    if (!cached || cached->size > kMaxIconBytes) return std::nullopt; // too long to ever decode
+    age = context.clock->wall_now() - cached->last_write;
+    return decode_icon(cached->bytes);
 }
 
 Result<void> write_temp(const std::string& temp, std::string_view png) {
@@ -123,8 +121,15 @@ Result<void> write_temp(const std::string& temp, std::string_view png) {
     return file->write_all(png);
 }
 
+// Elevated, the data folder and the cache folder are each refused when they are a link and held from
+// before the cache folder is made until the move, so nothing is written outside the data folder.
 void write_cache(const IconFetchContext& context, const std::string& path, const RgbaIcon& icon) {
-    if (!platform::create_dir_all(context.folder)) return;
+    const std::string data_folder = system::paths::split_parent_name(context.folder).parent;
+    if (!data_folder.empty() && !platform::create_dir_all(data_folder)) return;
+    const auto data_pin = applog::hold_folder_not_link(data_folder);
+    if (!data_pin || !platform::create_dir_all(context.folder)) return;
+    const auto folder_pin = applog::hold_folder_not_link(context.folder);
+    if (!folder_pin) return;
     const auto png = encode_png(icon);
     if (!png) return;
     const std::string temp = path + ".tmp";

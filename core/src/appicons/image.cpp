@@ -1,6 +1,5 @@
 #include "appicons/image.h"
 
-#include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
@@ -8,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/webp.h"
+#include "platform/images.h"
 
 namespace kes::appicons {
 
@@ -30,35 +29,6 @@ std::uint32_t read_u32(std::string_view bytes, std::size_t at) {
 bool fits(const ImageSize& size) {
     return size.width >= 1 && size.height >= 1 && size.width <= kMaxDecodeSide &&
            size.height <= kMaxDecodeSide;
-}
-
-std::optional<ImageSize> stb_size(std::string_view bytes) {
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
-                               &width, &height, &channels))
-        return std::nullopt;
-    return ImageSize{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
-}
-
-std::optional<RgbaIcon> stb_decode(std::string_view bytes) {
-    const auto size = stb_size(bytes);
-    if (!size || !fits(*size)) return std::nullopt;
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    const std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-        stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
-                              &width, &height, &channels, 4),
-        stbi_image_free);
-    if (!pixels) return std::nullopt;
-    RgbaIcon icon;
-    icon.width = static_cast<std::uint32_t>(width);
-    icon.height = static_cast<std::uint32_t>(height);
-    icon.pixels.assign(reinterpret_cast<const char*>(pixels.get()),
-                       std::size_t{icon.width} * icon.height * 4);
-    return icon;
 }
 
 // One image of an icon file: its bytes and the size its own header gives.
@@ -87,7 +57,8 @@ std::vector<IcoImage> ico_images(std::string_view bytes) {
         const std::uint64_t offset = read_u32(bytes, entry + 12);
         if (offset + length > bytes.size()) continue;
         const std::string_view data = bytes.substr(offset, length);
-        const auto size = data.starts_with(kPngSignature) ? stb_size(data) : dib_size(data);
+        const auto size = data.starts_with(kPngSignature) ? platform::picture_size(ImageFormat::Png, data)
+                                                          : dib_size(data);
         if (size && fits(*size)) images.push_back({data, *size});
     }
     return images;
@@ -161,7 +132,7 @@ std::optional<RgbaIcon> decode_dib(std::string_view data, ImageSize size) {
 }
 
 std::optional<RgbaIcon> decode_ico_image(const IcoImage& image) {
-    if (image.data.starts_with(kPngSignature)) return stb_decode(image.data);
+    if (image.data.starts_with(kPngSignature)) return platform::decode_picture(ImageFormat::Png, image.data);
     return decode_dib(image.data, image.size);
 }
 
@@ -192,10 +163,8 @@ std::optional<ImageSize> image_size(std::string_view bytes) {
         if (!image) return std::nullopt;
         return image->size;
     }
-    case ImageFormat::WebP:
-        return platform::webp_size(bytes);
     default:
-        return stb_size(bytes);
+        return platform::picture_size(*format, bytes);
     }
 }
 
@@ -205,7 +174,7 @@ std::optional<RgbaIcon> decode_image(std::string_view bytes) {
     if (*format == ImageFormat::Ico) return decode_ico(bytes, kMaxDecodeSide);
     const auto size = image_size(bytes);
     if (!size || !fits(*size)) return std::nullopt;
-    auto icon = *format == ImageFormat::WebP ? platform::decode_webp(bytes) : stb_decode(bytes);
+    auto icon = platform::decode_picture(*format, bytes);
     if (!icon || icon->width != size->width || icon->height != size->height) return std::nullopt;
     return icon;
 }

@@ -104,6 +104,15 @@ Result<void> remove_file(std::string_view path);
 Result<void> rename_file(std::string_view from, std::string_view to);
 // The whole file's bytes.
 Result<std::string> read_file(std::string_view path);
+
+struct PlainFile {
+    std::string bytes;     // at most the bytes asked for
+    std::uint64_t size = 0; // the whole file's
+    double last_write = 0;  // seconds since 1970
+};
+// A plain file's first max_bytes bytes, its size and last-write time, all through one handle opened on
+// the path itself: a link is refused, not followed, and so is anything but a file.
+Result<PlainFile> read_plain_file(std::string_view path, std::size_t max_bytes);
 // True when the path opens, without following a link, as a folder that is no reparse point and whose
 // final path is the path's own long form: a junction, a link or a redirected drive on the way fails.
 bool is_same_place_dir(std::string_view path);

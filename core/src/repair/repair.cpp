@@ -161,6 +161,8 @@ Result<RepairOutcome, std::string> clear_icons(RepairActions& actions, const Pro
     std::uint64_t failed = 0;
     if (files) {
         for (const std::string& file : *files) {
+            // A link put in the cache's place is not ours to delete, nor a file in use: it is passed over.
+            if (!actions.is_plain_file(file)) continue;
             if (remove_with_retries(actions, file)) {
                 ++removed;
             } else {

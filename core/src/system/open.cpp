@@ -44,8 +44,9 @@ bool is_allowed_link(std::string_view target) {
 }
 
 bool is_drive_folder(std::string_view target) {
-    // Network and device paths begin with a separator and never count, even when reachable.
-    if (target.empty() || is_separator(target[0])) return false;
+    // Network and device paths begin with a separator and never count, even when reachable. Explorer
+    // splits its argument at commas into switches ("/select,…"), and a path can't be encoded.
+    if (target.empty() || is_separator(target[0]) || target.find(',') != std::string_view::npos) return false;
     const paths::PathParts parts = paths::components(target);
     return parts.prefix.size() == 2 && !parts.root.empty() && paths::is_dir(target);
 }
@@ -53,6 +54,16 @@ bool is_drive_folder(std::string_view target) {
 bool is_allowed(std::string_view target) {
     if (has_unsafe_character(target)) return false;
     return is_allowed_link(target) || is_drive_folder(target);
+}
+
+// Explorer splits its argument at commas into switches; in a link a comma means the same written
+// "%2C".
+std::string explorer_argument(std::string_view target) {
+    if (!is_allowed_link(target)) return std::string(target);
+    std::string argument;
+    for (char c : target)
+        argument += c == ',' ? std::string("%2C") : std::string(1, c);
+    return argument;
 }
 
 } // namespace
@@ -72,7 +83,7 @@ void open_target(const proc::StartFn& start, std::string_view target) {
         return;
     }
     proc::Cmd cmd(paths::join(paths::windows_dir(), "explorer.exe"));
-    cmd.arg(std::string(trimmed));
+    cmd.arg(explorer_argument(trimmed));
     const auto started = proc::launch_detached(start, cmd);
     if (!started) logging::warn(kTarget, "Couldn't open {}: {}", excerpt, started.error().text);
 }

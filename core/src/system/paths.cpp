@@ -100,12 +100,16 @@ std::string data_dir(std::optional<std::string_view> local_app_data,
 }
 
 std::string process_data_dir(bool elevated) {
+    return process_data_dir(elevated, env_var, known_folder_text);
+}
+
+std::string process_data_dir(bool elevated, const EnvVar& env, const KnownFolderText& known_folder) {
     if (elevated) {
-        if (const auto local = known_folder(kLocalAppDataFolderId); local && !local->empty())
-            return join(*local, kDataFolderName);
+        if (const std::string local = known_folder(kLocalAppDataFolderId); !local.empty())
+            return join(local, kDataFolderName);
     }
-    const auto local = env_var("LOCALAPPDATA");
-    const auto profile = env_var("USERPROFILE");
+    const auto local = env("LOCALAPPDATA");
+    const auto profile = env("USERPROFILE");
     return data_dir(local ? std::optional<std::string_view>(*local) : std::nullopt,
                     profile ? std::optional<std::string_view>(*profile) : std::nullopt);
 }

@@ -57,6 +57,9 @@ inline constexpr std::string_view kProgramFilesFolderId = "{905E63B6-C1BF-494E-B
 // (LOCALAPPDATA, USERPROFILE) stays the unelevated user's to point anywhere. Otherwise, or when the
 // known folder cannot be had, data_dir over the environment.
 std::string process_data_dir(bool elevated);
+// The same over the given environment and known-folder lookup (known_folder_text's contract).
+using KnownFolderText = std::function<std::string(std::string_view id)>;
+std::string process_data_dir(bool elevated, const EnvVar& env, const KnownFolderText& known_folder);
 
 // name inside folder: one '\' between, unless folder is empty, ends in a separator or is a bare drive.
 std::string join(std::string_view folder, std::string_view name);

@@ -13,6 +13,15 @@
 #include "support/image_fixtures.h"
 #include "support/temp_folder.h"
 
+#ifndef _WIN32
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/linux/sim_pc.h"
+#include "platform/linux/sim_state.h"
+#include "platform/process.h"
+#endif
+
 namespace kes::appicons {
 namespace {
 
@@ -253,6 +262,46 @@ TEST_F(IconDownload, FetchWritesTheCacheThroughATemporaryFile) {
     ASSERT_EQ(fetch->requests.size(), 1u);
     EXPECT_EQ(fetch->requests[0].url, icon_url_for(kKey));
 }
+
+#ifndef _WIN32
+// A fetch on a fresh simulated PC whose data folder or cache folder is a link to a folder outside;
+// exits 0 when the outside folder ends as expected: empty when elevated, holding the icon when not
+// (the user's own link). The elevation is read once a process, so each run is a process of its own.
+[[noreturn]] void fetch_through_a_link(bool elevated, bool link_data_folder) {
+    namespace fs = std::filesystem;
+    const testing::TempFolder root;
+    if (!platform::sim::change_state([&](pyjson::JsonObject& state) {
+            platform::sim::section(state, "machine").set_bool("is_admin", elevated);
+            return true;
+        }) ||
+        platform::is_user_an_admin_cached() != elevated)
+        std::exit(2);
+    const std::string data = root.file("Kestrune");
+    const fs::path outside = *platform::sim::to_host(root.file("outside"));
+    fs::create_directories(outside);
+    if (link_data_folder) {
+        fs::create_directory_symlink(outside, *platform::sim::to_host(data));
+    } else {
+        fs::create_directories(*platform::sim::to_host(data));
+        fs::create_directory_symlink(outside, *platform::sim::to_host(data + "\\icons"));
+    }
+    const auto clock = std::make_shared<SteppingClock>();
+    const auto fetch = std::make_shared<ScriptedFetch>(clock);
+    fetch->script = {icon_response(png_of(16, '\x40'))};
+    const bool got = fetch_icon(IconFetchContext{data + "\\icons", clock, fetch}, kKey).has_value();
+    std::exit(got && fs::is_empty(outside) == elevated ? 0 : 1);
+}
+
+TEST(IconCacheLinks, ElevatedNothingIsWrittenThroughALinkedDataOrCacheFolder) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool elevated : {true, false}) {
+        for (const bool link_data_folder : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "elevated " << elevated << ", linked data folder " << link_data_folder);
+            EXPECT_EXIT(fetch_through_a_link(elevated, link_data_folder), ::testing::ExitedWithCode(0), "");
+        }
+    }
+}
+#endif
 
 TEST_F(IconDownload, CacheAgeDecidesWhetherToDownload) {
     put_cache(png_of(16, '\x10'));

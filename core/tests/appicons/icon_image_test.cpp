@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "appicons/download.h"
 #include "appicons/extract.h"
 #include "appicons/image.h"
 #include "appicons/resize.h"
-#include "platform/webp.h"
+#include "platform/images.h"
 #include "support/image_fixtures.h"
 
 namespace kes::appicons {
@@ -72,7 +73,7 @@ TEST(IconImage, EachFormatDecodesFromAFileMadeByATool) {
 #ifdef _WIN32
         // WebP goes through the Windows Imaging Component, which has no WebP decoder under Wine 8 nor on
         // a Windows without the WebP image extension; WicDecodesThroughTheSameCalls covers that road.
-        if (c.format == ImageFormat::WebP && !platform::webp_size(bytes)) continue;
+        if (c.format == ImageFormat::WebP && !platform::picture_size(ImageFormat::WebP, bytes)) continue;
 #endif
         EXPECT_EQ(sniff_format(bytes), c.format);
         EXPECT_EQ(image_size(bytes), (ImageSize{c.width, c.height}));
@@ -151,6 +152,94 @@ TEST(IconImage, DamagedOrForeignBytesGiveNothing) {
     for (const std::string& bytes : cases) {
         EXPECT_FALSE(decode_image(bytes).has_value()) << bytes.size();
         EXPECT_FALSE(decode_icon(bytes).has_value()) << bytes.size();
+    }
+}
+
+// Builders of small crafted files: big-endian numbers, JPEG segments, PNG chunks.
+std::string be16(std::uint32_t v) {
+    return {static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+std::string be32(std::uint32_t v) {
+    return be16(v >> 16) + be16(v & 0xFFFF);
+}
+
+std::string jpeg_segment(char marker, const std::string& body) {
+    return std::string("\xFF") + marker + be16(static_cast<std::uint32_t>(body.size() + 2)) + body;
+}
+
+// A Huffman table: the count of codes of each length 1 to 16, then their symbols.
+std::string huffman(char table, const std::vector<int>& counts, const std::string& symbols) {
+    std::string body(1, table);
+    for (int length = 0; length < 16; ++length)
+        body += static_cast<char>(length < static_cast<int>(counts.size()) ? counts[length] : 0);
+    return jpeg_segment('\xC4', body + symbols);
+}
+
+// An 8 x 8 grey baseline JPEG of one block with the given DC table; its AC table has the one code "0",
+// the end of the block.
+std::string jpeg_8x8(const std::string& dc_table, const std::string& scan) {
+    return std::string("\xFF\xD8", 2) + jpeg_segment('\xDB', std::string(1, '\0') + std::string(64, '\1')) +
+           jpeg_segment('\xC0', std::string("\x08", 1) + be16(8) + be16(8) + std::string("\x01\x01\x11\x00", 4)) +
+           dc_table + huffman('\x10', {1}, std::string(1, '\0')) +
+           jpeg_segment('\xDA', std::string("\x01\x01\x00\x00\x3F\x00", 6)) + scan + "\xFF\xD9";
+}
+
+std::uint32_t crc32(std::string_view bytes) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+std::string png_chunk(std::string_view type, const std::string& data, std::uint32_t length) {
+    const std::string typed = std::string(type) + data;
+    return be32(length) + typed + be32(crc32(typed));
+}
+
+TEST(IconImage, HostileFilesAreRefused) {
+    // The DC code "0" (no difference) and the AC code "0" (end of block), padded with ones.
+    const std::string one_block("\x3F", 1);
+    const std::string dc_one_code = huffman('\x00', {1}, std::string(1, '\0'));
+    const std::string ihdr = png_chunk("IHDR", be32(8) + be32(8) + std::string("\x08\x06\0\0\0", 5), 13);
+    const std::string png_head = std::string("\x89PNG\r\n\x1a\n", 8) + ihdr;
+    const std::string gif_head = std::string("GIF89a", 6) + std::string("\x10\0\x10\0\x80\0\0", 7) +
+                                 std::string(6, '\0') + // a global table of two colours
+                                 std::string("\x2C\0\0\0\0", 5);
+
+    // The builders make a picture that decodes; each case below breaks one thing in it.
+    const auto sound = decode_image(jpeg_8x8(dc_one_code, one_block));
+    ASSERT_TRUE(sound.has_value());
+    EXPECT_EQ(pixel(*sound, 4, 4), (Rgba{128, 128, 128, 255}));
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a JPEG table of more than 256 codes",
+         jpeg_8x8(huffman('\x00', std::vector<int>(16, 17), std::string(272, '\0')), one_block)},
+        {"a JPEG table of more codes than its lengths can hold (a symbol index below the table)",
+         jpeg_8x8(huffman('\x00', {3}, std::string(3, '\0')), one_block)},
+        {"a JPEG scan whose code is in no table", jpeg_8x8(dc_one_code, std::string("\xFF\x00", 2))},
+        {"a JPEG whose scan holds no data", jpeg_8x8(dc_one_code, "")},
+        {"a PNG whose IDAT declares about 2 GiB",
+         png_head + be32(0x7FFFFFF0) + "IDAT" + std::string("\x78\x9C", 2) + std::string(64, '\0')},
+        {"a PNG of 100,000 x 1 pixels",
+         std::string("\x89PNG\r\n\x1a\n", 8) +
+             png_chunk("IHDR", be32(100'000) + be32(1) + std::string("\x08\x06\0\0\0", 5), 13)},
+        {"a GIF frame of 65,535 x 65,535 pixels on a 16 x 16 screen",
+         gif_head + std::string("\xFF\xFF\xFF\xFF\0\x02", 6) + std::string("\x02\x44\x01\0;", 5)},
+        {"a bitmap whose pixels lie past its end",
+         std::string("BM", 2) + std::string(8, '\0') + std::string("\x00\x10\x00\x00", 4) +
+             std::string("\x28\0\0\0\x08\0\0\0\x08\0\0\0\x01\0\x18\0", 16) + std::string(24, '\0')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(decode_image(c.bytes).has_value());
+        EXPECT_FALSE(decode_icon(c.bytes).has_value());
     }
 }
 
@@ -274,14 +363,13 @@ TEST(IconExtract, SizeAndIndexLimits) {
 }
 
 #ifdef _WIN32
-TEST(IconImage, WicDecodesThroughTheSameCalls) {
-    // The WebP road's calls are those of any WIC decoder: a PNG taken that way must match stb's reading.
+TEST(IconImage, WicTakesOnlyTheFormatItIsAskedFor) {
+    // Each format has its own WIC decoder: a PNG is no JPEG, even though WIC could read it.
     const std::string png = image_fixture("disc48.png");
-    EXPECT_EQ(platform::webp_size(png), (ImageSize{48, 48}));
-    const auto through_wic = platform::decode_webp(png);
-    ASSERT_TRUE(through_wic.has_value());
-    EXPECT_EQ(*through_wic, *decode_image(png));
-    EXPECT_FALSE(platform::decode_webp("not a picture").has_value());
+    EXPECT_EQ(platform::picture_size(ImageFormat::Png, png), (ImageSize{48, 48}));
+    EXPECT_FALSE(platform::picture_size(ImageFormat::Jpeg, png).has_value());
+    EXPECT_FALSE(platform::decode_picture(ImageFormat::Jpeg, png).has_value());
+    EXPECT_FALSE(platform::decode_picture(ImageFormat::Png, "not a picture").has_value());
 }
 
 TEST(IconExtract, AWineProgramsIconHasWidthTimesHeightTimesFourBytes) {

@@ -212,6 +212,22 @@ TEST(RunTool, IconsOutcomes) {
     }
 }
 
+// A link named like a cache file is neither deleted nor counted as a file in use.
+TEST(RunTool, IconsPassOverALinkInTheCachesPlace) {
+    FakeRepairActions actions;
+    actions.icon_files = files(4);
+    actions.links.insert(files(4)[1]);
+    ProgressLog log;
+    const RepairOutcome outcome = run_ok("icons", actions, log);
+    EXPECT_EQ(en(outcome.message),
+              "Icons cleared. Windows is redrawing them now. If something still looks off, restart your PC.");
+    EXPECT_EQ(outcome.tone, RepairTone::Good);
+    const auto calls = actions.actions();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "remove " + files(4)[1]), 0);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.starts_with("remove"); }),
+              3);
+}
+
 TEST(RunTool, IconsListingErrorEndsTheJobOnlyAfterExplorerIsBack) {
     FakeRepairActions actions;
     actions.icon_files = fail(IoError::make(IoErrorKind::PermissionDenied, "Access is denied. (os error 5)"));

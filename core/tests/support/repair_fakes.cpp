@@ -110,7 +110,7 @@ std::int32_t FakeRepairActions::empty_recycle_bin() {
 
 bool FakeRepairActions::is_plain_file(std::string_view path) {
     calls.push_back(fmt::format("plain {}", system::paths::split_parent_name(path).name));
-    return plain_file;
+    return plain_file && !links.contains(std::string(path));
 }
 
 std::intptr_t FakeRepairActions::run_elevated(std::string_view program) {

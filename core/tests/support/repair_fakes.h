@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,7 @@ public:
     std::vector<std::optional<repair::RecycleBinInfo>> bin_readings; // answered in turn
     std::int32_t empty_code = 0;
     bool plain_file = true;
+    std::set<std::string> links; // paths that are no plain file whatever plain_file says
     std::intptr_t elevated = 42;
 
     system::proc::ProcessRunner& runner() override { return scripted; }

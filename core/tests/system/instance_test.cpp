@@ -17,7 +17,13 @@
 #include "helpers/test_window.h"
 
 #ifndef _WIN32
+#include <unistd.h>
+
 #include <cstdlib>
+#include <functional>
+#include <optional>
+
+#include "platform/linux/runtime_dir.h"
 #endif
 
 namespace kes::instance {
@@ -112,6 +118,7 @@ TEST(InstanceAcquire, PlatformMutexIsHeldAgainstASecondClaim) {
 #ifndef _WIN32
     const auto runtime = std::filesystem::temp_directory_path() / fmt::format("kes-rt-{}", platform::process_id());
     std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 #endif
     const std::string name = fmt::format("Local\\Kestrune.Test.{}", platform::process_id());
@@ -135,12 +142,72 @@ TEST(InstanceAcquire, PlatformMutexIsHeldAgainstASecondClaim) {
 }
 
 #ifndef _WIN32
-TEST(InstanceAcquire, WithoutARuntimeFolderTheClaimFails) {
-    const char* saved = std::getenv("XDG_RUNTIME_DIR");
-    const std::string kept = saved ? saved : "";
-    ::unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(acquire("Local\\Kestrune.Test.NoRuntime", 0ms), Claim::Failed);
-    if (saved) ::setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+// A runtime folder another user could write in is not trusted: the lock then lives in a folder of the
+// user's own under the temporary folder, and when even that one is not the user's, the claim fails.
+TEST(InstanceAcquire, OnlyAPrivateRuntimeFolderOfTheUsersOwnIsTrusted) {
+    namespace fs = std::filesystem;
+    const fs::path work = fs::temp_directory_path() / fmt::format("kes-rt-check-{}", platform::process_id());
+    const fs::path fallback = work / fmt::format("{}{}", platform::kRuntimeFolderPrefix, ::geteuid());
+    const auto make = [](const fs::path& path, fs::perms mode) {
+        fs::create_directories(path);
+        fs::permissions(path, mode);
+    };
+    const auto saved = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const auto restore = [](const char* name, const std::optional<std::string>& value) {
+        value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+    };
+    const auto runtime_before = saved("XDG_RUNTIME_DIR");
+    const auto tmp_before = saved("TMPDIR");
+    struct Case {
+        const char* name;
+        std::function<void()> arrange; // makes the folders; XDG_RUNTIME_DIR is work/run
+        std::optional<fs::path> used;  // none: the claim fails
+    };
+    const fs::perms open_to_all = fs::perms::all;
+    const Case cases[] = {
+        {"the user's own, mode 0700", [&] { make(work / "run", fs::perms::owner_all); }, work / "run"},
+        {"open to others", [&] { make(work / "run", open_to_all); }, fallback},
+        {"a link to a private folder",
+         [&] {
+             make(work / "real", fs::perms::owner_all);
+             fs::create_directory_symlink(work / "real", work / "run");
+         },
+         fallback},
+        {"missing", [] {}, fallback},
+        {"missing, the fallback open to others",
+         [&] { make(fallback, open_to_all); }, std::nullopt},
+        {"missing, the fallback a link",
+         [&] {
+             make(work / "real", fs::perms::owner_all);
+             fs::create_directory_symlink(work / "real", fallback);
+         },
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(work);
+        fs::create_directories(work);
+        ::setenv("XDG_RUNTIME_DIR", (work / "run").c_str(), 1);
+        ::setenv("TMPDIR", work.c_str(), 1);
+        c.arrange();
+        const auto folder = platform::runtime_dir();
+        EXPECT_EQ(folder ? std::optional<fs::path>(*folder) : std::nullopt, c.used);
+        EXPECT_EQ(acquire(fmt::format("Local\\Kestrune.Test.Rt.{}", platform::process_id()), 0ms),
+                  c.used ? Claim::Owned : Claim::Failed);
+    }
+    // Owned by another user (only root can arrange that).
+    if (::geteuid() == 0) {
+        fs::remove_all(work);
+        make(work / "run", fs::perms::owner_all);
+        ASSERT_EQ(::chown((work / "run").c_str(), 12345, 12345), 0);
+        EXPECT_FALSE(platform::check_private_dir((work / "run").string()).ok());
+    }
+    fs::remove_all(work);
+    restore("XDG_RUNTIME_DIR", runtime_before);
+    restore("TMPDIR", tmp_before);
 }
 #endif
 

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/applog.h"
+#include "platform/files.h"
 #include "support/json.h"
 #include "support/settings_fakes.h"
 #include "support/temp_folder.h"
@@ -45,6 +46,7 @@ Opened open_recorded(std::string_view target, std::vector<IoError> errors = {}) 
 TEST(OpenTarget, OpensLinksAndExistingDriveFoldersThroughExplorerAndRefusesTheRest) {
     const testing::TempFolder temp;
     ASSERT_TRUE(applog::rewrite_file(temp.file("file.txt"), "x").ok());
+    ASSERT_TRUE(platform::create_dir_all(temp.file("a,b")).ok()); // exists, and still refused
     const struct {
         std::string target;
         std::optional<std::string> opened; // the argument Explorer gets; none: refused
@@ -67,6 +69,10 @@ TEST(OpenTarget, OpensLinksAndExistingDriveFoldersThroughExplorerAndRefusesTheRe
         {"https://example.com/\x7f/", std::nullopt},
         {"https://example.com/\u0085a", std::nullopt},
         {"https://example.com/a\u0085", "https://example.com/a"},
+        // Explorer splits its argument at commas into switches.
+        {"https://x,/select,C:\\Windows\\notepad.exe", "https://x%2C/select%2CC:\\Windows\\notepad.exe"},
+        {"mailto:a@example.com,b@example.com", "mailto:a@example.com%2Cb@example.com"},
+        {temp.file("a,b"), std::nullopt},
         {"", std::nullopt},
         {"   ", std::nullopt},
         {temp.path(), temp.path()},

@@ -186,6 +186,31 @@ TEST(PathsDataDir, TakesTheFirstSetBaseAndJoinsTheName) {
     }
 }
 
+// Elevated, an environment another program set up does not choose the folder; unelevated it does.
+TEST(PathsDataDir, ElevatedTheProcessFolderIgnoresTheEnvironment) {
+    const EnvVar env = [](std::string_view name) -> std::optional<std::string> {
+        if (name == "LOCALAPPDATA") return std::string("C:\\planted");
+        if (name == "USERPROFILE") return std::string("C:\\Users\\x");
+        return std::nullopt;
+    };
+    const KnownFolderText known = [](std::string_view id) {
+        return id == kLocalAppDataFolderId ? std::string("C:\\Users\\x\\AppData\\Local") : std::string();
+    };
+    const KnownFolderText none = [](std::string_view) { return std::string(); };
+    struct Case {
+        bool elevated;
+        const KnownFolderText& known;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {true, known, "C:\\Users\\x\\AppData\\Local\\Kestrune"},
+        {false, known, "C:\\planted\\Kestrune"},
+        {true, none, "C:\\planted\\Kestrune"}, // no known folder: the environment is all there is
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(process_data_dir(c.elevated, env, c.known), c.folder) << c.elevated;
+}
+
 TEST(PathsKnownFolderId, ReadsTheFieldsInTextOrder) {
     const platform::Guid documents{
         0xFDD39AD0, 0x238F, 0x46AF, {0xAD, 0xB4, 0x6C, 0x85, 0x48, 0x03, 0x69, 0xC7}};

@@ -12,7 +12,7 @@ if [ -n "$emulator" ]; then
 else
     export KESTRUNE_SIM_ROOT=$work/sim USERPROFILE='C:\Users\Bob' XDG_RUNTIME_DIR=$work/run
     unset LOCALAPPDATA
-    mkdir -p "$XDG_RUNTIME_DIR" "$KESTRUNE_SIM_ROOT/C/Tools"
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR" && mkdir -p "$KESTRUNE_SIM_ROOT/C/Tools"
     host_path() { local p=${1//\\//}; echo "$KESTRUNE_SIM_ROOT/${p:0:1}/${p:3}"; }
     win_path() { echo "$1"; } # the test child reads host paths
     cp "$child" "$KESTRUNE_SIM_ROOT/C/Tools/kes_test_child"

@@ -25,14 +25,9 @@ namespace {
 
 constexpr std::string_view kTarget = "Kestrune";
 
-std::optional<std::string_view> view_of(const std::optional<std::string>& value) {
-    return value ? std::optional<std::string_view>(*value) : std::nullopt;
-}
-
+// Elevated, from the known folder as the driver does: the environment stays the unelevated user's.
 std::string find_data_dir() {
-    const auto local = kes::platform::env_var("LOCALAPPDATA");
-    const auto profile = kes::platform::env_var("USERPROFILE");
-    const std::string folder = system::paths::data_dir(view_of(local), view_of(profile));
+    const std::string folder = system::paths::process_data_dir(kes::platform::is_user_an_admin_cached());
     (void)kes::platform::create_dir_all(folder); // a failure leaves the same path in use
     return folder;
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/linux/errno_error.h"
@@ -189,6 +190,30 @@ Result<std::string> read_file(std::string_view path) {
     }
     ::close(fd);
     return bytes;
+}
+
+Result<PlainFile> read_plain_file(std::string_view path, std::size_t max_bytes) {
+    auto mapped = host(path);
+    if (!mapped) return fail(mapped.error());
+    // O_NONBLOCK: a pipe put in the file's place must not hold the reader.
+    const int fd = ::open(mapped->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return fail(errno == ELOOP ? link_refusal(path) : errno_error(errno));
+    const File file(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(errno_error(errno));
+    if (!S_ISREG(st.st_mode)) return fail(errno_error(EACCES));
+    PlainFile plain;
+    plain.size = static_cast<std::uint64_t>(st.st_size);
+    plain.last_write = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
+    char buffer[65536];
+    while (plain.bytes.size() < max_bytes) {
+        const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, max_bytes - plain.bytes.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(errno_error(errno));
+        if (n == 0) break;
+        plain.bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return plain;
 }
 
 std::optional<std::string> short_path(std::string_view) {

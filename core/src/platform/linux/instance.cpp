@@ -1,13 +1,14 @@
 #include "system/instance.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <thread>
+
+#include "platform/linux/runtime_dir.h"
 
 namespace kes::instance {
 
@@ -18,14 +19,13 @@ constexpr auto kPoll = std::chrono::milliseconds(20);
 
 // "Local\Kestrune.SingleInstance" gives "<runtime folder>/Local-Kestrune.SingleInstance.lock".
 Result<std::string> lock_path(std::string_view name) {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || !*runtime)
-        return fail(IoError::make(IoErrorKind::NotFound, "no runtime folder (XDG_RUNTIME_DIR is not set)"));
+    const auto runtime = platform::runtime_dir();
+    if (!runtime) return fail(runtime.error());
     std::string file(name);
     for (char& c : file) {
         if (c == '\\' || c == '/') c = '-';
     }
-    return std::string(runtime) + "/" + file + ".lock";
+    return *runtime + "/" + file + ".lock";
 }
 
 bool try_lock(int fd) {

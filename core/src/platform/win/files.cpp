@@ -206,6 +206,32 @@ Result<std::string> read_file(std::string_view path) {
     return bytes;
 }
 
+Result<PlainFile> read_plain_file(std::string_view path, std::size_t max_bytes) {
+    const HANDLE h = CreateFileW(win::wide(path).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return fail(win::last_error());
+    const File file(reinterpret_cast<std::intptr_t>(h));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info)) return fail(win::last_error());
+    if (info.dwFileAttributes & kAttributeReparsePoint) return fail(link_refusal(path));
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return fail(IoError::from_os(ERROR_ACCESS_DENIED, "Access is denied."));
+    PlainFile plain;
+    plain.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    const std::uint64_t ticks =
+        (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
+    plain.last_write = static_cast<double>(ticks) / 10'000'000.0 - 11'644'473'600.0;
+    char buffer[65536];
+    while (plain.bytes.size() < max_bytes) {
+        DWORD read = 0;
+        const auto want = static_cast<DWORD>(std::min(sizeof buffer, max_bytes - plain.bytes.size()));
+        if (!ReadFile(h, buffer, want, &read, nullptr)) return fail(win::last_error());
+        if (read == 0) break;
+        plain.bytes.append(buffer, read);
+    }
+    return plain;
+}
+
 std::optional<std::string> short_path(std::string_view path) {
     wchar_t buffer[520];
     const DWORD n = GetShortPathNameW(win::wide(path).c_str(), buffer, 520);

@@ -4,17 +4,17 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 
+#include "platform/linux/runtime_dir.h"
 #include "platform/linux/show_socket.h"
 
 namespace kes::ui::platform {
 
 std::optional<std::string> show_socket_path(std::string_view class_name) {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || !*runtime) return std::nullopt;
-    return std::string(runtime) + "/" + std::string(class_name) + ".Tray.sock";
+    const auto runtime = kes::platform::runtime_dir();
+    if (!runtime) return std::nullopt;
+    return *runtime + "/" + std::string(class_name) + ".Tray.sock";
 }
 
 // The connected socket stands for the running copy's window.

@@ -2,6 +2,7 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 
 #include "base/logging.h"
 #include "platform/linux/show_socket.h"
@@ -12,9 +13,17 @@ namespace {
 
 constexpr std::string_view kTarget = "Kestrune::window";
 
+// A later copy sends its word at once; a connection that stays silent is closed, so idle ones can't
+// pile up.
+constexpr int kSilenceLimitMs = 1000;
+
 void serve(QLocalServer& server, const std::function<void()>& on_show) {
     while (QLocalSocket* socket = server.nextPendingConnection()) {
         QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        QTimer::singleShot(kSilenceLimitMs, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
         QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, on_show] {
             const QByteArray word = socket->readAll();
             if (word.startsWith(QByteArray(kShowWord.data(), static_cast<qsizetype>(kShowWord.size()))))
@@ -30,8 +39,7 @@ std::unique_ptr<QObject> listen_for_show_requests(std::string_view class_name,
                                                   std::function<void()> on_show) {
     const auto path = show_socket_path(class_name);
     if (!path) {
-        logging::warn(kTarget,
-                      "Later copies can't reach this one: no runtime folder (XDG_RUNTIME_DIR is not set)");
+        logging::warn(kTarget, "Later copies can't reach this one: no runtime folder of this user's own");
         return nullptr;
     }
     auto server = std::make_unique<QLocalServer>();

@@ -10,7 +10,7 @@ namespace kes::ui::platform {
 
 inline constexpr std::string_view kShowWord = "show\n";
 
-// "<XDG_RUNTIME_DIR>/Kestrune.Window.Tray.sock"; none without a runtime folder.
+// "<runtime folder>/Kestrune.Window.Tray.sock"; none without a runtime folder this user can trust.
 std::optional<std::string> show_socket_path(std::string_view class_name);
 
 } // namespace kes::ui::platform

@@ -1,4 +1,4 @@
-#include "platform/webp.h"
+#include "platform/images.h"
 
 #include <windows.h>
 
@@ -10,9 +10,11 @@ namespace kes::platform {
 
 namespace {
 
+using appicons::ImageFormat;
 using win::ComPtr;
 
-// The first frame of the picture through the Windows Imaging Component, with its size.
+// The first frame of the picture through the Windows Imaging Component's decoder of that one format,
+// with its size.
 struct WicFrame {
     ComPtr<IWICImagingFactory> factory;
     ComPtr<IWICStream> stream;
@@ -22,8 +24,27 @@ struct WicFrame {
     UINT height = 0;
 };
 
-bool open_frame(std::string_view bytes, WicFrame& wic) {
-    if (bytes.size() > MAXDWORD) return false;
+const GUID* container_of(ImageFormat format) {
+    switch (format) {
+    case ImageFormat::Png:
+        return &GUID_ContainerFormatPng;
+    case ImageFormat::Jpeg:
+        return &GUID_ContainerFormatJpeg;
+    case ImageFormat::Gif:
+        return &GUID_ContainerFormatGif;
+    case ImageFormat::Bmp:
+        return &GUID_ContainerFormatBmp;
+    case ImageFormat::WebP:
+        return &GUID_ContainerFormatWebp;
+    case ImageFormat::Ico:
+        break;
+    }
+    return nullptr;
+}
+
+bool open_frame(ImageFormat format, std::string_view bytes, WicFrame& wic) {
+    const GUID* container = container_of(format);
+    if (!container || bytes.size() > MAXDWORD) return false;
     if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_IWICImagingFactory, wic.factory.out_void())))
         return false;
@@ -31,10 +52,10 @@ bool open_frame(std::string_view bytes, WicFrame& wic) {
         return false;
     auto* data = reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data()));
     if (FAILED(wic.stream->InitializeFromMemory(data, static_cast<DWORD>(bytes.size())))) return false;
-    if (FAILED(wic.factory->CreateDecoderFromStream(
-            wic.stream.operator->(), nullptr, WICDecodeMetadataCacheOnDemand,
-            reinterpret_cast<IWICBitmapDecoder**>(wic.decoder.out_void()))))
+    if (FAILED(wic.factory->CreateDecoder(*container, nullptr,
+                                          reinterpret_cast<IWICBitmapDecoder**>(wic.decoder.out_void()))))
         return false;
+    if (FAILED(wic.decoder->Initialize(wic.stream.operator->(), WICDecodeMetadataCacheOnDemand))) return false;
     if (FAILED(wic.decoder->GetFrame(0, reinterpret_cast<IWICBitmapFrameDecode**>(wic.frame.out_void()))))
         return false;
     return SUCCEEDED(wic.frame->GetSize(&wic.width, &wic.height)) && wic.width > 0 && wic.height > 0;
@@ -42,17 +63,17 @@ bool open_frame(std::string_view bytes, WicFrame& wic) {
 
 } // namespace
 
-std::optional<appicons::ImageSize> webp_size(std::string_view bytes) {
+std::optional<appicons::ImageSize> picture_size(ImageFormat format, std::string_view bytes) {
     const win::ComApartment apartment;
     WicFrame wic;
-    if (!open_frame(bytes, wic)) return std::nullopt;
+    if (!open_frame(format, bytes, wic)) return std::nullopt;
     return appicons::ImageSize{wic.width, wic.height};
 }
 
-std::optional<appicons::RgbaIcon> decode_webp(std::string_view bytes) {
+std::optional<appicons::RgbaIcon> decode_picture(ImageFormat format, std::string_view bytes) {
     const win::ComApartment apartment;
     WicFrame wic;
-    if (!open_frame(bytes, wic) || wic.width > appicons::kMaxDecodeSide ||
+    if (!open_frame(format, bytes, wic) || wic.width > appicons::kMaxDecodeSide ||
         wic.height > appicons::kMaxDecodeSide)
         return std::nullopt;
     ComPtr<IWICFormatConverter> converter;
