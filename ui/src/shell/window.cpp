@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "tray/auto_release.h"
+#include "bridge/fixit.h"
 #include "optimize/automem.h"
 #include "diagnostics.h"
 #include "globals/shared_globals.h"
@@ -342,6 +343,7 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
         instance::kWindowClass, [target = QPointer<QQuickWindow>(window)] { show_at_request(target); });
 
     not_built_yet("the page bridges");
+    bridge::fixit::install(shell_record, kes::bridge::fixit::make_fixit_provider(shell_record->ctx));
 
     set_up_automatic_release(shell_record, services);
     const auto controller = automem::current();
