@@ -130,6 +130,10 @@ public:
         calls_.add("set_entry_enabled " + entry.name + (enabled ? " on" : " off"));
         return enabled;
     }
+    std::shared_ptr<repair::RepairActions> repair_actions() override {
+        calls_.add("repair_actions");
+        return nullptr;
+    }
     std::optional<bridge::fixit::RecycleBinInfo> recycle_bin_info() override {
         calls_.add("recycle_bin_info");
         return bridge::fixit::RecycleBinInfo{4096, 3};

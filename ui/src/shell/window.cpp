@@ -14,6 +14,7 @@
 #include "tray/auto_release.h"
 #include "bridge/advanced.h"
 #include "bridge/junk_options.h"
+#include "bridge/fixit.h"
 #include "optimize/automem.h"
 #include "diagnostics.h"
 #include "globals/shared_globals.h"
@@ -352,6 +353,7 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
     const auto show_channel = kes::ui::platform::listen_for_show_requests(
         instance::kWindowClass, [target = QPointer<QQuickWindow>(window)] { show_at_request(target); });
 
+    bridge::fixit::install(shell_record, kes::bridge::fixit::make_fixit_provider(shell_record->ctx));
     install_advanced_bridges(shell_record);
     not_built_yet("the page bridges");
 

@@ -302,6 +302,10 @@ void on_watcher_tick(std::uint64_t total, std::uint32_t load) {
     start_release(controller, MemoryReading{total, load});
 }
 
+void note_manual_release() {
+    if (const auto controller = current()) controller->release_state.last_release = elapsed(*controller);
+}
+
 void on_release_result(tasks::JobOutcome<kes::automem::FreeMemoryResult> outcome, MemoryReading reading) {
     const auto controller = current();
     if (!controller) return;

@@ -98,6 +98,9 @@ void refresh_section();
 void on_watcher_tick(std::uint64_t total, std::uint32_t load);
 void on_release_result(tasks::JobOutcome<kes::automem::FreeMemoryResult> outcome, MemoryReading reading);
 void on_set_auto_release(bool on);
+// A release made by hand (the Fix-it page's memory tool): the spacing of automatic releases counts
+// from now. Nothing without a controller.
+void note_manual_release();
 void on_set_start_with_windows(bool on);
 void on_language_changed();
 

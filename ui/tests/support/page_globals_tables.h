@@ -140,11 +140,11 @@ inline const Table kMonitorBridge = {
 
 inline const Table kFixitBridge = {
     {"copy-note", "string", ""},
-    {"deeper-tools", "model", "empty"},
-    {"tool-result", "string", ""},
-    {"tool-result-count", "int", "0"},
+    {"deeper-repairs", "model", "empty"},
+    {"finished-tool", "string", ""},
+    {"finished-count", "int", "0"},
     {"show-admin-notice", "bool", "false"},
-    {"quick-tools", "model", "empty"},
+    {"quick-fixes", "model", "empty"},
 };
 
 inline const Table kAutomemBridge = {
@@ -214,12 +214,13 @@ inline const Fields kMemoryDetailsData = {
     {"log-unreadable", "bool"}, {"tested", "bool"},
 };
 inline const Fields kFixToolRowData = {
-    {"progress-label", "string"}, {"button-label", "string"}, {"button-description", "string"},
-    {"cant-undo-note", "string"}, {"details", "string"},      {"id", "string"},
-    {"note", "string"},           {"result-text", "string"},  {"tone", "string"},
-    {"status-text", "string"},    {"description", "string"},  {"title", "string"},
-    {"progress", "float"},        {"show-percent", "bool"},   {"indeterminate", "bool"},
-    {"enabled", "bool"},          {"not-first", "bool"},      {"failed", "bool"},
+    {"progress-label", "string"}, {"action-label", "string"}, {"action-accessible-label", "string"},
+    {"undo-warning", "string"},   {"details", "string"},      {"id", "string"},
+    {"status", "string"},         {"result", "string"},       {"tone", "string"},
+    {"step", "string"},           {"description", "string"},  {"title", "string"},
+    {"progress", "float"},        {"show-progress", "bool"},  {"progress-indeterminate", "bool"},
+    {"can-run", "bool"},          {"show-divider", "bool"},   {"failed", "bool"},
+    {"show-outcome", "bool"},
 };
 inline const Fields kTweakRowData = {
     {"good-to-know", "string"}, {"outcome", "string"}, {"status-note", "string"}, {"status-tone", "string"},
