@@ -289,7 +289,7 @@ TEST(JobCatalogue, EachStarterRunsItsWorkAsItsNamedJobUnderItsKind) {
                           });
          },
          {"apply_tweak menu_fade on"},
-         "ok 0"},
+         "ok 1"},
         {kHomeStartupIcons,
          [&](auto done) {
              const IconExtractor extract = [&](std::string_view path, std::int64_t index,
