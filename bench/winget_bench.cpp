@@ -1,5 +1,7 @@
 // Reading winget's output: a "list" table of 1,000 installed packages (about 120 KB, names with
 // accents and CJK characters, a spinner before it), and folding that whole text for a phrase search.
+// Removing escape sequences from output full of commands that never end: the time grows with the
+// size, not with its square.
 
 #include <benchmark/benchmark.h>
 
@@ -45,6 +47,17 @@ void BM_FoldText(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * output.size()));
 }
 BENCHMARK(BM_FoldText)->Unit(benchmark::kMillisecond);
+
+void BM_StripUnfinishedCommands(benchmark::State& state) {
+    std::string output;
+    for (std::int64_t i = 0; i < state.range(0); ++i)
+        output += "\x1b]x";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kes::winget::strip_escapes(output));
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * output.size()));
+}
+BENCHMARK(BM_StripUnfinishedCommands)->RangeMultiplier(4)->Range(10'000, 160'000)->Complexity(benchmark::oN);
 
 } // namespace
 

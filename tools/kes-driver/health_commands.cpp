@@ -11,6 +11,7 @@
 #include "i18n/msg.h"
 #include "i18n/numbers.h"
 #include "health/memhealth.h"
+#include "monitor/sampler.h"
 #include "reg/registry.h"
 #include "health/sysinfo.h"
 #include "system/paths.h"
@@ -71,11 +72,8 @@ template <class T> std::string reading(const std::optional<T>& value) {
 void print_entry(const diskhealth::DriveEntry& entry, i18n::Lang lang) {
     const diskhealth::DiskHealth& h = entry.health;
     const VerdictTexts texts = verdict_texts(h.verdict);
-    std::string letters;
-    for (char letter : entry.letters) letters += fmt::format("{}{}:", letters.empty() ? "" : " ", letter);
-    const std::string name = h.model.empty()
-                                 ? i18n::render(i18n::Msg::text("Disk {n}").set_u32("n", entry.disk_number), lang)
-                                 : h.model;
+    const std::string letters = monitor::sampler::join_drive_letters(entry.letters);
+    const std::string name = i18n::render(monitor::sampler::disk_display_name(entry), lang);
     fmt::print("disk {}{}: {} [{}] {}\n", entry.disk_number, entry.is_system ? " (Windows)" : "", name, letters,
                media_text(h.media, lang));
     fmt::print("  {} — {}\n", i18n::render(i18n::Msg::text(texts.name), lang),

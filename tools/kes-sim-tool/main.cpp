@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,13 +77,42 @@ int delete_delivery_cache() {
     return 0;
 }
 
-// Answers the scripts the core sends: making a restore point, which Windows allows only to an
-// administrator (the restore points made are kept in the state's "restore_points" list), and
-// emptying the Delivery Optimization cache.
+// Get-PhysicalDisk for one disk, as the drive-health check asks it: "HealthStatus|MediaType" of the
+// simulated PC's disk with that DeviceId, nothing for no such disk. Each disk is healthy unless the
+// state's "disks" section names its health ({"health": {"0": "Warning"}}).
+std::optional<int> answer_disk_health(const std::string& script) {
+    using namespace kes;
+    constexpr std::string_view kAsk = "$d = Get-PhysicalDisk | Where-Object DeviceId -eq '";
+    if (!script.starts_with(kAsk)) return std::nullopt;
+    const std::string digits = script.substr(kAsk.size(), script.find('\'', kAsk.size()) - kAsk.size());
+    if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const std::vector<std::string> disks = platform::sim::disk_names();
+    const auto number = static_cast<std::size_t>(std::stoul(digits));
+    if (number >= disks.size()) return 0;
+    std::string health = "Healthy";
+    platform::sim::read_state([&](const pyjson::JsonObject& state) {
+        const pyjson::JsonObject* section = platform::sim::find_section(state, "disks");
+        const pyjson::JsonValue* set = section ? section->find("health") : nullptr;
+        const pyjson::JsonValue* value = set && set->as_object() ? set->as_object()->find(digits) : nullptr;
+        if (value && value->as_str()) health = value->as_str()->text();
+    });
+    std::ifstream rotational("/sys/block/" + disks[number] + "/queue/rotational");
+    std::string spinning;
+    std::getline(rotational, spinning);
+    const std::string line = health + "|" + (spinning == "1" ? "HDD" : "SSD") + "\r\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    return 0;
+}
+
+// Answers the scripts the core sends: the health of a physical disk, making a restore point, which
+// Windows allows only to an administrator (the restore points made are kept in the state's
+// "restore_points" list), and emptying the Delivery Optimization cache.
 int run_powershell(const std::vector<std::string>& args) {
     using namespace kes;
     const std::string script = args.empty() ? std::string() : args.back();
     if (script == "Delete-DeliveryOptimizationCache -Force -ErrorAction Stop") return delete_delivery_cache();
+    if (const auto answered = answer_disk_health(script)) return *answered;
     if (!script.starts_with("Checkpoint-Computer ")) {
         std::fprintf(stderr, "The term '%s' is not recognized as the name of a cmdlet.\r\n",
                      script.substr(0, script.find(' ')).c_str());

@@ -103,6 +103,10 @@ std::string verdict_text(const std::string& verdict, bool pt) {
         return pt ? "A Proteção de Recursos do Windows não pôde executar a operação solicitada.\r\n"
                   : "Windows Resource Protection could not perform the requested operation.\r\n";
     }
+    if (verdict == "service") {
+        return pt ? "A Proteção de Recursos do Windows não pôde iniciar o serviço de reparo.\r\n"
+                  : "Windows Resource Protection could not start the repair service.\r\n";
+    }
     if (verdict == "unclear") return "\r\n";
     return pt ? "A Proteção de Recursos do Windows não encontrou nenhuma violação de integridade.\r\n"
               : "Windows Resource Protection did not find any integrity violations.\r\n";

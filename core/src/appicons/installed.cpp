@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <regex>
 
 #include "appicons/extract.h"
 #include "platform/no_follow.h"
@@ -36,17 +35,88 @@ constexpr std::array<Pass, 4> kPasses = {{
     {reg::Hive::CurrentUser, reg::RegView::Bits32},
 }};
 
-// Versions of two or more dotted parts, parts in parentheses and processor words; the input is
-// lower-cased first, so the match may ignore case.
-const std::regex& name_noise_pattern() {
-    static const std::regex pattern(R"(\bv?\d+(\.\d+)+\b|\(.*?\)|\b(x64|x86|64-bit|32-bit|amd64|arm64)\b)",
-                                    std::regex::ECMAScript | std::regex::icase);
-    return pattern;
+constexpr std::array<std::u32string_view, 6> kProcessorWords = {U"x64", U"x86", U"64-bit", U"32-bit", U"amd64",
+                                                               U"arm64"};
+
+bool is_word_char(char32_t c) {
+    return c == U'_' || unicode::is_alphanumeric(c);
 }
 
-const std::regex& non_alnum_pattern() {
-    static const std::regex pattern("[^a-z0-9]+");
-    return pattern;
+bool is_digit(char32_t c) {
+    return c >= U'0' && c <= U'9';
+}
+
+bool is_name_char(char32_t c) {
+    return is_digit(c) || (c >= U'a' && c <= U'z');
+}
+
+bool boundary_at(std::u32string_view text, std::size_t at) {
+    const bool before = at > 0 && is_word_char(text[at - 1]);
+    const bool after = at < text.size() && is_word_char(text[at]);
+    return before != after;
+}
+
+std::size_t digits_end(std::u32string_view text, std::size_t at) {
+    while (at < text.size() && is_digit(text[at]))
+        ++at;
+    return at;
+}
+
+// Length of a version "v?1.2(.3…)" standing as a word at `at`, 0 when there is none. When no word
+// boundary follows the last part, the version ends before it (a "." is a boundary).
+std::size_t version_at(std::u32string_view text, std::size_t at) {
+    if (!boundary_at(text, at)) return 0;
+    std::size_t end = at < text.size() && text[at] == U'v' ? at + 1 : at;
+    const std::size_t first = end;
+    end = digits_end(text, first);
+    if (end == first) return 0;
+    std::size_t last = 0;
+    std::size_t before_last = 0;
+    while (end + 1 < text.size() && text[end] == U'.' && is_digit(text[end + 1])) {
+        before_last = last;
+        last = end = digits_end(text, end + 1);
+    }
+    if (last != 0 && boundary_at(text, last)) return last - at;
+    return before_last != 0 ? before_last - at : 0;
+}
+
+std::size_t processor_word_at(std::u32string_view text, std::size_t at) {
+    if (!boundary_at(text, at)) return 0;
+    for (std::u32string_view word : kProcessorWords) {
+        if (text.substr(at).starts_with(word) && boundary_at(text, at + word.size())) return word.size();
+    }
+    return 0;
+}
+
+// The next position of one character at or after a growing position; each search starts where
+// the last one ended, so a whole scan stays linear.
+class NextOf {
+public:
+    NextOf(std::u32string_view text, char32_t c) : text_(text), c_(c) {}
+    std::size_t from(std::size_t at) {
+        if (!searched_ || (found_ != std::u32string_view::npos && found_ < at)) {
+            found_ = text_.find(c_, at);
+            searched_ = true;
+        }
+        return found_;
+    }
+
+private:
+    std::u32string_view text_;
+    char32_t c_;
+    std::size_t found_ = std::u32string_view::npos;
+    bool searched_ = false;
+};
+
+// Name noise at `at`, tried in this order: a version, a part in parentheses on one line, a
+// processor word; its length, 0 when there is none.
+std::size_t noise_at(std::u32string_view text, std::size_t at, NextOf& next_close, NextOf& next_feed) {
+    if (const std::size_t length = version_at(text, at)) return length;
+    if (text[at] == U'(') {
+        const std::size_t close = next_close.from(at + 1);
+        if (close != std::u32string_view::npos && next_feed.from(at + 1) > close) return close + 1 - at;
+    }
+    return processor_word_at(text, at);
 }
 
 bool is_ascii_digit(char c) {
@@ -237,17 +307,21 @@ std::string normalize_name(std::string_view text) {
         spaced.push_back(' ');
         at = found + kEllipsis.size();
     }
-    const std::string lower = unicode::to_lower(spaced);
-    const std::string quiet = std::regex_replace(lower, name_noise_pattern(), " ");
-    const std::string plain = std::regex_replace(quiet, non_alnum_pattern(), " ");
+    // A scan rather than std::regex: the library's matcher recurses once per repetition, and a
+    // long name would overflow a job's stack.
+    const std::u32string lower = utf::to_utf32(unicode::to_lower(spaced), true);
+    const std::u32string_view chars(lower);
+    NextOf next_close(chars, U')');
+    NextOf next_feed(chars, U'\n');
     std::string words;
-    for (std::size_t at = 0; at < plain.size();) {
-        const std::size_t start = plain.find_first_not_of(' ', at);
-        if (start == std::string::npos) break;
-        const std::size_t end = std::min(plain.find(' ', start), plain.size());
-        if (!words.empty()) words.push_back(' ');
-        words.append(plain, start, end - start);
-        at = end;
+    bool in_word = false;
+    for (std::size_t at = 0; at < chars.size();) {
+        const std::size_t noise = noise_at(chars, at, next_close, next_feed);
+        const bool kept = noise == 0 && is_name_char(chars[at]);
+        if (kept && !in_word && !words.empty()) words.push_back(' ');
+        if (kept) words.push_back(static_cast<char>(chars[at]));
+        in_word = kept;
+        at += noise == 0 ? 1 : noise;
     }
     return words;
 }

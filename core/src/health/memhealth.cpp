@@ -312,14 +312,14 @@ std::optional<Events> whea_errors(system::proc::ProcessRunner& runner) {
     return query_events(runner, kWheaQuery, kWheaCount);
 }
 
-Events parse_events(std::string_view output) {
+std::optional<Events> parse_events(std::string_view output) {
     // wevtutil writes the events one after another, with no element around them.
     std::string text = "<Events>" + std::string(output) + "</Events>";
     auto document = std::make_unique<rapidxml::xml_document<char>>(); // its pool is too big for a stack
     try {
         document->parse<rapidxml::parse_validate_closing_tags>(text.data());
     } catch (const rapidxml::parse_error&) {
-        return {};
+        return std::nullopt; // an answer cut short or garbled says nothing about errors
     }
     Events events;
     for (const Node* node = document->first_node(); node; node = next_in(node, document.get())) {

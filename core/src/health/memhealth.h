@@ -88,13 +88,14 @@ std::vector<MemoryModule> memory_modules(std::string_view table);
 // The name of an SMBIOS memory-type code; empty for any other code.
 std::string_view memory_type_name(std::uint8_t code);
 
-// The events of one query, newest first; none when wevtutil could not run or did not succeed.
+// The events of one query, newest first; none when wevtutil could not run, did not succeed or
+// answered with output that does not parse.
 std::optional<Events> query_events(system::proc::ProcessRunner& runner, std::string_view xpath,
                                    std::uint32_t count);
 std::optional<Events> diagnostics_results(system::proc::ProcessRunner& runner);
 std::optional<Events> whea_errors(system::proc::ProcessRunner& runner);
-// The events of wevtutil's XML output, in document order; empty for output that does not parse.
-Events parse_events(std::string_view output);
+// The events of wevtutil's XML output, in document order; none for output that does not parse.
+std::optional<Events> parse_events(std::string_view output);
 // A decimal integer with an optional sign and single underscores between digits.
 std::optional<i128> parse_event_id(std::string_view text);
 // "YYYY-MM-DDTHH:MM:SS…" read as UTC; whatever follows the seconds is ignored.

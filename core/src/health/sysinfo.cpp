@@ -37,6 +37,17 @@ std::string remove_first(const std::string& text, const std::regex& pattern) {
 }
 
 
+// Processor names are 48 bytes at most; the patterns below recurse once per repeated character, so
+// a planted name is cut well inside a job's stack.
+constexpr std::size_t kMaxCpuNameBytes = 256;
+
+std::string_view utf8_prefix(std::string_view text, std::size_t most) {
+    if (text.size() <= most) return text;
+    while (most > 0 && (static_cast<unsigned char>(text[most]) & 0xC0) == 0x80)
+        --most;
+    return text.substr(0, most);
+}
+
 bool is_digits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -99,7 +110,7 @@ i18n::Msg clean_cpu_name(std::string_view raw) {
     static const std::regex radeon(R"(\s+with Radeon.*$)", std::regex::icase);
     static const std::regex cores(R"(\s+\d+-Core Processor$)", std::regex::icase);
     static const std::regex processor(R"(\s+Processor$)", std::regex::icase);
-    std::string name = strip_trademarks(raw);
+    std::string name = strip_trademarks(utf8_prefix(raw, kMaxCpuNameBytes));
     name = remove_first(name, generation);
     name = std::regex_replace(name, cpu_word, "");
     name = remove_first(name, clock);

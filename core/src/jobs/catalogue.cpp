@@ -1,8 +1,7 @@
 #include "jobs/catalogue.h"
 
-#include <regex>
-
 #include "platform/process.h"
+#include "winget/commands.h"
 
 namespace kes::jobs {
 
@@ -24,10 +23,7 @@ void spawn(const tasks::Tasks& tasks, const JobDef& job, std::optional<tasks::Pr
 } // namespace
 
 std::optional<std::string> winget_version(std::string_view output) {
-    static const std::regex pattern(R"(v?\d+(\.\d+)+)");
-    std::match_results<std::string_view::const_iterator> match;
-    if (!std::regex_search(output.begin(), output.end(), match, pattern)) return std::nullopt;
-    return match.str(0);
+    return winget::find_version(output);
 }
 
 AppsScan scan_apps(const bridge::apps::RunnerFactory& make_runner) {

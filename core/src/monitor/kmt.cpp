@@ -49,20 +49,32 @@ std::string raw_name(KmtDevice& device, std::uint32_t handle) {
     return device.query(handle, kQueryRegistryInfo, reply) ? registry_name(reply) : std::string();
 }
 
-std::string collapse_spaces(const std::string& text) {
-    static const std::regex spaces(R"(\s+)");
-    std::string joined;
-    for (std::sregex_token_iterator it(text.begin(), text.end(), spaces, -1), end; it != end; ++it) {
-        if (it->length() == 0) continue;
-        if (!joined.empty()) joined += ' ';
-        joined += it->str();
+// Every Unicode white-space character as a plain space, so the patterns below see white space as
+// the processor name's cleaning does.
+std::string plain_spaces(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        if (unicode::is_white_space(utf::decode_utf8(text, pos, true))) {
+            out.push_back(' ');
+        } else {
+            out.append(text.substr(start, pos - start));
+        }
     }
-    return joined;
+    return out;
 }
 
-std::string trim(const std::string& text) {
-    static const std::regex edges(R"(^\s+|\s+$)");
-    return std::regex_replace(text, edges, "");
+std::string collapse_spaces(std::string_view text) {
+    std::string joined;
+    for (std::size_t at = text.find_first_not_of(' '); at != std::string_view::npos;
+         at = text.find_first_not_of(' ', at)) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        if (!joined.empty()) joined += ' ';
+        joined.append(text.substr(at, end - at));
+        at = end;
+    }
+    return joined;
 }
 
 } // namespace
@@ -77,16 +89,18 @@ bool is_filtered_name(std::string_view raw_name) {
                        [&](std::string_view word) { return lower.find(word) != std::string::npos; });
 }
 
+// The patterns run on names read from a reply of at most 260 UTF-16 units, which keeps the
+// matcher's recursion well inside a job's stack.
 std::string clean_name(std::string_view raw_name) {
     static const std::regex marks(R"(\((R|TM|r|tm)\))");
     static const std::regex memory(R"(\(\s*\d+\s*GB\s*\))", std::regex::icase);
     static const std::regex geforce(R"(\bGeForce\s+)");
     static const std::regex trailing(R"(\s+(GPU|Graphics)$)", std::regex::icase);
-    std::string name(raw_name);
+    std::string name = plain_spaces(raw_name);
     name = std::regex_replace(name, marks, "");
     name = std::regex_replace(name, memory, "");
     name = std::regex_replace(name, geforce, "");
-    name = trim(name);
+    name = std::string(unicode::trim(name));
     name = std::regex_replace(name, trailing, "");
     return collapse_spaces(name);
 }

@@ -29,6 +29,7 @@ inline constexpr std::size_t kRegistryInfoSize = 2080; // four names of 260 UTF-
 inline constexpr std::int32_t kQuerySegmentSize = 3;
 inline constexpr std::size_t kSegmentSizeSize = 24;
 inline constexpr std::int32_t kQueryPerfData = 62;
+// The documented 64-byte record with a 32-bit temperature; a 64-bit read would take in the next field.
 inline constexpr std::size_t kPerfDataSize = 64;
 inline constexpr std::size_t kPerfTemperatureOffset = 56; // u32, tenths of a degree Celsius
 inline constexpr std::int32_t kQueryWddm27Caps = 70;

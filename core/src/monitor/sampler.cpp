@@ -111,6 +111,22 @@ std::optional<std::string> run_sampling(const LoopInputs& in) {
 
 } // namespace
 
+i18n::Msg disk_display_name(const diskhealth::DriveEntry& entry) {
+    const std::string_view model = unicode::trim(entry.health.model);
+    if (model.empty()) return i18n::Msg::text("Disk {n}").set_u32("n", entry.disk_number);
+    return i18n::Msg::raw(std::string(model));
+}
+
+std::string join_drive_letters(const std::vector<char>& letters) {
+    std::string joined;
+    for (char letter : letters) {
+        if (!joined.empty()) joined += ' ';
+        joined += letter;
+        joined += ':';
+    }
+    return joined;
+}
+
 double percent_used(std::uint64_t total, std::uint64_t free) {
     if (total == 0) return 0;
     const std::uint64_t used = free > total ? 0 : total - free;

@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "health/diskhealth.h"
+#include "i18n/msg.h"
 #include "monitor/live_sample.h"
 #include "monitor/probe.h"
 #include "base/result.h"
@@ -24,6 +26,10 @@ namespace kes::monitor::sampler {
 
 // (total - free) / total in percent with one decimal; 0 for a total of 0.
 double percent_used(std::uint64_t total, std::uint64_t free);
+// A drive's name: its model, trimmed, when that is not blank; otherwise "Disk {n}" with its number.
+i18n::Msg disk_display_name(const diskhealth::DriveEntry& entry);
+// Each drive letter with its colon, joined by single spaces: "C: D:".
+std::string join_drive_letters(const std::vector<char>& letters);
 
 // One reading of the whole computer at now. Fails only when the memory status can't be read.
 Result<LiveSample> sample_once(SamplerState& state, SampleProbe& probe, Instant now, bool read_processes,

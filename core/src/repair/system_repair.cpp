@@ -32,7 +32,8 @@ std::regex pattern(const char* text) {
 }
 
 // std::regex works on bytes: each accented letter is written as the alternative of its UTF-8 form
-// and the plain letter, and \S as "not a space" (the text holds no other white space by then).
+// and the plain letter, and \S as "not a space" (the text holds no other white space by then). The
+// matcher recurses once per repeated character, so the word's ending is bounded.
 const std::vector<VerdictRow>& verdict_rows() {
     static const std::vector<VerdictRow> rows = [] {
         std::vector<VerdictRow> r;
@@ -41,7 +42,7 @@ const std::vector<VerdictRow>& verdict_rows() {
         r.push_back({SfcVerdict::PartlyRepaired, pattern("unable to fix some of them"),
                      pattern("n(?:\u00e3|a)o (?:conseguiu|p(?:\u00f4|o)de) (?:corrigir|reparar) alguns")});
         r.push_back({SfcVerdict::Repaired, pattern("successfully repaired them"),
-                     pattern("(?:reparou|corrigiu)[^ ]* com (?:\u00ea|e)xito")});
+                     pattern("(?:reparou|corrigiu)[^ ]{0,40} com (?:\u00ea|e)xito")});
         r.push_back({SfcVerdict::Clean, pattern("did not find any integrity violations"),
                      pattern("n(?:\u00e3|a)o encontrou (?:nenhuma )?viola(?:\u00e7|c)(?:\u00e3|a)o de integridade")});
         r.push_back({SfcVerdict::CouldNotRun, pattern("could not perform the requested operation"),
@@ -73,7 +74,7 @@ struct Row {
     RepairTone tone;
 };
 
-Row verdict_row(SfcVerdict verdict, bool dism_ok, std::int32_t sfc_code) {
+Row verdict_row(SfcVerdict verdict, bool dism_ok) {
     switch (verdict) {
     case SfcVerdict::Clean:
         return dism_ok ? Row{"No problems found.", RepairTone::Good}
@@ -89,10 +90,39 @@ Row verdict_row(SfcVerdict verdict, bool dism_ok, std::int32_t sfc_code) {
     case SfcVerdict::Unclear:
         break;
     }
-    if (dism_ok && sfc_code == 0) {
-        return {"Both checks finished, but Windows didn't say whether it found problems.", RepairTone::Warn};
-    }
+    // The checker can say it could not start its service and still exit 0: without a verdict it
+    // is a failure, shown with the checker's own words.
     return {"The repair couldn't finish. Restart your PC and try again.", RepairTone::Bad};
+}
+
+// The output without NULs, each white-space run one space.
+std::string collapse_output(std::string_view output) {
+    std::string text;
+    text.reserve(output.size());
+    bool in_space = false;
+    std::size_t pos = 0;
+    while (pos < output.size()) {
+        const std::size_t start = pos;
+        const char32_t c = utf::decode_utf8(output, pos, true);
+        if (c == 0) continue;
+        if (unicode::is_white_space(c)) {
+            if (!in_space) text += ' ';
+            in_space = true;
+            continue;
+        }
+        in_space = false;
+        text.append(output.substr(start, pos - start));
+    }
+    return text;
+}
+
+// The last line of the checker's output that is not blank, its white-space runs one space.
+std::string last_output_line(std::string_view output) {
+    const std::size_t end = output.find_last_not_of(std::string_view(" \t\r\n\0", 5));
+    if (end == std::string_view::npos) return {};
+    const std::size_t start = output.find_last_of("\r\n", end);
+    const std::string line = collapse_output(output.substr(start == std::string_view::npos ? 0 : start + 1));
+    return std::string(unicode::trim(line));
 }
 
 system::proc::Cmd timed(std::string program, std::vector<std::string> args, std::uint64_t seconds) {
@@ -116,23 +146,7 @@ system::proc::RunOutput run_with_percentages(RepairActions& actions, const Progr
 } // namespace
 
 std::string normalize_checker_output(std::string_view output) {
-    std::string text;
-    text.reserve(output.size());
-    bool in_space = false;
-    std::size_t pos = 0;
-    while (pos < output.size()) {
-        const std::size_t start = pos;
-        const char32_t c = utf::decode_utf8(output, pos, true);
-        if (c == 0) continue;
-        if (unicode::is_white_space(c)) {
-            if (!in_space) text += ' ';
-            in_space = true;
-            continue;
-        }
-        in_space = false;
-        text.append(output.substr(start, pos - start));
-    }
-    return unicode::to_lower(text);
+    return unicode::to_lower(collapse_output(output));
 }
 
 SfcVerdict sfc_verdict(std::string_view output) {
@@ -143,9 +157,9 @@ SfcVerdict sfc_verdict(std::string_view output) {
     return SfcVerdict::Unclear;
 }
 
-RepairOutcome sfc_outcome(std::int32_t dism_code, SfcVerdict verdict, std::int32_t sfc_code) {
+RepairOutcome sfc_outcome(std::int32_t dism_code, SfcVerdict verdict, std::string_view sfc_output) {
     const bool dism_ok = dism_code == 0 || dism_code == kRestartWanted;
-    const Row row = verdict_row(verdict, dism_ok, sfc_code);
+    const Row row = verdict_row(verdict, dism_ok);
     RepairOutcome result{RepairLine(Msg::text(row.message)), {}, false, row.tone};
     if (verdict == SfcVerdict::Repaired || verdict == SfcVerdict::RepairPending) {
         result.restart = true;
@@ -153,6 +167,10 @@ RepairOutcome sfc_outcome(std::int32_t dism_code, SfcVerdict verdict, std::int32
         result.restart = dism_ok && dism_code == kRestartWanted;
     }
     if (!dism_ok) result.details.push_back(dism_detail(dism_code));
+    if (verdict == SfcVerdict::Unclear) {
+        if (std::string said = last_output_line(sfc_output); !said.empty())
+            result.details.push_back(Msg::raw(std::move(said)));
+    }
     return result;
 }
 
@@ -170,7 +188,7 @@ RepairOutcome repair_system_files(RepairActions& actions, const Progress& progre
                                                       kRepairSeconds),
                              50, Msg::text("Step 2 of 2: Checking system files\u2026"));
     progress.report(101, std::string());
-    return sfc_outcome(dism.exit_code, sfc_verdict(sfc.text), sfc.exit_code);
+    return sfc_outcome(dism.exit_code, sfc_verdict(sfc.text), sfc.text);
 }
 
 std::array<NetworkStep, 3> network_steps(std::string_view system32) {

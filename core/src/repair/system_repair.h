@@ -28,8 +28,9 @@ enum class SfcVerdict : std::uint8_t {
 std::string normalize_checker_output(std::string_view output);
 // The first verdict whose English or Portuguese phrase the normalised output holds.
 SfcVerdict sfc_verdict(std::string_view output);
-// The outcome of the repair from DISM's exit code, the verdict and the checker's exit code.
-RepairOutcome sfc_outcome(std::int32_t dism_code, SfcVerdict verdict, std::int32_t sfc_code);
+// The outcome of the repair from DISM's exit code, the verdict and the checker's output. Without a
+// verdict the repair failed, whatever the checker's exit code, and its last line is a detail.
+RepairOutcome sfc_outcome(std::int32_t dism_code, SfcVerdict verdict, std::string_view sfc_output);
 
 // DISM, then the checker, each with its streamed percentage; the steps run 1, …, 51, …, 101.
 RepairOutcome repair_system_files(RepairActions& actions, const Progress& progress);

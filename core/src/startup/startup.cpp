@@ -39,24 +39,29 @@ std::string lookup_or(const EnvLookup& env, std::string_view name, std::string_v
     return value ? *value : std::string(as_written);
 }
 
-std::vector<std::string> split_spaces(std::string_view text) {
-    std::vector<std::string> words;
-    for (std::size_t start = 0; start <= text.size();) {
-        std::size_t cut = text.find(' ', start);
-        if (cut == std::string_view::npos) cut = text.size();
-        words.emplace_back(text.substr(start, cut - start));
-        start = cut + 1;
-    }
-    return words;
-}
+// Windows takes at most MAX_PATH - 1 characters (UTF-16 units) for the program of a command line,
+// so a longer run of words names no program worth a status query.
+constexpr std::size_t kMaxProgramPath = 259;
 
-std::string join_words(const std::vector<std::string>& words, std::size_t from, std::size_t to) {
-    std::string out;
-    for (std::size_t i = from; i < to; ++i) {
-        if (i > from) out += ' ';
-        out += words[i];
+struct Prefix {
+    std::size_t end;   // bytes: the words before the space at end, or the whole text
+    std::size_t units; // its length in UTF-16 units
+};
+
+// The runs of words from the start of text that can be a program path, longest first.
+std::vector<Prefix> program_prefixes(std::string_view text) {
+    std::vector<Prefix> prefixes;
+    std::size_t units = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        const char32_t c = utf::decode_utf8(text, pos, true);
+        if (c == U' ') prefixes.push_back({start, units});
+        units += c >= 0x10000 ? 2 : 1;
+        if (units > kMaxProgramPath) break;
     }
-    return out;
+    if (units <= kMaxProgramPath) prefixes.push_back({text.size(), units});
+    std::reverse(prefixes.begin(), prefixes.end());
+    return prefixes;
 }
 
 // The last path component, a leading drive prefix ignored.
@@ -224,16 +229,15 @@ std::string find_program(std::string_view stored, const EnvLookup& env) {
         program = text.substr(1, close == std::string::npos ? std::string::npos : close - 1);
         if (close != std::string::npos) arguments = text.substr(close + 1);
     } else {
-        const std::vector<std::string> words = split_spaces(text);
-        program = words.front();
-        arguments = join_words(words, 1, words.size());
-        for (std::size_t n = words.size(); n >= 1; --n) {
-            const std::string candidate = join_words(words, 0, n);
-            const std::string with_exe = candidate + ".exe";
+        const std::size_t first_space = text.find(' ');
+        program = text.substr(0, first_space);
+        if (first_space != std::string::npos) arguments = text.substr(first_space + 1);
+        for (const Prefix& prefix : program_prefixes(text)) {
+            const std::string candidate = text.substr(0, prefix.end);
             const bool plain = is_regular_file(candidate);
-            if (plain || is_regular_file(with_exe)) {
-                program = plain ? candidate : with_exe;
-                arguments = join_words(words, n, words.size());
+            if (plain || (prefix.units + 4 <= kMaxProgramPath && is_regular_file(candidate + ".exe"))) {
+                program = plain ? candidate : candidate + ".exe";
+                arguments = prefix.end < text.size() ? text.substr(prefix.end + 1) : std::string();
                 break;
             }
         }

@@ -128,11 +128,6 @@ bool rejected_argument(const WingetOutput& output) {
                        });
 }
 
-const std::regex& version_pattern() {
-    static const std::regex pattern(R"(v?\d+(\.\d+)+)");
-    return pattern;
-}
-
 const std::regex& network_pattern() {
     static const std::regex pattern(R"(internet|network|\brede\b|conexao|0x80072ee)");
     return pattern;
@@ -164,10 +159,47 @@ InstallOutcome refused(bool is_update) {
             msg(is_update ? kNotThisWay : std::string_view("Couldn't find it in Windows' app catalog."))};
 }
 
+// An install or update; a winget older than 1.4 rejects "--disable-interactivity", so it is asked
+// once more without it.
+InstallOutcome run_install(WingetRunner& runner, std::vector<std::string> args, bool is_update) {
+    const WingetOutput output = runner.run_winget(args, kInstallTimeLimit);
+    InstallOutcome outcome = install_outcome(output, is_update);
+    if (outcome.succeeded || !rejected_argument(output)) return outcome;
+    std::erase(args, "--disable-interactivity");
+    return install_outcome(runner.run_winget(args, kInstallTimeLimit), is_update);
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 } // namespace
 
+std::optional<std::string> find_version(std::string_view text) {
+    // A scan rather than std::regex, whose matcher recurses once per repeated part.
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t first = text[at] == 'v' ? at + 1 : at;
+        std::size_t end = first;
+        while (end < text.size() && is_digit(text[end]))
+            ++end;
+        if (end == first) {
+            ++at;
+            continue;
+        }
+        std::size_t last = end;
+        while (last + 1 < text.size() && text[last] == '.' && is_digit(text[last + 1])) {
+            ++last;
+            while (last < text.size() && is_digit(text[last]))
+                ++last;
+        }
+        if (last > end) return std::string(text.substr(at, last - at));
+        at = end; // a later start in the same digits ends the same way
+    }
+    return std::nullopt;
+}
+
 bool reports_version(const WingetOutput& output) {
-    return output.code == 0 && std::regex_search(output.text, version_pattern());
+    return output.code == 0 && find_version(output.text).has_value();
 }
 
 Listing list_upgrades_run(WingetRunner& runner, std::string_view command) {
@@ -208,7 +240,7 @@ InstallOutcome install(WingetRunner& runner, std::string_view id) {
                                         "--accept-package-agreements",
                                         "--accept-source-agreements",
                                         "--disable-interactivity"};
-    return install_outcome(runner.run_winget(args, kInstallTimeLimit), false);
+    return run_install(runner, args, false);
 }
 
 InstallOutcome upgrade(WingetRunner& runner, std::string_view id, std::string_view source) {
@@ -224,7 +256,7 @@ InstallOutcome upgrade(WingetRunner& runner, std::string_view id, std::string_vi
                                         "--disable-interactivity",
                                         "--source",
                                         from};
-    return install_outcome(runner.run_winget(args, kInstallTimeLimit), true);
+    return run_install(runner, args, true);
 }
 
 bool is_safe_argument(std::string_view text) {

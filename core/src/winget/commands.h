@@ -31,6 +31,9 @@ using Listing = Result<std::vector<UpdateRow>, i18n::Msg>;
 
 // Whether "--version" answered with exit code 0 and a version number.
 bool reports_version(const WingetOutput& output);
+// The first version number of a text ("v1.7.10861", "1.2"): an optional "v", then two or more
+// dotted runs of digits.
+std::optional<std::string> find_version(std::string_view text);
 // The rows of "upgrade" or "list" (the first argument), retried once without
 // "--disable-interactivity" when winget rejected an argument; or why there is no list.
 Listing list_upgrades_run(WingetRunner& runner, std::string_view command);

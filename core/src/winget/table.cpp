@@ -51,17 +51,33 @@ std::size_t control_sequence(std::u32string_view text) {
     return letter ? i + 1 : 0;
 }
 
-// Length of the operating-system command "ESC ] … BEL" at the start of text; 0 when no BEL ends it.
-std::size_t os_command(std::u32string_view text) {
-    const std::size_t bell = text.find(kBell, 2);
-    return bell == std::u32string_view::npos ? 0 : bell + 1;
-}
+// The first BEL at or after a position that only grows; each search starts where the last one
+// ended, so unterminated commands cost one pass in all.
+class NextBell {
+public:
+    explicit NextBell(std::u32string_view text) : text_(text) {}
+    std::size_t from(std::size_t at) {
+        if (!searched_ || (found_ != std::u32string_view::npos && found_ < at)) {
+            found_ = text_.find(kBell, at);
+            searched_ = true;
+        }
+        return found_;
+    }
 
-std::size_t escape_at(std::u32string_view text) {
-    if (text.size() < 2 || text[0] != kEsc) return 0;
-    if (text[1] == '[') return control_sequence(text);
-    if (text[1] == ']') return os_command(text);
-    return 0;
+private:
+    std::u32string_view text_;
+    std::size_t found_ = std::u32string_view::npos;
+    bool searched_ = false;
+};
+
+// Length of the escape sequence at position at: a control sequence, or an operating-system
+// command "ESC ] … BEL"; 0 when there is none.
+std::size_t escape_at(std::u32string_view text, std::size_t at, NextBell& next_bell) {
+    if (text.size() - at < 2 || text[at] != kEsc) return 0;
+    if (text[at + 1] == '[') return control_sequence(text.substr(at));
+    if (text[at + 1] != ']') return 0;
+    const std::size_t bell = next_bell.from(at + 2);
+    return bell == std::u32string_view::npos ? 0 : bell + 1 - at;
 }
 
 // The last piece between carriage returns that is not blank, with its backspaces applied.
@@ -200,14 +216,14 @@ int char_width(char32_t c) {
 }
 
 // A scan rather than std::regex: the library's matcher recurses once per character and overflows
-// the stack on a long operating-system command.
+// the stack on a long operating-system command. One pass, however many commands lack their BEL.
 std::string strip_escapes(std::string_view text) {
     const std::u32string chars = utf::to_utf32(text);
     std::u32string out;
     out.reserve(chars.size());
-    const std::u32string_view view(chars);
+    NextBell next_bell(chars);
     for (std::size_t i = 0; i < chars.size();) {
-        if (const std::size_t length = escape_at(view.substr(i))) {
+        if (const std::size_t length = escape_at(chars, i, next_bell)) {
             i += length;
             continue;
         }

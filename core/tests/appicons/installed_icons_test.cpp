@@ -4,10 +4,13 @@
 
 #include "appicons/extract.h"
 #include "appicons/installed.h"
+#include "jobs/catalogue.h"
+#include "base/ui_queue.h"
 #include "platform/files.h"
 #include "reg/codec.h"
 #include "reg/memory_registry.h"
 #include "support/image_fixtures.h"
+#include "support/jobs.h"
 #include "support/temp_folder.h"
 
 namespace kes::appicons {
@@ -137,9 +140,47 @@ TEST(InstalledIconNames, Normalise) {
         {"Caf\xC3\xA9 Player", "caf player"},
         {"SUPER-App_Pro", "super app pro"},
         {"(x64)", ""},
+        {"App 1.2.3b", "app 3b"},         // the version gives back its last part to end at a word's edge
+        {"App 1.2_beta", "app 1 2 beta"}, // no edge after 1.2: no version
+        {"App a1.2", "app a1 2"},
+        {"Caf\xC3\xA9" "1.2", "caf 1 2"}, // a letter beyond ASCII is part of the word
+        {"App x64bit", "app x64bit"},
+        {"App ((x) y", "app y"},          // from the first "(" to the nearest ")"
+        {"App (one\nline) z", "app one line z"},
+        {"App (open", "app open"},
     };
     for (const auto& [text, normal] : cases)
         EXPECT_EQ(normalize_name(text), normal) << text;
+}
+
+std::string repeated(std::string_view piece, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+// Names any program of the user can plant under its Uninstall key, found through the real job on
+// a thread with the jobs' stack.
+TEST_F(InstalledIcons, LongPlantedNamesAreScannedOnAJobsStack) {
+    make_file("square.ico", testing::image_fixture("square.ico"));
+    const std::string hkcu = std::string(kUninstall);
+    add_entry(Hive::CurrentUser, hkcu, "Dots", "Evil 1" + repeated(".1", 5000), "{T}\\square.ico");
+    add_entry(Hive::CurrentUser, hkcu, "Open", "(" + repeated("(a", 8192), "{T}\\square.ico");
+    add_entry(Hive::CurrentUser, hkcu, "Closed", "Shut (" + repeated("x", 16384) + ")", "{T}\\square.ico");
+    auto poster = std::make_shared<QueuedPoster>();
+    const tasks::Tasks tasks(poster);
+    std::optional<tasks::JobOutcome<std::map<std::string, RgbaIcon>>> outcome;
+    jobs::start_installed_icons(tasks, std::make_shared<reg::MemoryRegistry>(registry.snapshot()),
+                                {{"Evil", "X.Evil"}, {"Shut", "X.Shut"}, {"Nobody", "X.None"}}, 32,
+                                [&](auto got) { outcome = std::move(got); });
+    ASSERT_TRUE(testing::drain_until(*poster, [&] { return outcome.has_value(); }));
+    ASSERT_TRUE(outcome->is_ok()) << outcome->text();
+    const auto& icons = outcome->value();
+    EXPECT_EQ(icons.size(), 2u);
+    EXPECT_TRUE(icons.contains("X.Evil"));
+    EXPECT_TRUE(icons.contains("X.Shut"));
+    EXPECT_EQ(normalize_name("(" + repeated("(a", 8192)), repeated("a ", 8191) + "a");
 }
 
 TEST(InstalledIconNames, Scores) {

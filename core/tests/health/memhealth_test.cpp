@@ -260,7 +260,7 @@ TEST(EventXml, EventsTheirIdsTimesAndData) {
                   "<EventData><Data Name='ErrorSource'>3</Data><Data Name='RawData'>4350</Data>"
                   "<Data>first</Data><Data>second</Data><Data Name='Empty'/></EventData>") +
         "\r\n" + event_xml(kDiagnostics, "1201", "2024-04-01T00:00:00Z") + "\r\n";
-    const Events events = parse_events(output);
+    const Events events = parse_events(output).value();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_TRUE(events[0].event_id == 47);
     EXPECT_EQ(events[0].time, 1714558830.0);
@@ -287,7 +287,7 @@ TEST(EventXml, NamesMatchByNamespaceAndLocalName) {
     const std::string foreign_data = event_xml(kWhea, "3", "2024-01-01T00:00:00Z",
                                                "<UserData><x:Data xmlns:x='urn:x' Name='RawData'>00</x:Data>"
                                                "<Data xmlns='urn:y' Name='Other'>1</Data></UserData>");
-    const Events events = parse_events(prefixed + other_namespace + no_namespace + foreign_data);
+    const Events events = parse_events(prefixed + other_namespace + no_namespace + foreign_data).value();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_TRUE(events[0].event_id == 1101);
     EXPECT_EQ(events[0].data, (std::map<std::string, std::string>{{"A", "1"}}));
@@ -295,7 +295,7 @@ TEST(EventXml, NamesMatchByNamespaceAndLocalName) {
     EXPECT_TRUE(events[1].data.empty());
 }
 
-TEST(EventXml, BrokenOutputGivesNoEvents) {
+TEST(EventXml, BrokenOutputCannotBeRead) {
     const std::string good = event_xml(kDiagnostics, "1101", "2024-01-01T00:00:00Z");
     const std::string cases[] = {
         good + "<Event xmlns='http://schemas.microsoft.com/win/2004/08/events/event'><System>",
@@ -306,9 +306,9 @@ TEST(EventXml, BrokenOutputGivesNoEvents) {
         "</Events><Event/>",
     };
     for (const std::string& output : cases)
-        EXPECT_TRUE(parse_events(output).empty()) << output;
-    EXPECT_TRUE(parse_events("").empty());
-    EXPECT_EQ(parse_events(good + "\r\n").size(), 1u);
+        EXPECT_FALSE(parse_events(output).has_value()) << output;
+    EXPECT_EQ(parse_events(""), Events{}); // no events at all is an answer
+    EXPECT_EQ(parse_events(good + "\r\n").value().size(), 1u);
 }
 
 TEST(EventXml, EventsWithoutReadableIdOrTimeAreDropped) {
@@ -324,7 +324,7 @@ TEST(EventXml, EventsWithoutReadableIdOrTimeAreDropped) {
     };
     const std::string kept = event_xml(kDiagnostics, "1102", "2024-01-01T00:00:00Z");
     for (const std::string& dropped : cases) {
-        const Events events = parse_events(dropped + kept);
+        const Events events = parse_events(dropped + kept).value();
         ASSERT_EQ(events.size(), 1u) << dropped;
         EXPECT_TRUE(events[0].event_id == 1102);
     }
@@ -367,7 +367,7 @@ TEST(EventXml, EventIdTexts) {
         }
     }
     // The event's text is trimmed first.
-    const Events events = parse_events(event_xml(kDiagnostics, " \n1_101\t", "2024-01-01T00:00:00Z"));
+    const Events events = parse_events(event_xml(kDiagnostics, " \n1_101\t", "2024-01-01T00:00:00Z")).value();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_TRUE(events[0].event_id == 1101);
 }
@@ -633,14 +633,22 @@ TEST(MemoryReport, VerdictsFromTheTwoQueries) {
          0,
          0,
          kVerdictErrors},
-        {"broken XML is no events, not unreadable",
-         {"<Event"},
-         {uncorrected + "<"},
+        {"a truncated answer cannot be read",
+         {passed},
+         {uncorrected.substr(0, uncorrected.size() / 2)},
+         kTestNoErrors,
+         1714558830,
+         0,
+         0,
+         kVerdictLogUnreadable},
+        {"a garbled answer cannot be read",
+         {"\xFF\xFE" "Event <<System>>"},
+         {},
          kTestNone,
          0,
          0,
          0,
-         kVerdictNoErrors},
+         kVerdictLogUnreadable},
     };
     for (const Case& c : cases) {
         EventLogRunner runner;

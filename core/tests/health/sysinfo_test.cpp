@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "reg/memory_registry.h"
+#include "support/jobs.h"
 #include "base/utf.h"
 
 namespace kes::sysinfo {
@@ -80,6 +81,21 @@ TEST(SysinfoCpu, CleaningTable) {
     };
     for (const auto& c : cases) EXPECT_EQ(shown(clean_cpu_name(c.raw)), c.name) << c.raw;
     EXPECT_EQ(i18n::render(clean_cpu_name(""), i18n::Lang::PtBr), i18n::render(i18n::Msg::text("Unknown processor"), i18n::Lang::PtBr));
+}
+
+// A planted name of any length is cut before the patterns run on it, on a job's stack.
+TEST(SysinfoCpu, LongPlantedNamesAreCut) {
+    const std::string spaces(2'000'000, ' ');
+    const std::pair<std::string, std::string> cases[] = {
+        {"Vendor Chip" + spaces + "CPU", "Vendor Chip"},
+        {"Vendor Chip @" + std::string(2'000'000, 'x'), "Vendor Chip"},
+        {"Vendor Chip with Radeon" + std::string(2'000'000, 'r'), "Vendor Chip"},
+        {std::string(255, 'a') + "\u00e9" + "b", std::string(255, 'a')}, // never half a character
+    };
+    testing::on_job_stack([&] {
+        for (const auto& [raw, name] : cases)
+            EXPECT_EQ(shown(clean_cpu_name(raw)), name) << raw.substr(0, 24);
+    });
 }
 
 TEST(SysinfoCpu, RegistryBeforeEnvironment) {

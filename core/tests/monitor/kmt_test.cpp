@@ -10,6 +10,7 @@
 #include <set>
 
 #include "i18n/msg.h"
+#include "support/jobs.h"
 #include "support/temp_folder.h"
 
 #ifndef _WIN32
@@ -60,6 +61,7 @@ public:
             EXPECT_EQ(reply.size(), 64u);
             if (!a.temperature_tenths) return false;
             std::memcpy(reply.data() + 56, &*a.temperature_tenths, 4);
+            reply[60] = std::byte{0x01}; // the next field, never part of the temperature
             return true;
         case kQueryWddm27Caps:
             if (!a.caps) return false;
@@ -99,11 +101,28 @@ TEST(KmtNames, CleaningAndFallbackNames) {
         {"(R)  (r) ", "Graphics"},           // nothing left: the catalogue text
         {"", "Graphics card"},               // no name at all
         {"Vendor geforce X", "Vendor geforce X"}, // GeForce matches its own letter case only
+        {"\u00a0Vendor\u2003GeForce\u00a0RTX\u3000 3060 (8\u00a0GB)\u2028GPU\u00a0", "Vendor RTX 3060"},
+        {"Vendor\u00a0\u00a0Pro\u202fCard", "Vendor Pro Card"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(i18n::render(display_name(c.raw), i18n::Lang::En), c.shown) << c.raw;
     }
     EXPECT_EQ(i18n::render(display_name(""), i18n::Lang::PtBr), "Placa de vídeo");
+}
+
+// The longest name a reply holds, made of what the patterns repeat over, on a job's stack.
+TEST(KmtNames, TheLongestNamesCleanOnAJobsStack) {
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(260, ' '), ""},
+        {"(" + std::string(258, '7') + ")", "(" + std::string(258, '7') + ")"},
+        {"( " + std::string(256, '1') + "GB)", ""},
+        {"GeForce" + std::string(253, ' '), ""},
+        {"A" + std::string(256, ' ') + "GPU", "A"},
+    };
+    testing::on_job_stack([&] {
+        for (const auto& [raw, cleaned] : cases)
+            EXPECT_EQ(clean_name(raw), cleaned) << raw.substr(0, 12);
+    });
 }
 
 TEST(KmtNames, FilterWordsInAnyLetterCase) {

@@ -30,6 +30,29 @@ TEST(PercentUsed, OneDecimalOfTheUsedShare) {
     }
 }
 
+TEST(DriveNames, ModelOrDiskNumberAndJoinedLetters) {
+    const struct {
+        std::string model;
+        std::uint32_t number;
+        std::string en;
+        std::string pt;
+    } cases[] = {
+        {"  Vendor SSD 1TB \u00a0", 2, "Vendor SSD 1TB", "Vendor SSD 1TB"},
+        {" \t", 3, "Disk 3", "Disco 3"},
+        {"", 0, "Disk 0", "Disco 0"},
+    };
+    for (const auto& c : cases) {
+        diskhealth::DriveEntry entry;
+        entry.health.model = c.model;
+        entry.disk_number = c.number;
+        EXPECT_EQ(i18n::render(disk_display_name(entry), i18n::Lang::En), c.en) << c.model;
+        EXPECT_EQ(i18n::render(disk_display_name(entry), i18n::Lang::PtBr), c.pt) << c.model;
+    }
+    EXPECT_EQ(join_drive_letters({}), "");
+    EXPECT_EQ(join_drive_letters({'C'}), "C:");
+    EXPECT_EQ(join_drive_letters({'C', 'D', 'Z'}), "C: D: Z:");
+}
+
 TEST(NextTick, KeepsTheCadenceAndPausesAfterAnOverrun) {
     struct Case {
         Instant deadline;

@@ -76,66 +76,68 @@ TEST(SfcVerdict, TheEarlierRowWins) {
 }
 
 TEST(SfcOutcome, EveryRowOfBothTables) {
+    using namespace std::string_view_literals;
     constexpr std::int32_t kNoSource = static_cast<std::int32_t>(0x800F081F);
     const char* const kClean = "No problems found.";
     const char* const kFixed = "Problems found and fixed. Restart your PC to finish.";
     const char* const kPartly = "Found problems but couldn't fix everything.";
     const char* const kPending = "Windows has a repair waiting. Restart your PC, then run this again.";
     const char* const kCouldNotRun = "The file check couldn't run. Restart your PC and try again.";
-    const char* const kSilent = "Both checks finished, but Windows didn't say whether it found problems.";
+    constexpr std::string_view kNoService = "\r\nBeginning system scan.\r\n\r\nWindows Resource Protection could "
+                                            "not start the\0 repair  service.\r\n\r\n"sv;
+    const char* const kSaid = "Windows Resource Protection could not start the repair service.";
     const char* const kUnfinished = "The repair couldn't finish. Restart your PC and try again.";
     const char* const kDownload =
         "Couldn't download fresh copies of Windows files. Check your internet connection and try again.";
     const struct {
         std::int32_t dism;
         SfcVerdict verdict;
-        std::int32_t sfc;
+        std::string_view output;
         const char* message;
         RepairTone tone;
         bool restart;
-        const char* detail;
+        std::vector<std::string> details;
     } cases[] = {
-        {0, SfcVerdict::Clean, 0, kClean, RepairTone::Good, false, nullptr},
-        {3010, SfcVerdict::Clean, 0, kClean, RepairTone::Good, true, nullptr},
-        {0, SfcVerdict::Repaired, 0, kFixed, RepairTone::Good, true, nullptr},
-        {0, SfcVerdict::PartlyRepaired, 0, kPartly, RepairTone::Bad, false, nullptr},
-        {3010, SfcVerdict::PartlyRepaired, 0, kPartly, RepairTone::Bad, true, nullptr},
-        {0, SfcVerdict::RepairPending, 0, kPending, RepairTone::Warn, true, nullptr},
-        {0, SfcVerdict::CouldNotRun, 0, kCouldNotRun, RepairTone::Bad, false, nullptr},
-        {3010, SfcVerdict::CouldNotRun, 0, kCouldNotRun, RepairTone::Bad, true, nullptr},
-        {0, SfcVerdict::Unclear, 0, kSilent, RepairTone::Warn, false, nullptr},
-        {3010, SfcVerdict::Unclear, 0, kSilent, RepairTone::Warn, true, nullptr},
-        {0, SfcVerdict::Unclear, -1, kUnfinished, RepairTone::Bad, false, nullptr},
-        {3010, SfcVerdict::Unclear, 1, kUnfinished, RepairTone::Bad, true, nullptr},
-        {-1, SfcVerdict::Clean, 0, "System files look fine, but one check didn't finish.", RepairTone::Warn, false,
-         "The Windows check couldn't start."},
-        {kNoSource, SfcVerdict::Repaired, 0, kFixed, RepairTone::Good, true, kDownload},
-        {static_cast<std::int32_t>(0x800F0906), SfcVerdict::PartlyRepaired, 0, kPartly, RepairTone::Bad, false,
-         kDownload},
-        {static_cast<std::int32_t>(0x800F0954), SfcVerdict::RepairPending, 0, kPending, RepairTone::Warn, true,
-         kDownload},
-        {87, SfcVerdict::CouldNotRun, 0, kCouldNotRun, RepairTone::Bad, false,
-         "The Windows check stopped with an error (code 0x00000057)."},
-        {87, SfcVerdict::Unclear, 0, kUnfinished, RepairTone::Bad, false,
-         "The Windows check stopped with an error (code 0x00000057)."},
-        {static_cast<std::int32_t>(0x800F0950), SfcVerdict::Unclear, 0, kUnfinished, RepairTone::Bad, false,
-         kDownload},
-        {static_cast<std::int32_t>(0x80070005), SfcVerdict::Clean, 0,
+        {0, SfcVerdict::Clean, "", kClean, RepairTone::Good, false, {}},
+        {3010, SfcVerdict::Clean, "", kClean, RepairTone::Good, true, {}},
+        {0, SfcVerdict::Repaired, "", kFixed, RepairTone::Good, true, {}},
+        {0, SfcVerdict::PartlyRepaired, "", kPartly, RepairTone::Bad, false, {}},
+        {3010, SfcVerdict::PartlyRepaired, "", kPartly, RepairTone::Bad, true, {}},
+        {0, SfcVerdict::RepairPending, "", kPending, RepairTone::Warn, true, {}},
+        {0, SfcVerdict::CouldNotRun, "", kCouldNotRun, RepairTone::Bad, false, {}},
+        {3010, SfcVerdict::CouldNotRun, "", kCouldNotRun, RepairTone::Bad, true, {}},
+        // Without a verdict the check failed, even when the checker exits 0, in its own words.
+        {0, SfcVerdict::Unclear, kNoService, kUnfinished, RepairTone::Bad, false, {kSaid}},
+        {3010, SfcVerdict::Unclear, kNoService, kUnfinished, RepairTone::Bad, true, {kSaid}},
+        {0, SfcVerdict::Unclear, "", kUnfinished, RepairTone::Bad, false, {}},
+        {3010, SfcVerdict::Unclear, " \r\n", kUnfinished, RepairTone::Bad, true, {}},
+        {-1, SfcVerdict::Clean, "", "System files look fine, but one check didn't finish.", RepairTone::Warn, false,
+         {"The Windows check couldn't start."}},
+        {kNoSource, SfcVerdict::Repaired, "", kFixed, RepairTone::Good, true, {kDownload}},
+        {static_cast<std::int32_t>(0x800F0906), SfcVerdict::PartlyRepaired, "", kPartly, RepairTone::Bad, false,
+         {kDownload}},
+        {static_cast<std::int32_t>(0x800F0954), SfcVerdict::RepairPending, "", kPending, RepairTone::Warn, true,
+         {kDownload}},
+        {87, SfcVerdict::CouldNotRun, "", kCouldNotRun, RepairTone::Bad, false,
+         {"The Windows check stopped with an error (code 0x00000057)."}},
+        {87, SfcVerdict::Unclear, "program not found", kUnfinished, RepairTone::Bad, false,
+         {"The Windows check stopped with an error (code 0x00000057).", "program not found"}},
+        {static_cast<std::int32_t>(0x800F0950), SfcVerdict::Unclear, "", kUnfinished, RepairTone::Bad, false,
+         {kDownload}},
+        {static_cast<std::int32_t>(0x80070005), SfcVerdict::Clean, "",
          "System files look fine, but one check didn't finish.", RepairTone::Warn, false,
-         "The Windows check stopped with an error (code 0x80070005)."},
+         {"The Windows check stopped with an error (code 0x80070005)."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.dism) + " " + c.message);
-        const RepairOutcome outcome = sfc_outcome(c.dism, c.verdict, c.sfc);
+        const RepairOutcome outcome = sfc_outcome(c.dism, c.verdict, c.output);
         EXPECT_EQ(render(outcome.message, i18n::Lang::En), c.message);
         EXPECT_EQ(outcome.tone, c.tone);
         EXPECT_EQ(outcome.restart, c.restart);
-        if (c.detail) {
-            ASSERT_EQ(outcome.details.size(), 1u);
-            EXPECT_EQ(render(outcome.details[0], i18n::Lang::En), c.detail);
-        } else {
-            EXPECT_TRUE(outcome.details.empty());
-        }
+        std::vector<std::string> details;
+        for (const RepairLine& detail : outcome.details)
+            details.push_back(render(detail, i18n::Lang::En));
+        EXPECT_EQ(details, c.details);
     }
 }
 

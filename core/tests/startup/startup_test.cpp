@@ -124,6 +124,41 @@ TEST_F(StartupList, EachRunValueStartsTheProgramItNames) {
     }
 }
 
+// Values of many words, each holding a backslash, as a planted value would have them: the program
+// is still the longest run of words that names a file, and arguments of any length stay.
+TEST_F(StartupList, RunValuesOfManyWordsFindTheirProgram) {
+    make_file("Program Files\\App\\app.exe");
+    for (const std::size_t words : {1u, 200u, 2'000u}) {
+        SCOPED_TRACE(words);
+        std::string arguments;
+        for (std::size_t i = 0; i < words; ++i)
+            arguments += (i > 0 ? " d" : "d") + std::to_string(i) + "\\x";
+        const struct {
+            const char* name;
+            std::string stored;
+            std::string program;
+            bool found;
+        } cases[] = {
+            {"Found", temp.expand("{T}\\Program Files\\App\\app ") + arguments,
+             temp.expand("{T}\\Program Files\\App\\app.exe"), true},
+            {"Missing", temp.expand("{T}\\Gone\\") + arguments, temp.expand("{T}\\Gone\\d0\\x"), false},
+        };
+        reg::MemoryRegistry fresh;
+        for (const auto& c : cases)
+            ASSERT_TRUE(fresh.set_value(Hive::CurrentUser, kRunKey, c.name, text_value(c.stored)));
+        const auto entries = list_entries(fresh, {kUserRun}, lookup, std::nullopt);
+        ASSERT_EQ(entries.size(), std::size(cases));
+        for (const auto& c : cases) {
+            const auto e =
+                std::find_if(entries.begin(), entries.end(), [&](auto& x) { return x.name == c.name; });
+            ASSERT_NE(e, entries.end());
+            EXPECT_EQ(e->program, c.program) << c.name;
+            EXPECT_EQ(e->program_found, c.found) << c.name;
+            EXPECT_EQ(e->command, c.stored) << c.name;
+        }
+    }
+}
+
 TEST_F(StartupList, OnlyNamedTextValuesThatAreNotThisProgramAreListed) {
     make_file("Kestrune\\kestrune.exe");
     const std::string own = temp.expand("{T}\\Kestrune\\kestrune.exe");

@@ -3,6 +3,11 @@
 #include <chrono>
 #include <thread>
 
+#include <gtest/gtest.h>
+
+#include "jobs/tasks.h"
+#include "platform/thread.h"
+
 namespace kes::testing {
 
 bool drain_until(QueuedPoster& poster, const std::function<bool()>& done) {
@@ -13,6 +18,16 @@ bool drain_until(QueuedPoster& poster, const std::function<bool()>& done) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+void on_job_stack(const std::function<void()>& body) {
+    Gate finished;
+    const auto started = platform::start_detached_thread(tasks::detail::kJobStackBytes, [&] {
+        body();
+        finished.open();
+    });
+    ASSERT_TRUE(started.ok()) << started.error();
+    finished.wait();
 }
 
 void Gate::open() {

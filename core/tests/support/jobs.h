@@ -14,6 +14,10 @@ namespace kes::testing {
 // ten seconds (a hung job, not a slow one).
 bool drain_until(QueuedPoster& poster, const std::function<bool()>& done);
 
+// Runs body on a thread with the jobs' stack and waits for it: work that overflows that stack
+// ends the test program instead of passing.
+void on_job_stack(const std::function<void()>& body);
+
 // A one-way gate: threads wait at it until it is opened.
 class Gate {
 public:

@@ -223,6 +223,42 @@ TEST(WingetCommands, InstallAndUpgradeArguments) {
     EXPECT_EQ(runner.calls, expected);
 }
 
+// A winget older than 1.4 rejects "--disable-interactivity"; installs and updates then ask once more
+// without it, and only then.
+TEST(WingetCommands, InstallAndUpgradeRetryOnceWithoutARejectedArgument) {
+    const WingetOutput rejected{0x8A150002, "Argument name was not recognized for the current command: "
+                                            "'--disable-interactivity'\r\n"};
+    const struct {
+        std::string_view name;
+        bool update;
+        std::deque<WingetOutput> answers;
+        std::size_t runs;
+        bool succeeded;
+        std::string message;
+    } cases[] = {
+        {"install, rejected then done", false, {rejected, {0, ""}}, 2, true, "<none>"},
+        {"update, rejected then done", true, {rejected, {0, ""}}, 2, true, "<none>"},
+        {"rejected in Portuguese words", true, {{1, "Argumento n\u00e3o reconhecido"}, {0, ""}}, 2, true, "<none>"},
+        {"rejected twice", false, {rejected, rejected}, 2, false, "The app's installer stopped with an error."},
+        {"the retry fails its own way", true, {rejected, {0x8A150107, ""}}, 2, false, "No internet connection."},
+        {"a failure without a rejection", false, {{1, "boom"}}, 1, false, "The app's installer stopped with an error."},
+        {"success at once", true, {{0, ""}}, 1, true, "<none>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedRunner runner(c.answers);
+        const InstallOutcome outcome = c.update ? upgrade(runner, "Git.Git", "") : install(runner, "Git.Git");
+        EXPECT_EQ(outcome.succeeded, c.succeeded);
+        EXPECT_EQ(english(outcome.message), c.message);
+        ASSERT_EQ(runner.calls.size(), c.runs);
+        if (c.runs < 2) continue;
+        std::vector<std::string> without = runner.calls[0].args;
+        std::erase(without, "--disable-interactivity");
+        EXPECT_EQ(runner.calls[1], (Call{without, 2700}));
+        EXPECT_EQ(without.size(), 9u);
+    }
+}
+
 TEST(WingetCommands, TextsThatCouldActAsOptionsAreRefusedBeforeStarting) {
     for (std::string_view bad : {"", "-h", "--source", "/x", "a\"b", "a\tb", "a\nb", "a\x7f", "a\u0085b"}) {
         EXPECT_FALSE(is_safe_argument(bad)) << bad;
@@ -344,6 +380,25 @@ TEST(WingetVersion, NeedsExitCodeZeroAndAVersionNumber) {
     EXPECT_FALSE(reports_version({0, "v1"}));
     EXPECT_FALSE(reports_version({1, "v1.7.10861"}));
     EXPECT_FALSE(reports_version({kNotStarted, "winget not found"}));
+}
+
+TEST(WingetVersion, TheFirstDottedNumberOfAnyLength) {
+    const std::string dots = "1" + std::string(1'000'000, '.');
+    std::string parts = "v1";
+    for (int i = 0; i < 200'000; ++i)
+        parts += ".1";
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"Windows Package Manager v1.7.10861\r\n", "v1.7.10861"},
+        {"vv1.2", "v1.2"},
+        {"v 1.2.", "1.2"},
+        {"12 34.x 5.6", "5.6"},
+        {"v1", std::nullopt},
+        {std::string(1'000'000, '7'), std::nullopt},
+        {dots, std::nullopt},
+        {parts, parts},
+    };
+    for (const auto& [text, version] : cases)
+        EXPECT_EQ(find_version(text), version) << text.substr(0, 40);
 }
 
 } // namespace

@@ -168,6 +168,18 @@ TEST(WingetTable, LongUnfinishedEscapeIsScannedWithoutRecursion) {
     EXPECT_EQ(strip_escapes(text), "ab\x1b]" + std::string(1'000'000, 'y'));
 }
 
+// Many commands without their BEL stay as they are; one BEL at the end ends the first of them.
+TEST(WingetTable, UnfinishedCommandsOfEverySizeStay) {
+    for (const std::size_t count : {1u, 10u, 1'000u, 160'000u}) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i)
+            text += "\x1b]x";
+        EXPECT_EQ(strip_escapes(text), text) << count;
+        EXPECT_EQ(strip_escapes("a" + text + "\x07" "b"), "ab") << count;
+        EXPECT_EQ(strip_escapes(text + "\x1b[0m"), text) << count;
+    }
+}
+
 TEST(WingetTable, CutColumnsCountsDisplayWidth) {
     const std::vector<std::size_t> starts{0, 6, 12};
     const struct {

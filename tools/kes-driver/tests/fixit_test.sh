@@ -69,9 +69,21 @@ outcome (good): No problems found." "fixit sfc: the end"
 numbers=$(echo "$out" | sed -n 's/^step \([0-9]*\):.*/\1/p')
 check_eq "$(echo "$numbers" | sort -n -c 2>&1 && echo sorted)" "sorted" "fixit sfc: the steps never go back"
 
+# The checker that cannot start its service still exits 0; that is no success.
 python3 - "$root/state.json" <<'PY'
 import json, sys
 state = json.load(open(sys.argv[1]))
+state.setdefault("repair_tools", {})["sfc_verdict"] = "service"
+json.dump(state, open(sys.argv[1], "w"))
+PY
+out=$(run fixit sfc | tr -d '\r'); code=$?
+check_eq "$code:$(echo "$out" | tail -n 2)" "1:outcome (bad): The repair couldn't finish. Restart your PC and try again.
+detail: Windows Resource Protection could not start the repair service." "fixit sfc: no repair service"
+
+python3 - "$root/state.json" <<'PY'
+import json, sys
+state = json.load(open(sys.argv[1]))
+state["repair_tools"].pop("sfc_verdict")
 state.setdefault("repair_tools", {})["fail"] = {"netsh int": 1}
 json.dump(state, open(sys.argv[1], "w"))
 PY

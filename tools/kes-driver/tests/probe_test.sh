@@ -50,6 +50,26 @@ run health disks --lang pt-BR > "$work/health" 2>&1 || fail "health disks exits 
 tr -d '\r' < "$work/health" > "$work/health.txt"
 grep -qE '^disk [0-9]+|^no physical disk found$' "$work/health.txt" || fail "health disks: a line per disk"
 
+if [ -z "$emulator" ]; then
+    # A fresh simulated PC is whole before its first query, and a disk that is not NVMe reads its
+    # health from the storage answer: healthy, unless the state says otherwise.
+    fresh=$work/fresh
+    KESTRUNE_SIM_ROOT=$fresh run drives > "$work/fresh-drives" 2>&1 || fail "drives on a fresh PC exits 0"
+    grep -q '^Windows is on disk [0-9]' "$work/fresh-drives" || fail "drives on a fresh PC: the Windows disk"
+    KESTRUNE_SIM_ROOT=$fresh run health disks > "$work/fresh-health" 2>&1 || fail "health disks exits 0 again"
+    if ! grep -q '^disk [0-9]*: .*nvme' "$work/fresh-health" && grep -q '^disk ' "$work/fresh-health"; then
+        grep -q 'status Healthy,' "$work/fresh-health" || fail "health disks: a healthy disk"
+        python3 - "$fresh/state.json" <<'PY'
+import json, sys
+state = json.load(open(sys.argv[1]))
+state["disks"] = {"health": {"0": "Warning"}}
+json.dump(state, open(sys.argv[1], "w"))
+PY
+        KESTRUNE_SIM_ROOT=$fresh run health disks > "$work/fresh-health" 2>&1
+        grep -q 'status Warning,' "$work/fresh-health" || fail "health disks: the state's warning"
+    fi
+fi
+
 run sysinfo > "$work/sysinfo" 2>&1 || fail "sysinfo exits 0"
 tr -d '\r' < "$work/sysinfo" > "$work/sysinfo.txt"
 if [ -z "$emulator" ]; then
@@ -60,5 +80,5 @@ else
     grep -qE '^Windows: [0-9]+\.[0-9]+\.[0-9]+' "$work/sysinfo.txt" || fail "sysinfo: Wine's version"
 fi
 
-[ $failures -eq 0 ] || { cat "$work/probe.txt" "$work/monitor.txt" "$work/drives.txt" "$work/health.txt" "$work/sysinfo.txt"; exit 1; }
+[ $failures -eq 0 ] || { cat "$work/probe.txt" "$work/monitor.txt" "$work/drives.txt" "$work/health.txt" "$work/sysinfo.txt" "$work/fresh-drives" "$work/fresh-health" 2> /dev/null; exit 1; }
 echo "probe, monitor, drives, health and sysinfo: all checks passed"

@@ -107,5 +107,14 @@ message: Couldn't find it in Windows' app catalog." "winget install of an unknow
 set_apps 'apps["version"] = "1.2.10271"'
 check_eq "$(run winget upgrades | tabbed)" "$vcredist
 $netease" "winget upgrades with an older winget"
+# … and so do installs and updates
+set_apps 'apps["version"] = "1.3.2"'
+out=$(run winget upgrade Microsoft.VCRedist.2015+.x64 | tr -d '\r'); code=$?
+check_eq "$code:$out" "0:code 0x00000000 (0)
+outcome: succeeded" "winget upgrade with winget 1.3.2"
+out=$(run winget install Google.Chrome | tr -d '\r'); code=$?
+check_eq "$code:$out" "0:code 0x00000000 (0)
+outcome: succeeded" "winget install with winget 1.3.2"
+check_eq "$(run winget list | tabbed | grep -c 'Google.Chrome')" 1 "winget list after the install with winget 1.3.2"
 
 finish "all winget driver checks passed"

@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "i18n/numbers.h"
-#include "base/unicode.h"
+#include "monitor/sampler.h"
 
 namespace kes::ui::window {
 
@@ -213,15 +213,9 @@ std::string modules_text(const std::vector<memhealth::MemoryModule>& modules, La
 }
 
 std::string drive_title(const diskhealth::DriveEntry& drive, Lang lang) {
-    std::string name(unicode::trim(drive.health.model));
-    if (name.empty()) name = i18n::render(Msg::text("Disk {n}").set_u32("n", drive.disk_number), lang);
+    const std::string name = i18n::render(monitor::sampler::disk_display_name(drive), lang);
     if (drive.letters.empty()) return name;
-    std::string letters;
-    for (char letter : drive.letters) {
-        if (!letters.empty()) letters += ' ';
-        letters += letter;
-        letters += ':';
-    }
+    const std::string letters = monitor::sampler::join_drive_letters(drive.letters);
     return i18n::render(Msg::text("Drive {letters}").set_string("letters", letters), lang) + " · " + name;
 }
 

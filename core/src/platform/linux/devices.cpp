@@ -15,6 +15,7 @@
 
 #include "platform/files.h"
 #include "platform/linux/sim_pc.h"
+#include "platform/linux/sim_state.h"
 
 namespace kes::diskhealth {
 
@@ -38,13 +39,7 @@ std::string read_line(const fs::path& file) {
 }
 
 std::vector<std::string> disk_names() {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/sys/block", ec)) {
-        if (fs::exists(entry.path() / "device")) names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return platform::sim::disk_names();
 }
 
 std::optional<std::uint32_t> disk_index(const std::string& name) {
@@ -182,6 +177,12 @@ Result<std::string> answer(const Target& target, std::uint32_t code, std::string
 
 class HostDevices final : public DeviceService {
 public:
+    // A fresh simulated PC has its drive folders only once its state is first read: read it now, so
+    // that the first query already finds C:.
+    HostDevices() {
+        platform::sim::read_state([](const pyjson::JsonObject&) {});
+    }
+
     Result<std::string> device_ioctl(std::string_view path, std::uint32_t code, std::string_view input,
                                      std::size_t reply_size) override {
         const auto target = target_of(path);

@@ -305,4 +305,14 @@ std::optional<std::string> env(std::string_view name) {
     return base ? std::optional<std::string>(*base + std::string(d->tail)) : std::nullopt;
 }
 
+std::vector<std::string> disk_names() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/sys/block", ec)) {
+        if (fs::exists(entry.path() / "device")) names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 } // namespace kes::platform::sim

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kes::platform::sim {
 
@@ -37,6 +38,10 @@ std::optional<std::string> env(std::string_view name);
 std::optional<std::string> install_tool(std::string_view windows_relative_path, std::string_view tool);
 // The same at a full Windows path (for example an execution alias under the user's folder).
 std::optional<std::string> install_tool_at(std::string_view windows_path, std::string_view tool);
+
+// The simulated PC's physical disks, those of this machine: the block devices that have a device
+// behind them (loop and RAM disks are left out), sorted by name; disk N is the N-th.
+std::vector<std::string> disk_names();
 
 // Windows exit codes have 32 bits, Linux ones 8. A simulated tool notes its whole code under the
 // root, by its process id, before it exits with the low byte; the runner takes the note when it
