@@ -12,6 +12,8 @@
 #include <fmt/format.h>
 
 #include "tray/auto_release.h"
+#include "bridge/home.h"
+#include "bridge/home_provider.h"
 #include "optimize/automem.h"
 #include "diagnostics.h"
 #include "globals/shared_globals.h"
@@ -187,8 +189,7 @@ void set_up_automatic_release(const std::shared_ptr<shell::Shell>& shell,
 void install_shell_callbacks(const std::shared_ptr<shell::Shell>& shell) {
     globals::SharedGlobals& shared = *shell->window.globals;
     shared.homeBridge.installRunOptimization([shell] {
-        start_flow::on_run_optimization(
-            shell, [shell](bool restore_point) { start_flow::start_optimization_job(shell, restore_point); });
+        start_flow::on_run_optimization(shell, bridge::home::start_optimization_flow);
     });
     shared.homeBridge.installOpenStartupPage([shell] { start_flow::on_open_startup_page(*shell); });
     const auto reopen = [shell] { shell::reopen_as_admin(*shell); };
@@ -341,6 +342,9 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
     const auto show_channel = kes::ui::platform::listen_for_show_requests(
         instance::kWindowClass, [target = QPointer<QQuickWindow>(window)] { show_at_request(target); });
 
+    bridge::home::install(shell_record, std::make_shared<bridge::home::MachineOptimizeProvider>(ctx),
+                          kes::tasks::HomeTasks::make(std::make_shared<bridge::home::PendingHomeData>(),
+                                                      ctx.clock, *shell_record->tasks));
     not_built_yet("the page bridges");
 
     set_up_automatic_release(shell_record, services);

@@ -16,3 +16,6 @@ int run_diagnostics_tests(int argc, char** argv);
 int run_privacy_notice_tests(int argc, char** argv);
 int run_auto_release_tests(int argc, char** argv);
 int run_sidebar_tests(int argc, char** argv);
+int run_home_progress_tests(int argc, char** argv);
+int run_home_run_tests(int argc, char** argv);
+int run_home_page_tests(int argc, char** argv);
