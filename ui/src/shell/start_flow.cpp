@@ -2,10 +2,6 @@
 
 #include <QTimer>
 
-#include "jobs/tasks.h"
-#include "base/logging.h"
-#include "optimize/optimizer.h"
-
 namespace kes::ui::start_flow {
 
 namespace {
@@ -14,9 +10,6 @@ using dialogs::DialogButtonStyle;
 using dialogs::DialogKind;
 using dialogs::DialogRequest;
 using i18n::Msg;
-
-constexpr const char* kBusy =
-    "Another change is still being made on a different page. Please wait for it to finish, then try again.";
 
 // On a later turn of the event loop, after the answer handler has returned.
 void schedule(std::function<void()> step) {
@@ -97,34 +90,6 @@ void on_run_optimization(const std::shared_ptr<shell::Shell>& shell, OptimizeCon
                 schedule([host, start = std::exchange(start, nullptr)] { ask_restore_point(host, start); });
             }
             return closed();
-        });
-}
-
-void start_optimization_job(const std::shared_ptr<shell::Shell>& shell, bool restore_point) {
-    if (shell->tasks->registry()->changes_running() > 0) {
-        shell::show_message(*shell, Msg::text(kBusy));
-        return;
-    }
-    const i18n::Lang lang = shell->current_language;
-    shell->tasks->spawn(
-        "optimize", tasks::JobKind::Change, std::nullopt,
-        [hooks = optimizer::machine_hooks(shell->ctx, lang), restore_point](tasks::JobContext& context) {
-            const auto progress = [&context](unsigned step, const Msg& text) {
-                tasks::report_step_optimize(context, step, text);
-            };
-            return optimizer::run(tweaks::machine_catalogue(), hooks, progress, restore_point);
-        },
-        [](tasks::JobOutcome<optimizer::OptimizeResult> outcome) {
-            if (!outcome.is_ok()) {
-                logging::warn("Kestrune::window", "The optimisation ended early: {}", outcome.text());
-                return;
-            }
-            const optimizer::OptimizeResult& result = outcome.value();
-            logging::info(
-                "Kestrune::window",
-                "Optimisation finished: applied {} · unchanged {} · needs administrator {} · failed "
-                "steps {}",
-                result.applied, result.unchanged, result.admin_skipped, result.failed_steps);
         });
 }
 

@@ -15,10 +15,6 @@ using OptimizeContinuation = std::function<void(bool restore_point)>;
 
 void on_run_optimization(const std::shared_ptr<shell::Shell>& shell, OptimizeContinuation start);
 
-// Until the Home page's bridge starts it: runs the optimisation as a change job over the shell's
-// context and logs its summary; refused with the busy message while another change runs.
-void start_optimization_job(const std::shared_ptr<shell::Shell>& shell, bool restore_point);
-
 // Shows the Startup apps page.
 void on_open_startup_page(shell::Shell& shell);
 

@@ -12,6 +12,8 @@
 #include <fmt/format.h>
 
 #include "tray/auto_release.h"
+#include "bridge/home.h"
+#include "bridge/home_provider.h"
 #include "bridge/advanced.h"
 #include "bridge/junk_options.h"
 #include "bridge/fixit.h"
@@ -200,8 +202,7 @@ void install_advanced_bridges(const std::shared_ptr<shell::Shell>& shell) {
 void install_shell_callbacks(const std::shared_ptr<shell::Shell>& shell) {
     globals::SharedGlobals& shared = *shell->window.globals;
     shared.homeBridge.installRunOptimization([shell] {
-        start_flow::on_run_optimization(
-            shell, [shell](bool restore_point) { start_flow::start_optimization_job(shell, restore_point); });
+        start_flow::on_run_optimization(shell, bridge::home::start_optimization_flow);
     });
     shared.homeBridge.installOpenStartupPage([shell] { start_flow::on_open_startup_page(*shell); });
     const auto reopen = [shell] { shell::reopen_as_admin(*shell); };
@@ -353,6 +354,9 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
     const auto show_channel = kes::ui::platform::listen_for_show_requests(
         instance::kWindowClass, [target = QPointer<QQuickWindow>(window)] { show_at_request(target); });
 
+    bridge::home::install(shell_record, std::make_shared<bridge::home::MachineOptimizeProvider>(ctx),
+                          kes::tasks::HomeTasks::make(std::make_shared<bridge::home::PendingHomeData>(),
+                                                      ctx.clock, *shell_record->tasks));
     bridge::fixit::install(shell_record, kes::bridge::fixit::make_fixit_provider(shell_record->ctx));
     install_advanced_bridges(shell_record);
     not_built_yet("the page bridges");

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "support/fixed_spi.h"
-#include "support/log_capture.h"
 #include "support/shell_world.h"
 #include "shell/start_flow.h"
 #include "support/suites.h"
@@ -426,30 +425,6 @@ private slots:
         QCOMPARE(relaunches, answers == QStringList{"reopen"} ? 1 : 0);
         const bool offered = titles.value(0) == "Run the full optimization?";
         QCOMPARE(kes::settings::truthy(world.saved_settings(), "admin_offer_answered"), offered);
-    }
-
-    // Until the Home page starts it, the flow's continuation runs the optimisation as a change job.
-    void the_continuation_runs_the_optimisation_as_a_change_job() {
-        World world;
-        LogCapture::instance().take();
-        const auto& registry = world.shell->tasks->registry();
-        const auto other = registry->add(kes::tasks::JobKind::Change);
-        kes::ui::start_flow::start_optimization_job(world.shell, false);
-        QCOMPARE(
-            world.globals.dialogBridge.dialog().title,
-            QString("Another change is still being made on a different page. Please wait for it to finish, "
-                    "then try again."));
-        QCOMPARE(registry->changes_running(), std::size_t(1));
-        registry->remove(other);
-        kes::ui::start_flow::start_optimization_job(world.shell, false);
-        QCOMPARE(registry->changes_running(), std::size_t(1));
-        QTRY_VERIFY_WITH_TIMEOUT(!registry->jobs_running(), 60000);
-        QStringList finished;
-        for (const auto& record : LogCapture::instance().take())
-            if (record.message.rfind("Optimisation finished:", 0) == 0)
-                finished << QString::fromStdString(record.message);
-        QCOMPARE(finished.size(), 1);
-        QVERIFY2(finished[0].contains("failed steps 0"), qPrintable(finished[0]));
     }
 
     void reopening_is_refused_while_work_runs_data() {

@@ -19,3 +19,6 @@ int run_sidebar_tests(int argc, char** argv);
 int run_advanced_tests(int argc, char** argv);
 int run_junk_options_tests(int argc, char** argv);
 int run_fixit_tests(int argc, char** argv);
+int run_home_progress_tests(int argc, char** argv);
+int run_home_run_tests(int argc, char** argv);
+int run_home_page_tests(int argc, char** argv);
