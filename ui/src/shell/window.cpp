@@ -12,6 +12,8 @@
 #include <fmt/format.h>
 
 #include "tray/auto_release.h"
+#include "bridge/startup.h"
+#include "bridge/startup_service.h"
 #include "optimize/automem.h"
 #include "diagnostics.h"
 #include "globals/shared_globals.h"
@@ -341,6 +343,7 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
     const auto show_channel = kes::ui::platform::listen_for_show_requests(
         instance::kWindowClass, [target = QPointer<QQuickWindow>(window)] { show_at_request(target); });
 
+    bridge::startup::install(shell_record, bridge::startup::make_startup_provider(shell_record->ctx));
     not_built_yet("the page bridges");
 
     set_up_automatic_release(shell_record, services);
