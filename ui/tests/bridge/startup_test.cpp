@@ -232,7 +232,7 @@ private slots:
         QCOMPARE(missing.name, QString("Gone"));
         QCOMPARE(missing.note, QString("The program for this entry can't be found. It may have been removed."));
 
-        kes::ui::language::apply_language(*world.shell, kes::i18n::Lang::PtBr);
+        kes::ui::language::request_language(*world.shell, kes::i18n::Lang::PtBr);
         QCOMPARE(world.rows()[0].detail, QString("Comando: C:\\Apps\\Steam.exe --tray"));
         QCOMPARE(world.rows()[2].note, QString("O programa deste item não foi encontrado. Ele pode ter sido removido."));
         QCOMPARE(world.summary(), QString("2 de 3 programas abrem com o Windows"));
