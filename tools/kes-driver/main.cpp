@@ -32,7 +32,7 @@ constexpr std::string_view kUsage =
     "autostart get|remove | autostart set|refresh [PATH] | "
     "winget version|list|upgrades [--lang en|pt-BR] | winget install ID [--lang L] | "
     "winget upgrade ID [SOURCE] [--lang L] | junk measure [--dev-caches] | junk measure --root FOLDER | "
-    "junk clean | startup list | "
+    "junk clean | startup list | startup set NAME on|off | "
     "fixit gpu|memory|bin|icons|explorer|memtest|sfc|internet [--lang en|pt-BR] | "
     "icons installed | icons fetch KEY [--url URL]\n";
 

@@ -40,7 +40,7 @@ public:
     virtual Result<std::uint64_t, std::string> speed_settings() = 0;
     // The given last-optimised input combined with the newest optimisation of the undo log.
     virtual std::pair<bool, double> last_run_data(bool found, double time) = 0;
-    virtual Result<std::vector<startup::StartupEntry>, std::string> startup_programs() = 0;
+    virtual Result<std::vector<kes::startup::StartupEntry>, std::string> startup_programs() = 0;
     // The junk size without deleting; none when it stopped because cancel was raised.
     virtual Result<std::optional<std::uint64_t>, std::string> junk_probe(const std::atomic<bool>& cancel) = 0;
     // Every physical disk, sorted (the Windows disk first).

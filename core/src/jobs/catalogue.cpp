@@ -69,7 +69,7 @@ void start_row_job(const tasks::Tasks& tasks, bridge::apps::RunnerFactory make_r
 }
 
 void start_startup_list(const tasks::Tasks& tasks, std::shared_ptr<bridge::startup::StartupProvider> provider,
-                        Continuation<std::vector<startup::StartupEntry>> continuation) {
+                        Continuation<std::vector<bridge::startup::StartupListItem>> continuation) {
     spawn(
         tasks, kStartupList, std::nullopt, [provider](JobContext&) { return provider->list_entries(); },
         std::move(continuation));
@@ -77,10 +77,14 @@ void start_startup_list(const tasks::Tasks& tasks, std::shared_ptr<bridge::start
 
 void start_startup_set_enabled(const tasks::Tasks& tasks,
                                std::shared_ptr<bridge::startup::StartupProvider> provider,
-                               startup::StartupEntry entry, bool enabled, Continuation<bool> continuation) {
+                               startup::StartupEntry entry, bool enabled,
+                               Continuation<bridge::startup::SwitchDone> continuation) {
     spawn(
         tasks, kStartupSetEnabled, std::nullopt,
-        [provider, entry, enabled](JobContext&) { return provider->set_entry_enabled(entry, enabled); },
+        [provider, entry = std::move(entry), enabled](JobContext&) mutable {
+            const startup::StartupSwitchOutcome outcome = provider->set_entry_enabled(entry, enabled);
+            return bridge::startup::SwitchDone{outcome, entry};
+        },
         std::move(continuation));
 }
 

@@ -109,10 +109,12 @@ void start_row_job(const tasks::Tasks& tasks, bridge::apps::RunnerFactory make_r
                    Continuation<bridge::apps::InstallOutcome> continuation);
 
 void start_startup_list(const tasks::Tasks& tasks, std::shared_ptr<bridge::startup::StartupProvider> provider,
-                        Continuation<std::vector<startup::StartupEntry>> continuation);
+                        Continuation<std::vector<bridge::startup::StartupListItem>> continuation);
+// Switches the job's own copy of the entry.
 void start_startup_set_enabled(const tasks::Tasks& tasks,
                                std::shared_ptr<bridge::startup::StartupProvider> provider,
-                               startup::StartupEntry entry, bool enabled, Continuation<bool> continuation);
+                               startup::StartupEntry entry, bool enabled,
+                               Continuation<bridge::startup::SwitchDone> continuation);
 
 void start_recycle_bin_info(const tasks::Tasks& tasks, std::shared_ptr<bridge::fixit::FixitProvider> provider,
                             Continuation<std::optional<bridge::fixit::RecycleBinInfo>> continuation);

@@ -122,13 +122,14 @@ class FakeProviders : public bridge::startup::StartupProvider,
 public:
     explicit FakeProviders(Calls& calls) : calls_(calls) {}
 
-    Result<std::vector<startup::StartupEntry>, std::string> list_entries() override {
+    Result<std::vector<bridge::startup::StartupListItem>, std::string> list_entries() override {
         calls_.add("list_entries");
         return fail(std::string("registry unreadable"));
     }
-    Result<bool, std::string> set_entry_enabled(const startup::StartupEntry& entry, bool enabled) override {
+    startup::StartupSwitchOutcome set_entry_enabled(startup::StartupEntry& entry, bool enabled) override {
         calls_.add("set_entry_enabled " + entry.name + (enabled ? " on" : " off"));
-        return enabled;
+        entry.enabled = enabled;
+        return {};
     }
     std::shared_ptr<repair::RepairActions> repair_actions() override {
         calls_.add("repair_actions");
@@ -241,7 +242,7 @@ TEST(JobCatalogue, EachStarterRunsItsWorkAsItsNamedJobUnderItsKind) {
          "err "},
         {kStartupList,
          [&](auto done) {
-             start_startup_list(tasks, providers, [=](JobOutcome<std::vector<startup::StartupEntry>> o) {
+             start_startup_list(tasks, providers, [=](JobOutcome<std::vector<bridge::startup::StartupListItem>> o) {
                  done(text(o.is_ok(), o.text()));
              });
          },
@@ -249,9 +250,10 @@ TEST(JobCatalogue, EachStarterRunsItsWorkAsItsNamedJobUnderItsKind) {
          "err registry unreadable"},
         {kStartupSetEnabled,
          [&](auto done) {
-             start_startup_set_enabled(tasks, providers, spotify_entry(), false, [=](JobOutcome<bool> o) {
-                 done(text(o.is_ok(), o.value() ? "on" : "off"));
-             });
+             start_startup_set_enabled(tasks, providers, spotify_entry(), false,
+                                       [=](JobOutcome<bridge::startup::SwitchDone> o) {
+                                           done(text(o.is_ok(), o.value().entry.enabled ? "on" : "off"));
+                                       });
          },
          {"set_entry_enabled Spotify off"},
          "ok off"},

@@ -17,6 +17,8 @@
 #include "bridge/advanced.h"
 #include "bridge/junk_options.h"
 #include "bridge/fixit.h"
+#include "bridge/startup.h"
+#include "bridge/startup_service.h"
 #include "optimize/automem.h"
 #include "diagnostics.h"
 #include "globals/shared_globals.h"
@@ -357,6 +359,7 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
     bridge::home::install(shell_record, std::make_shared<bridge::home::MachineOptimizeProvider>(ctx),
                           kes::tasks::HomeTasks::make(std::make_shared<bridge::home::PendingHomeData>(),
                                                       ctx.clock, *shell_record->tasks));
+    bridge::startup::install(shell_record, bridge::startup::make_startup_provider(shell_record->ctx));
     bridge::fixit::install(shell_record, kes::bridge::fixit::make_fixit_provider(shell_record->ctx));
     install_advanced_bridges(shell_record);
     not_built_yet("the page bridges");

@@ -22,3 +22,4 @@ int run_fixit_tests(int argc, char** argv);
 int run_home_progress_tests(int argc, char** argv);
 int run_home_run_tests(int argc, char** argv);
 int run_home_page_tests(int argc, char** argv);
+int run_startup_bridge_tests(int argc, char** argv);

@@ -1,0 +1,199 @@
+#include "startup/switch.h"
+
+#include <gtest/gtest.h>
+
+#include "reg/codec.h"
+#include "startup/startup.h"
+#include "support/json.h"
+#include "support/settings_fakes.h"
+#include "support/temp_folder.h"
+#include "undo/history.h"
+
+namespace kes::startup {
+namespace {
+
+using reg::Hive;
+using testing::FaultyRegistry;
+using testing::parse;
+using Kind = StartupSwitchOutcome::Kind;
+
+constexpr const char* kApproved = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved";
+constexpr const char* kUserRun = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
+constexpr double kNewYear2025 = 1735689600.0; // 2025-01-01 00:00:00 UTC
+
+class NewYearClock : public testing::FakeClock {
+public:
+    double wall_now() override { return kNewYear2025; }
+};
+
+std::string hex(const reg::Bytes& bytes) {
+    return reg::codec::to_hex(bytes);
+}
+
+TEST(StartupApprovedBytes, EnabledIsTwoAndZerosDisabledCarriesTheTime) {
+    const struct {
+        bool enabled;
+        double seconds;
+        const char* hex;
+    } cases[] = {
+        {false, kNewYear2025, "030000000040ba19e05bdb01"},
+        {true, kNewYear2025, "020000000000000000000000"},
+        {false, 0.0, "0300000000803ed5deb19d01"},                   // 1970 itself
+        {false, -11644473599.5, "03000000404b4c0000000000"},        // half a second after 1601
+        {false, -11644473600.0 - 5.0, "030000000000000000000000"}, // before 1601: clamped to 0
+        {false, 1.0e13, "03000000ffffffffffffffff"},           // past 64 bits: clamped to the top
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hex);
+        EXPECT_EQ(hex(approved_bytes(c.enabled, c.seconds)), c.hex);
+    }
+}
+
+TEST(StartupApprovedBytes, KeyPathsAndUndoKeys) {
+    StartupEntry user{"MyTool", "Run", "", "", "", "", kApproved, 0};
+    StartupEntry all{"Helper", "Run32", "", "", "", "", kApproved, 1};
+    EXPECT_EQ(undo_key(user), "startup:HKCU:Run:MyTool");
+    EXPECT_EQ(undo_key(all), "startup:HKLM:Run32:Helper");
+    EXPECT_EQ(approved_path(all), std::string(kApproved) + "\\Run32");
+    EXPECT_EQ(entry_hive(user), Hive::CurrentUser);
+    EXPECT_EQ(entry_hive(all), Hive::LocalMachine);
+}
+
+class StartupSwitchTest : public ::testing::Test {
+protected:
+    testing::TempFolder folder;
+    testing::FakePc pc{folder.path()};
+
+    void SetUp() override { pc.ctx.clock = std::make_shared<NewYearClock>(); }
+
+    static StartupEntry tool(std::uint8_t scope = 0, std::string approved = "Run") {
+        return {"MyTool", std::move(approved), "C:\\Tools\\MyTool.exe", "C:\\Tools\\MyTool.exe", "My Tool",
+                "", kApproved, scope, true, true};
+    }
+    std::optional<std::string> stored(Hive hive = Hive::CurrentUser, const char* path = kUserRun) {
+        const auto value = pc.memory->read_value(hive, path, "MyTool", reg::RegView::Bits64);
+        if (!value || !*value) return std::nullopt;
+        EXPECT_EQ((*value)->type, reg::kRegBinary);
+        return hex((*value)->data);
+    }
+    std::vector<pyjson::JsonObject> log() { return history::entries(*pc.ctx.history); }
+    void put(const char* hex_text) {
+        ASSERT_TRUE(reg::codec::encode(*pc.memory, Hive::CurrentUser, kUserRun, "MyTool",
+                                       parse(std::string(R"({"hex": ")") + hex_text + "\"}"), reg::kRegBinary));
+    }
+};
+
+TEST_F(StartupSwitchTest, DisablingWritesTheTimeAndRecordsOneRegistryOperation) {
+    StartupEntry entry = tool();
+    const auto outcome = set_entry_enabled(pc.ctx, entry, false);
+    EXPECT_EQ(outcome.kind, Kind::Switched);
+    EXPECT_FALSE(entry.enabled);
+    EXPECT_EQ(stored(), "030000000040ba19e05bdb01");
+
+    const auto entries = log();
+    ASSERT_EQ(entries.size(), 1u);
+    const pyjson::JsonObject& recorded = entries[0];
+    EXPECT_EQ(recorded.find("title")->as_str()->text(), "Stopped My Tool from starting with Windows");
+    EXPECT_EQ(recorded.find("group")->as_str()->text(), "startup");
+    EXPECT_EQ(recorded.find("source")->as_str()->text(), "startup");
+    EXPECT_EQ(recorded.find("key")->as_str()->text(), "startup:HKCU:Run:MyTool");
+    const pyjson::JsonArray& ops = *recorded.find("undo")->as_array();
+    ASSERT_EQ(ops.size(), 1u);
+    const pyjson::JsonObject& op = *ops[0].as_object();
+    EXPECT_EQ(op.find("op")->as_str()->text(), "reg");
+    EXPECT_EQ(op.find("hive")->as_str()->text(), "HKCU");
+    EXPECT_EQ(op.find("path")->as_str()->text(), kUserRun);
+    EXPECT_EQ(op.find("name")->as_str()->text(), "MyTool");
+    EXPECT_EQ(testing::canonical(*op.find("existed")), "false");
+    EXPECT_EQ(testing::canonical(*op.find("key_existed")), "false");
+    // Undo-all of the optimisation leaves startup switches alone.
+    EXPECT_TRUE(history::pending_entries(*pc.ctx.history, std::nullopt, "optimize").empty());
+    EXPECT_EQ(history::pending_entries(*pc.ctx.history, std::nullopt, "startup").size(), 1u);
+}
+
+TEST_F(StartupSwitchTest, EnablingClearsTheTimeAndKeepsTheOldValueForUndo) {
+    put("030000000040ba19e05bdb01");
+    StartupEntry entry = tool();
+    entry.enabled = false;
+    EXPECT_EQ(set_entry_enabled(pc.ctx, entry, true).kind, Kind::Switched);
+    EXPECT_TRUE(entry.enabled);
+    EXPECT_EQ(stored(), "020000000000000000000000");
+    const auto entries = log();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].find("title")->as_str()->text(), "Let My Tool start with Windows");
+    const pyjson::JsonObject& op = *entries[0].find("undo")->as_array()->at(0).as_object();
+    EXPECT_EQ(testing::canonical(*op.find("value")), testing::canonical(parse(R"({"hex": "030000000040ba19e05bdb01"})")));
+    EXPECT_EQ(testing::canonical(*op.find("type")), "3");
+}
+
+TEST_F(StartupSwitchTest, AStateAlreadyAsAskedWritesAndRecordsNothing) {
+    const struct {
+        const char* value; // nullptr: no value
+        bool enabled;
+    } cases[] = {{nullptr, true}, {"020000000000000000000000", true}, {"06", true},
+                 {"030000000040ba19e05bdb01", false}, {"01", false}, {"ff00", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "no value");
+        if (c.value) put(c.value);
+        StartupEntry entry = tool();
+        entry.enabled = !c.enabled; // the entry's own field is not what decides
+        EXPECT_EQ(set_entry_enabled(pc.ctx, entry, c.enabled).kind, Kind::Switched);
+        EXPECT_EQ(entry.enabled, c.enabled);
+        EXPECT_EQ(stored(), c.value ? std::optional<std::string>(hex(*reg::codec::bytes_fromhex(c.value)))
+                                    : std::nullopt);
+        EXPECT_TRUE(log().empty());
+    }
+}
+
+TEST_F(StartupSwitchTest, ARefusedWriteNeedsAdminAndNeutralisesItsUndoEntry) {
+    pc.registry->fail = [](const FaultyRegistry::Call& call) -> std::optional<IoError> {
+        if (call.access != FaultyRegistry::Access::Write || call.hive != Hive::LocalMachine) return std::nullopt;
+        return IoError::from_os(5, "Access is denied.");
+    };
+    StartupEntry entry = tool(1, "Run32");
+    EXPECT_EQ(set_entry_enabled(pc.ctx, entry, false).kind, Kind::NeedsAdmin);
+    EXPECT_TRUE(entry.enabled);
+    const auto entries = log();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].find("key")->as_str()->text(), "startup:HKLM:Run32:MyTool");
+    EXPECT_EQ(testing::canonical(*entries[0].find("undone")), "true");
+    EXPECT_EQ(testing::canonical(*entries[0].find("failed")), "true");
+    EXPECT_TRUE(history::pending_entries(*pc.ctx.history, std::nullopt, std::nullopt).empty());
+}
+
+TEST_F(StartupSwitchTest, FailuresBeforeTheWriteChangeNothing) {
+    const struct {
+        FaultyRegistry::Access access;
+        IoErrorKind error;
+        Kind outcome;
+    } cases[] = {
+        {FaultyRegistry::Access::Read, IoErrorKind::PermissionDenied, Kind::NeedsAdmin},
+        {FaultyRegistry::Access::Read, IoErrorKind::Uncategorized, Kind::SwitchFailed},
+        {FaultyRegistry::Access::Write, IoErrorKind::Uncategorized, Kind::SwitchFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.outcome));
+        pc.registry->fail = [&c](const FaultyRegistry::Call& call) -> std::optional<IoError> {
+            if (call.access != c.access) return std::nullopt;
+            return IoError::make(c.error, "refused");
+        };
+        StartupEntry entry = tool();
+        EXPECT_EQ(set_entry_enabled(pc.ctx, entry, false).kind, c.outcome);
+        EXPECT_TRUE(entry.enabled);
+        EXPECT_EQ(stored(), std::nullopt);
+        EXPECT_TRUE(history::pending_entries(*pc.ctx.history, std::nullopt, std::nullopt).empty());
+    }
+}
+
+TEST_F(StartupSwitchTest, AnUndoLogThatCannotBeWrittenStopsTheSwitch) {
+    pc.fs->fail_replace = [](std::string_view, std::string_view) { return testing::sharing_violation(); };
+    StartupEntry entry = tool();
+    const auto outcome = set_entry_enabled(pc.ctx, entry, false);
+    EXPECT_EQ(outcome.kind, Kind::UndoLogError);
+    EXPECT_EQ(i18n::render(outcome.undo_error, i18n::Lang::En), i18n::render(history::error_msg(), i18n::Lang::En));
+    EXPECT_TRUE(entry.enabled);
+    EXPECT_EQ(stored(), std::nullopt);
+}
+
+} // namespace
+} // namespace kes::startup

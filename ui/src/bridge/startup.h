@@ -1,0 +1,67 @@
+#pragma once
+// The Startup apps page's bridge: the page's own list of startup programs, turned into StartupBridge's
+// rows and texts, and the answers to its search and its on/off switches. Reading the list and
+// switching a program run as background jobs through the startup provider; everything else runs on
+// the UI thread.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "appicons/rgba_icon.h"
+#include "bridge/startup_provider.h"
+#include "i18n/msg.h"
+#include "jobs/tasks.h"
+#include "shell/shell.h"
+#include "startup/startup_entry.h"
+
+namespace kes::ui::bridge::startup {
+
+using kes::bridge::startup::StartupProvider;
+using kes::bridge::startup::SwitchDone;
+
+struct StartupPageEntry {
+    kes::startup::StartupEntry entry;
+    std::optional<i18n::Msg> note; // kept as a message so it follows a language change
+    bool pending = false;          // its switch job runs
+    bool shown_on = false;         // the enabled state, or the requested one while pending
+    bool visible = true;           // passes the filter
+};
+
+struct StartupPageState {
+    std::shared_ptr<shell::Shell> shell;
+    std::shared_ptr<StartupProvider> provider;
+    std::vector<StartupPageEntry> entries;
+    std::string filter; // as last typed
+    std::uint64_t pending_switches = 0;
+    std::uint64_t loads = 0; // list results accepted so far
+    bool elevated = false;
+    bool loading = false;
+    bool reload_wanted = false; // a reload was asked for while switches were pending
+    bool load_failed = false;
+    std::vector<std::optional<appicons::RgbaIcon>> icons; // one per entry
+};
+
+// Makes the page state, answers StartupBridge's search-changed and set-enabled, shows the first
+// summary and registers the language-change and page-shown hooks.
+void install(const std::shared_ptr<shell::Shell>& shell, std::shared_ptr<StartupProvider> provider);
+// The state install made; none before.
+std::shared_ptr<StartupPageState> current();
+
+void apply_filter(StartupPageState& state);
+void refresh_page(StartupPageState& state);
+// Starts the list job unless one runs; while switches are pending it only asks for a reload later.
+void spawn_list(StartupPageState& state);
+
+void on_search_changed(const std::string& text);
+void on_set_enabled(int row, bool on);
+void on_page_shown();
+void on_language_changed();
+void on_list_loaded(tasks::JobOutcome<std::vector<kes::bridge::startup::StartupListItem>> outcome);
+// Applies one switch's result (none when its job failed) if the list it was asked on is still shown.
+void finish_toggle(StartupPageState& state, std::size_t row, std::uint64_t loads_then,
+                   const std::optional<SwitchDone>& result);
+
+} // namespace kes::ui::bridge::startup
