@@ -16,3 +16,6 @@ int run_diagnostics_tests(int argc, char** argv);
 int run_privacy_notice_tests(int argc, char** argv);
 int run_auto_release_tests(int argc, char** argv);
 int run_sidebar_tests(int argc, char** argv);
+int run_widgets_tests(int argc, char** argv);
+int run_widget_gallery_tests(int argc, char** argv);
+int run_icon_font_tests(int argc, char** argv);
