@@ -22,4 +22,8 @@
     <message><source>Open license files</source><translation>Abrir arquivos de licença</translation></message>
     <message><source>Close</source><translation>Fechar</translation></message>
 </context>
+<context>
+    <name>WarningBanner</name>
+    <message><source>Reopen as administrator</source><translation>Reabrir como administrador</translation></message>
+</context>
 </TS>

@@ -7,7 +7,8 @@ Text {
     property string glyph
     property int size: 16
 
-    text: glyph
+    // Where the Segoe icon fonts are missing, the stand-in family draws its own code point.
+    text: IconFont.shown(glyph, Typography.iconFamily)
     font.family: Typography.iconFamily
     font.pixelSize: size
     color: "#bdc8d5"

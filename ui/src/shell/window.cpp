@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -21,6 +22,7 @@
 #include "bridge/startup_service.h"
 #include "optimize/automem.h"
 #include "diagnostics.h"
+#include "globals/icon_font.h"
 #include "globals/shared_globals.h"
 #include "system/instance.h"
 #include "language.h"
@@ -224,6 +226,15 @@ void use_default_font(const globals::Typography& typography) {
     QGuiApplication::setFont(font);
 }
 
+void use_icon_family_on_screen(globals::Typography& typography, const std::string& chosen) {
+    const bool missing = kes::ui::platform::icon_fonts_missing([](std::string_view family) {
+        return QFontDatabase::hasFamily(QString::fromUtf8(family.data(), qsizetype(family.size())));
+    });
+    const std::string_view stand_in = globals::kFallbackIconFamily;
+    typography.writeIconFamily(missing ? QString::fromUtf8(stand_in.data(), qsizetype(stand_in.size()))
+                                       : QString::fromStdString(chosen));
+}
+
 std::string privacy_folder(const std::optional<std::string>& program_path, const IsPlainFile& is_plain_file) {
     if (!program_path) return {};
     const std::string exe_folder = parent_of(*program_path).value_or(std::string());
@@ -332,10 +343,10 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
 
     shared.windowBridge.writeElevated(elevated);
     refresh_animation_setting(*ctx.spi, shared.motion);
-    shared.typography.writeIconFamily(QString::fromStdString(
-        icon_font_family_for(kes::platform::env_var("SystemRoot"), [](std::string_view p) {
-            return kes::platform::attributes_no_follow(p).has_value();
-        })));
+    use_icon_family_on_screen(shared.typography,
+                              icon_font_family_for(kes::platform::env_var("SystemRoot"), [](std::string_view p) {
+                                  return kes::platform::attributes_no_follow(p).has_value();
+                              }));
     shared.textTools.installSplitChars(split_code_points);
 
     language::apply_language(*shell_record, start_language(settings::language(entries),

@@ -49,6 +49,10 @@ void refresh_animation_setting(Spi& spi, globals::Motion& motion);
 // Text that names no font of its own uses Typography's text family at the body size.
 void use_default_font(const globals::Typography& typography);
 
+// Writes Typography's icon family: the chosen Segoe family, or the stand-in icon font where neither
+// Segoe icon font is installed.
+void use_icon_family_on_screen(globals::Typography& typography, const std::string& chosen);
+
 // Whether a path names an existing plain file (not a folder, not a link).
 using IsPlainFile = std::function<bool(std::string_view path)>;
 

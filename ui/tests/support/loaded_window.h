@@ -22,6 +22,7 @@ struct LoadedWindow {
         globals.init();
         globals.motion.writeAnimationsEnabled(animations);
         kes::ui::window::use_default_font(globals.typography);
+        kes::ui::window::use_icon_family_on_screen(globals.typography, "Segoe MDL2 Assets");
         globals.attach(engine);
         engine.load(QUrl("qrc:/Kestrune/window/MainWindow.qml"));
     }

@@ -422,9 +422,10 @@ private slots:
                  QColor("#bdc8d5"));
         QCOMPARE(glyph->property("horizontalAlignment").toInt(), int(Qt::AlignHCenter));
         QCOMPARE(glyph->property("verticalAlignment").toInt(), int(Qt::AlignVCenter));
-        QCOMPARE(glyph->property("text").toString(), QString(QChar(0xE80F)));
+        QCOMPARE(glyph->property("glyph").toString(), QString(QChar(0xE80F)));
         main.globals.typography.writeIconFamily("Segoe MDL2 Assets");
         QCOMPARE(glyph->property("font").value<QFont>().family(), QString("Segoe MDL2 Assets"));
+        QCOMPARE(glyph->property("text").toString(), QString(QChar(0xE80F)));
         QCOMPARE(main.item("toggleGlyph")->property("font").value<QFont>().family(),
                  QString("Segoe MDL2 Assets"));
     }

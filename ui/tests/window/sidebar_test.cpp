@@ -298,7 +298,7 @@ private slots:
         for (const Entry& entry : kEntries) {
             const QColor lit(entry.page == page ? "#c8e7fa" : "#bdc8d5");
             QCOMPARE(bar.part(entry.name, "entryIcon")->property("color").value<QColor>(), lit);
-            QCOMPARE(bar.part(entry.name, "entryIcon")->property("text").toString(),
+            QCOMPARE(bar.part(entry.name, "entryIcon")->property("glyph").toString(),
                      entry.glyph ? QString(QChar(entry.glyph)) : QString());
             if (entry.glyph)
                 QCOMPARE(bar.part(entry.name, "entryLabel")->property("color").value<QColor>(), lit);

@@ -68,4 +68,9 @@ std::optional<std::string> read_program_file(std::string_view folder, std::strin
     return bytes;
 }
 
+// The Segoe icon fonts come with Windows only; a Linux desktop has them only if someone installed them.
+bool icon_fonts_missing(const std::function<bool(std::string_view family)>& installed) {
+    return !installed("Segoe Fluent Icons") && !installed("Segoe MDL2 Assets");
+}
+
 } // namespace kes::ui::platform

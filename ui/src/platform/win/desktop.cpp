@@ -54,4 +54,6 @@ std::optional<std::string> read_program_file(std::string_view folder, std::strin
     return std::move(*bytes);
 }
 
+bool icon_fonts_missing(const std::function<bool(std::string_view family)>&) { return false; }
+
 } // namespace kes::ui::platform

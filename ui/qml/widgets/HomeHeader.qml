@@ -1,0 +1,64 @@
+import QtQuick
+import Kestrune
+
+// The heading of the Home page: its title, a one-line subtitle under it and, at the right end, a chip
+// that tells when the computer was last optimised. The host gives the width.
+Item {
+    id: header
+
+    property string title
+    property string subtitle
+    property string badgeText
+    readonly property bool badgeShown: badgeText.length > 0
+
+    Text {
+        objectName: "headerTitle"
+        text: header.title
+        x: 8
+        y: 0
+        width: implicitWidth
+        height: 36
+        font.family: Typography.displayFamily
+        font.pixelSize: 28
+        font.weight: 600
+        color: Theme.text
+        verticalAlignment: Text.AlignVCenter
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    Text {
+        objectName: "headerSubtitle"
+        text: header.subtitle
+        x: 8
+        y: 38
+        width: Math.max(0, header.width - 8 - (header.badgeShown ? chip.width + 24 : 0))
+        height: implicitHeight
+        font.family: Typography.textFamily
+        font.pixelSize: 14
+        font.weight: 400
+        color: Theme.textSecondary
+        maximumLineCount: 1
+        verticalAlignment: Text.AlignTop
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    // Zero-sized and clipping while there is no badge text, so the chip is not drawn.
+    Item {
+        objectName: "chipHolder"
+        width: 0
+        height: 0
+        clip: !header.badgeShown
+
+        CompactChip {
+            id: chip
+            objectName: "headerChip"
+            icon: "\ue823"
+            text: header.badgeText
+            x: header.width - width
+            y: 26
+            height: 32
+        }
+    }
+}

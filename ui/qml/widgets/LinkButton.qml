@@ -1,0 +1,107 @@
+import QtQuick
+import Kestrune
+
+// An underlined text action in the light accent colour, as wide as its label. It takes the pointer,
+// keys and focus as the outlined button does; only its look differs.
+Rectangle {
+    id: link
+
+    property string text
+    property string accessibleName: text
+    property string accessibleDescription
+    readonly property bool hovered: touch.containsMouse && enabled
+    readonly property bool showFocus: focusScope.activeFocus && focusScope.keyboardFocus
+    readonly property color contentColor: hovered ? Theme.white : Theme.onPrimaryContainer
+
+    signal clicked
+
+    function activate() {
+        if (enabled)
+            clicked();
+    }
+    // Keyboard focus as if by code, which shows the ring.
+    function takeFocus() {
+        focusScope.forceActiveFocus(Qt.OtherFocusReason);
+    }
+
+    implicitWidth: label.implicitWidth
+    implicitHeight: 24
+    width: implicitWidth
+    height: implicitHeight
+    radius: 4
+    color: "transparent"
+
+    Rectangle {
+        objectName: "stateLayer"
+        anchors.fill: parent
+        radius: 4
+        color: "transparent"
+    }
+
+    Text {
+        id: label
+        objectName: "linkLabel"
+        text: link.text
+        x: 0
+        y: (24 - height) / 2
+        width: implicitWidth
+        height: implicitHeight
+        font.family: Typography.textFamily
+        font.pixelSize: 13
+        font.weight: 600
+        color: link.contentColor
+        verticalAlignment: Text.AlignVCenter
+        Accessible.ignored: true
+    }
+
+    FontMetrics {
+        id: metrics
+        font: label.font
+    }
+
+    Rectangle {
+        objectName: "linkUnderline"
+        x: 0
+        y: (24 + metrics.ascent) / 2 + 2
+        width: label.implicitWidth
+        height: 1
+        color: label.color
+    }
+
+    MouseArea {
+        id: touch
+        anchors.fill: parent
+        enabled: link.enabled
+        hoverEnabled: true
+        cursorShape: link.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onClicked: {
+            focusScope.forceActiveFocus(Qt.OtherFocusReason);
+            focusScope.keyboardFocus = false;
+            link.clicked();
+        }
+    }
+
+    FocusOriginScope {
+        id: focusScope
+        objectName: "linkFocus"
+        anchors.fill: parent
+        enabled: link.enabled
+        Keys.onPressed: event => {
+            event.accepted = event.text === " " || event.text === "\r" || event.text === "\n";
+            if (event.accepted)
+                link.clicked();
+        }
+    }
+
+    Loader {
+        active: link.showFocus
+        sourceComponent: FocusRing {
+            objectName: "linkFocusRing"
+            x: -5
+            y: -5
+            width: link.width + 10
+            height: 34
+            targetRadius: 4
+        }
+    }
+}

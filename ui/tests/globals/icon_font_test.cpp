@@ -1,0 +1,111 @@
+#include <QFont>
+#include <QFontDatabase>
+#include <QRawFont>
+#include <QSet>
+#include <QTest>
+
+#include <functional>
+
+#include "globals/icon_font.h"
+#include "platform/desktop.h"
+#include "shell/window.h"
+#include "support/loaded_window.h"
+#include "support/suites.h"
+
+namespace {
+
+const QString kStandIn = QString::fromUtf8(kes::ui::globals::kFallbackIconFamily.data(),
+                                           qsizetype(kes::ui::globals::kFallbackIconFamily.size()));
+
+// Every Segoe code point the window and its widgets show.
+const char16_t kSegoeGlyphs[] = {0xE700, 0xE713, 0xE71D, 0xE721, 0xE72E, 0xE73E, 0xE74D, 0xE76C, 0xE7A7,
+                                 0xE7BA, 0xE80F, 0xE823, 0xE90F, 0xE945, 0xE946, 0xE9D9, 0xEA18};
+
+QRawFont raw_font(const QString& family) {
+    QFont font(family);
+    font.setPixelSize(16);
+    return QRawFont::fromFont(font);
+}
+
+} // namespace
+
+class IconFontTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The stand-in font is installed (./dev installs it) and draws a glyph of its own for each Segoe
+    // code point, no two alike.
+    void each_segoe_glyph_has_a_drawn_stand_in() {
+        QVERIFY2(QFontDatabase::hasFamily(kStandIn), "fonts-material-design-icons-iconfont is not installed");
+        const QRawFont font = raw_font(kStandIn);
+        QSet<QString> seen;
+        kes::ui::globals::IconFont icons;
+        for (char16_t segoe : kSegoeGlyphs) {
+            const QString glyph(QChar{segoe});
+            const QString shown = icons.shown(glyph, kStandIn);
+            QVERIFY2(shown.size() == 1 && shown != glyph, qPrintable(QString::number(segoe, 16)));
+            QVERIFY2(font.supportsCharacter(shown.front()), qPrintable(QString::number(segoe, 16)));
+            seen.insert(shown);
+        }
+        QCOMPARE(seen.size(), int(std::size(kSegoeGlyphs)));
+    }
+
+    // Segoe families draw the glyph as given; text that is no single known glyph passes unchanged.
+    void other_families_and_texts_pass_unchanged() {
+        kes::ui::globals::IconFont icons;
+        for (const char* family : {"Segoe Fluent Icons", "Segoe MDL2 Assets"})
+            QCOMPARE(icons.shown(QString(QChar(0xE7BA)), family), QString(QChar(0xE7BA)));
+        for (const QString& text : {QString(), QString("A"), QString(QChar(0xE001)), QString("\uE7BA\uE7BA")})
+            QCOMPARE(icons.shown(text, kStandIn), text);
+    }
+
+    // On Linux the stand-in is used unless one of the Segoe fonts is installed.
+    void the_stand_in_comes_only_without_segoe_fonts_data() {
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<bool>("missing");
+        QTest::newRow("none") << QStringList{} << true;
+        QTest::newRow("other fonts only") << QStringList{"DejaVu Sans", "Material Icons"} << true;
+        QTest::newRow("Fluent Icons") << QStringList{"Segoe Fluent Icons"} << false;
+        QTest::newRow("MDL2 Assets") << QStringList{"Segoe MDL2 Assets"} << false;
+    }
+
+    void the_stand_in_comes_only_without_segoe_fonts() {
+        QFETCH(QStringList, installed);
+        QFETCH(bool, missing);
+        QCOMPARE(kes::ui::platform::icon_fonts_missing([&](std::string_view family) {
+                     return installed.contains(QString::fromUtf8(family.data(), qsizetype(family.size())));
+                 }),
+                 missing);
+    }
+
+    // Every glyph of the main window is drawn by its font: no box in the sidebar.
+    void the_window_draws_every_glyph() {
+        LoadedWindow main;
+        QVERIFY(main.window());
+        QCOMPARE(main.globals.typography.iconFamily(), kStandIn);
+        QList<QQuickItem*> glyphs;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* from) {
+            for (QQuickItem* child : from->childItems()) {
+                if (child->inherits("QQuickText") && child->metaObject()->indexOfProperty("glyph") >= 0)
+                    glyphs << child;
+                walk(child);
+            }
+        };
+        walk(main.window()->contentItem());
+        QVERIFY(glyphs.size() >= 8);
+        for (QQuickItem* glyph : glyphs) {
+            const QString text = glyph->property("text").toString();
+            if (glyph->property("glyph").toString().isEmpty()) continue;
+            const QRawFont font = QRawFont::fromFont(glyph->property("font").value<QFont>());
+            QVERIFY2(text.size() == 1 && font.supportsCharacter(text.front()),
+                     qPrintable(QString::number(glyph->property("glyph").toString().front().unicode(), 16)));
+        }
+    }
+};
+
+int run_icon_font_tests(int argc, char** argv) {
+    IconFontTest suite;
+    return QTest::qExec(&suite, argc, argv);
+}
+
+#include "icon_font_test.moc"
