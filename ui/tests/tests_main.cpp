@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
                         run_globals_tests, run_page_globals_tests, run_shell_tests, run_hardware_details_tests,
                         run_hardware_names_tests, run_popular_apps_tests, run_language_tests,
                         run_diagnostics_tests, run_privacy_notice_tests,
-                        run_auto_release_tests, run_sidebar_tests})
+                        run_auto_release_tests, run_sidebar_tests, run_program_icon_tests})
         failed += suite(argc, argv);
     return failed == 0 ? 0 : 1;
 }

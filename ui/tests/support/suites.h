@@ -16,3 +16,4 @@ int run_diagnostics_tests(int argc, char** argv);
 int run_privacy_notice_tests(int argc, char** argv);
 int run_auto_release_tests(int argc, char** argv);
 int run_sidebar_tests(int argc, char** argv);
+int run_program_icon_tests(int argc, char** argv);
