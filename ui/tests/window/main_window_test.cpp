@@ -102,8 +102,9 @@ private slots:
     // for Typography's numeric family at the strong weight gets that face, not a fallback.
     void registers_the_numeric_face_from_its_own_data() {
         QVERIFY(kes::ui::window::register_numeric_font());
-        kes::ui::globals::Typography typography;
-        typography.init();
+        kes::ui::globals::SharedGlobals globals;
+        globals.init();
+        const kes::ui::globals::Typography& typography = globals.typography;
         const QString family = typography.numericFamily();
         QCOMPARE(family, QString("Barlow Semi Condensed"));
         QVERIFY(QFontDatabase::families().contains(family));
