@@ -8,13 +8,15 @@ file(MAKE_DIRECTORY ${KES_ICON_DIR})
 
 find_program(KES_RSVG rsvg-convert)
 if(NOT KES_RSVG)
-    message(FATAL_ERROR "rsvg-convert is needed to render the program icon; run ./dev to install the build dependencies")
+    message(FATAL_ERROR
+            "rsvg-convert is needed to render the program icon; run ./dev to install the build dependencies")
 endif()
 set(KES_ICON_PNGS)
 foreach(size ${KES_ICON_SIZES})
     set(png ${KES_ICON_DIR}/kestrune-${size}.png)
     add_custom_command(OUTPUT ${png}
-                       COMMAND ${KES_RSVG} --width ${size} --height ${size} --output ${png} ${KES_ICON_SOURCE}
+                       COMMAND ${KES_RSVG} --width ${size} --height ${size} --output ${png}
+                               ${KES_ICON_SOURCE}
                        DEPENDS ${KES_ICON_SOURCE}
                        COMMENT "Rendering the program icon at ${size} px"
                        VERBATIM)
@@ -24,7 +26,8 @@ endforeach()
 if(WIN32)
     find_program(KES_ICOTOOL icotool)
     if(NOT KES_ICOTOOL)
-        message(FATAL_ERROR "icotool is needed to pack the program icon; run ./dev to install the build dependencies")
+        message(FATAL_ERROR
+                "icotool is needed to pack the program icon; run ./dev to install the build dependencies")
     endif()
     set(ico ${KES_ICON_DIR}/kestrune.ico)
     set(rc ${KES_ICON_DIR}/kestrune.rc)
@@ -32,7 +35,8 @@ if(WIN32)
     set(small ${KES_ICON_PNGS})
     list(FILTER small EXCLUDE REGEX "-256\\.png$")
     add_custom_command(OUTPUT ${ico}
-                       COMMAND ${KES_ICOTOOL} --create --output=${ico} ${small} --raw=${KES_ICON_DIR}/kestrune-256.png
+                       COMMAND ${KES_ICOTOOL} --create --output=${ico} ${small}
+                               --raw=${KES_ICON_DIR}/kestrune-256.png
                        DEPENDS ${KES_ICON_PNGS}
                        COMMENT "Packing the program icon"
                        VERBATIM)

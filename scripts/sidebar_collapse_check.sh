@@ -65,7 +65,8 @@ problems = []
 for y in range(0, 64):
     for x in range(56, 120):
         if pixel(collapsed, x, y) != pixel(repainted, x, y):
-            problems.append(f"({x}, {y}) {pixel(collapsed, x, y).hex()} where a repaint draws {pixel(repainted, x, y).hex()}")
+            problems.append(f"({x}, {y}) {pixel(collapsed, x, y).hex()}"
+                            f" where a repaint draws {pixel(repainted, x, y).hex()}")
         elif x < 60 and pixel(collapsed, x, y) != window_colour:
             problems.append(f"({x}, {y}) {pixel(collapsed, x, y).hex()} in the gap")
 # The click collapsed the sidebar: the mark was drawn before and a repaint no longer draws it.

@@ -210,7 +210,8 @@ bool register_numeric_font() {
     QFile file(QString::fromLatin1(kNumericFont));
     const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     if (data.isEmpty() || QFontDatabase::addApplicationFontFromData(data) < 0) {
-        logging::error(kTarget, "The Barlow Semi Condensed font couldn't be registered; numbers use a fallback face");
+        logging::error(kTarget,
+                       "The Barlow Semi Condensed font couldn't be registered; numbers use a fallback face");
         return false;
     }
     return true;
