@@ -30,6 +30,10 @@ wait_for "$app_log" "Kestrune.automem: Started in the notification area (--backg
     fail "no hidden start [$(cat "$work/first.out"; grep -a "automem\|tray" "$app_log")]"
 grep -q "Kestrune.tray: Notification-area icon added" "$app_log" || fail "no icon"
 sleep 1
+# The tray host with the program's icon in it, to be looked at.
+mkdir -p "$(dirname "$program")/../screenshots"
+"$(dirname "$program")/kes-screenshot" "$(dirname "$program")/../screenshots/tray-icon.png" ||
+    fail "no screenshot of the tray"
 grep -q "Window shown in" "$app_log" && fail "the window was shown"
 kill -0 "$first" 2> /dev/null || fail "the hidden program ended"
 

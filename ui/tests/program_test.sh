@@ -39,6 +39,15 @@ grep -q "Kestrune.automem: Started with --background but automatic memory releas
     fail "--background: no record"
 check_eq "$(grep -c "Window shown in" "$app_log")" 1 "--background: a window was shown"
 
+# A window back end that cannot start (no display) ends with 1 and the record, not with an abort.
+errors=$(grep -c "ERROR" "$app_log")
+DISPLAY= WAYLAND_DISPLAY= QT_QPA_PLATFORM=xcb timeout 20 "$program" > "$work/nodisplay.out" 2>&1
+check_eq $? 1 "no display: exit code"
+grep -q "ERROR \[MainThread\] Kestrune: The window couldn't start: .*platform plugin" "$app_log" ||
+    fail "no display: no record [$(tail -3 "$app_log")]"
+check_eq "$(grep -c "ERROR" "$app_log")" $((errors + 1)) "no display: records"
+[ -s "$crash_log" ] && fail "no display: a crash.log record"
+
 # An exception on the UI thread ends the process with 101 after the crash records.
 timeout 30 "$probe" > "$work/probe.out" 2>&1
 check_eq $? 101 "panic on the UI thread: exit code"

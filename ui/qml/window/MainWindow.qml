@@ -98,6 +98,9 @@ Window {
                     x: 50
                     width: 24
                     height: 48
+                    // The software renderer leaves pieces of a path behind where a shrinking clip takes
+                    // them away, so the mark fades out before the collapsing edge reaches it.
+                    opacity: Math.max(0, Math.min(1, (window.sidebarWidth - window.sidebarInset - x - width) / width))
                     sourceComponent: SidebarHeaderMark {}
                 }
 

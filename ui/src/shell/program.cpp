@@ -4,6 +4,9 @@
 #include <chrono>
 #include <cstdlib>
 
+#include <QString>
+#include <QtGlobal>
+
 #include "base/applog.h"
 #include "system/instance.h"
 #include "base/logging.h"
@@ -60,6 +63,22 @@ private:
     bool background_;
 };
 
+int window_failed(std::string_view error) {
+    logging::error(kTarget, "The window couldn't start: {}", error);
+    applog::flush();
+    return 1;
+}
+
+QtMessageHandler g_previous_message_handler = nullptr;
+
+// Qt ends a start it cannot make (no display, no platform plugin) with a fatal message and then aborts;
+// the message takes the window's failure path instead.
+void on_toolkit_message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (g_previous_message_handler) g_previous_message_handler(type, context, text);
+    if (type != QtFatalMsg) return;
+    std::_Exit(window_failed(text.simplified().toStdString()));
+}
+
 } // namespace
 
 bool has_flag(const std::vector<std::string>& args, std::string_view flag) {
@@ -90,13 +109,10 @@ int main(int argc, char** argv) {
     if (instance::claim_or_activate(args, handover) == instance::Start::AnotherCopy) return 0;
 
     const window::LaunchOptions options{has_flag(without_relaunched(args), kBackgroundArg)};
+    g_previous_message_handler = qInstallMessageHandler(on_toolkit_message);
     const auto ran = window::run(options, services, data_dir, started);
-    if (!ran) {
-        logging::error(kTarget, "The window couldn't start: {}", ran.error());
-        applog::flush();
-        return 1;
-    }
-    return 0;
+    qInstallMessageHandler(g_previous_message_handler);
+    return ran ? 0 : window_failed(ran.error());
 }
 
 } // namespace kes::ui::program

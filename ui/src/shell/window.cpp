@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -34,6 +35,7 @@
 #include "platform/services.h"
 #include "platform/show_channel.h"
 #include "privacy_notice.h"
+#include "program_icon.h"
 #include "reg/registry.h"
 #include "shell.h"
 #include "start_flow.h"
@@ -55,6 +57,7 @@ constexpr std::uint32_t kAttributeDirectory = 0x10;
 constexpr std::uint32_t kAttributeReparsePoint = 0x400;
 constexpr double kBytesPerMb = 1'048'576.0;
 const char* const kMainWindowUrl = "qrc:/Kestrune/window/MainWindow.qml";
+const char* const kNumericFont = ":/fonts/BarlowSemiCondensed-SemiBold.ttf";
 constexpr int kBodyPixelSize = 14;
 
 // A step whose part of the program comes later says so, instead of doing nothing silently.
@@ -95,6 +98,7 @@ Result<MainWindow, std::string> make_main_window() {
     MainWindow main;
     main.globals = std::make_unique<globals::SharedGlobals>();
     main.globals->init();
+    register_numeric_font();
     use_default_font(main.globals->typography);
     main.engine = std::make_unique<QQmlApplicationEngine>();
     main.globals->attach(*main.engine);
@@ -219,6 +223,17 @@ void install_shell_callbacks(const std::shared_ptr<shell::Shell>& shell) {
 
 } // namespace
 
+bool register_numeric_font() {
+    QFile file(QString::fromLatin1(kNumericFont));
+    const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (data.isEmpty() || QFontDatabase::addApplicationFontFromData(data) < 0) {
+        logging::error(kTarget,
+                       "The Barlow Semi Condensed font couldn't be registered; numbers use a fallback face");
+        return false;
+    }
+    return true;
+}
+
 void use_default_font(const globals::Typography& typography) {
     QFont font = QGuiApplication::font();
     font.setFamilies({typography.textFamily()});
@@ -318,6 +333,7 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
     QApplication app(argc, argv);
     // Hidden to the notification area, the program runs on without a window shown.
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(program_icon::program_icon());
     auto poster = std::make_shared<QtUiPoster>();
     poster->open();
 

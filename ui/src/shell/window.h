@@ -46,6 +46,10 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
 // Motion's switch from the Windows client-area animation setting: on unless Windows reports it off.
 void refresh_animation_setting(Spi& spi, globals::Motion& motion);
 
+// Registers the Barlow Semi Condensed SemiBold face embedded in the program; false, with a log record,
+// when it couldn't be (the window then opens with a fallback face).
+bool register_numeric_font();
+
 // Text that names no font of its own uses Typography's text family at the body size.
 void use_default_font(const globals::Typography& typography);
 

@@ -1,6 +1,8 @@
 #include <QAccessible>
 #include <QColor>
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -42,16 +44,27 @@ QStringList entry_labels(const Loaded& main) {
     return labels;
 }
 
-// Records, at each change of the sidebar width, the width and whether an entry label exists.
+struct Frame {
+    qreal width;
+    bool labels;
+    qreal mark_opacity; // -1 without a header mark
+};
+
+// Records, at each change of the sidebar width, the width, whether an entry label exists and how
+// opaque the header mark is.
 class FrameProbe : public QObject {
     Q_OBJECT
 
 public:
     explicit FrameProbe(const Loaded& main) : main_(main) {}
-    QList<std::pair<qreal, bool>> frames;
+    QList<Frame> frames;
 
 public slots:
-    void sample() { frames << std::pair{main_.number("sidebarWidth"), main_.item("entryLabel") != nullptr}; }
+    void sample() {
+        QQuickItem* mark = main_.item("sidebarHeaderMark");
+        frames << Frame{main_.number("sidebarWidth"), main_.item("entryLabel") != nullptr,
+                        mark ? main_.item("headerMarkCell")->opacity() : -1};
+    }
 
 private:
     const Loaded& main_;
@@ -83,6 +96,23 @@ private slots:
         QQuickItem* caption = main.item("languageCaption");
         QVERIFY(caption);
         QCOMPARE(caption->property("font").value<QFont>().family(), main.globals.typography.textFamily());
+    }
+
+    // The numbers' face comes from the program's own data: its family is registered and a font asking
+    // for Typography's numeric family at the strong weight gets that face, not a fallback.
+    void registers_the_numeric_face_from_its_own_data() {
+        QVERIFY(kes::ui::window::register_numeric_font());
+        kes::ui::globals::SharedGlobals globals;
+        globals.init();
+        const kes::ui::globals::Typography& typography = globals.typography;
+        const QString family = typography.numericFamily();
+        QCOMPARE(family, QString("Barlow Semi Condensed"));
+        QVERIFY(QFontDatabase::families().contains(family));
+        QVERIFY(QFontDatabase::styles(family).contains("SemiBold"));
+        QFont font(family);
+        font.setWeight(QFont::Weight(typography.strongWeight()));
+        QCOMPARE(QFontInfo(font).family(), family);
+        QCOMPARE(QFontInfo(font).weight(), int(QFont::DemiBold));
     }
 
     void names_the_sidebar_entries_in_both_languages() {
@@ -188,12 +218,36 @@ private slots:
         QTRY_COMPARE(main.number("sidebarWidth"), 56.0);
         QVERIFY(probe.frames.size() > 2);
         bool between = false;
-        for (const auto& [width, labels] : probe.frames) {
-            QVERIFY2(labels == (width > 57), qPrintable(QString::number(width)));
-            between = between || (width < 256 && width > 57);
+        for (const Frame& frame : probe.frames) {
+            QVERIFY2(frame.labels == (frame.width > 57), qPrintable(QString::number(frame.width)));
+            between = between || (frame.width < 256 && frame.width > 57);
         }
         QVERIFY(between);
         QVERIFY(!main.item("entryLabel"));
+    }
+
+    // The software renderer leaves pieces of a path behind where a shrinking clip cuts it: at every
+    // frame of a collapse the header mark is either wholly inside the sidebar or fully transparent.
+    void the_header_mark_fades_before_the_collapsing_clip_reaches_it() {
+        Loaded main(true);
+        FrameProbe probe(main);
+        QVERIFY(QObject::connect(main.window(), SIGNAL(sidebarWidthChanged()), &probe, SLOT(sample())));
+        QCOMPARE(main.item("headerMarkCell")->opacity(), 1.0);
+        main.window()->setProperty("sidebarAnimated", true);
+        main.window()->setProperty("sidebarCollapsed", true);
+        QTRY_COMPARE(main.number("sidebarWidth"), 56.0);
+        const qreal mark_right = 12 + 50 + 24;
+        bool faded = false;
+        for (const Frame& frame : probe.frames) {
+            if (frame.mark_opacity < 0) continue;
+            if (frame.width < mark_right)
+                QVERIFY2(frame.mark_opacity == 0, qPrintable(QString::number(frame.width)));
+            faded = faded || (frame.mark_opacity > 0 && frame.mark_opacity < 1);
+        }
+        QVERIFY(faded);
+        main.window()->setProperty("sidebarAnimated", false);
+        main.window()->setProperty("sidebarCollapsed", false);
+        QCOMPARE(main.item("headerMarkCell")->opacity(), 1.0);
     }
 
     // A shown window hears of its new size from the platform, so each step waits for it.
@@ -476,6 +530,7 @@ private slots:
     void writes_its_screenshots() {
         QFETCH(QString, language);
         QFETCH(QSize, size);
+        kes::ui::window::register_numeric_font();
         Loaded main;
         if (language == "pt-BR") {
             QVERIFY(main.speak_portuguese());

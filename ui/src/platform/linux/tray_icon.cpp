@@ -2,11 +2,11 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QPixmap>
 #include <QPointer>
 #include <QSystemTrayIcon>
 
 #include "base/logging.h"
+#include "shell/program_icon.h"
 #include "tray/tray.h"
 
 namespace kes::ui::tray {
@@ -14,14 +14,6 @@ namespace kes::ui::tray {
 namespace {
 
 constexpr std::string_view kTarget = "Kestrune::tray";
-constexpr int kIconSize = 32;
-
-// The program has no icon resource here; a plain mark in the theme's accent colour stands in.
-QIcon app_icon() {
-    QPixmap pixmap(kIconSize, kIconSize);
-    pixmap.fill(QColor(0x6b, 0xd3, 0xff));
-    return QIcon(pixmap);
-}
 
 class QtTrayIcon final : public TrayIcon {
 public:
@@ -43,7 +35,7 @@ public:
             if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick)
                 post(TrayCommand::Open);
         });
-        icon_.setIcon(app_icon());
+        icon_.setIcon(program_icon::program_icon());
         icon_.setToolTip(QString::fromStdString(tooltip));
         icon_.setContextMenu(&menu_);
         icon_.show();

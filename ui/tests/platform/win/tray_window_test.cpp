@@ -116,6 +116,39 @@ TEST_F(TrayWindow, AddsAVersion4IconOnAHiddenHelperWindow) {
     EXPECT_EQ(tip_of(added), L"Kestrune");
     EXPECT_EQ(calls[1].message, DWORD(NIM_SETVERSION));
     EXPECT_EQ(calls[1].data.uVersion, 4u);
+    // The program's icon resource 1 at the small-icon size.
+    ICONINFO info{};
+    ASSERT_NE(added.hIcon, nullptr);
+    ASSERT_TRUE(GetIconInfo(added.hIcon, &info));
+    BITMAP colour{};
+    ASSERT_TRUE(GetObjectW(info.hbmColor, sizeof colour, &colour));
+    EXPECT_EQ(colour.bmWidth, GetSystemMetrics(SM_CXSMICON));
+    EXPECT_EQ(colour.bmHeight, GetSystemMetrics(SM_CYSMICON));
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+}
+
+// Icon resource 1 loads as the window and the taskbar load it, and at each size it holds.
+TEST(ProgramIcon, ResourceOneLoadsAtEverySize) {
+    const HMODULE module = GetModuleHandleW(nullptr);
+    const HICON standard = static_cast<HICON>(
+        LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+    ASSERT_NE(standard, nullptr) << GetLastError();
+    DestroyIcon(standard);
+    for (const int size : {16, 20, 24, 32, 40, 48, 64, 256}) {
+        const HICON icon =
+            static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0));
+        ASSERT_NE(icon, nullptr) << size;
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(icon, &info)) << size;
+        BITMAP colour{};
+        ASSERT_TRUE(GetObjectW(info.hbmColor, sizeof colour, &colour)) << size;
+        EXPECT_EQ(colour.bmWidth, size);
+        EXPECT_EQ(colour.bmBitsPixel, 32) << size;
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        DestroyIcon(icon);
+    }
 }
 
 TEST_F(TrayWindow, ClicksAndTheShowRequestPostOpenAndNothingRunsInsideTheWindowProcedure) {
