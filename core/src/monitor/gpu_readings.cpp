@@ -20,6 +20,9 @@ constexpr Instant kRefreshPause = 15s;
 constexpr Instant kQueryEvery = 3s;
 constexpr Instant kQueryPauseAfterFailure = 60s;
 constexpr std::int64_t kTempsFreshSeconds = 10;
+// Counter instance names are short; the patterns' matcher recurses once per repeated character, so a
+// longer name is not one of ours and never reaches it.
+constexpr std::size_t kMaxInstanceName = 1024;
 
 const std::regex& engine_pattern() {
     static const std::regex pattern("luid_0x([0-9a-fA-F]+)_0x([0-9a-fA-F]+)_phys_(\\d+)_eng_(\\d+)");
@@ -143,6 +146,7 @@ LuidMap engine_map(const std::vector<CounterSample>& engines) {
     std::map<std::pair<Luid, std::pair<std::string, std::string>>, double> sums;
     for (const CounterSample& sample : engines) {
         std::smatch match;
+        if (sample.instance.size() > kMaxInstanceName) continue;
         if (!std::regex_search(sample.instance, match, engine_pattern())) continue;
         const auto luid = luid_of(match);
         if (!luid) continue;
@@ -160,6 +164,7 @@ LuidMap memory_map(const std::vector<CounterSample>& memory) {
     LuidMap map;
     for (const CounterSample& sample : memory) {
         std::smatch match;
+        if (sample.instance.size() > kMaxInstanceName) continue;
         if (!std::regex_search(sample.instance, match, memory_pattern())) continue;
         if (const auto luid = luid_of(match)) map[*luid] += sample.value;
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "i18n/msg.h"
+#include "support/jobs.h"
 #include "support/sampler_fakes.h"
 
 namespace kes::monitor::gpu {
@@ -45,6 +46,20 @@ TEST(MemoryMap, SumsTheAdapterParts) {
                                     {"no luid here", 7}});
     ASSERT_EQ(map.size(), 1u);
     EXPECT_DOUBLE_EQ(map.at({0, 0xA1}), 150);
+}
+
+// A planted instance name of a megabyte of digits is passed over on a job's stack, not matched.
+TEST(CounterNames, AHugeInstanceNameIsSkippedOnAJobStack) {
+    const std::string huge_hex = "luid_0x" + std::string(1 << 20, 'a');
+    const std::string huge_digits = "luid_0x1_0x2_phys_" + std::string(1 << 20, '7') + "_eng_0";
+    testing::on_job_stack([&] {
+        const LuidMap engines = engine_map({{huge_hex, 5}, {huge_digits, 5}, {"luid_0x0_0x9_phys_0_eng_0", 10}});
+        ASSERT_EQ(engines.size(), 1u);
+        EXPECT_DOUBLE_EQ(engines.at({0, 9}), 10);
+        const LuidMap memory = memory_map({{huge_hex, 5}, {"luid_0x0_0x9_phys_0", 20}});
+        ASSERT_EQ(memory.size(), 1u);
+        EXPECT_DOUBLE_EQ(memory.at({0, 9}), 20);
+    });
 }
 
 TEST(NvidiaOutput, PiecesThatCountAsTemperatures) {

@@ -196,17 +196,18 @@ void set_up_automatic_release(const std::shared_ptr<shell::Shell>& shell,
     automem::refresh_section();
 }
 
-// The page callbacks the shell itself answers.
-// The Advanced settings page over the tweak catalogue of this Windows build, and the junk option. The
-// Home data coordinator is not made yet, so the option's change measures nothing.
-void install_advanced_bridges(const std::shared_ptr<shell::Shell>& shell) {
+// The Advanced settings page over the tweak catalogue of this Windows build, and the junk option, whose
+// change has the Home data coordinator measure the junk again.
+void install_advanced_bridges(const std::shared_ptr<shell::Shell>& shell,
+                              const std::shared_ptr<tasks::HomeTasks>& home_data) {
     tweaks::TweakCatalogue catalogue = tweaks::catalogue(kes::platform::windows_build());
     auto rows = bridge::advanced::build_rows(catalogue, shell->ctx.machine->has_battery());
     bridge::advanced::install(
         shell, kes::bridge::advanced::make_advanced_provider(shell->ctx, std::move(catalogue)), std::move(rows));
-    bridge::junk_options::install(shell, nullptr);
+    bridge::junk_options::install(shell, home_data);
 }
 
+// The page callbacks the shell itself answers.
 void install_shell_callbacks(const std::shared_ptr<shell::Shell>& shell) {
     globals::SharedGlobals& shared = *shell->window.globals;
     shared.homeBridge.installRunOptimization([shell] {
@@ -383,12 +384,13 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
     const auto show_channel = kes::ui::platform::listen_for_show_requests(
         instance::kWindowClass, [target = QPointer<QQuickWindow>(window)] { show_at_request(target); });
 
+    const auto home_data = kes::tasks::HomeTasks::make(std::make_shared<bridge::home::PendingHomeData>(),
+                                                       ctx.clock, *shell_record->tasks);
     bridge::home::install(shell_record, std::make_shared<bridge::home::MachineOptimizeProvider>(ctx),
-                          kes::tasks::HomeTasks::make(std::make_shared<bridge::home::PendingHomeData>(),
-                                                      ctx.clock, *shell_record->tasks));
+                          home_data);
     bridge::startup::install(shell_record, bridge::startup::make_startup_provider(shell_record->ctx));
     bridge::fixit::install(shell_record, kes::bridge::fixit::make_fixit_provider(shell_record->ctx));
-    install_advanced_bridges(shell_record);
+    install_advanced_bridges(shell_record, home_data);
     not_built_yet("the page bridges");
 
     set_up_automatic_release(shell_record, services);
