@@ -186,7 +186,6 @@ void set_up_automatic_release(const std::shared_ptr<shell::Shell>& shell,
     automem::refresh_section();
 }
 
-// The page callbacks the shell itself answers.
 // The Advanced settings page over the tweak catalogue of this Windows build, and the junk option. The
 // Home data coordinator is not made yet, so the option's change measures nothing.
 void install_advanced_bridges(const std::shared_ptr<shell::Shell>& shell) {
@@ -197,6 +196,7 @@ void install_advanced_bridges(const std::shared_ptr<shell::Shell>& shell) {
     bridge::junk_options::install(shell, nullptr);
 }
 
+// The page callbacks the shell itself answers.
 void install_shell_callbacks(const std::shared_ptr<shell::Shell>& shell) {
     globals::SharedGlobals& shared = *shell->window.globals;
     shared.homeBridge.installRunOptimization([shell] {
