@@ -585,7 +585,7 @@ private slots:
         page.state->rows[game_mode].enabled = true;
         page.bridge().toggleTweak(game_mode, true);
         QTRY_VERIFY(page.idle());
-        QVERIFY(!page.state->pending_toggle);
+        QVERIFY(!page.state->pending_row);
         QCOMPARE(page.row(game_mode).statusNote, kWentWrong);
         QVERIFY(page.row(game_mode).jobFailed);
         QVERIFY(!page.row(game_mode).on);
