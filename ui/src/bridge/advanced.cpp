@@ -361,7 +361,7 @@ void on_toggle_tweak(const std::shared_ptr<AdvancedPageState>& state, int row, b
         } else {
             page.toggle_in_flight = true;
             page.outcomes.erase(target.tweak.id);
-            page.pending_toggle = PendingToggle{index, on};
+            page.pending_row = index;
             lock_while_in_flight(page);
             target.on = on;
             target.job_failed = false;
@@ -398,13 +398,13 @@ void on_toggle_result(const std::shared_ptr<AdvancedPageState>& state, tasks::Jo
 }
 
 bool update_row(AdvancedPageState& state, std::optional<TweakRowNote> message) {
-    const std::optional<PendingToggle> pending = std::exchange(state.pending_toggle, std::nullopt);
+    const std::optional<std::size_t> pending = std::exchange(state.pending_row, std::nullopt);
     if (pending) {
-        TweakRowState& row = state.rows.at(pending->row);
+        TweakRowState& row = state.rows.at(*pending);
         if (message) state.outcomes.insert_or_assign(row.tweak.id, *message);
         // The row shows its result and its last read position at once, so a read that can't run
         // leaves no progress text behind; like every row it stays unusable until the read.
-        row_status_note(state.rows, pending->row, state.elevated, std::move(message));
+        row_status_note(state.rows, *pending, state.elevated, std::move(message));
         row.enabled = false;
     }
     state.toggle_in_flight = false;

@@ -63,17 +63,12 @@ struct TweakRowState {
     bool job_failed = false;
 };
 
-struct PendingToggle {
-    std::size_t row = 0;
-    bool on = false;
-};
-
 struct AdvancedPageState {
     std::shared_ptr<shell::Shell> shell;
     std::shared_ptr<AdvancedProvider> provider;
     std::vector<TweakRowState> rows; // the included section first; a row's place is its index
     std::optional<i18n::Msg> page_note = i18n::Msg::text("Checking your settings…");
-    std::optional<PendingToggle> pending_toggle;
+    std::optional<std::size_t> pending_row; // the row whose switch job runs
     std::map<std::string, TweakRowNote> outcomes; // the last result of each tweak, by id
     bool elevated = false;
     bool reading = false;
@@ -115,7 +110,7 @@ std::optional<TweakRowNote> toggle_message(const tasks::JobOutcome<ToggleResult>
 // The switch job's end; the animation switch is re-read first after a visual_effects job.
 void on_toggle_result(const std::shared_ptr<AdvancedPageState>& state,
                       tasks::JobOutcome<ToggleResult> outcome, bool visual_effects, bool turning_on);
-// Ends the pending toggle; whether a read must start now.
+// Ends the pending row's switch; whether a read must start now.
 bool update_row(AdvancedPageState& state, std::optional<TweakRowNote> message);
 
 void on_copy_details(AdvancedPageState& state);

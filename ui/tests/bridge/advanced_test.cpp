@@ -1,3 +1,4 @@
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -11,7 +12,6 @@
 #include "advanced_bridge_global.h"
 #include "bridge/advanced.h"
 #include "motion_global.h"
-#include "reg/registry.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
 #include "tweaks/catalogue.h"
@@ -108,6 +108,19 @@ public:
     void broadcast_change() override {}
     std::atomic<bool> animations = true;
 };
+
+// The key and its subkeys as `kes-driver reg export` prints them from the simulated PC under root;
+// empty when the driver failed.
+QByteArray driver_export(const QString& root, const QString& key) {
+    QProcess driver;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KESTRUNE_SIM_ROOT", root);
+    driver.setProcessEnvironment(env);
+    driver.start(KES_DRIVER, {"reg", "export", "HKCU", key});
+    if (!driver.waitForFinished(60000) || driver.exitStatus() != QProcess::NormalExit || driver.exitCode() != 0)
+        return {};
+    return driver.readAllStandardOutput();
+}
 
 kes::Result<void, std::string> refuse(std::size_t, std::function<void()>) {
     return kes::fail(std::string("no threads left"));
@@ -570,22 +583,30 @@ private slots:
     }
 
     void refused_threads_end_the_read_and_the_switch() {
+        int starts = 0;
         WorldOptions options;
-        options.starter = refuse;
+        options.starter = [&starts](std::size_t stack, std::function<void()> body) {
+            ++starts;
+            return refuse(stack, std::move(body));
+        };
         auto provider = std::make_shared<FakeProvider>();
         Page page(provider, options);
         page.show();
         QTRY_VERIFY(page.idle());
         QCOMPARE(page.bridge().pageNote(), kReadFailed);
+        QCOMPARE(starts, 1);
+        // Showing the page again tries another read rather than keeping the failed one.
         page.show();
-        QVERIFY(!page.state->reread_requested);
         QTRY_VERIFY(page.idle());
+        QCOMPARE(starts, 2);
+        QCOMPARE(page.bridge().pageNote(), kReadFailed);
+        QCOMPARE(provider->reads.load(), 0);
 
         const int game_mode = page.index_of("game_mode");
         page.state->rows[game_mode].enabled = true;
         page.bridge().toggleTweak(game_mode, true);
         QTRY_VERIFY(page.idle());
-        QVERIFY(!page.state->pending_toggle);
+        QVERIFY(!page.state->pending_row);
         QCOMPARE(page.row(game_mode).statusNote, kWentWrong);
         QVERIFY(page.row(game_mode).jobFailed);
         QVERIFY(!page.row(game_mode).on);
@@ -610,15 +631,10 @@ private slots:
         auto state = advanced::install(world.shell,
                                        kes::bridge::advanced::make_advanced_provider(world.shell->ctx, catalogue),
                                        std::move(rows));
-        auto& registry = *world.shell->ctx.registry;
-        constexpr const char* kKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
-        const auto value = [&] {
-            const auto read = registry.read_value(kes::reg::Hive::CurrentUser, kKey, "HideFileExt",
-                                                  kes::reg::RegView::Bits64);
-            return read.ok() ? *read : std::nullopt;
-        };
-        const auto before = value();
-        QVERIFY(before);
+        const QString key = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
+        const auto exported = [&] { return driver_export(world.root.path(), key); };
+        const QByteArray before = exported();
+        QVERIFY(!before.isEmpty());
         const auto idle = [&] { return !state->reading && !state->toggle_in_flight; };
         kes::ui::shell::show_page(*world.shell, kes::ui::shell::Page::Advanced);
         QTRY_VERIFY(idle());
@@ -629,14 +645,14 @@ private slots:
 
         world.globals.advancedBridge.toggleTweak(index, true);
         QTRY_VERIFY(idle());
-        QVERIFY(value() != before);
+        QVERIFY(exported() != before);
         const auto entries = kes::history::pending_entries(*world.shell->ctx.history, "file_extensions", "advanced");
         QCOMPARE(entries.size(), std::size_t(1));
         QVERIFY(state->rows[index].on);
 
         world.globals.advancedBridge.toggleTweak(index, false);
         QTRY_VERIFY(idle());
-        QVERIFY(value() == before);
+        QCOMPARE(exported(), before);
         QVERIFY(kes::history::pending_entries(*world.shell->ctx.history, "file_extensions", std::nullopt).empty());
         QVERIFY(!state->rows[index].on);
         QCOMPARE(state->rows[index].message.has_value(), false);
