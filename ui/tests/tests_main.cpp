@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
                         run_hardware_names_tests, run_popular_apps_tests, run_language_tests,
                         run_diagnostics_tests, run_privacy_notice_tests,
                         run_auto_release_tests, run_sidebar_tests, run_advanced_tests, run_junk_options_tests,
-                        run_fixit_tests})
+                        run_fixit_tests, run_show_channel_tests})
         failed += suite(argc, argv);
     return failed == 0 ? 0 : 1;
 }

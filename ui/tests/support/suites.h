@@ -19,3 +19,4 @@ int run_sidebar_tests(int argc, char** argv);
 int run_advanced_tests(int argc, char** argv);
 int run_junk_options_tests(int argc, char** argv);
 int run_fixit_tests(int argc, char** argv);
+int run_show_channel_tests(int argc, char** argv);
