@@ -14,6 +14,8 @@
 #include "support/temp_folder.h"
 
 #ifndef _WIN32
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -352,6 +354,50 @@ TEST_F(IconDownload, KeyWithoutAnAddressUsesTheCacheAtAnyAge) {
     put_cache(png_of(16, '\x30'));
     clock->wall = cache_written_at() + 400 * kDay;
     EXPECT_TRUE(fetch_icon(context, key).has_value());
+    EXPECT_TRUE(fetch->requests.empty());
+}
+
+TEST_F(IconDownload, OnlyAPlainFileWithinTheCapIsReadFromTheCache) {
+    const std::string png = png_of(16, '\x30');
+    // libpng stops at the picture's end, so padding after it sets the file's length alone.
+    const auto padded = [&png](std::size_t size) { return png + std::string(size - png.size(), '\0'); };
+    const auto write = [](const std::string& path, const std::string& bytes) {
+        auto file = platform::open_link_itself(path, platform::OpenFor::Write);
+        ASSERT_TRUE(file.ok());
+        ASSERT_TRUE(file->write_all(bytes).ok());
+    };
+    struct Case {
+        const char* key; // keys without an address: only the cache can give an icon
+        std::function<void(const std::string& path)> put;
+        bool read;
+    };
+    const Case cases[] = {
+        {"Example.Plain", [&](const std::string& path) { write(path, png); }, true},
+        {"Example.AtTheCap", [&](const std::string& path) { write(path, padded(kMaxIconBytes)); }, true},
+        {"Example.OverTheCap", [&](const std::string& path) { write(path, padded(kMaxIconBytes + 1)); },
+         false},
+        {"Example.Folder", [](const std::string& path) { ASSERT_TRUE(platform::create_dir_all(path).ok()); },
+         false},
+#ifndef _WIN32
+        {"Example.Link",
+         [&](const std::string& path) {
+             const std::string target = temp.file("elsewhere.png");
+             write(target, png);
+             std::filesystem::create_symlink(*platform::sim::to_host(target), *platform::sim::to_host(path));
+         },
+         false},
+        // Opened without waiting for a writer, so a pipe can't hold the reader either.
+        {"Example.Pipe",
+         [](const std::string& path) { ASSERT_EQ(::mkfifo(platform::sim::to_host(path)->c_str(), 0600), 0); },
+         false},
+#endif
+    };
+    ASSERT_TRUE(platform::create_dir_all(context.folder).ok());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        c.put(context.folder + "\\" + cache_file_name(c.key));
+        EXPECT_EQ(fetch_icon(context, c.key).has_value(), c.read);
+    }
     EXPECT_TRUE(fetch->requests.empty());
 }
 

@@ -214,6 +214,13 @@ TEST(IconImage, HostileFilesAreRefused) {
     ASSERT_TRUE(sound.has_value());
     EXPECT_EQ(pixel(*sound, 4, 4), (Rgba{128, 128, 128, 255}));
 
+    // Stray bytes between two segments, common in real icons, damage no pixel.
+    std::string untidy = jpeg_8x8(dc_one_code, one_block);
+    untidy.insert(untidy.find("\xFF\xC4"), std::string("\0\0\x12", 3));
+    const auto tolerated = decode_image(untidy);
+    ASSERT_TRUE(tolerated.has_value());
+    EXPECT_EQ(*tolerated, *sound);
+
     struct Case {
         const char* name;
         std::string bytes;

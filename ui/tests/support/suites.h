@@ -27,3 +27,4 @@ int run_widgets_tests(int argc, char** argv);
 int run_widget_gallery_tests(int argc, char** argv);
 int run_icon_font_tests(int argc, char** argv);
 int run_program_icon_tests(int argc, char** argv);
+int run_show_channel_tests(int argc, char** argv);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gif_lib.h>
+#include <jerror.h>
 #include <jpeglib.h>
 #include <png.h>
 #include <webp/decode.h>
@@ -78,10 +79,13 @@ struct JpegErrors {
     std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
 }
 
-// A warning means damaged data (a code not in its table, data cut short) that libjpeg would fill in;
-// such a picture is refused instead.
+// A code in no table or data cut short would have libjpeg make up the missing pixels, so such a
+// picture is refused; other warnings (stray bytes between segments, common in real icons) change no
+// pixel.
 void jpeg_warn(j_common_ptr info, int level) {
-    if (level < 0) jpeg_fail(info);
+    if (level >= 0) return;
+    const int code = info->err->msg_code;
+    if (code == JWRN_HUFF_BAD_CODE || code == JWRN_HIT_MARKER || code == JWRN_JPEG_EOF) jpeg_fail(info);
 }
 
 void jpeg_count_scans(j_common_ptr info) {
