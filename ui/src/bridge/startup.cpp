@@ -198,8 +198,13 @@ void on_set_enabled(int row, bool on) {
         return;
     }
     StartupPageEntry& entry = state->entries[index];
-    if (state->loading || locked(*state, entry) || entry.pending) {
+    if (state->loading || locked(*state, entry)) {
         entry.shown_on = entry.entry.enabled;
+        refresh_page(*state);
+        return;
+    }
+    // A switch on its way keeps showing the state it was asked for; the refresh puts a flipped control back.
+    if (entry.pending) {
         refresh_page(*state);
         return;
     }
