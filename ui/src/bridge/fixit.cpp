@@ -129,7 +129,7 @@ void start_tool(const std::shared_ptr<FixitPageState>& state, std::size_t row) {
     entry.status = Msg::text("Starting…");
     entry.indeterminate = true;
     entry.failed = false;
-    entry.progress = 0.0F;
+    entry.progress = 0.0;
     cell.copied = false;
     refresh_page(*state);
     if (entry.tool->id == "memory") automem::note_manual_release();
@@ -191,7 +191,7 @@ void on_tool_progress(std::size_t row, std::uint32_t n, const std::string& text)
             const std::uint32_t percent = n - 1;
             if (!entry.indeterminate || percent > 0) {
                 entry.indeterminate = false;
-                entry.progress = static_cast<float>(std::min<std::uint32_t>(percent, 100)) / 100.0F;
+                entry.progress = static_cast<double>(std::min<std::uint32_t>(percent, 100)) / 100.0;
             }
         }
     }

@@ -43,7 +43,9 @@ struct FixToolEntry {
     const FixToolDef* tool = nullptr;
     std::optional<i18n::Msg> status; // the running tool's line: "Starting…", then each step's text
     std::optional<repair::RepairOutcome> result;
-    float progress = 0.0F;
+    // The bar's fraction, 0 to 1, held as the row holds it (FixToolRowData's float is a double), so a
+    // percentage reaches the page as p / 100 and not as a widened 32-bit value.
+    double progress = 0.0;
     bool running = false;
     bool indeterminate = false; // running without a percentage above 0 yet
     bool failed = false;        // the last run ended with a job error

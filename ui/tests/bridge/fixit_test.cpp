@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -143,8 +144,10 @@ struct FixitWorld {
     }
     ~FixitWorld() {
         provider->gate->open();
-        // The jobs end before the next test's state takes the slot.
-        QTRY_VERIFY(!world.shell->tasks->registry()->jobs_running());
+        // The jobs end before the next test's state takes the slot. Waited for with qWaitFor: once the
+        // test has failed, QTRY_VERIFY no longer waits and would leave them running into the next test.
+        const auto registry = world.shell->tasks->registry();
+        QVERIFY(QTest::qWaitFor([&] { return !registry->jobs_running(); }));
     }
 
     static WorldOptions with_clock(WorldOptions options, const std::shared_ptr<StepClock>& clock) {
@@ -214,6 +217,12 @@ void end_explorer(const QString& root) {
     if (pid.open(QIODevice::ReadOnly)) ::kill(pid.readAll().trimmed().toInt(), SIGTERM);
 }
 
+// The simulated memory diagnostic that "memtest" starts detached outlives the tool. It reads the state,
+// which would lay a removed PC out again, so the PC stays until it has noted its exit code, its last step.
+void await_memory_diagnostic(const QString& root) {
+    QVERIFY(QTest::qWaitFor([&] { return !QDir(root + "/exit-codes").isEmpty(QDir::Files); }, 10000));
+}
+
 // "outcome (tone): text" and its "detail: …" lines as kes-driver prints them for the tool, run on a
 // simulated PC of its own, fresh as the page's.
 QString driver_outcome(const QString& id, const QString& lang, const QString& sfc_verdict) {
@@ -230,6 +239,7 @@ QString driver_outcome(const QString& id, const QString& lang, const QString& sf
     driver.start(KES_DRIVER, {"fixit", id, "--lang", lang});
     driver.waitForFinished(60000);
     end_explorer(root.path());
+    if (id == "memtest") await_memory_diagnostic(root.path());
     QStringList lines;
     for (const QString& line : QString::fromUtf8(driver.readAllStandardOutput()).remove('\r').split('\n'))
         if (line.startsWith("outcome (") || line.startsWith("detail: ")) lines << line;
@@ -610,10 +620,13 @@ private slots:
         QCOMPARE(w.bridge().copyNote(), QString("Stays on this PC until you paste it somewhere"));
         w.bridge().copyDetails();
         QCOMPARE(w.bridge().copyNote(), QString("Copied. Stays on this PC until you paste it somewhere."));
+        // A language switch applies the language, then runs the shell's language hooks.
         kes::ui::language::apply_language(*w.world.shell, Lang::PtBr);
+        for (const auto& hook : w.world.shell->language_hooks)
+            (*hook)(Lang::PtBr);
         QCOMPARE(w.bridge().copyNote(), QString("Copiado. Fica neste PC até você colar em algum lugar."));
         w.bridge().runTool("memory");
-        QCOMPARE(w.bridge().copyNote(), QString("Fica neste PC até você colar em algum lugar."));
+        QCOMPARE(w.bridge().copyNote(), QString("Fica neste PC até você colar em algum lugar"));
 
         WorldOptions options;
         options.elevated = true;
@@ -671,6 +684,9 @@ private slots:
         WorldOptions options;
         options.elevated = true;
         ShellWorld world(options);
+        // The program's start (like the driver's) reads the simulated PC's state, which lays the fresh PC
+        // out: its Recycle Bin's files and its Windows tools. The world skips that start, so it is done here.
+        kes::platform::sim::read_state([](const kes::pyjson::JsonObject&) {});
         if (!sfc_verdict.isEmpty()) set_sfc_verdict(world.root.path(), sfc_verdict);
         kes::Ctx ctx = world.shell->ctx;
         ctx.runner = kes::system::proc::make_platform_runner(); // starts what the tools start, as the driver does
@@ -690,6 +706,7 @@ private slots:
         QCOMPARE(shown, expected);
         QVERIFY(!row.failed);
         end_explorer(world.root.path());
+        if (id == "memtest") await_memory_diagnostic(world.root.path());
         QTRY_VERIFY(!world.shell->tasks->registry()->jobs_running());
     }
 };
