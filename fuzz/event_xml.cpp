@@ -10,11 +10,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kes::memhealth;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    for (const LoggedEvent& event : parse_events(text)) {
-        if (!std::isfinite(event.time)) std::abort();
-        (void)classify(event);
+    if (const auto events = parse_events(text)) {
+        for (const LoggedEvent& event : *events) {
+            if (!std::isfinite(event.time)) std::abort();
+            (void)classify(event);
+        }
+        (void)last_test(*events);
     }
-    (void)last_test(parse_events(text));
     if (const auto id = parse_event_id(text);
         id && text.find_first_not_of("0123456789") == std::string_view::npos) {
         // Plain digits read back as themselves.

@@ -21,8 +21,8 @@ if [ -n "$emulator" ]; then
     run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
     approved_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved\Run'
     probe=KesSwitchProbe
-    approved_value() { "$emulator" reg query "$approved_key" /v "$probe" 2>/dev/null | tr -d '\r' | tr 'A-F' 'a-f' |
-        sed -n "s/^ *$probe *REG_BINARY *//p"; }
+    approved_value() { "$emulator" reg query "$approved_key" /v "$probe" 2>/dev/null | tr -d '\r' |
+        sed -n "s/^ *$probe *REG_BINARY *//p" | tr 'A-F' 'a-f'; }
     "$emulator" reg add "$run_key" /v "$probe" /d 'C:\windows\notepad.exe' /f > /dev/null 2>&1 || fail "reg add"
     out=$(run startup set "$probe" off | tr -d '\r'); code=$?
     check_eq "$code:$out" "0:$probe is off" "startup set off under Wine"
