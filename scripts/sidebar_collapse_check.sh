@@ -11,12 +11,7 @@ command -v Xvfb > /dev/null && command -v xdotool > /dev/null || {
     exit 77
 }
 
-display=80
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp > "$work/xvfb.out" 2>&1 &
-pids+=($!)
-export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+virtual_display 80
 
 simulated_pc "$bin/kestrune" "sidebar collapse check"
 "$bin/kestrune" > "$work/program.out" 2>&1 &

@@ -9,12 +9,7 @@ command -v Xvfb > /dev/null && command -v trayer > /dev/null || {
     exit 77
 }
 
-display=90
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp > "$work/xvfb.out" 2>&1 &
-pids+=($!)
-export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+virtual_display 90
 trayer --edge top --align right --widthtype pixel --width 200 --height 32 > "$work/trayer.out" 2>&1 &
 pids+=($!)
 

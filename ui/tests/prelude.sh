@@ -14,3 +14,14 @@ simulated_pc() {
 # A Windows path of the simulated PC as a path in its root.
 host() { local p=${1//\\//}; echo "$KESTRUNE_SIM_ROOT/${p:0:1}/${p:3}"; }
 
+
+# A virtual display on the first free number from FIRST, for the program's window: sets DISPLAY and
+# Qt's X11 platform, and waits until the display answers. Usage virtual_display FIRST.
+virtual_display() {
+    local display=$1
+    while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+    Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp > "$work/xvfb.out" 2>&1 &
+    pids+=($!)
+    export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+    for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+}
