@@ -14,21 +14,16 @@ Rectangle {
     radius: 2
     color: "transparent"
 
-    // The software renderer clips to rectangles only; the edge's rounded corners hide the rest.
-    Item {
-        objectName: "flagClip"
-        anchors.fill: parent
-        clip: true
+    // The software renderer clips to rectangles only, so the one piece that reaches each corner carries
+    // the corner's radius in its own outline; a second antialiased piece there would darken the corner.
+    Loader {
+        active: !flag.isPortuguese
+        sourceComponent: usFlag
+    }
 
-        Loader {
-            active: !flag.isPortuguese
-            sourceComponent: usFlag
-        }
-
-        Loader {
-            active: flag.isPortuguese
-            sourceComponent: brazilFlag
-        }
+    Loader {
+        active: flag.isPortuguese
+        sourceComponent: brazilFlag
     }
 
     Rectangle {
@@ -43,30 +38,39 @@ Rectangle {
     Component {
         id: usFlag
 
-        Rectangle {
+        Item {
             objectName: "usFlag"
             width: 20
             height: 14
-            color: "#ffffff"
 
             Repeater {
-                model: 7
+                // The first stripe starts beside the canton; the last ends at the flag's bottom edge.
+                model: ["M9 0H18A2 2 0 0 1 20 2V2.5H9Z", "M0 0H20V2.5H0Z", "M0 0H20V2.5H0Z",
+                    "M0 0H20V2.5H0Z", "M0 0H20V2.5H0Z", "M0 0H20V2.5H0Z",
+                    "M0 0H20A2 2 0 0 1 18 2H2A2 2 0 0 1 0 0Z"]
 
-                Rectangle {
+                StrokedPath {
                     required property int index
+                    required property string modelData
                     objectName: "flagStripe"
                     y: index * 14 / 7
                     width: 20
                     height: 2.5
-                    color: Math.abs(index % 2) < 0.000001 ? "#b22234" : "#ffffff"
+                    viewboxWidth: 20
+                    viewboxHeight: 2.5
+                    commands: modelData
+                    fillColor: index % 2 === 0 ? "#b22234" : "#ffffff"
                 }
             }
 
-            Rectangle {
+            StrokedPath {
                 objectName: "flagCanton"
                 width: 9
                 height: 8
-                color: "#3c3b6e"
+                viewboxWidth: 9
+                viewboxHeight: 8
+                commands: "M2 0H9V8H0V2A2 2 0 0 1 2 0Z"
+                fillColor: "#3c3b6e"
             }
         }
     }
@@ -78,6 +82,7 @@ Rectangle {
             objectName: "brazilFlag"
             width: 20
             height: 14
+            radius: 2
             color: "#009c3b"
 
             StrokedPath {

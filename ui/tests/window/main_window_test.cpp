@@ -364,7 +364,7 @@ private slots:
         QCOMPARE(stripes.size(), 7);
         for (int i = 0; i < 7; ++i) {
             QCOMPARE(box(stripes[i]), QRectF(0, 2 * i, 20, 2.5));
-            QCOMPARE(stripes[i]->property("color").value<QColor>(),
+            QCOMPARE(stripes[i]->property("fillColor").value<QColor>(),
                      QColor(i % 2 == 0 ? "#b22234" : "#ffffff"));
         }
         QCOMPARE(box(Loaded::find_item(main.item("languageFlag"), "flagCanton")), QRectF(0, 0, 9, 8));
@@ -380,6 +380,35 @@ private slots:
         QCOMPARE(pen->property("color").value<QColor>(), QColor::fromRgba(0x28ffffff));
         QCOMPARE(pen->property("width").toReal(), 1.0);
         QCOMPARE(edge->property("radius").toReal(), 2.0);
+    }
+
+    // Each corner pixel of the flag shows what lies behind it more than the flag's own colours.
+    void the_flags_corners_are_round() {
+        for (const char* code : {"en", "pt-BR"}) {
+            Loaded main;
+            main.globals.windowBridge.writeLanguageCode(code);
+            QQuickWindow* window = main.window();
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            const QImage shot = window->grabWindow();
+            const QPoint origin = main.item("languageFlag")->mapToScene(QPointF(0, 0)).toPoint();
+            const auto distance = [&](QPoint a, QPoint b) {
+                const QColor x = shot.pixelColor(origin + a);
+                const QColor y = shot.pixelColor(origin + b);
+                return std::abs(x.red() - y.red()) + std::abs(x.green() - y.green()) +
+                       std::abs(x.blue() - y.blue());
+            };
+            const struct {
+                QPoint corner, outside, inside;
+            } corners[] = {{{0, 0}, {-1, -1}, {1, 1}},
+                           {{19, 0}, {20, -1}, {18, 1}},
+                           {{0, 13}, {-1, 14}, {1, 12}},
+                           {{19, 13}, {20, 14}, {18, 12}}};
+            for (const auto& c : corners) {
+                QVERIFY2(distance(c.corner, c.outside) < distance(c.corner, c.inside),
+                         qPrintable(QString("%1 at %2,%3").arg(code).arg(c.corner.x()).arg(c.corner.y())));
+            }
+        }
     }
 
     // Each stroked layer of the mark sits half its stroke outside the 24 px box.
