@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "globals/shared_globals.h"
+#include "shell/text_split.h"
 #include "shell/window.h"
 
 namespace {
@@ -144,6 +145,8 @@ int render(const Options& options) {
     globals.motion.writeAnimationsEnabled(false);
     kes::ui::window::use_default_font(globals.typography);
     kes::ui::window::use_icon_family_on_screen(globals.typography, "Segoe MDL2 Assets");
+    kes::ui::window::register_numeric_font();
+    globals.textTools.installSplitChars(kes::ui::split_code_points);
     if (options.portuguese) globals.windowBridge.writeLanguageCode("pt-BR");
     QString error;
     if (!fill_globals(globals, fixture.value("globals").toObject(), error)) return failure(error);

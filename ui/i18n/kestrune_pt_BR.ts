@@ -2,6 +2,10 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="pt_BR">
 <context>
+    <name>HomeGauge</name>
+    <message><source>Live</source><translation>Ao vivo</translation></message>
+</context>
+<context>
     <name>MainWindow</name>
     <message><source>Home</source><translation>Início</translation></message>
     <message><source>Startup apps</source><translation>Aplicativos de inicialização</translation></message>
@@ -21,6 +25,10 @@
     <message><source>Qt is used under the GNU Lesser General Public License, version 3.</source><translation>O Qt é usado sob a Licença Pública Geral Menor GNU, versão 3.</translation></message>
     <message><source>Open license files</source><translation>Abrir arquivos de licença</translation></message>
     <message><source>Close</source><translation>Fechar</translation></message>
+</context>
+<context>
+    <name>ProgressTrack</name>
+    <message><source>Progress</source><translation>Progresso</translation></message>
 </context>
 <context>
     <name>WarningBanner</name>

@@ -70,6 +70,34 @@ public:
     }
 };
 
+// A reading shown as a progress indicator from 0 to 100, whose value is a text ("13%", "42°C"): Qt
+// Quick would answer the item's own value property, a number or a bare figure.
+class ReadingAccessible final : public ItemAccessible, public QAccessibleValueInterface {
+public:
+    explicit ReadingAccessible(QQuickItem* item) : ItemAccessible(item) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) return item()->property("accessibleName").toString();
+        if (kind == QAccessible::Value) return item()->property("accessibleValue").toString();
+        return {};
+    }
+    QAccessible::Role role() const override { return QAccessible::ProgressBar; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.invisible = !item()->isVisible();
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface*>(this) : nullptr;
+    }
+
+    QVariant currentValue() const override { return text(QAccessible::Value); }
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return 100; }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return {}; }
+};
+
 // The nearest enclosing item that is accessible; the window stands for its content item.
 QAccessibleInterface* ItemAccessible::parent() const {
     for (QQuickItem* up = item()->parentItem(); up; up = up->parentItem()) {
@@ -132,6 +160,13 @@ bool is_entry(QObject* object) {
            meta->indexOfMethod("activate()") >= 0;
 }
 
+// A reading declares its name and its value text, and no action.
+bool is_reading(QObject* object) {
+    const QMetaObject* meta = object->metaObject();
+    return qobject_cast<QQuickItem*>(object) && meta->indexOfProperty("accessibleName") >= 0 &&
+           meta->indexOfProperty("accessibleValue") >= 0 && meta->indexOfMethod("activate()") < 0;
+}
+
 // An icon glyph is a text item that declares its glyph.
 bool is_glyph(QObject* object) {
     return object->inherits("QQuickText") && object->metaObject()->indexOfProperty("glyph") >= 0;
@@ -140,6 +175,7 @@ bool is_glyph(QObject* object) {
 QAccessibleInterface* entry_factory(const QString&, QObject* object) {
     if (!object) return nullptr;
     if (is_entry(object)) return new EntryAccessible(static_cast<QQuickItem*>(object));
+    if (is_reading(object)) return new ReadingAccessible(static_cast<QQuickItem*>(object));
     if (is_glyph(object)) return new GlyphAccessible(static_cast<QQuickItem*>(object));
     return nullptr;
 }

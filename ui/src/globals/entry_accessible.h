@@ -5,7 +5,8 @@
 // page (a tab when 0 or more; a button when -1 or not declared), selected, accessibleName,
 // accessibleDescription (if declared) and enabled, and runs activate() as the default action. An icon
 // glyph (a text item that declares glyph) answers its glyph as its name and has no role, which QML's
-// Accessible can't say for a text item.
+// Accessible can't say for a text item. A reading (an item that declares accessibleName and accessibleValue and
+// no activate()) is a progress indicator from 0 to 100 whose value is its accessibleValue text.
 
 namespace kes::ui::globals {
 

@@ -68,6 +68,57 @@ const Sample kStatic[] = {
      {680, 112}, "subject"},
 };
 
+// The reading widgets at nothing, midway and full, wide and compact, with and without the Live chip.
+#define KES_GAUGE(props, compact) "label: \"Processor load\"; detail: \"%\"; compact: " compact "; " props, \
+                                  "label: \"Uso do processador\"; detail: \"%\"; compact: " compact "; " props
+const Sample kReadings[] = {
+    {"gauge-empty", "HomeGauge", KES_GAUGE("value: \"0\"; fraction: 0", "false"), {304, 304}, "subject"},
+    {"gauge-mid", "HomeGauge", KES_GAUGE("value: \"42\"; fraction: 0.42", "false"), {304, 304}, "subject"},
+    {"gauge-full", "HomeGauge", KES_GAUGE("value: \"100\"; fraction: 1", "false"), {304, 304}, "subject"},
+    {"gauge-mid-live", "HomeGauge", KES_GAUGE("value: \"42\"; fraction: 0.42; live: true", "false"), {304, 304},
+     "subject"},
+    {"gauge-full-live", "HomeGauge", KES_GAUGE("value: \"100\"; fraction: 1; live: true", "false"), {304, 304},
+     "subject"},
+    {"gauge-empty-compact", "HomeGauge", KES_GAUGE("value: \"0\"; fraction: 0", "true"), {272, 272}, "subject"},
+    {"gauge-mid-live-compact", "HomeGauge", KES_GAUGE("value: \"42\"; fraction: 0.42; live: true", "true"),
+     {272, 272}, "subject"},
+    {"gauge-full-compact", "HomeGauge", KES_GAUGE("value: \"100\"; fraction: 1", "true"), {272, 272}, "subject"},
+    {"gauge-no-caption", "HomeGauge", "value: \"—\"", "value: \"—\"", {304, 304}, "subject"},
+    {"segments-empty", "SegmentBar", "width: 240; value: 0", "width: 240; value: 0", {280, 52}, "subject"},
+    {"segments-mid", "SegmentBar", "width: 240; value: 6", "width: 240; value: 6", {280, 52}, "subject"},
+    {"segments-full", "SegmentBar", "width: 240; value: 12", "width: 240; value: 12", {280, 52}, "subject"},
+    {"segments-mid-compact", "SegmentBar", "width: 200; height: 10; value: 7", "width: 200; height: 10; value: 7",
+     {240, 50}, "subject"},
+    {"progress-empty", "ProgressTrack", "width: 330; value: 0", "width: 330; value: 0", {370, 50}, "subject"},
+    {"progress-mid", "ProgressTrack", "width: 330; value: 0.45", "width: 330; value: 0.45", {370, 50}, "subject"},
+    {"progress-full", "ProgressTrack", "width: 330; value: 1", "width: 330; value: 1", {370, 50}, "subject"},
+    {"tile-temperature", "ValueTile", "width: 240; value: \"72\"; unit: \" °C\"; label: \" Warm\"",
+     "width: 240; value: \"72\"; unit: \" °C\"; label: \" Morno\"", {280, 80}, "subject"},
+    {"tile-narrow", "ValueTile", "width: 96; value: \"72\"; unit: \" °C\"; label: \" Warm\"",
+     "width: 96; value: \"72\"; unit: \" °C\"; label: \" Morno\"", {136, 80}, "subject"},
+    {"tile-empty", "ValueTile", "width: 240", "width: 240", {280, 80}, "subject"},
+    {"tile-compact", "ValueTile",
+     "width: 200; rowHeight: 34; valueFontSize: 32; value: \"4.5\"; unit: \" GB\"; label: \" free\"",
+     "width: 200; rowHeight: 34; valueFontSize: 32; value: \"4,5\"; unit: \" GB\"; label: \" livres\"",
+     {240, 74}, "subject"},
+    {"tile-results", "ValueTile", "width: 260; rowHeight: 50; valueFontSize: 48; value: \"1.8\"; unit: \" GB\"",
+     "width: 260; rowHeight: 50; valueFontSize: 48; value: \"1,8\"; unit: \" GB\"", {300, 90}, "subject"},
+    {"title-icon", "CardTitle", "width: 220; height: 20; icon: \"memory\"; text: \"Memory\"",
+     "width: 220; height: 20; icon: \"memory\"; text: \"Memória\"", {260, 60}, "subject"},
+    {"title-glyph", "CardTitle", "width: 220; height: 20; glyph: \"\\ue9d9\"; text: \"Network\"; color: \"#bfe9ff\"",
+     "width: 220; height: 20; glyph: \"\\ue9d9\"; text: \"Rede\"; color: \"#bfe9ff\"", {260, 60}, "subject"},
+    {"title-wrapped", "CardTitle",
+     "width: 150; height: implicitHeight; wrap: true; icon: \"gpu\"; text: \"Graphics card temperature\"",
+     "width: 150; height: implicitHeight; wrap: true; icon: \"gpu\"; text: \"Temperatura da placa de vídeo\"",
+     {190, 80}, "subject"},
+    {"title-elided", "CardTitle", "width: 150; height: 20; icon: \"storage\"; text: \"Storage on drive C: and D:\"",
+     "width: 150; height: 20; icon: \"storage\"; text: \"Armazenamento nas unidades C: e D:\"", {190, 60},
+     "subject"},
+    {"stat-values", "StatValue", "width: 200; height: 60; text: \"19.5%\"", "width: 200; height: 60; text: \"19,5%\"",
+     {240, 100}, "subject"},
+};
+#undef KES_GAUGE
+
 const char* act_name(Act act) {
     switch (act) {
     case Act::None:
@@ -102,6 +153,9 @@ private slots:
                     QTest::newRow(qPrintable(QString("%1-%2-%3").arg(s.name, act_name(act), portuguese ? "pt" : "en")))
                         << &s << int(act) << portuguese;
             for (const Sample& s : kStatic)
+                QTest::newRow(qPrintable(QString("%1-%2").arg(s.name, portuguese ? "pt" : "en")))
+                    << &s << int(Act::None) << portuguese;
+            for (const Sample& s : kReadings)
                 QTest::newRow(qPrintable(QString("%1-%2").arg(s.name, portuguese ? "pt" : "en")))
                     << &s << int(Act::None) << portuguese;
         }

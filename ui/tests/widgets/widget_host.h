@@ -1,6 +1,7 @@
 #pragma once
 // One shared widget alone in a shown window, with the globals as the program makes them (animations
-// off, the icon family the screen has), and its parts found by name.
+// off, the icon family the screen has, the numbers' face, texts split by code point), and its parts
+// found by name.
 
 #include <QAccessible>
 #include <QColor>
@@ -15,6 +16,7 @@
 #include <memory>
 
 #include "globals/shared_globals.h"
+#include "shell/text_split.h"
 #include "shell/window.h"
 
 struct WidgetHost {
@@ -29,6 +31,9 @@ struct WidgetHost {
         globals.motion.writeAnimationsEnabled(false);
         kes::ui::window::use_default_font(globals.typography);
         kes::ui::window::use_icon_family_on_screen(globals.typography, "Segoe MDL2 Assets");
+        static const bool numeric_font = kes::ui::window::register_numeric_font();
+        Q_UNUSED(numeric_font);
+        globals.textTools.installSplitChars(kes::ui::split_code_points);
         globals.attach(engine);
     }
     ~WidgetHost() { QCoreApplication::removeTranslator(&translator); }

@@ -1,0 +1,219 @@
+import QtQuick
+import QtQuick.Shapes
+import Kestrune
+
+// The Home page's 240° gauge: a faint track, the value arc (four widening glows under a gradient core),
+// 25 ticks lit up to the value, a white dot on two glow discs at the arc's end, the big number with its
+// unit and caption, and the "Live" chip while the reading is live. Each new fraction is reached in
+// five eased 50 ms steps from the fraction shown, at once when animations are off.
+Item {
+    id: gauge
+
+    property bool compact: false
+    property string label
+    property bool live: false
+    property string value: "—"
+    property string detail
+    property real fraction: 0
+
+    readonly property string accessibleName: label
+    readonly property string accessibleValue: value + detail
+    readonly property real size: compact ? 232 : 264
+    readonly property real scale264: size / 264
+    readonly property real target: Math.min(Math.max(fraction, 0), 1)
+    readonly property string liveText: qsTr("Live")
+
+    // The animation: the fraction drawn, where the current run started and how far it has got.
+    property real shown: 0
+    property real animFrom: 0
+    property int step: 0
+    property bool running: false
+    readonly property var easing: [0.4063, 0.7319, 0.8778, 0.9535, 0.9897]
+
+    readonly property real angle: (150 + 240 * shown) * Math.PI / 180
+    readonly property real dotX: size / 2 + 112 * scale264 * Math.cos(angle)
+    readonly property real dotY: size / 2 + 112 * scale264 * Math.sin(angle)
+
+    readonly property real numberBand: compact ? 60 : 72
+    readonly property real blockHeight: (compact ? 62 : 74) + (label.length > 0 ? caption.implicitHeight : 0)
+    readonly property real blockTop: (size - blockHeight) / 2 + 4 * scale264
+    readonly property real numberBaseline: blockTop + (numberBand + number.digitMetrics.capHeight) / 2
+    readonly property real numberX: (size - (number.preferredWidth + 2 + unit.implicitWidth)) / 2
+
+    width: size
+    height: size
+
+    // The gauge opens on its fraction; only later changes animate.
+    Component.onCompleted: {
+        running = false;
+        shown = target;
+    }
+
+    onTargetChanged: {
+        if (!Motion.animationsEnabled) {
+            running = false;
+            shown = target;
+            return;
+        }
+        animFrom = shown;
+        step = 0;
+        running = true;
+    }
+
+    function advance() {
+        step = Math.min(step + 1, 2147483647);
+        if (step < 6) {
+            shown = animFrom + (target - animFrom) * easing[step - 1];
+            return;
+        }
+        shown = target;
+        running = false;
+    }
+
+    Timer {
+        objectName: "gaugeTimer"
+        interval: 50
+        repeat: true
+        running: gauge.running
+        onTriggered: gauge.advance()
+    }
+
+    GaugeArc {
+        objectName: "gaugeTrack"
+        size: gauge.size
+        sweep: 240
+        strokeWidth: 12 * gauge.scale264
+        strokeColor: Qt.rgba(Theme.onPrimaryContainer.r, Theme.onPrimaryContainer.g, Theme.onPrimaryContainer.b,
+                             25 / 255)
+    }
+
+    // Layer n: stroke width and alpha (of 255) at 264 px; the last is the gradient core.
+    Repeater {
+        model: [[26, 18], [21, 28], [17, 43], [14, 61], [12, 255]]
+
+        Loader {
+            active: gauge.shown > 0.002
+            sourceComponent: GaugeArc {
+                objectName: "gaugeArcPart" + (index + 1)
+                size: gauge.size
+                sweep: gauge.shown * 240
+                strokeWidth: modelData[0] * gauge.scale264
+                strokeColor: index === 4 ? "transparent"
+                                         : Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, modelData[1] / 255)
+                strokeGradient: index === 4 ? core : null
+            }
+        }
+    }
+
+    // 45°: from the lower left corner of the core's path element to its upper right one.
+    LinearGradient {
+        id: core
+        x1: -6 * gauge.scale264
+        y1: gauge.size + 6 * gauge.scale264
+        x2: gauge.size + 6 * gauge.scale264
+        y2: -6 * gauge.scale264
+        GradientStop { position: 0; color: Theme.primaryBright }
+        GradientStop { position: 1; color: Theme.primary }
+    }
+
+    Repeater {
+        model: 25
+
+        StrokedPath {
+            objectName: "gaugeTick"
+            width: gauge.size
+            height: gauge.size
+            viewboxWidth: 26400
+            viewboxHeight: 26400
+            commands: GaugePaths.tick(index)
+            strokeWidth: Math.max(gauge.scale264, 0.9) * 1.5
+            capStyle: ShapePath.RoundCap
+            strokeColor: GaugePaths.tickLit(index, gauge.shown)
+                         ? Theme.primary
+                         : Qt.rgba(Theme.onPrimaryContainer.r, Theme.onPrimaryContainer.g,
+                                   Theme.onPrimaryContainer.b, (index % 6 === 0 ? 107 : 51) / 255)
+        }
+    }
+
+    // Alpha (of 255) and radius at 264 px: the wide faint disc under the small dense one.
+    Repeater {
+        model: [[41, 11], [76, 8]]
+
+        Rectangle {
+            objectName: "gaugeEndGlow"
+            readonly property real reach: modelData[1] * gauge.scale264
+            x: gauge.dotX - reach
+            y: gauge.dotY - reach
+            width: 2 * reach
+            height: 2 * reach
+            radius: reach
+            color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, modelData[0] / 255)
+        }
+    }
+
+    Rectangle {
+        objectName: "gaugeDot"
+        x: gauge.dotX - 4.1 * gauge.scale264
+        y: gauge.dotY - 4.1 * gauge.scale264
+        width: 8.2 * gauge.scale264
+        height: 8.2 * gauge.scale264
+        radius: 4.1 * gauge.scale264
+        color: Theme.white
+    }
+
+    StatValue {
+        id: number
+        objectName: "gaugeNumber"
+        text: gauge.value
+        fontSize: gauge.compact ? 64 : 76
+        color: Theme.white
+        x: gauge.numberX
+        y: gauge.numberBaseline - digitMetrics.ascent
+        width: gauge.size
+        height: gauge.size
+    }
+
+    Text {
+        id: unit
+        objectName: "gaugeUnit"
+        text: gauge.detail
+        font.family: "Barlow Semi Condensed"
+        font.weight: 600
+        font.pixelSize: gauge.compact ? 24 : 28
+        color: Theme.onPrimaryContainer
+        x: gauge.numberX + number.preferredWidth + 2
+        y: gauge.numberBaseline - FontFigures.of(font).ascent
+        width: implicitWidth
+        height: implicitHeight
+        Accessible.ignored: true
+    }
+
+    Text {
+        id: caption
+        objectName: "gaugeCaption"
+        text: gauge.label
+        font.family: Typography.textFamily
+        font.pixelSize: 13
+        font.weight: 600
+        color: Theme.onPrimaryContainer
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        x: (gauge.size - 132) / 2
+        y: gauge.blockTop + gauge.numberBand + 2
+        width: 132
+        height: implicitHeight
+        Accessible.ignored: true
+    }
+
+    Loader {
+        active: gauge.live
+        x: 0
+        y: 0
+        sourceComponent: LiveChip {
+            objectName: "liveChip"
+            size: gauge.size
+            compact: gauge.compact
+            text: gauge.liveText
+        }
+    }
+}

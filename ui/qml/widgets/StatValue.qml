@@ -1,0 +1,94 @@
+import QtQuick
+import Kestrune
+
+// A value text as a big number whose digits all take the width of "0", so a reading that changes from
+// 19 to 21 neither grows nor moves; other characters keep their own width. Cells follow each other
+// from the left; a host that centres the number places the widget by preferredWidth.
+Item {
+    id: stat
+
+    property string text
+    property real fontSize: 38
+    property color color: Theme.text
+
+    // Before TextTools' handler is installed the split is empty and the whole text stands in.
+    // The marker is read so that installing the handler splits again.
+    readonly property var chars: TextTools.splitCharsMarker >= 0 ? TextTools.splitChars(text) : []
+    readonly property var digitMetrics: FontFigures.of(reference.font)
+    readonly property real digitWidth: FontFigures.advance(reference.font, "0")
+    readonly property var cellWidths: chars.map(c => isDigit(c) ? digitWidth : FontFigures.advance(reference.font, c))
+    readonly property var cellStarts: {
+        let starts = [], x = 0;
+        for (const width of cellWidths) {
+            starts.push(x);
+            x += width;
+        }
+        starts.push(x);
+        return starts;
+    }
+    readonly property real preferredWidth: chars.length > 0 ? cellStarts[chars.length] : whole.width
+    readonly property real preferredHeight: reference.height
+
+    function isDigit(c) {
+        return c.length === 1 && c >= "0" && c <= "9";
+    }
+
+    Item {
+        clip: true
+        width: 0
+        height: 0
+
+        Text {
+            id: reference
+            text: "0"
+            x: (stat.width - width) / 2
+            y: (stat.height - height) / 2
+            width: implicitWidth
+            height: implicitHeight
+            font.family: "Barlow Semi Condensed"
+            font.weight: 600
+            font.pixelSize: stat.fontSize
+            Accessible.ignored: true
+        }
+    }
+
+    Item {
+        clip: stat.chars.length > 0
+        width: 0
+        height: 0
+
+        Text {
+            id: whole
+            objectName: "statWhole"
+            text: stat.text
+            width: implicitWidth
+            height: implicitHeight
+            font: reference.font
+            color: stat.color
+            Accessible.ignored: true
+        }
+    }
+
+    Item {
+        objectName: "statRow"
+        width: stat.width
+        height: stat.height
+
+        Repeater {
+            model: stat.chars
+
+            Text {
+                objectName: "statCell"
+                text: modelData
+                x: stat.cellStarts[index] ?? 0
+                y: 0
+                width: stat.cellWidths[index] ?? 0
+                height: stat.height
+                font: reference.font
+                color: stat.color
+                horizontalAlignment: Text.AlignHCenter
+                Accessible.ignored: true
+            }
+        }
+    }
+}

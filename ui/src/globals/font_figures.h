@@ -1,0 +1,26 @@
+#pragma once
+// Font metrics that Qt Quick's FontMetrics lacks (the cap height), and the advances of the single
+// characters the big numbers are laid out from, all from one measurement.
+
+#include <QFont>
+#include <QObject>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+namespace kes::ui::globals {
+
+class FontFigures : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    // ascent, descent, xHeight and capHeight of the font, in pixels.
+    Q_INVOKABLE QVariantMap of(const QFont& font) const;
+    // The width the text advances on one line in the font.
+    Q_INVOKABLE qreal advance(const QFont& font, const QString& text) const;
+};
+
+} // namespace kes::ui::globals
