@@ -95,13 +95,13 @@ QList<Shot> notice_and_header_shots() {
         for (Act act : {Act::None, Act::Hover, Act::Press, Act::Focus, Act::DialogOpen})
             shots << Shot{width == 800 ? "notice" : "notice-narrow", "AdminNotice",
                           QString("width: %1; %2").arg(width).arg(en), QString("width: %1; %2").arg(width).arg(pt),
-                          {width + 40, 150}, "noticeButton", act};
+                          {width + 40, width == 800 ? 130 : 260}, "noticeButton", act};
     const QString header_en = QString("title: \"Startup apps\"; subtitle: \"%1\"").arg(kStartupSubtitle);
     const QString header_pt = "title: \"Aplicativos de inicialização\"; subtitle: \"Programas que abrem sozinhos "
                               "quando o PC liga. Desligar alguns ajuda o PC a iniciar mais rápido. Nada é "
                               "desinstalado, e você pode ligá-los de novo quando quiser.\"";
     for (int width : {1000, 420})
-        shots << Shot{width == 1000 ? "header" : "header-narrow", "PageHeader",
+        shots << Shot{width == 1000 ? "page-header" : "page-header-narrow", "PageHeader",
                       QString("width: %1; %2").arg(width).arg(header_en),
                       QString("width: %1; %2").arg(width).arg(header_pt),
                       {width + 40, width == 1000 ? 130 : 220}, "subject"};
