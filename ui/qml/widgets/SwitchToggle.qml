@@ -83,7 +83,8 @@ Rectangle {
         width: 52
         height: 32
         radius: 16
-        color: !switchToggle.enabled ? Theme.primaryDisabled : switchToggle.hovered ? "#65c6ef" : Theme.primary
+        color: !switchToggle.enabled ? Theme.primaryDisabled
+                                     : switchToggle.hovered ? "#65c6ef" : Theme.primary
         opacity: switchToggle.position
     }
 

@@ -18,7 +18,9 @@ QRectF box(const QQuickItem* item) {
     return item ? QRectF(item->x(), item->y(), item->width(), item->height()) : QRectF(-1, -1, -1, -1);
 }
 
-QFont font_of(const QQuickItem* text) { return text->property("font").value<QFont>(); }
+QFont font_of(const QQuickItem* text) {
+    return text->property("font").value<QFont>();
+}
 
 QColor border_colour(const QQuickItem* rect) {
     return rect->property("border").value<QObject*>()->property("color").value<QColor>();
@@ -33,24 +35,31 @@ void hover(WidgetHost& host, QPoint point) {
 // Every element below an accessible one, depth first, as a screen reader walks the tree.
 QList<QAccessibleInterface*> elements_below(QAccessibleInterface* from) {
     QList<QAccessibleInterface*> found;
-    for (int i = 0; i < from->childCount(); ++i) found << from->child(i) << elements_below(from->child(i));
+    for (int i = 0; i < from->childCount(); ++i)
+        found << from->child(i) << elements_below(from->child(i));
     return found;
 }
 
-qreal scene_y(const QQuickItem* item) { return item->mapToScene(QPointF(0, 0)).y(); }
+qreal scene_y(const QQuickItem* item) {
+    return item->mapToScene(QPointF(0, 0)).y();
+}
 
 QPoint scene_centre(const QQuickItem* item) {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
-const char* kStartupSubtitle = "Programs that open by themselves when your PC starts. Turning some off helps your "
-                               "PC start faster. Nothing is uninstalled, and you can turn them back on anytime.";
-const char* kNoticeMessage = "Some programs start for everyone who uses this PC. To switch those, the app needs "
-                             "admin permission.";
+const char* kStartupSubtitle =
+    "Programs that open by themselves when your PC starts. Turning some off helps your "
+    "PC start faster. Nothing is uninstalled, and you can turn them back on anytime.";
+const char* kNoticeMessage =
+    "Some programs start for everyone who uses this PC. To switch those, the app needs "
+    "admin permission.";
 
 // A notice whose button follows the dialogs, as every page binds it.
 QString notice_properties(qreal width) {
-    return QString("width: %1; message: \"%2\"; actionEnabled: !WindowBridge.modalOpen").arg(width).arg(kNoticeMessage);
+    return QString("width: %1; message: \"%2\"; actionEnabled: !WindowBridge.modalOpen")
+        .arg(width)
+        .arg(kNoticeMessage);
 }
 
 // The gallery: each widget in each of its states and in both languages, written to
@@ -77,34 +86,44 @@ QList<Shot> switch_shots() {
                                                    {"disabled-off", "enabled: false"},
                                                    {"disabled-on", "enabled: false; checked: true"}};
     for (const auto& [name, properties] : states)
-        shots << Shot{"switch-" + name, "OnOffSwitch", base + properties, base + properties, {200, 72}, "switchToggle"};
+        shots << Shot{"switch-" + name,  "OnOffSwitch", base + properties,
+                      base + properties, {200, 72},     "switchToggle"};
     for (const QString& state : {QString("off"), QString("on")}) {
         const QString properties = base + "checked: " + (state == "on" ? "true" : "false");
         for (Act act : {Act::Hover, Act::Press, Act::Focus})
-            shots << Shot{"switch-" + state, "OnOffSwitch", properties, properties, {200, 72}, "switchToggle", act};
+            shots << Shot{"switch-" + state, "OnOffSwitch",  properties, properties,
+                          {200, 72},         "switchToggle", act};
     }
     return shots;
 }
 
 QList<Shot> notice_and_header_shots() {
     const QString en = QString("message: \"%1\"; actionEnabled: !WindowBridge.modalOpen").arg(kNoticeMessage);
-    const QString pt = "message: \"Alguns programas abrem para todos que usam este PC. Para mudar esses, o "
-                       "aplicativo precisa de permissão de administrador.\"; actionEnabled: !WindowBridge.modalOpen";
+    const QString pt =
+        "message: \"Alguns programas abrem para todos que usam este PC. Para mudar esses, o "
+        "aplicativo precisa de permissão de administrador.\"; actionEnabled: !WindowBridge.modalOpen";
     QList<Shot> shots;
     for (int width : {800, 460})
         for (Act act : {Act::None, Act::Hover, Act::Press, Act::Focus, Act::DialogOpen})
-            shots << Shot{width == 800 ? "notice" : "notice-narrow", "AdminNotice",
-                          QString("width: %1; %2").arg(width).arg(en), QString("width: %1; %2").arg(width).arg(pt),
-                          {width + 40, width == 800 ? 130 : 260}, "noticeButton", act};
+            shots << Shot{width == 800 ? "notice" : "notice-narrow",
+                          "AdminNotice",
+                          QString("width: %1; %2").arg(width).arg(en),
+                          QString("width: %1; %2").arg(width).arg(pt),
+                          {width + 40, width == 800 ? 130 : 260},
+                          "noticeButton",
+                          act};
     const QString header_en = QString("title: \"Startup apps\"; subtitle: \"%1\"").arg(kStartupSubtitle);
-    const QString header_pt = "title: \"Aplicativos de inicialização\"; subtitle: \"Programas que abrem sozinhos "
-                              "quando o PC liga. Desligar alguns ajuda o PC a iniciar mais rápido. Nada é "
-                              "desinstalado, e você pode ligá-los de novo quando quiser.\"";
+    const QString header_pt =
+        "title: \"Aplicativos de inicialização\"; subtitle: \"Programas que abrem sozinhos "
+        "quando o PC liga. Desligar alguns ajuda o PC a iniciar mais rápido. Nada é "
+        "desinstalado, e você pode ligá-los de novo quando quiser.\"";
     for (int width : {1000, 420})
-        shots << Shot{width == 1000 ? "page-header" : "page-header-narrow", "PageHeader",
+        shots << Shot{width == 1000 ? "page-header" : "page-header-narrow",
+                      "PageHeader",
                       QString("width: %1; %2").arg(width).arg(header_en),
                       QString("width: %1; %2").arg(width).arg(header_pt),
-                      {width + 40, width == 1000 ? 130 : 220}, "subject"};
+                      {width + 40, width == 1000 ? 130 : 220},
+                      "subject"};
     return shots;
 }
 
@@ -120,15 +139,21 @@ QList<Shot> tone_shots() {
     const QString note = "width: 320; tone: \"%1\"; text: \"%2\"";
     QList<Shot> shots;
     for (const QStringList& r : rows)
-        shots << Shot{"tone-" + r[0], "ToneNote", note.arg(r[0], r[1]), note.arg(r[0], r[2]), {360, 72}, "subject"};
-    shots << Shot{"tone-wrapped", "ToneNote",
-                  note.arg("rowNote", "Starts with: tool.exe --background --quiet, for everyone who uses this PC."),
-                  note.arg("rowNote", "Abre com: tool.exe --background --quiet, para todos que usam este PC."),
-                  {360, 72}, "subject"};
+        shots << Shot{"tone-" + r[0],       "ToneNote", note.arg(r[0], r[1]),
+                      note.arg(r[0], r[2]), {360, 72},  "subject"};
+    shots << Shot{
+        "tone-wrapped",
+        "ToneNote",
+        note.arg("rowNote", "Starts with: tool.exe --background --quiet, for everyone who uses this PC."),
+        note.arg("rowNote", "Abre com: tool.exe --background --quiet, para todos que usam este PC."),
+        {360, 72},
+        "subject"};
     return shots;
 }
 
-QList<Shot> gallery_shots() { return switch_shots() + notice_and_header_shots() + tone_shots(); }
+QList<Shot> gallery_shots() {
+    return switch_shots() + notice_and_header_shots() + tone_shots();
+}
 
 const char* act_name(Act act) {
     switch (act) {
@@ -169,7 +194,8 @@ private slots:
         QFETCH(qreal, subtitle);
         WidgetHost host;
         QQuickItem* header = host.load(
-            "PageHeader", QString("width: %1; title: \"Startup apps\"; subtitle: \"%2\"").arg(width).arg(kStartupSubtitle),
+            "PageHeader",
+            QString("width: %1; title: \"Startup apps\"; subtitle: \"%2\"").arg(width).arg(kStartupSubtitle),
             QSize(1040, 240));
         QVERIFY2(header, qPrintable(host.error));
         QQuickItem* top = host.part("pageTitle");
@@ -194,8 +220,8 @@ private slots:
     // Every extra line of either text lowers the header by that line; the gap and the bottom space stay.
     void page_header_grows_as_its_texts_wrap() {
         WidgetHost host;
-        QQuickItem* header =
-            host.load("PageHeader", "width: 1000; title: \"Startup apps\"; subtitle: \"Short.\"", QSize(1040, 300));
+        QQuickItem* header = host.load(
+            "PageHeader", "width: 1000; title: \"Startup apps\"; subtitle: \"Short.\"", QSize(1040, 300));
         QVERIFY2(header, qPrintable(host.error));
         QQuickItem* top = host.part("pageTitle");
         QQuickItem* under = host.part("pageSubtitle");
@@ -242,7 +268,8 @@ private slots:
         QFETCH(int, weight);
         QFETCH(QColor, colour);
         WidgetHost host;
-        QQuickItem* note = host.load("ToneNote", QString("width: 400; text: \"Starts with: app.exe\"; %1").arg(properties));
+        QQuickItem* note =
+            host.load("ToneNote", QString("width: 400; text: \"Starts with: app.exe\"; %1").arg(properties));
         QVERIFY2(note, qPrintable(host.error));
         QCOMPARE(font_of(note).pixelSize(), pixels);
         QCOMPARE(font_of(note).weight(), weight);
@@ -432,7 +459,8 @@ private slots:
         QCOMPARE(onOff->property("checked").toBool(), true);
         QVERIFY(host.part("switchFocusRing"));
 
-        QTest::mouseClick(host.window.get(), Qt::LeftButton, Qt::NoModifier, scene_centre(host.part("switchToggle")));
+        QTest::mouseClick(host.window.get(), Qt::LeftButton, Qt::NoModifier,
+                          scene_centre(host.part("switchToggle")));
         QVERIFY(host.part("switchFocus")->hasActiveFocus());
         QVERIFY(!host.part("switchFocusRing"));
         host.part("switchFocus")->forceActiveFocus(Qt::OtherFocusReason);
@@ -458,7 +486,8 @@ private slots:
         QFETCH(bool, checked);
         QFETCH(QColor, handle);
         WidgetHost host;
-        QQuickItem* onOff = host.load("OnOffSwitch", "width: 160; height: 32; label: \"OneDrive\"; " + properties);
+        QQuickItem* onOff =
+            host.load("OnOffSwitch", "width: 160; height: 32; label: \"OneDrive\"; " + properties);
         QVERIFY2(onOff, qPrintable(host.error));
         QSignalSpy toggled(onOff, SIGNAL(toggled(bool)));
         const QPoint centre = scene_centre(host.part("switchToggle"));
@@ -491,10 +520,12 @@ private slots:
         QTest::addColumn<QColor>("handle");
         QTest::addColumn<QColor>("onTrack");
         QTest::addColumn<QColor>("layer");
-        QTest::newRow("off") << false << false << QColor("#87929e") << QColor("#6bd3ff") << QColor(Qt::transparent);
-        QTest::newRow("off, hovered") << false << true << QColor("#bdc8d5") << QColor("#65c6ef")
-                                      << tint("#dee3ea", 0.08);
-        QTest::newRow("on") << true << false << QColor("#013546") << QColor("#6bd3ff") << QColor(Qt::transparent);
+        QTest::newRow("off") << false << false << QColor("#87929e") << QColor("#6bd3ff")
+                             << QColor(Qt::transparent);
+        QTest::newRow("off, hovered")
+            << false << true << QColor("#bdc8d5") << QColor("#65c6ef") << tint("#dee3ea", 0.08);
+        QTest::newRow("on") << true << false << QColor("#013546") << QColor("#6bd3ff")
+                            << QColor(Qt::transparent);
         QTest::newRow("on, hovered") << true << true << QColor("#013546") << QColor("#65c6ef")
                                      << tint("#6bd3ff", 0.08);
     }
@@ -506,17 +537,19 @@ private slots:
         QFETCH(QColor, onTrack);
         QFETCH(QColor, layer);
         WidgetHost host;
-        QQuickItem* onOff =
-            host.load("OnOffSwitch", QString("width: 160; height: 32; checked: %1").arg(checked ? "true" : "false"));
+        QQuickItem* onOff = host.load(
+            "OnOffSwitch", QString("width: 160; height: 32; checked: %1").arg(checked ? "true" : "false"));
         QVERIFY2(onOff, qPrintable(host.error));
         if (hovered) hover(host, scene_centre(host.part("switchToggle")));
-        QTRY_VERIFY2(same_colour(host.colour("handle"), handle), qPrintable(show_colour(host.colour("handle"))));
+        QTRY_VERIFY2(same_colour(host.colour("handle"), handle),
+                     qPrintable(show_colour(host.colour("handle"))));
         QCOMPARE(host.colour("onTrack"), onTrack);
         QCOMPARE(host.part("onTrack")->opacity(), checked ? 1.0 : 0.0);
         QCOMPARE(host.part("offTrack")->opacity(), checked ? 0.0 : 1.0);
         QCOMPARE(host.colour("offTrack"), QColor("#31353a"));
         QCOMPARE(border_colour(host.part("offTrack")), QColor("#87929e"));
-        QVERIFY2(same_colour(host.colour("stateLayer"), layer), qPrintable(show_colour(host.colour("stateLayer"))));
+        QVERIFY2(same_colour(host.colour("stateLayer"), layer),
+                 qPrintable(show_colour(host.colour("stateLayer"))));
         QCOMPARE(host.part("switchTouch")->property("cursorShape").toInt(), int(Qt::PointingHandCursor));
     }
 
@@ -531,8 +564,8 @@ private slots:
     void switch_handle_grows_while_pressed() {
         QFETCH(bool, checked);
         WidgetHost host;
-        QQuickItem* onOff =
-            host.load("OnOffSwitch", QString("width: 160; height: 32; checked: %1").arg(checked ? "true" : "false"));
+        QQuickItem* onOff = host.load(
+            "OnOffSwitch", QString("width: 160; height: 32; checked: %1").arg(checked ? "true" : "false"));
         QVERIFY2(onOff, qPrintable(host.error));
         const qreal centre_x = checked ? 36 : 16;
         const qreal size = checked ? 24 : 16;
@@ -565,8 +598,7 @@ private slots:
         QCOMPARE(window->property("interval").toInt(), 400);
         const QEasingCurve easing = slide->property("easing").value<QEasingCurve>();
         QCOMPARE(easing.type(), QEasingCurve::BezierSpline);
-        QCOMPARE(easing.toCubicSpline(),
-                 (QList<QPointF>{{0.215, 0.61}, {0.355, 1}, {1, 1}}));
+        QCOMPARE(easing.toCubicSpline(), (QList<QPointF>{{0.215, 0.61}, {0.355, 1}, {1, 1}}));
 
         // The user's toggle opens the window and slides over the toggle duration.
         QTest::mouseClick(host.window.get(), Qt::LeftButton, Qt::NoModifier, scene_centre(toggle));
@@ -623,7 +655,8 @@ private slots:
         QVERIFY(a->state().checkable);
         QVERIFY(!a->state().checked);
         QVERIFY(!a->state().disabled);
-        QCOMPARE(a->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::toggleAction()});
+        QCOMPARE(a->actionInterface()->actionNames(),
+                 QStringList{QAccessibleActionInterface::toggleAction()});
         a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         QCOMPARE(toggled.count(), 1);
         QVERIFY(a->state().checked);
@@ -633,7 +666,8 @@ private slots:
         QCOMPARE(toggled.count(), 1);
         // The wrapper and the caption are no elements of their own: a screen reader meets the switch only.
         QVERIFY(!host.accessible());
-        const QList<QAccessibleInterface*> seen = elements_below(QAccessible::queryAccessibleInterface(host.window.get()));
+        const QList<QAccessibleInterface*> seen =
+            elements_below(QAccessible::queryAccessibleInterface(host.window.get()));
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen[0]->object(), host.part("switchToggle"));
     }
@@ -647,13 +681,15 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<bool>("locked");
         QTest::newRow("off") << "width: 200; height: 32" << false << 32.0 << "Off" << false;
-        QTest::newRow("on, taller row") << "width: 200; height: 48; checked: true" << false << 48.0 << "On" << false;
-        QTest::newRow("locked, low row") << "width: 200; height: 24; locked: true" << false << 24.0 << "Off" << true;
+        QTest::newRow("on, taller row")
+            << "width: 200; height: 48; checked: true" << false << 48.0 << "On" << false;
+        QTest::newRow("locked, low row")
+            << "width: 200; height: 24; locked: true" << false << 24.0 << "Off" << true;
         QTest::newRow("desligado") << "width: 200; height: 32" << true << 32.0 << "Desligado" << false;
-        QTest::newRow("ligado, locked") << "width: 240; height: 40; checked: true; locked: true" << true << 40.0
-                                        << "Ligado" << true;
-        QTest::newRow("desligado, locked") << "width: 240; height: 40; locked: true" << true << 40.0 << "Desligado"
-                                           << true;
+        QTest::newRow("ligado, locked")
+            << "width: 240; height: 40; checked: true; locked: true" << true << 40.0 << "Ligado" << true;
+        QTest::newRow("desligado, locked")
+            << "width: 240; height: 40; locked: true" << true << 40.0 << "Desligado" << true;
     }
 
     void on_off_switch_packs_against_its_right_edge() {
@@ -679,7 +715,8 @@ private slots:
         // The caption ends 5 px left of the switch box, whose track is 5 px further in.
         QQuickItem* captionBox = host.part("captionBox");
         QCOMPARE(box(captionBox), QRectF(width - 67 - qMax(content, 64.0), 0, qMax(content, 64.0), height));
-        QCOMPARE(box(text), QRectF(captionBox->width() - text->implicitWidth(), 0, text->implicitWidth(), height));
+        QCOMPARE(box(text),
+                 QRectF(captionBox->width() - text->implicitWidth(), 0, text->implicitWidth(), height));
         QCOMPARE(box(host.part("switchBox")), QRectF(width - 62, 0, 62, height));
         QCOMPARE(box(host.part("switchToggle")), QRectF(5, qMax(0.0, (height - 32) / 2), 52, 32));
 
@@ -702,8 +739,10 @@ private slots:
         QTest::addColumn<bool>("portuguese");
         QTest::addColumn<QString>("off");
         QTest::addColumn<QString>("on");
-        QTest::newRow("English") << false << "Off" << "On";
-        QTest::newRow("Portuguese") << true << "Desligado" << "Ligado";
+        QTest::newRow("English") << false << "Off"
+                                 << "On";
+        QTest::newRow("Portuguese") << true << "Desligado"
+                                    << "Ligado";
     }
 
     void on_off_switch_caption_follows_the_state() {
@@ -719,7 +758,8 @@ private slots:
         if (portuguese) QVERIFY(host.speak_portuguese());
         QCOMPARE(caption->property("text").toString(), off);
         QSignalSpy toggled(onOff, SIGNAL(toggled(bool)));
-        QTest::mouseClick(host.window.get(), Qt::LeftButton, Qt::NoModifier, scene_centre(host.part("switchToggle")));
+        QTest::mouseClick(host.window.get(), Qt::LeftButton, Qt::NoModifier,
+                          scene_centre(host.part("switchToggle")));
         QCOMPARE(toggled.count(), 1);
         QCOMPARE(toggled.at(0).at(0).toBool(), true);
         QCOMPARE(caption->property("text").toString(), on);
@@ -762,8 +802,8 @@ private slots:
         const QList<Shot> shots = gallery_shots();
         for (bool portuguese : {false, true})
             for (int i = 0; i < shots.size(); ++i) {
-                QTest::newRow(qPrintable(QString("%1%2-%3").arg(shots[i].name, act_name(shots[i].act),
-                                                               portuguese ? "pt" : "en")))
+                QTest::newRow(qPrintable(
+                    QString("%1%2-%3").arg(shots[i].name, act_name(shots[i].act), portuguese ? "pt" : "en")))
                     << i << portuguese;
             }
     }
@@ -798,7 +838,8 @@ private slots:
         }
         QTest::qWait(20);
         const QImage picture = host.window->grabWindow();
-        if (s.act == Act::Press) QTest::mouseRelease(host.window.get(), Qt::LeftButton, Qt::NoModifier, centre);
+        if (s.act == Act::Press)
+            QTest::mouseRelease(host.window.get(), Qt::LeftButton, Qt::NoModifier, centre);
         QCOMPARE(picture.size(), s.size);
         const QString folder = QString("%1/widgets").arg(KES_SCREENSHOT_DIR);
         QVERIFY(QDir().mkpath(folder));
