@@ -6,6 +6,10 @@
     <message><source>Live</source><translation>Ao vivo</translation></message>
 </context>
 <context>
+    <name>AdminNotice</name>
+    <message><source>Reopen as administrator</source><translation>Reabrir como administrador</translation></message>
+</context>
+<context>
     <name>MainWindow</name>
     <message><source>Home</source><translation>Início</translation></message>
     <message><source>Startup apps</source><translation>Aplicativos de inicialização</translation></message>
@@ -17,6 +21,11 @@
     <message><source>Expand navigation</source><translation>Expandir navegação</translation></message>
     <message><source>Collapse navigation</source><translation>Recolher navegação</translation></message>
     <message><source>Running as administrator</source><translation>Executando como administrador</translation></message>
+</context>
+<context>
+    <name>OnOffSwitch</name>
+    <message><source>On</source><translation>Ligado</translation></message>
+    <message><source>Off</source><translation>Desligado</translation></message>
 </context>
 <context>
     <name>PrivacyDialog</name>

@@ -38,6 +38,10 @@ Rectangle {
     border.width: 1
     border.color: enabled ? Theme.outline : Theme.disabledFill
 
+    // The accessibility factory answers for the button; this puts it in the tree a screen reader walks.
+    Accessible.role: Accessible.Button
+    Accessible.name: accessibleName
+
     Rectangle {
         objectName: "stateLayer"
         anchors.fill: parent
@@ -95,8 +99,9 @@ Rectangle {
         enabled: button.enabled
         hoverEnabled: true
         cursorShape: button.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+        // Focus by the pointer, so the ring (and whatever watches it) never shows, not even for a moment.
         onClicked: {
-            focusScope.forceActiveFocus(Qt.OtherFocusReason);
+            focusScope.forceActiveFocus(Qt.MouseFocusReason);
             focusScope.keyboardFocus = false;
             button.clicked();
         }

@@ -33,20 +33,26 @@ public:
     explicit EntryAccessible(QQuickItem* item) : ItemAccessible(item) {}
 
     QString text(QAccessible::Text kind) const override;
-    QAccessible::Role role() const override { return tab() ? QAccessible::PageTab : QAccessible::Button; }
+    QAccessible::Role role() const override {
+        if (checkable()) return QAccessible::CheckBox;
+        return tab() ? QAccessible::PageTab : QAccessible::Button;
+    }
     QAccessible::State state() const override;
     void* interface_cast(QAccessible::InterfaceType type) override {
         return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
                                                     : nullptr;
     }
 
-    QStringList actionNames() const override { return {pressAction()}; }
+    QStringList actionNames() const override { return {default_action()}; }
     void doAction(const QString& action) override {
-        if (action == pressAction()) QMetaObject::invokeMethod(item(), "activate");
+        if (action == default_action()) QMetaObject::invokeMethod(item(), "activate");
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
+    // A switch declares its on state; Qt has no switch role, so it answers as a check box.
+    bool checkable() const { return item()->metaObject()->indexOfProperty("checked") >= 0; }
+    QString default_action() const { return checkable() ? toggleAction() : pressAction(); }
     // Buttons declare no page at all, or page -1.
     bool tab() const {
         const QVariant page = item()->property("page");
@@ -151,6 +157,8 @@ QAccessible::State EntryAccessible::state() const {
     state.focused = focused && item()->isAncestorOf(focused);
     state.selectable = tab();
     state.selected = tab() && item()->property("selected").toBool();
+    state.checkable = checkable();
+    state.checked = checkable() && item()->property("checked").toBool();
     return state;
 }
 

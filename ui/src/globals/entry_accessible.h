@@ -3,7 +3,8 @@
 // item never say that it is disabled, and these must say so while a dialog is open. An item that
 // declares accessibleName and activate() gets this interface, which reads the item's own properties:
 // page (a tab when 0 or more; a button when -1 or not declared), selected, accessibleName,
-// accessibleDescription (if declared) and enabled, and runs activate() as the default action. An icon
+// accessibleDescription (if declared) and enabled, and runs activate() as the default action. An entry
+// that declares checked is a switch: a check box, checkable, with that state, toggled by activate(). An icon
 // glyph (a text item that declares glyph) answers its glyph as its name and has no role, which QML's
 // Accessible can't say for a text item. A reading (an item that declares accessibleName and accessibleValue and
 // no activate()) is a progress indicator from 0 to 100 whose value is its accessibleValue text.
