@@ -197,12 +197,12 @@ TEST(HomeTasks, Coordinates) {
              });
              h.home->request({kDisk}, false);
              ASSERT_TRUE(h.settle());
-             EXPECT_EQ(heard, std::vector<std::string>{"disk after 1"});
+             EXPECT_EQ(heard, (std::vector<std::string>{"disk after 1", "disk after 2"}));
              h.home->set_observer([](const HomeCommand&) {});
              h.home->request({kMem}, false);
              ASSERT_TRUE(h.settle());
-             EXPECT_EQ(heard.size(), 1u);
-             EXPECT_EQ(h.events, std::vector<std::string>{"changed disk"});
+             EXPECT_EQ(heard.size(), 2u);
+             EXPECT_EQ(h.events, (std::vector<std::string>{"start disk", "changed disk"}));
          }},
         {"a forced request drops the running job's result and reruns once",
          [](Harness& h) {
