@@ -178,18 +178,25 @@ void HomeTasks::execute(const std::vector<HomeCommand>& commands) {
 }
 
 void HomeTasks::note_command(const HomeCommand& command) {
-    std::shared_ptr<const Observer> observer;
+    std::vector<std::shared_ptr<const Observer>> observers;
     {
         std::lock_guard lock(observer_mutex_);
-        observer = observer_;
+        observers = observers_;
     }
-    if (observer) (*observer)(command);
+    for (const auto& observer : observers)
+        (*observer)(command);
 }
 
 void HomeTasks::set_observer(Observer observer) {
     auto shared = std::make_shared<const Observer>(std::move(observer));
     std::lock_guard lock(observer_mutex_);
-    observer_ = std::move(shared);
+    observers_ = {std::move(shared)};
+}
+
+void HomeTasks::add_observer(Observer observer) {
+    auto shared = std::make_shared<const Observer>(std::move(observer));
+    std::lock_guard lock(observer_mutex_);
+    observers_.push_back(std::move(shared));
 }
 
 void HomeTasks::set_junk_idle(bool idle) {

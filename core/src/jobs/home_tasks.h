@@ -106,7 +106,10 @@ public:
     bool stop_junk_scan(std::uint32_t limit_seconds);
     HomeState snapshot() const;
     void set_last_optimized(bool found, double time);
+    // Replaces every observer with this one.
     void set_observer(Observer observer);
+    // Hears every command after the observers already there.
+    void add_observer(Observer observer);
 
     // Planning, under the state lock: the commands for the kinds.
     static std::vector<HomeCommand> plan(HomeState& state, const std::vector<HomeKind>& kinds, bool force,
@@ -142,7 +145,7 @@ private:
     bool junk_idle_ = true; // guarded by scan_mutex_
 
     std::mutex observer_mutex_;
-    std::shared_ptr<const Observer> observer_; // guarded by observer_mutex_
+    std::vector<std::shared_ptr<const Observer>> observers_; // guarded by observer_mutex_
 };
 
 } // namespace kes::tasks

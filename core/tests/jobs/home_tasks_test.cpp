@@ -189,6 +189,21 @@ TEST(HomeTasks, Coordinates) {
              EXPECT_EQ(h.events, std::vector<std::string>{"changed junk"});
              EXPECT_EQ(h.home->snapshot().junk.bytes, 1000u);
          }},
+        {"an added observer hears every command after the first, and a new first one drops both",
+         [](Harness& h) {
+             std::vector<std::string> heard;
+             h.home->add_observer([&heard, &h](const HomeCommand& command) {
+                 heard.push_back(kind_text(command.kind) + " after " + std::to_string(h.events.size()));
+             });
+             h.home->request({kDisk}, false);
+             ASSERT_TRUE(h.settle());
+             EXPECT_EQ(heard, (std::vector<std::string>{"disk after 1", "disk after 2"}));
+             h.home->set_observer([](const HomeCommand&) {});
+             h.home->request({kMem}, false);
+             ASSERT_TRUE(h.settle());
+             EXPECT_EQ(heard.size(), 2u);
+             EXPECT_EQ(h.events, (std::vector<std::string>{"start disk", "changed disk"}));
+         }},
         {"a forced request drops the running job's result and reruns once",
          [](Harness& h) {
              h.data->hold(kSpeed);

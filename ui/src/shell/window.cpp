@@ -19,6 +19,7 @@
 #include "bridge/advanced.h"
 #include "bridge/junk_options.h"
 #include "bridge/fixit.h"
+#include "bridge/monitor.h"
 #include "bridge/startup.h"
 #include "bridge/startup_service.h"
 #include "optimize/automem.h"
@@ -391,6 +392,7 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
     bridge::startup::install(shell_record, bridge::startup::make_startup_provider(shell_record->ctx));
     bridge::fixit::install(shell_record, kes::bridge::fixit::make_fixit_provider(shell_record->ctx));
     install_advanced_bridges(shell_record, home_data);
+    bridge::monitor::install(shell_record, home_data, bridge::monitor::platform_sampler(shell_record->ctx));
     not_built_yet("the page bridges");
 
     set_up_automatic_release(shell_record, services);

@@ -1,0 +1,74 @@
+#pragma once
+// The Live monitor's one-minute charts: each card's reading history and the vector-graphics path
+// texts the chart component draws in a 1000 × 1000 view box (y grows downward), with the dot at the
+// newest reading and the caption at the top of the scale.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "i18n/msg.h"
+
+namespace kes::ui::chart {
+
+struct Point {
+    double x = 0;
+    double y = 0;
+};
+
+using Reading = std::optional<double>;
+
+// Two passes of a three-point average; the first value keeps 2 parts of 3, the last 3 parts of 4.
+std::vector<double> smooth(const std::vector<double>& values);
+// The present readings spread over the slots, the newest at x = 1000, 0 at the bottom and the scale at
+// the top; absent readings give no point.
+std::vector<Point> to_points(const std::vector<Reading>& readings, std::size_t slots, double scale);
+// Appends "M…" and a monotone cubic curve through the points (a straight line for two); two decimals
+// whatever the language. The points must not be empty.
+void svg_path(const std::vector<Point>& points, std::string& out);
+
+} // namespace kes::ui::chart
+
+namespace kes::ui::bridge::monitor {
+
+enum class ChartKind : std::uint8_t { Percent = 0, Temperature = 1, Rate = 2 };
+
+// The minute of one card: one or two rings of at most 60 readings, oldest first.
+class ChartHistory {
+public:
+    static constexpr std::size_t kCapacity = 60;
+
+    ChartHistory(bool auto_scale, double floor, std::size_t series_count, ChartKind kind);
+
+    // A full ring drops its oldest reading first.
+    void push(std::size_t series, chart::Reading reading);
+    void clear();
+
+    bool auto_scale() const { return auto_scale_; }
+    double floor() const { return floor_; }
+    ChartKind kind() const { return kind_; }
+    const std::vector<std::vector<chart::Reading>>& series() const { return series_; }
+
+private:
+    bool auto_scale_;
+    double floor_;
+    ChartKind kind_;
+    std::vector<std::vector<chart::Reading>> series_;
+};
+
+// What the chart puts into its card.
+struct ChartFields {
+    std::string line_path;
+    std::string area_path;
+    std::string second_path;
+    float dot_x = 0;
+    float dot_y = 0;
+    bool has_dot = false;
+    std::string label;
+};
+
+ChartFields update_chart(const ChartHistory& history, i18n::Lang lang);
+
+} // namespace kes::ui::bridge::monitor
