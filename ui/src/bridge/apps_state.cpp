@@ -113,7 +113,13 @@ void apply_listed(AppsCell& cell, const Listed& listed) {
 } // namespace
 
 AppEntry new_row(std::string name, std::string id, std::string source, AppDetail detail, i18n::Msg action) {
-    return AppEntry{std::move(name), std::move(id), std::move(source), std::move(action), std::move(detail)};
+    AppEntry entry;
+    entry.name = std::move(name);
+    entry.id = std::move(id);
+    entry.source = std::move(source);
+    entry.action = std::move(action);
+    entry.detail = std::move(detail);
+    return entry;
 }
 
 AppsCell new_cell() {

@@ -14,6 +14,7 @@
 #include "bridge/apps.h"
 #include "bridge/apps_service.h"
 #include "bridge/popular_apps.h"
+#include "platform/folders.h"
 #include "platform/linux/sim_state.h"
 #include "shell/language.h"
 #include "support/shell_world.h"
@@ -111,7 +112,12 @@ struct AppsWorld {
         QVERIFY(apps::begin_scan(cell()));
         apps::on_scan_result(JobOutcome<kes::jobs::AppsScan>::ok({std::string("v1.7"), installed, found}));
     }
-    void language(Lang lang) { kes::ui::language::apply_language(*world.shell, lang); }
+    // A language switch applies the language, then runs the shell's language hooks.
+    void language(Lang lang) {
+        kes::ui::language::apply_language(*world.shell, lang);
+        for (const auto& hook : world.shell->language_hooks)
+            (*hook)(lang);
+    }
     bool settled() { return !world.shell->tasks->registry()->jobs_running(); }
 
     ShellWorld world;
@@ -521,7 +527,10 @@ private slots:
     void without_app_installer_the_page_says_so() {
         AppsWorld w;
         kes::platform::sim::read_state([](const kes::pyjson::JsonObject&) {});
-        QVERIFY(QFile::remove(w.world.host("C:\\Users\\Bob\\AppData\\Local\\Microsoft\\WindowsApps\\winget.exe")));
+        const auto local = kes::platform::env_var("LOCALAPPDATA");
+        QVERIFY(local);
+        const QString alias = QString::fromStdString(*local) + "\\Microsoft\\WindowsApps\\winget.exe";
+        QVERIFY(QFile::remove(w.world.host(alias)));
         apps::current()->runner_factory = apps::make_winget_runner(w.world.shell->ctx.runner);
         w.bridge().checkUpdates();
         QVERIFY(QTest::qWaitFor([&] { return !w.cell().scanning && w.settled(); }));
@@ -537,11 +546,13 @@ private slots:
         AppsWorld w;
         const auto factory = apps::make_winget_runner(w.world.shell->ctx.runner);
         apps::current()->runner_factory = factory;
+        // The simulated PC lays out its programs, winget.exe among them, when its state is first read.
+        kes::platform::sim::read_state([](const kes::pyjson::JsonObject&) {});
         kes::ui::shell::show_page(*w.world.shell, kes::ui::shell::Page::Apps);
         QVERIFY(QTest::qWaitFor([&] { return !w.cell().scanning && w.settled(); }, 60000));
+        QCOMPARE(w.bridge().pageNote(), "4 apps have a newer version.");
         QCOMPARE(names(w.updates()), (QStringList{"Mozilla Firefox (x64 en-US)", "Microsoft Visual C++ 2015-2022 Redi…",
                                                   "网易云音乐", "Notepad++ (64-bit x64)"}));
-        QCOMPARE(w.bridge().pageNote(), "4 apps have a newer version.");
         QCOMPARE(w.updates()[3].detail, "8.5.8  →  8.6");
         QCOMPARE(w.popular()[0].status, "Installed");
         QCOMPARE(w.popular()[12].status, "Installed");
