@@ -7,7 +7,7 @@ int main(int argc, char** argv) {
     int failed = 0;
     for (auto suite : {run_window_tests, run_ui_poster_tests, run_program_tests, run_main_window_tests,
                         run_globals_tests, run_page_globals_tests, run_shell_tests, run_hardware_details_tests,
-                        run_hardware_names_tests, run_popular_apps_tests, run_language_tests,
+                        run_hardware_names_tests, run_apps_tests, run_language_tests,
                         run_diagnostics_tests, run_privacy_notice_tests, run_auto_release_tests,
                         run_sidebar_tests, run_advanced_tests, run_junk_options_tests, run_fixit_tests,
                         run_home_progress_tests, run_home_run_tests, run_home_page_tests,

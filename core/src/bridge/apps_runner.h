@@ -36,10 +36,10 @@ public:
     // The package manager's output text for the arguments.
     virtual Result<std::string, std::string> run_winget(const std::vector<std::string>& args,
                                                         std::uint32_t limit_seconds) = 0;
-    // The table of a listing subcommand ("list", "upgrade").
-    virtual Result<std::vector<UpdateRow>, std::string> list_upgrades_run(std::string_view subcommand) = 0;
+    // The table of a listing subcommand ("list", "upgrade"), or why there is none.
+    virtual Result<std::vector<UpdateRow>, i18n::Msg> list_upgrades_run(std::string_view subcommand) = 0;
     // The available updates.
-    virtual Result<std::vector<UpdateRow>, std::string> list_upgrades() = 0;
+    virtual Result<std::vector<UpdateRow>, i18n::Msg> list_upgrades() = 0;
     virtual InstallOutcome install(std::string_view id) = 0;
     // An empty source means the default one.
     virtual InstallOutcome upgrade(std::string_view id, std::string_view source) = 0;

@@ -83,8 +83,8 @@ template <class T> using Continuation = std::function<void(tasks::JobOutcome<T>)
 // The package manager's version and, when it is there, both listings (each its rows or its error).
 struct AppsScan {
     std::optional<std::string> version;
-    std::optional<Result<std::vector<bridge::apps::UpdateRow>, std::string>> installed;
-    std::optional<Result<std::vector<bridge::apps::UpdateRow>, std::string>> updates;
+    std::optional<Result<std::vector<bridge::apps::UpdateRow>, i18n::Msg>> installed;
+    std::optional<Result<std::vector<bridge::apps::UpdateRow>, i18n::Msg>> updates;
 };
 
 // The work of "apps_scan".

@@ -43,13 +43,13 @@ public:
         calls_.add("run_winget " + args.at(0) + " " + std::to_string(limit));
         return version_output;
     }
-    Result<std::vector<bridge::apps::UpdateRow>, std::string>
+    Result<std::vector<bridge::apps::UpdateRow>, i18n::Msg>
     list_upgrades_run(std::string_view sub) override {
         calls_.add("list_upgrades_run " + std::string(sub));
-        if (list_fails) return fail(std::string("list failed"));
+        if (list_fails) return fail(i18n::Msg::raw("list failed"));
         return std::vector<bridge::apps::UpdateRow>{{"App", "A.App", "1.0", "", "winget"}};
     }
-    Result<std::vector<bridge::apps::UpdateRow>, std::string> list_upgrades() override {
+    Result<std::vector<bridge::apps::UpdateRow>, i18n::Msg> list_upgrades() override {
         calls_.add("list_upgrades");
         return std::vector<bridge::apps::UpdateRow>{{"App", "A.App", "1.0", "2.0", "winget"}};
     }
@@ -100,7 +100,7 @@ TEST(AppsScan, ListsOnlyWhenThePackageManagerAnswersWithAVersion) {
         // One listing failing does not stop the other.
         ASSERT_EQ(scan.installed->ok(), !c.list_fails);
         if (c.list_fails) {
-            EXPECT_EQ(scan.installed->error(), "list failed");
+            EXPECT_EQ(i18n::render(scan.installed->error(), i18n::Lang::En), "list failed");
         }
         ASSERT_TRUE(scan.updates && scan.updates->ok());
         EXPECT_EQ(scan.updates->value().at(0).available, "2.0");

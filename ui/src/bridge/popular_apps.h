@@ -1,17 +1,11 @@
 #pragma once
 // The popular free applications the Apps and updates page offers to install, fixed in the program,
-// and their rows as the page shows them before it knows which are installed.
+// in the page's order.
 
 #include <array>
-#include <optional>
-#include <string>
 #include <string_view>
-#include <vector>
 
-#include "apps_bridge_global.h"
-#include "i18n/msg.h"
-
-namespace kes::ui::window {
+namespace kes::ui::bridge::apps {
 
 struct PopularApp {
     std::string_view name;        // a proper name, the same in every language
@@ -38,23 +32,4 @@ inline constexpr std::array<PopularApp, 16> kPopularApps = {{
     {"Microsoft PowerToys", "Microsoft.PowerToys", "Handy extra tools for Windows from Microsoft."},
 }};
 
-// One application row, its messages rendered only when shown.
-struct PopularAppRow {
-    std::string name;
-    std::string package_id;
-    std::string detail;
-    i18n::Msg status;
-    i18n::Msg button;
-    std::optional<i18n::Msg> label;
-};
-
-// One row per entry, in the list's order, each still "Checking…" whether it is installed.
-std::vector<PopularAppRow> popular_app_rows();
-
-// The row as the page shows it: the status under the name, the button's text and the label as its note.
-globals::AppRowData popular_row_data(const PopularAppRow& row, int index, i18n::Lang lang);
-
-// Brings the page's popular-apps model in line with the rows; rows are known by their place in the list.
-void write_popular_apps(globals::AppsBridge& bridge, const std::vector<PopularAppRow>& rows, i18n::Lang lang);
-
-} // namespace kes::ui::window
+} // namespace kes::ui::bridge::apps

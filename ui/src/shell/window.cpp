@@ -17,6 +17,8 @@
 #include "bridge/home.h"
 #include "bridge/home_provider.h"
 #include "bridge/advanced.h"
+#include "bridge/apps.h"
+#include "bridge/apps_service.h"
 #include "bridge/junk_options.h"
 #include "bridge/fixit.h"
 #include "bridge/monitor.h"
@@ -391,6 +393,7 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
                           home_data);
     bridge::startup::install(shell_record, bridge::startup::make_startup_provider(shell_record->ctx));
     bridge::fixit::install(shell_record, kes::bridge::fixit::make_fixit_provider(shell_record->ctx));
+    bridge::apps::install(shell_record, bridge::apps::make_winget_runner(shell_record->ctx.runner));
     install_advanced_bridges(shell_record, home_data);
     bridge::monitor::install(shell_record, home_data, bridge::monitor::platform_sampler(shell_record->ctx));
     not_built_yet("the page bridges");

@@ -183,7 +183,7 @@ inline const Fields kResultLineData = {{"text", "string"}, {"status", "bool"}};
 inline const Fields kAppRowData = {
     {"detail", "string"},      {"action-label", "string"},
     {"letter", "string"},      {"name", "string"},
-    {"version", "string"},     {"status", "string"},
+    {"action", "string"},      {"status", "string"},
     {"tone", "string"},        {"note", "string"},
     {"icon", "image"},         {"hue", "int"},
     {"index", "int"},          {"has-action", "bool"},
