@@ -10,6 +10,12 @@
     <message><source>Reopen as administrator</source><translation>Reabrir como administrador</translation></message>
 </context>
 <context>
+    <name>HomePage</name>
+    <message><source>A faster PC in one click</source><translation>Um PC mais rápido em um clique</translation></message>
+    <message><source>Your PC</source><translation>Seu PC</translation></message>
+    <message><source>Here's how your computer is doing right now.</source><translation>Veja como está seu computador agora.</translation></message>
+</context>
+<context>
     <name>MainWindow</name>
     <message><source>Home</source><translation>Início</translation></message>
     <message><source>Startup apps</source><translation>Aplicativos de inicialização</translation></message>
@@ -26,6 +32,13 @@
     <name>OnOffSwitch</name>
     <message><source>On</source><translation>Ligado</translation></message>
     <message><source>Off</source><translation>Desligado</translation></message>
+</context>
+<context>
+    <name>OptimizeCard</name>
+    <message><source>Dureziva Ru VI</source><translation>Duvezara ded UZ</translation></message>
+    <message><source>A faster PC in one click</source><translation>Um PC mais rápido em um clique</translation></message>
+    <message><source>Frees up memory and disk space, tunes Windows for speed, turns off its ads and sets it up for gaming.</source><translation>Libera memória e espaço em disco, deixa o Windows mais rápido, desativa os anúncios dele e prepara o PC para jogos.</translation></message>
+    <message><source>Settings changes can be undone. Cleaned-up junk files can&apos;t.</source><translation>As mudanças nas configurações podem ser desfeitas. Os arquivos desnecessários limpos, não.</translation></message>
 </context>
 <context>
     <name>PrivacyDialog</name>

@@ -14,7 +14,9 @@ int main(int argc, char** argv) {
                         run_startup_bridge_tests, run_widgets_tests, run_widget_gallery_tests,
                         run_reading_widgets_tests, run_gauge_paths_tests,
                         run_setting_row_widgets_tests, run_monitor_bridge_tests,
-                        run_icon_font_tests, run_program_icon_tests, run_show_channel_tests})
+                        run_icon_font_tests, run_program_icon_tests, run_show_channel_tests,
+                        run_page_scroll_tests, run_home_layout_tests, run_home_frame_tests,
+                        run_home_screenshots_tests})
         failed += suite(argc, argv);
     return failed == 0 ? 0 : 1;
 }

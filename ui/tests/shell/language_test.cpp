@@ -161,6 +161,10 @@ private slots:
         });
         QQuickWindow* dialog = shown_windows("messageDialog").value(0);
         QVERIFY(dialog);
+        // The sidebar's texts, and the Home page's title for the pages.
+        QQuickItem* sidebar = window->findChild<QQuickItem*>("sidebar");
+        QQuickItem* home_title = window->findChild<QQuickItem*>("headerTitle");
+        QVERIFY(sidebar && home_title);
 
         const QStringList english_window{"Kestrune",          "Home",         "Startup apps",
                                          "Live monitor",      "Apps & updates", "Fix-it tools",
@@ -169,16 +173,18 @@ private slots:
                                          "Another change is still being made on a different page. Please "
                                          "wait for it to finish, then try again.",
                                          "Cancel", "OK"};
-        QCOMPARE(without_glyphs(visible_texts(window->contentItem())), english_window);
+        QCOMPARE(without_glyphs(visible_texts(sidebar)), english_window);
+        QCOMPARE(home_title->property("text").toString(), "Your PC");
         QCOMPARE(window->property("languageLabel").toString(), "Language: English");
         QCOMPARE(window->property("languageDescription").toString(), "Switch to Português (Brasil)");
         QCOMPARE(visible_texts(dialog->contentItem()), english_dialog);
 
         language::on_switch_language(*world.shell);
-        QCOMPARE(without_glyphs(visible_texts(window->contentItem())),
+        QCOMPARE(without_glyphs(visible_texts(sidebar)),
                  (QStringList{"Kestrune", "Início", "Aplicativos de inicialização", "Monitor ao vivo",
                               "Apps e atualizações", "Ferramentas de reparo", "Configurações avançadas",
                               "Privacidade e licença", "Português (Brasil)"}));
+        QCOMPARE(home_title->property("text").toString(), "Seu PC");
         QCOMPARE(window->property("languageLabel").toString(), "Idioma: Português (Brasil)");
         QCOMPARE(window->property("languageDescription").toString(), "Mudar para English");
         QCOMPARE(visible_texts(dialog->contentItem()),
@@ -191,7 +197,7 @@ private slots:
         QCOMPARE(world.saved_text("language"), QString("pt-BR"));
 
         language::on_switch_language(*world.shell);
-        QCOMPARE(without_glyphs(visible_texts(window->contentItem())), english_window);
+        QCOMPARE(without_glyphs(visible_texts(sidebar)), english_window);
         QCOMPARE(visible_texts(dialog->contentItem()), english_dialog);
         QCOMPARE(world.saved_text("language"), QString("en"));
     }

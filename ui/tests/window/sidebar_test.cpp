@@ -313,7 +313,7 @@ private slots:
 
     // Assistive technologies see the entry list, the tabs, the buttons and the badge; the icons answer
     // with their glyphs but have no role; the layout elements, the page layers and the pages' frames
-    // answer nothing.
+    // answer nothing. The Home page answers for its own content (its tests check it).
     void only_the_sidebar_answers_with_roles() {
         Sidebar bar;
         bar.globals.windowBridge.writeElevated(true);
@@ -321,8 +321,9 @@ private slots:
         QVERIFY(bar.show());
         QMap<QAccessible::Role, QStringList> named;
         for (QAccessibleInterface* node : accessible_tree(QAccessible::queryAccessibleInterface(bar.window()))) {
-            named[node->role()] << node->text(QAccessible::Name);
             auto* item = qobject_cast<QQuickItem*>(node->object());
+            if (item && bar.item("homePage")->isAncestorOf(item)) continue;
+            named[node->role()] << node->text(QAccessible::Name);
             if (item) QVERIFY2(bar.item("sidebar")->isAncestorOf(item), qPrintable(item->objectName()));
         }
         QStringList glyphs;

@@ -1,6 +1,280 @@
 import QtQuick
+import Kestrune
 
-// The Home page; empty until its contents are built. The main window sizes it to the page area.
+// The Home page: the header band, and below it a scrolling area with the notices at its top and the
+// card grid of four columns and three rows: the card host over the upper-left six cells, the six
+// status tiles around it. The grid fills the visible height unless a row would get too low; then the
+// content scrolls and the scrollbar appears. The main window gives the page its size.
 Item {
+    id: page
     objectName: "homePage"
+
+    readonly property bool compact: WindowBridge.compactLayout
+    readonly property real pageWidth: width
+    readonly property real viewportHeight: height - 72
+    readonly property real scrollAreaWidth: pageWidth + WindowBridge.contentInset
+    readonly property real columnWidth: HomeLayout.columnWidth(pageWidth)
+    readonly property real tileTopPadding: compact ? 14 : 18
+    readonly property real tileSidePadding: compact ? 18 : 22
+    readonly property real tileInnerWidth: columnWidth - 2 * tileSidePadding
+
+    readonly property bool adminNoticeShown: HomeBridge.adminAccountNotice.length > 0
+    readonly property int noticeKind: HomeBridge.statusMessageKind
+    readonly property real topOffset: adminNoticeShown ? adminBanner.implicitHeight + 12 : 0
+    readonly property real noticeOffset: noticeKind === 1 ? noteText.implicitHeight + 12
+                                         : noticeKind === 2 ? noticeBanner.implicitHeight + 12 : 0
+
+    readonly property real cardMinimumHeight: optimizeCard.item ? optimizeCard.item.minimumHeight : 0
+    readonly property real cardMinimumWidth: optimizeCard.item ? optimizeCard.item.minimumWidth : 0
+    readonly property real gridHeight: HomeLayout.gridHeight(height, topOffset + noticeOffset,
+                                                             HomeLayout.cardHostMinimum(cardMinimumHeight, compact),
+                                                             compact)
+    readonly property real rowHeight: (gridHeight - 24) / 3
+    readonly property real cardHostWidth: 3 * columnWidth + 24
+    readonly property real cardHostHeight: 2 * rowHeight + 12
+    readonly property real cardInset: compact ? 20 : 26
+    readonly property real cardContentHeight: cardHostHeight - 2 * cardInset
+    readonly property real gaugeSize: HomeLayout.gaugeSize(compact)
+    readonly property real gaugeTop: HomeLayout.gaugeTop(cardContentHeight, compact)
+
+    readonly property real scrollContentHeight: topOffset + noticeOffset + gridHeight
+    readonly property real scrollThumbLength: PageScroll.thumbLength(viewportHeight, scrollContentHeight)
+    readonly property real scrollRange: PageScroll.scrollRange(viewportHeight, scrollContentHeight)
+
+    readonly property string cardTitle: HomeBridge.running ? HomeBridge.runTitle : qsTr("A faster PC in one click")
+    readonly property bool pageVisible: WindowBridge.currentPage === 0 && !WindowBridge.resultsShown
+                                        && !WindowBridge.windowHidden
+
+    // The Startup apps tile's pointer click and its accessibility action.
+    function openStartupPage() {
+        HomeBridge.openStartupPage();
+    }
+    function activateStartupTile() {
+        if (!WindowBridge.modalOpen)
+            openStartupPage();
+    }
+
+    // Only changes are reported, from the page's start on: the bindings settling while it is built
+    // are no change, and the bridge learns the start values from its own wiring.
+    property bool started: false
+    Component.onCompleted: started = true
+    onCompactChanged: {
+        if (started)
+            HomeBridge.setCompactCards(WindowBridge.compactLayout);
+    }
+    onPageVisibleChanged: {
+        if (started)
+            HomeBridge.setLive(pageVisible);
+    }
+    // Content that shrinks under a scrolled view leaves it at the new end.
+    onScrollRangeChanged: {
+        if (scroll.contentY > scrollRange)
+            scroll.contentY = scrollRange;
+    }
+
+    HomeHeader {
+        objectName: "homeHeader"
+        x: 0
+        y: 0
+        width: page.pageWidth
+        height: 58
+        title: qsTr("Your PC")
+        subtitle: qsTr("Here's how your computer is doing right now.")
+        badgeText: HomeBridge.lastOptimizedText
+    }
+
+    Item {
+        objectName: "scrollRegion"
+        x: 0
+        y: 72
+        width: page.scrollAreaWidth
+        height: page.viewportHeight
+
+        // The view takes no drag, so the wheel moves it here.
+        WheelHandler {
+            onWheel: event => {
+                const step = -(event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 120 * 48);
+                scroll.contentY = -PageScroll.scrollBy(-scroll.contentY, step, page.viewportHeight,
+                                                       page.scrollContentHeight);
+            }
+        }
+
+        Item {
+            objectName: "scrollClip"
+            width: page.scrollAreaWidth
+            height: page.viewportHeight
+            clip: true
+
+            Flickable {
+                id: scroll
+                objectName: "homeScroll"
+                width: page.scrollAreaWidth
+                height: page.viewportHeight
+                contentWidth: page.scrollAreaWidth
+                contentHeight: Math.max(page.scrollContentHeight, page.viewportHeight)
+                interactive: false
+                boundsBehavior: Flickable.StopAtBounds
+
+                Item {
+                    objectName: "scrollContent"
+                    width: page.scrollAreaWidth
+                    height: scroll.contentHeight
+
+                    Item {
+                        objectName: "adminBannerHolder"
+                        visible: page.adminNoticeShown
+
+                        WarningBanner {
+                            id: adminBanner
+                            objectName: "adminBanner"
+                            x: 0
+                            y: 0
+                            width: page.pageWidth
+                            height: page.adminNoticeShown ? implicitHeight : 0
+                            text: HomeBridge.adminAccountNotice
+                            offerAdmin: false
+                        }
+                    }
+
+                    Item {
+                        objectName: "noteTextHolder"
+                        visible: page.noticeKind === 1
+
+                        Text {
+                            id: noteText
+                            objectName: "noteText"
+                            x: 8
+                            y: page.topOffset
+                            width: Math.max(page.pageWidth - 8, 0)
+                            height: implicitHeight
+                            text: page.noticeKind === 1 ? HomeBridge.statusMessage : ""
+                            font.family: Typography.textFamily
+                            font.pixelSize: 14
+                            font.weight: 600
+                            color: Theme.toneGood
+                            wrapMode: Text.WordWrap
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+                    }
+
+                    Item {
+                        objectName: "noticeBannerHolder"
+                        visible: page.noticeKind === 2
+
+                        WarningBanner {
+                            id: noticeBanner
+                            objectName: "noticeBanner"
+                            x: 0
+                            y: page.topOffset
+                            width: page.pageWidth
+                            height: page.noticeKind === 2 ? implicitHeight : 0
+                            text: page.noticeKind === 2 ? HomeBridge.statusMessage : ""
+                            offerAdmin: HomeBridge.hasStatusMessage
+                            onReopenAsAdmin: HomeBridge.reopenAsAdmin()
+                        }
+                    }
+
+                    Item {
+                        objectName: "cardGrid"
+                        x: 0
+                        y: page.topOffset + page.noticeOffset
+                        width: page.pageWidth
+                        height: page.gridHeight
+
+                        Rectangle {
+                            objectName: "cardHost"
+                            x: 0
+                            y: 0
+                            width: page.cardHostWidth
+                            height: page.cardHostHeight
+                            radius: 28
+                            color: Theme.primaryContainerDim
+                            Accessible.role: Accessible.Grouping
+                            Accessible.name: page.cardTitle
+
+                            // The renderer clips to rectangles only; the content keeps clear of the
+                            // rounded corners by the row's padding.
+                            Item {
+                                objectName: "cardHostClip"
+                                width: parent.width
+                                height: parent.height
+                                clip: true
+
+                                Loader {
+                                    id: optimizeCard
+                                    objectName: "optimizeCardSlot"
+                                    active: !HomeBridge.running
+                                    x: HomeLayout.cardX(page.compact)
+                                    y: page.cardInset
+                                    width: HomeLayout.cardWidth(page.cardHostWidth, page.cardMinimumWidth,
+                                                                page.compact)
+                                    height: page.cardContentHeight
+                                    sourceComponent: OptimizeCard {
+                                        objectName: "optimizeCard"
+                                        width: optimizeCard.width
+                                        height: optimizeCard.height
+                                    }
+                                }
+
+                                Item {
+                                    objectName: "gaugeHolder"
+                                    x: HomeLayout.gaugeX(page.cardHostWidth, page.cardMinimumWidth, page.compact)
+                                    y: page.cardInset
+                                    width: page.gaugeSize
+                                    height: page.cardContentHeight
+
+                                    HomeGauge {
+                                        objectName: "liveGauge"
+                                        x: 0
+                                        y: page.gaugeTop
+                                        compact: page.compact
+                                        label: HomeBridge.gaugeLabel
+                                        live: HomeBridge.live
+                                        value: HomeBridge.gaugeValue
+                                        detail: HomeBridge.gaugeDetail
+                                        fraction: HomeBridge.gaugeFraction
+                                    }
+                                }
+                            }
+                        }
+
+                        // The six status tiles' cells: column 4 of rows 1 and 2, then row 3.
+                        Repeater {
+                            model: [
+                                { name: "memoryTile", column: 3, row: 0 },
+                                { name: "storageTile", column: 3, row: 1 },
+                                { name: "graphicsTile", column: 0, row: 2 },
+                                { name: "startupTile", column: 1, row: 2 },
+                                { name: "junkTile", column: 2, row: 2 },
+                                { name: "privateTile", column: 3, row: 2 }
+                            ]
+
+                            Item {
+                                objectName: modelData.name
+                                x: modelData.column * (page.columnWidth + 12)
+                                y: modelData.row * (page.rowHeight + 12)
+                                width: page.columnWidth
+                                height: page.rowHeight
+                            }
+                        }
+                    }
+                }
+            }
+
+            Loader {
+                objectName: "scrollbarSlot"
+                active: PageScroll.scrollbarShown(page.viewportHeight, page.scrollContentHeight)
+                sourceComponent: HomePageScrollbar {
+                    objectName: "homePageScrollbar"
+                    view: scroll
+                    viewportHeight: page.viewportHeight
+                    scrollAreaWidth: page.scrollAreaWidth
+                    contentHeight: page.scrollContentHeight
+                    thumbLength: page.scrollThumbLength
+                    scrollRange: page.scrollRange
+                }
+            }
+        }
+    }
 }
