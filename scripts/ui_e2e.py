@@ -1,0 +1,273 @@
+#!/usr/bin/python3
+"""The real program driven end to end as a screen reader drives it: under Xvfb, with its accessibility
+bridge on a private D-Bus session, every step finds its control by role and accessible name over AT-SPI
+and invokes it; then the simulated PC is checked for what the steps should have left there.
+
+Usage: scripts/ui_e2e.py BIN-FOLDER. Exits 77 (skipped) without Xvfb, dbus-daemon or pyatspi.
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+BIN = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else sys.exit("usage: ui_e2e.py BIN-FOLDER")
+WORK = tempfile.mkdtemp(prefix="kes-e2e-")
+children = []
+failures = []
+# What a screen reader hears in each language: the Home page's optimize card and the answers that let a
+# run go ahead without administrator rights or a restore point.
+LANGUAGES = {
+    "en": {"optimize": "Dureziva Ru VI", "answers": ("Continue without", "Skip")},
+    "pt-BR": {"optimize": "Duvezara ded UZ", "answers": ("Continuar sem", "Pular")},
+}
+
+
+def fail(message):
+    print("FAIL:", message)
+    failures.append(message)
+
+
+def skip(reason):
+    print(reason + "; skipped")
+    sys.exit(77)
+
+
+def wait_until(predicate, seconds, step=0.1):
+    """The predicate's first true answer within SECONDS, else None."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        answer = predicate()
+        if answer:
+            return answer
+        time.sleep(step)
+    return None
+
+
+def start(command, **options):
+    child = subprocess.Popen(command, **options)
+    children.append(child)
+    return child
+
+
+def read_line_from(fd, seconds=20):
+    """One line a child writes to the pipe FD, waiting at most SECONDS."""
+    os.set_blocking(fd, False)
+    text = b""
+    deadline = time.monotonic() + seconds
+    while b"\n" not in text and time.monotonic() < deadline:
+        try:
+            text += os.read(fd, 256)
+        except BlockingIOError:
+            time.sleep(0.05)
+    os.close(fd)
+    return text.decode().strip()
+
+
+def virtual_display():
+    """Xvfb on a display it picks itself; returns ':N'."""
+    read_end, write_end = os.pipe()
+    start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+           "-noreset"], pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = read_line_from(read_end)
+    if not number.isdigit():
+        sys.exit("Xvfb gave no display")
+    return ":" + number
+
+
+def private_session_bus():
+    """A D-Bus session of our own, so the accessibility bus it starts belongs to this run alone."""
+    read_end, write_end = os.pipe()
+    start(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % write_end],
+          pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    address = read_line_from(read_end)
+    if not address:
+        sys.exit("dbus-daemon gave no address")
+    return address
+
+
+def host(windows_path):
+    """A Windows path of the simulated PC as a path under its root."""
+    path = windows_path.replace("\\", "/")
+    return os.path.join(os.environ["KESTRUNE_SIM_ROOT"], path[0], path[3:])
+
+
+def simulated_pc(language):
+    """A fresh simulated PC whose program speaks LANGUAGE; returns its data folder."""
+    root = os.path.join(WORK, language)
+    os.environ["KESTRUNE_SIM_ROOT"] = os.path.join(root, "sim")
+    os.environ["XDG_RUNTIME_DIR"] = os.path.join(root, "run")
+    os.environ["HOME"] = os.path.join(root, "home")
+    for name in ("LOCALAPPDATA", "USERPROFILE"):
+        os.environ.pop(name, None)
+    os.makedirs(os.environ["XDG_RUNTIME_DIR"], mode=0o700)
+    os.makedirs(os.environ["HOME"])
+    data = driver("log", "INFO", "end-to-end run").strip()
+    driver("settings", "set", "language", json.dumps(language))
+    return host(data)
+
+
+def driver(*arguments):
+    return subprocess.run([os.path.join(BIN, "kes-driver"), *arguments], check=True, capture_output=True,
+                          text=True).stdout
+
+
+def read_json(path):
+    with open(path, encoding="utf-8-sig") as file:
+        return json.load(file)
+
+
+class Screen:
+    """The program's accessibility tree as a screen reader sees it."""
+
+    def __init__(self, pyatspi, pid):
+        self.pyatspi = pyatspi
+        self.pid = pid
+
+    def application(self):
+        for app in self.pyatspi.Registry.getDesktop(0):
+            try:
+                if app is not None and app.get_process_id() == self.pid:
+                    return app
+            except Exception:  # an application leaving the bus
+                continue
+        return None
+
+    def find(self, role, name):
+        app = self.application()
+        if app is None:
+            return None
+        try:
+            return self.pyatspi.findDescendant(
+                app, lambda node: node is not None and node.getRole() == role and node.name == name)
+        except Exception:  # a node went away while the tree was walked: look again next time
+            return None
+
+    def wait_for(self, role, name, seconds=30):
+        return wait_until(lambda: self.find(role, name), seconds, step=0.25)
+
+    @staticmethod
+    def press(node):
+        action = node.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        index = names.index("press") if "press" in names else 0
+        action.doAction(index)
+
+
+def optimize_from_home(screen, data, texts):
+    """The Home page's optimisation: the card invoked, the start flow's questions answered, the run's end."""
+    button = screen.pyatspi.ROLE_PUSH_BUTTON
+    card = screen.wait_for(button, texts["optimize"])
+    if card is None:
+        fail("no button named %r on the Home page" % texts["optimize"])
+        return
+    screen.press(card)
+    ui_json = os.path.join(data, "ui.json")
+
+    def answered_or_done():
+        if os.path.exists(ui_json) and "last_optimized" in read_json(ui_json):
+            return True
+        for answer in texts["answers"]:
+            node = screen.find(button, answer)
+            if node is not None:
+                screen.press(node)
+        return False
+
+    if not wait_until(answered_or_done, 120, step=0.5):
+        fail("the optimisation did not record its end in ui.json")
+        return
+    check_undo_log(os.path.join(data, "changes.json"))
+
+
+def check_undo_log(path):
+    """The run's undo entries, each able to put its change back, and the registry changed as they say."""
+    if not os.path.exists(path):
+        fail("the optimisation wrote no changes.json")
+        return
+    entries = read_json(path)
+    if not isinstance(entries, list) or not entries:
+        fail("changes.json holds no entry after the optimisation: %r" % (entries,))
+        return
+    for entry in entries:
+        fields = {key: entry.get(key) for key in ("id", "time", "title", "source", "undone")}
+        if not all(fields[key] for key in ("id", "time", "title")) or not entry.get("undo"):
+            fail("an undo entry without its identity or its way back: %r" % (entry,))
+        if fields["source"] != "optimize" or fields["undone"] is not False:
+            fail("an undo entry not pending from the optimisation: %r" % (fields,))
+    operations = [op for entry in entries for op in entry.get("undo", [])]
+    registry = [op for op in operations if op.get("op") == "reg" and op.get("hive") == "HKCU"]
+    if not registry:
+        fail("the optimisation recorded no registry change to put back")
+    for op in registry:
+        now = registry_value(op["path"], op["name"])
+        if now == (op["value"] if op["existed"] else None):
+            fail("%s\\%s still holds what it held before: %r" % (op["path"], op["name"], now))
+
+
+def registry_value(path, name):
+    """A value of the simulated PC's HKCU as the driver reads it, or None where there is none."""
+    read = subprocess.run([os.path.join(BIN, "kes-driver"), "reg", "get", "HKCU", path, name],
+                          capture_output=True, text=True)
+    return json.loads(read.stdout)["data"] if read.returncode == 0 else None
+
+
+def run_in(language, pyatspi):
+    """One fresh simulated PC, the program on it in LANGUAGE, every page's steps, then the program ended."""
+    data = simulated_pc(language)
+    output_path = os.path.join(WORK, language, "program.out")
+    program = start([os.path.join(BIN, "kestrune")], stdout=open(output_path, "w"), stderr=subprocess.STDOUT)
+    app_log = os.path.join(data, "app.log")
+    shown = wait_until(lambda: os.path.exists(app_log) and "Window shown in" in open(app_log).read(), 60)
+    if not shown:
+        fail("%s: the window was not shown: %s" % (language, open(output_path).read()))
+        return
+    screen = Screen(pyatspi, program.pid)
+    if wait_until(screen.application, 30, step=0.25) is None:
+        fail("%s: the program is not on the accessibility bus" % language)
+        return
+    before = len(failures)
+    optimize_from_home(screen, data, LANGUAGES[language])
+    if program.poll() is not None:
+        fail("the program ended during the run (status %s)" % program.returncode)
+    program.terminate()
+    program.wait(30)
+    if len(failures) > before:
+        print("in %s; the program said: %s" % (language, open(output_path).read()[-2000:]))
+
+
+def main():
+    for tool in ("Xvfb", "dbus-daemon"):
+        if shutil.which(tool) is None:
+            skip(tool + " is missing")
+    os.environ["DISPLAY"] = virtual_display()
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = private_session_bus()
+    os.environ.update(QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    try:
+        import pyatspi  # reads the session bus address when imported
+    except ImportError:
+        skip("pyatspi is missing")
+    for language in LANGUAGES:
+        run_in(language, pyatspi)
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    finally:
+        for child in reversed(children):
+            child.terminate()
+        for child in children:
+            try:
+                child.wait(10)
+            except subprocess.TimeoutExpired:
+                child.kill()
+        shutil.rmtree(WORK, ignore_errors=True)
+    if failures:
+        print("%d failure(s)" % len(failures))
+        sys.exit(1)
+    print("The Home page's optimisation ran end to end over the accessibility tree in",
+          " and ".join(LANGUAGES))
