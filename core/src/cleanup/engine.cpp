@@ -114,6 +114,7 @@ Result<void> folder_size(const std::string& folder, std::uint64_t& total) {
     auto names = platform::list_dir(folder);
     if (!names) return fail(names.error());
     for (const std::string& name : *names) {
+        if (!single_component(name)) continue;
         const std::string child = paths::join(folder, name);
         const auto meta = platform::item_metadata(child, false);
         if (!meta) return fail(IoError::make(IoErrorKind::NotFound, "can't read " + child));
@@ -142,6 +143,7 @@ bool delete_entry(const std::string& final_path, const std::string& reached,
     prefix += '\\';
     for (const std::string& name : *names) {
         if (mode.cancelled()) return true;
+        if (!single_component(name)) continue;
         const std::string open_path = prefix + name;
         const std::string child_reached = paths::join(reached, name);
         if (!rules.protected_keys.empty() && rules.protected_keys.count(path_key(child_reached)) != 0)

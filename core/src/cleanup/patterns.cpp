@@ -43,6 +43,10 @@ std::string base_of(const paths::ComponentList& list) {
 
 } // namespace
 
+bool single_component(std::string_view name) {
+    return name.find_first_of("\\/") == std::string_view::npos;
+}
+
 bool name_matches(std::string_view pattern, std::string_view name) {
     return match_points(utf::to_utf32(unicode::to_lower(pattern), true),
                         utf::to_utf32(unicode::to_lower(name), true));
@@ -68,7 +72,9 @@ std::vector<std::string> walk(std::string_view pattern) {
             const auto names = platform::list_dir(candidate);
             if (!names) continue;
             for (const std::string& name : *names) {
-                if (name.empty() || name.front() == '.' || !name_matches(component, name)) continue;
+                if (name.empty() || name.front() == '.' || !single_component(name) ||
+                    !name_matches(component, name))
+                    continue;
                 std::string joined = paths::join(candidate, name);
                 if (last || is_folder_following(joined)) next.push_back(std::move(joined));
             }

@@ -16,6 +16,9 @@ using platform::OpenItem;
 
 // The existing paths a pattern matches, in listing order; never an error.
 std::vector<std::string> walk(std::string_view pattern);
+// A listed name that is one path component. Windows names cannot hold a separator, but a host's may
+// hold a backslash, and joined into a path a name such as x\..\.. would lead out of its folder.
+bool single_component(std::string_view name);
 // "*" stands for any run of characters; both texts are lower-cased fully first.
 bool name_matches(std::string_view pattern, std::string_view name);
 // "\\?\C:\…", "\\?\UNC\server\share\…", or the text itself when it already has that form.

@@ -328,6 +328,30 @@ TEST(CleanLocations, LinksNeverLeadOutside) {
     EXPECT_FALSE(fs::exists(e.host("hard-name"))); // only this name of the file goes
     EXPECT_EQ(result->files, 1u);
 }
+
+// A host name may hold a backslash, which a Windows path reads as a separator: a folder named
+// x\..\..\Documents under a star row, or inside a root, leads nowhere.
+TEST(CleanLocations, ANameHoldingASeparatorLeadsNowhere) {
+    Engine e;
+    const fs::path documents = host_of(e.temp.file("Documents"));
+    e.tree.file(documents / "cache2" / "old.bin", 9, 100);
+    e.tree.set_age(documents / "cache2", 100);
+    e.tree.set_age(documents, 100);
+    e.tree.folder(host_of(e.temp.file("Profiles")) / "x\\..\\..\\Documents", 100);
+    e.tree.folder(host_of(e.root()) / "y\\..\\..\\Documents", 100);
+    const std::string star_row = e.temp.file("Profiles\\*\\cache2");
+    EXPECT_TRUE(walk(star_row).empty());
+    std::uint64_t total = 0;
+    ASSERT_TRUE(folder_size(e.root(), total));
+    EXPECT_EQ(total, 0u);
+    const auto before = testing::snapshot(documents);
+    for (const CleanupMode& mode : {CleanupMode::measure(), CleanupMode::remove()}) {
+        const CleanupResult result = e.run(mode, {Engine::plain({star_row}), Engine::plain({e.root()})});
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->bytes, 0u);
+    }
+    EXPECT_EQ(testing::snapshot(documents), before);
+}
 #endif
 
 TEST(CleanLocations, AFileHeldWithoutDeleteSharingIsSkipped) {
