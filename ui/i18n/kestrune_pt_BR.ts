@@ -41,6 +41,10 @@
     <message><source>Settings changes can be undone. Cleaned-up junk files can&apos;t.</source><translation>As mudanças nas configurações podem ser desfeitas. Os arquivos desnecessários limpos, não.</translation></message>
 </context>
 <context>
+    <name>OptimizeProgressCard</name>
+    <message><source>You can keep working. Please don&apos;t turn off your PC.</source><translation>Você pode continuar trabalhando. Não desligue o PC.</translation></message>
+</context>
+<context>
     <name>PrivacyDialog</name>
     <message><source>The legal documents are in Portuguese.</source><translation>Os documentos legais estão em português.</translation></message>
     <message><source>Made with Qt</source><translation>Feito com Qt</translation></message>
@@ -51,6 +55,11 @@
 <context>
     <name>ProgressTrack</name>
     <message><source>Progress</source><translation>Progresso</translation></message>
+</context>
+<context>
+    <name>UndoOptimizePanel</name>
+    <message><source>Undo what Optimize changed</source><translation>Desfazer o que a otimização mudou</translation></message>
+    <message><source>Startup apps and Advanced settings you switched yourself stay as they are.</source><translation>Os aplicativos de inicialização e as configurações avançadas que você mudou por conta própria continuam como estão.</translation></message>
 </context>
 <context>
     <name>WarningBanner</name>

@@ -145,7 +145,8 @@ void set_progress(globals::HomeBridge& bridge, const StepTexts& texts) {
     bridge.writeProgressStepIndex(texts.step_index);
     bridge.writeProgressStepText(q(texts.step_label));
     bridge.writeProgressStepDetail(q(texts.step_detail));
-    bridge.writeProgressStepFull(q(texts.step_text));
+    bridge.writeProgressStepFull(q(texts.step_line));
+    bridge.writeProgressStepBare(q(texts.step_text));
 }
 
 HomePageState::HomePageState(std::shared_ptr<shell::Shell> shell_record, std::shared_ptr<RunState> run_record,
@@ -341,6 +342,10 @@ void on_set_compact_cards(bool compact) {
     state->refresh_page(HomeKind::Mem);
 }
 
+void on_undo_all_from_result() {
+    if (const auto state = page_state()) spawn_undo_all(*state->run);
+}
+
 void on_page_shown() {
     const auto state = page_state();
     if (!state) return;
@@ -386,6 +391,8 @@ void install(const std::shared_ptr<shell::Shell>& shell,
         poster->post(refresh);
     });
     g.homeBridge.installSetCompactCards(on_set_compact_cards);
+    g.homeBridge.installUndoAll(on_undo_all);
+    g.resultBridge.installUndoAll(on_undo_all_from_result);
     shell::add_page_hook(*shell, shell::Page::Home, on_page_shown);
     shell::add_language_hook(*shell, [](Lang) { on_language_changed(); });
 

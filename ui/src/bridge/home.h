@@ -101,6 +101,8 @@ std::shared_ptr<HomePageState> page_state();
 const std::optional<optimizer::OptimizeResult>& current_result();
 
 void on_set_compact_cards(bool compact);
+// The results view's undo-all: the same run, through the page state's run state.
+void on_undo_all_from_result();
 void on_page_shown();
 void on_language_changed();
 

@@ -55,8 +55,10 @@ StepTexts step_text(RunProgress& progress, i18n::Lang lang) {
                                               lang);
         texts.step_detail =
             full.starts_with(texts.step_label) ? full.substr(texts.step_label.size()) : " · " + text;
+        texts.step_line = full;
     } else {
         texts.step_detail = text;
+        texts.step_line = text;
     }
     texts.step_text = text;
     texts.step_number = i18n::format_int(std::min(shown + 1, progress.total), lang);

@@ -29,7 +29,8 @@ struct StepTexts {
     std::string of_total;
     std::string step_label;
     std::string step_detail;
-    std::string step_text;
+    std::string step_text; // the step's own text
+    std::string step_line; // "Step {step} of {total} · {text}", or the text alone once no counter shows
     float fraction = 0.0F;
     int step_index = -1;
 };

@@ -19,6 +19,16 @@ void tell(const RunState& state, const Msg& message) {
     if (const auto observer = state.observer.lock()) observer->message(message);
 }
 
+// The run state a job's outcome goes on with; a failed job ends the run there and gives none.
+template <class T>
+std::shared_ptr<RunState> succeeded_run(const tasks::JobOutcome<T>& outcome) {
+    const auto state = run_state();
+    if (!state) return nullptr;
+    if (outcome.is_ok()) return state;
+    end_run(*state);
+    return nullptr;
+}
+
 } // namespace
 
 void install_run_state(std::shared_ptr<RunState> state) {
@@ -74,12 +84,8 @@ void spawn_optimization(RunState& state, bool restore_point) {
 }
 
 void on_optimization_finished(tasks::JobOutcome<optimizer::OptimizeResult> outcome) {
-    const auto state = run_state();
+    const auto state = succeeded_run(outcome);
     if (!state) return;
-    if (!outcome.is_ok()) {
-        end_run(*state);
-        return;
-    }
     const auto observer = state->observer.lock();
     if (observer) observer->refresh_animation();
     const double now = state->clock->wall_now();
@@ -87,6 +93,32 @@ void on_optimization_finished(tasks::JobOutcome<optimizer::OptimizeResult> outco
     state->home_tasks->set_last_optimized(true, now);
     state->home_tasks->request({}, true);
     if (observer) observer->show_result(std::move(outcome.value()));
+}
+
+void on_undo_all() {
+    if (const auto state = run_state()) spawn_undo_all(*state);
+}
+
+void spawn_undo_all(RunState& state) {
+    if (busy_on_other_page(state)) return;
+    const auto observer = state.observer.lock();
+    if (!observer) return;
+    if (observer->results_shown())
+        observer->run_mode(kUndoingFromResults, 0);
+    else
+        observer->run_mode(kUndoing, state.provider->undoable_count());
+    state.home_tasks->refresh_pending({HomeKind::Speed});
+    // As with the optimisation, a thread that cannot start ends in the continuation's failure path.
+    jobs::start_undo_all(*state.tasks, state.provider, on_run_progress, on_undo_finished);
+}
+
+void on_undo_finished(tasks::JobOutcome<optimizer::UndoSummary> outcome) {
+    const auto state = succeeded_run(outcome);
+    if (!state) return;
+    const auto observer = state->observer.lock();
+    if (observer) observer->refresh_animation();
+    state->home_tasks->request({}, true);
+    if (observer) observer->undo_summary(outcome.value());
 }
 
 void end_run(RunState& state) {

@@ -55,6 +55,10 @@ void start_optimization_when_idle(bool scan_stopped, bool restore_point);
 void spawn_optimization(RunState& state, bool restore_point);
 void on_junk_scan_stopped(tasks::JobOutcome<bool> outcome, bool restore_point);
 void on_optimization_finished(tasks::JobOutcome<optimizer::OptimizeResult> outcome);
+// Undo-all from the Home page's panel; the results view's button goes through the page state (home.h).
+void on_undo_all();
+void spawn_undo_all(RunState& state);
+void on_undo_finished(tasks::JobOutcome<optimizer::UndoSummary> outcome);
 // The end of a run that failed, or whose job never ran.
 void end_run(RunState& state);
 // The progress sink of both run jobs.

@@ -1,4 +1,3 @@
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -12,6 +11,7 @@
 #include "advanced_bridge_global.h"
 #include "bridge/advanced.h"
 #include "motion_global.h"
+#include "support/driver_export.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
 #include "tweaks/catalogue.h"
@@ -108,19 +108,6 @@ public:
     void broadcast_change() override {}
     std::atomic<bool> animations = true;
 };
-
-// The key and its subkeys as `kes-driver reg export` prints them from the simulated PC under root;
-// empty when the driver failed.
-QByteArray driver_export(const QString& root, const QString& key) {
-    QProcess driver;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("KESTRUNE_SIM_ROOT", root);
-    driver.setProcessEnvironment(env);
-    driver.start(KES_DRIVER, {"reg", "export", "HKCU", key});
-    if (!driver.waitForFinished(60000) || driver.exitStatus() != QProcess::NormalExit || driver.exitCode() != 0)
-        return {};
-    return driver.readAllStandardOutput();
-}
 
 kes::Result<void, std::string> refuse(std::size_t, std::function<void()>) {
     return kes::fail(std::string("no threads left"));
@@ -632,7 +619,7 @@ private slots:
                                        kes::bridge::advanced::make_advanced_provider(world.shell->ctx, catalogue),
                                        std::move(rows));
         const QString key = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
-        const auto exported = [&] { return driver_export(world.root.path(), key); };
+        const auto exported = [&] { return driver_export(world.root.path(), "HKCU", key); };
         const QByteArray before = exported();
         QVERIFY(!before.isEmpty());
         const auto idle = [&] { return !state->reading && !state->toggle_in_flight; };

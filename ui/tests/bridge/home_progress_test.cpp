@@ -54,10 +54,12 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("detail");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("line");
         QTest::addColumn<float>("fraction");
         QTest::addColumn<int>("index");
         QTest::newRow("before any step") << 1 << 0 << Events{} << false << "1"
                                          << "/6"
+                                         << ""
                                          << ""
                                          << ""
                                          << "" << 0.0F << -1;
@@ -67,37 +69,44 @@ private slots:
             << "/6"
             << "Step 1 of 6"
             << " · Freeing up memory…"
-            << "Freeing up memory…" << 0.0F << 0;
-        QTest::newRow("6 of 6") << 1 << 0 << Events{{5, "Wrapping up…"}, {6, "Done"}} << false << "6"
-                                << "/6"
-                                << ""
-                                << "Done"
-                                << "Done" << 1.0F << 6;
+            << "Freeing up memory…"
+            << "Step 1 of 6 · Freeing up memory…" << 0.0F << 0;
+        QTest::newRow("6 of 6: the line is the bare text")
+            << 1 << 0 << Events{{5, "Wrapping up…"}, {6, "Done"}} << false << "6"
+            << "/6"
+            << ""
+            << "Done"
+            << "Done"
+            << "Done" << 1.0F << 6;
         QTest::newRow("a lower step keeps the fraction")
             << 1 << 0 << Events{{3, "Turning off ads and suggestions…"}, {1, "Cleaning up junk files…"}}
             << false << "2"
             << "/6"
             << "Step 2 of 6"
             << " · Cleaning up junk files…"
-            << "Cleaning up junk files…" << 0.5F << 1;
+            << "Cleaning up junk files…"
+            << "Step 2 of 6 · Cleaning up junk files…" << 0.5F << 1;
         QTest::newRow("in Portuguese")
             << 1 << 0 << Events{{2, "Deixando o Windows mais rápido…"}} << true << "3"
             << "/6"
             << "Etapa 3 de 6"
             << " · Deixando o Windows mais rápido…"
-            << "Deixando o Windows mais rápido…" << float(200.0 / 600.0) << 2;
+            << "Deixando o Windows mais rápido…"
+            << "Etapa 3 de 6 · Deixando o Windows mais rápido…" << float(200.0 / 600.0) << 2;
         QTest::newRow("an undo of 0 entries counts one step")
             << 2 << 0 << Events{{0, "Putting things back…"}} << false << "1"
             << "/1"
             << "Step 1 of 1"
             << " · Putting things back…"
-            << "Putting things back…" << 0.0F << 0;
+            << "Putting things back…"
+            << "Step 1 of 1 · Putting things back…" << 0.0F << 0;
         QTest::newRow("the last entry of a long undo")
             << 2 << 1500 << Events{{1499, "Putting things back…"}} << false << "1,500"
             << "/1500"
             << "Step 1,500 of 1,500"
             << " · Putting things back…"
-            << "Putting things back…" << float(1499.0 / 1500.0) << 1499;
+            << "Putting things back…"
+            << "Step 1,500 of 1,500 · Putting things back…" << float(1499.0 / 1500.0) << 1499;
     }
 
     void step_texts() {
@@ -118,6 +127,7 @@ private slots:
         QTEST(QString::fromStdString(texts.step_label), "label");
         QTEST(QString::fromStdString(texts.step_detail), "detail");
         QTEST(QString::fromStdString(texts.step_text), "text");
+        QTEST(QString::fromStdString(texts.step_line), "line");
         QTEST(texts.fraction, "fraction");
         QTEST(texts.step_index, "index");
     }

@@ -52,9 +52,17 @@ public:
         result.applied = 4;
         return result;
     }
-    kes::optimizer::UndoSummary undo_all(const kes::optimizer::UndoProgress&) override { return {}; }
-    std::size_t undoable_count() override { return 0; }
-    bool has_undoable() override { return false; }
+    // Puts back as many entries as are pending, one step each.
+    kes::optimizer::UndoSummary undo_all(const kes::optimizer::UndoProgress& progress) override {
+        journal_->add("undo");
+        for (std::uint32_t step = 0; step < pending; ++step)
+            progress(step, Msg::text("Putting things back…"));
+        return {pending.load(), 0, 0};
+    }
+    std::size_t undoable_count() override { return pending; }
+    bool has_undoable() override { return pending > 0; }
+
+    std::atomic<std::uint32_t> pending = 0;
 
 private:
     std::shared_ptr<Journal> journal_;
@@ -115,8 +123,11 @@ public:
     void message(const Msg& message) override {
         journal_->add("message: " + QString::fromStdString(kes::i18n::render(message, kes::i18n::Lang::En)));
     }
-    bool results_shown() override { return false; }
-    void run_mode(std::uint32_t mode, std::uint64_t) override { journal_->add(QString("mode %1").arg(mode)); }
+    bool results_shown() override { return results; }
+    void run_mode(std::uint32_t mode, std::uint64_t count) override {
+        journal_->add(mode == home::kUndoing ? QString("mode 2 of %1").arg(count)
+                                             : QString("mode %1").arg(mode));
+    }
     void step(std::uint32_t step, const std::string& text) override {
         journal_->add(QString("step %1 %2").arg(step).arg(QString::fromStdString(text)));
     }
@@ -125,8 +136,12 @@ public:
     void show_result(kes::optimizer::OptimizeResult result) override {
         journal_->add(QString("result %1").arg(result.applied));
     }
-    void undo_summary(const kes::optimizer::UndoSummary&) override { journal_->add("undo summary"); }
+    void undo_summary(const kes::optimizer::UndoSummary& summary) override {
+        journal_->add(QString("undo summary %1").arg(summary.undone));
+    }
     void failed() override { journal_->add("failed"); }
+
+    bool results = false;
 
 private:
     std::shared_ptr<Journal> journal_;
@@ -173,8 +188,9 @@ struct RunWorld {
         QStringList lines;
         for (const QString& line : journal->all())
             if (!line.startsWith("load ") && line != "scan ended") lines << line;
-        const auto first = lines.indexOf("mode 1");
-        return first < 0 ? QStringList() : lines.mid(first);
+        for (qsizetype first = 0; first < lines.size(); ++first)
+            if (lines[first].startsWith("mode ")) return lines.mid(first);
+        return {};
     }
 };
 
@@ -268,13 +284,95 @@ private slots:
         QCOMPARE(w.run_lines(), kSucceeded);
     }
 
+    void the_undo_flow_data() {
+        QTest::addColumn<int>("pending");
+        QTest::addColumn<bool>("results");
+        QTest::addColumn<bool>("change_elsewhere");
+        QTest::addColumn<bool>("refuse_threads");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QStringList>("run");
+        const QString back = "step %1 Putting things back…";
+        QTest::newRow("from Home: as many steps as entries, before the summary")
+            << 3 << false << false << false << "undo summary 3"
+            << QStringList{"mode 2 of 3", "undo",      back.arg(0),     back.arg(1),
+                           back.arg(2),   "animation", "undo summary 3"};
+        QTest::newRow("from the results view: its own status, no Home display")
+            << 2 << true << false << false << "undo summary 2"
+            << QStringList{"mode 3", "undo", back.arg(0), back.arg(1), "animation", "undo summary 2"};
+        QTest::newRow("nothing pending still runs")
+            << 0 << false << false << false << "undo summary 0"
+            << QStringList{"mode 2 of 0", "undo", "animation", "undo summary 0"};
+        QTest::newRow("a change on another page")
+            << 3 << false << true << false
+            << "message: Another change is still being made on a different page. Please wait for it to "
+               "finish, then try again."
+            << QStringList{};
+        QTest::newRow("the undo's thread is refused: the failure path")
+            << 3 << false << false << true << "failed" << QStringList{"mode 2 of 3", "failed"};
+    }
+
+    void the_undo_flow() {
+        QFETCH(int, pending);
+        QFETCH(bool, results);
+        QFETCH(bool, change_elsewhere);
+        QFETCH(bool, refuse_threads);
+        QFETCH(QString, end);
+        RunWorld w;
+        const auto& registry = w.world.shell->tasks->registry();
+        const auto other = change_elsewhere ? registry->add(kes::tasks::JobKind::Change) : 0;
+        w.optimizer->pending = std::uint32_t(pending);
+        w.reporter->results = results;
+        *w.refuse = refuse_threads;
+
+        home::on_undo_all();
+        QTRY_VERIFY_WITH_TIMEOUT(w.journal->has(end), 15000);
+        if (other) registry->remove(other);
+        *w.refuse = false;
+        QTRY_VERIFY_WITH_TIMEOUT(!registry->jobs_running(), 15000);
+        QTEST(w.run_lines(), "run");
+        // A run that ended reads every Home reading again (on threads, so not while they are refused).
+        if (change_elsewhere || refuse_threads) return;
+        for (const char* kind : {"load speed", "load startup", "load junk", "load disk", "load mem"})
+            QTRY_VERIFY2(w.journal->has(kind), kind);
+    }
+
+    // While the undo runs, every other change waits, an optimisation included.
+    void an_undo_keeps_other_changes_out() {
+        RunWorld w;
+        w.optimizer->pending = 1;
+        // The job leaves the registry on this thread, so it counts until the events are handled.
+        home::on_undo_all();
+        QVERIFY(w.world.shell->tasks->registry()->changes_running() > 0);
+        home::start_optimization_flow(false);
+        home::on_undo_all();
+        const QString busy =
+            "message: Another change is still being made on a different page. Please wait for "
+            "it to finish, then try again.";
+        QCOMPARE(w.journal->all().count(busy), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(w.journal->has("undo summary 1"), 15000);
+        QCOMPARE(w.journal->all().count("undo"), 1);
+        QVERIFY(!w.journal->has("run"));
+    }
+
     void without_a_run_state_nothing_starts() {
         RunWorld w;
         home::install_run_state(nullptr);
         home::start_optimization_flow(false);
+        home::on_undo_all();
         home::on_run_progress(0, "Freeing up memory…");
         QTest::qWait(50);
         QVERIFY(w.journal->all().isEmpty());
+        QVERIFY(!w.world.shell->tasks->registry()->jobs_running());
+    }
+
+    // The window closing has taken the observer: an undo starts nothing.
+    void without_an_observer_no_undo_starts() {
+        RunWorld w;
+        w.optimizer->pending = 2;
+        w.state->observer.reset();
+        home::on_undo_all();
+        QTest::qWait(50);
+        QVERIFY(!w.journal->has("undo"));
         QVERIFY(!w.world.shell->tasks->registry()->jobs_running());
     }
 };

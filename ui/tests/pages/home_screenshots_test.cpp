@@ -1,10 +1,13 @@
 // The Home page in the main window, wide and compact, in both languages, with and without its
-// notices, written to screenshots/ to be looked at, never compared.
+// notices, and while an optimisation or an undo runs, written to screenshots/ to be looked at, never
+// compared.
 
 #include <QDir>
 #include <QImage>
 #include <QTest>
 
+#include "bridge/home.h"
+#include "bridge/home_progress.h"
 #include "support/loaded_window.h"
 #include "support/suites.h"
 
@@ -30,6 +33,44 @@ const Texts kPortuguese{"Otimizado ontem", "5 de 8 ajustes de velocidade ativos"
                         "Algumas etapas precisam de direitos de administrador e foram puladas.",
                         "Tudo o que a otimização mudou foi desfeito."};
 
+// The run states shown: none, an optimisation at its first, a middle and its last step, an undo.
+enum Run { kNoRun, kFirstStep, kMiddleStep, kLastStep, kUndo };
+const char* const kRunNames[] = {"", "-run-first", "-run-middle", "-run-last", "-undo"};
+
+// The Home bridge's display of the run as its progress writer makes it.
+void show_run(kes::ui::globals::HomeBridge& home, Run run, kes::i18n::Lang lang) {
+    namespace bridge = kes::ui::bridge::home;
+    const bool optimization = run != kUndo;
+    bridge::RunProgress progress =
+        bridge::new_progress(optimization ? bridge::kOptimizing : bridge::kUndoing, 5);
+    const auto text = [lang](const char* english) {
+        return kes::i18n::render(kes::i18n::Msg::text(english), lang);
+    };
+    if (run == kFirstStep) progress.text = text("Freeing up memory…");
+    if (run == kMiddleStep) {
+        progress.step = 2;
+        progress.text = text("Tuning Windows for speed…");
+    }
+    if (run == kLastStep) {
+        progress.step = 5;
+        progress.text = text("Wrapping up…");
+    }
+    if (run == kUndo) {
+        progress.step = 1;
+        progress.text = text("Putting things back…");
+    }
+    QStringList names;
+    for (const std::string& name : bridge::step_names(lang))
+        names << QString::fromStdString(name);
+    home.writeRunTitle(QString::fromStdString(bridge::run_heading(optimization, lang)));
+    home.writeProgressSteps(names);
+    home.writeShowProgressSteps(optimization);
+    bridge::set_progress(home, bridge::step_text(progress, lang));
+    home.writeGaugeLabel(QString::fromStdString(text("Current step")));
+    home.writeLive(false);
+    home.writeRunning(true);
+}
+
 } // namespace
 
 class HomeScreenshotsTest : public QObject {
@@ -40,21 +81,26 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("notices"); // 0 none, 1 the green line, 2 both banners
+        QTest::addColumn<int>("run");
+        const QList<QPair<int, int>> states = {{0, kNoRun},      {1, kNoRun},    {2, kNoRun}, {0, kFirstStep},
+                                               {0, kMiddleStep}, {0, kLastStep}, {0, kUndo}};
         for (const QString language : {"en", "pt-BR"})
             for (const QSize size : {QSize(1220, 740), QSize(1000, 640)})
-                for (int notices : {0, 1, 2})
-                    QTest::newRow(qPrintable(QString("%1 %2x%3 notices %4")
+                for (const auto& [notices, run] : states)
+                    QTest::newRow(qPrintable(QString("%1 %2x%3 notices %4 run %5")
                                                  .arg(language)
                                                  .arg(size.width())
                                                  .arg(size.height())
-                                                 .arg(notices)))
-                        << language << size << notices;
+                                                 .arg(notices)
+                                                 .arg(run)))
+                        << language << size << notices << run;
     }
 
     void writes_its_screenshots() {
         QFETCH(QString, language);
         QFETCH(QSize, size);
         QFETCH(int, notices);
+        QFETCH(int, run);
         kes::ui::window::register_numeric_font();
         LoadedWindow main;
         const bool portuguese = language == "pt-BR";
@@ -85,6 +131,7 @@ private slots:
             home.writeHasStatusMessage(true);
             home.writeStatusMessageKind(2);
         }
+        if (run != kNoRun) show_run(home, Run(run), portuguese ? kes::i18n::Lang::PtBr : kes::i18n::Lang::En);
         QQuickWindow* window = main.window();
         window->setProperty("languageName", portuguese ? "Português (Brasil)" : "English");
         window->setProperty("languageLabel", portuguese ? "Idioma: Português (Brasil)" : "Language: English");
@@ -98,11 +145,12 @@ private slots:
         const QImage shot = window->grabWindow();
         QCOMPARE(shot.size(), size);
         QVERIFY(QDir().mkpath(KES_SCREENSHOT_DIR));
-        const QString file = QString("%1/home-%2-%3x%4-notices%5.png")
+        const QString file = QString("%1/home-%2-%3x%4-notices%5%6.png")
                                  .arg(KES_SCREENSHOT_DIR, language)
                                  .arg(size.width())
                                  .arg(size.height())
-                                 .arg(notices);
+                                 .arg(notices)
+                                 .arg(kRunNames[run]);
         QVERIFY2(shot.save(file), qPrintable(file));
     }
 };

@@ -71,6 +71,7 @@ inline const Table kHomeBridge = {
     {"progress-step-text", "string", ""},
     {"progress-step-full", "string", ""},
     {"progress-step-detail", "string", ""},
+    {"progress-step-bare", "string", ""},
     {"progress-step-index", "int", "-1"},
     {"progress-steps", "strings", ""},
     {"show-progress-steps", "bool", "false"},

@@ -24,8 +24,11 @@ Item {
     readonly property real noticeOffset: noticeKind === 1 ? noteText.implicitHeight + 12
                                          : noticeKind === 2 ? noticeBanner.implicitHeight + 12 : 0
 
-    readonly property real cardMinimumHeight: optimizeCard.item ? optimizeCard.item.minimumHeight : 0
-    readonly property real cardMinimumWidth: optimizeCard.item ? optimizeCard.item.minimumWidth : 0
+    // Exactly one of the two cards stands in the host's row at a time.
+    readonly property Item shownCard: optimizeCard.item ? optimizeCard.item : progressCard.item
+    readonly property real cardMinimumHeight: shownCard ? shownCard.minimumHeight : 0
+    readonly property real cardMinimumWidth: shownCard ? shownCard.minimumWidth : 0
+    readonly property real cardWidth: HomeLayout.cardWidth(cardHostWidth, cardMinimumWidth, compact)
     readonly property real gridHeight: HomeLayout.gridHeight(height, topOffset + noticeOffset,
                                                              HomeLayout.cardHostMinimum(cardMinimumHeight, compact),
                                                              compact)
@@ -207,13 +210,27 @@ Item {
                                     active: !HomeBridge.running
                                     x: HomeLayout.cardX(page.compact)
                                     y: page.cardInset
-                                    width: HomeLayout.cardWidth(page.cardHostWidth, page.cardMinimumWidth,
-                                                                page.compact)
+                                    width: page.cardWidth
                                     height: page.cardContentHeight
                                     sourceComponent: OptimizeCard {
                                         objectName: "optimizeCard"
                                         width: optimizeCard.width
                                         height: optimizeCard.height
+                                    }
+                                }
+
+                                Loader {
+                                    id: progressCard
+                                    objectName: "progressCardSlot"
+                                    active: HomeBridge.running
+                                    x: HomeLayout.cardX(page.compact)
+                                    y: page.cardInset
+                                    width: page.cardWidth
+                                    height: page.cardContentHeight
+                                    sourceComponent: OptimizeProgressCard {
+                                        objectName: "optimizeProgressCard"
+                                        width: progressCard.width
+                                        height: progressCard.height
                                     }
                                 }
 

@@ -2,7 +2,8 @@ import QtQuick
 import Kestrune
 
 // The card that starts the one-click optimisation: the speed-settings line, the title, what the run
-// does, the pill button and the note that settings changes can be undone. Its cells stand one under
+// does, the pill button, the note that settings changes can be undone and, while there is something
+// to undo, the link that does it. Its cells stand one under
 // the other, centred as a block in the height the card host gives; the button is left-aligned. A
 // click focuses the button without a ring; Tab or focus from code shows it.
 Item {
@@ -16,10 +17,10 @@ Item {
     readonly property real buttonRadius: compact ? 24 : 28
     readonly property real buttonWidth: Math.max(228, 72 + labelWidth)
     readonly property real labelWidth: labels.count > 0 && labels.itemAt(0) ? labels.itemAt(0).implicitWidth : 0
-    // What the host's row needs of the card: the cells' heights together, and the button, its widest
-    // cell that cannot wrap.
+    // What the host's row needs of the card: the cells' heights together, and the widest cell that
+    // cannot wrap, the button or the undo link.
     readonly property real minimumHeight: cells.implicitHeight
-    readonly property real minimumWidth: buttonWidth
+    readonly property real minimumWidth: Math.max(buttonWidth, undoPanel.item ? undoPanel.item.linkWidth : 0)
 
     function activate() {
         if (buttonEnabled)
@@ -41,9 +42,11 @@ Item {
         width: card.width
         spacing: 0
 
+        // A loader keeps the size of the part it has let go; hidden, the column gives it no room.
         Loader {
             objectName: "speedSettingsCell"
             active: HomeBridge.hasSpeedSettingsText
+            visible: active
             width: card.width
             sourceComponent: SpeedSettingsMeter {
                 objectName: "speedSettingsMeter"
@@ -274,11 +277,23 @@ Item {
         // The gap above the undo row, which comes and goes with it.
         Loader {
             active: HomeBridge.canUndo
+            visible: active
             width: card.width
             sourceComponent: Item {
                 objectName: "undoRowSpacer"
                 width: card.width
                 height: 6
+            }
+        }
+
+        Loader {
+            id: undoPanel
+            active: HomeBridge.canUndo
+            visible: active
+            width: card.width
+            sourceComponent: UndoOptimizePanel {
+                objectName: "undoOptimizePanel"
+                width: card.width
             }
         }
     }
