@@ -17,7 +17,7 @@ struct DialogButtonRow {
 
 public:
     QString id;
-    QString style; // "filled" or "outlined"
+    QString style; // "filled", "outlined", "text" or "link"
     QString label;
     friend bool operator==(const DialogButtonRow&, const DialogButtonRow&) = default;
 };

@@ -114,11 +114,22 @@ QAccessibleInterface* ItemAccessible::parent() const {
     return nullptr;
 }
 
+// Qt Quick answers an interface for any item; the tree holds only those that declare themselves
+// accessible (their Accessible attached object) and aren't ignored, as a button's label is.
+bool in_accessible_tree(const QQuickItem* item) {
+    for (const QObject* child : item->children())
+        if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0)
+            return !child->property("ignored").toBool();
+    return false;
+}
+
 // The nearest accessible items below, in item order; hidden ones are left out.
 void collect_accessible(QQuickItem* from, QList<QAccessibleInterface*>& found) {
     for (QQuickItem* child : from->childItems()) {
         if (!child->isVisible()) continue;
-        if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(child))
+        QAccessibleInterface* accessible =
+            in_accessible_tree(child) ? QAccessible::queryAccessibleInterface(child) : nullptr;
+        if (accessible)
             found << accessible;
         else
             collect_accessible(child, found);

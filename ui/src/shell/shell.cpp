@@ -29,6 +29,8 @@ constexpr int kSidebarAnimationMs = 200;
 constexpr int kRequestCounterDelayMs = 30;
 constexpr int kExitPollMs = 100;
 constexpr auto kExitDeadline = std::chrono::milliseconds(500);
+// Above every part of the main window, whatever order they stack in.
+constexpr qreal kLayerZ = 1000;
 const char* const kMessageDialogUrl = "qrc:/Kestrune/dialogs/MessageDialog.qml";
 
 bool on_ui_thread_with_window(QThread* ui_thread, const WindowRef& window) {
@@ -65,14 +67,22 @@ void close_popup(QPointer<QQuickWindow>& popup) {
     popup.clear();
 }
 
+// Hidden at once, so it takes no further input while it waits to be deleted.
+void close_layer(QPointer<QQuickItem>& layer) {
+    if (!layer) return;
+    layer->setVisible(false);
+    layer->deleteLater();
+    layer.clear();
+}
+
 void present_dialog(Shell& shell, QueuedDialog dialog) {
     const WindowRef& window = guard(shell);
     window.globals->dialogBridge.writeDialog(
         dialogs::to_dialog_texts(dialog.request, shell.current_language));
     window.globals->windowBridge.writeModalOpen(true);
-    close_popup(shell.message_popup);
+    close_layer(shell.message_popup);
     shell.current_dialog = std::move(dialog);
-    shell.message_popup = open_popup(window.window, kMessageDialogUrl, "message dialog");
+    shell.message_popup = open_layer(window.window, kMessageDialogUrl, "message dialog");
     // A dialog nobody can see is dismissed, so the window is not left disabled.
     if (!shell.message_popup) {
         const std::string cancel_id = shell.current_dialog->request.cancel_id; // a copy: answering moves it
@@ -146,6 +156,24 @@ QQuickWindow* open_popup(QQuickWindow* main, const char* url, std::string_view n
     popup->setTransientParent(main);
     popup->show();
     return popup;
+}
+
+QQuickItem* open_layer(QQuickWindow* main, const char* url, std::string_view name) {
+    QQmlEngine* engine = qmlEngine(main);
+    if (!engine) return nullptr;
+    QQmlComponent component(engine, QUrl(QString::fromLatin1(url)));
+    // In the window from the start, so the layer can take the keyboard focus while it is made.
+    QQuickItem* content = main->contentItem();
+    auto* layer = qobject_cast<QQuickItem*>(
+        component.createWithInitialProperties({{"parent", QVariant::fromValue(content)}}));
+    if (!layer) {
+        logging::error("Kestrune::window", "The {} couldn't be created: {}", name,
+                       component.errorString().toStdString());
+        return nullptr;
+    }
+    layer->setParent(content);
+    layer->setZ(kLayerZ);
+    return layer;
 }
 
 void show_page(Shell& shell, Page page) {
@@ -250,7 +278,7 @@ void on_dialog_answered(Shell& shell, const std::string& id) {
         shell.current_dialog = std::move(dialog);
         return;
     }
-    close_popup(shell.message_popup);
+    close_layer(shell.message_popup);
     guard(shell).globals->windowBridge.writeModalOpen(false);
     present_next(shell);
 }

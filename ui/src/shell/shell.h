@@ -4,6 +4,7 @@
 // the sidebar's automatic collapse and its animation), and the host services it hands to the bridges.
 
 #include <QPointer>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QThread>
 #include <QVariantMap>
@@ -67,7 +68,7 @@ struct Shell : std::enable_shared_from_this<Shell> {
     std::optional<QueuedDialog> current_dialog;
     bool overlay_open = false; // the privacy dialog is open
     bool answering = false;    // an answer handler runs
-    QPointer<QQuickWindow> message_popup;
+    QPointer<QQuickItem> message_popup; // a layer of the main window
     QPointer<QQuickWindow> privacy_popup;
     std::unique_ptr<QTimer> exit_timer; // set once an exit after checks is under way
     // How an exit ends: the event loop's quit, and the end of the process with code 0 that does not
@@ -97,6 +98,10 @@ void add_language_hook(Shell& shell, std::function<void(i18n::Lang)> hook);
 // shown; none, with a log record naming it, when it can't be made.
 QQuickWindow* open_popup(QQuickWindow* main, const char* url, std::string_view name,
                          const QVariantMap& properties = {});
+
+// A layer over the whole main window, made in its engine, above the pages; none, with a log record
+// naming it, when it can't be made.
+QQuickItem* open_layer(QQuickWindow* main, const char* url, std::string_view name);
 
 // Shows a page and runs its hooks in registration order; the page already shown runs none.
 void show_page(Shell& shell, Page page);

@@ -1,8 +1,10 @@
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <map>
 
+#include "support/loaded_window.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
 
@@ -159,7 +161,7 @@ private slots:
         kes::ui::shell::show_dialog(*world.shell, std::move(request), [](const std::string&) {
             return kes::ui::dialogs::DialogAnswerOutcome();
         });
-        QQuickWindow* dialog = shown_windows("messageDialog").value(0);
+        QQuickItem* dialog = shown_dialogs(window).value(0);
         QVERIFY(dialog);
         // The sidebar's texts, and the Home page's title for the pages.
         QQuickItem* sidebar = window->findChild<QQuickItem*>("sidebar");
@@ -177,7 +179,7 @@ private slots:
         QCOMPARE(home_title->property("text").toString(), "Your PC");
         QCOMPARE(window->property("languageLabel").toString(), "Language: English");
         QCOMPARE(window->property("languageDescription").toString(), "Switch to Português (Brasil)");
-        QCOMPARE(visible_texts(dialog->contentItem()), english_dialog);
+        QCOMPARE(visible_texts(dialog), english_dialog);
 
         language::on_switch_language(*world.shell);
         QCOMPARE(without_glyphs(visible_texts(sidebar)),
@@ -187,18 +189,20 @@ private slots:
         QCOMPARE(home_title->property("text").toString(), "Seu PC");
         QCOMPARE(window->property("languageLabel").toString(), "Idioma: Português (Brasil)");
         QCOMPARE(window->property("languageDescription").toString(), "Mudar para English");
-        QCOMPARE(visible_texts(dialog->contentItem()),
+        QCOMPARE(visible_texts(dialog),
                  (QStringList{
                      "Fazer a otimização completa?",
                      "Outra alteração ainda está sendo feita em outra página. Espere ela terminar e tente "
                      "de novo.",
                      "Cancelar", "OK"}));
-        QCOMPARE(dialog->title(), QString("Fazer a otimização completa?"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(LoadedWindow::find_item(dialog, "dialogCard"))
+                     ->text(QAccessible::Name),
+                 QString("Fazer a otimização completa?"));
         QCOMPARE(world.saved_text("language"), QString("pt-BR"));
 
         language::on_switch_language(*world.shell);
         QCOMPARE(without_glyphs(visible_texts(sidebar)), english_window);
-        QCOMPARE(visible_texts(dialog->contentItem()), english_dialog);
+        QCOMPARE(visible_texts(dialog), english_dialog);
         QCOMPARE(world.saved_text("language"), QString("en"));
     }
 

@@ -211,12 +211,12 @@ private slots:
         QCOMPARE(dialog->activeFocusItem()->objectName(), QString("privacyClose"));
 
         kes::ui::shell::show_message(*world.shell, kes::i18n::Msg::raw("later"));
-        QCOMPARE(shown_windows("messageDialog").size(), 0);
+        QCOMPARE(shown_dialogs(world.window()).size(), 0);
         QTest::keyClick(dialog, Qt::Key_Return);
         QTRY_COMPARE(shown_windows("privacyDialog").size(), 0);
         QVERIFY(!world.shell->overlay_open);
         QCOMPARE(world.globals.dialogBridge.dialog().title, QString("later"));
-        QCOMPARE(shown_windows("messageDialog").size(), 1);
+        QCOMPARE(shown_dialogs(world.window()).size(), 1);
         QVERIFY(world.globals.windowBridge.modalOpen());
 
         kes::ui::shell::on_dialog_answered(*world.shell, "ok");

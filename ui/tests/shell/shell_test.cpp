@@ -1,12 +1,12 @@
 #include <QAbstractItemModelTester>
-#include <QDir>
-#include <QImage>
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
 
 #include "support/fixed_spi.h"
+#include "support/loaded_window.h"
 #include "support/shell_world.h"
 #include "shell/start_flow.h"
 #include "support/suites.h"
@@ -28,10 +28,6 @@ struct World : ShellWorld {
     bool animate() const { return window()->property("sidebarAnimated").toBool(); }
 };
 
-// The message dialogs on screen.
-QList<QQuickWindow*> popups() {
-    return shown_windows("messageDialog");
-}
 
 // One step of a window's life: a resize to width × height or, with width 0 and height -1, a toggle.
 struct Step {
@@ -41,6 +37,17 @@ struct Step {
     bool collapsed;
 };
 constexpr int kToggle = -1;
+
+// The accessible nodes under the window, in tree order; hidden items are left out.
+QList<QAccessibleInterface*> accessible_nodes(QAccessibleInterface* from) {
+    QList<QAccessibleInterface*> nodes{from};
+    for (int i = 0; i < from->childCount(); ++i)
+        nodes << accessible_nodes(from->child(i));
+    return nodes;
+}
+QList<QAccessibleInterface*> accessible_nodes(QQuickWindow* window) {
+    return accessible_nodes(QAccessible::queryAccessibleInterface(window));
+}
 
 } // namespace
 
@@ -253,18 +260,23 @@ private slots:
         QCOMPARE(bridge.dialog().kind, QString("question"));
         QCOMPARE(bridge.dialog().buttons.size(), 2);
         QVERIFY(world.globals.windowBridge.modalOpen());
-        QCOMPARE(popups().size(), 1);
+        QCOMPARE(shown_dialogs(world.window()).size(), 1);
+        const QPointer<QQuickItem> first = shown_dialogs(world.window())[0];
         QTRY_COMPARE(bridge.requestCount(), 1);
 
         QVERIFY(
             QMetaObject::invokeMethod(&world.globals.dialogBridge, "dialogAnswered", Q_ARG(QString, "yes")));
         QCOMPARE(bridge.dialog().title, QString("second"));
-        QTRY_COMPARE(popups().size(), 1);
-        QQuickWindow* second = popups().value(0);
-        second->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(second));
-        QCOMPARE(second->activeFocusItem()->objectName(), QString("dialogButton_yes"));
-        QTest::keyClick(second, Qt::Key_Escape);
+        // A layer of its own, whose default button the next count focuses.
+        QTRY_VERIFY(!first);
+        QCOMPARE(shown_dialogs(world.window()).size(), 1);
+        QTRY_COMPARE(bridge.requestCount(), 2);
+        QQuickWindow* main = world.window();
+        main->show();
+        main->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        QTRY_COMPARE(main->activeFocusItem()->parentItem()->objectName(), QString("dialogButton_yes"));
+        QTest::keyClick(main, Qt::Key_Escape);
         QCOMPARE(bridge.dialog().title, QString("follow-up"));
         QCOMPARE(bridge.dialog().kind, QString("info"));
         QCOMPARE(bridge.dialog().cancelId, QString("ok"));
@@ -272,25 +284,47 @@ private slots:
         kes::ui::shell::on_dialog_answered(*world.shell, "ok");
         QCOMPARE(answers, (QStringList{"first: yes", "second: no"}));
         QVERIFY(!world.globals.windowBridge.modalOpen());
-        QTRY_COMPARE(popups().size(), 0);
+        QTRY_COMPARE(shown_dialogs(world.window()).size(), 0);
     }
 
-    // Closed by the system rather than a button: the cancel answer, and the window usable again.
-    void a_dialog_closed_by_the_system_answers_its_cancel_id() {
+    // Over the window a screen reader finds the dialog's card as a group named by its title, holding
+    // the buttons, and nothing else of the dialog; meanwhile the sidebar's entries say they are
+    // disabled, and say so no longer once the dialog is answered.
+    void a_dialog_over_the_window_is_a_group_of_buttons() {
         World world;
-        QStringList answers;
-        kes::ui::dialogs::DialogRequest request =
-            kes::ui::dialogs::message_request(kes::i18n::Msg::raw("closed"));
-        request.cancel_id = "dismissed";
-        kes::ui::shell::show_dialog(*world.shell, std::move(request), [&](const std::string& id) {
-            answers << QString::fromStdString(id);
-            return kes::ui::dialogs::DialogAnswerOutcome(kes::ui::dialogs::Close{});
-        });
-        QCOMPARE(popups().size(), 1);
-        popups()[0]->close();
-        QCOMPARE(answers, QStringList{"dismissed"});
-        QVERIFY(!world.globals.windowBridge.modalOpen());
-        QTRY_COMPARE(popups().size(), 0);
+        kes::ui::dialogs::DialogRequest request;
+        request.title = kes::i18n::Msg::raw("Create a restore point first? (recommended)");
+        request.body = kes::i18n::Msg::raw("It's a safety copy of your Windows settings.");
+        using kes::ui::dialogs::DialogButtonStyle;
+        request.buttons = {{kes::i18n::Msg::raw("Skip"), "skip", DialogButtonStyle::Outlined},
+                           {kes::i18n::Msg::raw("Create restore point"), "create", DialogButtonStyle::Filled}};
+        request.default_id = "create";
+        request.cancel_id = "skip";
+        request.kind = kes::ui::dialogs::DialogKind::Question;
+        kes::ui::shell::show_dialog(*world.shell, std::move(request),
+                                    [](const std::string&) { return kes::ui::dialogs::Close{}; });
+        const QPointer<QQuickItem> layer = shown_dialogs(world.window()).value(0);
+        QVERIFY(layer);
+        QMap<QAccessible::Role, QStringList> in_dialog;
+        QStringList disabled_tabs;
+        for (QAccessibleInterface* node : accessible_nodes(world.window())) {
+            auto* item = qobject_cast<QQuickItem*>(node->object());
+            if (item && layer->isAncestorOf(item)) in_dialog[node->role()] << node->text(QAccessible::Name);
+            if (node->role() == QAccessible::PageTab && node->state().disabled)
+                disabled_tabs << node->text(QAccessible::Name);
+        }
+        const QMap<QAccessible::Role, QStringList> expected{
+            {QAccessible::Grouping, {"Create a restore point first? (recommended)"}},
+            {QAccessible::Button, {"Skip", "Create restore point"}}};
+        QCOMPARE(in_dialog, expected);
+        QCOMPARE(disabled_tabs.size(), 6);
+        kes::ui::shell::on_dialog_answered(*world.shell, "skip");
+        QTRY_VERIFY(!layer);
+        for (QAccessibleInterface* node : accessible_nodes(world.window())) {
+            auto* item = qobject_cast<QQuickItem*>(node->object());
+            QVERIFY(!item || !item->objectName().startsWith("dialog"));
+            if (node->role() == QAccessible::PageTab) QVERIFY(!node->state().disabled);
+        }
     }
 
     void an_answer_may_keep_the_dialog_or_replace_its_body() {
@@ -309,49 +343,33 @@ private slots:
         });
         kes::ui::shell::show_message(*world.shell, kes::i18n::Msg::raw("waiting"));
         const auto& bridge = world.globals.dialogBridge;
+        QTRY_COMPARE(bridge.requestCount(), 1);
+        QQuickItem* layer = shown_dialogs(world.window()).value(0);
         kes::ui::shell::on_dialog_answered(*world.shell, "ok");
         QCOMPARE(bridge.dialog().message, QString("first body"));
         kes::ui::shell::on_dialog_answered(*world.shell, "ok");
         QCOMPARE(bridge.dialog().message, QString("second body"));
         QCOMPARE(bridge.dialog().title, QString("Busy"));
         QVERIFY(world.globals.windowBridge.modalOpen());
+        // The body changes in the same layer, and nothing asks for the focus again.
+        QCOMPARE(shown_dialogs(world.window()), QList<QQuickItem*>{layer});
+        QCOMPARE(LoadedWindow::find_item(layer, "dialogDetail")->property("text").toString(), "second body");
+        QTest::qWait(60);
+        QCOMPARE(bridge.requestCount(), 1);
         kes::ui::shell::on_dialog_answered(*world.shell, "ok");
         QCOMPARE(calls, 3);
         QCOMPARE(bridge.dialog().title, QString("waiting"));
-    }
-
-    void writes_the_message_dialog_screenshots_data() {
-        QTest::addColumn<int>("lang");
-        QTest::newRow("en") << int(kes::i18n::Lang::En);
-        QTest::newRow("pt-BR") << int(kes::i18n::Lang::PtBr);
-    }
-
-    void writes_the_message_dialog_screenshots() {
-        QFETCH(int, lang);
-        World world;
-        world.shell->current_language = kes::i18n::Lang(lang);
-        kes::ui::shell::show_message(
-            *world.shell, kes::i18n::Msg::text("Another change is still being made on a different "
-                                               "page. Please wait for it to finish, then try again."));
-        QQuickWindow* popup = popups().value(0);
-        QVERIFY(popup);
-        QVERIFY(QTest::qWaitForWindowExposed(popup));
-        const QImage shot = popup->grabWindow();
-        QVERIFY(!shot.isNull());
-        QVERIFY(QDir().mkpath(KES_SCREENSHOT_DIR));
-        QVERIFY(
-            shot.save(QString("%1/message-dialog-%2.png").arg(KES_SCREENSHOT_DIR, QTest::currentDataTag())));
     }
 
     void requests_wait_while_the_privacy_dialog_is_open() {
         World world;
         world.shell->overlay_open = true;
         kes::ui::shell::show_message(*world.shell, kes::i18n::Msg::raw("later"));
-        QCOMPARE(popups().size(), 0);
+        QCOMPARE(shown_dialogs(world.window()).size(), 0);
         QVERIFY(world.globals.dialogBridge.dialog().title.isEmpty());
         QVERIFY(QMetaObject::invokeMethod(&world.globals.dialogBridge, "overlayClosed"));
         QCOMPARE(world.globals.dialogBridge.dialog().title, QString("later"));
-        QCOMPARE(popups().size(), 1);
+        QCOMPARE(shown_dialogs(world.window()).size(), 1);
     }
 
     void the_optimisation_start_flow_data() {

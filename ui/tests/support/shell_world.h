@@ -156,6 +156,14 @@ inline QList<QQuickWindow*> shown_windows(const QString& object_name) {
     return found;
 }
 
+// The message dialogs shown over the main window.
+inline QList<QQuickItem*> shown_dialogs(QQuickWindow* main) {
+    QList<QQuickItem*> found;
+    for (QQuickItem* layer : main->contentItem()->childItems())
+        if (layer->objectName() == "messageDialog" && layer->isVisible()) found << layer;
+    return found;
+}
+
 // The texts of the visible text items under the item, in tree order.
 inline QStringList visible_texts(QQuickItem* item) {
     QStringList texts;

@@ -37,3 +37,5 @@ int run_home_layout_tests(int argc, char** argv);
 int run_home_frame_tests(int argc, char** argv);
 int run_home_progress_card_tests(int argc, char** argv);
 int run_home_screenshots_tests(int argc, char** argv);
+int run_message_dialog_tests(int argc, char** argv);
+int run_message_dialog_screenshots_tests(int argc, char** argv);

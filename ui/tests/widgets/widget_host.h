@@ -50,16 +50,20 @@ struct WidgetHost {
                                 .arg(size.width())
                                 .arg(size.height())
                                 .arg(type, properties);
+        return show_window(qml) ? subject() : nullptr;
+    }
+
+    // Makes and shows the window the QML text describes; false, with the error, when it can't.
+    bool show_window(const QString& qml) {
         QQmlComponent component(&engine);
         component.setData(qml.toUtf8(), QUrl("qrc:/widget_host.qml"));
         window.reset(qobject_cast<QQuickWindow*>(component.create()));
         if (!window) {
             error = component.errorString();
-            return nullptr;
+            return false;
         }
         window->show();
-        if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
-        return subject();
+        return QTest::qWaitForWindowExposed(window.get());
     }
 
     bool speak_portuguese() {

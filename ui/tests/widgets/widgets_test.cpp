@@ -22,15 +22,20 @@ bool measured_as(const QQuickItem* text, int pixels, int weight) {
            qAbs(text->implicitWidth() - QFontMetricsF(font).horizontalAdvance(text->property("text").toString())) <= 1.01;
 }
 
-// The two buttons share their pointer, key, focus and accessibility rules.
+// The buttons share their pointer, key, focus and accessibility rules; the text button alone can't be
+// disabled, and the filled and text buttons have no accessible description.
 struct ButtonKind {
     const char* type;
     const char* focus;
     const char* ring;
+    bool disables;
+    bool described;
 };
 const ButtonKind kButtons[] = {
-    {"OutlinedButton", "outlinedFocus", "outlinedFocusRing"},
-    {"LinkButton", "linkFocus", "linkFocusRing"},
+    {"OutlinedButton", "outlinedFocus", "outlinedFocusRing", true, true},
+    {"LinkButton", "linkFocus", "linkFocusRing", true, true},
+    {"ActionButton", "actionFocus", "actionFocusRing", true, false},
+    {"TextButton", "textFocus", "textFocusRing", false, false},
 };
 
 } // namespace
@@ -158,6 +163,11 @@ private slots:
         QTest::addColumn<int>("kind");
         for (int i = 0; i < int(std::size(kButtons)); ++i) QTest::newRow(kButtons[i].type) << i;
     }
+    void buttons_that_disable_data() {
+        QTest::addColumn<int>("kind");
+        for (int i = 0; i < int(std::size(kButtons)); ++i)
+            if (kButtons[i].disables) QTest::newRow(kButtons[i].type) << i;
+    }
 
     // A click fires once and focuses without a ring; Space and Return then fire; other keys travel on.
     void buttons_fire_on_click_and_keys_data() { buttons_data(); }
@@ -204,19 +214,20 @@ private slots:
     }
 
     // A disabled button ignores the pointer, the keys, focus and its default action, and says so.
-    void disabled_buttons_ignore_everything_data() { buttons_data(); }
+    void disabled_buttons_ignore_everything_data() { buttons_that_disable_data(); }
     void disabled_buttons_ignore_everything() {
         QFETCH(int, kind);
         const ButtonKind& b = kButtons[kind];
         WidgetHost host;
-        QQuickItem* button = host.load(b.type, "text: \"Try again\"; accessibleDescription: \"A note\"");
+        const QString described = b.described ? "; accessibleDescription: \"A note\"" : "";
+        QQuickItem* button = host.load(b.type, "text: \"Try again\"" + described);
         QVERIFY2(button, qPrintable(host.error));
         QSignalSpy clicked(button, SIGNAL(clicked()));
         QAccessibleInterface* a = host.accessible();
         QVERIFY(a);
         QCOMPARE(a->role(), QAccessible::Button);
         QCOMPARE(a->text(QAccessible::Name), QString("Try again"));
-        QCOMPARE(a->text(QAccessible::Description), QString("A note"));
+        QCOMPARE(a->text(QAccessible::Description), QString(b.described ? "A note" : ""));
         QVERIFY(!a->state().disabled);
         a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(clicked.count(), 1);
@@ -233,6 +244,133 @@ private slots:
         a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(clicked.count(), 1);
         QVERIFY(!host.part(b.focus)->hasActiveFocus());
+    }
+
+    // ---- ActionButton and TextButton ----
+
+    // The filled button keeps 22 px each side of its label and is never below 104 px; the text
+    // button 12 px of a whole-pixel label width and never below 48 px. Neither wraps its label.
+    void filled_and_text_buttons_grow_with_their_label_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<qreal>("padding");
+        QTest::addColumn<qreal>("minimum");
+        for (const char* label : {"", "OK", "Reopen as administrator"}) {
+            QTest::newRow(qPrintable(QString("filled '%1'").arg(label)))
+                << "ActionButton" << label << 22.0 << 104.0;
+            QTest::newRow(qPrintable(QString("text '%1'").arg(label))) << "TextButton" << label << 12.0 << 48.0;
+        }
+    }
+
+    void filled_and_text_buttons_grow_with_their_label() {
+        QFETCH(QString, type);
+        QFETCH(QString, label);
+        QFETCH(qreal, padding);
+        QFETCH(qreal, minimum);
+        WidgetHost host;
+        QQuickItem* button = host.load(type, QString("text: \"%1\"").arg(label));
+        QVERIFY2(button, qPrintable(host.error));
+        QQuickItem* text = host.part(type == "ActionButton" ? "actionLabel" : "textLabel");
+        QVERIFY(measured_as(text, 14, 600));
+        QCOMPARE(text->property("wrapMode").toInt(), 0);
+        const qreal needed = std::ceil(text->implicitWidth() - 0.001) + 2 * padding;
+        QVERIFY2(qAbs(button->width() - qMax(minimum, needed)) < 1.0,
+                 qPrintable(QString::number(button->width())));
+        if (label.size() > 10) QVERIFY(button->width() > minimum);
+        QCOMPARE(button->height(), 40.0);
+        QCOMPARE(button->property("radius").toReal(), 20.0);
+        QCOMPARE(text->x() + text->width() / 2, button->width() / 2);
+        QCOMPARE(host.accessible()->text(QAccessible::Name), label);
+    }
+
+    // Hover, press and keyboard focus tint the filled button in its dark label colour and the text
+    // button in the accent; press wins over hover, hover over focus.
+    void filled_and_text_buttons_tint_their_state_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("layer");
+        QTest::addColumn<QString>("tone");
+        QTest::newRow("filled") << "ActionButton" << "actionStateLayer" << "#013546";
+        QTest::newRow("text") << "TextButton" << "textStateLayer" << "#6bd3ff";
+    }
+
+    void filled_and_text_buttons_tint_their_state() {
+        QFETCH(QString, type);
+        QFETCH(QString, layer);
+        QFETCH(QString, tone);
+        const QByteArray colour = tone.toLatin1();
+        WidgetHost host;
+        QQuickItem* button = host.load(type, "text: \"Create restore point\"");
+        QVERIFY2(button, qPrintable(host.error));
+        QVERIFY(same_colour(host.colour(layer), tint(colour, 0)));
+        QMetaObject::invokeMethod(button, "takeFocus");
+        QVERIFY2(same_colour(host.colour(layer), tint(colour, 0.10)),
+                 qPrintable(show_colour(host.colour(layer))));
+        QTest::mouseMove(host.window.get(), host.centre());
+        QTRY_VERIFY(same_colour(host.colour(layer), tint(colour, 0.08)));
+        QTest::mousePress(host.window.get(), Qt::LeftButton, Qt::NoModifier, host.centre());
+        QVERIFY(same_colour(host.colour(layer), tint(colour, 0.10)));
+        QTest::mouseRelease(host.window.get(), Qt::LeftButton, Qt::NoModifier, host.centre());
+        QVERIFY(same_colour(host.colour(layer), tint(colour, 0.08)));
+    }
+
+    // The filled button's own colours, enabled and not.
+    void filled_button_greys_out_when_disabled() {
+        WidgetHost host;
+        QQuickItem* button = host.load("ActionButton", "text: \"Done\"");
+        QVERIFY2(button, qPrintable(host.error));
+        QVERIFY(same_colour(button->property("color").value<QColor>(), QColor("#6bd3ff")));
+        QVERIFY(same_colour(host.colour("actionLabel"), QColor("#013546")));
+        QTest::mouseMove(host.window.get(), host.centre());
+        button->setEnabled(false);
+        QVERIFY2(same_colour(button->property("color").value<QColor>(), tint("#dee3ea", 31 / 255.0)),
+                 qPrintable(show_colour(button->property("color").value<QColor>())));
+        QVERIFY(same_colour(host.colour("actionLabel"), tint("#dee3ea", 97 / 255.0)));
+        QVERIFY(same_colour(host.colour("actionStateLayer"), tint("#013546", 0)));
+    }
+
+    // The ring lies 5 px outside the pill, its radius 5 px more than the pill's.
+    void filled_and_text_buttons_ring_five_pixels_out_data() {
+        QTest::addColumn<QString>("properties");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("ring");
+        QTest::addColumn<qreal>("height");
+        QTest::addColumn<qreal>("radius");
+        QTest::newRow("filled") << "text: \"OK\"" << "ActionButton" << "actionFocusRing" << 50.0 << 25.0;
+        QTest::newRow("text") << "text: \"OK\"" << "TextButton" << "textFocusRing" << 50.0 << 25.0;
+        QTest::newRow("text, 28 high") << "text: \"Show all\"; height: 28" << "TextButton" << "textFocusRing"
+                                       << 38.0 << 19.0;
+    }
+
+    void filled_and_text_buttons_ring_five_pixels_out() {
+        QFETCH(QString, properties);
+        QFETCH(QString, type);
+        QFETCH(QString, ring);
+        QFETCH(qreal, height);
+        QFETCH(qreal, radius);
+        WidgetHost host;
+        QQuickItem* button = host.load(type, properties);
+        QVERIFY2(button, qPrintable(host.error));
+        QTest::keyClick(host.window.get(), Qt::Key_Tab);
+        QQuickItem* shown = host.part(ring);
+        QVERIFY(shown);
+        QCOMPARE(box(shown), QRectF(-5, -5, button->width() + 10, height));
+        QCOMPARE(shown->property("radius").toReal(), radius);
+        QCOMPARE(shown->property("border").value<QObject*>()->property("width").toReal(), 3.0);
+        QVERIFY(same_colour(shown->property("border").value<QObject*>()->property("color").value<QColor>(),
+                            QColor("#6bd3ff")));
+    }
+
+    // The text button's default action presses it where it is: no focus, no ring.
+    void text_button_default_action_leaves_the_focus() {
+        WidgetHost host;
+        QQuickItem* button = host.load("TextButton", "text: \"Open log folder\"");
+        QVERIFY2(button, qPrintable(host.error));
+        QSignalSpy clicked(button, SIGNAL(clicked()));
+        host.accessible()->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(clicked.count(), 1);
+        QVERIFY(!host.part("textFocus")->hasActiveFocus());
+        QVERIFY(!host.part("textFocusRing"));
+        QVERIFY(!host.accessible()->state().disabled);
     }
 
     // ---- LinkButton ----

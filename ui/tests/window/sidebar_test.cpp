@@ -3,14 +3,12 @@
 #include <QDir>
 #include <QImage>
 #include <QQmlApplicationEngine>
-#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTranslator>
 
-#include <memory>
 
 #include "support/loaded_window.h"
 #include "support/suites.h"
@@ -338,36 +336,6 @@ private slots:
             {QAccessible::NoRole, glyphs},
             {QAccessible::StaticText, {"Running as administrator"}}};
         QCOMPARE(named, expected);
-    }
-
-    // The message dialog's card is a group holding the message and the buttons; the title is the
-    // dialog's name, and the layout answers nothing.
-    void the_message_dialog_card_is_a_group() {
-        Sidebar bar;
-        kes::ui::globals::DialogView view;
-        view.title = "Close Kestrune?";
-        view.message = "It keeps running in the notification area.";
-        view.buttons = {{"cancel", "outlined", "Cancel"}, {"go", "filled", "Close"}};
-        view.defaultId = "go";
-        view.cancelId = "cancel";
-        bar.globals.dialogBridge.writeDialog(view);
-        QQmlComponent component(&bar.engine, QUrl("qrc:/Kestrune/dialogs/MessageDialog.qml"));
-        std::unique_ptr<QObject> made(component.create());
-        auto* dialog = qobject_cast<QQuickWindow*>(made.get());
-        QVERIFY2(dialog, qPrintable(component.errorString()));
-        dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        QMap<QAccessible::Role, QStringList> named;
-        for (QAccessibleInterface* node : accessible_tree(QAccessible::queryAccessibleInterface(dialog)))
-            named[node->role()] << node->text(QAccessible::Name);
-        const QMap<QAccessible::Role, QStringList> expected{
-            {QAccessible::Window, {view.title}},
-            {QAccessible::Grouping, {""}},
-            {QAccessible::StaticText, {view.message}},
-            {QAccessible::Button, {"Cancel", "Close"}}};
-        QCOMPARE(named, expected);
-        QCOMPARE(QAccessible::queryAccessibleInterface(Sidebar::find_item(dialog->contentItem(), "dialogCard"))->role(),
-                 QAccessible::Grouping);
     }
 
     // The badge exists only while running elevated with the sidebar wide; it stands below the language

@@ -1,0 +1,126 @@
+// Every message dialog the program shows today, raised by its own flow over the main window, wide and
+// compact, in both languages, written to screenshots/ to be looked at, never compared.
+
+#include <QDir>
+#include <QImage>
+#include <QTest>
+
+#include "bridge/home.h"
+#include "bridge/home_provider.h"
+#include "bridge/home_run.h"
+#include "shell/start_flow.h"
+#include "support/loaded_window.h"
+#include "support/shell_world.h"
+#include "support/suites.h"
+
+namespace home = kes::ui::bridge::home;
+
+namespace {
+
+// A provider that is never asked: the failure dialog is raised by the page's own report.
+class IdleOptimizer final : public kes::bridge::home::OptimizeProvider {
+public:
+    kes::Result<kes::optimizer::OptimizeResult, std::string>
+    run_optimization(bool, const kes::bridge::home::RunProgress&) override {
+        return kes::fail(std::string("not asked"));
+    }
+    kes::optimizer::UndoSummary undo_all(const kes::optimizer::UndoProgress&) override { return {}; }
+    std::size_t undoable_count() override { return 0; }
+    bool has_undoable() override { return false; }
+};
+
+// Takes the Home bridge's states away again, whatever the test's outcome.
+struct HomeStates {
+    ~HomeStates() {
+        home::install_run_state(nullptr);
+        home::install_page_state(nullptr);
+    }
+};
+
+// Raises the dialog of the given name through the shell as the program does.
+void raise(ShellWorld& world, const QString& dialog) {
+    const auto shell = world.shell;
+    if (dialog == "failure") {
+        home::install(shell, std::make_shared<IdleOptimizer>(),
+                      kes::tasks::HomeTasks::make(std::make_shared<home::PendingHomeData>(), shell->ctx.clock,
+                                                  *shell->tasks));
+        home::page_state()->failed();
+        return;
+    }
+    const bool busy = dialog == "busy" || dialog == "reopen-refused";
+    const auto change = busy ? shell->tasks->registry()->add(kes::tasks::JobKind::Change) : 0;
+    if (dialog == "reopen-refused")
+        kes::ui::shell::reopen_as_admin(*shell);
+    else
+        kes::ui::start_flow::on_run_optimization(shell, [](bool) {});
+    if (busy) shell->tasks->registry()->remove(change);
+}
+
+} // namespace
+
+class MessageDialogScreenshotsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writes_its_screenshots_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<bool>("elevated");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        const std::pair<const char*, bool> dialogs[] = {{"admin-offer", false},
+                                                        {"restore-point", true},
+                                                        {"busy", false},
+                                                        {"reopen-refused", false},
+                                                        {"failure", false}};
+        for (const auto& [dialog, elevated] : dialogs)
+            for (const QString language : {"en", "pt-BR"})
+                for (const QSize size : {QSize(1220, 740), QSize(1000, 640)})
+                    QTest::newRow(qPrintable(
+                        QString("%1 %2 %3x%4").arg(dialog, language).arg(size.width()).arg(size.height())))
+                        << dialog << elevated << language << size;
+    }
+
+    void writes_its_screenshots() {
+        QFETCH(QString, dialog);
+        QFETCH(bool, elevated);
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        kes::ui::window::register_numeric_font();
+        ShellWorld world({.elevated = elevated});
+        const HomeStates home_states;
+        // The fonts as the program picks them on this screen.
+        kes::ui::window::use_default_font(world.globals.typography);
+        kes::ui::window::use_icon_family_on_screen(world.globals.typography, "Segoe MDL2 Assets");
+        if (language == "pt-BR") kes::ui::language::apply_language(*world.shell, kes::i18n::Lang::PtBr);
+        QQuickWindow* window = world.window();
+        window->resize(size);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        raise(world, dialog);
+        QCOMPARE(shown_dialogs(window).size(), 1);
+        // As the user sees it: the default button's ring is on.
+        QTRY_COMPARE(world.globals.dialogBridge.requestCount(), 1);
+        QQuickItem* card = LoadedWindow::find_item(shown_dialogs(window)[0], "dialogCard");
+        QVERIFY(card);
+        const QRectF shown = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        QVERIFY2(QRectF(QPointF(0, 0), size).contains(shown), qPrintable(dialog));
+        QCOMPARE(shown.width(), 520.0);
+
+        const QImage shot = window->grabWindow();
+        QCOMPARE(shot.size(), size);
+        QVERIFY(QDir().mkpath(KES_SCREENSHOT_DIR));
+        const QString file = QString("%1/message-dialog-%2-%3-%4x%5.png")
+                                 .arg(KES_SCREENSHOT_DIR, dialog, language)
+                                 .arg(size.width())
+                                 .arg(size.height());
+        QVERIFY2(shot.save(file), qPrintable(file));
+        QTRY_VERIFY_WITH_TIMEOUT(!world.shell->tasks->registry()->jobs_running(), 60000);
+    }
+};
+
+int run_message_dialog_screenshots_tests(int argc, char** argv) {
+    MessageDialogScreenshotsTest suite;
+    return QTest::qExec(&suite, argc, argv);
+}
+
+#include "message_dialog_screenshots_test.moc"
