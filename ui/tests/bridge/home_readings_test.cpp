@@ -229,6 +229,30 @@ private slots:
             QCOMPARE(home::newest_optimization(c.start, c.entries, utc), c.expected);
     }
 
+    void the_loaders_on_the_simulated_pc() {
+        ShellWorld world;
+        home::MachineHomeData data(world.shell->ctx, diskhealth::make_platform_devices());
+        const auto speed = data.speed_settings();
+        QVERIFY(speed.ok());
+        const home::SpeedCount count = home::speed_count(*speed);
+        QVERIFY(count.total > 0);
+        QVERIFY(count.on <= count.total);
+        const auto startup = data.startup_programs();
+        QVERIFY(startup.ok());
+        QVERIFY(!startup->empty());
+        // A stop raised before the measurement starts still stops it; without one it runs to its end.
+        std::atomic<bool> stop = true;
+        const auto stopped = data.junk_probe(stop);
+        QVERIFY(stopped.ok());
+        QVERIFY(!stopped->has_value());
+        stop = false;
+        const auto measured = data.junk_probe(stop);
+        QVERIFY(measured.ok());
+        QVERIFY(measured->has_value());
+        QCOMPARE(data.last_run_data(true, 0), (std::pair<bool, double>{false, 0}));
+        QCOMPARE(data.last_run_data(true, 1e9), (std::pair<bool, double>{true, 1e9}));
+    }
+
     void the_drives_the_home_page_speaks_of() {
         FakeDevices devices;
         devices.add_disk(0, 17, true); // the Windows disk, never left out
