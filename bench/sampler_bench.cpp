@@ -43,7 +43,7 @@ public:
     Result<monitor::MemoryStatus> memory_status() override {
         return monitor::MemoryStatus{16ull << 30, 5ull << 30};
     }
-    DiskCounters disk_counters() override { return {true, tick_ * 4096, tick_ * 8192}; }
+    DiskCounters disk_counters() override { return {{0, tick_ * 4096, tick_ * 8192}}; }
     std::optional<std::vector<NetCounters>> network_counters() override {
         return std::vector<NetCounters>{{"Ethernet", tick_ * 1500, tick_ * 500},
                                         {"Loopback Pseudo-Interface 1", 0, 0}};

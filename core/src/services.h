@@ -82,6 +82,7 @@ public:
 struct MemoryReading {
     std::uint64_t total_physical = 0;
     std::uint32_t load_percent = 0;
+    std::uint64_t available_physical = 0;
 };
 
 class MemoryStatus {

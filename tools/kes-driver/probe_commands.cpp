@@ -36,8 +36,11 @@ void print_reading(monitor::SampleProbe& probe) {
         fmt::print("memory: {}\n", memory.error().text);
     }
     const monitor::DiskCounters disks = probe.disk_counters();
-    fmt::print("disks: {}; {} bytes read, {} bytes written\n", disks.any_drive ? "answered" : "no drive answered",
-               disks.bytes_read, disks.bytes_written);
+    std::string listed;
+    for (const monitor::DriveCounters& disk : disks)
+        listed += fmt::format("{}{} {} bytes read, {} bytes written", listed.empty() ? "" : "; ", disk.disk,
+                              disk.bytes_read, disk.bytes_written);
+    fmt::print("disks: {}\n", listed.empty() ? "no drive answered" : listed);
     if (const auto network = probe.network_counters()) {
         for (const monitor::NetCounters& n : *network) {
             fmt::print("network {}: {} bytes in, {} bytes out\n", n.name, n.in_octets, n.out_octets);

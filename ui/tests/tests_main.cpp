@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
                         run_diagnostics_tests, run_privacy_notice_tests, run_auto_release_tests,
                         run_sidebar_tests, run_advanced_tests, run_junk_options_tests, run_fixit_tests,
                         run_home_progress_tests, run_home_run_tests, run_home_page_tests,
+                        run_home_readings_tests,
                         run_startup_bridge_tests, run_widgets_tests, run_widget_gallery_tests,
                         run_reading_widgets_tests, run_gauge_paths_tests,
                         run_setting_row_widgets_tests, run_monitor_bridge_tests,

@@ -52,11 +52,13 @@ struct LiveSample {
     double memory_percent = 0;
 };
 
-struct PrevDisk {
-    bool any_drive = false;
-    std::uint64_t bytes_read = 0;
-    std::uint64_t bytes_written = 0;
+// Two running byte counts of one drive or network adapter: read and written, or received and sent.
+struct ByteTotals {
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
 };
+using DriveTotals = std::map<std::uint32_t, ByteTotals>; // by disk number
+using AdapterTotals = std::map<std::string, ByteTotals>; // by adapter name
 
 // (process id, creation time): a reused id never inherits another process's processor time.
 using ProcessKey = std::pair<std::uint64_t, std::uint64_t>;
@@ -66,10 +68,10 @@ struct SamplerState {
     SamplerState(std::uint32_t processors, std::string nvidia_tool_path)
         : nvidia_tool(std::move(nvidia_tool_path)), processor_count(processors == 0 ? 1 : processors) {}
 
-    std::optional<PrevDisk> prev_disk{};
+    // What the previous tick read; empty when nothing answered.
+    DriveTotals prev_disks{};
+    AdapterTotals prev_nets{};
     Instant prev_instant{};
-    bool prev_net_ok = false;
-    std::pair<std::uint64_t, std::uint64_t> prev_net{}; // received, sent
     std::string nvidia_tool;
     std::vector<double> cached_temps{};
     Instant temps_read_at{};

@@ -121,9 +121,7 @@ DiskCounters disk_counters(diskhealth::DeviceService& devices) {
         auto reply = devices.device_ioctl(diskhealth::physical_drive_path(n), diskhealth::kIoctlDiskPerformance, {}, 88);
         if (!reply || reply->size() < 16) continue;
         const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(reply->data()), reply->size());
-        counters.any_drive = true;
-        counters.bytes_read += read_at<std::uint64_t>(bytes, 0);
-        counters.bytes_written += read_at<std::uint64_t>(bytes, 8);
+        counters.push_back({n, read_at<std::uint64_t>(bytes, 0), read_at<std::uint64_t>(bytes, 8)});
     }
     return counters;
 }

@@ -44,11 +44,17 @@ struct MemoryStatus {
     std::uint64_t available = 0;
 };
 
-struct DiskCounters {
-    bool any_drive = false;
+// The byte counters of one physical drive since the system started.
+struct DriveCounters {
+    std::uint32_t disk = 0;
     std::uint64_t bytes_read = 0;
     std::uint64_t bytes_written = 0;
+
+    friend bool operator==(const DriveCounters&, const DriveCounters&) = default;
 };
+
+// The drives that answered, by ascending number.
+using DiskCounters = std::vector<DriveCounters>;
 
 struct GpuCounterLists {
     std::optional<std::vector<CounterSample>> engines;   // "eng": engine utilisation
@@ -89,7 +95,7 @@ struct SystemTimes {
 // when now is missing). 0 without a usable previous reading.
 double times_percent(std::optional<SystemTimes>& previous, std::optional<SystemTimes> now);
 
-// Bytes read and written summed over the physical drives 0 to 32 that answer.
+// The byte counters of the physical drives 0 to 32 that answer.
 DiskCounters disk_counters(diskhealth::DeviceService& devices);
 
 inline constexpr std::size_t kProcessBufferWords = 131072;  // 1 MiB

@@ -25,38 +25,57 @@ double seconds_between(Instant earlier, Instant later) {
     return std::max(0.001, std::max(0.0, seconds));
 }
 
-double rate(std::uint64_t before, std::uint64_t now, double seconds) {
-    return std::max(0.0, (static_cast<double>(now) - static_cast<double>(before)) / seconds);
+// The rate of each count over the items read at both ticks, summed; none without such an item or when
+// some item's count went down (a drive or adapter that was reset), since the sum would then be wrong.
+template <class Totals>
+std::optional<std::pair<double, double>> rates(const Totals& before, const Totals& now, double seconds) {
+    double first = 0;
+    double second = 0;
+    bool any = false;
+    for (const auto& [key, counts] : now) {
+        const auto earlier = before.find(key);
+        if (earlier == before.end()) continue;
+        const ByteTotals& then = earlier->second;
+        if (counts.first < then.first || counts.second < then.second) return std::nullopt;
+        first += static_cast<double>(counts.first - then.first);
+        second += static_cast<double>(counts.second - then.second);
+        any = true;
+    }
+    if (!any) return std::nullopt;
+    return std::pair{first / seconds, second / seconds};
 }
 
-struct NetTotals {
-    std::uint64_t received = 0;
-    std::uint64_t sent = 0;
-};
+DriveTotals drive_totals(const DiskCounters& drives) {
+    DriveTotals totals;
+    for (const DriveCounters& drive : drives)
+        totals[drive.disk] = {drive.bytes_read, drive.bytes_written};
+    return totals;
+}
 
-std::optional<NetTotals> network_totals(SampleProbe& probe) {
+// The adapters that are not loopbacks; adapters of one name count together.
+AdapterTotals adapter_totals(SampleProbe& probe) {
+    AdapterTotals totals;
     const auto interfaces = probe.network_counters();
-    if (!interfaces) return std::nullopt;
-    NetTotals totals;
+    if (!interfaces) return totals;
     for (const NetCounters& counters : *interfaces) {
         if (unicode::to_lower(counters.name).find("loopback") != std::string::npos) continue;
-        totals.received += counters.in_octets;
-        totals.sent += counters.out_octets;
+        ByteTotals& sum = totals[counters.name];
+        sum.first += counters.in_octets;
+        sum.second += counters.out_octets;
     }
     return totals;
 }
 
-void add_rates(LiveSample& sample, SamplerState& state, Instant now, const DiskCounters& disk,
-               const std::optional<NetTotals>& net) {
-    if (!state.prev_disk) return;
+void add_rates(LiveSample& sample, const SamplerState& state, Instant now, const DriveTotals& disks,
+               const AdapterTotals& nets) {
     const double seconds = seconds_between(state.prev_instant, now);
-    if (disk.any_drive && state.prev_disk->any_drive) {
-        sample.disk_read_per_sec = rate(state.prev_disk->bytes_read, disk.bytes_read, seconds);
-        sample.disk_write_per_sec = rate(state.prev_disk->bytes_written, disk.bytes_written, seconds);
+    if (const auto disk = rates(state.prev_disks, disks, seconds)) {
+        sample.disk_read_per_sec = disk->first;
+        sample.disk_write_per_sec = disk->second;
     }
-    if (net && state.prev_net_ok) {
-        sample.net_received_per_sec = rate(state.prev_net.first, net->received, seconds);
-        sample.net_sent_per_sec = rate(state.prev_net.second, net->sent, seconds);
+    if (const auto net = rates(state.prev_nets, nets, seconds)) {
+        sample.net_received_per_sec = net->first;
+        sample.net_sent_per_sec = net->second;
     }
 }
 
@@ -152,13 +171,12 @@ Result<LiveSample> sample_once(SamplerState& state, SampleProbe& probe, Instant 
     sample.memory_total = static_cast<double>(memory->total);
     sample.memory_percent = percent_used(memory->total, memory->available);
 
-    const DiskCounters disk = probe.disk_counters();
-    const std::optional<NetTotals> net = network_totals(probe);
-    add_rates(sample, state, now, disk, net);
-    state.prev_disk = PrevDisk{disk.any_drive, disk.bytes_read, disk.bytes_written};
+    DriveTotals disks = drive_totals(probe.disk_counters());
+    AdapterTotals nets = adapter_totals(probe);
+    add_rates(sample, state, now, disks, nets);
+    state.prev_disks = std::move(disks);
+    state.prev_nets = std::move(nets);
     state.prev_instant = now;
-    state.prev_net_ok = net.has_value();
-    if (net) state.prev_net = {net->received, net->sent};
 
     sample.gpus = gpu::read_gpus(state, probe, now, runner);
     if (read_processes) proctable::read_processes(state, probe, now);
@@ -248,6 +266,11 @@ void Sampler::start() {
     thread_ = std::move(thread);
 }
 
+Sampler::~Sampler() {
+    shared_->request_stop();
+    if (auto thread = take_thread(); thread && thread->joinable()) thread->detach();
+}
+
 std::optional<std::thread> Sampler::take_thread() {
     std::lock_guard guard(thread_lock_);
     std::optional<std::thread> thread;
@@ -258,6 +281,28 @@ std::optional<std::thread> Sampler::take_thread() {
 void Sampler::stop_and_join() {
     shared_->request_stop();
     if (auto thread = take_thread(); thread && thread->joinable()) thread->join();
+}
+
+std::shared_ptr<const std::atomic<bool>> join_in_background(std::unique_ptr<Sampler> sampler,
+                                                            const std::string& thread_name,
+                                                            const ThreadSpawner& spawn) {
+    sampler->shared()->request_stop();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    // std::function copies what it holds, so the sampler travels in a shared pointer.
+    std::shared_ptr<Sampler> owned = std::move(sampler);
+    auto body = [owned, done, thread_name]() mutable {
+        thread_name::set(thread_name);
+        if (auto thread = owned->take_thread(); thread && thread->joinable()) thread->join();
+        done->store(true);
+        owned.reset();
+    };
+    try {
+        std::thread joiner = spawn ? spawn(std::move(body)) : thread_name::start(std::move(body));
+        joiner.detach();
+    } catch (const std::system_error&) {
+        return nullptr;
+    }
+    return done;
 }
 
 } // namespace kes::monitor::sampler

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "health/diskhealth.h"
 #include "i18n/msg.h"
@@ -95,6 +96,10 @@ public:
     Sampler(SamplerConfig config, std::shared_ptr<system::proc::ProcessRunner> runner,
             std::shared_ptr<Clock> clock, std::optional<Waker> waker = std::nullopt,
             ProbeFactory factory = make_sample_probe, ThreadSpawner spawn = {});
+    // A thread still held is asked to stop and left to end on its own: an owner may go at any time.
+    ~Sampler();
+    Sampler(const Sampler&) = delete;
+    Sampler& operator=(const Sampler&) = delete;
 
     // Starts the thread once; later calls do nothing. A refused thread leaves a failure text.
     void start();
@@ -117,5 +122,12 @@ private:
     std::mutex thread_lock_;
     std::optional<std::thread> thread_;
 };
+
+// Asks the sampler to stop, then joins its thread on a new thread named thread_name, which drops the
+// sampler afterwards, so the caller never waits. The flag turns true once the join is over. None when
+// that thread couldn't be started: the sampler is then dropped here and its thread ends on its own.
+std::shared_ptr<const std::atomic<bool>> join_in_background(std::unique_ptr<Sampler> sampler,
+                                                            const std::string& thread_name,
+                                                            const ThreadSpawner& spawn = {});
 
 } // namespace kes::monitor::sampler

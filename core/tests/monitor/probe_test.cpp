@@ -375,17 +375,14 @@ std::string performance(std::uint64_t read, std::uint64_t written, std::size_t s
     return reply;
 }
 
-TEST(ProbeDisks, SumsTheDrivesThatAnswer) {
+TEST(ProbeDisks, ListsTheDrivesThatAnswer) {
     PerformanceDevices devices;
-    EXPECT_FALSE(disk_counters(devices).any_drive);
+    EXPECT_TRUE(disk_counters(devices).empty());
     devices.replies["\\\\.\\PhysicalDrive0"] = performance(100, 10, 88);
     devices.replies["\\\\.\\PhysicalDrive1"] = performance(1000, 1000, 15); // too short: skipped
     devices.replies["\\\\.\\PhysicalDrive32"] = performance(5, 1, 16);
     devices.replies["\\\\.\\PhysicalDrive33"] = performance(7, 7, 88); // beyond the last drive asked
-    const DiskCounters counters = disk_counters(devices);
-    EXPECT_TRUE(counters.any_drive);
-    EXPECT_EQ(counters.bytes_read, 105u);
-    EXPECT_EQ(counters.bytes_written, 11u);
+    EXPECT_EQ(disk_counters(devices), (DiskCounters{{0, 100, 10}, {32, 5, 1}}));
 }
 
 TEST(ProbePlatform, ReadsThisMachine) {

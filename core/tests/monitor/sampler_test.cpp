@@ -86,7 +86,7 @@ protected:
 };
 
 TEST_F(SampleOnce, FirstSampleHasNoRatesAndNoProcessorRows) {
-    probe.disks = {{true, 1000, 2000}};
+    probe.disks = {{{0, 1000, 2000}}};
     probe.networks = {std::vector<NetCounters>{{"Ethernet", 10, 20}}};
     probe.processes = {std::vector<ProcessStats>{{.name = "a.exe", .pid = 10, .memory = 100}}};
     const auto first = sample(5s, true);
@@ -104,7 +104,7 @@ TEST_F(SampleOnce, FirstSampleHasNoRatesAndNoProcessorRows) {
 }
 
 TEST_F(SampleOnce, RatesFromThePreviousTotals) {
-    probe.disks = {{true, 1000, 2000}, {true, 5000, 2000}, {true, 4000, 2500}};
+    probe.disks = {{{0, 1000, 2000}}, {{0, 5000, 2000}}, {{0, 4000, 2500}}, {{0, 4000, 3500}}};
     probe.networks = {
         std::vector<NetCounters>{
             {"Ethernet", 100, 50}, {"Loopback Pseudo-Interface 1", 0, 0}, {"loop0", 0, 0}},
@@ -118,15 +118,41 @@ TEST_F(SampleOnce, RatesFromThePreviousTotals) {
     EXPECT_DOUBLE_EQ(*second->disk_write_per_sec, 0);
     EXPECT_DOUBLE_EQ(*second->net_received_per_sec, 150); // Ethernet 200 and loop0 100 over 2 s
     EXPECT_DOUBLE_EQ(*second->net_sent_per_sec, 50);
-    // A read total that went down gives 0; a loopback name in capitals is left out.
+    // A count that went down drops the drives' readings for one tick; a loopback name in capitals is
+    // left out.
     const auto third = sample(13s);
-    EXPECT_DOUBLE_EQ(*third->disk_read_per_sec, 0);
-    EXPECT_DOUBLE_EQ(*third->disk_write_per_sec, 500);
+    EXPECT_FALSE(third->disk_read_per_sec || third->disk_write_per_sec);
     EXPECT_DOUBLE_EQ(*third->net_received_per_sec, 0);
+    EXPECT_DOUBLE_EQ(*sample(14s)->disk_write_per_sec, 1000);
+}
+
+TEST_F(SampleOnce, RatesCountOnlyTheItemsReadAtBothTicks) {
+    // Drive 1 misses the second tick: summing what answered would read 500 GB/s on the third.
+    probe.disks = {{{0, 1000, 100}, {1, 500'000'000'000, 7'000}},
+                   {{0, 2000, 200}},
+                   {{0, 3000, 300}, {1, 500'000'001'000, 7'000}},
+                   {{0, 4000, 400}, {1, 500'000'002'000, 8'000}}};
+    probe.networks = {std::vector<NetCounters>{{"Ethernet", 100, 10}, {"Wi-Fi", 1'000'000, 0}},
+                      std::vector<NetCounters>{{"Ethernet", 200, 20}},
+                      std::vector<NetCounters>{{"Ethernet", 300, 30}, {"Wi-Fi", 1'000'500, 0}}};
+    ASSERT_TRUE(sample(1s));
+    struct Tick {
+        Instant now;
+        double read, written, received, sent;
+    };
+    const Tick ticks[] = {{2s, 1000, 100, 100, 10}, {3s, 1000, 100, 100, 10}, {4s, 2000, 1100, 0, 0}};
+    for (const Tick& t : ticks) {
+        const auto s = sample(t.now);
+        ASSERT_TRUE(s && s->disk_read_per_sec && s->net_received_per_sec) << t.now.count();
+        EXPECT_DOUBLE_EQ(*s->disk_read_per_sec, t.read) << t.now.count();
+        EXPECT_DOUBLE_EQ(*s->disk_write_per_sec, t.written) << t.now.count();
+        EXPECT_DOUBLE_EQ(*s->net_received_per_sec, t.received) << t.now.count();
+        EXPECT_DOUBLE_EQ(*s->net_sent_per_sec, t.sent) << t.now.count();
+    }
 }
 
 TEST_F(SampleOnce, AnInstantNotLaterThanThePreviousCountsAsAMillisecond) {
-    probe.disks = {{true, 0, 0}, {true, 10, 0}};
+    probe.disks = {{{0, 0, 0}}, {{0, 10, 0}}};
     ASSERT_TRUE(sample(10s));
     const auto again = sample(9s);
     EXPECT_DOUBLE_EQ(*again->disk_read_per_sec, 10'000);
@@ -134,7 +160,7 @@ TEST_F(SampleOnce, AnInstantNotLaterThanThePreviousCountsAsAMillisecond) {
 
 TEST_F(SampleOnce, AMissingReadingSkipsItsRatesAtThisTickAndTheNext) {
     const std::vector<NetCounters> net{{"Ethernet", 0, 0}};
-    probe.disks = {{true, 0, 0}, {false, 0, 0}, {true, 10, 10}, {true, 20, 20}};
+    probe.disks = {{{0, 0, 0}}, {}, {{0, 10, 10}}, {{0, 20, 20}}};
     probe.networks = {net, std::nullopt, net, net};
     ASSERT_TRUE(sample(1s));
     for (const Instant now : {2s, 3s}) {

@@ -290,5 +290,61 @@ TEST_F(SamplerThread, ReadersTakeWholeSamplesWhileTheThreadPublishes) {
     EXPECT_GE(wakes.count(), 49);
 }
 
+bool wait_until_ended(SamplerShared& shared) {
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (shared.running.load()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+std::unique_ptr<Sampler> started_sampler(const std::shared_ptr<FakeRunner>& runner,
+                                         const std::shared_ptr<ScriptedClock>& clock) {
+    auto sampler = std::make_unique<Sampler>(config(1h, false), runner, clock, std::nullopt, plain_probes());
+    sampler->start();
+    return sampler;
+}
+
+TEST_F(SamplerThread, DroppingAStartedSamplerLetsItsThreadEndOnItsOwn) {
+    auto sampler = started_sampler(runner, clock);
+    const std::shared_ptr<SamplerShared> shared = sampler->shared();
+    ASSERT_TRUE(wait_for_sequence(*shared, 1));
+    sampler.reset(); // a joinable thread left in its handle would end the process here
+    EXPECT_TRUE(shared->stop_requested());
+    EXPECT_TRUE(wait_until_ended(*shared));
+}
+
+TEST_F(SamplerThread, JoinInBackgroundJoinsOnItsNamedThreadAndRaisesTheFlag) {
+    auto sampler = started_sampler(runner, clock);
+    const std::shared_ptr<SamplerShared> shared = sampler->shared();
+    ASSERT_TRUE(wait_for_sequence(*shared, 1));
+    std::promise<std::optional<std::string>> joiner_name;
+    const auto done = join_in_background(std::move(sampler), "pc-home-stop", [&](std::function<void()> body) {
+        return std::thread([&joiner_name, body = std::move(body)] {
+            body();
+            joiner_name.set_value(thread_name::get());
+        });
+    });
+    ASSERT_TRUE(done);
+    auto name = joiner_name.get_future();
+    ASSERT_EQ(name.wait_for(kPatience), std::future_status::ready);
+    EXPECT_EQ(name.get(), std::optional<std::string>("pc-home-stop"));
+    EXPECT_TRUE(done->load());
+    EXPECT_FALSE(shared->running.load()); // the join was over before the flag rose
+}
+
+TEST_F(SamplerThread, ARefusedJoinerLeavesNoFlagAndTheSamplerStillEnds) {
+    auto sampler = started_sampler(runner, clock);
+    const std::shared_ptr<SamplerShared> shared = sampler->shared();
+    ASSERT_TRUE(wait_for_sequence(*shared, 1));
+    const auto refuse = [](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    const auto done = join_in_background(std::move(sampler), "pc-home-stop", refuse);
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(wait_until_ended(*shared));
+}
+
 } // namespace
 } // namespace kes::monitor::sampler

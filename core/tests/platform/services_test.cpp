@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/folders.h"
 #include "platform/services.h"
+#include "platform/volume.h"
 #include "support/temp_folder.h"
 
 namespace kes {
@@ -70,7 +72,20 @@ TEST_F(PlatformServices, ReportsMemory) {
     const auto reading = services.memory->status();
     ASSERT_TRUE(reading);
     EXPECT_GT(reading->total_physical, 0u);
+    EXPECT_GT(reading->available_physical, 0u);
+    EXPECT_LE(reading->available_physical, reading->total_physical);
     EXPECT_LE(reading->load_percent, 100u);
+}
+
+TEST_F(PlatformServices, ReportsTheSpaceOfTheWindowsDrive) {
+    const auto windows = platform::windows_dir();
+    ASSERT_TRUE(windows);
+    const auto space = platform::volume_space(windows->substr(0, 3));
+    ASSERT_TRUE(space.ok()) << space.error().text;
+    EXPECT_GT(space->total, 0u);
+    EXPECT_LE(space->free, space->total);
+    // A drive that does not exist is an error, not an empty drive.
+    EXPECT_FALSE(platform::volume_space("Q:\\").ok());
 }
 
 #ifndef _WIN32

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "appicons/extract.h"
 #include "base/settings.h"
 #include "i18n/numbers.h"
 #include "platform/timezone.h"
@@ -27,6 +28,8 @@ thread_local std::optional<optimizer::OptimizeResult> g_current_result;
 
 constexpr double kGiB = 1024.0 * 1024.0 * 1024.0;
 constexpr double kMiB = 1024.0 * 1024.0;
+constexpr int kDriveHealthMilliseconds = 600'000;
+constexpr int kMemoryHealthMilliseconds = 1'800'000;
 
 QString q(const std::string& text) {
     return QString::fromStdString(text);
@@ -78,6 +81,17 @@ dialogs::DialogRequest failure_dialog(const Msg& lead) {
     request.cancel_id = "ok";
     request.kind = dialogs::DialogKind::Warning;
     return request;
+}
+
+// Each tick asks for that kind alone; a kind already being read is left alone.
+void start_health_timers(const std::shared_ptr<HomePageState>& state) {
+    const auto ask = [home = state->home_data](HomeKind kind) {
+        return [home, kind] { home->request({kind}, false); };
+    };
+    QObject::connect(&state->drive_timer, &QTimer::timeout, ask(HomeKind::Disk));
+    QObject::connect(&state->memory_timer, &QTimer::timeout, ask(HomeKind::Mem));
+    state->drive_timer.start(kDriveHealthMilliseconds);
+    state->memory_timer.start(kMemoryHealthMilliseconds);
 }
 
 void write_speed(globals::HomeBridge& bridge, const HomeState::Speed& speed, Lang lang) {
@@ -152,7 +166,8 @@ void set_progress(globals::HomeBridge& bridge, const StepTexts& texts) {
 HomePageState::HomePageState(std::shared_ptr<shell::Shell> shell_record, std::shared_ptr<RunState> run_record,
                              std::shared_ptr<tasks::HomeTasks> home)
     : shell(std::move(shell_record)), run(std::move(run_record)), home_data(std::move(home)),
-      local_time_of([](std::int64_t seconds) { return platform::local_time_of(seconds); }) {}
+      local_time_of([](std::int64_t seconds) { return platform::local_time_of(seconds); }),
+      extract_icon(appicons::extract_icon_rgba) {}
 
 globals::SharedGlobals* HomePageState::live_globals() const {
     if (QThread::currentThread() != shell->ui_thread || !shell->window.window) return nullptr;
@@ -178,7 +193,24 @@ void HomePageState::refresh_page(HomeKind kind) {
         g->homeBridge.writeJunkValue(q(junk.value));
         g->homeBridge.writeJunkStatus(q(junk.unit));
         g->homeBridge.writeJunkDetail(q(junk.caption));
+    } else if (kind == HomeKind::Startup) {
+        refresh_startup_tile(*this);
+    } else if (kind == HomeKind::Disk) {
+        refresh_drive_lines(*this);
+    } else {
+        refresh_memory_line(*this);
     }
+}
+
+void HomePageState::on_home_event(const tasks::HomeCommand& command) {
+    using Type = tasks::HomeCommand::Type;
+    if (command.type == Type::CancelJunkScan) return;
+    if (command.type == Type::Changed) {
+        refresh_page(command.kind);
+        return;
+    }
+    if (command.kind == HomeKind::Disk) drive_timer.start();
+    if (command.kind == HomeKind::Mem) memory_timer.start();
 }
 
 void HomePageState::set_status_text() {
@@ -248,8 +280,11 @@ void HomePageState::run_mode(std::uint32_t mode, std::uint64_t count) {
     }
     if (mode == kIdle) {
         progress.reset();
+        live_readings.cpu = {};
+        live_readings.last_sample_id.reset();
         set_results_status({});
         if (globals::SharedGlobals* g = live_globals()) g->homeBridge.writeRunning(false);
+        processor_card(*this);
         return;
     }
     set_results_status(i18n::render(Msg::text("Putting everything back…"), shell->current_language));
@@ -349,6 +384,7 @@ void on_undo_all_from_result() {
 void on_page_shown() {
     const auto state = page_state();
     if (!state) return;
+    memory_disk_cards(*state);
     state->home_data->refresh_stale();
     state->refresh_can_undo();
 }
@@ -357,6 +393,9 @@ void on_language_changed() {
     const auto state = page_state();
     if (!state) return;
     state->set_status_text();
+    memory_disk_cards(*state);
+    processor_card(*state);
+    temperature_words(*state);
     for (HomeKind kind : tasks::kAllHomeKinds)
         state->refresh_page(kind);
     state->progress_texts();
@@ -364,7 +403,7 @@ void on_language_changed() {
 
 void install(const std::shared_ptr<shell::Shell>& shell,
              std::shared_ptr<kes::bridge::home::OptimizeProvider> provider,
-             std::shared_ptr<tasks::HomeTasks> home_data) {
+             std::shared_ptr<tasks::HomeTasks> home_data, LiveServices live) {
     auto run = std::make_shared<RunState>(
         RunState{shell->tasks, home_data, std::move(provider), shell->ctx.clock, {}, false});
     auto page = std::make_shared<HomePageState>(shell, run, home_data);
@@ -373,6 +412,7 @@ void install(const std::shared_ptr<shell::Shell>& shell,
     page->live = g.windowBridge.currentPage() == static_cast<quint8>(shell::Page::Home) &&
                  !g.windowBridge.resultsShown() && !g.windowBridge.windowHidden();
     page->compact_cards = g.windowBridge.compactLayout();
+    page->live_readings.services = std::move(live);
     if (const auto last = settings::last_optimized(shell->settings))
         home_data->set_last_optimized(true, *last);
     install_run_state(run);
@@ -380,22 +420,24 @@ void install(const std::shared_ptr<shell::Shell>& shell,
 
     QThread* ui_thread = shell->ui_thread;
     home_data->set_observer([ui_thread, poster = shell->tasks->poster()](const tasks::HomeCommand& command) {
-        if (command.type != tasks::HomeCommand::Type::Changed) return;
-        const auto refresh = [kind = command.kind] {
-            if (const auto state = page_state()) state->refresh_page(kind);
+        const auto handle = [command] {
+            if (const auto state = page_state()) state->on_home_event(command);
         };
         if (QThread::currentThread() == ui_thread) {
-            refresh();
+            handle();
             return;
         }
-        poster->post(refresh);
+        poster->post(handle);
     });
+    start_health_timers(page);
     g.homeBridge.installSetCompactCards(on_set_compact_cards);
     g.homeBridge.installUndoAll(on_undo_all);
     g.resultBridge.installUndoAll(on_undo_all_from_result);
+    g.homeBridge.installSetLive(on_set_live);
     shell::add_page_hook(*shell, shell::Page::Home, on_page_shown);
     shell::add_language_hook(*shell, [](Lang) { on_language_changed(); });
 
+    start_live_readings(page);
     page->refresh_can_undo();
     on_language_changed();
     page->show_undo_log_problem({});

@@ -1,7 +1,8 @@
 #pragma once
 // The Home bridge: the Home page's state of one main window, the texts of its speed-settings line,
-// last-optimised chip, Junk files tile and status notice, the run's progress display, and the run's
-// observer that ends a run in the results view or the failure dialog.
+// last-optimised chip, Junk files tile and status notice, the run's progress display, the run's
+// observer that ends a run in the results view or the failure dialog, and the coordinator's events
+// with the two timers that ask it for fresh drive and memory health.
 
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "bridge/home_cards.h"
+#include "bridge/home_live.h"
 #include "bridge/home_progress.h"
 #include "bridge/home_run.h"
 #include "health/home_data.h"
@@ -65,6 +68,13 @@ public:
     bool compact_cards = false;
     // Local calendar dates of the last-optimised chip; the system's zone unless a test sets another.
     home_data::LocalTimeOf local_time_of;
+    StartupIcons icons;
+    jobs::IconExtractor extract_icon;
+    LiveReadings live_readings;
+    // Ask the coordinator for the drive health every 600 s and the memory health every 1,800 s; each
+    // start of such a reading begins the period again.
+    QTimer drive_timer;
+    QTimer memory_timer;
 
     void message(const i18n::Msg& message) override;
     bool results_shown() override;
@@ -79,6 +89,8 @@ public:
     // The Home page's global while the window lives and this is its UI thread; else none.
     globals::SharedGlobals* live_globals() const;
     void refresh_page(tasks::HomeKind kind);
+    // One event of the coordinator: a disk or memory reading started, or a kind's result stored.
+    void on_home_event(const tasks::HomeCommand& command);
     void set_status_text();
     void progress_texts();
     void refresh_can_undo();
@@ -110,6 +122,6 @@ void on_language_changed();
 // listener, the HomeBridge handlers, the page and language hooks and the first texts.
 void install(const std::shared_ptr<shell::Shell>& shell,
              std::shared_ptr<kes::bridge::home::OptimizeProvider> provider,
-             std::shared_ptr<tasks::HomeTasks> home_data);
+             std::shared_ptr<tasks::HomeTasks> home_data, LiveServices live);
 
 } // namespace kes::ui::bridge::home

@@ -45,6 +45,8 @@ void SharedGlobals::attach(QQmlEngine& engine) {
     // The module's markup types are listed by its qmldir under ":/Kestrune"; without this import path a
     // file finds only its own folder's types.
     engine.addImportPath(QStringLiteral("qrc:/"));
+    // The engine owns the provider; the store outlives whichever of the two goes last.
+    engine.addImageProvider(QLatin1String(kImageProvider), new StoreImageProvider(images));
     install_entry_accessibility();
 }
 

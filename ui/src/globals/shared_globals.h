@@ -6,12 +6,15 @@
 #include <QPointer>
 #include <QQmlEngine>
 
+#include <memory>
+
 #include "advanced_bridge_global.h"
 #include "apps_bridge_global.h"
 #include "automem_bridge_global.h"
 #include "dialog_bridge_global.h"
 #include "fixit_bridge_global.h"
 #include "home_bridge_global.h"
+#include "image_store.h"
 #include "junk_options_bridge_global.h"
 #include "monitor_bridge_global.h"
 #include "motion_global.h"
@@ -33,7 +36,8 @@ public:
     // Initial values of every global, in slot order; the globals link back to this record.
     void init();
 
-    // Makes this record the one the engine's singletons come from; call before the engine loads.
+    // Makes this record the one the engine's singletons come from and its images the engine's
+    // "image://kes/…"; call before the engine loads.
     void attach(QQmlEngine& engine);
     static SharedGlobals* of(QQmlEngine* engine);
 
@@ -67,6 +71,9 @@ public:
     StartupBridge startupBridge;
     Theme theme;
     Typography typography;
+
+    // The pictures the window's markup shows; shared with the engine's image provider.
+    std::shared_ptr<ImageStore> images = std::make_shared<ImageStore>();
 
 private:
     static void warn_no_record(const char* global);

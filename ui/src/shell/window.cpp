@@ -387,10 +387,11 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
     const auto show_channel = kes::ui::platform::listen_for_show_requests(
         instance::kWindowClass, [target = QPointer<QQuickWindow>(window)] { show_at_request(target); });
 
-    const auto home_data = kes::tasks::HomeTasks::make(std::make_shared<bridge::home::PendingHomeData>(),
-                                                       ctx.clock, *shell_record->tasks);
+    const auto home_data = kes::tasks::HomeTasks::make(
+        std::make_shared<bridge::home::MachineHomeData>(ctx, kes::diskhealth::make_platform_devices()),
+        ctx.clock, *shell_record->tasks);
     bridge::home::install(shell_record, std::make_shared<bridge::home::MachineOptimizeProvider>(ctx),
-                          home_data);
+                          home_data, {services.memory, bridge::monitor::platform_sampler(ctx)});
     bridge::startup::install(shell_record, bridge::startup::make_startup_provider(shell_record->ctx));
     bridge::fixit::install(shell_record, kes::bridge::fixit::make_fixit_provider(shell_record->ctx));
     bridge::apps::install(shell_record, bridge::apps::make_winget_runner(shell_record->ctx.runner));

@@ -9,6 +9,7 @@
 #include "bridge/home_provider.h"
 #include "shell/start_flow.h"
 #include "support/driver_export.h"
+#include "support/home_fakes.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
 #include "undo/history.h"
@@ -41,6 +42,7 @@ struct PageWorld {
     std::shared_ptr<std::atomic<bool>> refuse = std::make_shared<std::atomic<bool>>(false);
     ShellWorld world;
     kes::ui::globals::SharedGlobals& g = world.globals;
+    HeldSamplers samplers;
 
     explicit PageWorld(const char* settings = "{}")
         : world({.settings = settings,
@@ -58,8 +60,9 @@ struct PageWorld {
 
     void install(std::shared_ptr<kes::bridge::home::OptimizeProvider> provider) {
         home::install(world.shell, std::move(provider),
-                      kes::tasks::HomeTasks::make(std::make_shared<home::PendingHomeData>(),
-                                                  world.shell->ctx.clock, *world.shell->tasks));
+                      kes::tasks::HomeTasks::make(std::make_shared<FakeHomeData>(), world.shell->ctx.clock,
+                                                  *world.shell->tasks),
+                      {nullptr, samplers.maker(world.shell->ctx.runner, world.shell->ctx.clock)});
     }
     QString ui_json() const {
         QFile file(world.host(ShellWorld::kDataDir) + "/ui.json");

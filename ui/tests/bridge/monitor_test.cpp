@@ -13,6 +13,7 @@
 #include "bridge/monitor.h"
 #include "bridge/monitor_texts.h"
 #include "support/log_capture.h"
+#include "support/home_fakes.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
 
@@ -113,7 +114,7 @@ struct World : ShellWorld {
         : ShellWorld({.starter = [](std::size_t, std::function<void()>) -> kes::Result<void, std::string> {
               return {};
           }}) {
-        home = kes::tasks::HomeTasks::make(std::make_shared<kes::ui::bridge::home::PendingHomeData>(),
+        home = kes::tasks::HomeTasks::make(std::make_shared<FakeHomeData>(),
                                            shell->ctx.clock, *shell->tasks);
         monitor::install(shell, home, samplers.maker(shell->ctx.runner, shell->ctx.clock));
         LogCapture::instance().take();

@@ -9,6 +9,7 @@
 #include "bridge/home_provider.h"
 #include "bridge/home_run.h"
 #include "shell/start_flow.h"
+#include "support/home_fakes.h"
 #include "support/loaded_window.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
@@ -38,12 +39,13 @@ struct HomeStates {
 };
 
 // Raises the dialog of the given name through the shell as the program does.
-void raise(ShellWorld& world, const QString& dialog) {
+void raise(ShellWorld& world, HeldSamplers& samplers, const QString& dialog) {
     const auto shell = world.shell;
     if (dialog == "failure") {
         home::install(shell, std::make_shared<IdleOptimizer>(),
-                      kes::tasks::HomeTasks::make(std::make_shared<home::PendingHomeData>(), shell->ctx.clock,
-                                                  *shell->tasks));
+                      kes::tasks::HomeTasks::make(std::make_shared<FakeHomeData>(), shell->ctx.clock,
+                                                  *shell->tasks),
+                      {nullptr, samplers.maker(shell->ctx.runner, shell->ctx.clock)});
         home::page_state()->failed();
         return;
     }
@@ -86,6 +88,7 @@ private slots:
         QFETCH(QString, language);
         QFETCH(QSize, size);
         kes::ui::window::register_numeric_font();
+        HeldSamplers samplers;
         ShellWorld world({.elevated = elevated});
         const HomeStates home_states;
         // The fonts as the program picks them on this screen.
@@ -96,7 +99,7 @@ private slots:
         window->resize(size);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        raise(world, dialog);
+        raise(world, samplers, dialog);
         QCOMPARE(shown_dialogs(window).size(), 1);
         // As the user sees it: the default button's ring is on.
         QTRY_COMPARE(world.globals.dialogBridge.requestCount(), 1);

@@ -22,6 +22,7 @@ int run_fixit_tests(int argc, char** argv);
 int run_home_progress_tests(int argc, char** argv);
 int run_home_run_tests(int argc, char** argv);
 int run_home_page_tests(int argc, char** argv);
+int run_home_readings_tests(int argc, char** argv);
 int run_startup_bridge_tests(int argc, char** argv);
 int run_monitor_bridge_tests(int argc, char** argv);
 int run_widgets_tests(int argc, char** argv);

@@ -162,7 +162,7 @@ public:
         }
         if (total_kb == 0 || available_kb > total_kb) return std::nullopt;
         const auto load = static_cast<std::uint32_t>((total_kb - available_kb) * 100 / total_kb);
-        return MemoryReading{total_kb * 1024, std::min<std::uint32_t>(load, 100)};
+        return MemoryReading{total_kb * 1024, std::min<std::uint32_t>(load, 100), available_kb * 1024};
     }
 };
 

@@ -96,7 +96,8 @@ public:
         MEMORYSTATUSEX status{};
         status.dwLength = sizeof status;
         if (!GlobalMemoryStatusEx(&status)) return std::nullopt;
-        return MemoryReading{status.ullTotalPhys, std::min<std::uint32_t>(status.dwMemoryLoad, 100)};
+        return MemoryReading{status.ullTotalPhys, std::min<std::uint32_t>(status.dwMemoryLoad, 100),
+                             status.ullAvailPhys};
     }
 };
 
