@@ -20,8 +20,10 @@ failures = []
 # What a screen reader hears in each language: the Home page's optimize card and the answers that let a
 # run go ahead without administrator rights or a restore point.
 LANGUAGES = {
-    "en": {"optimize": "Dureziva Ru VI", "answers": ("Continue without", "Skip")},
-    "pt-BR": {"optimize": "Duvezara ded UZ", "answers": ("Continuar sem", "Pular")},
+    "en": {"optimize": "Dureziva Ru VI", "answers": ("Continue without", "Skip"),
+           "undo": "Undo what Optimize changed"},
+    "pt-BR": {"optimize": "Duvezara ded UZ", "answers": ("Continuar sem", "Pular"),
+              "undo": "Desfazer o que a otimização mudou"},
 }
 
 
@@ -198,14 +200,41 @@ def check_undo_log(path):
             fail("an undo entry without its identity or its way back: %r" % (entry,))
         if fields["source"] != "optimize" or fields["undone"] is not False:
             fail("an undo entry not pending from the optimisation: %r" % (fields,))
-    operations = [op for entry in entries for op in entry.get("undo", [])]
-    registry = [op for op in operations if op.get("op") == "reg" and op.get("hive") == "HKCU"]
+    registry = recorded_registry(entries)
     if not registry:
         fail("the optimisation recorded no registry change to put back")
     for op in registry:
         now = registry_value(op["path"], op["name"])
-        if now == (op["value"] if op["existed"] else None):
+        if now == held_before(op):
             fail("%s\\%s still holds what it held before: %r" % (op["path"], op["name"], now))
+
+
+def undo_from_home(screen, data, texts):
+    """The undo link on the Home page of a program started again: every entry undone, the registry back."""
+    link = screen.wait_for(screen.pyatspi.ROLE_PUSH_BUTTON, texts["undo"])
+    if link is None:
+        fail("no button named %r on the Home page after the optimisation" % texts["undo"])
+        return
+    path = os.path.join(data, "changes.json")
+    entries = read_json(path)
+    screen.press(link)
+    if not wait_until(lambda: all(entry.get("undone") for entry in read_json(path)), 120, step=0.5):
+        fail("the undo left entries pending: %r" % [e["title"] for e in read_json(path) if not e["undone"]])
+        return
+    for op in recorded_registry(entries):
+        now = registry_value(op["path"], op["name"])
+        if now != held_before(op):
+            fail("%s\\%s holds %r after the undo, not %r" % (op["path"], op["name"], now, held_before(op)))
+
+
+def recorded_registry(entries):
+    """The HKCU values the entries say they changed, with what each held before."""
+    operations = [op for entry in entries for op in entry.get("undo", [])]
+    return [op for op in operations if op.get("op") == "reg" and op.get("hive") == "HKCU"]
+
+
+def held_before(op):
+    return op["value"] if op["existed"] else None
 
 
 def registry_value(path, name):
@@ -216,27 +245,40 @@ def registry_value(path, name):
 
 
 def run_in(language, pyatspi):
-    """One fresh simulated PC, the program on it in LANGUAGE, every page's steps, then the program ended."""
+    """One fresh simulated PC in LANGUAGE; each step a start of the program, a user's task, an exit."""
     data = simulated_pc(language)
-    output_path = os.path.join(WORK, language, "program.out")
-    program = start([os.path.join(BIN, "kestrune")], stdout=open(output_path, "w"), stderr=subprocess.STDOUT)
+    for step in (optimize_from_home, undo_from_home):
+        before = len(failures)
+        output_path = os.path.join(WORK, language, step.__name__ + ".out")
+        with_program(language, data, pyatspi, output_path, step)
+        if len(failures) > before:
+            said = open(output_path).read()[-2000:]
+            print("%s, %s; the program said: %s" % (language, step.__name__, said))
+            return
+
+
+def with_program(language, data, pyatspi, output_path, step):
     app_log = os.path.join(data, "app.log")
-    shown = wait_until(lambda: os.path.exists(app_log) and "Window shown in" in open(app_log).read(), 60)
-    if not shown:
-        fail("%s: the window was not shown: %s" % (language, open(output_path).read()))
+    shown = program_shown_count(app_log) + 1
+    program = start([os.path.join(BIN, "kestrune")], stdout=open(output_path, "w"), stderr=subprocess.STDOUT)
+    if not wait_until(lambda: program_shown_count(app_log) >= shown, 60):
+        fail("%s: the window was not shown" % language)
         return
     screen = Screen(pyatspi, program.pid)
     if wait_until(screen.application, 30, step=0.25) is None:
         fail("%s: the program is not on the accessibility bus" % language)
         return
-    before = len(failures)
-    optimize_from_home(screen, data, LANGUAGES[language])
+    step(screen, data, LANGUAGES[language])
     if program.poll() is not None:
-        fail("the program ended during the run (status %s)" % program.returncode)
+        fail("the program ended during %s (status %s)" % (step.__name__, program.returncode))
     program.terminate()
     program.wait(30)
-    if len(failures) > before:
-        print("in %s; the program said: %s" % (language, open(output_path).read()[-2000:]))
+
+
+def program_shown_count(app_log):
+    if not os.path.exists(app_log):
+        return 0
+    return open(app_log, encoding="utf-8", errors="replace").read().count("Window shown in")
 
 
 def main():
@@ -269,5 +311,5 @@ if __name__ == "__main__":
     if failures:
         print("%d failure(s)" % len(failures))
         sys.exit(1)
-    print("The Home page's optimisation ran end to end over the accessibility tree in",
+    print("The Home page's optimisation and its undo ran end to end over the accessibility tree in",
           " and ".join(LANGUAGES))

@@ -31,6 +31,10 @@ Rectangle {
     radius: 4
     color: "transparent"
 
+    // The accessibility factory answers for the link; this puts it in the tree a screen reader walks.
+    Accessible.role: Accessible.Button
+    Accessible.name: accessibleName
+
     Rectangle {
         objectName: "stateLayer"
         anchors.fill: parent

@@ -38,6 +38,13 @@ const ButtonKind kButtons[] = {
     {"TextButton", "textFocus", "textFocusRing", false, false},
 };
 
+// Whether a screen reader walking down from FROM reaches WANTED.
+bool reaches(QAccessibleInterface* from, QAccessibleInterface* wanted) {
+    for (int i = 0; from && i < from->childCount(); ++i)
+        if (from->child(i) == wanted || reaches(from->child(i), wanted)) return true;
+    return false;
+}
+
 } // namespace
 
 class WidgetsTest : public QObject {
@@ -225,6 +232,7 @@ private slots:
         QSignalSpy clicked(button, SIGNAL(clicked()));
         QAccessibleInterface* a = host.accessible();
         QVERIFY(a);
+        QVERIFY(reaches(QAccessible::queryAccessibleInterface(host.window.get()), a));
         QCOMPARE(a->role(), QAccessible::Button);
         QCOMPARE(a->text(QAccessible::Name), QString("Try again"));
         QCOMPARE(a->text(QAccessible::Description), QString(b.described ? "A note" : ""));
