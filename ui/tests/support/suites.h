@@ -36,3 +36,6 @@ int run_page_scroll_tests(int argc, char** argv);
 int run_home_layout_tests(int argc, char** argv);
 int run_home_frame_tests(int argc, char** argv);
 int run_home_screenshots_tests(int argc, char** argv);
+int run_startup_page_tests(int argc, char** argv);
+int run_startup_screenshots_tests(int argc, char** argv);
+int run_app_icon_badge_tests(int argc, char** argv);
