@@ -332,12 +332,13 @@ private slots:
         for (int step = 1; step <= 4; ++step)
             QTest::mouseMove(world.window(), start + QPoint(0, 10 * step));
         QCOMPARE(thumb->y(), 48.0);
-        QTest::mouseMove(world.window(), start + QPoint(0, 2000));
+        // The window's bottom and top edges lie beyond either end of the thumb's travel.
+        QTest::mouseMove(world.window(), QPoint(start.x(), world.window()->height() - 1));
         QCOMPARE(world.offset(), -world.page()->property("scrollRange").toReal());
         QCOMPARE(thumb->y() + thumb->height(), visible - 8);
-        QTest::mouseMove(world.window(), start - QPoint(0, 2000));
+        QTest::mouseMove(world.window(), QPoint(start.x(), 0));
         QCOMPARE(world.offset(), 0.0);
-        QTest::mouseRelease(world.window(), Qt::LeftButton, Qt::NoModifier, start - QPoint(0, 2000));
+        QTest::mouseRelease(world.window(), Qt::LeftButton, Qt::NoModifier, QPoint(start.x(), 0));
     }
 
     void a_screen_reader_hears_the_list_in_both_languages_data() {
