@@ -65,9 +65,11 @@ struct PageWorld : World {
 
     QQuickItem* page() const { return find(window()->contentItem(), "startupPage"); }
     QQuickItem* part(const QString& name) const { return find(page(), name); }
-    // Rows a new set of records replaced are deleted later; they are gone before the rows are read.
+    // Rows a new set of records replaced are deleted later, and the new ones are placed when the window
+    // next draws; both have happened before the rows are read.
     QList<QQuickItem*> rows_shown() const {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        (void)window()->grabWindow();
         QList<QQuickItem*> rows;
         for (QQuickItem* item : part("rowStack")->childItems())
             if (item->objectName() == "programRow") rows << item;
@@ -199,6 +201,14 @@ private slots:
         QCOMPARE(world.rows_shown().size(), 8);
         QVERIFY(!world.part("startupNote"));
         QVERIFY(world.part("searchPlaceholder")->isVisible());
+
+        // A value set through accessibility searches as typing does; one the bridge sets does not.
+        QAccessible::queryAccessibleInterface(world.part("searchInput"))->setText(QAccessible::Value, "abc");
+        QCOMPARE(world.searches.last(), QString("abc"));
+        QCOMPARE(world.bridge().searchText(), QString("abc"));
+        world.bridge().writeSearchText("mail");
+        QCOMPARE(world.part("searchInput")->property("text").toString(), QString("mail"));
+        QCOMPARE(world.searches.size(), 7);
     }
 
     // Under a search that hides the first program, the third row shown is the fourth program: its

@@ -88,7 +88,11 @@ Item {
                 selectByMouse: true
                 verticalAlignment: TextInput.AlignVCenter
                 horizontalAlignment: TextInput.AlignLeft
-                onTextEdited: {
+                // Any change that isn't the bridge's own text is an edit: typing, pasting, deleting or a
+                // value set through accessibility.
+                onTextChanged: {
+                    if (text === StartupBridge.searchText)
+                        return;
                     StartupBridge.searchText = text;
                     StartupBridge.searchChanged(StartupBridge.searchText);
                 }
