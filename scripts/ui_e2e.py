@@ -21,10 +21,13 @@ failures = []
 # run go ahead without administrator rights or a restore point.
 LANGUAGES = {
     "en": {"optimize": "Dureziva Ru VI", "answers": ("Continue without", "Skip"),
-           "undo": "Undo what Optimize changed"},
+           "undo": "Undo what Optimize changed", "startup": "Startup apps",
+           "startup-switch": "Start {} with Windows"},
     "pt-BR": {"optimize": "Duvezara ded UZ", "answers": ("Continuar sem", "Pular"),
-              "undo": "Desfazer o que a otimização mudou"},
+              "undo": "Desfazer o que a otimização mudou", "startup": "Aplicativos de inicialização",
+              "startup-switch": "Abrir {} com o Windows"},
 }
+APPROVED_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved"
 
 
 def fail(message):
@@ -227,6 +230,61 @@ def undo_from_home(screen, data, texts):
             fail("%s\\%s holds %r after the undo, not %r" % (op["path"], op["name"], now, held_before(op)))
 
 
+def switch_startup_program(screen, data, texts):
+    """The Startup apps page: one of the user's programs switched off by its switch, then on again."""
+    pyatspi = screen.pyatspi
+    tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["startup"])
+    if tab is None:
+        fail("no page tab named %r" % texts["startup"])
+        return
+    before = startup_list()
+    mine = sorted(name for name, (state, source, _) in before.items()
+                  if state == "on" and source.startswith("HKCU"))
+    if not mine:
+        fail("the simulated PC has no program of the user that starts with Windows")
+        return
+    target = mine[0]
+    screen.press(tab)
+    if screen.wait_for(pyatspi.ROLE_LIST, texts["startup"]) is None:
+        fail("the Startup apps page shows no list named %r" % texts["startup"])
+        return
+    switch_name = texts["startup-switch"].format(before[target][2])
+
+    def usable_switch():
+        node = screen.find(pyatspi.ROLE_CHECK_BOX, switch_name)
+        return node if node is not None and node.getState().contains(pyatspi.STATE_ENABLED) else None
+
+    changes = os.path.join(data, "changes.json")
+    for turned, entries in (("off", 1), ("on", 2)):
+        switch = wait_until(usable_switch, 30, step=0.25)
+        if switch is None:
+            fail("no usable switch named %r" % switch_name)
+            return
+        screen.press(switch)
+        if not wait_until(lambda: startup_list()[target][0] == turned, 30):
+            fail("%s is not %s in the startup list after its switch" % (target, turned))
+            return
+        recorded = [e for e in read_json(changes) if e.get("source") == "startup"]
+        if len(recorded) != entries or target not in recorded[-1].get("key", ""):
+            fail("changes.json holds %d startup entries after turning %s %s"
+                 % (len(recorded), target, turned))
+    hive, approved = before[target][1].split("\\", 1)
+    if registry_value(APPROVED_KEY + "\\" + approved, target, hive) is None:
+        fail("no StartupApproved value for %s" % target)
+    others = lambda entries: {name: entry for name, entry in entries.items() if name != target}
+    if others(startup_list()) != others(before):
+        fail("other startup programs changed too")
+
+
+def startup_list():
+    """The startup entries as the driver lists them: name -> (on|off, source, name shown)."""
+    entries = {}
+    for line in driver("startup", "list").splitlines():
+        fields = line.split("\t")
+        entries[fields[2]] = (fields[0], fields[1], fields[3] or fields[2])
+    return entries
+
+
 def recorded_registry(entries):
     """The HKCU values the entries say they changed, with what each held before."""
     operations = [op for entry in entries for op in entry.get("undo", [])]
@@ -237,9 +295,9 @@ def held_before(op):
     return op["value"] if op["existed"] else None
 
 
-def registry_value(path, name):
-    """A value of the simulated PC's HKCU as the driver reads it, or None where there is none."""
-    read = subprocess.run([os.path.join(BIN, "kes-driver"), "reg", "get", "HKCU", path, name],
+def registry_value(path, name, hive="HKCU"):
+    """A value of the simulated PC's registry as the driver reads it, or None where there is none."""
+    read = subprocess.run([os.path.join(BIN, "kes-driver"), "reg", "get", hive, path, name],
                           capture_output=True, text=True)
     return json.loads(read.stdout)["data"] if read.returncode == 0 else None
 
@@ -247,7 +305,7 @@ def registry_value(path, name):
 def run_in(language, pyatspi):
     """One fresh simulated PC in LANGUAGE; each step a start of the program, a user's task, an exit."""
     data = simulated_pc(language)
-    for step in (optimize_from_home, undo_from_home):
+    for step in (optimize_from_home, undo_from_home, switch_startup_program):
         before = len(failures)
         output_path = os.path.join(WORK, language, step.__name__ + ".out")
         with_program(language, data, pyatspi, output_path, step)
@@ -311,5 +369,5 @@ if __name__ == "__main__":
     if failures:
         print("%d failure(s)" % len(failures))
         sys.exit(1)
-    print("The Home page's optimisation and its undo ran end to end over the accessibility tree in",
-          " and ".join(LANGUAGES))
+    print("The Home page's optimisation and its undo, and a Startup apps switch, ran end to end over the",
+          "accessibility tree in", " and ".join(LANGUAGES))

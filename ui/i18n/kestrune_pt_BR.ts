@@ -65,4 +65,19 @@
     <name>WarningBanner</name>
     <message><source>Reopen as administrator</source><translation>Reabrir como administrador</translation></message>
 </context>
+<context>
+    <name>StartupPage</name>
+    <message><source>Startup apps</source><translation>Aplicativos de inicialização</translation></message>
+    <message><source>Programs that open by themselves when your PC starts. Turning some off helps your PC start faster. Nothing is uninstalled, and you can turn them back on anytime.</source><translation>Programas que abrem sozinhos quando o PC liga. Desligar alguns ajuda o PC a iniciar mais rápido. Nada é desinstalado, e você pode ligá-los de novo quando quiser.</translation></message>
+    <message><source>Some programs start for everyone who uses this PC. To switch those, the app needs admin permission.</source><translation>Alguns programas abrem para todos que usam este PC. Para mudar esses, o aplicativo precisa de permissão de administrador.</translation></message>
+</context>
+<context>
+    <name>StartupListView</name>
+    <message><source>Startup apps</source><translation>Aplicativos de inicialização</translation></message>
+</context>
+<context>
+    <name>StartupSearchBox</name>
+    <message><source>Search programs</source><translation>Pesquisar programas</translation></message>
+    <message><source>Search startup programs</source><translation>Pesquisar programas de inicialização</translation></message>
+</context>
 </TS>

@@ -48,8 +48,7 @@ StartupRowData build_row(const StartupPageState& state, std::size_t i, bool afte
 
     StartupRowData row;
     row.detail = qtext(detail);
-    row.switchLabel =
-        qtext(i18n::render(Msg::text("Start {app} with Windows").set_str("app", entry.display_name), lang));
+    row.switchLabel = qtext(i18n::render(Msg::text("Start {app} with Windows").set_str("app", name), lang));
     row.letter = apps::initial_letter(name);
     row.note = page_entry.note ? qtext(i18n::render(*page_entry.note, lang)) : QString();
     row.publisher = qtext(entry.publisher);

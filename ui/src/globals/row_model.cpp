@@ -15,6 +15,24 @@ QVariant RowModelBase::data(const QModelIndex& index, int role) const {
     return record_.property(field).readOnGadget(row_at(index.row()));
 }
 
+bool RowModelBase::setData(const QModelIndex& index, const QVariant& value, int role) {
+    const int field = role - Qt::UserRole;
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return false;
+    if (field < 0 || field >= record_.propertyCount()) return false;
+    const QMetaProperty property = record_.property(field);
+    QVariant converted = value;
+    if (!converted.convert(property.metaType())) return false;
+    if (property.readOnGadget(row_at(index.row())) == converted) return true;
+    if (!property.writeOnGadget(row_at(index.row()), converted)) return false;
+    emit dataChanged(index, index, {role});
+    return true;
+}
+
+Qt::ItemFlags RowModelBase::flags(const QModelIndex& index) const {
+    const Qt::ItemFlags flags = QAbstractListModel::flags(index);
+    return index.isValid() ? flags | Qt::ItemIsEditable : flags;
+}
+
 // Role Qt::UserRole + N is the record's field N, named as the field.
 QHash<int, QByteArray> RowModelBase::roleNames() const {
     QHash<int, QByteArray> names;

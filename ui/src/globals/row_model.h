@@ -1,7 +1,8 @@
 #pragma once
 // A global's row model: an ordered list of records of one row type, read by the pages as a list model
 // whose roles are the record's fields. Writers bring it in line with a new list through sync_rows,
-// which touches only what differs.
+// which touches only what differs. A page may rewrite one field of a row in place (setData), as a
+// switch bound to its row's record does; the row then reports itself changed.
 
 #include <QAbstractListModel>
 #include <QList>
@@ -13,16 +14,27 @@ namespace kes::ui::globals {
 
 class RowModelBase : public QAbstractListModel {
     Q_OBJECT
+    // The number of rows, for markup whose parts exist only while a model holds rows.
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
+    int count() const { return row_count(); }
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
+    // A write of a field that is not the record's, of a row that is gone, or of a value the field
+    // can't hold changes nothing and answers false.
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+signals:
+    void countChanged();
 
 protected:
     explicit RowModelBase(const QMetaObject& record) : record_(record) {}
     virtual int row_count() const = 0;
     virtual const void* row_at(int row) const = 0;
+    virtual void* row_at(int row) = 0;
 
 private:
     const QMetaObject& record_;
@@ -47,10 +59,12 @@ public:
             beginInsertRows({}, int(rows_.size()), int(rows.size() - 1));
             rows_.append(rows.mid(rows_.size()));
             endInsertRows();
+            emit countChanged();
         } else if (rows.size() < rows_.size()) {
             beginRemoveRows({}, int(rows.size()), int(rows_.size() - 1));
             rows_.resize(rows.size());
             endRemoveRows();
+            emit countChanged();
         }
     }
 
@@ -64,14 +78,17 @@ public:
             sync_rows(rows);
             return;
         }
+        const bool recounted = rows.size() != rows_.size();
         beginResetModel();
         rows_ = rows;
         endResetModel();
+        if (recounted) emit countChanged();
     }
 
 protected:
     int row_count() const override { return int(rows_.size()); }
     const void* row_at(int row) const override { return &rows_[row]; }
+    void* row_at(int row) override { return &rows_[row]; }
 
 private:
     QList<Row> rows_;

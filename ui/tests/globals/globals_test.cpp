@@ -736,6 +736,58 @@ private slots:
             QCOMPARE(model.data(model.index(i), Qt::UserRole + 3).toString(), after[i]);
     }
 
+    // A page writes one field of one row in place: that row alone reports the change, nothing is
+    // inserted, removed or reset, and a write the row can't take changes nothing.
+    void a_page_writes_one_field_in_place_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("a switch turned off") << 1 << QByteArray("enabled") << QVariant(false) << true << true;
+        QTest::newRow("the value it holds") << 1 << QByteArray("enabled") << QVariant(true) << true << false;
+        QTest::newRow("a text field") << 0 << QByteArray("note") << QVariant("later") << true << true;
+        QTest::newRow("a row that is gone")
+            << 2 << QByteArray("enabled") << QVariant(false) << false << false;
+        QTest::newRow("no such field") << 0 << QByteArray("colour") << QVariant(1) << false << false;
+        QTest::newRow("a value the field can't hold")
+            << 0 << QByteArray("index") << QVariant::fromValue(QPointF(1, 2)) << false << false;
+    }
+
+    void a_page_writes_one_field_in_place() {
+        QFETCH(int, row);
+        QFETCH(QByteArray, field);
+        QFETCH(QVariant, value);
+        QFETCH(bool, accepted);
+        QFETCH(bool, changed);
+        globals::RowModel<globals::StartupRowData> model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        globals::StartupRowData first;
+        first.name = "Zoom";
+        first.index = 0;
+        first.enabled = true;
+        globals::StartupRowData second = first;
+        second.name = "Chat";
+        second.index = 1;
+        model.sync_rows({first, second});
+        const QList<globals::StartupRowData> before = model.rows();
+        QSignalSpy data_changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy layout(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        const int role = model.roleNames().key(field, -1);
+        QCOMPARE(model.setData(model.index(row, 0), value, role), accepted);
+        QCOMPARE(data_changed.count(), changed ? 1 : 0);
+        QCOMPARE(layout.count() + removed.count(), 0);
+        if (!changed) {
+            QCOMPARE(model.rows(), before);
+            return;
+        }
+        QCOMPARE(data_changed[0][0].toModelIndex().row(), row);
+        QCOMPARE(model.data(model.index(row, 0), role), value);
+        QCOMPARE(model.rows()[1 - row], before[1 - row]);
+        QVERIFY(model.flags(model.index(row, 0)) & Qt::ItemIsEditable);
+    }
+
     // Float fields compare as numbers: a NaN never equals itself, so such a row is always rewritten.
     void a_row_holding_nan_is_written_again() {
         globals::RowModel<globals::ProcessRowData> model;

@@ -282,7 +282,7 @@ Item {
             Loader {
                 objectName: "scrollbarSlot"
                 active: PageScroll.scrollbarShown(page.viewportHeight, page.scrollContentHeight)
-                sourceComponent: HomePageScrollbar {
+                sourceComponent: PageScrollbar {
                     objectName: "homePageScrollbar"
                     view: scroll
                     viewportHeight: page.viewportHeight

@@ -1,9 +1,10 @@
 import QtQuick
 import Kestrune
 
-// The Home page's scrollbar: a 4 px thumb 8 px in from the scroll region's right edge, no track. It
-// follows the view's offset and can be dragged; it lightens while the pointer is over it or holds it.
-// The host gives the region's sizes and the view whose offset it shows and moves.
+// A page's scrollbar: a 4 px thumb 8 px in from the scroll region's right edge, no track. It follows
+// the view's offset and can be dragged; it lightens while the pointer is over it or holds it. The host
+// gives the region's sizes and the view whose offset it shows and moves. The drag is measured in the
+// bar's own frame, which stays put while the thumb moves, so the thumb keeps up with the pointer.
 Item {
     id: bar
 

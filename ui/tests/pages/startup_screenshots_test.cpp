@@ -1,0 +1,97 @@
+// The Startup apps page in the main window, wide and compact, in both languages, with a search that
+// matches and one that does not, written to screenshots/ to be looked at, never compared.
+
+#include <QDir>
+#include <QImage>
+#include <QTest>
+
+#include "shell/language.h"
+#include "shell/window.h"
+#include "support/startup_world.h"
+#include "support/suites.h"
+
+using kes::startup::StartupEntry;
+using startup_world::entry;
+using startup_world::World;
+
+namespace {
+
+std::vector<StartupEntry> programs() {
+    std::vector<StartupEntry> entries{entry("Cloud Drive", true, 0, "Cloud Storage Inc."),
+                                      entry("Chat", true, 0, "Chat Software Ltd."),
+                                      entry("Music Player", false, 0, "Tunes"),
+                                      entry("Game Launcher", true, 0, "Games Corp."),
+                                      entry("Notes", false),
+                                      entry("Backup Agent", true, 0, "Safe Data"),
+                                      entry("Video Calls", true, 0, "Meet Inc."),
+                                      entry("Printer Tools", true, 1, "Print Co")};
+    entries[4].program_found = false;
+    return entries;
+}
+
+} // namespace
+
+class StartupScreenshotsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writes_its_screenshots_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("search");
+        for (const QString language : {"en", "pt-BR"})
+            for (const QSize size : {QSize(1220, 740), QSize(1000, 640)})
+                for (const QString search : {"", "o", "zzz"})
+                    QTest::newRow(qPrintable(QString("%1 %2x%3 '%4'")
+                                                 .arg(language)
+                                                 .arg(size.width())
+                                                 .arg(size.height())
+                                                 .arg(search)))
+                        << language << size << search;
+    }
+
+    void writes_its_screenshots() {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        QFETCH(QString, search);
+        kes::ui::window::register_numeric_font();
+        World world(false);
+        // As the program sets them: the fonts the screen has, and no fades.
+        world.globals.motion.writeAnimationsEnabled(false);
+        kes::ui::window::use_default_font(world.globals.typography);
+        kes::ui::window::use_icon_family_on_screen(world.globals.typography, "Segoe MDL2 Assets");
+        const bool portuguese = language == "pt-BR";
+        if (portuguese) kes::ui::language::request_language(*world.shell, kes::i18n::Lang::PtBr);
+        world.load(programs());
+        world.globals.windowBridge.writeCurrentPage(1);
+        world.bridge().writeSearchText(search);
+        world.bridge().searchChanged(search);
+        QQuickWindow* window = world.window();
+        window->resize(size);
+        // What the shell does below 1080 wide: the compact insets and the narrow sidebar.
+        const bool compact = size.width() < 1080;
+        world.globals.windowBridge.writeCompactLayout(compact);
+        world.globals.windowBridge.writeContentInset(compact ? 16 : 20);
+        window->setProperty("sidebarCollapsed", compact);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QImage shot = window->grabWindow();
+        QCOMPARE(shot.size(), size);
+        QVERIFY(QDir().mkpath(KES_SCREENSHOT_DIR));
+        const QString file = QString("%1/startup-%2-%3x%4-%5.png")
+                                 .arg(KES_SCREENSHOT_DIR, language)
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .arg(search.isEmpty() ? "all"
+                                      : search == "o"  ? "match"
+                                                       : "nomatch");
+        QVERIFY2(shot.save(file), qPrintable(file));
+    }
+};
+
+int run_startup_screenshots_tests(int argc, char** argv) {
+    StartupScreenshotsTest suite;
+    return QTest::qExec(&suite, argc, argv);
+}
+
+#include "startup_screenshots_test.moc"
