@@ -19,10 +19,14 @@ children = []
 failures = []
 # What a screen reader hears in each language: the Home page's optimize card and the answers that let a
 # run go ahead without administrator rights or a restore point.
+# The Advanced page's tab and the switch of one setting outside the optimisation.
 LANGUAGES = {
-    "en": {"optimize": "Dureziva Ru VI", "answers": ("Continue without", "Skip")},
-    "pt-BR": {"optimize": "Duvezara ded UZ", "answers": ("Continuar sem", "Pular")},
+    "en": {"optimize": "Dureziva Ru VI", "answers": ("Continue without", "Skip"),
+           "advanced": "Advanced settings", "extensions": "Show file name extensions"},
+    "pt-BR": {"optimize": "Duvezara ded UZ", "answers": ("Continuar sem", "Pular"),
+              "advanced": "Configurações avançadas", "extensions": "Mostrar extensões de nomes de arquivos"},
 }
+EXPLORER_ADVANCED = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced"
 
 
 def fail(message):
@@ -208,6 +212,42 @@ def check_undo_log(path):
             fail("%s\\%s still holds what it held before: %r" % (op["path"], op["name"], now))
 
 
+def switch_from_advanced_page(screen, texts):
+    """One setting turned on from the Advanced page by its switch, then off: the registry value is set,
+    then put back as it was."""
+    tab = screen.wait_for(screen.pyatspi.ROLE_PAGE_TAB, texts["advanced"])
+    if tab is None:
+        fail("no page tab named %r" % texts["advanced"])
+        return
+    screen.press(tab)
+    before = registry_value(EXPLORER_ADVANCED, "HideFileExt")
+    for turn_on, expected in ((True, 0), (False, before)):
+        switch = wait_until(lambda: usable_switch(screen, texts["extensions"]), 60, step=0.25)
+        if switch is None:
+            fail("no usable switch named %r on the Advanced page" % texts["extensions"])
+            return
+        if switch.getState().contains(screen.pyatspi.STATE_CHECKED) == turn_on:
+            fail("the switch %r is already %s" % (texts["extensions"], "on" if turn_on else "off"))
+            return
+        screen.press(switch)
+        def settled():
+            return registry_value(EXPLORER_ADVANCED, "HideFileExt") == expected
+
+        if not wait_until(settled, 30, step=0.25):
+            fail("turning %s %r left HideFileExt at %r, not %r" % (
+                "on" if turn_on else "off", texts["extensions"],
+                registry_value(EXPLORER_ADVANCED, "HideFileExt"), expected))
+            return
+
+
+def usable_switch(screen, name):
+    """The switch named NAME while it takes input, else None."""
+    node = screen.find(screen.pyatspi.ROLE_CHECK_BOX, name)
+    if node is None or not node.getState().contains(screen.pyatspi.STATE_ENABLED):
+        return None
+    return node
+
+
 def registry_value(path, name):
     """A value of the simulated PC's HKCU as the driver reads it, or None where there is none."""
     read = subprocess.run([os.path.join(BIN, "kes-driver"), "reg", "get", "HKCU", path, name],
@@ -231,6 +271,7 @@ def run_in(language, pyatspi):
         return
     before = len(failures)
     optimize_from_home(screen, data, LANGUAGES[language])
+    switch_from_advanced_page(screen, LANGUAGES[language])
     if program.poll() is not None:
         fail("the program ended during the run (status %s)" % program.returncode)
     program.terminate()
@@ -269,5 +310,6 @@ if __name__ == "__main__":
     if failures:
         print("%d failure(s)" % len(failures))
         sys.exit(1)
-    print("The Home page's optimisation ran end to end over the accessibility tree in",
+    print("The Home page's optimisation and an Advanced page switch ran end to end over the accessibility "
+          "tree in",
           " and ".join(LANGUAGES))

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
                         run_setting_row_widgets_tests, run_monitor_bridge_tests,
                         run_icon_font_tests, run_program_icon_tests, run_show_channel_tests,
                         run_page_scroll_tests, run_home_layout_tests, run_home_frame_tests,
-                        run_home_screenshots_tests})
+                        run_home_screenshots_tests, run_advanced_page_tests, run_advanced_screenshots_tests})
         failed += suite(argc, argv);
     return failed == 0 ? 0 : 1;
 }

@@ -18,11 +18,14 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
+    // A page writes one field of one row; the row is told changed only when the value differs.
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
 protected:
     explicit RowModelBase(const QMetaObject& record) : record_(record) {}
     virtual int row_count() const = 0;
     virtual const void* row_at(int row) const = 0;
+    virtual void* row_at(int row) = 0;
 
 private:
     const QMetaObject& record_;
@@ -72,6 +75,7 @@ public:
 protected:
     int row_count() const override { return int(rows_.size()); }
     const void* row_at(int row) const override { return &rows_[row]; }
+    void* row_at(int row) override { return &rows_[row]; }
 
 private:
     QList<Row> rows_;

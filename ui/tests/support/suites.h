@@ -36,3 +36,5 @@ int run_page_scroll_tests(int argc, char** argv);
 int run_home_layout_tests(int argc, char** argv);
 int run_home_frame_tests(int argc, char** argv);
 int run_home_screenshots_tests(int argc, char** argv);
+int run_advanced_page_tests(int argc, char** argv);
+int run_advanced_screenshots_tests(int argc, char** argv);
