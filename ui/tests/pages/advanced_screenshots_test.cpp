@@ -73,14 +73,8 @@ private slots:
         bridge.writeCopyNote(portuguese ? "Fica neste PC até você colar em algum lugar"
                                         : "Stays on this PC until you paste it somewhere");
         main.globals.windowBridge.writeCurrentPage(5);
+        main.dress_for_screenshot(size, portuguese);
         QQuickWindow* window = main.window();
-        window->setProperty("languageName", portuguese ? "Português (Brasil)" : "English");
-        window->setProperty("languageLabel", portuguese ? "Idioma: Português (Brasil)" : "Language: English");
-        window->resize(size);
-        const bool compact = size.width() < 1080;
-        main.globals.windowBridge.writeCompactLayout(compact);
-        main.globals.windowBridge.writeContentInset(compact ? 16 : 20);
-        window->setProperty("sidebarCollapsed", compact);
         QVERIFY(main.show());
         QVERIFY(main.item("advancedPageScrollbar"));
         QDir().mkpath(KES_SCREENSHOT_DIR);
@@ -90,8 +84,9 @@ private slots:
                                  .arg(size.height())
                                  .arg(elevated ? "elevated" : "user");
         QVERIFY(window->grabWindow().save(name + ".png"));
-        // Scrolled to the end: the junk block and the extra settings.
-        main.item("advancedScroll")->setProperty("contentY", 1e6);
+        // The junk block at the top of the view, then the end of the extra settings.
+        main.item("advancedScroll")->setProperty("contentY", main.item("junkHeading")->y());
+        QVERIFY(window->grabWindow().save(name + "-junk.png"));
         main.item("advancedScroll")
             ->setProperty("contentY", main.item("advancedPage")->property("scrollRange"));
         QVERIFY(window->grabWindow().save(name + "-end.png"));
