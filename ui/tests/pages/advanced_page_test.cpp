@@ -149,6 +149,24 @@ private slots:
         if (parts.contains("advancedPageNote")) QCOMPARE(p.part("pageNoteText")->x(), 8.0);
     }
 
+    void the_notice_reopens_as_administrator_unless_a_dialog_is_open() {
+        Page p;
+        int reopens = 0;
+        p.bridge().installReopenAsAdmin([&reopens] { ++reopens; });
+        p.bridge().writeShowAdminNotice(true);
+        QAccessibleInterface* button = p.host.accessible("noticeButton");
+        QVERIFY(button);
+        QCOMPARE(button->text(QAccessible::Name), "Reopen as administrator");
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(reopens, 1);
+        p.host.globals.windowBridge.writeModalOpen(true);
+        QVERIFY(button->state().disabled);
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(reopens, 1);
+        p.host.globals.windowBridge.writeModalOpen(false);
+        QVERIFY(!button->state().disabled);
+    }
+
     void a_shown_list_without_rows_is_a_12_px_card() {
         Page p;
         QCOMPARE(p.part("includedList")->height(), 12.0);
