@@ -212,7 +212,7 @@ def check_undo_log(path):
             fail("%s\\%s still holds what it held before: %r" % (op["path"], op["name"], now))
 
 
-def switch_from_advanced_page(screen, texts):
+def switch_from_advanced_page(screen, data, texts):
     """One setting turned on from the Advanced page by its switch, then off: the registry value is set,
     then put back as it was."""
     tab = screen.wait_for(screen.pyatspi.ROLE_PAGE_TAB, texts["advanced"])
@@ -271,7 +271,7 @@ def run_in(language, pyatspi):
         return
     before = len(failures)
     optimize_from_home(screen, data, LANGUAGES[language])
-    switch_from_advanced_page(screen, LANGUAGES[language])
+    switch_from_advanced_page(screen, data, LANGUAGES[language])
     if program.poll() is not None:
         fail("the program ended during the run (status %s)" % program.returncode)
     program.terminate()
