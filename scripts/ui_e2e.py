@@ -22,12 +22,15 @@ failures = []
 LANGUAGES = {
     "en": {"optimize": "Dureziva Ru VI", "answers": ("Continue without", "Skip"),
            "undo": "Undo what Optimize changed", "startup": "Startup apps",
-           "startup-switch": "Start {} with Windows"},
+           "startup-switch": "Start {} with Windows", "advanced": "Advanced settings",
+           "extensions": "Show file name extensions"},
     "pt-BR": {"optimize": "Duvezara ded UZ", "answers": ("Continuar sem", "Pular"),
               "undo": "Desfazer o que a otimização mudou", "startup": "Aplicativos de inicialização",
-              "startup-switch": "Abrir {} com o Windows"},
+              "startup-switch": "Abrir {} com o Windows", "advanced": "Configurações avançadas",
+              "extensions": "Mostrar extensões de nomes de arquivos"},
 }
 APPROVED_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved"
+EXPLORER_ADVANCED = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced"
 
 
 def fail(message):
@@ -249,14 +252,9 @@ def switch_startup_program(screen, data, texts):
         fail("the Startup apps page shows no list named %r" % texts["startup"])
         return
     switch_name = texts["startup-switch"].format(before[target][2])
-
-    def usable_switch():
-        node = screen.find(pyatspi.ROLE_CHECK_BOX, switch_name)
-        return node if node is not None and node.getState().contains(pyatspi.STATE_ENABLED) else None
-
     changes = os.path.join(data, "changes.json")
     for turned, entries in (("off", 1), ("on", 2)):
-        switch = wait_until(usable_switch, 30, step=0.25)
+        switch = wait_until(lambda: usable_switch(screen, switch_name), 30, step=0.25)
         if switch is None:
             fail("no usable switch named %r" % switch_name)
             return
@@ -274,6 +272,39 @@ def switch_startup_program(screen, data, texts):
     others = lambda entries: {name: entry for name, entry in entries.items() if name != target}
     if others(startup_list()) != others(before):
         fail("other startup programs changed too")
+
+
+def switch_from_advanced_page(screen, data, texts):
+    """One setting turned on from the Advanced page by its switch, then off: the registry value is set,
+    then put back as it was."""
+    tab = screen.wait_for(screen.pyatspi.ROLE_PAGE_TAB, texts["advanced"])
+    if tab is None:
+        fail("no page tab named %r" % texts["advanced"])
+        return
+    screen.press(tab)
+    before = registry_value(EXPLORER_ADVANCED, "HideFileExt")
+    for turn_on, expected in ((True, 0), (False, before)):
+        switch = wait_until(lambda: usable_switch(screen, texts["extensions"]), 60, step=0.25)
+        if switch is None:
+            fail("no usable switch named %r on the Advanced page" % texts["extensions"])
+            return
+        if switch.getState().contains(screen.pyatspi.STATE_CHECKED) == turn_on:
+            fail("the switch %r is already %s" % (texts["extensions"], "on" if turn_on else "off"))
+            return
+        screen.press(switch)
+        if not wait_until(lambda: registry_value(EXPLORER_ADVANCED, "HideFileExt") == expected, 30, 0.25):
+            fail("turning %s %r left HideFileExt at %r, not %r" % (
+                "on" if turn_on else "off", texts["extensions"],
+                registry_value(EXPLORER_ADVANCED, "HideFileExt"), expected))
+            return
+
+
+def usable_switch(screen, name):
+    """The switch named NAME while it takes input, else None."""
+    node = screen.find(screen.pyatspi.ROLE_CHECK_BOX, name)
+    if node is None or not node.getState().contains(screen.pyatspi.STATE_ENABLED):
+        return None
+    return node
 
 
 def startup_list():
@@ -305,7 +336,7 @@ def registry_value(path, name, hive="HKCU"):
 def run_in(language, pyatspi):
     """One fresh simulated PC in LANGUAGE; each step a start of the program, a user's task, an exit."""
     data = simulated_pc(language)
-    for step in (optimize_from_home, undo_from_home, switch_startup_program):
+    for step in (optimize_from_home, undo_from_home, switch_startup_program, switch_from_advanced_page):
         before = len(failures)
         output_path = os.path.join(WORK, language, step.__name__ + ".out")
         with_program(language, data, pyatspi, output_path, step)
@@ -369,5 +400,5 @@ if __name__ == "__main__":
     if failures:
         print("%d failure(s)" % len(failures))
         sys.exit(1)
-    print("The Home page's optimisation and its undo, and a Startup apps switch, ran end to end over the",
-          "accessibility tree in", " and ".join(LANGUAGES))
+    print("The Home page's optimisation and its undo, a Startup apps switch and an Advanced page switch ran",
+          "end to end over the accessibility tree in", " and ".join(LANGUAGES))

@@ -80,4 +80,26 @@
     <message><source>Search programs</source><translation>Pesquisar programas</translation></message>
     <message><source>Search startup programs</source><translation>Pesquisar programas de inicialização</translation></message>
 </context>
+<context>
+    <name>AdvancedPage</name>
+    <message><source>Advanced settings</source><translation>Configurações avançadas</translation></message>
+    <message><source>Every setting this app can change, one by one. Turn any of them on or off — turning one off puts back exactly what was there before.</source><translation>Todas as configurações que este aplicativo pode mudar, uma por uma. Ligue ou desligue qualquer uma — ao desligar, volta exatamente o que havia antes.</translation></message>
+    <message><source>A few settings below need administrator permission to change.</source><translation>Algumas configurações abaixo precisam de permissão de administrador para serem alteradas.</translation></message>
+    <message><source>Included in Dureziva Ru VI</source><translation>Incluídas em Duvezara ded UZ</translation></message>
+    <message><source>What the Optimize button changes. You can turn any of them off here.</source><translation>O que o botão Otimizar muda. Você pode desligar qualquer uma aqui.</translation></message>
+    <message><source>Junk file clean-up</source><translation>Limpeza de arquivos desnecessários</translation></message>
+    <message><source>Part of Dureziva Ru VI. Cleaned-up files can&apos;t be brought back; programs make them again when they need them.</source><translation>Faz parte do Duvezara ded UZ. Arquivos limpos não podem ser recuperados; os programas os criam de novo quando precisam.</translation></message>
+    <message><source>Extra settings</source><translation>Configurações extras</translation></message>
+    <message><source>Not part of Dureziva Ru VI. Turn on only the ones you want.</source><translation>Não fazem parte do Duvezara ded UZ. Ligue só as que você quiser.</translation></message>
+</context>
+<context>
+    <name>DevCachesOption</name>
+    <message><source>Also clean programming caches (npm, pip, Cargo)</source><translation>Também limpar caches de programação (npm, pip, Cargo)</translation></message>
+    <message><source>The next build downloads everything again.</source><translation>A próxima compilação baixa tudo de novo.</translation></message>
+</context>
+<context>
+    <name>OutcomePanel</name>
+    <message><source>Copy details</source><translation>Copiar detalhes</translation></message>
+    <message><source>Open log folder</source><translation>Abrir pasta de logs</translation></message>
+</context>
 </TS>

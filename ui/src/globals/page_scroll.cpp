@@ -72,7 +72,8 @@ double scroll_range(double visible, double content) {
 double thumb_top(double visible, double thumb, double range, double offset) {
     const double track = visible - 2 * kTrackInset;
     const double travelled = range > 0 ? -offset / range : 0;
-    return (track - thumb) * travelled + kTrackInset;
+    // A thumb longer than its track stays at the track's top rather than moving up out of it.
+    return std::max(track - thumb, 0.0) * travelled + kTrackInset;
 }
 
 double thumb_drag_offset(double current, double start_offset, double delta, double visible, double thumb,

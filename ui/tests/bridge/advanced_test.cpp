@@ -1,3 +1,6 @@
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -12,6 +15,7 @@
 #include "bridge/advanced.h"
 #include "motion_global.h"
 #include "support/driver_export.h"
+#include "support/loaded_window.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
 #include "tweaks/catalogue.h"
@@ -567,6 +571,42 @@ private slots:
         page.bridge().toggleTweak(page.index_of("visual_effects"), true);
         QTRY_VERIFY(page.idle());
         QVERIFY(!page.globals.motion.animationsEnabled());
+    }
+
+    // The page in the window: the checking note until the first read, the failure after a failed one,
+    // and a row's switch reaching the provider with that row's setting.
+    void the_page_shows_the_reads_and_flips_through_the_bridge() {
+        auto provider = std::make_shared<FakeProvider>();
+        provider->read_gate.close();
+        WorldOptions elevated;
+        elevated.elevated = true;
+        Page page(provider, elevated);
+        const auto note = [&page]() -> QString {
+            QQuickItem* it = LoadedWindow::find_item(page.window()->contentItem(), "pageNoteText");
+            return it ? it->property("text").toString() : QString();
+        };
+        page.show();
+        QCOMPARE(note(), "Checking your settings…");
+        provider->read_gate.open();
+        QTRY_VERIFY(page.idle());
+        QCOMPARE(note(), "");
+        QList<QQuickItem*> rows;
+        LoadedWindow::collect(page.window()->contentItem(), "tweakRow", rows);
+        QCOMPARE(rows.size(), page.included().size() + page.extra().size());
+        QQuickItem* pill = LoadedWindow::find_item(rows.value(2), "switchToggle");
+        QAccessible::queryAccessibleInterface(pill)->actionInterface()->doAction(
+            QAccessibleActionInterface::toggleAction());
+        QTRY_VERIFY(page.idle());
+        QCOMPARE(provider->switches, std::vector<std::string>{page.state->rows[2].tweak.id + " on"});
+
+        WorldOptions refusing;
+        refusing.starter = refuse;
+        Page failing(std::make_shared<FakeProvider>(), refusing);
+        failing.show();
+        QTRY_VERIFY(failing.idle());
+        QQuickItem* it = LoadedWindow::find_item(failing.window()->contentItem(), "pageNoteText");
+        QVERIFY(it);
+        QCOMPARE(it->property("text").toString(), kReadFailed);
     }
 
     void refused_threads_end_the_read_and_the_switch() {

@@ -1,3 +1,5 @@
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QTest>
 
 #include <string>
@@ -8,6 +10,7 @@
 #include "bridge/junk_options.h"
 #include "jobs/home_tasks.h"
 #include "junk_options_bridge_global.h"
+#include "support/loaded_window.h"
 #include "support/log_capture.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
@@ -105,6 +108,19 @@ private slots:
         QCOMPARE(options.saved_entries(), QStringList({"language=\"en\"", "clean_dev_caches=false"}));
         QCOMPARE(options.lines(), QStringList({"INFO Cleaning programming caches turned off"}));
         QTRY_COMPARE(options.junk->measured.load(), 2);
+    }
+
+    // The Advanced page's switch, used as a screen reader does, reaches the settings file.
+    void the_page_switch_saves_the_option() {
+        Options options(R"({"language": "en"})");
+        auto* pill = LoadedWindow::find_item(options.window()->contentItem(), "devCachesSwitch");
+        QVERIFY(pill);
+        QAccessibleInterface* a =
+            QAccessible::queryAccessibleInterface(LoadedWindow::find_item(pill, "switchToggle"));
+        QVERIFY(a && a->actionInterface());
+        a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(options.bridge().cleanDevCaches());
+        QCOMPARE(options.saved_entries(), QStringList({"language=\"en\"", "clean_dev_caches=true"}));
     }
 
     void an_entry_that_is_not_a_boolean_is_replaced_in_place() {

@@ -135,6 +135,9 @@ private slots:
         QCOMPARE(thumb_length(500, 0), 242000.0);
         QCOMPARE(scroll_range(500, 300), 0.0);
         QCOMPARE(thumb_top(500, 32, 0, -40), 8.0);
+        // A 40 px view has a 24 px track the 32 px thumb overfills: scrolled or not, it stays at 8.
+        QCOMPARE(thumb_top(40, 32, 60, 0), 8.0);
+        QCOMPARE(thumb_top(40, 32, 60, -60), 8.0);
     }
 
     void dragging_the_thumb_scrolls_in_proportion_data() {

@@ -132,15 +132,8 @@ private slots:
             home.writeStatusMessageKind(2);
         }
         if (run != kNoRun) show_run(home, Run(run), portuguese ? kes::i18n::Lang::PtBr : kes::i18n::Lang::En);
+        main.dress_for_screenshot(size, portuguese);
         QQuickWindow* window = main.window();
-        window->setProperty("languageName", portuguese ? "Português (Brasil)" : "English");
-        window->setProperty("languageLabel", portuguese ? "Idioma: Português (Brasil)" : "Language: English");
-        window->resize(size);
-        // What the shell does below 1080 wide: the compact insets and the narrow sidebar.
-        const bool compact = size.width() < 1080;
-        main.globals.windowBridge.writeCompactLayout(compact);
-        main.globals.windowBridge.writeContentInset(compact ? 16 : 20);
-        window->setProperty("sidebarCollapsed", compact);
         QVERIFY(main.show());
         const QImage shot = window->grabWindow();
         QCOMPARE(shot.size(), size);

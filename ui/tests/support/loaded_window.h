@@ -43,6 +43,18 @@ struct LoadedWindow {
         engine.retranslate();
         return true;
     }
+    // The window at a screenshot's size in a language, as the shell lays it out: below 1080 wide the
+    // compact insets and the narrow sidebar.
+    void dress_for_screenshot(QSize size, bool portuguese) {
+        QQuickWindow* shown = window();
+        shown->setProperty("languageName", portuguese ? "Português (Brasil)" : "English");
+        shown->setProperty("languageLabel", portuguese ? "Idioma: Português (Brasil)" : "Language: English");
+        shown->resize(size);
+        const bool compact = size.width() < 1080;
+        globals.windowBridge.writeCompactLayout(compact);
+        globals.windowBridge.writeContentInset(compact ? 16 : 20);
+        shown->setProperty("sidebarCollapsed", compact);
+    }
     QQuickItem* item(const QString& name) const { return find_item(window()->contentItem(), name); }
     QList<QQuickItem*> items(const QString& name) const {
         QList<QQuickItem*> found;

@@ -43,3 +43,5 @@ int run_message_dialog_screenshots_tests(int argc, char** argv);
 int run_startup_page_tests(int argc, char** argv);
 int run_startup_screenshots_tests(int argc, char** argv);
 int run_app_icon_badge_tests(int argc, char** argv);
+int run_advanced_page_tests(int argc, char** argv);
+int run_advanced_screenshots_tests(int argc, char** argv);

@@ -1,0 +1,101 @@
+// The Advanced settings page in the main window, wide and compact, in both languages, elevated and
+// not, with the rows the bridge makes from the catalogue, written to screenshots/ to be looked at.
+
+#include <QDir>
+#include <QImage>
+#include <QTest>
+
+#include "advanced_bridge_global.h"
+#include "bridge/advanced.h"
+#include "support/loaded_window.h"
+#include "support/suites.h"
+
+namespace advanced = kes::ui::bridge::advanced;
+using kes::i18n::Lang;
+
+namespace {
+
+// Every third setting on, one that failed to switch and one switching now.
+std::vector<advanced::TweakRowState> sample_rows(bool elevated) {
+    auto rows = advanced::build_rows(kes::tweaks::catalogue(kes::tweaks::kEveryBuild), true);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].reading = {.applies = true, .on = i % 3 == 0, .undoable = i % 3 == 0};
+        std::optional<advanced::TweakRowNote> note;
+        if (i == 1)
+            note = advanced::TweakRowNote{
+                kes::i18n::Msg::text("Something went wrong, so the setting was left as it was."), "bad",
+                true};
+        if (i == 4) note = advanced::TweakRowNote{kes::i18n::Msg::text("Turning on…")};
+        advanced::row_status_note(rows, i, elevated, note);
+    }
+    return rows;
+}
+
+} // namespace
+
+class AdvancedScreenshotsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writes_its_screenshots_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("elevated");
+        for (const QString language : {"en", "pt-BR"})
+            for (const QSize size : {QSize(1220, 740), QSize(1000, 640)})
+                for (bool elevated : {false, true})
+                    QTest::newRow(qPrintable(QString("%1 %2x%3 %4")
+                                                 .arg(language)
+                                                 .arg(size.width())
+                                                 .arg(size.height())
+                                                 .arg(elevated ? "elevated" : "not elevated")))
+                        << language << size << elevated;
+    }
+
+    void writes_its_screenshots() {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        QFETCH(bool, elevated);
+        LoadedWindow main;
+        const bool portuguese = language == "pt-BR";
+        if (portuguese) {
+            QVERIFY(main.speak_portuguese());
+            main.globals.windowBridge.writeLanguageCode(language);
+        }
+        const Lang lang = portuguese ? Lang::PtBr : Lang::En;
+        const auto rows = sample_rows(elevated);
+        auto& bridge = main.globals.advancedBridge;
+        bridge.includedRowsRows().sync_rows(advanced::tweak_texts(rows, advanced::kIncluded, lang));
+        bridge.extraRowsRows().sync_rows(advanced::tweak_texts(rows, advanced::kExtra, lang));
+        bridge.writeShowIncluded(true);
+        bridge.writeShowExtra(true);
+        bridge.writeShowAdminNotice(!elevated);
+        bridge.writeCopyNote(portuguese ? "Fica neste PC até você colar em algum lugar"
+                                        : "Stays on this PC until you paste it somewhere");
+        main.globals.windowBridge.writeCurrentPage(5);
+        main.dress_for_screenshot(size, portuguese);
+        QQuickWindow* window = main.window();
+        QVERIFY(main.show());
+        QVERIFY(main.item("advancedPageScrollbar"));
+        QDir().mkpath(KES_SCREENSHOT_DIR);
+        const QString name = QString("%1/advanced-%2-%3x%4-%5")
+                                 .arg(KES_SCREENSHOT_DIR, language)
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .arg(elevated ? "elevated" : "user");
+        QVERIFY(window->grabWindow().save(name + ".png"));
+        // The junk block at the top of the view, then the end of the extra settings.
+        main.item("advancedScroll")->setProperty("contentY", main.item("junkHeading")->y());
+        QVERIFY(window->grabWindow().save(name + "-junk.png"));
+        main.item("advancedScroll")
+            ->setProperty("contentY", main.item("advancedPage")->property("scrollRange"));
+        QVERIFY(window->grabWindow().save(name + "-end.png"));
+    }
+};
+
+int run_advanced_screenshots_tests(int argc, char** argv) {
+    AdvancedScreenshotsTest suite;
+    return QTest::qExec(&suite, argc, argv);
+}
+
+#include "advanced_screenshots_test.moc"
