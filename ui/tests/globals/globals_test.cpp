@@ -783,6 +783,7 @@ private slots:
             return;
         }
         QCOMPARE(data_changed[0][0].toModelIndex().row(), row);
+        QCOMPARE(data_changed[0][2].value<QList<int>>(), QList<int>{role});
         QCOMPARE(model.data(model.index(row, 0), role), value);
         QCOMPARE(model.rows()[1 - row], before[1 - row]);
         QVERIFY(model.flags(model.index(row, 0)) & Qt::ItemIsEditable);
@@ -799,29 +800,6 @@ private slots:
         model.sync_rows({{"a", "1 %", -0.0}});
         model.sync_rows({{"a", "1 %", 0.0}});
         QCOMPARE(data_changed.count(), 2);
-    }
-
-    // A page writes one field: the row changes there alone, an equal value tells nobody, and a role
-    // or row the model doesn't have is refused.
-    void set_data_writes_one_field_of_one_row() {
-        globals::RowModel<globals::TweakRowData> model;
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.sync_rows({{.title = "a", .index = 2}, {.title = "b", .index = 7}});
-        const int on = model.roleNames().key("on");
-        QSignalSpy data_changed(&model, &QAbstractItemModel::dataChanged);
-        QVERIFY(model.setData(model.index(1), true, on));
-        QCOMPARE(data_changed.count(), 1);
-        QCOMPARE(data_changed[0][0].toModelIndex().row(), 1);
-        QCOMPARE(data_changed[0][2].value<QList<int>>(), QList<int>{on});
-        QVERIFY(model.rows()[1].on);
-        QCOMPARE(model.rows()[1].title, QString("b"));
-        QVERIFY(!model.rows()[0].on);
-        QVERIFY(model.setData(model.index(1), true, on));
-        QCOMPARE(data_changed.count(), 1);
-        QVERIFY(!model.setData(model.index(1), true, Qt::UserRole + 99));
-        QVERIFY(!model.setData(model.index(1), true, Qt::DisplayRole));
-        QVERIFY(!model.setData(model.index(5), true, on));
-        QCOMPARE(data_changed.count(), 1);
     }
 
     void page_callbacks_reach_their_handlers_or_do_nothing() {
