@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/unicode.h"
+#include "bridge/apps_rows.h"
 #include "bridge/letter_tile.h"
 #include "bridge/startup_search.h"
 #include "globals/shared_globals.h"
@@ -50,6 +51,8 @@ StartupRowData build_row(const StartupPageState& state, std::size_t i, bool afte
     row.detail = qtext(detail);
     row.switchLabel = qtext(i18n::render(Msg::text("Start {app} with Windows").set_str("app", name), lang));
     row.letter = apps::initial_letter(name);
+    row.icon = i < state.icons.size() ? state.icons[i] : QString();
+    row.hasIcon = !row.icon.isEmpty();
     row.note = page_entry.note ? qtext(i18n::render(*page_entry.note, lang)) : QString();
     row.publisher = qtext(entry.publisher);
     row.name = qtext(name);
@@ -224,6 +227,22 @@ void on_language_changed() {
     if (const auto state = current()) refresh_page(*state);
 }
 
+namespace {
+
+// The entry's picture as an image source of this window, put in its image store once per program.
+QString entry_icon(StartupPageState& state, const std::string& program,
+                    const std::optional<appicons::RgbaIcon>& icon) {
+    if (!icon) return {};
+    if (const auto known = state.icon_sources.find(program); known != state.icon_sources.end())
+        return known->second;
+    globals::SharedGlobals* g = shell::guard(*state.shell).globals;
+    const QImage image = apps::picture(*icon);
+    if (!g || image.isNull()) return {};
+    return state.icon_sources[program] = g->images->put(image);
+}
+
+} // namespace
+
 void on_list_loaded(tasks::JobOutcome<std::vector<StartupListItem>> outcome) {
     const auto state = current();
     if (!state) return;
@@ -246,8 +265,8 @@ void on_list_loaded(tasks::JobOutcome<std::vector<StartupListItem>> outcome) {
         StartupPageEntry entry{std::move(item.entry), std::nullopt, false, false, true};
         entry.shown_on = entry.entry.enabled;
         entry.note = list_note(*state, entry.entry);
+        state->icons.push_back(entry_icon(*state, entry.entry.program, item.icon));
         state->entries.push_back(std::move(entry));
-        state->icons.push_back(std::move(item.icon));
     }
     apply_filter(*state);
     refresh_page(*state);

@@ -4,13 +4,15 @@
 // switching a program run as background jobs through the startup provider; everything else runs on
 // the UI thread.
 
+#include <QString>
+
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "appicons/rgba_icon.h"
 #include "bridge/startup_provider.h"
 #include "i18n/msg.h"
 #include "jobs/tasks.h"
@@ -41,7 +43,9 @@ struct StartupPageState {
     bool loading = false;
     bool reload_wanted = false; // a reload was asked for while switches were pending
     bool load_failed = false;
-    std::vector<std::optional<appicons::RgbaIcon>> icons; // one per entry
+    std::vector<QString> icons; // one per entry: its picture's image source, empty where it has none
+    // Program path to image source, kept for the window's life so a reload puts no picture twice.
+    std::map<std::string, QString> icon_sources;
 };
 
 // Makes the page state, answers StartupBridge's search-changed and set-enabled, shows the first

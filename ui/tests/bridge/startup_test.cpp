@@ -160,6 +160,35 @@ private slots:
         QVERIFY(!world.rows()[1].enabled);
     }
 
+    // A program's icon reaches its row through the window's image store, once per program however often
+    // the list is read; a program without one, or with bytes that don't make its picture, keeps the letter.
+    void rows_show_their_programs_icons() {
+        World world;
+        kes::appicons::RgbaIcon opaque{"", 2, 2};
+        for (int pixel = 0; pixel < 4; ++pixel)
+            opaque.pixels.append("\xff\x00\x00\xff", 4);
+        world.provider->items = {{entry("Steam", true), opaque},
+                                 {entry("Chat", true), std::nullopt},
+                                 {entry("Broken", true), kes::appicons::RgbaIcon{"short", 2, 2}}};
+        kes::ui::bridge::startup::on_page_shown();
+        world.threads.run_next();
+        QCOMPARE(world.rows().size(), 3);
+        const QString source = world.rows()[0].icon;
+        QVERIFY(world.rows()[0].hasIcon);
+        QVERIFY2(source.startsWith("image://kes/"), qPrintable(source));
+        const QImage shown = world.globals.images->image(source.mid(QString("image://kes/").size()));
+        QCOMPARE(shown.size(), QSize(2, 2));
+        QCOMPARE(shown.pixelColor(1, 1), QColor(255, 0, 0));
+        for (int row : {1, 2}) {
+            QVERIFY(!world.rows()[row].hasIcon);
+            QVERIFY(world.rows()[row].icon.isEmpty());
+        }
+
+        kes::ui::bridge::startup::on_page_shown();
+        world.threads.run_next();
+        QCOMPARE(world.rows()[0].icon, source);
+    }
+
     void elevated_rows_are_not_locked() {
         World world(true);
         world.load({entry("Everyone", true, 1)});
