@@ -7,6 +7,7 @@
 
 #include "shell/language.h"
 #include "shell/window.h"
+#include "support/loaded_window.h"
 #include "support/startup_world.h"
 #include "support/suites.h"
 
@@ -67,12 +68,7 @@ private slots:
         world.bridge().writeSearchText(search);
         world.bridge().searchChanged(search);
         QQuickWindow* window = world.window();
-        window->resize(size);
-        // What the shell does below 1080 wide: the compact insets and the narrow sidebar.
-        const bool compact = size.width() < 1080;
-        world.globals.windowBridge.writeCompactLayout(compact);
-        world.globals.windowBridge.writeContentInset(compact ? 16 : 20);
-        window->setProperty("sidebarCollapsed", compact);
+        lay_out_at(window, world.globals, size);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         const QImage shot = window->grabWindow();

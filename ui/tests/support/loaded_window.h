@@ -13,6 +13,15 @@
 #include "globals/shared_globals.h"
 #include "shell/window.h"
 
+// The window at SIZE as the shell lays it out: below 1080 wide the compact insets and the narrow sidebar.
+inline void lay_out_at(QQuickWindow* window, kes::ui::globals::SharedGlobals& globals, QSize size) {
+    window->resize(size);
+    const bool compact = size.width() < 1080;
+    globals.windowBridge.writeCompactLayout(compact);
+    globals.windowBridge.writeContentInset(compact ? 16 : 20);
+    window->setProperty("sidebarCollapsed", compact);
+}
+
 struct LoadedWindow {
     kes::ui::globals::SharedGlobals globals;
     QQmlApplicationEngine engine;
@@ -43,17 +52,12 @@ struct LoadedWindow {
         engine.retranslate();
         return true;
     }
-    // The window at a screenshot's size in a language, as the shell lays it out: below 1080 wide the
-    // compact insets and the narrow sidebar.
+    // The window at a screenshot's size in a language, as the shell lays it out.
     void dress_for_screenshot(QSize size, bool portuguese) {
         QQuickWindow* shown = window();
         shown->setProperty("languageName", portuguese ? "Português (Brasil)" : "English");
         shown->setProperty("languageLabel", portuguese ? "Idioma: Português (Brasil)" : "Language: English");
-        shown->resize(size);
-        const bool compact = size.width() < 1080;
-        globals.windowBridge.writeCompactLayout(compact);
-        globals.windowBridge.writeContentInset(compact ? 16 : 20);
-        shown->setProperty("sidebarCollapsed", compact);
+        lay_out_at(shown, globals, size);
     }
     QQuickItem* item(const QString& name) const { return find_item(window()->contentItem(), name); }
     QList<QQuickItem*> items(const QString& name) const {

@@ -570,11 +570,7 @@ private slots:
         window->setProperty("languageName", language == "pt-BR" ? "Português (Brasil)" : "English");
         window->setProperty("languageLabel",
                             language == "pt-BR" ? "Idioma: Português (Brasil)" : "Language: English");
-        window->resize(size);
-        // What the shell does below 1080 wide: the compact insets and the narrow sidebar.
-        const bool compact = size.width() < 1080;
-        main.globals.windowBridge.writeCompactLayout(compact);
-        window->setProperty("sidebarCollapsed", compact);
+        lay_out_at(window, main.globals, size);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         const QImage shot = window->grabWindow();
