@@ -49,6 +49,7 @@ struct PageWorld {
     ShellWorld world;
     kes::ui::globals::SharedGlobals& g = world.globals;
     HeldSamplers samplers;
+    std::shared_ptr<FakeHomeData> data = std::make_shared<FakeHomeData>();
 
     explicit PageWorld(const char* settings = "{}", bool other_user = false)
         : world({.settings = settings,
@@ -68,8 +69,7 @@ struct PageWorld {
 
     void install(std::shared_ptr<kes::bridge::home::OptimizeProvider> provider) {
         home::install(world.shell, std::move(provider),
-                      kes::tasks::HomeTasks::make(std::make_shared<FakeHomeData>(), world.shell->ctx.clock,
-                                                  *world.shell->tasks),
+                      kes::tasks::HomeTasks::make(data, world.shell->ctx.clock, *world.shell->tasks),
                       {nullptr, samplers.maker(world.shell->ctx.runner, world.shell->ctx.clock)});
     }
     QString ui_json() const {
@@ -582,6 +582,22 @@ private slots:
         QTRY_VERIFY(w.world.shell->current_language == Lang::En);
         QCOMPARE(bridge.junkCard().detail, "temporary files and caches");
         QCOMPARE(bridge.shownCount(), 3);
+    }
+
+    // A speed reading that arrives while the view is shown turns its card into the count, with no new
+    // result.
+    void a_speed_reading_rewrites_the_speed_card() {
+        PageWorld w(R"({"language": "en"})");
+        w.data->speed = home::speed_summary({5, 8});
+        w.install(std::make_shared<StepsOptimizer>());
+        auto& bridge = w.g.resultBridge;
+        home::page_state()->show_result(two_step_result(0));
+        home::page_state()->home_data->request({kes::tasks::HomeKind::Speed}, true);
+        QTRY_COMPARE(bridge.speedCard().value, "5");
+        QCOMPARE(card_texts(bridge.speedCard()),
+                 (QStringList{"5", " of 8", "1 was changed just now",
+                              "Speed settings on: 5 of 8. 1 was changed just now"}));
+        QCOMPARE(bridge.shownCount(), 1);
     }
 
     // A damaged changes.json at start: the warning names the file it was set aside as and its folder,
