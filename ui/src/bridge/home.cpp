@@ -8,6 +8,7 @@
 
 #include "appicons/extract.h"
 #include "base/settings.h"
+#include "bridge/result.h"
 #include "i18n/numbers.h"
 #include "platform/timezone.h"
 #include "shell/diagnostics.h"
@@ -26,8 +27,6 @@ using tasks::HomeState;
 thread_local std::shared_ptr<HomePageState> g_page_state;
 thread_local std::optional<optimizer::OptimizeResult> g_current_result;
 
-constexpr double kGiB = 1024.0 * 1024.0 * 1024.0;
-constexpr double kMiB = 1024.0 * 1024.0;
 constexpr int kDriveHealthMilliseconds = 600'000;
 constexpr int kMemoryHealthMilliseconds = 1'800'000;
 
@@ -144,11 +143,8 @@ TileTexts junk_texts(const HomeState::Junk& junk, Lang lang) {
     if (junk.state == HomeState::Load::None) return dash_placeholder(Msg::text("Checking…"), lang);
     if (junk.state == HomeState::Load::Failed) return dash_placeholder(Msg::text("Couldn't check"), lang);
     const std::string caption = i18n::render(Msg::text("can be cleaned up"), lang);
-    const double gib = static_cast<double>(junk.bytes) / kGiB;
-    if (gib >= 1.0) return {i18n::format_fixed(gib, 1, lang), " GB", caption};
-    // Ties go to the even number of megabytes.
-    const double mib = std::nearbyint(static_cast<double>(junk.bytes) / kMiB);
-    return {i18n::format_int(static_cast<std::int64_t>(mib), lang), " MB", caption};
+    auto [value, unit] = result::size_text(junk.bytes, lang);
+    return {std::move(value), std::move(unit), caption};
 }
 
 void set_progress(globals::HomeBridge& bridge, const StepTexts& texts) {
@@ -207,6 +203,7 @@ void HomePageState::on_home_event(const tasks::HomeCommand& command) {
     if (command.type == Type::CancelJunkScan) return;
     if (command.type == Type::Changed) {
         refresh_page(command.kind);
+        if (command.kind == HomeKind::Speed) result::refresh_speed_card(*shell);
         return;
     }
     if (command.kind == HomeKind::Disk) drive_timer.start();
@@ -253,13 +250,6 @@ void HomePageState::progress_texts() {
     g->homeBridge.writeRunning(true);
 }
 
-void HomePageState::set_results_status(const std::string& note) {
-    globals::SharedGlobals* g = live_globals();
-    if (!g) return;
-    g->resultBridge.writeStatusNote(q(note));
-    g->resultBridge.writeHasStatusNote(!note.empty());
-}
-
 void HomePageState::message(const Msg& text) {
     shell::show_message(*shell, text);
 }
@@ -282,12 +272,12 @@ void HomePageState::run_mode(std::uint32_t mode, std::uint64_t count) {
         progress.reset();
         live_readings.cpu = {};
         live_readings.last_sample_id.reset();
-        set_results_status({});
+        result::result_texts(*shell, std::nullopt);
         if (globals::SharedGlobals* g = live_globals()) g->homeBridge.writeRunning(false);
         processor_card(*this);
         return;
     }
-    set_results_status(i18n::render(Msg::text("Putting everything back…"), shell->current_language));
+    result::result_texts(*shell, Msg::text("Putting everything back…"));
 }
 
 void HomePageState::step(std::uint32_t index, const std::string& text) {
@@ -315,7 +305,8 @@ void HomePageState::show_result(optimizer::OptimizeResult result) {
     for (const i18n::SizedMsg& note : result.notes)
         notes.push_back(i18n::render_sized(note, Lang::En));
     g_current_result = std::move(result);
-    set_results_status({});
+    result::result_texts(*shell, std::nullopt);
+    result::show_result(*shell, true);
     if (live_globals()) shell::set_results_shown(*shell, true);
     show_undo_log_problem(notes);
 }
@@ -392,6 +383,15 @@ void on_page_shown() {
 void on_language_changed() {
     const auto state = page_state();
     if (!state) return;
+    const Lang lang = state->shell->current_language;
+    const std::string admin_notice =
+        state->shell->elevated_as_other_user
+            ? i18n::render(Msg::text("You're running as a different administrator account. Settings will "
+                                     "change for that account, not yours."),
+                           lang)
+            : std::string();
+    if (globals::SharedGlobals* g = state->live_globals())
+        g->homeBridge.writeAdminAccountNotice(q(admin_notice));
     state->set_status_text();
     memory_disk_cards(*state);
     processor_card(*state);
@@ -433,9 +433,11 @@ void install(const std::shared_ptr<shell::Shell>& shell,
     g.homeBridge.installSetCompactCards(on_set_compact_cards);
     g.homeBridge.installUndoAll(on_undo_all);
     g.resultBridge.installUndoAll(on_undo_all_from_result);
+    g.resultBridge.installCloseResults(result::on_result_closed);
     g.homeBridge.installSetLive(on_set_live);
     shell::add_page_hook(*shell, shell::Page::Home, on_page_shown);
     shell::add_language_hook(*shell, [](Lang) { on_language_changed(); });
+    shell::add_language_hook(*shell, [](Lang) { result::on_language_changed(); });
 
     start_live_readings(page);
     page->refresh_can_undo();

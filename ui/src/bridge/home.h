@@ -99,7 +99,6 @@ public:
 
 private:
     void back_to_idle();
-    void set_results_status(const std::string& note);
 };
 
 // Writes one set of step texts into the Home page's global.

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -7,6 +8,7 @@
 #include "base/pyjson.h"
 #include "bridge/home.h"
 #include "bridge/home_provider.h"
+#include "bridge/result.h"
 #include "shell/start_flow.h"
 #include "support/driver_export.h"
 #include "support/home_fakes.h"
@@ -19,6 +21,10 @@ using kes::i18n::Lang;
 using kes::i18n::Msg;
 
 namespace {
+
+constexpr const char* kLongAdminNote =
+    "A few extra steps need administrator permission, so they were skipped. To include them, use the "
+    "“Reopen as administrator” button in this app, then optimize again.";
 
 // An optimisation that reports its first and last step, then fails or succeeds as told.
 class StepsOptimizer final : public kes::bridge::home::OptimizeProvider {
@@ -43,9 +49,12 @@ struct PageWorld {
     ShellWorld world;
     kes::ui::globals::SharedGlobals& g = world.globals;
     HeldSamplers samplers;
+    std::shared_ptr<FakeHomeData> data = std::make_shared<FakeHomeData>();
 
-    explicit PageWorld(const char* settings = "{}")
+    explicit PageWorld(const char* settings = "{}", bool other_user = false)
         : world({.settings = settings,
+                 .elevated = other_user,
+                 .elevated_as_other_user = other_user,
                  .starter = [refuse = refuse](std::size_t stack,
                                               std::function<void()> body) -> kes::Result<void, std::string> {
                      if (*refuse) return kes::fail(std::string("no threads left"));
@@ -60,8 +69,7 @@ struct PageWorld {
 
     void install(std::shared_ptr<kes::bridge::home::OptimizeProvider> provider) {
         home::install(world.shell, std::move(provider),
-                      kes::tasks::HomeTasks::make(std::make_shared<FakeHomeData>(), world.shell->ctx.clock,
-                                                  *world.shell->tasks),
+                      kes::tasks::HomeTasks::make(data, world.shell->ctx.clock, *world.shell->tasks),
                       {nullptr, samplers.maker(world.shell->ctx.runner, world.shell->ctx.clock)});
     }
     QString ui_json() const {
@@ -75,6 +83,34 @@ struct PageWorld {
         return ids;
     }
 };
+
+// A result as the engine gives it: two steps done, a note of its own, two settings already in place.
+kes::optimizer::OptimizeResult two_step_result(std::uint32_t admin_skipped) {
+    kes::optimizer::OptimizeResult result;
+    result.memory_freed = std::uint64_t(1) << 30U;
+    result.programs_trimmed = 4;
+    result.junk_freed = 5 * (std::uint64_t(1) << 20U);
+    result.done = {{Msg::text("Cleaned up {size} of junk files (temporary files and caches)"), 5U << 20U},
+                   {Msg::text("Game Mode on"), std::nullopt}};
+    result.notes = {{Msg::text(kLongAdminNote), std::nullopt}, {Msg::text("Not available"), std::nullopt}};
+    result.already_set = {{Msg::text("Game Mode on"), std::nullopt},
+                          {Msg::text("Junk cleaned"), std::nullopt}};
+    result.admin_skipped = admin_skipped;
+    result.applied = 1;
+    result.any_applied = true;
+    return result;
+}
+
+QStringList line_rows(kes::ui::globals::ResultBridge& bridge) {
+    QStringList rows;
+    for (const auto& row : bridge.linesRows().rows())
+        rows << row.text + (row.needsAdmin ? " [admin]" : "");
+    return rows;
+}
+
+QStringList card_texts(const kes::ui::globals::ResultCardData& card) {
+    return {card.value, card.unit, card.detail, card.label};
+}
 
 } // namespace
 
@@ -362,6 +398,264 @@ private slots:
         QVERIFY(stored);
         QCOMPARE(home::page_state()->home_data->snapshot().last_optimized,
                  (kes::tasks::LastOptimized{true, *stored}));
+
+        // The view is filled once, and its close brings the Home page back with the undo offer.
+        QCOMPARE(w.g.resultBridge.shownCount(), 1);
+        QVERIFY(w.g.resultBridge.linesRows().rowCount() > 0);
+        QVERIFY(!w.g.homeBridge.canUndo());
+        w.g.resultBridge.closeResults();
+        QVERIFY(!w.g.windowBridge.resultsShown());
+        QVERIFY(w.g.homeBridge.canUndo());
+        QVERIFY(home::current_result());
+    }
+
+    void the_memory_card_data() {
+        QTest::addColumn<bool>("portuguese");
+        QTest::addColumn<qint64>("bytes"); // -1: the run has no memory figure
+        QTest::addColumn<qint64>("programs");
+        QTest::addColumn<QStringList>("card"); // value, unit, caption, spoken label
+        const qint64 mib = qint64(1) << 20;
+        const qint64 gib = qint64(1) << 30;
+        QTest::newRow("0.4 GiB from one program")
+            << false << gib * 2 / 5 << qint64(1)
+            << QStringList{"410", " MB", "from 1 running program",
+                           "Memory freed: 410 MB. from 1 running program"};
+        QTest::newRow("0.4 GiB from none, in Portuguese")
+            << true << gib * 2 / 5 << qint64(0)
+            << QStringList{"410", " MB", "de 0 programas abertos",
+                           "Memória liberada: 410 MB. de 0 programas abertos"};
+        QTest::newRow("exactly 1 GiB") << false << gib << qint64(2)
+                                       << QStringList{"1.0", " GB", "from 2 running programs",
+                                                      "Memory freed: 1.0 GB. from 2 running programs"};
+        QTest::newRow("exactly 1 GiB, in Portuguese")
+            << true << gib << qint64(1)
+            << QStringList{"1,0", " GB", "de 1 programa aberto",
+                           "Memória liberada: 1,0 GB. de 1 programa aberto"};
+        QTest::newRow("a byte under 1 GiB is grouped megabytes")
+            << false << gib - 1 << qint64(3)
+            << QStringList{"1,024", " MB", "from 3 running programs",
+                           "Memory freed: 1,024 MB. from 3 running programs"};
+        QTest::newRow("grouped megabytes in Portuguese")
+            << true << gib - 1 << qint64(3)
+            << QStringList{"1.024", " MB", "de 3 programas abertos",
+                           "Memória liberada: 1.024 MB. de 3 programas abertos"};
+        QTest::newRow("a half megabyte goes to the even one")
+            << false << 5 * mib / 2 << qint64(3)
+            << QStringList{"2", " MB", "from 3 running programs",
+                           "Memory freed: 2 MB. from 3 running programs"};
+        QTest::newRow("no memory figure")
+            << false << qint64(-1) << qint64(3)
+            << QStringList{"—", "", "Not available", "Memory freed: —. Not available"};
+    }
+
+    void the_memory_card() {
+        QFETCH(bool, portuguese);
+        QFETCH(qint64, bytes);
+        QFETCH(qint64, programs);
+        kes::optimizer::OptimizeResult result;
+        if (bytes >= 0) result.memory_freed = std::uint64_t(bytes);
+        result.programs_trimmed = std::uint64_t(programs);
+        const auto view =
+            kes::ui::bridge::result::result_view(result, {}, portuguese ? Lang::PtBr : Lang::En);
+        const auto& card = view.memory;
+        QTEST((QStringList{QString::fromStdString(card.value), QString::fromStdString(card.unit),
+                           QString::fromStdString(card.caption), QString::fromStdString(card.label)}),
+              "card");
+    }
+
+    void the_speed_card_data() {
+        using Load = kes::tasks::HomeState::Load;
+        QTest::addColumn<bool>("portuguese");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("on");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("changed");
+        QTest::addColumn<QStringList>("card");
+        QTest::newRow("one changed") << false << int(Load::Loaded) << 5 << 8 << 1
+                                     << QStringList{"5", " of 8", "1 was changed just now",
+                                                    "Speed settings on: 5 of 8. 1 was changed just now"};
+        QTest::newRow("none changed, in Portuguese")
+            << true << int(Load::Loaded) << 1234 << 2000 << 0
+            << QStringList{"1.234", " de 2.000", "0 mudaram agora",
+                           "Ajustes de velocidade ativos: 1.234 de 2.000. 0 mudaram agora"};
+        QTest::newRow("not read yet hides the changed count")
+            << false << int(Load::None) << 0 << 0 << 3
+            << QStringList{"—", "", "Checking…", "Speed settings on: —. Checking…"};
+        QTest::newRow("a total of 0")
+            << false << int(Load::Loaded) << 0 << 0 << 3
+            << QStringList{"—", "", "3 changed just now", "Speed settings on: —. 3 changed just now"};
+        QTest::newRow("a failed reading")
+            << false << int(Load::Failed) << 5 << 8 << 2
+            << QStringList{"—", "", "2 changed just now", "Speed settings on: —. 2 changed just now"};
+    }
+
+    void the_speed_card() {
+        QFETCH(bool, portuguese);
+        QFETCH(int, state);
+        QFETCH(int, on);
+        QFETCH(int, total);
+        QFETCH(int, changed);
+        kes::tasks::HomeState::Speed speed;
+        speed.state = static_cast<kes::tasks::HomeState::Load>(state);
+        speed.summary = home::speed_summary({std::uint32_t(on), std::uint32_t(total)});
+        const auto card = kes::ui::bridge::result::change_count_text(speed, std::uint32_t(changed),
+                                                                     portuguese ? Lang::PtBr : Lang::En);
+        QTEST((QStringList{QString::fromStdString(card.value), QString::fromStdString(card.unit),
+                           QString::fromStdString(card.caption), QString::fromStdString(card.label)}),
+              "card");
+    }
+
+    void the_results_view_data() {
+        QTest::addColumn<quint32>("admin_skipped");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("notes");
+        const QString steps_done = "Cleaned up 5 MB of junk files (temporary files and caches)";
+        QTest::newRow("steps skipped for rights")
+            << quint32(2)
+            << QStringList{steps_done, "Game Mode on",
+                           "A few extra steps need administrator permission, so they were skipped. [admin]"}
+            << "Not available";
+        QTest::newRow("nothing skipped keeps every note")
+            << quint32(0) << QStringList{steps_done, "Game Mode on"}
+            << QString(kLongAdminNote) + "\n\nNot available";
+    }
+
+    // The reporter's result through the bridge: rows in order, the administrator row last, and the
+    // long administrator note left out only when the step list carries its short form.
+    void the_results_view() {
+        QFETCH(quint32, admin_skipped);
+        PageWorld w(R"({"language": "en"})");
+        w.install(std::make_shared<StepsOptimizer>());
+        auto& bridge = w.g.resultBridge;
+        home::page_state()->show_result(two_step_result(admin_skipped));
+        QVERIFY(w.g.windowBridge.resultsShown());
+        QTEST(line_rows(bridge), "lines");
+        QTEST(bridge.secondNotice(), "notes");
+        QCOMPARE(bridge.withSkips(), admin_skipped > 0);
+        QVERIFY(bridge.needsRestart());
+        QCOMPARE(bridge.notice(), "Already set: Game Mode on, Junk cleaned");
+        QCOMPARE(card_texts(bridge.junkCard()),
+                 (QStringList{"5", " MB", "temporary files and caches",
+                              "Junk cleaned: 5 MB. temporary files and caches"}));
+        QCOMPARE(bridge.memoryCard().value + bridge.memoryCard().unit, "1.0 GB");
+        QCOMPARE(bridge.speedCard().detail, "Checking…");
+    }
+
+    // Each fresh result starts the view again; a language switch rewrites every text of it and does not.
+    void a_fresh_result_and_a_language_switch() {
+        PageWorld w(R"({"language": "en"})");
+        w.install(std::make_shared<StepsOptimizer>());
+        auto& bridge = w.g.resultBridge;
+        QStringList reveals;
+        QObject::connect(&bridge, &kes::ui::globals::ResultBridge::revealChanged,
+                         [&] { reveals << (bridge.reveal() ? "on" : "off"); });
+        home::page_state()->show_result(two_step_result(1));
+        QCOMPARE(bridge.shownCount(), 1);
+        home::page_state()->show_result(two_step_result(0));
+        QCOMPARE(bridge.shownCount(), 2);
+        QCOMPARE(reveals, (QStringList{"off", "on", "off", "on"}));
+        home::page_state()->show_result(two_step_result(1));
+        QCOMPARE(line_rows(bridge).size(), 3);
+
+        kes::ui::language::request_language(*w.world.shell, Lang::PtBr);
+        QTRY_VERIFY(w.world.shell->current_language == Lang::PtBr);
+        QCOMPARE(bridge.shownCount(), 3);
+        QCOMPARE(reveals.size(), 6);
+        QCOMPARE(
+            line_rows(bridge),
+            (QStringList{
+                "Limpamos 5 MB de arquivos desnecessários (arquivos temporários e caches)",
+                "Modo de Jogo ativado",
+                "Algumas etapas extras precisam de permissão de administrador e foram puladas. [admin]"}));
+        QCOMPARE(bridge.notice(), "Já estava assim: Modo de Jogo ativado, Lixo removido");
+        QCOMPARE(bridge.secondNotice(), "Indisponível");
+        QCOMPARE(card_texts(bridge.memoryCard()),
+                 (QStringList{"1,0", " GB", "de 4 programas abertos",
+                              "Memória liberada: 1,0 GB. de 4 programas abertos"}));
+        QCOMPARE(bridge.junkCard().detail, "arquivos temporários e caches");
+        QCOMPARE(bridge.speedCard().detail, "Verificando…");
+
+        // The view closed keeps its result; a later switch still rewrites it.
+        bridge.closeResults();
+        QVERIFY(!w.g.windowBridge.resultsShown());
+        kes::ui::language::request_language(*w.world.shell, Lang::En);
+        QTRY_VERIFY(w.world.shell->current_language == Lang::En);
+        QCOMPARE(bridge.junkCard().detail, "temporary files and caches");
+        QCOMPARE(bridge.shownCount(), 3);
+    }
+
+    // A speed reading that arrives while the view is shown turns its card into the count, with no new
+    // result.
+    void a_speed_reading_rewrites_the_speed_card() {
+        PageWorld w(R"({"language": "en"})");
+        w.data->speed = home::speed_summary({5, 8});
+        w.install(std::make_shared<StepsOptimizer>());
+        auto& bridge = w.g.resultBridge;
+        home::page_state()->show_result(two_step_result(0));
+        home::page_state()->home_data->request({kes::tasks::HomeKind::Speed}, true);
+        QTRY_COMPARE(bridge.speedCard().value, "5");
+        QCOMPARE(card_texts(bridge.speedCard()),
+                 (QStringList{"5", " of 8", "1 was changed just now",
+                              "Speed settings on: 5 of 8. 1 was changed just now"}));
+        QCOMPARE(bridge.shownCount(), 1);
+    }
+
+    // A damaged changes.json at start: the warning names the file it was set aside as and its folder,
+    // in the language in use, once.
+    void a_damaged_undo_log_at_start() {
+        PageWorld w(R"({"language": "en"})");
+        w.world.write(ShellWorld::kDataDir, "changes.json", "{not json");
+        w.install(std::make_shared<home::MachineOptimizeProvider>(w.world.shell->ctx));
+        const QStringList aside =
+            QDir(w.world.host(ShellWorld::kDataDir)).entryList({"changes.json.bad-*"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        auto& bridge = w.g.homeBridge;
+        const QString folder = ShellWorld::kDataDir;
+        QCOMPARE(
+            bridge.statusMessage(),
+            "Your list of changes to undo was damaged, so a new one was started. Changes made before now "
+            "can't be undone from this app. The old list was kept as " +
+                aside.front() + " in " + folder + ".");
+        QCOMPARE(bridge.statusMessageKind(), 2);
+        QVERIFY(!bridge.hasStatusMessage());
+        QVERIFY(!bridge.canUndo());
+
+        kes::ui::language::request_language(*w.world.shell, Lang::PtBr);
+        QTRY_VERIFY(w.world.shell->current_language == Lang::PtBr);
+        QCOMPARE(
+            bridge.statusMessage(),
+            "Sua lista de alterações para desfazer estava danificada, então começamos uma nova. Alterações "
+            "feitas antes disso não podem ser desfeitas por este aplicativo. A lista antiga foi guardada "
+            "como " +
+                aside.front() + " em " + folder + ".");
+        // Shown once: the problem is gone for the next look.
+        home::page_state()->notice.reset();
+        home::page_state()->show_undo_log_problem({});
+        QVERIFY(!home::page_state()->notice);
+    }
+
+    void the_other_account_notice_data() {
+        QTest::addColumn<bool>("other_user");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("portuguese");
+        QTest::newRow("elevated as another user")
+            << true
+            << "You're running as a different administrator account. Settings will change for that account, "
+               "not yours."
+            << "Você está usando outra conta de administrador. As configurações vão mudar para essa conta, "
+               "não para a sua.";
+        QTest::newRow("the same user") << false << ""
+                                       << "";
+    }
+
+    void the_other_account_notice() {
+        QFETCH(bool, other_user);
+        PageWorld w(R"({"language": "en"})", other_user);
+        w.install(std::make_shared<StepsOptimizer>());
+        QTEST(w.g.homeBridge.adminAccountNotice(), "english");
+        kes::ui::language::request_language(*w.world.shell, Lang::PtBr);
+        QTRY_VERIFY(w.world.shell->current_language == Lang::PtBr);
+        QTEST(w.g.homeBridge.adminAccountNotice(), "portuguese");
     }
 };
 

@@ -89,7 +89,7 @@ inline const Table kResultBridge = {
     {"shown-count", "int", "0"},
     {"speed-card", "ResultCardData", "empty"},
     {"status-note", "string", ""},
-    {"admin-skipped", "bool", "false"},
+    {"needs-restart", "bool", "false"},
 };
 
 inline const Table kAppsBridge = {
@@ -180,7 +180,7 @@ inline const Fields kResultCardData = {
     {"detail", "string"},
     {"unit", "string"},
 };
-inline const Fields kResultLineData = {{"text", "string"}, {"status", "bool"}};
+inline const Fields kResultLineData = {{"text", "string"}, {"needs-admin", "bool"}};
 inline const Fields kAppRowData = {
     {"detail", "string"},      {"action-label", "string"},
     {"letter", "string"},      {"name", "string"},

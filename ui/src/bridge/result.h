@@ -1,0 +1,62 @@
+#pragma once
+// The results view's bridge: the summary cards, step rows and notes of the last optimisation in the
+// current language, its status note while an undo started from the view runs, and the view's close.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "i18n/msg.h"
+#include "jobs/home_tasks.h"
+#include "optimize/optimizer.h"
+#include "shell/shell.h"
+
+namespace kes::ui::bridge::result {
+
+struct CardTexts {
+    std::string label; // the card's spoken form: "{title}: {value}{unit}. {caption}"
+    std::string value;
+    std::string caption;
+    std::string unit; // shown right after the value, with its leading space
+};
+
+struct StepRow {
+    std::string text;
+    bool needs_admin = false;
+};
+
+// Everything the view shows of one result, rendered in one language.
+struct ResultTexts {
+    bool some_skipped = false;
+    std::vector<StepRow> steps;
+    bool restart_tip = false;
+    std::string already_set;
+    std::string notes;
+    CardTexts memory;
+    CardTexts junk;
+    CardTexts speed;
+};
+
+// A card's value and unit for a byte count: GB with one decimal from 1 GiB on, else whole MB.
+std::pair<std::string, std::string> size_text(std::uint64_t bytes, i18n::Lang lang);
+CardTexts format3(const i18n::Msg& title, std::string value, std::string unit, std::string caption,
+                  i18n::Lang lang);
+// The "Speed settings on" card from the Home page's speed reading and the run's changed count.
+CardTexts change_count_text(const tasks::HomeState::Speed& speed, std::uint32_t changed, i18n::Lang lang);
+ResultTexts result_view(const optimizer::OptimizeResult& result, const tasks::HomeState::Speed& speed,
+                        i18n::Lang lang);
+
+// Fills the view from the current result; replay marks a fresh result, which the view starts again for.
+void show_result(shell::Shell& shell, bool replay);
+// Sets, or with none clears, the status note.
+void result_texts(shell::Shell& shell, const std::optional<i18n::Msg>& note);
+// A fresh speed reading rewrites the speed card of the current result.
+void refresh_speed_card(shell::Shell& shell);
+// ResultBridge's close-results: the Home page comes back with fresh readings and its undo offer.
+void on_result_closed();
+// The view's texts again in the new language, as a view that is not fresh.
+void on_language_changed();
+
+} // namespace kes::ui::bridge::result
