@@ -7,8 +7,8 @@
 #include <QAccessibleActionInterface>
 #include <QAccessibleValueInterface>
 #include <QDir>
-#include <QSignalSpy>
 #include <QEasingCurve>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextOption>
 
@@ -112,8 +112,8 @@ FixToolRowData repair_row(const QString& state, Lang lang) {
         entry.progress = entry.indeterminate ? 0.0 : 0.42;
     }
     if (state == "done-good")
-        entry.result = kes::repair::RepairOutcome{kes::i18n::Msg::text("No problems found."), {}, false,
-                                                  kes::repair::RepairTone::Good};
+        entry.result = kes::repair::RepairOutcome{
+            kes::i18n::Msg::text("No problems found."), {}, false, kes::repair::RepairTone::Good};
     if (state == "done-bad") {
         entry.result = fixit::failure_result("The repair service stopped answering.");
         entry.failed = true;
@@ -136,8 +136,8 @@ private slots:
         QTest::newRow("divider") << "showDivider" << QVariant(true) << QStringList{"fixToolDivider"};
         QTest::newRow("description") << "description" << QVariant("Use this when…")
                                      << QStringList{"fixToolDescription"};
-        QTest::newRow("undo warning") << "undoWarning" << QVariant("Can't be undone.")
-                                      << QStringList{"fixToolUndoWarning"};
+        QTest::newRow("undo warning")
+            << "undoWarning" << QVariant("Can't be undone.") << QStringList{"fixToolUndoWarning"};
         QTest::newRow("standing note of one space")
             << "status" << QVariant(" ") << QStringList{"fixToolNoteA"};
         QTest::newRow("progress") << "showProgress" << QVariant(true) << QStringList{"fixToolProgress"};
@@ -160,7 +160,8 @@ private slots:
         if (!field.isEmpty()) {
             QVariant gadget = QVariant::fromValue(row);
             const QMetaObject& meta = FixToolRowData::staticMetaObject;
-            QVERIFY(meta.property(meta.indexOfProperty(qPrintable(field))).writeOnGadget(gadget.data(), value));
+            QVERIFY(
+                meta.property(meta.indexOfProperty(qPrintable(field))).writeOnGadget(gadget.data(), value));
             row = gadget.value<FixToolRowData>();
         }
         card.show(row);
@@ -208,7 +209,8 @@ private slots:
 
         // Clearing the fields drops the parts and their gaps.
         card.show(title_only());
-        for (const QString& name : kColumnParts) QVERIFY2(!card.exists(name), qPrintable(name));
+        for (const QString& name : kColumnParts)
+            QVERIFY2(!card.exists(name), qPrintable(name));
         QCOMPARE(card.column()->height(), card.part("fixToolTitle")->height());
     }
 
@@ -218,16 +220,26 @@ private slots:
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("weight");
         QTest::addColumn<QString>("colour");
-        QTest::newRow("description") << "fixToolDescription" << "" << 13 << 400 << "#bdc8d5";
-        QTest::newRow("standing note") << "fixToolNoteA" << "" << 12 << 400 << "#bdc8d5";
-        QTest::newRow("step") << "fixToolNoteB" << "" << 14 << 400 << "#bdc8d5";
-        QTest::newRow("result good") << "fixToolNoteC" << "good" << 14 << 600 << "#90d6a2";
-        QTest::newRow("result warn") << "fixToolNoteC" << "warn" << 14 << 600 << "#eebf73";
-        QTest::newRow("result bad") << "fixToolNoteC" << "bad" << 14 << 600 << "#ffb3b0";
-        QTest::newRow("result without tone") << "fixToolNoteC" << "" << 14 << 400 << "#bdc8d5";
-        QTest::newRow("result of another tone") << "fixToolNoteC" << "Good" << 14 << 400 << "#bdc8d5";
-        QTest::newRow("details") << "fixToolNoteD" << "" << 12 << 400 << "#bdc8d5";
-        QTest::newRow("undo warning") << "undoWarningNote" << "" << 12 << 400 << "#bdc8d5";
+        QTest::newRow("description") << "fixToolDescription"
+                                     << "" << 13 << 400 << "#bdc8d5";
+        QTest::newRow("standing note") << "fixToolNoteA"
+                                       << "" << 12 << 400 << "#bdc8d5";
+        QTest::newRow("step") << "fixToolNoteB"
+                              << "" << 14 << 400 << "#bdc8d5";
+        QTest::newRow("result good") << "fixToolNoteC"
+                                     << "good" << 14 << 600 << "#90d6a2";
+        QTest::newRow("result warn") << "fixToolNoteC"
+                                     << "warn" << 14 << 600 << "#eebf73";
+        QTest::newRow("result bad") << "fixToolNoteC"
+                                    << "bad" << 14 << 600 << "#ffb3b0";
+        QTest::newRow("result without tone") << "fixToolNoteC"
+                                             << "" << 14 << 400 << "#bdc8d5";
+        QTest::newRow("result of another tone") << "fixToolNoteC"
+                                                << "Good" << 14 << 400 << "#bdc8d5";
+        QTest::newRow("details") << "fixToolNoteD"
+                                 << "" << 12 << 400 << "#bdc8d5";
+        QTest::newRow("undo warning") << "undoWarningNote"
+                                      << "" << 12 << 400 << "#bdc8d5";
     }
 
     void notes_take_their_looks() {
@@ -290,23 +302,26 @@ private slots:
         const QString admin_pt = "Precisa de administrador — use “Reabrir como administrador” no topo.";
         const QList<QStringList> cases = {
             {"explorer", "Use this when the taskbar, Start menu or desktop is frozen or not responding.", "",
-             "Use quando a barra de tarefas, o menu Iniciar ou a área de trabalho travar ou não responder.", ""},
+             "Use quando a barra de tarefas, o menu Iniciar ou a área de trabalho travar ou não responder.",
+             ""},
             {"icons", "Use this when icons look blank, generic or show the wrong picture.", "",
              "Use quando os ícones aparecerem em branco, genéricos ou com a imagem errada.", ""},
-            {"gpu", "Use this when the screen flickers, shows glitches or goes black while the PC is still on.",
-             "", "Use quando a tela piscar, mostrar falhas ou ficar preta com o PC ainda ligado.", ""},
+            {"gpu",
+             "Use this when the screen flickers, shows glitches or goes black while the PC is still on.", "",
+             "Use quando a tela piscar, mostrar falhas ou ficar preta com o PC ainda ligado.", ""},
             {"memory", "Use this when the PC feels slow after having lots of apps open.", "",
              "Use quando o PC ficar lento depois de muitos aplicativos abertos.", ""},
             {"bin", "Use this to get back the space taken by files you've deleted.", "",
              "Use para recuperar o espaço ocupado por arquivos que você excluiu.", ""},
             {"internet", "Use this when websites won't load but other devices on the same network work fine.",
-             admin_en, "Use quando os sites não carregarem, mas outros aparelhos na mesma rede funcionarem bem.",
+             admin_en,
+             "Use quando os sites não carregarem, mas outros aparelhos na mesma rede funcionarem bem.",
              admin_pt},
             {"sfc", "Use this when Windows shows errors, crashes or its built-in apps won't open.", admin_en,
              "Use quando o Windows mostrar erros, travar ou os aplicativos dele não abrirem.", admin_pt},
             {"memtest",
-             "Use this when the PC freezes, restarts by itself or shows blue screens for no clear reason.", "",
-             "Use quando o PC trava, reinicia sozinho ou mostra telas azuis sem motivo claro.", ""},
+             "Use this when the PC freezes, restarts by itself or shows blue screens for no clear reason.",
+             "", "Use quando o PC trava, reinicia sozinho ou mostra telas azuis sem motivo claro.", ""},
         };
         for (const QStringList& c : cases) {
             QTest::newRow(qPrintable("en " + c[0])) << 0 << c[0] << c[1] << c[2];
@@ -406,7 +421,8 @@ private slots:
         QCOMPARE(timer->property("running").toBool(), true);
         auto phase = [&] { return bar->property("sweepPhase").toDouble(); };
         auto tick = [&](int times) {
-            for (int i = 0; i < times; ++i) QMetaObject::invokeMethod(timer, "triggered");
+            for (int i = 0; i < times; ++i)
+                QMetaObject::invokeMethod(timer, "triggered");
         };
         QCOMPARE(phase(), 0.35);
         tick(1);
@@ -580,8 +596,10 @@ private slots:
         QTest::addColumn<bool>("portuguese");
         QTest::addColumn<QString>("copy");
         QTest::addColumn<QString>("folder");
-        QTest::newRow("en") << false << "Copy details" << "Open log folder";
-        QTest::newRow("pt-BR") << true << "Copiar detalhes" << "Abrir pasta de logs";
+        QTest::newRow("en") << false << "Copy details"
+                            << "Open log folder";
+        QTest::newRow("pt-BR") << true << "Copiar detalhes"
+                               << "Abrir pasta de logs";
     }
 
     void the_outcome_panel_speaks_both_languages() {
@@ -620,9 +638,10 @@ private slots:
         QFETCH(double, width);
         WidgetHost host;
         QQuickItem* row = host.load(
-            "Item", QString("width: %1; RowDivider { objectName: \"line\"; inset: %2; rowWidth: parent.width }")
-                        .arg(rowWidth)
-                        .arg(inset),
+            "Item",
+            QString("width: %1; RowDivider { objectName: \"line\"; inset: %2; rowWidth: parent.width }")
+                .arg(rowWidth)
+                .arg(inset),
             QSize(900, 100));
         QVERIFY2(row, qPrintable(host.error));
         QQuickItem* line = host.part("line");
@@ -683,7 +702,8 @@ private slots:
         const QString dir = QString(KES_SCREENSHOT_DIR) + "/fixit-parts";
         QDir().mkpath(dir);
         const QRect shot(0, 0, 680, int(card.card->height()) + 40);
-        QVERIFY(card.host.window->grabWindow().copy(shot).save(dir + "/card-" + state + "-" + language + ".png"));
+        QVERIFY(
+            card.host.window->grabWindow().copy(shot).save(dir + "/card-" + state + "-" + language + ".png"));
     }
 };
 
