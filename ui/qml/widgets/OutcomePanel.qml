@@ -49,11 +49,11 @@ Item {
         width: panel.folderWidth
         height: panel.height - 4
 
-        LinkButton {
+        TextButton {
             id: folderButton
             objectName: "openLogFolderButton"
             x: 0
-            y: Math.max(parent.height - height, 0) / 2
+            y: Math.max(parent.height - 40, 0) / 2
             width: panel.folderWidth
             text: qsTr("Open log folder")
             onClicked: panel.openDataFolder()
