@@ -51,7 +51,7 @@ StartupRowData build_row(const StartupPageState& state, std::size_t i, bool afte
     row.detail = qtext(detail);
     row.switchLabel = qtext(i18n::render(Msg::text("Start {app} with Windows").set_str("app", name), lang));
     row.letter = apps::initial_letter(name);
-    row.icon = i < state.icons.size() ? state.icons[i] : QString();
+    row.icon = page_entry.icon;
     row.hasIcon = !row.icon.isEmpty();
     row.note = page_entry.note ? qtext(i18n::render(*page_entry.note, lang)) : QString();
     row.publisher = qtext(entry.publisher);
@@ -260,12 +260,11 @@ void on_list_loaded(tasks::JobOutcome<std::vector<StartupListItem>> outcome) {
     state->load_failed = false;
     ++state->loads;
     state->entries.clear();
-    state->icons.clear();
     for (StartupListItem& item : outcome.value()) {
-        StartupPageEntry entry{std::move(item.entry), std::nullopt, false, false, true};
+        StartupPageEntry entry{std::move(item.entry), std::nullopt, false, false, true, {}};
         entry.shown_on = entry.entry.enabled;
         entry.note = list_note(*state, entry.entry);
-        state->icons.push_back(entry_icon(*state, entry.entry.program, item.icon));
+        entry.icon = entry_icon(*state, entry.entry.program, item.icon);
         state->entries.push_back(std::move(entry));
     }
     apply_filter(*state);

@@ -30,6 +30,7 @@ struct StartupPageEntry {
     bool pending = false;          // its switch job runs
     bool shown_on = false;         // the enabled state, or the requested one while pending
     bool visible = true;           // passes the filter
+    QString icon;                  // its picture's image source; empty where it has none
 };
 
 struct StartupPageState {
@@ -43,7 +44,6 @@ struct StartupPageState {
     bool loading = false;
     bool reload_wanted = false; // a reload was asked for while switches were pending
     bool load_failed = false;
-    std::vector<QString> icons; // one per entry: its picture's image source, empty where it has none
     // Program path to image source, kept for the window's life so a reload puts no picture twice.
     std::map<std::string, QString> icon_sources;
 };
