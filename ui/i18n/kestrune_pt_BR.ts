@@ -102,4 +102,8 @@
     <message><source>Copy details</source><translation>Copiar detalhes</translation></message>
     <message><source>Open log folder</source><translation>Abrir pasta de logs</translation></message>
 </context>
+<context>
+    <name>LiveChart</name>
+    <message><source>Chart of the last minute</source><translation>Gráfico do último minuto</translation></message>
+</context>
 </TS>

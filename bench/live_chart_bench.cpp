@@ -1,0 +1,103 @@
+// The Live monitor's charts once a second: one chart frame (its path texts read, fitted and painted
+// into the layer images as the chart's painted items do), and one page tick of all seven cards (the
+// bridge's path texts built from full minutes, then every chart's frame).
+
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "bridge/monitor_chart.h"
+#include "globals/chart_path.h"
+
+namespace {
+
+using kes::ui::bridge::monitor::ChartFields;
+using kes::ui::bridge::monitor::ChartHistory;
+using kes::ui::bridge::monitor::ChartKind;
+using kes::ui::globals::ChartPathLook;
+namespace globals = kes::ui::globals;
+
+// A chart of a wide card: 360 px less the insets, less the caption and the baseline.
+constexpr qreal kPlotWidth = 311;
+constexpr qreal kPlotHeight = 131;
+
+struct Layer {
+    QImage image;
+    ChartPathLook look;
+};
+
+struct ChartLayers {
+    Layer area{QImage(int(kPlotWidth), int(kPlotHeight + 3), QImage::Format_ARGB32_Premultiplied),
+               {0, Qt::transparent, QColor(0x6b, 0xd3, 0xff, 66), QColor(0x6b, 0xd3, 0xff, 0), 0, false}};
+    Layer second{QImage(int(kPlotWidth + 1.5), int(kPlotHeight + 1.5), QImage::Format_ARGB32_Premultiplied),
+                 {1.5, QColor(0xbd, 0xc8, 0xd5, 178), Qt::transparent, Qt::transparent, 0, true}};
+    Layer line{QImage(int(kPlotWidth + 2), int(kPlotHeight + 2), QImage::Format_ARGB32_Premultiplied),
+               {2, QColor(0x6b, 0xd3, 0xff), Qt::transparent, Qt::transparent, 0, true}};
+};
+
+void paint_layer(Layer& layer, const std::string& text, qreal view_height) {
+    layer.image.fill(Qt::transparent);
+    const auto path = globals::parse_chart_path(text);
+    if (!path) return;
+    const qreal inset = layer.look.stroke_width / 2;
+    const QSizeF size = layer.image.size();
+    const QRectF box(inset, inset, size.width() - 2 * inset, size.height() - 2 * inset);
+    const QPainterPath fitted = globals::fit_chart_path(*path, QRectF(0, 0, 1000, view_height), box);
+    QPainter painter(&layer.image);
+    globals::paint_chart_path(painter, fitted, size, layer.look);
+}
+
+void paint_chart(ChartLayers& layers, const ChartFields& fields) {
+    paint_layer(layers.area, fields.area_path, 1000 * (kPlotHeight + 3) / kPlotHeight);
+    if (!fields.second_path.empty()) paint_layer(layers.second, fields.second_path, 1000);
+    paint_layer(layers.line, fields.line_path, 1000);
+}
+
+ChartHistory full_minute(bool auto_scale, double floor, std::size_t series, ChartKind kind, double phase) {
+    ChartHistory history(auto_scale, floor, series, kind);
+    for (int i = 0; i < int(ChartHistory::kCapacity); ++i)
+        for (std::size_t s = 0; s < series; ++s)
+            history.push(s, floor * (0.5 + 0.4 * std::sin(i / 5.0 + phase + double(s))));
+    return history;
+}
+
+std::array<ChartHistory, 7> page_histories() {
+    return {full_minute(false, 100, 1, ChartKind::Percent, 0.0),
+            full_minute(false, 100, 1, ChartKind::Percent, 0.5),
+            full_minute(true, 1048576, 2, ChartKind::Rate, 1.0),
+            full_minute(true, 262144, 2, ChartKind::Rate, 1.5),
+            full_minute(false, 100, 1, ChartKind::Temperature, 2.0),
+            full_minute(false, 100, 2, ChartKind::Percent, 2.5),
+            full_minute(false, 100, 1, ChartKind::Percent, 3.0)};
+}
+
+void BM_ChartFrame(benchmark::State& state) {
+    const ChartFields fields = kes::ui::bridge::monitor::update_chart(page_histories()[2], kes::i18n::Lang::En);
+    ChartLayers layers;
+    for (auto _ : state) {
+        paint_chart(layers, fields);
+        benchmark::DoNotOptimize(layers.line.image.constBits());
+    }
+}
+BENCHMARK(BM_ChartFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_PageTick(benchmark::State& state) {
+    const std::array<ChartHistory, 7> histories = page_histories();
+    std::array<ChartLayers, 7> layers;
+    for (auto _ : state) {
+        for (std::size_t card = 0; card < histories.size(); ++card)
+            paint_chart(layers[card], kes::ui::bridge::monitor::update_chart(histories[card], kes::i18n::Lang::En));
+        benchmark::DoNotOptimize(layers[0].line.image.constBits());
+    }
+}
+BENCHMARK(BM_PageTick)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

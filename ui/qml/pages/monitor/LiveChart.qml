@@ -1,0 +1,155 @@
+import QtQuick
+import Kestrune
+
+// A card's last minute: the caption at the top right, two dashed grid lines and the baseline, then the
+// area, the second and the main series from the bridge's path texts, and the marker on the newest
+// reading. The plot area starts 16 px down and ends 3 px above the bottom and 5 px left of the edge.
+Item {
+    id: liveChart
+
+    property string label
+    // The card record: its path texts, marker and whether the main series has a point.
+    property var chart: ({areaPath: "", linePath: "", secondPath: "", dotX: 0, dotY: 0, hasDot: false})
+    property bool accent: false
+
+    readonly property real plotWidth: Math.max(width - 5, 1)
+    readonly property real plotHeight: Math.max(height - 19, 1)
+    readonly property real dotX: plotWidth * liveChart.chart.dotX
+    readonly property real dotY: plotHeight * liveChart.chart.dotY + 16
+    readonly property bool hasData: liveChart.chart.hasDot
+    readonly property color frameColor: accent ? "#38bfe9ff" : Theme.outlineVariant
+
+    Accessible.role: Accessible.Graphic
+    Accessible.name: qsTr("Chart of the last minute")
+
+    Text {
+        objectName: "chartCaption"
+        x: 0
+        y: 0
+        width: liveChart.width
+        height: 14
+        text: liveChart.label
+        font.family: Typography.textFamily
+        font.pixelSize: 11
+        color: liveChart.accent ? Theme.onPrimaryContainer : Theme.textSecondary
+        horizontalAlignment: Text.AlignRight
+        verticalAlignment: Text.AlignTop
+        wrapMode: Text.NoWrap
+        Accessible.ignored: true
+    }
+
+    Repeater {
+        // Sizes are never negative, so rounding up at halves rounds them away from zero.
+        model: [16, Math.round((liveChart.height + 16) / 2)]
+
+        Item {
+            objectName: index === 0 ? "gridLineA" : "gridLineB"
+            x: 0
+            y: modelData
+            width: liveChart.width
+            height: 1
+
+            ChartPath {
+                objectName: "gridPath"
+                x: -0.5
+                y: -0.5
+                width: liveChart.width + 1
+                height: 2
+                viewWidth: liveChart.width * 100
+                viewHeight: 100
+                path: "M0 50 L " + Math.round(liveChart.width * 100) + " 50"
+                strokeWidth: 1
+                strokeColor: liveChart.frameColor
+                dashLength: 3
+            }
+        }
+    }
+
+    Rectangle {
+        objectName: "chartBaseline"
+        x: 0
+        y: liveChart.height - 1
+        width: liveChart.width
+        height: 1
+        color: liveChart.frameColor
+    }
+
+    Item {
+        objectName: "plotArea"
+        x: 0
+        y: 16
+        width: liveChart.plotWidth
+        height: liveChart.plotHeight
+
+        Loader {
+            objectName: "liveChartArea"
+            active: liveChart.hasData
+            sourceComponent: ChartPath {
+                x: 0
+                y: 0
+                width: liveChart.plotWidth
+                height: liveChart.plotHeight + 3
+                viewWidth: 1000
+                viewHeight: 1000 * (liveChart.plotHeight + 3) / liveChart.plotHeight
+                path: liveChart.chart.areaPath
+                fillTop: "#426bd3ff"
+                fillBottom: "#006bd3ff"
+            }
+        }
+
+        Loader {
+            objectName: "liveChartSecondLine"
+            active: liveChart.hasData && liveChart.chart.secondPath.length > 0
+            x: -0.75
+            y: -0.75
+            sourceComponent: ChartPath {
+                width: liveChart.plotWidth + 1.5
+                height: liveChart.plotHeight + 1.5
+                viewWidth: 1000
+                viewHeight: 1000
+                path: liveChart.chart.secondPath
+                strokeWidth: 1.5
+                strokeColor: "#b2bdc8d5"
+                round: true
+            }
+        }
+
+        Loader {
+            objectName: "liveChartLine"
+            active: liveChart.hasData
+            x: -1
+            y: -1
+            sourceComponent: ChartPath {
+                width: liveChart.plotWidth + 2
+                height: liveChart.plotHeight + 2
+                viewWidth: 1000
+                viewHeight: 1000
+                path: liveChart.chart.linePath
+                strokeWidth: 2
+                strokeColor: Theme.primary
+                round: true
+            }
+        }
+    }
+
+    Repeater {
+        model: [
+            {name: "liveChartMarkerHalo", size: 12, color: "#2e6bd3ff"},
+            {name: "liveChartMarkerRing", size: 9, color: "#596bd3ff"},
+            {name: "liveChartMarkerDot", size: 5.6, color: "#ffffff"}
+        ]
+
+        Loader {
+            objectName: modelData.name
+            active: liveChart.hasData
+            x: liveChart.dotX - modelData.size / 2
+            y: liveChart.dotY - modelData.size / 2
+            sourceComponent: Rectangle {
+                width: modelData.size
+                height: modelData.size
+                radius: modelData.size / 2
+                color: modelData.color
+            }
+        }
+    }
+}

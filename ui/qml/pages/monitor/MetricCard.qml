@@ -1,0 +1,171 @@
+import QtQuick
+import Kestrune
+
+// One live reading: the header, the value or its notice, the caption or the legend lines, and the
+// chart, which takes the height left. Each slot holds exactly one of its two parts, chosen from the
+// record; a text counts as empty only when it has no characters.
+Rectangle {
+    id: card
+
+    property string title
+    property string iconKey
+    property string iconGlyph
+    property var record: ({value: "", unit: "", note: "", detail: "", firstLine: "", secondLine: "",
+                         chartLabel: "", linePath: "", areaPath: "", secondPath: "", dotX: 0, dotY: 0,
+                         hasDot: false, tone: 0, showChart: false})
+    property bool accent: false
+
+    readonly property real innerWidth: width - 44
+    readonly property color secondaryColor: accent ? Theme.onPrimaryContainer : Theme.textSecondary
+    readonly property color strongColor: accent ? Theme.white : Theme.text
+    readonly property bool hasMessage: record.note.length > 0
+    readonly property bool hasLegend: record.firstLine.length > 0
+    readonly property string accessibleText: (hasMessage ? record.note : record.value + record.unit) + ". "
+                                             + (hasLegend ? record.firstLine + ". " + record.secondLine
+                                                          : record.detail)
+
+    // The column's cells from the top padding down; the last slot takes what is left above the
+    // bottom padding, the chart at least 40 px.
+    readonly property real valueTop: header.y + header.height + 2
+    readonly property real valueHeight: hasMessage ? (messagePart.item ? messagePart.item.height : 0) : 36
+    readonly property real captionTop: valueTop + valueHeight + 2
+    readonly property real captionHeight: hasLegend ? (record.secondLine.length > 0 ? 32 : 16)
+                                                    : (captionPart.item ? captionPart.item.height : 0)
+    readonly property real chartTop: captionTop + captionHeight + 6
+    readonly property real chartHeight: Math.max(height - 14 - chartTop, record.showChart ? 40 : 0)
+
+    color: accent ? Theme.primaryContainer : Theme.surfaceContainer
+    radius: 28
+    clip: true
+
+    Accessible.role: Accessible.Grouping
+    Accessible.name: title
+    Accessible.description: accessibleText
+
+    CardTitle {
+        id: header
+        objectName: "metricHeader"
+        x: 22
+        y: 16
+        width: card.innerWidth
+        height: implicitHeight
+        text: card.title
+        icon: card.iconKey
+        glyph: card.iconGlyph
+        color: card.secondaryColor
+        wrap: true
+    }
+
+    Loader {
+        id: valuePart
+        objectName: "metricValuePart"
+        active: !card.hasMessage
+        x: 22
+        y: card.valueTop
+        sourceComponent: ValueTile {
+            width: Math.max(card.innerWidth, numberWidth)
+            rowHeight: 36
+            valueFontSize: 32
+            value: card.record.value
+            unit: card.record.unit
+            valueColor: card.strongColor
+            unitColor: card.secondaryColor
+        }
+    }
+
+    Loader {
+        id: messagePart
+        objectName: "metricMessagePart"
+        active: card.hasMessage
+        x: 22
+        y: card.valueTop
+        sourceComponent: Text {
+            width: card.innerWidth
+            height: Math.ceil(implicitHeight)
+            text: card.record.note
+            font.family: Typography.textFamily
+            font.pixelSize: 15
+            font.weight: 600
+            color: card.strongColor
+            wrapMode: Text.WordWrap
+            Accessible.ignored: true
+        }
+    }
+
+    Loader {
+        id: captionPart
+        objectName: "metricCaptionPart"
+        active: !card.hasLegend
+        x: 22
+        y: card.captionTop
+        sourceComponent: Text {
+            width: card.innerWidth
+            height: Math.ceil(implicitHeight)
+            text: card.record.detail
+            font.family: Typography.textFamily
+            font.pixelSize: 12
+            color: card.record.tone === 1 ? Theme.toneGood
+                                          : card.record.tone === 2 ? Theme.toneWarn : card.secondaryColor
+            wrapMode: Text.WordWrap
+            Accessible.ignored: true
+        }
+    }
+
+    Loader {
+        objectName: "metricLegendPart"
+        active: card.hasLegend
+        x: 22
+        y: card.captionTop
+        sourceComponent: Item {
+            width: card.innerWidth
+            height: card.captionHeight
+
+            ChartLegendLine {
+                objectName: "metricFirstLegend"
+                x: 0
+                y: 0
+                width: card.innerWidth
+                text: card.record.firstLine
+                textColor: card.secondaryColor
+            }
+
+            Loader {
+                objectName: "metricSecondLegendPart"
+                active: card.record.secondLine.length > 0
+                x: 0
+                y: 16
+                sourceComponent: ChartLegendLine {
+                    width: card.innerWidth
+                    text: card.record.secondLine
+                    textColor: card.secondaryColor
+                    secondary: true
+                }
+            }
+        }
+    }
+
+    Loader {
+        objectName: "chartPanelPart"
+        active: card.record.showChart
+        x: 22
+        y: card.chartTop
+        sourceComponent: LiveChart {
+            width: card.innerWidth
+            height: card.chartHeight
+            label: card.record.chartLabel
+            chart: card.record
+            accent: card.accent
+        }
+    }
+
+    Loader {
+        objectName: "metricChartFiller"
+        active: !card.record.showChart
+        x: 22
+        y: card.chartTop
+        sourceComponent: Item {
+            width: card.innerWidth
+            height: card.chartHeight
+        }
+    }
+}

@@ -1,0 +1,93 @@
+import QtQuick
+import Kestrune
+
+// The programs using one resource: the title, then a row per record of the model or, while it has
+// none, the placeholder. The first row stands at the top of the rows column and the last at its
+// bottom, the height left shared equally between them; rows that do not fit run past the card's edge.
+Rectangle {
+    id: card
+
+    property string cardTitle
+    property var processRows: null
+    property string placeholderText
+
+    readonly property real innerWidth: width - 44
+    readonly property int rowCount: processRows ? processRows.count : 0
+    readonly property real rowsTop: heading.y + heading.height + 10
+                                    + (placeholder.item ? placeholder.item.height : 0)
+    readonly property real rowsHeight: Math.max(height - 18 - rowsTop, 0)
+
+    color: Theme.surfaceContainer
+    radius: 28
+    clip: true
+
+    Accessible.role: Accessible.List
+    Accessible.name: cardTitle
+
+    Text {
+        id: heading
+        objectName: "processListTitle"
+        x: 22
+        y: 16
+        width: card.innerWidth
+        height: implicitHeight
+        text: card.cardTitle
+        font.family: Typography.textFamily
+        font.pixelSize: 14
+        font.weight: 600
+        color: Theme.textSecondary
+        wrapMode: Text.NoWrap
+        clip: true
+        Accessible.ignored: true
+    }
+
+    Loader {
+        id: placeholder
+        objectName: "processListPlaceholder"
+        active: card.rowCount === 0
+        x: 22
+        y: heading.y + heading.height + 10
+        sourceComponent: Text {
+            width: card.innerWidth
+            height: implicitHeight
+            text: card.placeholderText
+            font.family: Typography.textFamily
+            font.pixelSize: 12
+            color: Theme.textSecondary
+            wrapMode: Text.WordWrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+
+    Item {
+        objectName: "processRowsColumn"
+        x: 22
+        y: card.rowsTop
+        width: card.innerWidth
+        height: card.rowsHeight
+
+        Repeater {
+            id: rows
+            model: card.processRows
+
+            ProcessListRow {
+                objectName: "processRow"
+                required property int index
+                required property var model
+                // Every row is as high as the others: its fonts, not its texts, set its height.
+                readonly property real gap: rows.count > 1
+                                            ? Math.max((card.rowsHeight - rows.count * implicitHeight)
+                                                       / (rows.count - 1), 0)
+                                            : 0
+                x: 0
+                y: index * (implicitHeight + gap)
+                width: card.innerWidth
+                height: implicitHeight
+                name: model.name ?? ""
+                value: model.value ?? ""
+                fraction: model.fraction ?? 0
+            }
+        }
+    }
+}

@@ -1,0 +1,93 @@
+import QtQuick
+import Kestrune
+
+// One program of a process list: its name, elided, and its reading at the right on one line, then
+// 6 px below a 6 px usage bar whose fill is never narrower than a round dot.
+Item {
+    id: row
+
+    property string name
+    property string value
+    property real fraction: 0
+
+    readonly property real lineHeight: Math.max(nameText.implicitHeight, valueText.implicitHeight)
+    readonly property real ellipsisWidth: ellipsis.advanceWidth
+    readonly property real nameMinimum: Math.min(nameText.implicitWidth, ellipsisWidth)
+    readonly property real nameWidth: Math.max(width - 10 - valueText.implicitWidth, nameMinimum)
+
+    implicitHeight: lineHeight + 12
+    implicitWidth: nameText.implicitWidth + 10 + valueText.implicitWidth
+
+    Accessible.role: Accessible.ListItem
+    Accessible.name: name + ", " + value
+
+    TextMetrics {
+        id: ellipsis
+        font: nameText.font
+        text: "…"
+    }
+
+    Text {
+        id: nameText
+        objectName: "processName"
+        x: 0
+        y: 0
+        width: row.nameWidth
+        height: row.lineHeight
+        text: row.name
+        font.family: Typography.textFamily
+        font.pixelSize: 14
+        color: Theme.text
+        elide: Text.ElideRight
+        wrapMode: Text.NoWrap
+        Accessible.ignored: true
+    }
+
+    Text {
+        id: valueText
+        objectName: "processValue"
+        x: row.nameWidth + 10
+        y: 0
+        width: implicitWidth
+        height: row.lineHeight
+        text: row.value
+        font.family: "Barlow Semi Condensed"
+        font.pixelSize: 15
+        font.weight: 600
+        color: Theme.textSecondary
+        wrapMode: Text.NoWrap
+        Accessible.ignored: true
+    }
+
+    Item {
+        objectName: "usageBar"
+        x: 0
+        y: row.lineHeight + 6
+        width: row.width
+        height: 6
+        Accessible.ignored: true
+
+        Rectangle {
+            objectName: "processBarTrack"
+            x: 0
+            y: 0
+            width: parent.width
+            height: 6
+            radius: 3
+            color: Theme.surfaceContainerHighest
+        }
+
+        Loader {
+            objectName: "processBarFill"
+            active: row.fraction > 0
+            sourceComponent: Rectangle {
+                x: 0
+                y: 0
+                width: Math.max(row.width * Math.min(row.fraction, 1), 6)
+                height: 6
+                radius: 3
+                color: Theme.primary
+            }
+        }
+    }
+}

@@ -1,0 +1,814 @@
+// The Live monitor's widgets over records as the bridge writes them: which parts a metric card holds
+// for which fields, its colours, description and column; the chart's layers, marker and path fitting,
+// painted strokes, dashes and fade; the process rows' bars, texts and labels and the list card's
+// placeholder and spacing; and a gallery of every card state and of the chart.
+
+#include <QAccessible>
+#include <QDir>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QQmlComponent>
+#include <QTest>
+
+#include <cmath>
+#include <tuple>
+
+#include "bridge/monitor_chart.h"
+#include "globals/chart_path.h"
+#include "globals/row_model.h"
+#include "monitor_bridge_global.h"
+#include "support/suites.h"
+#include "widgets/widget_host.h"
+
+namespace monitor = kes::ui::bridge::monitor;
+using kes::i18n::Lang;
+using kes::ui::globals::MonitorCardData;
+using kes::ui::globals::parse_chart_path;
+
+namespace {
+
+QRectF box(const QQuickItem* item) {
+    return item ? QRectF(item->x(), item->y(), item->width(), item->height()) : QRectF(-1, -1, -1, -1);
+}
+
+bool active(const QQuickItem* loader) {
+    return loader && loader->property("active").toBool();
+}
+
+QQuickItem* loaded(const QQuickItem* loader) {
+    return loader ? qobject_cast<QQuickItem*>(loader->property("item").value<QObject*>()) : nullptr;
+}
+
+// The record the bridge writes before the first reading, as the global starts it.
+MonitorCardData fresh_record() {
+    MonitorCardData r;
+    r.value = "—";
+    r.showChart = true;
+    return r;
+}
+
+// A full minute of a rising and falling reading, with a second series when asked.
+MonitorCardData charted_record(bool two_series) {
+    monitor::ChartHistory history(false, 100, two_series ? 2 : 1, monitor::ChartKind::Percent);
+    for (int i = 0; i < 60; ++i) {
+        history.push(0, 50 + 40 * std::sin(i / 6.0));
+        if (two_series) history.push(1, 30 + 20 * std::cos(i / 9.0));
+    }
+    const monitor::ChartFields fields = monitor::update_chart(history, Lang::En);
+    MonitorCardData r = fresh_record();
+    r.value = "43";
+    r.unit = "%";
+    r.detail = "Intel(R) Core(TM) i7-1165G7 @ 2.80GHz";
+    r.chartLabel = QString::fromStdString(fields.label);
+    r.linePath = QString::fromStdString(fields.line_path);
+    r.areaPath = QString::fromStdString(fields.area_path);
+    r.secondPath = QString::fromStdString(fields.second_path);
+    r.dotX = fields.dot_x;
+    r.dotY = fields.dot_y;
+    r.hasDot = fields.has_dot;
+    return r;
+}
+
+struct CardHost {
+    WidgetHost host;
+    QQuickItem* card = nullptr;
+
+    CardHost(const QString& properties, QSize size = QSize(380, 260)) {
+        card = host.load("MetricCard",
+                         QString("width: %1; height: %2; title: \"Processor\"; iconKey: \"cpu\"; %3")
+                             .arg(size.width() - 40)
+                             .arg(size.height() - 40)
+                             .arg(properties),
+                         size);
+    }
+    void show(const MonitorCardData& record) { card->setProperty("record", QVariant::fromValue(record)); }
+    QQuickItem* part(const char* name) const { return host.part(name); }
+    QString description() const { return host.accessible()->text(QAccessible::Description); }
+};
+
+QImage grab_item(QQuickItem* item) {
+    const QImage shot = item->window()->grabWindow();
+    return shot.copy(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect());
+}
+
+// Anything but the window's background.
+bool inked(const QImage& image, int x, int y) {
+    return image.pixel(x, y) != 0xff0f1419;
+}
+
+int inked_rows(const QImage& image, int column) {
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y)
+        rows += inked(image, column, y);
+    return rows;
+}
+
+} // namespace
+
+class MonitorWidgetsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // ---- The path text ----
+
+    void path_text_reads_the_bridges_commands_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<int>("elements");
+        QTest::newRow("empty") << "" << true << 0;
+        QTest::newRow("one point") << "M1000.00 800.00" << true << 1;
+        QTest::newRow("line") << "M0.00 700.00 L1000.00 700.00" << true << 2;
+        QTest::newRow("curve") << "M0.00 1000.00 C166.67 833.33 333.33 666.67 500.00 500.00" << true << 4;
+        QTest::newRow("area") << "M0.00 700.00 L1000.00 700.00 L1000.00 2000 L0.00 2000 Z" << true << 5;
+        QTest::newRow("grid line") << "M0 50 L 34000 50" << true << 2;
+        QTest::newRow("negative and commas") << "M-1,-2 L3,4" << true << 2;
+        QTest::newRow("line before a move") << "L1 2" << false << 0;
+        QTest::newRow("missing number") << "M1 2 L3" << false << 0;
+        QTest::newRow("relative command") << "M1 2 l3 4" << false << 0;
+        QTest::newRow("number without a command") << "M1 2 3 4" << false << 0;
+        QTest::newRow("not a number") << "M1 x" << false << 0;
+    }
+
+    void path_text_reads_the_bridges_commands() {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(int, elements);
+        const auto path = parse_chart_path(text.toStdString());
+        QCOMPARE(path.has_value(), valid);
+        if (path) QCOMPARE(path->elementCount(), elements);
+    }
+
+    // The view box lands on the box less half the stroke on every side, whatever the aspect.
+    void chart_path_fits_its_view_box_inside_half_the_stroke_data() {
+        QTest::addColumn<QString>("properties");
+        QTest::addColumn<QRectF>("bounds");
+        QTest::newRow("no stroke") << "width: 200; height: 50; viewWidth: 1000; viewHeight: 1000"
+                                   << QRectF(0, 0, 200, 50);
+        QTest::newRow("2 px stroke")
+            << "width: 202; height: 52; strokeWidth: 2; viewWidth: 1000; viewHeight: 1000"
+            << QRectF(1, 1, 200, 50);
+        QTest::newRow("taller view box")
+            << "width: 100; height: 103; viewWidth: 1000; viewHeight: 1030" << QRectF(0, 0, 100, 100);
+    }
+
+    void chart_path_fits_its_view_box_inside_half_the_stroke() {
+        QFETCH(QString, properties);
+        QFETCH(QRectF, bounds);
+        WidgetHost host;
+        QQuickItem* path =
+            host.load("ChartPath", properties + "; path: \"M0 0 L1000 1000\"", QSize(300, 200));
+        QVERIFY2(path, qPrintable(host.error));
+        QVERIFY(path->property("valid").toBool());
+        QCOMPARE(path->property("fittedBounds").toRectF(), bounds);
+        path->setProperty("path", "M0 0 L1000");
+        QVERIFY(!path->property("valid").toBool());
+        QCOMPARE(path->property("fittedBounds").toRectF(), QRectF());
+    }
+
+    // A 2 px stroke stays 2 px however far the view box is squeezed; a dash is 3 px on and 3 off.
+    void chart_path_paints_unscaled_strokes_and_dashes() {
+        WidgetHost host;
+        QQuickItem* line =
+            host.load("ChartPath",
+                      "width: 300; height: 42; viewWidth: 1000; viewHeight: 1000; strokeWidth: 2; "
+                      "strokeColor: \"#6bd3ff\"; path: \"M0 500 L1000 500\"",
+                      QSize(340, 100));
+        QVERIFY2(line, qPrintable(host.error));
+        QTest::qWait(20);
+        QCOMPARE(inked_rows(grab_item(line), 150), 2);
+        line->setProperty("dashLength", 3);
+        QTest::qWait(20);
+        const QImage dashed = grab_item(line);
+        QString pattern;
+        for (int x = 0; x < 12; ++x)
+            pattern += inked(dashed, x, 21) ? 'x' : '.';
+        // The stroke starts half its width in, with a flat end.
+        QCOMPARE(pattern, QString(".xxx...xxx.."));
+    }
+
+    // The fade is strongest at the top edge and gone at the bottom; the area is cut at the box.
+    void chart_path_fades_its_fill_downward() {
+        WidgetHost host;
+        QQuickItem* area = host.load("ChartPath",
+                                     "width: 200; height: 100; viewWidth: 1000; viewHeight: 1000; "
+                                     "fillTop: \"#ff6bd3ff\"; fillBottom: \"#006bd3ff\"; "
+                                     "path: \"M0 0 L1000 0 L1000 2000 L0 2000 Z\"",
+                                     QSize(240, 160));
+        QVERIFY2(area, qPrintable(host.error));
+        QTest::qWait(20);
+        const QImage shot = grab_item(area);
+        const auto blue = [&](int y) { return qBlue(shot.pixel(100, y)); };
+        QVERIFY(blue(2) > blue(50));
+        QVERIFY(blue(50) > blue(97));
+        QVERIFY(qAbs(blue(99) - 0x19) < 6);
+    }
+
+    // ---- Metric card ----
+
+    void metric_card_holds_one_part_per_slot_data() {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("showChart");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("default record") << ""
+                                        << ""
+                                        << "" << true << "—. ";
+        QTest::newRow("notice") << "Not available"
+                                << ""
+                                << "" << true
+                                << "Not available. Windows isn't reporting graphics memory on this PC.";
+        QTest::newRow("a notice of one space")
+            << " "
+            << ""
+            << "" << true << " . Windows isn't reporting graphics memory on this PC.";
+        QTest::newRow("one legend") << ""
+                                    << "Reading 1.5 MB/s"
+                                    << "" << true << "2.0 MB/s. Reading 1.5 MB/s. ";
+        QTest::newRow("two legends") << ""
+                                     << "Reading 1.5 MB/s"
+                                     << "Writing 512 KB/s" << true
+                                     << "2.0 MB/s. Reading 1.5 MB/s. Writing 512 KB/s";
+        QTest::newRow("second legend alone") << ""
+                                             << ""
+                                             << "Writing 512 KB/s" << true << "2.0 MB/s. ";
+        QTest::newRow("notice and legends") << "Not available"
+                                            << "GPU 0 12%"
+                                            << "GPU 1 3%" << true << "Not available. GPU 0 12%. GPU 1 3%";
+        QTest::newRow("no chart") << ""
+                                  << ""
+                                  << "" << false << "2.0 MB/s. ";
+    }
+
+    void metric_card_holds_one_part_per_slot() {
+        QFETCH(QString, note);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, showChart);
+        QFETCH(QString, description);
+        CardHost c("");
+        QVERIFY2(c.card, qPrintable(c.host.error));
+        MonitorCardData r = fresh_record();
+        const bool fresh = QString(QTest::currentDataTag()) == "default record";
+        if (!fresh) {
+            r.value = "2.0";
+            r.unit = " MB/s";
+            r.detail = note.isEmpty() ? QString() : "Windows isn't reporting graphics memory on this PC.";
+        }
+        r.note = note;
+        r.firstLine = first;
+        r.secondLine = second;
+        r.showChart = showChart;
+        c.show(r);
+        QCOMPARE(active(c.part("metricValuePart")), note.isEmpty());
+        QCOMPARE(active(c.part("metricMessagePart")), !note.isEmpty());
+        QCOMPARE(active(c.part("metricCaptionPart")), first.isEmpty());
+        QCOMPARE(active(c.part("metricLegendPart")), !first.isEmpty());
+        QCOMPARE(active(c.part("metricSecondLegendPart")), !first.isEmpty() && !second.isEmpty());
+        QCOMPARE(active(c.part("chartPanelPart")), showChart);
+        QCOMPARE(active(c.part("metricChartFiller")), !showChart);
+        QCOMPARE(c.description(), description);
+        QAccessibleInterface* a = c.host.accessible();
+        QCOMPARE(a->role(), QAccessible::Grouping);
+        QCOMPARE(a->text(QAccessible::Name), QString("Processor"));
+        if (!note.isEmpty()) return;
+        QAccessibleInterface* tile = QAccessible::queryAccessibleInterface(loaded(c.part("metricValuePart")));
+        QCOMPARE(tile->role(), QAccessible::StaticText);
+        QCOMPARE(tile->text(QAccessible::Name), fresh ? QString("—") : QString("2.0 MB/s"));
+    }
+
+    // Cells stack from 16 px down with 2, 2 and 6 px between them; the chart takes the rest, at least 40.
+    void metric_card_stacks_its_column_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<int>("height");
+        QTest::newRow("reading") << "Processor"
+                                 << ""
+                                 << "" << 260;
+        QTest::newRow("notice") << "Graphics card"
+                                << "Not available"
+                                << "" << 260;
+        QTest::newRow("two legends") << "Disk activity"
+                                     << ""
+                                     << "Writing 512 KB/s" << 260;
+        QTest::newRow("wrapped title in a short card") << "Graphics temperature of the second adapter"
+                                                       << ""
+                                                       << "" << 150;
+    }
+
+    void metric_card_stacks_its_column() {
+        QFETCH(QString, title);
+        QFETCH(QString, note);
+        QFETCH(QString, second);
+        QFETCH(int, height);
+        CardHost c("", QSize(220, height + 40));
+        QVERIFY2(c.card, qPrintable(c.host.error));
+        c.card->setProperty("title", title);
+        MonitorCardData r = charted_record(false);
+        r.note = note;
+        r.detail = "Windows isn't reporting graphics card activity on this PC.";
+        if (!second.isEmpty()) {
+            r.firstLine = "Reading 1.5 MB/s";
+            r.secondLine = second;
+        }
+        c.show(r);
+        const qreal inner = 180 - 44;
+        QQuickItem* header = c.part("metricHeader");
+        QCOMPARE(box(header).topLeft(), QPointF(22, 16));
+        QCOMPARE(header->width(), inner);
+        QVERIFY(header->height() >= 20);
+        if (title.size() > 30) QVERIFY(header->height() > 20);
+        QQuickItem* value = loaded(c.part(note.isEmpty() ? "metricValuePart" : "metricMessagePart"));
+        const qreal valueTop = 16 + header->height() + 2;
+        QCOMPARE(value->mapToItem(c.card, QPointF(0, 0)), QPointF(22, valueTop));
+        const qreal valueHeight = note.isEmpty() ? 36 : std::ceil(value->implicitHeight());
+        QCOMPARE(value->height(), valueHeight);
+        QQuickItem* caption = loaded(c.part(second.isEmpty() ? "metricCaptionPart" : "metricLegendPart"));
+        const qreal captionTop = valueTop + valueHeight + 2;
+        QCOMPARE(caption->mapToItem(c.card, QPointF(0, 0)), QPointF(22, captionTop));
+        QCOMPARE(caption->width(), inner);
+        QCOMPARE(caption->height(), second.isEmpty() ? std::ceil(caption->implicitHeight()) : 32.0);
+        QQuickItem* chart = loaded(c.part("chartPanelPart"));
+        const qreal chartTop = captionTop + caption->height() + 6;
+        QCOMPARE(box(chart), QRectF(0, 0, inner, qMax(height - 14 - chartTop, 40.0)));
+        QCOMPARE(chart->mapToItem(c.card, QPointF(0, 0)), QPointF(22, chartTop));
+        QVERIFY(c.card->clip());
+    }
+
+    void metric_card_colours_follow_tone_and_accent_data() {
+        QTest::addColumn<bool>("accent");
+        QTest::addColumn<int>("tone");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("plain") << false << 0 << "#bdc8d5";
+        QTest::newRow("good") << false << 1 << "#90d6a2";
+        QTest::newRow("attention") << false << 2 << "#eebf73";
+        QTest::newRow("other tone") << false << 7 << "#bdc8d5";
+        QTest::newRow("accent") << true << 0 << "#bfe9ff";
+        QTest::newRow("accent good") << true << 1 << "#90d6a2";
+    }
+
+    void metric_card_colours_follow_tone_and_accent() {
+        QFETCH(bool, accent);
+        QFETCH(int, tone);
+        QFETCH(QString, caption);
+        CardHost c(QString("accent: %1").arg(accent ? "true" : "false"));
+        QVERIFY2(c.card, qPrintable(c.host.error));
+        MonitorCardData r = charted_record(false);
+        r.tone = tone;
+        c.show(r);
+        const QString secondary = accent ? "#bfe9ff" : "#bdc8d5";
+        QCOMPARE(c.card->property("color").value<QColor>(), QColor(accent ? "#004d64" : "#1c2025"));
+        QCOMPARE(c.card->property("radius").toReal(), 28.0);
+        QCOMPARE(loaded(c.part("metricCaptionPart"))->property("color").value<QColor>(), QColor(caption));
+        QCOMPARE(c.part("metricHeader")->property("color").value<QColor>(), QColor(secondary));
+        QQuickItem* tile = loaded(c.part("metricValuePart"));
+        QCOMPARE(tile->property("valueColor").value<QColor>(), QColor(accent ? "#ffffff" : "#dee3ea"));
+        QCOMPARE(tile->property("unitColor").value<QColor>(), QColor(secondary));
+        QCOMPARE(tile->property("valueFontSize").toReal(), 32.0);
+        QCOMPARE(c.host.colour("chartCaption"), QColor(secondary));
+        QVERIFY(same_colour(c.host.colour("chartBaseline"),
+                            accent ? tint("#bfe9ff", 56 / 255.0) : QColor("#3e4853")));
+        r.firstLine = "Reading 1.5 MB/s";
+        r.secondLine = "Writing 512 KB/s";
+        c.show(r);
+        QCOMPARE(c.host.colour("legendText"), QColor(secondary));
+        QCOMPARE(loaded(c.part("metricSecondLegendPart"))->property("secondary").toBool(), true);
+    }
+
+    // A number wider than the card keeps its width and runs past the right inset.
+    void metric_card_value_never_narrower_than_its_number() {
+        CardHost c("", QSize(120, 260));
+        QVERIFY2(c.card, qPrintable(c.host.error));
+        MonitorCardData r = charted_record(false);
+        r.value = "1,234,567";
+        c.show(r);
+        QQuickItem* tile = loaded(c.part("metricValuePart"));
+        QVERIFY(tile->property("numberWidth").toReal() > 80 - 44);
+        QCOMPARE(tile->width(), tile->property("numberWidth").toReal());
+        r.value = "4";
+        c.show(r);
+        QCOMPARE(tile->width(), 80.0 - 44);
+    }
+
+    // ---- Legend line ----
+
+    void legend_line_keeps_its_dash_and_elides_its_text() {
+        WidgetHost host;
+        QQuickItem* line =
+            host.load("ChartLegendLine",
+                      "width: 120; text: \"Downloading 123.4 MB/s from the network\"; secondary: true");
+        QVERIFY2(line, qPrintable(host.error));
+        QCOMPARE(line->height(), 16.0);
+        QCOMPARE(box(host.part("legendDashBox")), QRectF(0, 0, 10, 16));
+        QCOMPARE(box(host.part("legendDash")), QRectF(0, 6.5, 10, 3));
+        QCOMPARE(host.part("legendDash")->property("radius").toReal(), 1.5);
+        QCOMPARE(host.colour("legendDash"), QColor("#bdc8d5"));
+        QQuickItem* text = host.part("legendText");
+        QCOMPARE(box(text), QRectF(16, 0, 104, 16));
+        QVERIFY(text->property("truncated").toBool());
+        QCOMPARE(text->property("font").value<QFont>().pixelSize(), 12);
+        line->setProperty("secondary", false);
+        QCOMPARE(host.colour("legendDash"), QColor("#6bd3ff"));
+    }
+
+    // ---- Live chart ----
+
+    void live_chart_draws_its_layers_for_the_record_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("data");
+        QTest::addColumn<bool>("area");
+        QTest::addColumn<bool>("second");
+        QTest::newRow("no data") << "none" << false << false << false;
+        QTest::newRow("one point") << "one" << true << false << false;
+        QTest::newRow("one series") << "one series" << true << true << false;
+        QTest::newRow("two series") << "two series" << true << true << true;
+    }
+
+    void live_chart_draws_its_layers_for_the_record() {
+        QFETCH(QString, kind);
+        QFETCH(bool, data);
+        QFETCH(bool, area);
+        QFETCH(bool, second);
+        MonitorCardData r = fresh_record();
+        if (kind == "one") {
+            monitor::ChartHistory history(false, 100, 1, monitor::ChartKind::Percent);
+            history.push(0, 25);
+            const monitor::ChartFields f = monitor::update_chart(history, Lang::En);
+            r.linePath = QString::fromStdString(f.line_path);
+            r.areaPath = QString::fromStdString(f.area_path);
+            r.dotX = f.dot_x;
+            r.dotY = f.dot_y;
+            r.hasDot = f.has_dot;
+        } else if (kind != "none") {
+            r = charted_record(kind == "two series");
+        }
+        WidgetHost host;
+        QQuickItem* chart = host.load("LiveChart", "width: 300; height: 120", QSize(340, 160));
+        QVERIFY2(chart, qPrintable(host.error));
+        chart->setProperty("chart", QVariant::fromValue(r));
+        for (const char* layer :
+             {"liveChartLine", "liveChartMarkerHalo", "liveChartMarkerRing", "liveChartMarkerDot"})
+            QCOMPARE(active(host.part(layer)), data);
+        QCOMPARE(active(host.part("liveChartArea")), data);
+        QCOMPARE(active(host.part("liveChartSecondLine")), second);
+        if (data)
+            QCOMPARE(loaded(host.part("liveChartArea"))->property("fittedBounds").toRectF().isEmpty(), !area);
+        // The frame is drawn whatever the record.
+        QCOMPARE(box(host.part("chartCaption")), QRectF(0, 0, 300, 14));
+        QCOMPARE(box(host.part("gridLineA")), QRectF(0, 16, 300, 1));
+        QCOMPARE(box(host.part("gridLineB")), QRectF(0, 68, 300, 1));
+        QCOMPARE(box(host.part("chartBaseline")), QRectF(0, 119, 300, 1));
+        QCOMPARE(box(host.part("plotArea")), QRectF(0, 16, 295, 101));
+        QAccessibleInterface* a = host.accessible();
+        QCOMPARE(a->role(), QAccessible::Graphic);
+        QCOMPARE(a->text(QAccessible::Name), QString("Chart of the last minute"));
+        QVERIFY(host.speak_portuguese());
+        QCOMPARE(a->text(QAccessible::Name), QString("Gráfico do último minuto"));
+    }
+
+    // The layers land exactly on the plot area; the marker's centre is (PW · mx, PH · my + 16).
+    void live_chart_places_layers_and_marker_data() {
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<double>("mx");
+        QTest::addColumn<double>("my");
+        QTest::newRow("card chart") << QSizeF(300, 120) << 1.0 << 0.25;
+        QTest::newRow("top of the scale") << QSizeF(136, 60) << 1.0 << 0.0;
+        QTest::newRow("zero") << QSizeF(211, 95) << 0.5 << 1.0;
+        QTest::newRow("lower than 20 px") << QSizeF(4, 12) << 1.0 << 0.5;
+    }
+
+    void live_chart_places_layers_and_marker() {
+        QFETCH(QSizeF, size);
+        QFETCH(double, mx);
+        QFETCH(double, my);
+        WidgetHost host;
+        QQuickItem* chart =
+            host.load("LiveChart", QString("width: %1; height: %2").arg(size.width()).arg(size.height()),
+                      QSize(360, 180));
+        QVERIFY2(chart, qPrintable(host.error));
+        MonitorCardData r = fresh_record();
+        r.linePath = "M0 1000 L1000 0";
+        r.areaPath = "M0 1000 L1000 0 L1000 2000 L0 2000 Z";
+        r.secondPath = "M0 0 L1000 1000";
+        r.dotX = mx;
+        r.dotY = my;
+        r.hasDot = true;
+        chart->setProperty("chart", QVariant::fromValue(r));
+        const qreal pw = qMax(size.width() - 5, 1.0), ph = qMax(size.height() - 19, 1.0);
+        const QPointF centre(pw * mx, ph * my + 16);
+        using Layer = std::pair<const char*, qreal>;
+        for (const auto& [name, side] :
+             {Layer{"liveChartMarkerHalo", 12.0}, Layer{"liveChartMarkerRing", 9.0},
+              Layer{"liveChartMarkerDot", 5.6}}) {
+            QQuickItem* loader = host.part(name);
+            QCOMPARE(QPointF(loader->x(), loader->y()) + QPointF(side / 2, side / 2), centre);
+            QCOMPARE(loaded(loader)->width(), side);
+            QCOMPARE(loaded(loader)->property("radius").toReal(), side / 2);
+        }
+        QCOMPARE(loaded(host.part("liveChartMarkerDot"))->property("color").value<QColor>(),
+                 QColor("#ffffff"));
+        // Each stroked layer's view box lands on the plot area, its stroke centred on the curve.
+        for (const auto& [name, stroke] : {Layer{"liveChartLine", 2.0}, Layer{"liveChartSecondLine", 1.5}}) {
+            QQuickItem* layer = loaded(host.part(name));
+            QCOMPARE(layer->property("strokeWidth").toReal(), stroke);
+            QCOMPARE(layer->mapRectToItem(host.part("plotArea"), layer->property("fittedBounds").toRectF()),
+                     QRectF(0, 0, pw, ph));
+        }
+        QQuickItem* area = loaded(host.part("liveChartArea"));
+        QCOMPARE(box(area), QRectF(0, 0, pw, ph + 3));
+        QCOMPARE(area->property("fittedBounds").toRectF(), QRectF(0, 0, pw, 2 * ph));
+        QCOMPARE(host.part("gridLineB")->y(), std::round((size.height() + 16) / 2));
+        QQuickItem* grid = host.part("gridPath");
+        QCOMPARE(grid->property("path").toString(),
+                 QString("M0 50 L %1 50").arg(std::round(size.width() * 100)));
+        QCOMPARE(grid->property("dashLength").toReal(), 3.0);
+        QCOMPARE(grid->mapRectToItem(host.part("gridLineA"), grid->property("fittedBounds").toRectF()),
+                 QRectF(0, 0.5, size.width(), 0));
+    }
+
+    // ---- Process rows and list ----
+
+    void process_row_fill_is_never_narrower_than_a_dot_data() {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<double>("fraction");
+        QTest::addColumn<qreal>("fill"); // -1: no fill part
+        QTest::newRow("nothing") << 200.0 << 0.0 << -1.0;
+        QTest::newRow("negative") << 200.0 << -0.2 << -1.0;
+        QTest::newRow("a trace") << 200.0 << 0.001 << 6.0;
+        QTest::newRow("half") << 200.0 << 0.5 << 100.0;
+        QTest::newRow("all") << 200.0 << 1.0 << 200.0;
+        QTest::newRow("more than all") << 200.0 << 1.5 << 200.0;
+        QTest::newRow("bar narrower than a dot") << 4.0 << 0.5 << 6.0;
+    }
+
+    void process_row_fill_is_never_narrower_than_a_dot() {
+        QFETCH(qreal, width);
+        QFETCH(double, fraction);
+        QFETCH(qreal, fill);
+        WidgetHost host;
+        QQuickItem* row = host.load("ProcessListRow", QString("width: %1; name: \"Browser\"; value: \"12%\"; "
+                                                              "fraction: %2")
+                                                          .arg(width)
+                                                          .arg(fraction));
+        QVERIFY2(row, qPrintable(host.error));
+        const qreal line = row->property("lineHeight").toReal();
+        QCOMPARE(row->implicitHeight(), line + 12);
+        QCOMPARE(box(host.part("usageBar")), QRectF(0, line + 6, width, 6));
+        QCOMPARE(box(host.part("processBarTrack")), QRectF(0, 0, width, 6));
+        QCOMPARE(host.colour("processBarTrack"), QColor("#31353a"));
+        QQuickItem* bar = loaded(host.part("processBarFill"));
+        QCOMPARE(active(host.part("processBarFill")), fill >= 0);
+        if (fill < 0) return;
+        QCOMPARE(box(bar), QRectF(0, 0, fill, 6));
+        QCOMPARE(bar->property("color").value<QColor>(), QColor("#6bd3ff"));
+        QCOMPARE(bar->property("radius").toReal(), 3.0);
+    }
+
+    // The reading keeps its width at the right edge; the name gives way, down to "…".
+    void process_row_name_gives_way_to_the_reading_data() {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("short name") << 240.0 << "Browser"
+                                    << "12%";
+        QTest::newRow("long name") << 240.0 << "A program with a very long name that does not fit at all"
+                                   << "1.2 GB";
+        QTest::newRow("very narrow") << 30.0 << "Browser"
+                                     << "870 MB";
+        QTest::newRow("no reading") << 240.0 << "Browser"
+                                    << "";
+    }
+
+    void process_row_name_gives_way_to_the_reading() {
+        QFETCH(qreal, width);
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        WidgetHost host;
+        QQuickItem* row = host.load(
+            "ProcessListRow", QString("width: %1; name: \"%2\"; value: \"%3\"").arg(width).arg(name, value));
+        QVERIFY2(row, qPrintable(host.error));
+        QQuickItem* nameText = host.part("processName");
+        QQuickItem* valueText = host.part("processValue");
+        const qreal valueWidth = valueText->implicitWidth();
+        const qreal ellipsis =
+            QFontMetricsF(nameText->property("font").value<QFont>()).horizontalAdvance("…");
+        QCOMPARE(valueText->width(), valueWidth);
+        QCOMPARE(nameText->width(), qMax(width - 10 - valueWidth, qMin(nameText->implicitWidth(), ellipsis)));
+        QCOMPARE(valueText->x(), nameText->width() + 10);
+        if (width > 100) QCOMPARE(valueText->x() + valueWidth, width);
+        QCOMPARE(nameText->property("truncated").toBool(), nameText->implicitWidth() > nameText->width());
+        QCOMPARE(nameText->property("font").value<QFont>().pixelSize(), 14);
+        QCOMPARE(valueText->property("font").value<QFont>().pixelSize(), 15);
+        QCOMPARE(valueText->property("font").value<QFont>().weight(), 600);
+        QAccessibleInterface* a = host.accessible();
+        QCOMPARE(a->role(), QAccessible::ListItem);
+        QCOMPARE(a->text(QAccessible::Name), name + ", " + value);
+    }
+
+    // Placeholder while the model is empty; rows spread from the column's top to its bottom.
+    void process_list_spreads_its_rows_or_shows_the_placeholder_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("height");
+        QTest::newRow("empty") << 0 << 300;
+        QTest::newRow("one row") << 1 << 300;
+        QTest::newRow("three rows") << 3 << 300;
+        QTest::newRow("more than fit") << 9 << 200;
+    }
+
+    void process_list_spreads_its_rows_or_shows_the_placeholder() {
+        QFETCH(int, count);
+        QFETCH(int, height);
+        WidgetHost host;
+        const QString qml = QString("import QtQuick\n"
+                                    "import Kestrune\n"
+                                    "Window {\n"
+                                    " width: 360; height: %1 + 40; color: \"#0f1419\"\n"
+                                    " ListModel { id: rows }\n"
+                                    " ProcessListCard {\n"
+                                    "  objectName: \"subject\"; x: 20; y: 20; width: 320; height: %1\n"
+                                    "  cardTitle: \"Using the processor\"; placeholderText: \"Nothing is "
+                                    "keeping the processor busy.\"\n"
+                                    "  processRows: rows\n"
+                                    " }\n"
+                                    " Component.onCompleted: { for (let i = 0; i < %2; ++i) rows.append({name: "
+                                    "\"Program \" + i, value: (10 - i) + \"%\",\n"
+                                    "                                                                   "
+                                    "fraction: (10 - i) / 100}) }\n"
+                                    "}")
+                                .arg(height)
+                                .arg(count);
+        QVERIFY2(host.show_window(qml), qPrintable(host.error));
+        QQuickItem* card = host.subject();
+        QAccessibleInterface* a = host.accessible();
+        QCOMPARE(a->role(), QAccessible::List);
+        QCOMPARE(a->text(QAccessible::Name), QString("Using the processor"));
+        QQuickItem* title = host.part("processListTitle");
+        QCOMPARE(box(title).topLeft(), QPointF(22, 16));
+        QCOMPARE(title->width(), 276.0);
+        QQuickItem* placeholder = loaded(host.part("processListPlaceholder"));
+        QCOMPARE(active(host.part("processListPlaceholder")), count == 0);
+        const qreal top = 16 + title->height() + 10 + (placeholder ? placeholder->height() : 0);
+        QQuickItem* column = host.part("processRowsColumn");
+        QCOMPARE(box(column), QRectF(22, top, 276, qMax(height - 18 - top, 0.0)));
+        if (count == 0) {
+            QAccessibleInterface* p = QAccessible::queryAccessibleInterface(placeholder);
+            QCOMPARE(p->role(), QAccessible::StaticText);
+            QCOMPARE(p->text(QAccessible::Name), QString("Nothing is keeping the processor busy."));
+            QCOMPARE(placeholder->width(), 276.0);
+            return;
+        }
+        QList<QQuickItem*> rows;
+        for (QQuickItem* child : column->childItems())
+            if (child->objectName() == "processRow") rows << child;
+        QCOMPARE(rows.size(), count);
+        const qreal rowHeight = rows[0]->height();
+        const qreal gap = count > 1 ? qMax((column->height() - count * rowHeight) / (count - 1), 0.0) : 0;
+        for (int i = 0; i < count; ++i) {
+            QCOMPARE(rows[i]->height(), rowHeight);
+            QCOMPARE(rows[i]->width(), 276.0);
+            QCOMPARE(rows[i]->y(), i * (rowHeight + gap));
+        }
+        if (count > 1 && gap > 0) QCOMPARE(rows.last()->y() + rowHeight, column->height());
+        QCOMPARE(QAccessible::queryAccessibleInterface(rows.last())->text(QAccessible::Name),
+                 QString("Program %1, %2%").arg(count - 1).arg(11 - count));
+        // The last row going brings the placeholder back; the first row arriving removes it.
+        QVERIFY(QMetaObject::invokeMethod(host.window->findChild<QAbstractListModel*>(), "clear"));
+        QVERIFY(active(host.part("processListPlaceholder")));
+        QVERIFY(card->clip());
+    }
+
+    // ---- Gallery ----
+
+    void writes_the_gallery_data() {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("portuguese");
+        for (bool pt : {false, true})
+            for (const char* state :
+                 {"default", "reading", "accent", "notice", "legends", "two-adapters", "no-chart", "narrow",
+                  "warm", "hot", "chart-one-point", "list-rows", "list-placeholder"})
+                QTest::newRow(qPrintable(QString("%1-%2").arg(state, pt ? "pt" : "en")))
+                    << QString(state) << pt;
+    }
+
+    void writes_the_gallery() {
+        QFETCH(QString, state);
+        QFETCH(bool, portuguese);
+        WidgetHost host;
+        if (portuguese) QVERIFY(host.speak_portuguese());
+        const auto pick = [&](const char* en, const char* pt) { return QString(portuguese ? pt : en); };
+        const bool list = state.startsWith("list");
+        QString qml = QString("import QtQuick\n"
+                              "import Kestrune\n"
+                              "Window {\n"
+                              " width: 400; height: %1; color: \"#0f1419\"\n"
+                              " ListModel { id: rows }\n"
+                              " %2 { objectName: \"subject\"; x: 20; y: 20; width: 360; height: %3 }\n"
+                              "}")
+                          .arg(state == "narrow" ? 230 : 300)
+                          .arg(list ? "ProcessListCard" : "MetricCard")
+                          .arg(state == "narrow" ? 190 : 260);
+        QVERIFY2(host.show_window(qml), qPrintable(host.error));
+        QQuickItem* subject = host.subject();
+        if (list) {
+            subject->setProperty("cardTitle", pick("Using memory", "Usando memória"));
+            subject->setProperty("placeholderText",
+                                 pick("No programs to show yet.", "Nenhum programa para mostrar ainda."));
+            if (state == "list-rows") {
+                auto* model = new kes::ui::globals::RowModel<kes::ui::globals::ProcessRowData>();
+                model->setParent(subject);
+                QList<kes::ui::globals::ProcessRowData> list;
+                using Row = std::tuple<QString, QString, double>;
+                for (const auto& [name, value, fraction] :
+                     {Row{"Browser", pick("1.2 GB", "1,2 GB"), 0.15},
+                      Row{"Code editor with a rather long name that will not fit", "870 MB", 0.11},
+                      Row{"Music", "95 MB", 0.012}, Row{"Idle helper", "2 MB", 0.0}}) {
+                    kes::ui::globals::ProcessRowData row;
+                    row.name = name;
+                    row.value = value;
+                    row.fraction = fraction;
+                    list << row;
+                }
+                model->sync_rows(list);
+                subject->setProperty("processRows", QVariant::fromValue<QObject*>(model));
+            }
+        } else {
+            subject->setProperty("title", pick("Processor", "Processador"));
+            subject->setProperty("iconKey", "cpu");
+            MonitorCardData r = state == "default"
+                                    ? fresh_record()
+                                    : charted_record(state == "legends" || state == "two-adapters");
+            if (state == "accent") {
+                subject->setProperty("title", pick("Memory", "Memória"));
+                subject->setProperty("iconKey", "memory");
+                subject->setProperty("accent", true);
+                r.value = portuguese ? "7,9" : "7.9";
+                r.unit = " GB";
+                r.detail = pick("of 16 GB · 49% in use", "de 16 GB · 49% em uso");
+            } else if (state == "notice") {
+                subject->setProperty("title", pick("Graphics memory", "Memória de vídeo"));
+                r = fresh_record();
+                r.note = pick("Not available", "Indisponível");
+                r.detail = pick("Windows isn't reporting graphics memory on this PC.",
+                                "O Windows não está informando a memória de vídeo neste PC.");
+            } else if (state == "legends") {
+                subject->setProperty("title", pick("Disk activity", "Atividade do disco"));
+                subject->setProperty("iconKey", "storage");
+                r.value = portuguese ? "2,0" : "2.0";
+                r.unit = " MB/s";
+                r.firstLine = pick("Reading 1.5 MB/s", "Lendo 1,5 MB/s");
+                r.secondLine = pick("Writing 512 KB/s", "Gravando 512 KB/s");
+                r.chartLabel = pick("peak 4.1 MB/s", "pico 4,1 MB/s");
+            } else if (state == "two-adapters") {
+                subject->setProperty("title", pick("Graphics card", "Placa de vídeo"));
+                subject->setProperty("iconKey", "gpu");
+                r.firstLine = "NVIDIA GeForce RTX 3060 43%";
+                r.secondLine = "Intel(R) UHD Graphics 12%";
+            } else if (state == "no-chart") {
+                r.showChart = false;
+            } else if (state == "narrow") {
+                subject->setProperty("title", pick("Graphics temperature", "Temperatura da placa de vídeo"));
+                subject->setProperty("iconKey", "thermo");
+                r.value = "64";
+                r.unit = " °C";
+                r.detail = pick("Cool", "Fria");
+                r.tone = 1;
+            } else if (state == "warm" || state == "hot") {
+                subject->setProperty("title", pick("Graphics temperature", "Temperatura da placa de vídeo"));
+                subject->setProperty("iconKey", "thermo");
+                r.value = state == "warm" ? "78" : "91";
+                r.unit = " °C";
+                r.detail = state == "warm"
+                               ? pick("Warm — normal while gaming", "Quente — normal durante jogos")
+                               : pick("Very warm — keep the air vents clear",
+                                      "Muito quente — deixe as saídas de ar livres");
+                r.tone = state == "warm" ? 1 : 2;
+            } else if (state == "chart-one-point") {
+                r = fresh_record();
+                r.value = "12";
+                r.unit = "%";
+                r.detail = "Intel(R) Core(TM) i7-1165G7 @ 2.80GHz";
+                r.linePath = "M1000.00 880.00";
+                r.dotX = 1;
+                r.dotY = 0.88;
+                r.hasDot = true;
+                r.chartLabel = "100%";
+            }
+            if (state == "default") r.detail = QString();
+            subject->setProperty("record", QVariant::fromValue(r));
+        }
+        QTest::qWait(30);
+        const QImage shot = host.window->grabWindow();
+        const QString folder = QString("%1/monitor-widgets").arg(KES_SCREENSHOT_DIR);
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = QString("%1/%2.png").arg(folder, QTest::currentDataTag());
+        QVERIFY2(shot.save(file), qPrintable(file));
+    }
+};
+
+int run_monitor_widgets_tests(int argc, char** argv) {
+    MonitorWidgetsTest suite;
+    return QTest::qExec(&suite, argc, argv);
+}
+
+#include "monitor_widgets_test.moc"
