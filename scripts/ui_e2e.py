@@ -7,6 +7,7 @@ Usage: scripts/ui_e2e.py BIN-FOLDER. Exits 77 (skipped) without Xvfb, dbus-daemo
 """
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -23,11 +24,15 @@ LANGUAGES = {
     "en": {"optimize": "Dureziva Ru VI", "answers": ("Continue without", "Skip"),
            "undo": "Undo what Optimize changed", "startup": "Startup apps",
            "startup-switch": "Start {} with Windows", "advanced": "Advanced settings",
-           "extensions": "Show file name extensions"},
+           "extensions": "Show file name extensions", "monitor": "Live monitor",
+           "monitor-cards": ("Processor", "Memory"),
+           "monitor-lists": ("Using the processor", "Using memory")},
     "pt-BR": {"optimize": "Duvezara ded UZ", "answers": ("Continuar sem", "Pular"),
               "undo": "Desfazer o que a otimização mudou", "startup": "Aplicativos de inicialização",
               "startup-switch": "Abrir {} com o Windows", "advanced": "Configurações avançadas",
-              "extensions": "Mostrar extensões de nomes de arquivos"},
+              "extensions": "Mostrar extensões de nomes de arquivos", "monitor": "Monitor ao vivo",
+              "monitor-cards": ("Processador", "Memória"),
+              "monitor-lists": ("Usando o processador", "Usando memória")},
 }
 APPROVED_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved"
 EXPLORER_ADVANCED = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced"
@@ -299,6 +304,39 @@ def switch_from_advanced_page(screen, data, texts):
             return
 
 
+def read_live_monitor(screen, data, texts):
+    """The Live monitor page: after three seconds the processor and memory cards read numbers, the
+    process lists are there by their names; leaving the page stops the readings and coming back starts
+    them again, as the app log says."""
+    pyatspi = screen.pyatspi
+    tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["monitor"])
+    home = screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["startup"])
+    if tab is None or home is None:
+        fail("no page tab named %r or %r" % (texts["monitor"], texts["startup"]))
+        return
+    app_log = os.path.join(data, "app.log")
+    said = lambda words: open(app_log, encoding="utf-8", errors="replace").read().count(words)
+    screen.press(tab)
+    time.sleep(3)
+    for name in texts["monitor-cards"]:
+        # A card is a group box; the bridge names its role a panel or a grouping.
+        card = wait_until(lambda: screen.find(pyatspi.ROLE_PANEL, name)
+                          or screen.find(pyatspi.ROLE_GROUPING, name), 10, step=0.25)
+        reading = card.description.split(". ")[0] if card is not None else ""
+        if not re.fullmatch(r"\d+([.,]\d+)?(%| GB)", reading):
+            fail("the %r card reads %r, not a number" % (name, reading))
+    for name in texts["monitor-lists"]:
+        if screen.wait_for(pyatspi.ROLE_LIST, name, 10) is None:
+            fail("the Live monitor page has no list named %r" % name)
+    started = said("Live monitor readings started")
+    screen.press(home)
+    if not wait_until(lambda: said("Live monitor readings stopped") >= 1, 10):
+        fail("leaving the Live monitor page did not stop its readings")
+    screen.press(tab)
+    if not wait_until(lambda: said("Live monitor readings started") > started, 10):
+        fail("coming back to the Live monitor page did not start its readings again")
+
+
 def usable_switch(screen, name):
     """The switch named NAME while it takes input, else None."""
     node = screen.find(screen.pyatspi.ROLE_CHECK_BOX, name)
@@ -336,7 +374,8 @@ def registry_value(path, name, hive="HKCU"):
 def run_in(language, pyatspi):
     """One fresh simulated PC in LANGUAGE; each step a start of the program, a user's task, an exit."""
     data = simulated_pc(language)
-    for step in (optimize_from_home, undo_from_home, switch_startup_program, switch_from_advanced_page):
+    for step in (optimize_from_home, undo_from_home, switch_startup_program, switch_from_advanced_page,
+                 read_live_monitor):
         before = len(failures)
         output_path = os.path.join(WORK, language, step.__name__ + ".out")
         with_program(language, data, pyatspi, output_path, step)
@@ -400,5 +439,5 @@ if __name__ == "__main__":
     if failures:
         print("%d failure(s)" % len(failures))
         sys.exit(1)
-    print("The Home page's optimisation and its undo, a Startup apps switch and an Advanced page switch ran",
-          "end to end over the accessibility tree in", " and ".join(LANGUAGES))
+    print("The Home page's optimisation and its undo, a Startup apps switch, an Advanced page switch and the",
+          "Live monitor's readings ran end to end over the accessibility tree in", " and ".join(LANGUAGES))

@@ -106,4 +106,25 @@
     <name>LiveChart</name>
     <message><source>Chart of the last minute</source><translation>Gráfico do último minuto</translation></message>
 </context>
+<context>
+    <name>LiveMonitorPage</name>
+    <message><source>Live monitor</source><translation>Monitor ao vivo</translation></message>
+    <message><source>See what your PC is doing right now. Nothing here changes your PC.</source><translation>Veja o que seu PC está fazendo agora. Nada aqui altera o seu PC.</translation></message>
+    <message><source>Updating every second</source><translation>Atualiza a cada segundo</translation></message>
+    <message><source>Processor</source><translation>Processador</translation></message>
+    <message><source>Memory</source><translation>Memória</translation></message>
+    <message><source>Disk activity</source><translation>Atividade do disco</translation></message>
+    <message><source>Internet &amp; network</source><translation>Internet e rede</translation></message>
+    <message><source>Graphics temperature</source><translation>Temperatura da placa de vídeo</translation></message>
+    <message><source>Graphics card</source><translation>Placa de vídeo</translation></message>
+    <message><source>Graphics memory</source><translation>Memória de vídeo</translation></message>
+    <message><source>Using the processor</source><translation>Usando o processador</translation></message>
+    <message><source>Using memory</source><translation>Usando memória</translation></message>
+    <message><source>Processor temperature isn't available without extra drivers.</source><translation>A temperatura do processador não está disponível sem drivers extras.</translation></message>
+</context>
+<context>
+    <name>HealthCardsRow</name>
+    <message><source>Drive health</source><translation>Saúde do disco</translation></message>
+    <message><source>Memory health</source><translation>Saúde da memória</translation></message>
+</context>
 </TS>

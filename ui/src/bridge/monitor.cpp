@@ -125,7 +125,9 @@ void set_live(const std::shared_ptr<MonitorPageState>& shared, bool on) {
     MonitorPageState& state = *shared;
     if (!on) {
         stop_timer(state);
-        if (state.sampler) stop_sampler(std::move(state.sampler));
+        if (!state.sampler) return;
+        stop_sampler(std::move(state.sampler));
+        logging::info(kTarget, "Live monitor readings stopped");
         return;
     }
     if (state.sampler && runs(*state.sampler)) return;
@@ -135,6 +137,7 @@ void set_live(const std::shared_ptr<MonitorPageState>& shared, bool on) {
     state.failed = false;
     state.last_seen.reset();
     start_sampler(state);
+    logging::info(kTarget, "Live monitor readings started");
 
     show_failed(state, false);
     refresh_page(state);
@@ -236,7 +239,7 @@ void install(const std::shared_ptr<shell::Shell>& shell, std::shared_ptr<tasks::
     globals::SharedGlobals& g = *shell::guard(*shell).globals;
     g.monitorBridge.installSetLive(on_set_live);
     // The page's button does not say which drive it shows: the Windows drive.
-    g.monitorBridge.installDriveHealthInfo([] { on_drive_health_info(-1); });
+    g.monitorBridge.installDriveHealthInfo(on_drive_health_info);
     g.monitorBridge.installMemoryHealthInfo(on_memory_health_info);
     shell::add_language_hook(*shell, [](i18n::Lang) { on_language_changed(); });
     refresh_page(*state);

@@ -4,6 +4,22 @@
 
 namespace kes::ui::globals {
 
+RowModelBase::RowModelBase(const QMetaObject& record) : record_(record) {
+    const auto changed = [this] {
+        ++revision_;
+        emit revisionChanged();
+    };
+    connect(this, &QAbstractItemModel::dataChanged, this, changed);
+    connect(this, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(this, &QAbstractItemModel::modelReset, this, changed);
+}
+
+QVariant RowModelBase::row(int index) const {
+    if (index < 0 || index >= row_count()) return QVariant(record_.metaType());
+    return QVariant(record_.metaType(), row_at(index));
+}
+
 int RowModelBase::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : row_count();
 }

@@ -16,9 +16,14 @@ class RowModelBase : public QAbstractListModel {
     Q_OBJECT
     // The number of rows, for markup whose parts exist only while a model holds rows.
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // Counts every change of the rows, so markup that reads one row through row() follows it.
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
 
 public:
     int count() const { return row_count(); }
+    int revision() const { return revision_; }
+    // The record at the index; the record type's empty value past either end.
+    Q_INVOKABLE QVariant row(int index) const;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
@@ -29,15 +34,17 @@ public:
 
 signals:
     void countChanged();
+    void revisionChanged();
 
 protected:
-    explicit RowModelBase(const QMetaObject& record) : record_(record) {}
+    explicit RowModelBase(const QMetaObject& record);
     virtual int row_count() const = 0;
     virtual const void* row_at(int row) const = 0;
     virtual void* row_at(int row) = 0;
 
 private:
     const QMetaObject& record_;
+    int revision_ = 0;
 };
 
 template <typename Row> class RowModel final : public RowModelBase {

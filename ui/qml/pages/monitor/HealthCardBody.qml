@@ -1,0 +1,237 @@
+import QtQuick
+import Kestrune
+
+// A health card: the header (icon and title, then the kind and the verdict at the right end), the
+// note while there is one, and the facts two to a row. The whole card is one button; a click focuses
+// it without the ring, Tab or code with it, and Space or Return activates it.
+Rectangle {
+    id: body
+
+    property string iconKey
+    property string cardTitle
+    // A drive's or the memory's record: advice (the note), summary, kind, verdict, lines, tone.
+    property var record: ({advice: "", summary: "", kind: "", verdict: "", title: "", lines: [], tone: 0})
+    property bool compact: false
+    property string accessibleLabel: cardTitle
+    readonly property bool focusRingVisible: focusScope.activeFocus && focusScope.keyboardFocus
+    readonly property var lines: record.lines ?? []
+    readonly property int factRows: Math.max(Math.ceil(lines.length * 0.5), 0)
+    readonly property string verdictLine: (record.kind.length > 0 ? record.kind + " · " : "")
+                                          + record.verdict + ". " + record.advice
+    readonly property real headerHeight: Math.max(20, heading.implicitHeight, verdictText.implicitHeight)
+    readonly property real noteHeight: note.item ? note.item.height : 0
+    readonly property real preferredHeight: 12 + headerHeight + noteHeight + 6 + 20 * factRows + 14
+
+    signal infoClicked
+
+    function toneColour(tone) {
+        const tones = [Theme.text, Theme.textSecondary, Theme.toneGood, Theme.toneWarn, Theme.toneBad];
+        return tones[tone] ?? Theme.text;
+    }
+    // Keyboard focus as if by code, which shows the ring.
+    function takeFocus() {
+        focusScope.forceActiveFocus(Qt.OtherFocusReason);
+    }
+
+    implicitHeight: preferredHeight
+    color: Theme.surfaceContainer
+    radius: 28
+
+    Accessible.role: Accessible.Button
+    Accessible.name: accessibleLabel
+    Accessible.description: record.summary
+    Accessible.onPressAction: body.infoClicked()
+
+    Rectangle {
+        objectName: "healthStateLayer"
+        anchors.fill: parent
+        radius: 28
+        color: {
+            const alpha = touch.pressed ? 0.10 : touch.containsMouse ? 0.08
+                                                : body.focusRingVisible ? 0.10 : 0;
+            return Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, alpha);
+        }
+
+        Behavior on color {
+            ColorAnimation {
+                duration: Motion.stateDuration
+                easing.type: Easing.Linear
+            }
+        }
+    }
+
+    Item {
+        objectName: "healthVerdictBlock"
+        anchors.fill: parent
+        Accessible.role: Accessible.Grouping
+        Accessible.name: body.cardTitle
+        Accessible.description: body.verdictLine
+
+        CardTitle {
+            id: heading
+            objectName: "healthHeading"
+            x: 20
+            y: 12
+            width: Math.max(body.width - 40 - 12 - verdictGroup.width, 0)
+            height: body.headerHeight
+            icon: body.iconKey
+            text: body.cardTitle
+        }
+
+        Item {
+            id: verdictGroup
+            objectName: "healthVerdictGroup"
+            width: (kindPrefix.item ? kindPrefix.item.implicitWidth : 0) + verdictText.implicitWidth
+            x: body.width - 20 - width
+            y: 12
+            height: body.headerHeight
+
+            Loader {
+                id: kindPrefix
+                objectName: "healthKindPrefix"
+                active: body.record.kind.length > 0
+                x: 0
+                sourceComponent: Text {
+                    width: implicitWidth
+                    height: body.headerHeight
+                    text: body.record.kind + " · "
+                    font.family: Typography.textFamily
+                    font.pixelSize: 15
+                    font.weight: 600
+                    color: Theme.text
+                    verticalAlignment: Text.AlignVCenter
+                    Accessible.ignored: true
+                }
+            }
+
+            Text {
+                id: verdictText
+                objectName: "healthVerdict"
+                x: kindPrefix.item ? kindPrefix.item.implicitWidth : 0
+                width: implicitWidth
+                height: body.headerHeight
+                text: body.record.verdict
+                font.family: Typography.textFamily
+                font.pixelSize: 15
+                font.weight: 600
+                color: body.toneColour(body.record.tone)
+                verticalAlignment: Text.AlignVCenter
+                Accessible.ignored: true
+            }
+        }
+
+        Loader {
+            id: note
+            objectName: "healthCardNote"
+            active: body.record.advice.length > 0
+            x: 20
+            y: 12 + body.headerHeight
+            sourceComponent: Text {
+                width: body.width - 40
+                height: implicitHeight
+                text: body.record.advice
+                font.family: Typography.textFamily
+                font.pixelSize: 12
+                color: Theme.textSecondary
+                wrapMode: Text.WordWrap
+                Accessible.ignored: true
+            }
+        }
+
+        Repeater {
+            model: body.factRows
+
+            Row {
+                id: factRow
+                objectName: "healthFactRow"
+                required property int index
+                x: 20
+                y: 12 + body.headerHeight + body.noteHeight + 6 + 20 * index
+                width: body.width - 40
+                height: 20
+                spacing: 20
+
+                Repeater {
+                    model: 2
+
+                    Item {
+                        id: cell
+                        objectName: "healthFactCell"
+                        required property int index
+                        readonly property int lineIndex: 2 * factRow.index + index
+                        readonly property var line: body.lines[lineIndex] ?? ({label: "", value: "", kind: 0})
+                        width: label.implicitWidth + 8 + value.implicitWidth
+                        height: 20
+                        visible: lineIndex < body.lines.length
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: line.label + ": " + line.value
+                        Accessible.ignored: !visible
+
+                        Text {
+                            id: label
+                            objectName: "healthFactLabel"
+                            x: 0
+                            height: 20
+                            text: cell.line.label
+                            font.family: Typography.textFamily
+                            font.pixelSize: 13
+                            color: Theme.textSecondary
+                            verticalAlignment: Text.AlignVCenter
+                            Accessible.ignored: true
+                        }
+
+                        Text {
+                            id: value
+                            objectName: "healthFactValue"
+                            x: label.implicitWidth + 8
+                            height: 20
+                            text: cell.line.value
+                            font.family: Typography.textFamily
+                            font.pixelSize: 13
+                            font.weight: 600
+                            color: body.toneColour(cell.line.kind)
+                            verticalAlignment: Text.AlignVCenter
+                            Accessible.ignored: true
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    MouseArea {
+        id: touch
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: {
+            focusScope.forceActiveFocus(Qt.MouseFocusReason);
+            focusScope.keyboardFocus = false;
+            body.infoClicked();
+        }
+    }
+
+    FocusOriginScope {
+        id: focusScope
+        objectName: "healthFocus"
+        anchors.fill: parent
+        activeFocusOnTab: true
+        Keys.onPressed: event => {
+            event.accepted = event.text === " " || event.text === "\r" || event.text === "\n";
+            if (event.accepted)
+                body.infoClicked();
+        }
+    }
+
+    Loader {
+        objectName: "healthCardFocusRing"
+        active: body.focusRingVisible
+        sourceComponent: FocusRing {
+            x: -5
+            y: -5
+            width: body.width + 10
+            height: body.height + 10
+            targetRadius: 28
+        }
+    }
+}

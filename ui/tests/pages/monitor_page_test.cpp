@@ -1,0 +1,534 @@
+// The Live monitor page: the grid's placement for wide and narrow widths, the
+// health slots and their cards over the bridge's records, set-live once per
+// change, the keys, scrollbar threshold and bringing a focused card into view,
+// what a screen reader is told; and screenshots after ten seconds of live
+// readings on the simulated PC, wide and compact, in both languages.
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QDir>
+#include <QImage>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+#include "bridge/monitor.h"
+#include "globals/monitor_layout.h"
+#include "support/home_fakes.h"
+#include "support/loaded_window.h"
+#include "support/shell_world.h"
+#include "support/suites.h"
+
+namespace globals = kes::ui::globals;
+using globals::DetailLineData;
+using globals::DriveHealthRowData;
+using globals::monitor_grid;
+
+namespace {
+
+using Rects = QList<QRectF>;
+const QStringList kCards = {
+    "processorCard",      "memoryCard",         "diskCard",
+    "networkCard",        "temperatureCard",    "graphicsCard",
+    "graphicsMemoryCard", "processorProcesses", "memoryProcesses"};
+
+QRectF box(const QQuickItem *item) {
+  return item ? QRectF(item->x(), item->y(), item->width(), item->height())
+              : QRectF(-1, -1, -1, -1);
+}
+
+DriveHealthRowData drive(const QString &title, int lines) {
+  DriveHealthRowData d;
+  d.title = title;
+  d.verdict = "Healthy";
+  d.kind = "SSD";
+  d.summary = "SSD · Healthy. ";
+  d.tone = 2;
+  for (int i = 0; i < lines; ++i) {
+    DetailLineData line;
+    line.label = QString("Fact %1").arg(i);
+    line.value = QString("%1%").arg(90 + i);
+    d.lines << line;
+  }
+  return d;
+}
+
+// The page in the main window without a shell; its callbacks recorded.
+struct Page {
+  LoadedWindow w;
+  QQuickItem *page = nullptr;
+  QList<bool> lives;
+  QList<int> drive_infos;
+  int memory_infos = 0;
+
+  explicit Page(QSize size = QSize(1400, 1000)) {
+    w.globals.monitorBridge.installSetLive([this](bool on) { lives << on; });
+    w.globals.monitorBridge.installDriveHealthInfo(
+        [this](int index) { drive_infos << index; });
+    w.globals.monitorBridge.installMemoryHealthInfo([this] { ++memory_infos; });
+    lay_out_at(w.window(), w.globals, size);
+    page = w.item("liveMonitorPage");
+  }
+  bool show_page() {
+    w.globals.windowBridge.writeCurrentPage(2);
+    return w.show();
+  }
+  void drives(const QList<DriveHealthRowData> &rows) {
+    w.globals.monitorBridge.drivesRows().sync_rows(rows);
+  }
+  QQuickItem *item(const QString &name) const {
+    return LoadedWindow::find_item(page, name);
+  }
+  QQuickItem *card(const QString &loader) const {
+    QQuickItem *l = item(loader);
+    return l ? qobject_cast<QQuickItem *>(
+                   l->property("item").value<QObject *>())
+             : nullptr;
+  }
+  QQuickItem *slot(int index) const {
+    return item(QString("healthSlot%1").arg(index));
+  }
+  QQuickItem *slot_card(int index) const {
+    QQuickItem *s = slot(index);
+    if (!s)
+      return nullptr;
+    return qobject_cast<QQuickItem *>(s->property("card").value<QObject *>());
+  }
+  qreal offset() const {
+    return -item("monitorScroll")->property("contentY").toReal();
+  }
+  qreal real(const char *property) const {
+    return page->property(property).toReal();
+  }
+  void key(Qt::Key key) { QTest::keyClick(w.window(), key); }
+};
+
+} // namespace
+
+class MonitorPageTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  // ---- The grid ----
+
+  void grid_places_every_card_data() {
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<double>("top");
+    QTest::addColumn<double>("healthRow");
+    QTest::addColumn<double>("gridHeight");
+    QTest::addColumn<Rects>("cards");
+    QTest::newRow("1200 × 900")
+        << 1200.0 << 900.0 << 0.0 << 200.0 << 588.0
+        << Rects{{0, 0, 620, 188},     {632, 0, 304, 188},
+                 {0, 200, 304, 188},   {316, 200, 304, 188},
+                 {632, 200, 304, 188}, {0, 400, 620, 188},
+                 {632, 400, 304, 188}, {948, 0, 252, 288},
+                 {948, 300, 252, 288}};
+    QTest::newRow("1188 × 1000 under a failure line")
+        << 1188.0 << 1000.0 << 30.0 << 174.0 << 684.0
+        << Rects{{0, 30, 612, 220},    {624, 30, 300, 220},
+                 {0, 262, 300, 220},   {312, 262, 300, 220},
+                 {624, 262, 300, 220}, {0, 494, 612, 220},
+                 {624, 494, 300, 220}, {936, 30, 252, 336},
+                 {936, 378, 252, 336}};
+    QTest::newRow("900, short: the grid's floor")
+        << 900.0 << 700.0 << 0.0 << 150.0 << 474.0
+        << Rects{{0, 0, 420, 150},     {432, 0, 204, 150},
+                 {0, 162, 204, 150},   {216, 162, 204, 150},
+                 {432, 162, 204, 150}, {0, 324, 420, 150},
+                 {432, 324, 204, 150}, {648, 0, 252, 231},
+                 {648, 243, 252, 231}};
+    QTest::newRow("899: narrow")
+        << 899.0 << 2000.0 << 30.0 << 150.0 << 1310.0
+        << Rects{
+               {0, 30, 899, 190},  {0, 232, 443, 190},   {456, 232, 443, 190},
+               {0, 434, 443, 190}, {456, 434, 443, 190}, {0, 636, 899, 190},
+               {0, 838, 443, 190}, {0, 1040, 443, 300},  {456, 1040, 443, 300}};
+    QTest::newRow("narrow whatever the height")
+        << 600.0 << 300.0 << 0.0 << 150.0 << 1310.0
+        << Rects{
+               {0, 0, 600, 190},   {0, 202, 294, 190},   {306, 202, 294, 190},
+               {0, 404, 294, 190}, {306, 404, 294, 190}, {0, 606, 600, 190},
+               {0, 808, 294, 190}, {0, 1010, 294, 300},  {306, 1010, 294, 300}};
+    QTest::newRow("wide, health row not a number")
+        << 1200.0 << 900.0 << 0.0 << std::numeric_limits<double>::quiet_NaN()
+        << 474.0 << Rects{{0, 0, 620, 150},     {632, 0, 304, 150},
+                          {0, 162, 304, 150},   {316, 162, 304, 150},
+                          {632, 162, 304, 150}, {0, 324, 620, 150},
+                          {632, 324, 304, 150}, {948, 0, 252, 231},
+                          {948, 243, 252, 231}};
+  }
+
+  void grid_places_every_card() {
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(double, top);
+    QFETCH(double, healthRow);
+    QFETCH(double, gridHeight);
+    QFETCH(Rects, cards);
+    const globals::MonitorGrid grid =
+        monitor_grid(width, height, top, healthRow);
+    QCOMPARE(grid.grid_height, gridHeight);
+    QCOMPARE(grid.cards, cards);
+  }
+
+  void whole_numbers_saturate() {
+    QCOMPARE(globals::whole(std::numeric_limits<double>::quiet_NaN()), 0);
+    QCOMPARE(globals::whole(1e12), std::numeric_limits<int>::max());
+    QCOMPARE(globals::whole(-1e12), std::numeric_limits<int>::min());
+    QCOMPARE(globals::nearest(2.5), 3);
+    QCOMPARE(globals::nearest(-2.5), -3);
+  }
+
+  // Slots per row, rows for 0 to 3 drives and the memory card, and a slot's
+  // width.
+  void health_slots_data() {
+    QTest::addColumn<double>("width");
+    QTest::addColumn<int>("drives");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<double>("slotWidth");
+    for (int d = 0; d <= 3; ++d) {
+      QTest::addRow("wide, %d drives", d)
+          << 1200.0 << d << (d + 2) / 2 << 594.0;
+      QTest::addRow("narrow, %d drives", d) << 899.0 << d << d + 1 << 899.0;
+    }
+    QTest::newRow("900, one drive") << 900.0 << 1 << 1 << 444.0;
+  }
+
+  void health_slots() {
+    QFETCH(double, width);
+    QFETCH(int, drives);
+    QFETCH(int, rows);
+    QFETCH(double, slotWidth);
+    QCOMPARE(globals::health_row_count(drives, width), rows);
+    QCOMPARE(globals::health_slot_width(width), slotWidth);
+  }
+
+  // ---- The page ----
+
+  // The page lays its cards out as the layout says, and moves them under a
+  // failure line.
+  void page_places_its_cards_from_the_layout_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("wide") << QSize(1400, 1000);
+    QTest::newRow("narrow") << QSize(960, 740);
+  }
+
+  void page_places_its_cards_from_the_layout() {
+    QFETCH(QSize, size);
+    Page p(size);
+    QVERIFY(p.show_page());
+    for (const bool failed : {false, true}) {
+      p.w.globals.monitorBridge.writeFailureText(
+          failed ? "Live readings stopped unexpectedly. Open another "
+                   "page and come back to try again."
+                 : "");
+      QQuickItem *line = p.card("monitorFailureLine");
+      QCOMPARE(line != nullptr, failed);
+      const qreal top = failed ? line->height() + 8 : 0;
+      QCOMPARE(p.real("gridTop"), top);
+      const qreal first = p.item("firstHealthRow")->height();
+      const globals::MonitorGrid grid =
+          monitor_grid(p.page->width(), p.page->height(), top, first);
+      for (int i = 0; i < kCards.size(); ++i)
+        QCOMPARE(box(p.item(kCards[i])), grid.cards[i]);
+      QCOMPARE(p.real("healthTop"), top + grid.grid_height + 8);
+      QCOMPARE(p.item("temperatureNote")->y(),
+               p.real("healthTop") + p.real("healthHeight") + 8);
+      QCOMPARE(p.real("contentHeight"),
+               p.real("healthTop") + p.real("healthHeight") + 32);
+    }
+    QCOMPARE(p.item("memoryCard")->property("accent").toBool(), true);
+    QCOMPARE(p.item("processorCard")->property("accent").toBool(), false);
+    QCOMPARE(box(p.item("monitorScrollArea")),
+             QRectF(0, 72,
+                    p.page->width() + p.w.globals.windowBridge.contentInset(),
+                    p.real("visibleHeight")));
+  }
+
+  // Once per change of live, none for its first value.
+  void page_sets_live_once_per_change() {
+    Page p;
+    QVERIFY(p.w.show());
+    QCOMPARE(p.lives, QList<bool>());
+    const auto page = [&](int n) {
+      p.w.globals.windowBridge.writeCurrentPage(quint8(n));
+    };
+    const auto hidden = [&](bool h) {
+      p.w.globals.windowBridge.writeWindowHidden(h);
+    };
+    page(2);
+    QCOMPARE(p.lives, (QList<bool>{true}));
+    hidden(true);
+    hidden(true);
+    QCOMPARE(p.lives, (QList<bool>{true, false}));
+    hidden(false);
+    QCOMPARE(p.lives, (QList<bool>{true, false, true}));
+    page(4);
+    page(1);
+    QCOMPARE(p.lives, (QList<bool>{true, false, true, false}));
+    hidden(true);
+    hidden(false);
+    QCOMPARE(p.lives, (QList<bool>{true, false, true, false}));
+  }
+
+  // Slot k shows drive k while k < D, the memory card at D, nothing beyond; one
+  // or two per row.
+  void health_slots_show_drive_memory_or_nothing_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("drives");
+    for (int d = 0; d <= 3; ++d) {
+      QTest::addRow("wide, %d drives", d) << QSize(1400, 1000) << d;
+      QTest::addRow("narrow, %d drives", d) << QSize(960, 740) << d;
+    }
+  }
+
+  void health_slots_show_drive_memory_or_nothing() {
+    QFETCH(QSize, size);
+    QFETCH(int, drives);
+    Page p(size);
+    QList<DriveHealthRowData> rows;
+    for (int i = 0; i < drives; ++i)
+      rows << drive(QString("Drive %1:").arg(QChar('C' + i)), i + 1);
+    p.drives(rows);
+    QVERIFY(p.show_page());
+    const int n = p.page->property("slotsPerRow").toInt();
+    QCOMPARE(n, p.page->width() >= 900 ? 2 : 1);
+    const int slots = int(std::ceil((drives + 1.0) / n)) * n;
+    for (int k = 0; k < slots; ++k) {
+      QQuickItem *s = p.slot(k);
+      QVERIFY2(s, qPrintable(QString("slot %1").arg(k)));
+      QCOMPARE(s->property("showsDrive").toBool(), k < drives);
+      QCOMPARE(s->property("showsMemory").toBool(), k == drives);
+      QCOMPARE(s->width(), globals::health_slot_width(p.page->width()));
+      QCOMPARE(s->x(), (k % n) * (s->width() + 12));
+      if (k > drives)
+        QCOMPARE(s->property("preferredHeight").toReal(), 0.0);
+    }
+    QVERIFY(!p.slot(slots));
+    if (drives < 1)
+      return;
+    // Fact rows: ceil(lines / 2); each shown fact says "Label: value".
+    QQuickItem *card = p.slot_card(drives - 1);
+    QList<QQuickItem *> rowsShown;
+    LoadedWindow::collect(card, "healthFactRow", rowsShown);
+    QCOMPARE(rowsShown.size(), (drives + 1) / 2);
+    QList<QQuickItem *> cells;
+    LoadedWindow::collect(card, "healthFactCell", cells);
+    int visible = 0;
+    for (QQuickItem *cell : cells) {
+      if (!cell->isVisible())
+        continue;
+      QCOMPARE(
+          QAccessible::queryAccessibleInterface(cell)->text(QAccessible::Name),
+          QString("Fact %1: %2%").arg(visible).arg(90 + visible));
+      ++visible;
+    }
+    QCOMPARE(visible, drives);
+    QCOMPARE(card->height(), p.slot(drives - 1)->height());
+    QCOMPARE(card->property("preferredHeight").toReal(),
+             12 + card->property("headerHeight").toReal() + 6 +
+                 20.0 * ((drives + 1) / 2) + 14);
+  }
+
+  // "Drive health: <name>" and the summary; "Memory health"; the verdict
+  // block's line.
+  void health_cards_tell_a_screen_reader() {
+    Page p;
+    DriveHealthRowData untitled = drive("", 2);
+    untitled.kind = "";
+    p.drives({drive("Drive C:", 4), untitled});
+    globals::MemoryDetailsData memory;
+    memory.verdict = "No problems found";
+    memory.summary = "No problems found. ";
+    p.w.globals.monitorBridge.writeMemoryDetails(memory);
+    QVERIFY(p.show_page());
+    const auto said = [](QQuickItem *item, QAccessible::Text text) {
+      return QAccessible::queryAccessibleInterface(item)->text(text);
+    };
+    QCOMPARE(QAccessible::queryAccessibleInterface(p.slot_card(0))->role(),
+             QAccessible::Button);
+    QCOMPARE(said(p.slot_card(0), QAccessible::Name),
+             QString("Drive health: Drive C:"));
+    QCOMPARE(said(p.slot_card(0), QAccessible::Description),
+             QString("SSD · Healthy. "));
+    QCOMPARE(said(p.slot_card(1), QAccessible::Name), QString("Drive health"));
+    QCOMPARE(said(p.slot_card(2), QAccessible::Name), QString("Memory health"));
+    QQuickItem *block =
+        LoadedWindow::find_item(p.slot_card(0), "healthVerdictBlock");
+    QCOMPARE(said(block, QAccessible::Name), QString("Drive C:"));
+    QCOMPARE(said(block, QAccessible::Description), QString("SSD · Healthy. "));
+    QVERIFY(!LoadedWindow::find_item(p.slot_card(1), "healthKindPrefix")
+                 ->property("active")
+                 .toBool());
+    QVERIFY(p.w.speak_portuguese());
+    QCOMPARE(said(p.slot_card(0), QAccessible::Name),
+             QString("Saúde do disco: Drive C:"));
+    QCOMPARE(said(p.slot_card(2), QAccessible::Name),
+             QString("Saúde da memória"));
+    QCOMPARE(said(p.item("monitorTitle"), QAccessible::Name),
+             QString("Monitor ao vivo"));
+    QCOMPARE(said(p.item("processorCard"), QAccessible::Name),
+             QString("Processador"));
+  }
+
+  // A click on the third card asks about drive 2 and shows no ring; Tab shows
+  // it; Space and Return activate; the default action does too.
+  void health_cards_activate_by_pointer_keys_and_action() {
+    Page p(QSize(1400, 1600));
+    p.drives(
+        {drive("Drive C:", 2), drive("Drive D:", 2), drive("Drive E:", 2)});
+    QVERIFY(p.show_page());
+    QQuickItem *third = p.slot_card(2);
+    const QPoint centre =
+        third->mapToScene(QPointF(third->width() / 2, third->height() / 2))
+            .toPoint();
+    QTest::mouseClick(p.w.window(), Qt::LeftButton, Qt::NoModifier, centre);
+    QCOMPARE(p.drive_infos, (QList<int>{2}));
+    QVERIFY(third->property("focusRingVisible").toBool() == false);
+    QVERIFY(!LoadedWindow::find_item(third, "healthCardFocusRing")
+                 ->property("active")
+                 .toBool());
+    QVERIFY(QMetaObject::invokeMethod(p.slot_card(0), "takeFocus"));
+    QVERIFY(p.slot_card(0)->property("focusRingVisible").toBool());
+    QVERIFY(LoadedWindow::find_item(p.slot_card(0), "healthCardFocusRing")
+                ->property("active")
+                .toBool());
+    p.key(Qt::Key_Space);
+    p.key(Qt::Key_Return);
+    p.key(Qt::Key_A);
+    QCOMPARE(p.drive_infos, (QList<int>{2, 0, 0}));
+    QAccessibleInterface *memory =
+        QAccessible::queryAccessibleInterface(p.slot_card(3));
+    memory->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+    QCOMPARE(p.memory_infos, 1);
+    QCOMPARE(p.drive_infos.size(), 3);
+  }
+
+  // The keys scroll by their steps within the content; End with a short content
+  // stays at the top.
+  void keys_scroll_within_the_content() {
+    Page p(QSize(960, 740));
+    p.drives({drive("Drive C:", 2)});
+    QVERIFY(p.show_page());
+    QVERIFY(QMetaObject::invokeMethod(p.slot_card(0), "takeFocus"));
+    const qreal v = p.real("visibleHeight"), content = p.real("contentHeight");
+    QVERIFY(content > v + 100);
+    p.key(Qt::Key_Home);
+    QCOMPARE(p.offset(), 0.0);
+    p.key(Qt::Key_Down);
+    QCOMPARE(p.offset(), -40.0);
+    p.key(Qt::Key_Up);
+    p.key(Qt::Key_Up);
+    QCOMPARE(p.offset(), 0.0);
+    p.key(Qt::Key_PageDown);
+    QCOMPARE(p.offset(), qMax(-0.9 * v, v - content));
+    p.key(Qt::Key_End);
+    QCOMPARE(p.offset(), v - content);
+    p.key(Qt::Key_PageDown);
+    QCOMPARE(p.offset(), v - content);
+    p.key(Qt::Key_PageUp);
+    QCOMPARE(p.offset(), qMin(v - content + 0.9 * v, 0.0));
+    QVERIFY(p.item("monitorScrollbarSlot")->property("active").toBool());
+  }
+
+  // The wide grid fills the view exactly; half a pixel more shows no scrollbar,
+  // 0.6 px does, and End then reaches the end.
+  void scrollbar_shows_past_half_a_pixel_data() {
+    QTest::addColumn<double>("over");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("fits") << 0.0 << false;
+    QTest::newRow("half a pixel over") << 0.5 << false;
+    QTest::newRow("0.6 px over") << 0.6 << true;
+  }
+
+  void scrollbar_shows_past_half_a_pixel() {
+    QFETCH(double, over);
+    QFETCH(bool, shown);
+    Page p(QSize(1400, 1000));
+    QVERIFY(p.show_page());
+    const qreal first = p.item("firstHealthRow")->height();
+    p.page->setHeight(72 + 474 + first + 40 - over);
+    QCOMPARE(p.real("contentHeight") - p.real("visibleHeight"), over);
+    QCOMPARE(p.item("monitorScrollbarSlot")->property("active").toBool(),
+             shown);
+  }
+
+  // A card that takes the keyboard focus below the view ends 8 px above its
+  // lower edge; one above it, 8 px below its upper edge.
+  void focused_card_comes_into_view() {
+    Page p(QSize(960, 740));
+    QList<DriveHealthRowData> rows;
+    for (int i = 0; i < 12; ++i)
+      rows << drive(QString("Drive %1:").arg(QChar('C' + i)), 2);
+    p.drives(rows);
+    QVERIFY(p.show_page());
+    const qreal areaTop =
+        p.item("monitorScrollArea")->mapToScene(QPointF(0, 0)).y();
+    const qreal v = p.real("visibleHeight");
+    const auto top_of = [&](QQuickItem *card) {
+      return card->mapToScene(QPointF(0, 0)).y() - areaTop;
+    };
+    QQuickItem *second = p.slot_card(1);
+    QVERIFY(top_of(second) + second->height() > v);
+    QVERIFY(QMetaObject::invokeMethod(second, "takeFocus"));
+    QCOMPARE(top_of(second) + second->height(), v - 8);
+    p.key(Qt::Key_End);
+    QQuickItem *first = p.slot_card(0);
+    QVERIFY(top_of(first) < 0);
+    QVERIFY(QMetaObject::invokeMethod(first, "takeFocus"));
+    QCOMPARE(top_of(first), 8.0);
+  }
+
+  // ---- Screenshots after ten seconds of live readings ----
+
+  void screenshots_after_live_readings() {
+    ShellWorld world({.starter = [](std::size_t, std::function<void()>)
+                          -> kes::Result<void, std::string> { return {}; }});
+    auto home = kes::tasks::HomeTasks::make(std::make_shared<FakeHomeData>(),
+                                            world.shell->ctx.clock,
+                                            *world.shell->tasks);
+    kes::ui::bridge::monitor::install(
+        world.shell, home,
+        kes::ui::bridge::monitor::platform_sampler(world.shell->ctx));
+    lay_out_at(world.window(), world.globals, QSize(1220, 740));
+    world.window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(world.window()));
+    world.globals.windowBridge.writeCurrentPage(2);
+    QTest::qWait(10000);
+    const QString folder = QString("%1/monitor").arg(KES_SCREENSHOT_DIR);
+    QVERIFY(QDir().mkpath(folder));
+    for (const bool pt : {false, true}) {
+      kes::ui::language::apply_language(*world.shell, pt ? kes::i18n::Lang::PtBr
+                                                         : kes::i18n::Lang::En);
+      for (const QSize size : {QSize(1220, 740), QSize(960, 640)}) {
+        lay_out_at(world.window(), world.globals, size);
+        QTest::qWait(1200);
+        const QString file =
+            QString("%1/live-monitor-%2-%3.png")
+                .arg(folder, size.width() < 1080 ? "compact" : "wide",
+                     pt ? "pt" : "en");
+        QVERIFY2(world.window()->grabWindow().save(file), qPrintable(file));
+      }
+    }
+    // No counters the simulated PC lacks are made up: a card without a reading
+    // says so.
+    for (const auto &card : {world.globals.monitorBridge.graphicsCard(),
+                             world.globals.monitorBridge.graphicsMemoryCard(),
+                             world.globals.monitorBridge.temperatureCard()})
+      QVERIFY2(card.value == "—" || card.note.isEmpty(),
+               qPrintable(card.value + " / " + card.note));
+    QVERIFY(world.globals.monitorBridge.processorCard().value != "—");
+    world.globals.windowBridge.writeCurrentPage(0);
+  }
+};
+
+int run_monitor_page_tests(int argc, char **argv) {
+  MonitorPageTest suite;
+  return QTest::qExec(&suite, argc, argv);
+}
+
+#include "monitor_page_test.moc"
