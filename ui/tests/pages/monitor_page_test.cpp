@@ -33,11 +33,6 @@ const QStringList kCards = {
     "networkCard",        "temperatureCard",    "graphicsCard",
     "graphicsMemoryCard", "processorProcesses", "memoryProcesses"};
 
-QRectF box(const QQuickItem *item) {
-  return item ? QRectF(item->x(), item->y(), item->width(), item->height())
-              : QRectF(-1, -1, -1, -1);
-}
-
 DriveHealthRowData drive(const QString &title, int lines) {
   DriveHealthRowData d;
   d.title = title;
@@ -296,8 +291,8 @@ private slots:
     QVERIFY(p.show_page());
     const int n = p.page->property("slotsPerRow").toInt();
     QCOMPARE(n, p.page->width() >= 900 ? 2 : 1);
-    const int slots = int(std::ceil((drives + 1.0) / n)) * n;
-    for (int k = 0; k < slots; ++k) {
+    const int slot_count = int(std::ceil((drives + 1.0) / n)) * n;
+    for (int k = 0; k < slot_count; ++k) {
       QQuickItem *s = p.slot(k);
       QVERIFY2(s, qPrintable(QString("slot %1").arg(k)));
       QCOMPARE(s->property("showsDrive").toBool(), k < drives);
@@ -307,7 +302,7 @@ private slots:
       if (k > drives)
         QCOMPARE(s->property("preferredHeight").toReal(), 0.0);
     }
-    QVERIFY(!p.slot(slots));
+    QVERIFY(!p.slot(slot_count));
     if (drives < 1)
       return;
     // Fact rows: ceil(lines / 2); each shown fact says "Label: value".
@@ -381,6 +376,10 @@ private slots:
     p.drives(
         {drive("Drive C:", 2), drive("Drive D:", 2), drive("Drive E:", 2)});
     QVERIFY(p.show_page());
+    // The second row of health cards starts below the view: scroll to the end.
+    p.item("monitorScroll")
+        ->setProperty("contentY",
+                      p.real("contentHeight") - p.real("visibleHeight"));
     QQuickItem *third = p.slot_card(2);
     const QPoint centre =
         third->mapToScene(QPointF(third->width() / 2, third->height() / 2))
@@ -502,8 +501,11 @@ private slots:
     const QString folder = QString("%1/monitor").arg(KES_SCREENSHOT_DIR);
     QVERIFY(QDir().mkpath(folder));
     for (const bool pt : {false, true}) {
-      kes::ui::language::apply_language(*world.shell, pt ? kes::i18n::Lang::PtBr
-                                                         : kes::i18n::Lang::En);
+      // Through the window's switch, so the page's records are written again too.
+      if (pt) {
+        QVERIFY(QMetaObject::invokeMethod(world.window(), "switchLanguage"));
+        QTRY_COMPARE(world.shell->current_language, kes::i18n::Lang::PtBr);
+      }
       for (const QSize size : {QSize(1220, 740), QSize(960, 640)}) {
         lay_out_at(world.window(), world.globals, size);
         QTest::qWait(1200);
