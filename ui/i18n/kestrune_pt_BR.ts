@@ -102,4 +102,10 @@
     <message><source>Copy details</source><translation>Copiar detalhes</translation></message>
     <message><source>Open log folder</source><translation>Abrir pasta de logs</translation></message>
 </context>
+<context>
+    <name>AppInstallerNotice</name>
+    <message><source>This page needs Windows' free “App Installer”. Get it from the Microsoft Store, then come back and press Try again.</source><translation>Esta página precisa do “Instalador de Aplicativo”, gratuito, do Windows. Baixe-o na Microsoft Store, volte aqui e clique em Tentar de novo.</translation></message>
+    <message><source>Open Microsoft Store</source><translation>Abrir a Microsoft Store</translation></message>
+    <message><source>Try again</source><translation>Tentar de novo</translation></message>
+</context>
 </TS>
