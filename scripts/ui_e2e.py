@@ -23,11 +23,13 @@ LANGUAGES = {
     "en": {"optimize": "Dureziva Ru VI", "answers": ("Continue without", "Skip"),
            "undo": "Undo what Optimize changed", "startup": "Startup apps",
            "startup-switch": "Start {} with Windows", "advanced": "Advanced settings",
-           "extensions": "Show file name extensions"},
+           "extensions": "Show file name extensions", "apps": "Apps & updates", "update": "Update {}",
+           "updated": "Updated"},
     "pt-BR": {"optimize": "Duvezara ded UZ", "answers": ("Continuar sem", "Pular"),
               "undo": "Desfazer o que a otimização mudou", "startup": "Aplicativos de inicialização",
               "startup-switch": "Abrir {} com o Windows", "advanced": "Configurações avançadas",
-              "extensions": "Mostrar extensões de nomes de arquivos"},
+              "extensions": "Mostrar extensões de nomes de arquivos", "apps": "Apps e atualizações",
+              "update": "Atualizar {}", "updated": "Atualizado"},
 }
 APPROVED_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved"
 EXPLORER_ADVANCED = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced"
@@ -299,6 +301,55 @@ def switch_from_advanced_page(screen, data, texts):
             return
 
 
+def update_from_apps_page(screen, data, texts):
+    """The Apps & updates page: the first update its check finds updated by the row's own button; the
+    simulated PC's package manager then holds the newer version of that app and of no other."""
+    pyatspi = screen.pyatspi
+    tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["apps"])
+    if tab is None:
+        fail("no page tab named %r" % texts["apps"])
+        return
+    before = winget_upgrades()
+    if not before:
+        fail("the simulated PC's package manager offers no update")
+        return
+    package, (name, _) = sorted(before.items())[0]
+    screen.press(tab)
+    button = screen.wait_for(pyatspi.ROLE_PUSH_BUTTON, texts["update"].format(name), seconds=90)
+    if button is None:
+        fail("the Apps page shows no button named %r" % texts["update"].format(name))
+        return
+    row = button.parent
+    while row is not None and row.getRole() != pyatspi.ROLE_LIST_ITEM:
+        row = row.parent
+    if row is None or row.name != name:
+        fail("the button %r is not in a list item named %r" % (button.name, name))
+        return
+    screen.press(button)
+    if not wait_until(lambda: package not in winget_upgrades(), 60, step=0.25):
+        fail("%s still has an update after its row's button" % package)
+        return
+    # Qt names its static texts a label or, in some versions, a static.
+    said = lambda: screen.find(pyatspi.ROLE_LABEL, texts["updated"]) or screen.find(
+        getattr(pyatspi, "ROLE_STATIC", pyatspi.ROLE_LABEL), texts["updated"])
+    if wait_until(said, 30, step=0.25) is None:
+        fail("the row of %s does not say %r" % (name, texts["updated"]))
+    after = winget_upgrades()
+    if {k: v for k, v in before.items() if k != package} != after:
+        fail("other packages changed too: %r, then %r" % (before, after))
+
+
+def winget_upgrades():
+    """The updates the simulated PC's package manager offers, as the driver lists them: id -> (name,
+    available version)."""
+    upgrades = {}
+    for line in driver("winget", "upgrades").splitlines():
+        fields = line.split("\t")
+        if len(fields) >= 4:
+            upgrades[fields[1]] = (fields[0], fields[3])
+    return upgrades
+
+
 def usable_switch(screen, name):
     """The switch named NAME while it takes input, else None."""
     node = screen.find(screen.pyatspi.ROLE_CHECK_BOX, name)
@@ -336,7 +387,8 @@ def registry_value(path, name, hive="HKCU"):
 def run_in(language, pyatspi):
     """One fresh simulated PC in LANGUAGE; each step a start of the program, a user's task, an exit."""
     data = simulated_pc(language)
-    for step in (optimize_from_home, undo_from_home, switch_startup_program, switch_from_advanced_page):
+    for step in (optimize_from_home, undo_from_home, switch_startup_program, switch_from_advanced_page,
+                 update_from_apps_page):
         before = len(failures)
         output_path = os.path.join(WORK, language, step.__name__ + ".out")
         with_program(language, data, pyatspi, output_path, step)
@@ -400,5 +452,5 @@ if __name__ == "__main__":
     if failures:
         print("%d failure(s)" % len(failures))
         sys.exit(1)
-    print("The Home page's optimisation and its undo, a Startup apps switch and an Advanced page switch ran",
-          "end to end over the accessibility tree in", " and ".join(LANGUAGES))
+    print("The Home page's optimisation and its undo, a Startup apps switch, an Advanced page switch and an",
+          "update from the Apps page ran end to end over the accessibility tree in", " and ".join(LANGUAGES))

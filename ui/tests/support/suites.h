@@ -47,3 +47,4 @@ int run_advanced_page_tests(int argc, char** argv);
 int run_advanced_screenshots_tests(int argc, char** argv);
 int run_fixit_parts_tests(int argc, char** argv);
 int run_apps_widgets_tests(int argc, char** argv);
+int run_apps_page_tests(int argc, char** argv);
