@@ -80,9 +80,11 @@ awk -v ww="$walk_wall" -v wc="$walk_cpu" -v dw="$du_wall" -v dc="$du_cpu" -v n="
 : > "$work/rm"
 for _ in $(seq "$delete_runs"); do
     [ -d "$host_root" ] || make_tree
+    sync # the tree's creation is not to be written out during the timed deletion
     timed "$driver" junk clean >> "$work/clean"
     [ ! -d "$host_root" ] || { echo "junk clean left the tree" >&2; exit 1; }
     make_tree
+    sync
     timed rm -rf "$host_root" >> "$work/rm"
 done
 clean_wall=$(cut -d' ' -f1 "$work/clean" | median)

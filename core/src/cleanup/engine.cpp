@@ -4,7 +4,6 @@
 #include <iterator>
 
 #include "cleanup/patterns.h"
-#include "platform/folders.h"
 #include "system/paths.h"
 #include "system/proc.h"
 #include "base/unicode.h"
