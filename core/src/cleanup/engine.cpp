@@ -122,7 +122,7 @@ struct Walk {
     CleanupTotals& totals;
 };
 
-bool clean_entries(const Walk& walk, const HeldFolder& folder, const std::vector<ListedEntry>& entries,
+bool clean_entries(const Walk& walk, const HeldFolder& folder, std::vector<ListedEntry>& entries,
                    const std::string& reached, const std::optional<std::string>& pattern, unsigned depth);
 
 // A sub-folder old enough to enter: its content, then itself once emptied. Cancelled or not.
@@ -132,7 +132,7 @@ bool clean_folder(const Walk& walk, const HeldFolder& parent, const ListedEntry&
     if (!folder) return false;
     if (depth <= kMaxDepth) {
         const std::string own_reached = paths::join(reached, entry.name);
-        const auto inner = entries_of(*folder, own_reached, walk.rules);
+        auto inner = entries_of(*folder, own_reached, walk.rules);
         // A folder moved away while it was listed is no longer the one its path names.
         if (inner && !parent.leads_to(entry)) return false;
         if (inner && clean_entries(walk, *folder, *inner, own_reached, std::nullopt, depth)) return true;
@@ -142,15 +142,16 @@ bool clean_folder(const Walk& walk, const HeldFolder& parent, const ListedEntry&
     return false;
 }
 
-bool clean_entries(const Walk& walk, const HeldFolder& folder, const std::vector<ListedEntry>& entries,
+bool clean_entries(const Walk& walk, const HeldFolder& folder, std::vector<ListedEntry>& entries,
                    const std::string& reached, const std::optional<std::string>& pattern, unsigned depth) {
     const CleanupRules& rules = walk.rules;
-    for (const ListedEntry& entry : entries) {
+    for (ListedEntry& entry : entries) {
         if (walk.mode.cancelled()) return true;
         if (!rules.protected_keys.empty() &&
             rules.protected_keys.count(path_key(paths::join(reached, entry.name))) != 0)
             continue;
         if (pattern && !name_matches(*pattern, entry.name)) continue;
+        if (!folder.read_facts(entry)) continue;
         if (is_set(entry.attributes, platform::kAttributeReparsePoint) || !old_enough(entry, rules)) continue;
         if (is_set(entry.attributes, platform::kAttributeDirectory)) {
             if (pattern) continue;
@@ -184,7 +185,8 @@ std::vector<std::string> exclusion_keys(const CleanupLocation& location) {
 Result<void> folder_size(const HeldFolder& folder, std::uint64_t& total) {
     auto entries = folder.list();
     if (!entries) return fail(entries.error());
-    for (const ListedEntry& entry : *entries) {
+    for (ListedEntry& entry : *entries) {
+        if (!folder.read_facts(entry)) continue;
         const bool directory = is_set(entry.attributes, platform::kAttributeDirectory);
         if (is_set(entry.attributes, platform::kAttributeReparsePoint)) {
             if (!(directory && !entry.name_surrogate)) total += entry.size;
@@ -211,7 +213,7 @@ bool delete_entry(const HeldFolder& folder, const std::string& reached,
                   const std::optional<std::string>& pattern, const CleanupRules& rules,
                   const CleanupMode& mode, CleanupTotals& totals, unsigned depth) {
     if (depth > kMaxDepth) return false;
-    const auto entries = entries_of(folder, reached, rules);
+    auto entries = entries_of(folder, reached, rules);
     if (!entries) return false;
     return clean_entries(Walk{rules, mode, totals}, folder, *entries, reached, pattern, depth);
 }

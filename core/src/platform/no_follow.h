@@ -105,18 +105,22 @@ public:
     // The folder at a path, a link at the path followed as a listing by path would.
     static Result<HeldFolder> open(std::string_view path);
 
-    // Every entry once, in the system's order, with its facts. Left out: "." and "..", a host name
-    // holding a backslash or a slash (which a Windows path reads as separators), and an entry that
-    // vanishes while it is listed.
+    // Every entry once, in the system's order, with its identity and, where the system lists them
+    // (Windows), its facts. Left out: "." and "..", and a host name holding a backslash or a slash
+    // (which a Windows path reads as separators).
     Result<std::vector<ListedEntry>> list() const;
+    // The entry's facts where the listing gave none (Linux: read at its name, which must still lead to
+    // the listed item); false when they can't be had. Read just before the entry is judged.
+    bool read_facts(ListedEntry& child) const;
     // The listed entry, a folder, opened relative to this one without following a link; refused
     // unless it is still the listed folder.
     Result<HeldFolder> open_child(const ListedEntry& child) const;
     // The listed entry's name still leads to the listed item.
     bool leads_to(const ListedEntry& child) const;
-    // Deletes the listed entry when its name still leads to the listed item and that item is no link;
-    // a file only when it is not read-only and neither written nor created after changed_before (its
-    // facts read again as it goes), a folder only when it is empty.
+    // Deletes the listed entry when its name still leads to the listed item and that item is no link:
+    // a folder only when it is empty; a file only when it is not read-only and neither written nor
+    // created after changed_before, as its facts were just read (Windows reads them again through
+    // the handle that deletes it).
     bool delete_child(const ListedEntry& child, double changed_before) const;
     void close();
 
@@ -124,7 +128,7 @@ private:
     static constexpr std::intptr_t kClosed = -1;
     explicit HeldFolder(std::intptr_t handle, std::uint64_t volume) : handle_(handle), volume_(volume) {}
     std::intptr_t handle_ = kClosed;
-    std::uint64_t volume_ = 0; // Windows: the volume serial every entry of the folder shares
+    std::uint64_t volume_ = 0; // the volume (Linux: device) every entry of the folder shares
 };
 
 struct ItemMetadata {

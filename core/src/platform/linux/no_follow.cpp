@@ -191,6 +191,8 @@ Result<HeldFolder> HeldFolder::open(std::string_view path) {
 
 Result<std::vector<ListedEntry>> HeldFolder::list() const {
     const int own = static_cast<int>(handle_);
+    struct statx folder {};
+    if (::statx(own, "", AT_EMPTY_PATH, STATX_INO, &folder) != 0) return fail(errno_error(errno));
     // The stream gets a handle of its own; the folder's stays held for the opens relative to it.
     const int copy = ::dup(own);
     if (copy < 0) return fail(errno_error(errno));
@@ -202,27 +204,30 @@ Result<std::vector<ListedEntry>> HeldFolder::list() const {
     }
     ::rewinddir(stream);
     std::vector<ListedEntry> entries;
-    int error = 0;
     for (;;) {
         errno = 0;
         const dirent* listed = ::readdir(stream);
-        if (!listed) {
-            error = errno;
-            break;
-        }
+        if (!listed) break;
         if (!is_listable(listed->d_name)) continue;
-        struct statx info {};
-        const int rc = stat_at(own, listed->d_name, info);
-        if (rc == -ENOENT) continue;
-        if (rc < 0) {
-            error = -rc;
-            break;
-        }
-        entries.push_back(entry_of(listed->d_name, info));
+        ListedEntry entry;
+        entry.name = listed->d_name;
+        entry.volume = device_of(folder);
+        entry.file_id = listed->d_ino;
+        entries.push_back(std::move(entry));
     }
+    const int error = errno;
     ::closedir(stream);
     if (error != 0) return fail(errno_error(error));
     return entries;
+}
+
+bool HeldFolder::read_facts(ListedEntry& child) const {
+    struct statx info {};
+    // An item mounted at the name shows another identity than the listed one, and is left alone.
+    if (stat_at(static_cast<int>(handle_), child.name.c_str(), info) != 0 || !same_item(info, child))
+        return false;
+    child = entry_of(child.name.c_str(), info);
+    return true;
 }
 
 Result<HeldFolder> HeldFolder::open_child(const ListedEntry& child) const {
@@ -243,13 +248,18 @@ bool HeldFolder::leads_to(const ListedEntry& child) const {
 
 bool HeldFolder::delete_child(const ListedEntry& child, double changed_before) const {
     const int own = static_cast<int>(handle_);
+    if ((child.attributes & kAttributeDirectory) == 0) {
+        // The facts were read at the name a moment ago; Linux has no deletion through a handle.
+        const double changed = std::max(child.last_write, child.creation);
+        const std::uint32_t refused = kAttributeReadOnly | kAttributeReparsePoint;
+        if ((child.attributes & refused) != 0 || changed > changed_before) return false;
+        return ::unlinkat(own, child.name.c_str(), 0) == 0;
+    }
+    // A folder's content was walked since: its name is looked at again.
     struct statx info {};
-    if (stat_at(own, child.name.c_str(), info) != 0 || !same_item(info, child) || S_ISLNK(info.stx_mode))
+    if (stat_at(own, child.name.c_str(), info) != 0 || !same_item(info, child) || !S_ISDIR(info.stx_mode))
         return false;
-    if (S_ISDIR(info.stx_mode)) return ::unlinkat(own, child.name.c_str(), AT_REMOVEDIR) == 0;
-    const double changed = std::max(seconds(info.stx_mtime), creation_of(info));
-    if ((attributes_of(info.stx_mode) & kAttributeReadOnly) != 0 || changed > changed_before) return false;
-    return ::unlinkat(own, child.name.c_str(), 0) == 0;
+    return ::unlinkat(own, child.name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 void HeldFolder::close() {

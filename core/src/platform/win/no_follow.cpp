@@ -203,6 +203,10 @@ Result<std::vector<ListedEntry>> HeldFolder::list() const {
     }
 }
 
+bool HeldFolder::read_facts(ListedEntry&) const {
+    return true; // the directory records carry them
+}
+
 Result<HeldFolder> HeldFolder::open_child(const ListedEntry& child) const {
     auto handle =
         open_relative(as_handle(handle_), win::wide(child.name), kListAccess, FILE_DIRECTORY_FILE);
