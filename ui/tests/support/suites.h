@@ -48,3 +48,7 @@ int run_advanced_screenshots_tests(int argc, char** argv);
 int run_fixit_parts_tests(int argc, char** argv);
 int run_monitor_widgets_tests(int argc, char** argv);
 int run_monitor_page_tests(int argc, char** argv);
+int run_apps_widgets_tests(int argc, char** argv);
+int run_apps_page_tests(int argc, char** argv);
+int run_fixit_page_tests(int argc, char** argv);
+int run_fixit_screenshots_tests(int argc, char** argv);
