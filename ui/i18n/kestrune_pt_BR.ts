@@ -102,4 +102,23 @@
     <message><source>Copy details</source><translation>Copiar detalhes</translation></message>
     <message><source>Open log folder</source><translation>Abrir pasta de logs</translation></message>
 </context>
+<context>
+    <name>ResultPage</name>
+    <message><source>Done</source><translation>Concluído</translation></message>
+    <message><source>Done, with a few things skipped</source><translation>Concluído, com algumas etapas puladas</translation></message>
+    <message><source>Here's what we did:</source><translation>Veja o que fizemos:</translation></message>
+    <message><source>Memory freed</source><translation>Memória liberada</translation></message>
+    <message><source>Junk cleaned</source><translation>Lixo removido</translation></message>
+    <message><source>Speed settings on</source><translation>Ajustes de velocidade ativos</translation></message>
+    <message><source>Undo settings changes</source><translation>Desfazer alterações de configuração</translation></message>
+    <message><source>Puts back the Windows settings Optimize changed. Cleaned-up junk files can't be brought back.</source><translation>Restaura as configurações do Windows que a otimização mudou. Arquivos desnecessários já limpos não podem ser recuperados.</translation></message>
+</context>
+<context>
+    <name>StepDetail</name>
+    <message><source>Reopen as administrator</source><translation>Reabrir como administrador</translation></message>
+</context>
+<context>
+    <name>ResultRestartTip</name>
+    <message><source>Tip: restart your PC to finish.</source><translation>Dica: reinicie o PC para concluir.</translation></message>
+</context>
 </TS>
