@@ -7,6 +7,7 @@ Usage: scripts/ui_e2e.py BIN-FOLDER. Exits 77 (skipped) without Xvfb, dbus-daemo
 """
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -18,13 +19,18 @@ WORK = tempfile.mkdtemp(prefix="kes-e2e-")
 children = []
 failures = []
 # What a screen reader hears in each language: the Home page's optimize card and the answers that let a
-# run go ahead without administrator rights or a restore point.
+# run go ahead without administrator rights or a restore point, the results view's cards and buttons.
+# The English road undoes the run from the results view, the Portuguese one from the Home page.
 LANGUAGES = {
     "en": {"optimize": "Dureziva Ru VI", "answers": ("Continue without", "Skip"),
+           "cards": ("Memory freed", "Junk cleaned", "Speed settings on"), "done": "Done",
+           "undo-changes": "Undo settings changes", "undo-from": "results",
            "undo": "Undo what Optimize changed", "startup": "Startup apps",
            "startup-switch": "Start {} with Windows", "advanced": "Advanced settings",
            "extensions": "Show file name extensions"},
     "pt-BR": {"optimize": "Duvezara ded UZ", "answers": ("Continuar sem", "Pular"),
+              "cards": ("Memória liberada", "Lixo removido", "Ajustes de velocidade ativos"),
+              "done": "Concluído", "undo-changes": "Desfazer alterações de configuração", "undo-from": "home",
               "undo": "Desfazer o que a otimização mudou", "startup": "Aplicativos de inicialização",
               "startup-switch": "Abrir {} com o Windows", "advanced": "Configurações avançadas",
               "extensions": "Mostrar extensões de nomes de arquivos"},
@@ -155,6 +161,17 @@ class Screen:
         except Exception:  # a node went away while the tree was walked: look again next time
             return None
 
+    def find_heard(self, start):
+        """The first node whose accessible name starts with START, whatever its role."""
+        app = self.application()
+        if app is None:
+            return None
+        try:
+            return self.pyatspi.findDescendant(
+                app, lambda node: node is not None and (node.name or "").startswith(start))
+        except Exception:  # a node went away while the tree was walked: look again next time
+            return None
+
     def wait_for(self, role, name, seconds=30):
         return wait_until(lambda: self.find(role, name), seconds, step=0.25)
 
@@ -215,15 +232,41 @@ def check_undo_log(path):
             fail("%s\\%s still holds what it held before: %r" % (op["path"], op["name"], now))
 
 
-def undo_from_home(screen, data, texts):
-    """The undo link on the Home page of a program started again: every entry undone, the registry back."""
-    link = screen.wait_for(screen.pyatspi.ROLE_PUSH_BUTTON, texts["undo"])
-    if link is None:
-        fail("no button named %r on the Home page after the optimisation" % texts["undo"])
+def summary_cards(screen, texts):
+    """The results view's three cards as a screen reader hears them, "{title}: {figure}. {caption}"."""
+    heard = []
+    for title in texts["cards"]:
+        card = wait_until(lambda: screen.find_heard(title + ": "), 30, step=0.25)
+        if card is None:
+            fail("the results view has no card that reads %r" % (title + ": …"))
+            return None
+        heard.append(card.name)
+    return heard
+
+
+def optimize_and_undo(screen, data, texts):
+    """The optimisation from the Home page, its results view read, and its undo from the view or Home."""
+    before = len(failures)
+    optimize_from_home(screen, data, texts)
+    cards = summary_cards(screen, texts) if len(failures) == before else None
+    if cards is None:
         return
     path = os.path.join(data, "changes.json")
     entries = read_json(path)
-    screen.press(link)
+    # The speed card's caption counts the settings the run changed: one undo entry each.
+    figures = re.findall(r"\d+", cards[2])
+    if not figures or int(figures[-1]) != len(entries):
+        fail("the speed card says %r, the undo log holds %d entries" % (cards[2], len(entries)))
+    for card in cards[:2]:
+        if not re.search(r": (\d+([.,]\d)? [MG]B|—)\. ", card):
+            fail("a card without its figure: %r" % card)
+    if texts["undo-from"] == "results":
+        pressed = press_named(screen, texts["undo-changes"], "the results view")
+    else:
+        pressed = press_named(screen, texts["done"], "the results view") and press_named(
+            screen, texts["undo"], "the Home page after the results view")
+    if not pressed:
+        return
     if not wait_until(lambda: all(entry.get("undone") for entry in read_json(path)), 120, step=0.5):
         fail("the undo left entries pending: %r" % [e["title"] for e in read_json(path) if not e["undone"]])
         return
@@ -231,6 +274,15 @@ def undo_from_home(screen, data, texts):
         now = registry_value(op["path"], op["name"])
         if now != held_before(op):
             fail("%s\\%s holds %r after the undo, not %r" % (op["path"], op["name"], now, held_before(op)))
+
+
+def press_named(screen, name, where):
+    button = screen.wait_for(screen.pyatspi.ROLE_PUSH_BUTTON, name)
+    if button is None:
+        fail("no button named %r on %s" % (name, where))
+        return False
+    screen.press(button)
+    return True
 
 
 def switch_startup_program(screen, data, texts):
@@ -336,7 +388,7 @@ def registry_value(path, name, hive="HKCU"):
 def run_in(language, pyatspi):
     """One fresh simulated PC in LANGUAGE; each step a start of the program, a user's task, an exit."""
     data = simulated_pc(language)
-    for step in (optimize_from_home, undo_from_home, switch_startup_program, switch_from_advanced_page):
+    for step in (optimize_and_undo, switch_startup_program, switch_from_advanced_page):
         before = len(failures)
         output_path = os.path.join(WORK, language, step.__name__ + ".out")
         with_program(language, data, pyatspi, output_path, step)
@@ -400,5 +452,6 @@ if __name__ == "__main__":
     if failures:
         print("%d failure(s)" % len(failures))
         sys.exit(1)
-    print("The Home page's optimisation and its undo, a Startup apps switch and an Advanced page switch ran",
+    print("The Home page's optimisation, its results view and its undo, a Startup apps switch and an Advanced",
+          "page switch ran",
           "end to end over the accessibility tree in", " and ".join(LANGUAGES))
