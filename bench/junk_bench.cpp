@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include "cleanup/engine.h"
-#include "platform/folders.h"
 #include "base/ui_queue.h"
 
 namespace {
@@ -78,7 +77,6 @@ cleanup::CleanupResult measure_once() {
     location.label = i18n::Msg::raw("bench");
     location.roots = {tree().windows_root};
     cleanup::CleanupRules rules;
-    rules.list_dir = [](std::string_view folder) { return platform::list_dir(folder); };
     rules.now = static_cast<double>(
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
             .count());

@@ -6,7 +6,6 @@
 #include "cleanup/run.h"
 #include "commands.h"
 #include "i18n/msg.h"
-#include "platform/folders.h"
 #include "platform/services.h"
 #include "base/ui_queue.h"
 
@@ -33,7 +32,6 @@ int measure_root(Ctx& ctx, const std::string& folder) {
     location.label = i18n::Msg::raw(folder);
     location.roots = {folder};
     cleanup::CleanupRules rules;
-    rules.list_dir = [](std::string_view path) { return platform::list_dir(path); };
     rules.now = ctx.clock->wall_now();
     const auto before = cleanup::walk(folder);
     if (before.empty()) {
@@ -46,25 +44,49 @@ int measure_root(Ctx& ctx, const std::string& folder) {
     return kOk;
 }
 
-// Per location, what could go and what was left alone and why.
+// One location's line: left alone and why, or what of it could go (or went).
+void print_location(const cleanup::CleanupLocation& location, const cleanup::CleanupTotals& before,
+                    const cleanup::CleanupTotals& after) {
+    const std::string label = i18n::render(location.label, i18n::Lang::En);
+    if (after.skipped_for_admin > before.skipped_for_admin) {
+        fmt::print("{}: left alone, needs administrator\n", label);
+    } else if (after.browsers_open.size() + after.apps_open.size() >
+               before.browsers_open.size() + before.apps_open.size()) {
+        fmt::print("{}: left alone, its program is open\n", label);
+    } else {
+        fmt::print("{}: {} bytes in {} files\n", label, after.bytes - before.bytes,
+                   after.files - before.files);
+    }
+}
+
+// Per location, what could go and what was left alone; each measured on its own.
 void print_locations(Ctx& ctx, const cleanup::CleanupFolders& folders) {
     const auto locations = cleanup::catalogue(*ctx.registry, folders);
     const auto processes = automem::make_platform_process_memory();
     const auto running = cleanup::running_set(*processes, locations);
     const cleanup::CleanupRules rules = cleanup::real_rules(ctx);
     for (const cleanup::CleanupLocation& location : locations) {
-        const std::string label = i18n::render(location.label, i18n::Lang::En);
-        const auto one =
-            cleanup::clean_locations(ctx, {location}, running, rules, cleanup::CleanupMode::measure(), "");
-        if (!one) continue;
-        if (one->skipped_for_admin > (folders.is_admin ? 0u : 1u)) {
-            fmt::print("{}: left alone, needs administrator\n", label);
-        } else if (!one->browsers_open.empty() || !one->apps_open.empty()) {
-            fmt::print("{}: left alone, its program is open\n", label);
-        } else {
-            fmt::print("{}: {} bytes in {} files\n", label, one->bytes, one->files);
-        }
+        cleanup::CleanupPass pass{folders.is_admin, {}, {}};
+        if (cleanup::clean_location(location, running, rules, cleanup::CleanupMode::measure(), pass))
+            print_location(location, {}, pass.totals);
     }
+}
+
+// The clean in one pass over the catalogue, each location's line printed as it is done.
+cleanup::CleanupResult clean_printing(Ctx& ctx, const cleanup::CleanupFolders& folders) {
+    const auto locations = cleanup::catalogue(*ctx.registry, folders);
+    const auto processes = automem::make_platform_process_memory();
+    const auto running = cleanup::running_set(*processes, locations);
+    const cleanup::CleanupRules rules = cleanup::real_rules(ctx);
+    const cleanup::CleanupMode mode = cleanup::CleanupMode::remove();
+    cleanup::CleanupPass pass{ctx.machine->is_admin(), {}, {}};
+    for (const cleanup::CleanupLocation& location : locations) {
+        const cleanup::CleanupTotals before = pass.totals;
+        (void)cleanup::clean_location(location, running, rules, mode, pass); // deleting is never cancelled
+        print_location(location, before, pass.totals);
+    }
+    cleanup::finish_pass(ctx, mode, cleanup::delivery_cache_folder(folders.windows), pass);
+    return std::move(pass.totals);
 }
 
 } // namespace
@@ -90,10 +112,12 @@ int junk_command(const Args& args) {
     if (root) return measure_root(ctx, *root);
     cleanup::CleanupFolders folders = cleanup::resolve_folders(ctx, ctx.machine->is_admin());
     folders.clean_dev_caches = folders.clean_dev_caches || dev_caches;
+    if (!measuring) {
+        print_result(clean_printing(ctx, folders));
+        return kOk;
+    }
     print_locations(ctx, folders);
-    const cleanup::CleanupResult result = cleanup::run_with_folders(
-        ctx, folders, measuring ? cleanup::CleanupMode::measure() : cleanup::CleanupMode::remove());
-    print_result(result);
+    print_result(cleanup::run_with_folders(ctx, folders, cleanup::CleanupMode::measure()));
     return kOk;
 }
 

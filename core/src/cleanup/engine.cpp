@@ -1,9 +1,9 @@
 #include "cleanup/engine.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "cleanup/patterns.h"
-#include "platform/folders.h"
 #include "system/paths.h"
 #include "system/proc.h"
 #include "base/unicode.h"
@@ -11,6 +11,8 @@
 namespace kes::cleanup {
 
 namespace paths = system::paths;
+using platform::HeldFolder;
+using platform::ListedEntry;
 
 namespace {
 
@@ -53,7 +55,9 @@ bool clean_root(const std::string& path, const CleanupLocation& location, const 
     if (mode.cancelled()) return true;
     auto root = open_same_place_folder(path);
     if (!root) return false;
-    return delete_entry(root->facts.final_path, path, location.name_pattern, rules, mode, totals, 0);
+    const auto held = HeldFolder::reopen(*root);
+    if (!held) return false;
+    return delete_entry(*held, path, location.name_pattern, rules, mode, totals, 0);
 }
 
 // The folder's size when it is one; none when a measurement failed.
@@ -85,14 +89,82 @@ bool is_set(std::uint32_t attributes, std::uint32_t bit) {
     return (attributes & bit) != 0;
 }
 
-// Removes a folder whose content was just walked, when the same folder is still at its path.
-void remove_emptied_folder(const std::string& open_path) {
-    auto item = open_no_follow(open_path, true);
-    if (!item || is_set(item->facts.attributes, platform::kAttributeReparsePoint) ||
-        !is_set(item->facts.attributes, platform::kAttributeDirectory) ||
-        !same_path_text(item->facts.final_path, open_path))
-        return;
-    (void)item->mark_for_deletion();
+// The folder's entries through its handle; when the rules list folders themselves, only the names
+// their listing gives.
+std::optional<std::vector<ListedEntry>> entries_of(const HeldFolder& folder, const std::string& reached,
+                                                    const CleanupRules& rules) {
+    std::optional<std::unordered_set<std::string>> names;
+    if (rules.list_dir) {
+        auto listed = rules.list_dir(reached);
+        if (!listed) return std::nullopt;
+        names.emplace(std::make_move_iterator(listed->begin()), std::make_move_iterator(listed->end()));
+    }
+    auto entries = folder.list();
+    if (!entries) return std::nullopt;
+    if (names) {
+        std::erase_if(*entries, [&](const ListedEntry& entry) { return names->count(entry.name) == 0; });
+    }
+    return std::move(*entries);
+}
+
+double changed_before(const CleanupRules& rules) {
+    return rules.now - rules.min_age;
+}
+
+bool old_enough(const ListedEntry& entry, const CleanupRules& rules) {
+    return std::max(entry.creation, entry.last_write) <= changed_before(rules);
+}
+
+// What one walk over a root shares.
+struct Walk {
+    const CleanupRules& rules;
+    const CleanupMode& mode;
+    CleanupTotals& totals;
+};
+
+bool clean_entries(const Walk& walk, const HeldFolder& folder, std::vector<ListedEntry>& entries,
+                   const std::string& reached, const std::optional<std::string>& pattern, unsigned depth);
+
+// A sub-folder old enough to enter: its content, then itself once emptied. Cancelled or not.
+bool clean_folder(const Walk& walk, const HeldFolder& parent, const ListedEntry& entry,
+                  const std::string& reached, unsigned depth) {
+    auto folder = parent.open_child(entry);
+    if (!folder) return false;
+    if (depth <= kMaxDepth) {
+        const std::string own_reached = paths::join(reached, entry.name);
+        auto inner = entries_of(*folder, own_reached, walk.rules);
+        // A folder moved away while it was listed is no longer the one its path names.
+        if (inner && !parent.leads_to(entry)) return false;
+        if (inner && clean_entries(walk, *folder, *inner, own_reached, std::nullopt, depth)) return true;
+    }
+    folder->close();
+    if (walk.mode.deleting) (void)parent.delete_child(entry, changed_before(walk.rules));
+    return false;
+}
+
+bool clean_entries(const Walk& walk, const HeldFolder& folder, std::vector<ListedEntry>& entries,
+                   const std::string& reached, const std::optional<std::string>& pattern, unsigned depth) {
+    const CleanupRules& rules = walk.rules;
+    for (ListedEntry& entry : entries) {
+        if (walk.mode.cancelled()) return true;
+        if (!rules.protected_keys.empty() &&
+            rules.protected_keys.count(path_key(paths::join(reached, entry.name))) != 0)
+            continue;
+        if (pattern && !name_matches(*pattern, entry.name)) continue;
+        if (!folder.read_facts(entry)) continue;
+        if (is_set(entry.attributes, platform::kAttributeReparsePoint) || !old_enough(entry, rules)) continue;
+        if (is_set(entry.attributes, platform::kAttributeDirectory)) {
+            if (pattern) continue;
+            if (clean_folder(walk, folder, entry, reached, depth + 1)) return true;
+            continue;
+        }
+        if (is_set(entry.attributes, platform::kAttributeReadOnly)) continue;
+        if (!walk.mode.deleting || folder.delete_child(entry, changed_before(rules))) {
+            walk.totals.bytes += entry.size;
+            ++walk.totals.files;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -110,108 +182,89 @@ std::vector<std::string> exclusion_keys(const CleanupLocation& location) {
     return keys;
 }
 
-Result<void> folder_size(const std::string& folder, std::uint64_t& total) {
-    auto names = platform::list_dir(folder);
-    if (!names) return fail(names.error());
-    for (const std::string& name : *names) {
-        if (!single_component(name)) continue;
-        const std::string child = paths::join(folder, name);
-        const auto meta = platform::item_metadata(child, false);
-        if (!meta) return fail(IoError::make(IoErrorKind::NotFound, "can't read " + child));
-        if (meta->reparse_point) {
-            if (!(meta->directory && !meta->name_surrogate)) total += meta->size;
+Result<void> folder_size(const HeldFolder& folder, std::uint64_t& total) {
+    auto entries = folder.list();
+    if (!entries) return fail(entries.error());
+    for (ListedEntry& entry : *entries) {
+        if (!folder.read_facts(entry)) continue;
+        const bool directory = is_set(entry.attributes, platform::kAttributeDirectory);
+        if (is_set(entry.attributes, platform::kAttributeReparsePoint)) {
+            if (!(directory && !entry.name_surrogate)) total += entry.size;
             continue;
         }
-        if (meta->directory) {
-            if (auto inner = folder_size(child, total); !inner) return inner;
+        if (!directory) {
+            total += entry.size;
             continue;
         }
-        total += meta->size;
+        auto inner = folder.open_child(entry);
+        if (!inner) return fail(inner.error());
+        if (auto summed = folder_size(*inner, total); !summed) return summed;
     }
     return {};
 }
 
-bool delete_entry(const std::string& final_path, const std::string& reached,
+Result<void> folder_size(const std::string& folder, std::uint64_t& total) {
+    auto held = HeldFolder::open(folder);
+    if (!held) return fail(held.error());
+    return folder_size(*held, total);
+}
+
+bool delete_entry(const HeldFolder& folder, const std::string& reached,
                   const std::optional<std::string>& pattern, const CleanupRules& rules,
                   const CleanupMode& mode, CleanupTotals& totals, unsigned depth) {
     if (depth > kMaxDepth) return false;
-    const auto names = rules.list_dir(final_path);
-    if (!names) return false;
-    std::string prefix = final_path;
-    while (!prefix.empty() && prefix.back() == '\\')
-        prefix.pop_back();
-    prefix += '\\';
-    for (const std::string& name : *names) {
-        if (mode.cancelled()) return true;
-        if (!single_component(name)) continue;
-        const std::string open_path = prefix + name;
-        const std::string child_reached = paths::join(reached, name);
-        if (!rules.protected_keys.empty() && rules.protected_keys.count(path_key(child_reached)) != 0)
-            continue;
-        if (pattern && !name_matches(*pattern, name)) continue;
-        auto item = open_no_follow(open_path, true);
-        if (!item) continue;
-        const ItemFacts& facts = item->facts;
-        if (is_set(facts.attributes, platform::kAttributeReparsePoint)) continue;
-        if (!same_path_text(facts.final_path, open_path)) continue;
-        if (rules.now - std::max(facts.creation, facts.last_write) < rules.min_age) continue;
-        if (is_set(facts.attributes, platform::kAttributeDirectory)) {
-            if (pattern) continue;
-            // Some systems refuse to list a folder held open with delete access, so it is let go while
-            // its content is walked and opened again, as the same place, to be removed.
-            const std::string folder = facts.final_path;
-            item->close();
-            if (delete_entry(folder, child_reached, std::nullopt, rules, mode, totals, depth + 1)) return true;
-            if (mode.deleting) remove_emptied_folder(open_path);
-            continue;
+    auto entries = entries_of(folder, reached, rules);
+    if (!entries) return false;
+    return clean_entries(Walk{rules, mode, totals}, folder, *entries, reached, pattern, depth);
+}
+
+bool clean_location(const CleanupLocation& location, const std::unordered_set<std::string>& running,
+                    const CleanupRules& rules, const CleanupMode& mode, CleanupPass& pass) {
+    CleanupTotals& totals = pass.totals;
+    if (location.admin_only && !pass.elevated) {
+        ++totals.skipped_for_admin;
+        return true;
+    }
+    if (!running.empty() && any_running(location.owners, running)) {
+        if (any_root_exists(location)) {
+            (location.is_browser ? totals.browsers_open : totals.apps_open).push_back(location.label);
         }
-        if (is_set(facts.attributes, platform::kAttributeReadOnly)) continue;
-        if (!mode.deleting || item->mark_for_deletion()) {
-            totals.bytes += facts.size;
-            ++totals.files;
+        return true;
+    }
+    if (!running.empty() && any_running(location.busy_processes, running)) return true;
+    const std::vector<std::string> exclusions = exclusion_keys(location);
+    CleanupRules own_rules;
+    if (!exclusions.empty()) {
+        own_rules = rules;
+        own_rules.protected_keys.insert(exclusions.begin(), exclusions.end());
+    }
+    const CleanupRules& used = exclusions.empty() ? rules : own_rules;
+    for (const std::string& root : location.roots) {
+        for (const std::string& path : walk(root)) {
+            if (clean_root(path, location, used, exclusions, pass.seen, mode, totals)) return false;
         }
     }
-    return false;
+    return true;
+}
+
+void finish_pass(Ctx& ctx, const CleanupMode& mode, const std::string& delivery_cache, CleanupPass& pass) {
+    if (pass.elevated && mode.deleting) {
+        clean_delivery_cache(ctx, delivery_cache, pass.totals);
+    } else if (!pass.elevated) {
+        ++pass.totals.skipped_for_admin;
+    }
+    if (mode.deleting) flush_dns(ctx);
 }
 
 CleanupResult clean_locations(Ctx& ctx, const std::vector<CleanupLocation>& locations,
                               const std::unordered_set<std::string>& running, const CleanupRules& rules,
                               const CleanupMode& mode, const std::string& delivery_cache) {
-    const bool elevated = ctx.machine->is_admin();
-    CleanupTotals totals;
-    std::unordered_set<std::string> seen;
+    CleanupPass pass{ctx.machine->is_admin(), {}, {}};
     for (const CleanupLocation& location : locations) {
-        if (location.admin_only && !elevated) {
-            ++totals.skipped_for_admin;
-            continue;
-        }
-        if (!running.empty() && any_running(location.owners, running)) {
-            if (any_root_exists(location)) {
-                (location.is_browser ? totals.browsers_open : totals.apps_open).push_back(location.label);
-            }
-            continue;
-        }
-        if (!running.empty() && any_running(location.busy_processes, running)) continue;
-        const std::vector<std::string> exclusions = exclusion_keys(location);
-        CleanupRules own_rules;
-        if (!exclusions.empty()) {
-            own_rules = rules;
-            own_rules.protected_keys.insert(exclusions.begin(), exclusions.end());
-        }
-        const CleanupRules& used = exclusions.empty() ? rules : own_rules;
-        for (const std::string& root : location.roots) {
-            for (const std::string& path : walk(root)) {
-                if (clean_root(path, location, used, exclusions, seen, mode, totals)) return std::nullopt;
-            }
-        }
+        if (!clean_location(location, running, rules, mode, pass)) return std::nullopt;
     }
-    if (elevated && mode.deleting) {
-        clean_delivery_cache(ctx, delivery_cache, totals);
-    } else if (!elevated) {
-        ++totals.skipped_for_admin;
-    }
-    if (mode.deleting) flush_dns(ctx);
-    return totals;
+    finish_pass(ctx, mode, delivery_cache, pass);
+    return std::move(pass.totals);
 }
 
 } // namespace kes::cleanup

@@ -13,6 +13,7 @@
 #include "cleanup/catalogue.h"
 #include "ctx.h"
 #include "i18n/msg.h"
+#include "platform/no_follow.h"
 
 namespace kes::cleanup {
 
@@ -41,16 +42,31 @@ using ListDir = std::function<Result<std::vector<std::string>>(std::string_view 
 
 struct CleanupRules {
     std::unordered_set<std::string> protected_keys;
+    // Folders are listed through their held handles. When this is set, it is also asked for each folder
+    // by the path it was reached by, and only the names it gives are taken.
     ListDir list_dir;
     double now = 0;
     double min_age = 86'400;
 };
 
+// One run's state across its locations.
+struct CleanupPass {
+    bool elevated = false;
+    std::unordered_set<std::string> seen;
+    CleanupTotals totals;
+};
+
+// One location of a run, added into the pass; false when the run was cancelled.
+bool clean_location(const CleanupLocation& location, const std::unordered_set<std::string>& running,
+                    const CleanupRules& rules, const CleanupMode& mode, CleanupPass& pass);
+// After the last location: the Delivery Optimization cache and the DNS flush.
+void finish_pass(Ctx& ctx, const CleanupMode& mode, const std::string& delivery_cache, CleanupPass& pass);
+// The locations in order, then the end of the pass.
 CleanupResult clean_locations(Ctx& ctx, const std::vector<CleanupLocation>& locations,
                               const std::unordered_set<std::string>& running, const CleanupRules& rules,
                               const CleanupMode& mode, const std::string& delivery_cache);
-// One folder: true when the run was cancelled.
-bool delete_entry(const std::string& final_path, const std::string& reached,
+// One held folder, reached by the path given: true when the run was cancelled.
+bool delete_entry(const platform::HeldFolder& folder, const std::string& reached,
                   const std::optional<std::string>& pattern, const CleanupRules& rules,
                   const CleanupMode& mode, CleanupTotals& totals, unsigned depth);
 Result<void> folder_size(const std::string& folder, std::uint64_t& total);

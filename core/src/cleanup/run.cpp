@@ -114,7 +114,6 @@ std::string delivery_cache_folder(std::string_view windows) {
 
 CleanupRules real_rules(Ctx& ctx) {
     CleanupRules rules;
-    rules.list_dir = [](std::string_view folder) { return platform::list_dir(folder); };
     rules.now = ctx.clock->wall_now();
     rules.min_age = 86'400;
     return rules;

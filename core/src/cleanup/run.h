@@ -17,7 +17,7 @@ namespace kes::cleanup {
 CleanupResult run(Ctx& ctx, const CleanupMode& mode);
 // The run over folders resolved already.
 CleanupResult run_with_folders(Ctx& ctx, const CleanupFolders& folders, const CleanupMode& mode);
-// The rules of a real run: the system's listing, the clock's time, one day.
+// The rules of a real run: the listing through each folder's handle, the clock's time, one day.
 CleanupRules real_rules(Ctx& ctx);
 // The profile joined with sub when that is a plain folder in the profile; nothing (and a warning)
 // otherwise.

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "cleanup/catalogue.h"
+#include "cleanup/engine.h"
 #include "cleanup/patterns.h"
 #include "cleanup/run.h"
 #include "support/cleanup_fixture.h"
@@ -232,6 +234,55 @@ TEST(SteamFolder, EveryReason) {
     f.is_admin = false;
     EXPECT_EQ(steam_folder(dword, f), std::nullopt);
 }
+
+#ifndef _WIN32
+// Under every star of every row, a host folder whose name holds backslashes that climb out of the
+// row's fixed part into a copy of the row's tail beside it: no expanded root leaves the fixed part.
+TEST(Catalogue, NoStarRowLeavesItsFixedPart) {
+    namespace paths = system::paths;
+    testing::TempFolder temp;
+    CleanupFolders f = usual_folders();
+    f.local_app_data = temp.file("Local");
+    f.roaming_app_data = temp.file("Roaming");
+    f.temp = temp.file("Temp");
+    f.profile = temp.file("Profile");
+    f.clean_dev_caches = true;
+    reg::MemoryRegistry registry;
+    const std::size_t temp_depth = paths::component_list(temp.path()).components.size();
+    std::vector<std::string> starred;
+    for (const CleanupLocation& row : catalogue(registry, f)) {
+        for (const std::string& root : row.roots) {
+            const paths::ComponentList list = paths::component_list(root);
+            const auto star = std::find_if(list.components.begin(), list.components.end(), [](const auto& c) {
+                return c.find('*') != std::string::npos;
+            });
+            if (star == list.components.end()) continue;
+            std::string fixed = list.prefix + list.root;
+            for (auto it = list.components.begin(); it != star; ++it)
+                fixed = paths::join(fixed, *it);
+            std::string climb = "x\\..";
+            for (auto up = static_cast<std::size_t>(star - list.components.begin()); up > temp_depth; --up)
+                climb += "\\..";
+            const std::size_t at = star->find('*');
+            const std::string after = star->substr(at + 1);
+            std::filesystem::create_directories(host_of(fixed) /
+                                                (star->substr(0, at) + climb + "\\Outside" + after));
+            std::string copy = temp.file("Outside" + after);
+            for (auto it = star + 1; it != list.components.end(); ++it)
+                copy = paths::join(copy, *it);
+            std::replace(copy.begin(), copy.end(), '*', 'x');
+            std::filesystem::create_directories(host_of(copy));
+            for (const std::string& expanded : walk(root)) {
+                EXPECT_TRUE(paths::is_inside(path_key(expanded), path_key(fixed)))
+                    << root << " gave " << expanded;
+            }
+            starred.push_back(label(row));
+        }
+    }
+    for (const char* row : {"Chrome", "Firefox", "Temporary files of Store apps", "Epic Games Launcher"})
+        EXPECT_NE(std::find(starred.begin(), starred.end(), row), starred.end()) << row;
+}
+#endif
 
 TEST(RunningSet, NamesLowerCasedAndUpdaterKeys) {
     class Snapshot final : public automem::ProcessMemory {

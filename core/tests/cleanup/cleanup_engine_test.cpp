@@ -4,6 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "cleanup/engine.h"
 #include "cleanup/patterns.h"
 #include "support/cleanup_fixture.h"
@@ -352,7 +358,87 @@ TEST(CleanLocations, ANameHoldingASeparatorLeadsNowhere) {
     }
     EXPECT_EQ(testing::snapshot(documents), before);
 }
+
+// Entries are told apart by identity, not by name: a dangling link beside a file whose name differs
+// only in case, or a name holding a backslash, is no second way to the file.
+TEST(CleanLocations, MeasureAndDeleteAgreeWhateverTheNames) {
+    for (const bool path_listing : {true, false}) {
+        Engine e;
+        if (!path_listing) e.rules.list_dir = nullptr;
+        const fs::path root = host_of(e.root());
+        e.tree.file(root / "Data.bin", 10, 30);
+        fs::create_symlink("nowhere", root / "data.bin");
+        e.tree.file(root / "y\\..\\Data.bin", 20, 30);
+        const CleanupResult measured = e.run(CleanupMode::measure());
+        const CleanupResult deleted = e.run(CleanupMode::remove());
+        ASSERT_TRUE(measured && deleted);
+        EXPECT_EQ(measured->files, 1u) << path_listing;
+        EXPECT_EQ(measured->bytes, 10u) << path_listing;
+        EXPECT_EQ(deleted->files, measured->files) << path_listing;
+        EXPECT_EQ(deleted->bytes, measured->bytes) << path_listing;
+        EXPECT_FALSE(fs::exists(root / "Data.bin"));
+        EXPECT_TRUE(fs::is_symlink(root / "data.bin"));
+        EXPECT_TRUE(fs::exists(root / "y\\..\\Data.bin"));
+    }
+}
+
+// Folders whose host path is far longer than a path the system takes in one piece.
+TEST(CleanLocations, TreesBeyondTheHostPathLimitAreWalked) {
+    Engine e;
+    e.rules.list_dir = nullptr; // a listing by path cannot reach there
+    e.tree.folder(e.host(""), 30);
+    const std::string name(200, 'n');
+    const double old = e.tree.now() - 30 * 3600.0;
+    const struct timespec times[2] = {{static_cast<time_t>(old), 0}, {static_cast<time_t>(old), 0}};
+    int fd = ::open(host_of(e.root()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::vector<int> chain{fd};
+    for (int level = 0; level < 30; ++level) {
+        ASSERT_EQ(::mkdirat(chain.back(), name.c_str(), 0755), 0);
+        chain.push_back(::openat(chain.back(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_GE(chain.back(), 0);
+    }
+    const int file = ::openat(chain.back(), "deep.bin", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::write(file, "abc", 3), 3);
+    ::close(file);
+    ASSERT_EQ(::utimensat(chain.back(), "deep.bin", times, 0), 0);
+    for (std::size_t i = chain.size() - 1; i > 0; --i) {
+        ASSERT_EQ(::utimensat(chain[i - 1], name.c_str(), times, 0), 0);
+        ::close(chain[i]);
+    }
+    ::close(fd);
+    const CleanupResult measured = e.run(CleanupMode::measure());
+    ASSERT_TRUE(measured);
+    EXPECT_EQ(measured->files, 1u);
+    EXPECT_EQ(measured->bytes, 3u);
+    const CleanupResult deleted = e.run(CleanupMode::remove());
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(deleted->files, 1u);
+    EXPECT_TRUE(fs::is_empty(e.host(""))); // the emptied chain went too
+}
 #endif
+
+// An old folder renamed away after it was opened, a young empty one made in its place: the walk keeps
+// to the folder it inspected, which has left its place, and never takes the young one for it.
+TEST(CleanLocations, AFolderReplacedWhileWalkedIsLeftWithItsReplacement) {
+    Engine e;
+    e.tree.file(e.host("sub\\inner.bin"), 4, 30);
+    e.tree.set_age(e.host("sub"), 30);
+    const auto list = e.rules.list_dir;
+    e.rules.list_dir = [&, list](std::string_view folder) {
+        if (std::string(folder).ends_with("\\sub") && !fs::exists(e.host("sub-old"))) {
+            fs::rename(e.host("sub"), e.host("sub-old"));
+            fs::create_directory(e.host("sub"));
+        }
+        return list(folder);
+    };
+    const CleanupResult result = e.run(CleanupMode::remove());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->files, 0u);
+    EXPECT_TRUE(fs::is_directory(e.host("sub")));
+    EXPECT_TRUE(fs::exists(e.host("sub-old\\inner.bin")));
+}
 
 TEST(CleanLocations, AFileHeldWithoutDeleteSharingIsSkipped) {
     Engine e;

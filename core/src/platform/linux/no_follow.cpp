@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -53,6 +54,47 @@ std::uint32_t attributes_of(mode_t mode) {
     return attributes;
 }
 
+// Windows lets a file keep an older creation time; Linux cannot set a birth time, so the
+// simulated PC's aged files take the earlier of birth and modification.
+double creation_of(const struct statx& info) {
+    const double written = seconds(info.stx_mtime);
+    if ((info.stx_mask & STATX_BTIME) == 0) return written;
+    return std::min(written, seconds(info.stx_btime));
+}
+
+std::uint64_t device_of(const struct statx& info) {
+    return (static_cast<std::uint64_t>(info.stx_dev_major) << 32) | info.stx_dev_minor;
+}
+
+constexpr unsigned kFacts = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME;
+
+// The entry name of the folder fd, not following a link; -errno when it can't be read.
+int stat_at(int fd, const char* name, struct statx& info) {
+    return ::statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kFacts, &info) == 0 ? 0 : -errno;
+}
+
+bool is_listable(const char* name) {
+    const std::string_view text(name);
+    return text != "." && text != ".." && text.find('\\') == std::string_view::npos;
+}
+
+ListedEntry entry_of(const char* name, const struct statx& info) {
+    ListedEntry entry;
+    entry.name = name;
+    entry.attributes = attributes_of(info.stx_mode);
+    entry.name_surrogate = S_ISLNK(info.stx_mode);
+    entry.size = info.stx_size;
+    entry.last_write = seconds(info.stx_mtime);
+    entry.creation = creation_of(info);
+    entry.volume = device_of(info);
+    entry.file_id = info.stx_ino;
+    return entry;
+}
+
+bool same_item(const struct statx& info, const ListedEntry& entry) {
+    return info.stx_ino == entry.file_id && device_of(info) == entry.volume;
+}
+
 // The item at host opened itself, its facts read through the handle; -errno when either fails.
 int open_itself(const fs::path& host, struct statx& info) {
     const int fd = ::open(host.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
@@ -82,17 +124,12 @@ Result<OpenItem> open_no_follow(std::string_view path, bool /*delete_access*/) {
     if (fd < 0) return fail(errno_error(-fd));
     OpenItem item;
     item.handle_ = fd;
-    item.device_ = (static_cast<std::uint64_t>(info.stx_dev_major) << 32) | info.stx_dev_minor;
+    item.device_ = device_of(info);
     item.inode_ = info.stx_ino;
     item.facts.attributes = attributes_of(info.stx_mode);
     item.facts.size = info.stx_size;
     item.facts.last_write = seconds(info.stx_mtime);
-    // Windows lets a file keep an older creation time; Linux cannot set a birth time, so the
-    // simulated PC's aged files take the earlier of birth and modification.
-    item.facts.creation = item.facts.last_write;
-    if ((info.stx_mask & STATX_BTIME) != 0 && seconds(info.stx_btime) < item.facts.creation) {
-        item.facts.creation = seconds(info.stx_btime);
-    }
+    item.facts.creation = creation_of(info);
     const auto target = fd_target(fd);
     if (!target) return fail(errno_error(ENOENT));
     // Reached as mapped, the host path names the item itself and needs no resolving of the root.
@@ -128,6 +165,104 @@ bool OpenItem::mark_for_deletion() {
 }
 
 void OpenItem::close() {
+    if (handle_ == kClosed) return;
+    ::close(static_cast<int>(std::exchange(handle_, kClosed)));
+}
+
+Result<HeldFolder> HeldFolder::reopen(const OpenItem& item) {
+    if (item.handle_ == OpenItem::kClosed) return fail(errno_error(EBADF));
+    // "." of the item's own handle is the item itself, wherever its name has gone.
+    const int fd = ::openat(static_cast<int>(item.handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fail(errno_error(errno));
+    HeldFolder folder(fd, 0);
+    struct statx info {};
+    if (::statx(fd, "", AT_EMPTY_PATH, kFacts, &info) != 0) return fail(errno_error(errno));
+    if (info.stx_ino != item.inode_ || device_of(info) != item.device_) return fail(errno_error(ESTALE));
+    return folder;
+}
+
+Result<HeldFolder> HeldFolder::open(std::string_view path) {
+    const auto host = sim::to_host(path);
+    if (!host) return fail(errno_error(ENOENT));
+    const int fd = ::open(host->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fail(errno_error(errno));
+    return HeldFolder(fd, 0);
+}
+
+Result<std::vector<ListedEntry>> HeldFolder::list() const {
+    const int own = static_cast<int>(handle_);
+    struct statx folder {};
+    if (::statx(own, "", AT_EMPTY_PATH, STATX_INO, &folder) != 0) return fail(errno_error(errno));
+    // The stream gets a handle of its own; the folder's stays held for the opens relative to it.
+    const int copy = ::dup(own);
+    if (copy < 0) return fail(errno_error(errno));
+    DIR* stream = ::fdopendir(copy);
+    if (!stream) {
+        const int error = errno;
+        ::close(copy);
+        return fail(errno_error(error));
+    }
+    ::rewinddir(stream);
+    std::vector<ListedEntry> entries;
+    for (;;) {
+        errno = 0;
+        const dirent* listed = ::readdir(stream);
+        if (!listed) break;
+        if (!is_listable(listed->d_name)) continue;
+        ListedEntry entry;
+        entry.name = listed->d_name;
+        entry.volume = device_of(folder);
+        entry.file_id = listed->d_ino;
+        entries.push_back(std::move(entry));
+    }
+    const int error = errno;
+    ::closedir(stream);
+    if (error != 0) return fail(errno_error(error));
+    return entries;
+}
+
+bool HeldFolder::read_facts(ListedEntry& child) const {
+    struct statx info {};
+    // An item mounted at the name shows another identity than the listed one, and is left alone.
+    if (stat_at(static_cast<int>(handle_), child.name.c_str(), info) != 0 || !same_item(info, child))
+        return false;
+    child = entry_of(child.name.c_str(), info);
+    return true;
+}
+
+Result<HeldFolder> HeldFolder::open_child(const ListedEntry& child) const {
+    const int fd = ::openat(static_cast<int>(handle_), child.name.c_str(),
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return fail(errno_error(errno));
+    HeldFolder folder(fd, 0);
+    struct statx info {};
+    if (::statx(fd, "", AT_EMPTY_PATH, kFacts, &info) != 0) return fail(errno_error(errno));
+    if (!same_item(info, child)) return fail(errno_error(ESTALE));
+    return folder;
+}
+
+bool HeldFolder::leads_to(const ListedEntry& child) const {
+    struct statx info {};
+    return stat_at(static_cast<int>(handle_), child.name.c_str(), info) == 0 && same_item(info, child);
+}
+
+bool HeldFolder::delete_child(const ListedEntry& child, double changed_before) const {
+    const int own = static_cast<int>(handle_);
+    if ((child.attributes & kAttributeDirectory) == 0) {
+        // The facts were read at the name a moment ago; Linux has no deletion through a handle.
+        const double changed = std::max(child.last_write, child.creation);
+        const std::uint32_t refused = kAttributeReadOnly | kAttributeReparsePoint;
+        if ((child.attributes & refused) != 0 || changed > changed_before) return false;
+        return ::unlinkat(own, child.name.c_str(), 0) == 0;
+    }
+    // A folder's content was walked since: its name is looked at again.
+    struct statx info {};
+    if (stat_at(own, child.name.c_str(), info) != 0 || !same_item(info, child) || !S_ISDIR(info.stx_mode))
+        return false;
+    return ::unlinkat(own, child.name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+void HeldFolder::close() {
     if (handle_ == kClosed) return;
     ::close(static_cast<int>(std::exchange(handle_, kClosed)));
 }
