@@ -36,7 +36,8 @@ LANGUAGES = {
            "icons": ("Fix blank or wrong icons", "Fix icons — Fix blank or wrong icons", "Fix icons"),
            "icons-outcome": "Icons cleared. Windows is redrawing them now. If something still looks off, "
                             "restart your PC.",
-           "release": "Free memory automatically above 85%", "hidden-start": "Start with Windows (hidden)"},
+           "release": "Free memory automatically above 85%", "hidden-start": "Start with Windows (hidden)",
+           "apps": "Apps & updates", "update": "Update {}", "updated": "Updated"},
     "pt-BR": {"optimize": "Duvezara ded UZ", "answers": ("Continuar sem", "Pular"),
               "cards": ("Memória liberada", "Lixo removido", "Ajustes de velocidade ativos"),
               "done": "Concluído", "undo-changes": "Desfazer alterações de configuração", "undo-from": "home",
@@ -53,7 +54,8 @@ LANGUAGES = {
               "icons-outcome": "Ícones limpos. O Windows está redesenhando os ícones agora. Se algo ainda "
                                "parecer estranho, reinicie o PC.",
               "release": "Liberar memória sozinho quando passar de 85%",
-              "hidden-start": "Abrir com o Windows (escondido)"},
+              "hidden-start": "Abrir com o Windows (escondido)", "apps": "Apps e atualizações",
+              "update": "Atualizar {}", "updated": "Atualizado"},
 }
 APPROVED_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved"
 EXPLORER_ADVANCED = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced"
@@ -387,6 +389,55 @@ def switch_from_advanced_page(screen, data, texts):
             return
 
 
+def update_from_apps_page(screen, data, texts):
+    """The Apps & updates page: the first update its check finds updated by the row's own button; the
+    simulated PC's package manager then holds the newer version of that app and of no other."""
+    pyatspi = screen.pyatspi
+    tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["apps"])
+    if tab is None:
+        fail("no page tab named %r" % texts["apps"])
+        return
+    before = winget_upgrades()
+    if not before:
+        fail("the simulated PC's package manager offers no update")
+        return
+    package, (name, _) = sorted(before.items())[0]
+    screen.press(tab)
+    button = screen.wait_for(pyatspi.ROLE_PUSH_BUTTON, texts["update"].format(name), seconds=90)
+    if button is None:
+        fail("the Apps page shows no button named %r" % texts["update"].format(name))
+        return
+    row = button.parent
+    while row is not None and row.getRole() != pyatspi.ROLE_LIST_ITEM:
+        row = row.parent
+    if row is None or row.name != name:
+        fail("the button %r is not in a list item named %r" % (button.name, name))
+        return
+    screen.press(button)
+    if not wait_until(lambda: package not in winget_upgrades(), 60, step=0.25):
+        fail("%s still has an update after its row's button" % package)
+        return
+    # Qt names its static texts a label or, in some versions, a static.
+    said = lambda: screen.find(pyatspi.ROLE_LABEL, texts["updated"]) or screen.find(
+        getattr(pyatspi, "ROLE_STATIC", pyatspi.ROLE_LABEL), texts["updated"])
+    if wait_until(said, 30, step=0.25) is None:
+        fail("the row of %s does not say %r" % (name, texts["updated"]))
+    after = winget_upgrades()
+    if {k: v for k, v in before.items() if k != package} != after:
+        fail("other packages changed too: %r, then %r" % (before, after))
+
+
+def winget_upgrades():
+    """The updates the simulated PC's package manager offers, as the driver lists them: id -> (name,
+    available version)."""
+    upgrades = {}
+    for line in driver("winget", "upgrades").splitlines():
+        fields = line.split("\t")
+        if len(fields) >= 4:
+            upgrades[fields[1]] = (fields[0], fields[3])
+    return upgrades
+
+
 def fix_from_fixit_page(screen, data, texts):
     """The Fix-it page: the memory tool run by its button, the icon fix by its button and the question's
     answer, each card then telling its outcome; the icon caches gone from the simulated PC, the
@@ -525,7 +576,7 @@ def run_in(language, pyatspi):
     """One fresh simulated PC in LANGUAGE; each step a start of the program, a user's task, an exit."""
     data = simulated_pc(language)
     for step in (optimize_and_undo, switch_startup_program, switch_from_advanced_page, fix_from_fixit_page,
-                 release_from_fixit_page):
+                 release_from_fixit_page, update_from_apps_page):
         before = len(failures)
         output_path = os.path.join(WORK, language, step.__name__ + ".out")
         with_program(language, data, pyatspi, output_path, step)
@@ -590,5 +641,5 @@ if __name__ == "__main__":
         print("%d failure(s)" % len(failures))
         sys.exit(1)
     print("The Home page's optimisation, its results view and its undo, a Startup apps switch, an Advanced",
-          "page switch, two Fix-it tools and the automatic release switches ran end to end over the",
-          "accessibility tree in", " and ".join(LANGUAGES))
+          "page switch, two Fix-it tools, the automatic release switches and an update from the Apps page ran",
+          "end to end over the accessibility tree in", " and ".join(LANGUAGES))

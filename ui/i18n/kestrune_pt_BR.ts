@@ -103,6 +103,24 @@
     <message><source>Open log folder</source><translation>Abrir pasta de logs</translation></message>
 </context>
 <context>
+    <name>AppInstallerNotice</name>
+    <message><source>This page needs Windows' free “App Installer”. Get it from the Microsoft Store, then come back and press Try again.</source><translation>Esta página precisa do “Instalador de Aplicativo”, gratuito, do Windows. Baixe-o na Microsoft Store, volte aqui e clique em Tentar de novo.</translation></message>
+    <message><source>Open Microsoft Store</source><translation>Abrir a Microsoft Store</translation></message>
+    <message><source>Try again</source><translation>Tentar de novo</translation></message>
+</context>
+<context>
+    <name>AppsPage</name>
+    <message><source>Apps &amp; updates</source><translation>Apps e atualizações</translation></message>
+    <message><source>Keep your programs up to date and add popular free apps, using Windows' own app installer. This page needs an internet connection.</source><translation>Mantenha seus programas atualizados e adicione aplicativos gratuitos populares, usando o instalador de aplicativos do próprio Windows. Esta página precisa de conexão com a internet.</translation></message>
+    <message><source>Updates</source><translation>Atualizações</translation></message>
+    <message><source>Popular apps</source><translation>Aplicativos populares</translation></message>
+    <message><source>Search these apps</source><translation>Pesquisar estes aplicativos</translation></message>
+    <message><source>Search popular apps</source><translation>Pesquisar aplicativos populares</translation></message>
+    <message><source>App icons on this page come from each app maker's website, which sees your internet address, like opening any website.</source><translation>Os ícones desta página vêm do site de cada fabricante, que vê seu endereço de internet, como ao abrir qualquer site.</translation></message>
+    <message><source>Apps come straight from their makers through Windows' own app installer. Installing an app means you accept that app's own license. Windows may ask for permission while an app installs.</source><translation>Os aplicativos vêm direto dos fabricantes, pelo instalador de aplicativos do próprio Windows. Ao instalar um aplicativo, você aceita a licença dele. O Windows pode pedir permissão durante a instalação.</translation></message>
+    <message><source>Privacy: to check and download apps, Windows' app installer contacts Microsoft and each app's maker. Like any website, they see your internet address and your country or region setting. Nothing is sent to this app's developer.</source><translation>Privacidade: para verificar e baixar aplicativos, o instalador de aplicativos do Windows se conecta à Microsoft e ao fabricante de cada aplicativo. Como qualquer site, eles veem seu endereço de internet e sua configuração de país ou região. Nada é enviado ao desenvolvedor deste aplicativo.</translation></message>
+</context>
+<context>
     <name>FixItPage</name>
     <message><source>Fix-it tools</source><translation>Ferramentas de reparo</translation></message>
     <message><source>Quick repairs for everyday problems. Pick the one that matches what you see.</source><translation>Reparos rápidos para problemas do dia a dia. Escolha o que combina com o que você está vendo.</translation></message>

@@ -7,6 +7,8 @@ Item {
     id: panel
 
     property string note
+    // What "Copy details" says it does; the note itself by default.
+    property string copyDescription: note
     readonly property real copyWidth: copyButton.implicitWidth
     readonly property real folderWidth: Math.max(folderButton.implicitWidth, 48)
     readonly property real noteX: copyWidth + 12 + folderWidth + 12
@@ -33,7 +35,7 @@ Item {
             x: 0
             y: Math.max(parent.height - 36, 0) / 2
             text: qsTr("Copy details")
-            accessibleDescription: panel.note
+            accessibleDescription: panel.copyDescription
             onClicked: panel.copyDetails()
             onShowFocusChanged: {
                 if (showFocus)

@@ -59,10 +59,14 @@ void start_installed_icons(AppsPageState& state) {
                                 [generation](IconJobOutcome outcome) { on_installed_icons(std::move(outcome), generation); });
 }
 
-void store_icons(IconMap& map, const std::map<std::string, appicons::RgbaIcon>& icons) {
+// Each new picture goes into the window's image store; the map keeps the source that shows it.
+void store_icons(const AppsPageState& state, IconMap& map,
+                 const std::map<std::string, appicons::RgbaIcon>& icons) {
+    globals::SharedGlobals* shared = state.shell->window.globals;
+    if (!shared) return;
     for (const auto& [id, icon] : icons) {
-        QImage image = picture(icon);
-        if (!image.isNull()) map[id] = std::move(image);
+        const QImage image = picture(icon);
+        if (!image.isNull()) map[id] = shared->images->put(image);
     }
 }
 
@@ -100,14 +104,6 @@ void install(const std::shared_ptr<shell::Shell>& shell, kes::bridge::apps::Runn
 
 std::shared_ptr<AppsPageState> current() {
     return slot();
-}
-
-QImage icon_image(AppList list, const std::string& id) {
-    const auto state = current();
-    if (!state) return {};
-    const IconMap& icons = list == AppList::Updates ? state->installed_icons : state->maker_icons;
-    const auto found = icons.find(id);
-    return found == icons.end() ? QImage() : found->second;
 }
 
 void refresh_page(AppsPageState& state) {
@@ -272,14 +268,14 @@ void on_maker_icons(IconJobOutcome outcome) {
         return;
     }
     if (!every_maker_icon(outcome.value())) state->maker_icons_requested = false;
-    store_icons(state->maker_icons, outcome.value());
+    store_icons(*state, state->maker_icons, outcome.value());
     refresh_page(*state);
 }
 
 void on_installed_icons(IconJobOutcome outcome, std::uint64_t generation) {
     const auto state = current();
     if (!state || !outcome.is_ok() || generation != state->cell.scan_generation) return;
-    store_icons(state->installed_icons, outcome.value());
+    store_icons(*state, state->installed_icons, outcome.value());
     refresh_page(*state);
 }
 

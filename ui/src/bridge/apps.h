@@ -37,8 +37,6 @@ void install(const std::shared_ptr<shell::Shell>& shell, kes::bridge::apps::Runn
              std::shared_ptr<appicons::HttpFetch> icon_client = nullptr);
 // The state install made; none before.
 std::shared_ptr<AppsPageState> current();
-// The picture a row's icon source names (see icon_source); a null image when there is none.
-QImage icon_image(AppList list, const std::string& id);
 
 void refresh_page(AppsPageState& state);
 

@@ -1,7 +1,5 @@
 #include "bridge/apps_rows.h"
 
-#include <QUrl>
-
 #include <cstring>
 
 #include "base/unicode.h"
@@ -51,8 +49,8 @@ bool popular_matches(const AppEntry& entry, std::string_view needle, i18n::Lang 
     return unicode::to_lower(text_or_literal(entry.detail, lang)).find(needle) != std::string::npos;
 }
 
-globals::AppRowData row_data(const AppEntry& entry, std::size_t index, bool first, AppList list,
-                             i18n::Lang lang, const IconMap& icons) {
+globals::AppRowData row_data(const AppEntry& entry, std::size_t index, bool first, i18n::Lang lang,
+                             const IconMap& icons) {
     globals::AppRowData row;
     const std::string action = i18n::render(entry.action, lang);
     row.action = qt(action);
@@ -69,8 +67,10 @@ globals::AppRowData row_data(const AppEntry& entry, std::size_t index, bool firs
     row.hasAction = entry.action_enabled;
     row.errorDetails = entry.error_details;
     row.divider = !first;
-    row.hasIcon = icons.contains(entry.id);
-    if (row.hasIcon) row.icon = icon_source(list, entry.id);
+    if (const auto found = icons.find(entry.id); found != icons.end()) {
+        row.hasIcon = true;
+        row.icon = found->second;
+    }
     return row;
 }
 
@@ -81,15 +81,9 @@ QList<globals::AppRowData> shown_rows(const AppsCell& cell, AppList list, i18n::
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const AppEntry& entry = entries[i];
         const bool shown = list == AppList::Updates ? !entry.collapsed : popular_matches(entry, needle, lang);
-        if (shown) rows.append(row_data(entry, i, rows.isEmpty(), list, lang, icons));
+        if (shown) rows.append(row_data(entry, i, rows.isEmpty(), lang, icons));
     }
     return rows;
-}
-
-QString icon_source(AppList list, std::string_view id) {
-    const QString folder = list == AppList::Updates ? QStringLiteral("updates") : QStringLiteral("popular");
-    const QByteArray encoded = QUrl::toPercentEncoding(QString::fromStdString(std::string(id)));
-    return QStringLiteral("image://%1/%2/%3").arg(kIconProvider, folder, QString::fromLatin1(encoded));
 }
 
 QImage picture(const appicons::RgbaIcon& icon) {

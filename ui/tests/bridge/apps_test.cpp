@@ -17,7 +17,7 @@
 #include "platform/folders.h"
 #include "platform/linux/sim_state.h"
 #include "shell/language.h"
-#include "support/shell_world.h"
+#include "support/apps_world.h"
 #include "support/suites.h"
 
 namespace apps = kes::ui::bridge::apps;
@@ -30,107 +30,10 @@ using kes::tasks::JobOutcome;
 using Rows = std::vector<UpdateRow>;
 using Listing = kes::Result<Rows, Msg>;
 
+using apps_world::AppsWorld;
+using apps_world::upgrades;
+
 namespace {
-
-// What the fake package manager answers; its installs and updates wait until the test opens the gate.
-struct Script {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool open = false;
-    int running = 0;
-    int most_running = 0;
-    std::vector<std::string> calls;
-    std::map<std::string, InstallOutcome> outcomes; // by id; others succeed
-    std::set<std::string> throws;                   // ids whose run throws
-
-    void let_go() {
-        const std::lock_guard lock(mutex);
-        open = true;
-        cv.notify_all();
-    }
-    std::vector<std::string> seen() {
-        const std::lock_guard lock(mutex);
-        return calls;
-    }
-    InstallOutcome run(const std::string& call, const std::string& id) {
-        std::unique_lock lock(mutex);
-        calls.push_back(call);
-        most_running = std::max(most_running, ++running);
-        cv.wait(lock, [this] { return open; });
-        --running;
-        if (throws.contains(id)) throw std::runtime_error("the installer vanished");
-        const auto found = outcomes.find(id);
-        return found == outcomes.end() ? InstallOutcome{true, 0, std::nullopt} : found->second;
-    }
-};
-
-class FakeWinget final : public kes::bridge::apps::WingetRunner {
-public:
-    explicit FakeWinget(std::shared_ptr<Script> script) : script_(std::move(script)) {}
-    kes::Result<std::string, std::string> run_winget(const std::vector<std::string>&, std::uint32_t) override {
-        return std::string("v1.7.10861");
-    }
-    Listing list_upgrades_run(std::string_view) override { return Rows{}; }
-    Listing list_upgrades() override { return Rows{}; }
-    InstallOutcome install(std::string_view id) override {
-        return script_->run("install " + std::string(id), std::string(id));
-    }
-    InstallOutcome upgrade(std::string_view id, std::string_view source) override {
-        return script_->run("upgrade " + std::string(id) + " " + std::string(source), std::string(id));
-    }
-
-private:
-    std::shared_ptr<Script> script_;
-};
-
-// No network in tests: every icon download fails at once.
-class OfflineFetch final : public kes::appicons::HttpFetch {
-public:
-    kes::Result<kes::appicons::HttpResponse, kes::appicons::FetchError>
-    get(std::string_view, std::chrono::nanoseconds, std::chrono::nanoseconds) override {
-        return kes::fail(kes::appicons::FetchError{"offline"});
-    }
-};
-
-struct AppsWorld {
-    explicit AppsWorld(WorldOptions options = {}) : world(std::move(options)) {
-        apps::install(world.shell, [script = script] { return std::make_shared<FakeWinget>(script); },
-                      std::make_shared<OfflineFetch>());
-    }
-    ~AppsWorld() {
-        script->let_go();
-        const auto registry = world.shell->tasks->registry();
-        QVERIFY(QTest::qWaitFor([&] { return !registry->jobs_running(); }));
-    }
-
-    globals::AppsBridge& bridge() { return world.globals.appsBridge; }
-    apps::AppsCell& cell() { return apps::current()->cell; }
-    const QList<globals::AppRowData>& updates() { return bridge().updatesRows().rows(); }
-    const QList<globals::AppRowData>& popular() { return bridge().popularAppsRows().rows(); }
-    // A finished check, as its job hands it over.
-    void scan(Rows found, Listing installed = Rows{}) {
-        QVERIFY(apps::begin_scan(cell()));
-        apps::on_scan_result(JobOutcome<kes::jobs::AppsScan>::ok({std::string("v1.7"), installed, found}));
-    }
-    // A language switch applies the language, then runs the shell's language hooks.
-    void language(Lang lang) {
-        kes::ui::language::apply_language(*world.shell, lang);
-        for (const auto& hook : world.shell->language_hooks)
-            (*hook)(lang);
-    }
-    bool settled() { return !world.shell->tasks->registry()->jobs_running(); }
-
-    ShellWorld world;
-    std::shared_ptr<Script> script = std::make_shared<Script>();
-};
-
-Rows upgrades(int n) {
-    Rows rows;
-    for (int i = 1; i <= n; ++i)
-        rows.push_back({"App " + std::to_string(i), "Maker.App" + std::to_string(i), "1." + std::to_string(i), "2.0",
-                        "winget"});
-    return rows;
-}
 
 QStringList names(const QList<globals::AppRowData>& rows) {
     QStringList out;
@@ -214,14 +117,22 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("source");
         QTest::addColumn<bool>("updatable");
-        QTest::newRow("plain") << "Maker.App" << "winget" << true;
-        QTest::newRow("no source") << "Maker.App" << "" << true;
-        QTest::newRow("cut short") << "Maker.Ap…" << "winget" << false;
-        QTest::newRow("empty id") << "" << "winget" << false;
-        QTest::newRow("option id") << "--force" << "winget" << false;
-        QTest::newRow("quote") << "Maker\"App" << "winget" << false;
-        QTest::newRow("control") << "Maker\tApp" << "winget" << false;
-        QTest::newRow("option source") << "Maker.App" << "-s" << false;
+        QTest::newRow("plain") << "Maker.App"
+                               << "winget" << true;
+        QTest::newRow("no source") << "Maker.App"
+                                   << "" << true;
+        QTest::newRow("cut short") << "Maker.Ap…"
+                                   << "winget" << false;
+        QTest::newRow("empty id") << ""
+                                  << "winget" << false;
+        QTest::newRow("option id") << "--force"
+                                   << "winget" << false;
+        QTest::newRow("quote") << "Maker\"App"
+                               << "winget" << false;
+        QTest::newRow("control") << "Maker\tApp"
+                                 << "winget" << false;
+        QTest::newRow("option source") << "Maker.App"
+                                       << "-s" << false;
     }
     void rows_that_cannot_go_back_to_the_package_manager_are_not_updatable() {
         QFETCH(QString, id);
@@ -247,7 +158,8 @@ private slots:
 
     void an_unknown_installed_version_reads_as_such_in_both_languages() {
         AppsWorld w;
-        w.scan({{"App", "Maker.App", "UNKNOWN", "1.2.3", "winget"}, {"Other", "Maker.Other", "", "4", "winget"}});
+        w.scan({{"App", "Maker.App", "UNKNOWN", "1.2.3", "winget"},
+                {"Other", "Maker.Other", "", "4", "winget"}});
         QCOMPARE(w.updates()[0].detail, "unknown version  →  1.2.3");
         QCOMPARE(w.updates()[1].detail, "unknown version  →  4");
         w.language(Lang::PtBr);
@@ -294,11 +206,14 @@ private slots:
         QTest::addColumn<QStringList>("failing");
         QTest::addColumn<QString>("note");
         QTest::addColumn<QString>("tone");
-        QTest::newRow("all work") << QStringList{} << "All updates are done." << "good";
-        QTest::newRow("one fails") << QStringList{"Maker.App2"} << "1 app couldn't be updated. See the reason next to it."
+        QTest::newRow("all work") << QStringList{} << "All updates are done."
+                                  << "good";
+        QTest::newRow("one fails") << QStringList{"Maker.App2"}
+                                   << "1 app couldn't be updated. See the reason next to it."
                                    << "warn";
         QTest::newRow("two fail") << QStringList{"Maker.App1", "Maker.App3"}
-                                  << "2 apps couldn't be updated. See the reason next to each one." << "warn";
+                                  << "2 apps couldn't be updated. See the reason next to each one."
+                                  << "warn";
     }
     void the_queue_runs_one_row_at_a_time_and_sums_up() {
         QFETCH(QStringList, failing);
@@ -324,8 +239,9 @@ private slots:
         w.script->let_go();
         QVERIFY(QTest::qWaitFor([&] { return w.cell().idle && w.settled(); }));
         QCOMPARE(w.script->most_running, 1);
-        QCOMPARE(w.script->seen(), (std::vector<std::string>{"upgrade Maker.App1 winget", "upgrade Maker.App2 winget",
-                                                             "upgrade Maker.App3 winget"}));
+        QCOMPARE(w.script->seen(),
+                 (std::vector<std::string>{"upgrade Maker.App1 winget", "upgrade Maker.App2 winget",
+                                           "upgrade Maker.App3 winget"}));
         QCOMPARE(w.bridge().pageNote(), note);
         QCOMPARE(w.bridge().pageNoteTone(), tone);
         for (const auto& row : w.updates()) {
@@ -470,11 +386,18 @@ private slots:
         QCOMPARE(w.updates()[1].hasIcon, false);
         apps::on_installed_icons(apps::IconJobOutcome::ok(icons), w.cell().scan_generation);
         QCOMPARE(w.updates()[1].hasIcon, true);
-        QCOMPARE(w.updates()[1].icon, "image://appicons/updates/Maker.App2");
         QCOMPARE(w.updates()[0].hasIcon, false);
-        const QImage picture = apps::icon_image(apps::AppList::Updates, "Maker.App2");
+        QVERIFY(w.updates()[0].icon.isEmpty());
+        // The row's source is the window's image store's, the one provider the window has.
+        const QString source = w.updates()[1].icon;
+        const QString prefix = QString("image://%1/").arg(globals::kImageProvider);
+        QVERIFY2(source.startsWith(prefix), qPrintable(source));
+        const QImage picture = w.world.globals.images->image(source.mid(prefix.size()));
         QCOMPARE(picture.size(), QSize(2, 2));
         QCOMPARE(picture.pixelColor(1, 1), QColor(255, 255, 255, 255));
+        // A refresh names the same picture again.
+        w.bridge().searchChanged("x");
+        QCOMPARE(w.updates()[1].icon, source);
     }
 
     void maker_icons_are_fetched_again_until_every_addressed_one_arrived_data() {
@@ -494,7 +417,8 @@ private slots:
         const kes::appicons::RgbaIcon icon{std::string(4, '\x80'), 1, 1};
         std::map<std::string, kes::appicons::RgbaIcon> icons;
         for (const apps::PopularApp& app : apps::kPopularApps)
-            if (!missing.contains(QString::fromUtf8(app.package_id.data(), qsizetype(app.package_id.size()))) &&
+            if (!missing.contains(
+                    QString::fromUtf8(app.package_id.data(), qsizetype(app.package_id.size()))) &&
                 missing != QStringList{"all"})
                 icons.emplace(app.package_id, icon);
         apps::current()->maker_icons_requested = true;
@@ -534,7 +458,8 @@ private slots:
         apps::current()->runner_factory = apps::make_winget_runner(w.world.shell->ctx.runner);
         w.bridge().checkUpdates();
         QVERIFY(QTest::qWaitFor([&] { return !w.cell().scanning && w.settled(); }));
-        QCOMPARE(w.bridge().pageNote(), "Can't check for updates or install apps without Windows' App Installer.");
+        QCOMPARE(w.bridge().pageNote(),
+                 "Can't check for updates or install apps without Windows' App Installer.");
         QCOMPARE(w.bridge().showInstallerNotice(), true);
         QCOMPARE(w.bridge().showCheckBar(), false);
         QCOMPARE(w.bridge().showUpdates(), false);
@@ -551,8 +476,9 @@ private slots:
         kes::ui::shell::show_page(*w.world.shell, kes::ui::shell::Page::Apps);
         QVERIFY(QTest::qWaitFor([&] { return !w.cell().scanning && w.settled(); }, 60000));
         QCOMPARE(w.bridge().pageNote(), "4 apps have a newer version.");
-        QCOMPARE(names(w.updates()), (QStringList{"Mozilla Firefox (x64 en-US)", "Microsoft Visual C++ 2015-2022 Redi…",
-                                                  "网易云音乐", "Notepad++ (64-bit x64)"}));
+        QCOMPARE(names(w.updates()),
+                 (QStringList{"Mozilla Firefox (x64 en-US)", "Microsoft Visual C++ 2015-2022 Redi…",
+                              "网易云音乐", "Notepad++ (64-bit x64)"}));
         QCOMPARE(w.updates()[3].detail, "8.5.8  →  8.6");
         QCOMPARE(w.popular()[0].status, "Installed");
         QCOMPARE(w.popular()[12].status, "Installed");

@@ -1,0 +1,478 @@
+// The Apps and updates page: its column for every combination of the bridge's blocks, the search
+// field's reports, the scroll offset kept in the bridge, the rows' actions with their own indexes,
+// the action bars through a check's states over the real bridge, the notice and the error box, the
+// empty note and the scrollbar; and screenshots wide and compact in both languages.
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "support/apps_world.h"
+#include "support/loaded_window.h"
+#include "support/suites.h"
+#include "widgets/widget_host.h"
+
+namespace apps = kes::ui::bridge::apps;
+using apps_world::AppsWorld;
+using apps_world::Rows;
+using apps_world::upgrades;
+using kes::tasks::JobOutcome;
+using kes::ui::globals::AppRowData;
+
+namespace {
+
+QRectF box_in(const QQuickItem* item, const QQuickItem* frame) {
+    if (!item) return QRectF(-1, -1, -1, -1);
+    return QRectF(item->mapToItem(frame, QPointF(0, 0)), QSizeF(item->width(), item->height()));
+}
+
+AppRowData app(const QString& name, int index, bool divider) {
+    AppRowData row;
+    row.name = name;
+    row.letter = name.left(1);
+    row.detail = "1.0  →  2.0";
+    row.tone = "note";
+    row.action = "Update";
+    row.actionLabel = "Update " + name;
+    row.hasAction = true;
+    row.index = index;
+    row.divider = divider;
+    return row;
+}
+
+QList<AppRowData> apps_named(const QStringList& names, int first_index = 0) {
+    QList<AppRowData> rows;
+    for (int i = 0; i < names.size(); ++i)
+        rows << app(names[i], first_index + i, i > 0);
+    return rows;
+}
+
+// The page alone at a size, over globals the test writes as the bridge would.
+struct Page {
+    WidgetHost host;
+    QQuickItem* page = nullptr;
+    QStringList searches;
+    QList<int> installs;
+    QList<int> updates;
+
+    explicit Page(QSize size = QSize(900, 700)) {
+        kes::ui::globals::AppsBridge& bridge = host.globals.appsBridge;
+        bridge.installSearchChanged([this](const QString& text) { searches << text; });
+        bridge.installInstallRow([this](int index) { installs << index; });
+        bridge.installUpdateRow([this](int index) { updates << index; });
+        bridge.writePageNote("Everything is up to date.");
+        page = host.load("AppsPage", QString("width: %1; height: %2").arg(size.width()).arg(size.height()),
+                         size + QSize(40, 40));
+    }
+    kes::ui::globals::AppsBridge& bridge() { return host.globals.appsBridge; }
+    QQuickItem* part(const QString& name) const { return host.part(name); }
+    QQuickItem* column() const { return part("appsColumn"); }
+    qreal real(const char* name) const { return page->property(name).toReal(); }
+    void settle() const {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        (void)host.window->grabWindow();
+    }
+};
+
+struct Block {
+    const char* name; // empty: a fixed gap
+    qreal gap;
+};
+
+} // namespace
+
+class AppsPageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Whatever the bridge asks for, the blocks stack in their order 8 px apart from the top, an absent
+    // block taking neither height nor spacing, with 8 px below the last.
+    void the_column_stacks_every_combination_of_blocks() {
+        Page p;
+        QVERIFY2(p.page, qPrintable(p.host.error));
+        p.bridge().updatesRows().sync_rows(apps_named({"Git", "Zoom"}));
+        p.bridge().popularAppsRows().sync_rows(apps_named({"7-Zip", "VLC media player", "Brave"}));
+        p.bridge().writeEmptyText("No apps match “zzz”.");
+        for (int flags = 0; flags < 64; ++flags) {
+            const bool notice = flags & 1, error = flags & 2, updates = flags & 4, link = flags & 8,
+                       popular = flags & 16, empty = flags & 32;
+            p.bridge().writeShowInstallerNotice(notice);
+            p.bridge().writeShowError(error);
+            p.bridge().writeShowUpdates(updates);
+            p.bridge().writeShowAllLink(link);
+            p.bridge().writeShowPopular(popular);
+            p.bridge().writeShowEmptyNote(empty);
+            p.settle();
+            const QString tag = QString::number(flags);
+            const std::pair<const char*, bool> present[] = {
+                {"appInstallerNotice", notice}, {"appsErrorBox", error},      {"updatesList", updates},
+                {"showAllUpdatesLink", link},   {"popularAppsList", popular}, {"appsEmptyNote", empty}};
+            for (const auto& [name, shown] : present)
+                QVERIFY2(bool(p.part(name)) == shown, qPrintable(tag + name));
+            QList<Block> blocks;
+            if (notice) blocks << Block{"appInstallerNotice", 0};
+            blocks << Block{"", 12} << Block{"updatesHeading", 0} << Block{"statusRow", 0};
+            if (error) blocks << Block{"appsErrorBox", 0};
+            if (updates) blocks << Block{"updatesList", 0};
+            if (link) blocks << Block{"showAllUpdatesLink", 0};
+            blocks << Block{"", 12} << Block{"popularHeader", 0};
+            if (popular) blocks << Block{"popularAppsList", 0};
+            if (empty) blocks << Block{"appsEmptyNote", 0};
+            blocks << Block{"", 6} << Block{"appsFirstNote", 0} << Block{"", 4} << Block{"appsSecondNote", 0};
+            qreal y = 0;
+            for (const Block& b : blocks) {
+                if (b.gap > 0) {
+                    y += b.gap + 8;
+                    continue;
+                }
+                const QRectF at = box_in(p.part(b.name), p.column());
+                QVERIFY2(at.y() == y,
+                         qPrintable(QString("%1 %2 at %3, not %4").arg(tag, b.name).arg(at.y()).arg(y)));
+                const bool inset = QString(b.name) == "appsFirstNote" || QString(b.name) == "appsSecondNote";
+                QCOMPARE(at.x(), inset ? 8.0 : 0.0);
+                y += at.height() + 8;
+            }
+            QCOMPARE(p.real("contentHeight"), y);
+        }
+        // The sizes the blocks take: the link 28, a list its rows and 12, the notice at least 64.
+        QCOMPARE(p.part("showAllUpdatesLink")->height(), 28.0);
+        QCOMPARE(box_in(p.part("showAllUpdatesButton"), p.part("showAllUpdatesLink")).topLeft(),
+                 QPointF(-4, 0));
+        QQuickItem* list = p.part("updatesList");
+        qreal rows = 0;
+        for (QQuickItem* row : p.part("appRowStack")->childItems())
+            if (row->objectName() == "appRow") rows += row->height();
+        QCOMPARE(list->height(), rows + 12);
+        QCOMPARE(list->property("radius").toReal(), 28.0);
+        QVERIFY(p.part("appInstallerNotice")->height() >= 64);
+        QCOMPARE(box_in(p.part("appsErrorPanel"), p.part("appsErrorBox")).x(), 8.0);
+        QCOMPARE(p.part("appsErrorPanel")->width(), 900.0 - 8);
+    }
+
+    // With no notice the heading sits 20 px down; the status row keeps its bars at the right end.
+    void the_status_row_puts_its_bars_at_the_end() {
+        Page p;
+        QVERIFY2(p.page, qPrintable(p.host.error));
+        p.bridge().writeCheckLabel("Check for updates");
+        p.bridge().writeUpdateAllLabel("Up");
+        p.bridge().writeShowUpdateAll(true);
+        p.settle();
+        QCOMPARE(box_in(p.part("updatesHeading"), p.column()).y(), 20.0);
+        QQuickItem* row = p.part("statusRow");
+        const QRectF check = box_in(p.part("checkForUpdatesButton"), row);
+        const QRectF all = box_in(p.part("updateAllButton"), row);
+        QCOMPARE(all.width(), 104.0);
+        QCOMPARE(all.right(), 900.0);
+        QCOMPARE(check.right() + 10, all.x());
+        QCOMPARE(box_in(p.part("statusText"), row), QRectF(8, 0, check.x() - 10 - 8, row->height()));
+        QCOMPARE(row->height(), 40.0);
+        QCOMPARE(check.y(), 0.0);
+        QCOMPARE(check.height(), 40.0);
+        // The search field keeps to 160..260 px at the right end of its row.
+        const QRectF search = box_in(p.part("appsSearchBox"), p.part("popularHeader"));
+        QCOMPARE(search, QRectF(900 - 260, 0, 260, 40));
+    }
+
+    // The status line's colour and weight by its tone word, compared exactly.
+    void the_status_line_takes_its_tone_data() {
+        QTest::addColumn<QString>("tone");
+        QTest::addColumn<QString>("colour");
+        QTest::addColumn<int>("weight");
+        QTest::newRow("status") << "status"
+                                << "#bdc8d5" << 400;
+        QTest::newRow("note") << "note"
+                              << "#bdc8d5" << 600;
+        QTest::newRow("good") << "good"
+                              << "#90d6a2" << 600;
+        QTest::newRow("warn") << "warn"
+                              << "#eebf73" << 600;
+        QTest::newRow("bad") << "bad"
+                             << "#ffb3b0" << 600;
+        QTest::newRow("Bad") << "Bad"
+                             << "#bdc8d5" << 600;
+    }
+
+    void the_status_line_takes_its_tone() {
+        QFETCH(QString, tone);
+        QFETCH(QString, colour);
+        QFETCH(int, weight);
+        Page p;
+        QVERIFY2(p.page, qPrintable(p.host.error));
+        p.bridge().writePageNoteTone(tone);
+        QCOMPARE(p.host.colour("statusText"), QColor(colour));
+        QCOMPARE(p.part("statusText")->property("font").value<QFont>().weight(), weight);
+        QAccessibleInterface* a = p.host.accessible("statusText");
+        QCOMPARE(a->role(), QAccessible::StaticText);
+        QCOMPARE(a->text(QAccessible::Name), QString("Everything is up to date."));
+    }
+
+    // Each edit is reported once with the whole text, a value a screen reader sets too; the
+    // bridge's own text is not.
+    void the_search_field_reports_each_edit() {
+        Page p;
+        QVERIFY2(p.page, qPrintable(p.host.error));
+        QQuickItem* input = p.part("searchInput");
+        QTest::mouseClick(p.host.window.get(), Qt::LeftButton, Qt::NoModifier,
+                          p.host.centre("appsSearchBox"));
+        QVERIFY(input->hasActiveFocus());
+        QCOMPARE(p.part("appsSearchBox")->property("border").value<QObject*>()->property("width").toInt(), 2);
+        QTest::keyClick(p.host.window.get(), Qt::Key_Z);
+        QTest::keyClick(p.host.window.get(), Qt::Key_I);
+        QCOMPARE(p.searches, QStringList({"z", "zi"}));
+        QCOMPARE(p.bridge().searchText(), QString("zi"));
+        QVERIFY(!p.part("searchPlaceholder")->isVisible());
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(input);
+        QCOMPARE(a->role(), QAccessible::EditableText);
+        QCOMPARE(a->text(QAccessible::Name), QString("Search popular apps"));
+        a->setText(QAccessible::Value, "  vlc ");
+        QCOMPARE(p.searches, QStringList({"z", "zi", "  vlc "}));
+        QCOMPARE(p.bridge().searchText(), QString("  vlc "));
+        p.bridge().writeSearchText("");
+        QCOMPARE(p.searches.size(), 3);
+        QVERIFY(p.part("searchPlaceholder")->isVisible());
+        QCOMPARE(p.part("searchPlaceholder")->property("text").toString(), QString("Search these apps"));
+    }
+
+    // A row's action passes its record's index in the full list, also under a search filter.
+    void rows_pass_their_own_index() {
+        Page p;
+        QVERIFY2(p.page, qPrintable(p.host.error));
+        p.bridge().writeShowUpdates(true);
+        p.bridge().updatesRows().sync_rows(apps_named({"Git"}, 4));
+        p.bridge().popularAppsRows().sync_rows(apps_named({"VLC media player", "Brave"}, 9));
+        p.settle();
+        const auto press = [&](const char* list) {
+            QQuickItem* button = WidgetHost::find(p.part(list), "rowActionButton");
+            QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
+                QAccessibleActionInterface::pressAction());
+        };
+        press("popularAppsList");
+        press("updatesList");
+        QCOMPARE(p.installs, QList<int>({9}));
+        QCOMPARE(p.updates, QList<int>({4}));
+        QAccessibleInterface* card = p.host.accessible("popularAppsList");
+        QCOMPARE(card->role(), QAccessible::List);
+        QCOMPARE(card->text(QAccessible::Name), QString("Popular apps"));
+        QCOMPARE(p.host.accessible("updatesList")->text(QAccessible::Name), QString("Updates"));
+    }
+
+    // The thumb follows the offset in the bridge and its drag stays within the content; a view of
+    // 48 px or less leaves no room to drag.
+    void the_scrollbar_follows_and_clamps_data() {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("drags");
+        QTest::newRow("tall view") << 420 << true;
+        QTest::newRow("48 px view") << 0 << false;
+    }
+
+    void the_scrollbar_follows_and_clamps() {
+        QFETCH(int, height);
+        QFETCH(bool, drags);
+        Page p(QSize(700, 480));
+        QVERIFY2(p.page, qPrintable(p.host.error));
+        const qreal header = p.part("appsHeader")->height();
+        p.page->setHeight(drags ? height : header + 48);
+        p.bridge().writeShowPopular(true);
+        QStringList many;
+        for (int i = 0; i < 16; ++i)
+            many << QString("App %1").arg(i);
+        p.bridge().popularAppsRows().sync_rows(apps_named(many));
+        p.settle();
+        const qreal V = p.real("visibleHeight");
+        const qreal M = p.real("maxScroll");
+        const qreal T = p.real("thumbHeight");
+        QVERIFY(M > 0);
+        QQuickItem* thumb = p.part("scrollThumb");
+        QVERIFY(thumb);
+        QCOMPARE(thumb->y(), 8.0);
+        QCOMPARE(thumb->x(), 700.0 + 20 - 12);
+        p.bridge().writeScrollY(-M);
+        QCOMPARE(p.part("appsScroll")->property("contentY").toReal(), M);
+        QCOMPARE(thumb->y(), 8 + (V - 16 - T));
+        p.bridge().writeScrollY(0);
+        const QPoint grip = thumb->mapToScene(QPointF(2, T / 2)).toPoint();
+        QTest::mousePress(p.host.window.get(), Qt::LeftButton, Qt::NoModifier, grip);
+        QTest::mouseMove(p.host.window.get(), grip + QPoint(0, 30));
+        QTest::mouseMove(p.host.window.get(), grip + QPoint(0, 5000));
+        QCOMPARE(p.bridge().scrollY(), drags ? -M : 0.0);
+        QTest::mouseMove(p.host.window.get(), grip + QPoint(0, -5000));
+        QCOMPARE(p.bridge().scrollY(), 0.0);
+        QTest::mouseRelease(p.host.window.get(), Qt::LeftButton, Qt::NoModifier, grip + QPoint(0, -5000));
+    }
+
+    // The offset lives in the bridge: it moves the view, the wheel moves it, and it outlasts the page
+    // being hidden for another one.
+    void the_offset_survives_a_page_switch() {
+        LoadedWindow w;
+        QVERIFY(w.show());
+        w.globals.appsBridge.writeShowPopular(true);
+        QStringList many;
+        for (int i = 0; i < 16; ++i)
+            many << QString("App %1").arg(i);
+        w.globals.appsBridge.popularAppsRows().sync_rows(apps_named(many));
+        w.globals.windowBridge.writeCurrentPage(3);
+        QTest::qWait(50);
+        QQuickItem* scroll = w.item("appsScroll");
+        QVERIFY(scroll);
+        QWheelEvent wheel(scroll->mapToScene(QPointF(100, 100)), scroll->mapToGlobal(QPointF(100, 100)),
+                          QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(w.window(), &wheel);
+        QCOMPARE(w.globals.appsBridge.scrollY(), -48.0);
+        w.globals.appsBridge.writeScrollY(-120);
+        QCOMPARE(scroll->property("contentY").toReal(), 120.0);
+        w.globals.windowBridge.writeCurrentPage(1);
+        QTest::qWait(50);
+        w.globals.windowBridge.writeCurrentPage(3);
+        QTest::qWait(50);
+        QCOMPARE(w.globals.appsBridge.scrollY(), -120.0);
+        QCOMPARE(scroll->property("contentY").toReal(), 120.0);
+    }
+
+    // Over the real bridge, through a check's states: the two bars and the link, and which of the
+    // notice and the error box shows.
+    void the_action_bars_follow_the_checks() {
+        AppsWorld w;
+        // The page's own items: the Startup apps page names some of its items alike.
+        QQuickItem* page = LoadedWindow::find_item(w.world.window()->contentItem(), "appsPage");
+        const auto item = [&](const char* name) { return LoadedWindow::find_item(page, name); };
+        const auto enabled = [&](const char* name) {
+            return !QAccessible::queryAccessibleInterface(item(name))->state().disabled;
+        };
+        const auto settle = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+        // Start-up: the check button alone.
+        QVERIFY(item("checkForUpdatesButton") && enabled("checkForUpdatesButton"));
+        QVERIFY(!item("updateAllBar"));
+        QVERIFY(!item("showAllUpdatesLink"));
+        // A check runs: disabled.
+        QVERIFY(apps::begin_scan(w.cell()));
+        apps::refresh_page(*apps::current());
+        QVERIFY(!enabled("checkForUpdatesButton"));
+        apps::on_scan_result(JobOutcome<kes::jobs::AppsScan>::ok({std::string("v1.7"), Rows{}, Rows{}}));
+        settle();
+        QVERIFY(enabled("checkForUpdatesButton"));
+        QVERIFY(!item("updateAllBar"));
+        QVERIFY(!item("updatesList"));
+        for (int n : {6, 7}) {
+            w.scan(upgrades(n));
+            settle();
+            QVERIFY(item("updateAllBar") && enabled("updateAllButton"));
+            QCOMPARE(bool(item("showAllUpdatesLink")), n == 7);
+            QVERIFY(item("updatesList"));
+        }
+        QCOMPARE(item("showAllUpdatesButton")->property("text").toString(), QString("Show all 7 updates"));
+        QAccessible::queryAccessibleInterface(item("showAllUpdatesButton"))
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
+        settle();
+        QVERIFY(!item("showAllUpdatesLink"));
+        QCOMPARE(w.updates().size(), qsizetype(7));
+        // App Installer missing: the notice, no bars, no error box.
+        QVERIFY(apps::begin_scan(w.cell()));
+        apps::on_scan_result(JobOutcome<kes::jobs::AppsScan>::ok({std::nullopt, std::nullopt, std::nullopt}));
+        settle();
+        QVERIFY(item("appInstallerNotice"));
+        QVERIFY(!item("appsErrorBox"));
+        QVERIFY(!item("checkForUpdatesBar"));
+        QVERIFY(!item("updateAllBar"));
+        // The check's job fails: the error box, no notice, the check button back.
+        QVERIFY(apps::begin_scan(w.cell()));
+        apps::refresh_page(*apps::current());
+        settle();
+        QVERIFY(!item("appInstallerNotice"));
+        apps::on_scan_result(JobOutcome<kes::jobs::AppsScan>::err("the scan fell over"));
+        settle();
+        QVERIFY(item("appsErrorBox"));
+        QVERIFY(!item("appInstallerNotice"));
+        QVERIFY(item("checkForUpdatesBar") && enabled("checkForUpdatesButton"));
+        QCOMPARE(item("statusText")->property("text").toString(),
+                 QString("Something went wrong while checking. Please try again."));
+    }
+
+    // A search that matches nothing shows the trimmed text between quotes instead of the list.
+    void the_empty_note_repeats_the_trimmed_search() {
+        AppsWorld w;
+        // The page's own items: the Startup apps page names some of its items alike.
+        QQuickItem* page = LoadedWindow::find_item(w.world.window()->contentItem(), "appsPage");
+        const auto item = [&](const char* name) { return LoadedWindow::find_item(page, name); };
+        w.bridge().searchChanged("  zzz  ");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!item("popularAppsList"));
+        QVERIFY(item("appsEmptyText"));
+        QCOMPARE(item("appsEmptyText")->property("text").toString(), QString("No apps match “zzz”."));
+        QCOMPARE(QAccessible::queryAccessibleInterface(item("appsEmptyText"))->role(),
+                 QAccessible::StaticText);
+        w.bridge().searchChanged("   ");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!item("appsEmptyText"));
+        QVERIFY(item("popularAppsList"));
+    }
+
+    // ---- screenshots ----
+
+    void writes_its_screenshots_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("state");
+        for (const QString language : {"en", "pt-BR"})
+            for (const QSize size : {QSize(1220, 740), QSize(1000, 640)})
+                for (const QString state : {"updates", "none", "no-installer", "search", "failed"})
+                    QTest::newRow(qPrintable(
+                        QString("%1 %2x%3 %4").arg(language).arg(size.width()).arg(size.height()).arg(state)))
+                        << language << size << state;
+    }
+
+    void writes_its_screenshots() {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        QFETCH(QString, state);
+        kes::ui::window::register_numeric_font();
+        AppsWorld w;
+        w.world.globals.motion.writeAnimationsEnabled(false);
+        kes::ui::window::use_default_font(w.world.globals.typography);
+        kes::ui::window::use_icon_family_on_screen(w.world.globals.typography, "Segoe MDL2 Assets");
+        if (language == "pt-BR") w.language(kes::i18n::Lang::PtBr);
+        if (state == "updates") w.scan(upgrades(8));
+        if (state == "none" || state == "search") w.scan(Rows{});
+        if (state == "no-installer") {
+            QVERIFY(apps::begin_scan(w.cell()));
+            apps::on_scan_result(
+                JobOutcome<kes::jobs::AppsScan>::ok({std::nullopt, std::nullopt, std::nullopt}));
+        }
+        if (state == "failed") {
+            QVERIFY(apps::begin_scan(w.cell()));
+            apps::on_scan_result(JobOutcome<kes::jobs::AppsScan>::err("the scan fell over"));
+        }
+        if (state == "search") {
+            w.bridge().writeSearchText("media");
+            w.bridge().searchChanged("media");
+        }
+        if (state == "updates") w.bridge().updateRow(1);
+        // The first showing starts no check of its own over the states made here.
+        w.cell().first_scan_requested = true;
+        w.world.globals.windowBridge.writeCurrentPage(3);
+        QQuickWindow* window = w.world.window();
+        lay_out_at(window, w.world.globals, size);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTest::qWait(50);
+        const QImage shot = window->grabWindow();
+        QCOMPARE(shot.size(), size);
+        QVERIFY(QDir().mkpath(KES_SCREENSHOT_DIR));
+        const QString file = QString("%1/apps-%2-%3x%4-%5.png")
+                                 .arg(KES_SCREENSHOT_DIR, language)
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .arg(state);
+        QVERIFY2(shot.save(file), qPrintable(file));
+    }
+};
+
+int run_apps_page_tests(int argc, char** argv) {
+    AppsPageTest suite;
+    return QTest::qExec(&suite, argc, argv);
+}
+
+#include "apps_page_test.moc"
