@@ -102,4 +102,31 @@
     <message><source>Copy details</source><translation>Copiar detalhes</translation></message>
     <message><source>Open log folder</source><translation>Abrir pasta de logs</translation></message>
 </context>
+<context>
+    <name>MemoryTile</name>
+    <message><source>Memory</source><translation>Memória</translation></message>
+</context>
+<context>
+    <name>StorageTile</name>
+    <message><source>Storage</source><translation>Armazenamento</translation></message>
+</context>
+<context>
+    <name>GraphicsTile</name>
+    <message><source>Graphics</source><translation>Placa de vídeo</translation></message>
+</context>
+<context>
+    <name>StartupAppsTile</name>
+    <message><source>Startup apps</source><translation>Aplicativos de inicialização</translation></message>
+</context>
+<context>
+    <name>JunkFilesTile</name>
+    <message><source>Junk files</source><translation>Arquivos desnecessários</translation></message>
+</context>
+<context>
+    <name>PrivateTile</name>
+    <message><source>Private</source><translation>Privado</translation></message>
+    <message><source>No account</source><translation>Sem conta</translation></message>
+    <message><source>No tracking</source><translation>Sem rastreamento</translation></message>
+    <message><source>Nothing is sent to the developer</source><translation>Nada é enviado ao desenvolvedor</translation></message>
+</context>
 </TS>
