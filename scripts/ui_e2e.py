@@ -21,7 +21,7 @@ failures = []
 # run go ahead without administrator rights or a restore point.
 LANGUAGES = {
     "en": {"optimize": "Dureziva Ru VI", "answers": ("Continue without", "Skip"),
-           "undo": "Undo what Optimize changed", "startup": "Startup apps",
+           "undo": "Undo what Optimize changed", "startup": "Startup apps", "home": "Home",
            "startup-switch": "Start {} with Windows", "advanced": "Advanced settings",
            "extensions": "Show file name extensions",
            "tiles": {"memory": "Memory", "storage": "Storage", "graphics": "Graphics", "junk": "Junk files",
@@ -31,6 +31,7 @@ LANGUAGES = {
            "verdicts": ("Good", "Needs attention", "At risk")},
     "pt-BR": {"optimize": "Duvezara ded UZ", "answers": ("Continuar sem", "Pular"),
               "undo": "Desfazer o que a otimização mudou", "startup": "Aplicativos de inicialização",
+              "home": "Início",
               "startup-switch": "Abrir {} com o Windows", "advanced": "Configurações avançadas",
               "extensions": "Mostrar extensões de nomes de arquivos",
               "tiles": {"memory": "Memória", "storage": "Armazenamento", "graphics": "Placa de vídeo",
@@ -342,6 +343,14 @@ def read_home_tiles(screen, data, texts):
     """Every Home tile as a screen reader hears it, against what the driver reads on the same PC; then the
     Startup apps tile, pressed, opens its page."""
     language = texts["language"]
+    # The coordinator reads the startup list, the junk size and the health checks when Home is shown.
+    pyatspi = screen.pyatspi
+    for page in (texts["advanced"], texts["home"]):
+        tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, page)
+        if tab is None:
+            fail("no page tab named %r" % page)
+            return
+        screen.press(tab)
     tiles = {}
     for key, name in texts["tiles"].items():
         tiles[key] = wait_until(lambda: screen.tile(name), 30, step=0.25)
@@ -417,7 +426,8 @@ def check_memory_tile(heard, texts):
 
 def check_junk_tile(heard, texts):
     """The size a clean-up would free, as the driver measures it, to the tile's precision."""
-    measured = int(driver("junk", "measure").split("bytes ", 1)[1].split()[0])
+    total = [line for line in driver("junk", "measure").splitlines() if line.startswith("bytes ")]
+    measured = int(total[-1].split()[1])
     gib, mib = measured / 2 ** 30, measured / 2 ** 20
 
     def agrees(said):

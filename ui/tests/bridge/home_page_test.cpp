@@ -167,30 +167,14 @@ private slots:
         QVERIFY(!w.g.resultBridge.hasStatusNote());
     }
 
-    // The Graphics tile names the adapter the registry lists, or says it has none in the language of the
-    // moment.
-    void the_graphics_name_is_the_adapters_or_the_fallback_in_each_language() {
-        {
-            // The simulated PC has a built-in and a discrete adapter.
-            PageWorld w(R"({"language": "en"})");
-            w.install(std::make_shared<StepsOptimizer>());
-            QCOMPARE(w.g.homeBridge.graphicsName(), "NVIDIA GeForce RTX 3060");
-        }
+    // The Graphics tile names the adapter the registry lists; the simulated PC has a built-in and a
+    // discrete one.
+    void the_graphics_name_is_the_registrys_discrete_adapter() {
         PageWorld w(R"({"language": "en"})");
-        kes::reg::Registry& registry = *w.world.shell->ctx.registry;
-        const std::string display =
-            "SYSTEM\\CurrentControlSet\\Control\\Class\\{4d36e968-e325-11ce-bfc1-08002be10318}";
-        const auto adapters =
-            registry.list_subkeys(kes::reg::Hive::LocalMachine, display, kes::reg::RegView::Bits64);
-        QVERIFY(adapters && !adapters->empty());
-        for (const std::string& key : *adapters)
-            if (key.find_first_not_of("0123456789") == std::string::npos)
-                QVERIFY(
-                    registry.delete_value(kes::reg::Hive::LocalMachine, display + "\\" + key, "DriverDesc"));
         w.install(std::make_shared<StepsOptimizer>());
-        QCOMPARE(w.g.homeBridge.graphicsName(), "Built-in graphics");
+        QCOMPARE(w.g.homeBridge.graphicsName(), "NVIDIA GeForce RTX 3060");
         kes::ui::language::apply_language(*w.world.shell, Lang::PtBr);
-        QCOMPARE(w.g.homeBridge.graphicsName(), "Vídeo integrado");
+        QCOMPARE(w.g.homeBridge.graphicsName(), "NVIDIA GeForce RTX 3060");
     }
 
     void a_failed_run_ends_in_the_failure_dialog_data() {

@@ -24,8 +24,8 @@ struct Page {
     explicit Page(qreal width = 960, bool compact = false) {
         host.globals.homeBridge.installOpenStartupPage([this] { ++startup_pages; });
         host.globals.windowBridge.writeCompactLayout(compact);
-        page =
-            host.load("HomePage", QString("width: %1; height: 702").arg(width), QSize(int(width) + 60, 760));
+        page = host.load("HomePage", QString("width: %1; height: 702").arg(width, 0, 'f', 6),
+                         QSize(int(width) + 60, 760));
     }
 
     kes::ui::globals::HomeBridge& bridge() { return host.globals.homeBridge; }
@@ -109,6 +109,9 @@ private slots:
         const qreal side = compact ? 18 : 22, top = compact ? 14 : 18, bottom = compact ? 18 : 24;
         const qreal value_height = compact ? 34 : 40, bar = compact ? 10 : 12;
         const qreal inner = 231 - 2 * side;
+        HomeCardData hidden;
+        hidden.hidden = true;
+        home.bridge().writeMemoryHealth(hidden);
         QQuickItem* heading = home.in("memoryTile", "memoryHeading");
         QCOMPARE(home.rect(heading).topLeft(), QPointF(side, top));
         QQuickItem* value = home.in("memoryTile", "memoryValue");
