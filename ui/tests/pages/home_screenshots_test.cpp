@@ -8,6 +8,7 @@
 
 #include "bridge/home.h"
 #include "bridge/home_progress.h"
+#include "support/health_card.h"
 #include "support/loaded_window.h"
 #include "support/suites.h"
 
@@ -71,18 +72,6 @@ void show_run(kes::ui::globals::HomeBridge& home, Run run, kes::i18n::Lang lang)
     home.writeRunning(true);
 }
 
-kes::ui::globals::HomeCardData line(const QString& label, const QString& state, const QString& detail,
-                                    const QString& tone) {
-    kes::ui::globals::HomeCardData card;
-    card.headline = label;
-    card.secondary = state;
-    card.detail = detail.isEmpty() ? QString() : " · " + detail;
-    card.detailTrimmed = detail;
-    card.tone = tone;
-    card.tertiary = label + state + card.detail;
-    return card;
-}
-
 // The six tiles as the Home bridge fills them on a PC with 16 GB, a 512 GB SSD and nine startup programs.
 void fill_tiles(kes::ui::globals::HomeBridge& home, bool portuguese) {
     const auto text = [portuguese](const char* english, const char* brazilian) {
@@ -92,18 +81,18 @@ void fill_tiles(kes::ui::globals::HomeBridge& home, bool portuguese) {
     home.writeMemoryUnit(text(" GB free", " GB livres"));
     home.writeMemoryDetail(text("of 16 GB · 41% in use", "de 16 GB · 41% em uso"));
     home.writeMemorySegments(5);
-    home.writeMemoryHealth(line("RAM: ", text("No errors", "Sem erros"),
-                                text("tested 12 days ago", "testada há 12 dias"), "good"));
+    home.writeMemoryHealth(health_card("RAM: ", text("No errors", "Sem erros"),
+                                       text("tested 12 days ago", "testada há 12 dias"), "good"));
     home.writeStorageFree("212");
     home.writeStorageDetail(text(" GB free", " GB livres"));
     home.writeStorageSize(text("of 512 GB · ", "de 512 GB · "));
     home.writeStorageStatus(text("Plenty of space", "Bastante espaço"));
     home.writeStorageTone("good");
     home.writeStorageSegments(7);
-    home.writeDriveHealth(line(text("SSD health: ", "Saúde do SSD: "), text("Good", "Boa"),
-                               text("97% life left", "97% de vida útil restante"), "good"));
-    home.writeDriveHealthSummary(
-        line(text("2 drives — see Live monitor", "2 discos — veja no Monitor ao vivo"), "", "", "good"));
+    home.writeDriveHealth(health_card(text("SSD health: ", "Saúde do SSD: "), text("Good", "Boa"),
+                                      text("97% life left", "97% de vida útil restante"), "good"));
+    home.writeDriveHealthSummary(health_card(
+        text("2 drives — see Live monitor", "2 discos — veja no Monitor ao vivo"), "", "", "good"));
     home.writeGraphicsName("NVIDIA GeForce RTX 3060");
     home.writeTemperatureValue("64");
     home.writeTemperatureWord(text(" · Cool", " · Fria"));

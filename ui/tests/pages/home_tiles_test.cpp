@@ -8,6 +8,7 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include "support/health_card.h"
 #include "support/suites.h"
 #include "widgets/widget_host.h"
 
@@ -60,16 +61,16 @@ struct Page {
 
 HomeCardData health_line(const QString& label, const QString& state, const QString& detail,
                          const QString& tone) {
-    HomeCardData line;
-    line.headline = label;
-    line.secondary = state;
-    line.detail = detail.isEmpty() ? QString() : " · " + detail;
-    line.detailTrimmed = detail;
-    line.tone = tone;
-    line.tertiary = label + state + line.detail;
+    HomeCardData line = health_card(label, state, detail, tone);
     line.note = "What the line is based on.";
-    line.hidden = false;
     return line;
+}
+
+// The two layouts a table runs through.
+void wide_and_compact() {
+    QTest::addColumn<bool>("compact");
+    QTest::newRow("wide") << false;
+    QTest::newRow("compact") << true;
 }
 
 QList<HomeStartupIconData> icon_rows(const QList<int>& hues) {
@@ -92,11 +93,7 @@ class HomeTilesTest : public QObject {
 private slots:
     // The Memory tile's column, its line hidden: heading, 8, value, 6, caption, and the meter at the
     // bottom edge.
-    void the_memory_tile_stacks_its_parts_and_keeps_the_meter_at_the_bottom_data() {
-        QTest::addColumn<bool>("compact");
-        QTest::newRow("wide") << false;
-        QTest::newRow("compact") << true;
-    }
+    void the_memory_tile_stacks_its_parts_and_keeps_the_meter_at_the_bottom_data() { wide_and_compact(); }
 
     void the_memory_tile_stacks_its_parts_and_keeps_the_meter_at_the_bottom() {
         QFETCH(bool, compact);
@@ -222,11 +219,7 @@ private slots:
     }
 
     // The readout, the 6 px gap and the bar exist together; the name's size and colour follow them.
-    void the_temperature_parts_come_and_go_together_data() {
-        QTest::addColumn<bool>("compact");
-        QTest::newRow("wide") << false;
-        QTest::newRow("compact") << true;
-    }
+    void the_temperature_parts_come_and_go_together_data() { wide_and_compact(); }
 
     void the_temperature_parts_come_and_go_together() {
         QFETCH(bool, compact);
@@ -361,11 +354,7 @@ private slots:
     }
 
     // One badge per row at i × (size + 8), the chip 8 px after the last; the letters in their hue.
-    void the_startup_icons_and_the_chip_data() {
-        QTest::addColumn<bool>("compact");
-        QTest::newRow("wide") << false;
-        QTest::newRow("compact") << true;
-    }
+    void the_startup_icons_and_the_chip_data() { wide_and_compact(); }
 
     void the_startup_icons_and_the_chip() {
         QFETCH(bool, compact);
@@ -407,11 +396,7 @@ private slots:
         QCOMPARE(home.in("startupTile", "startupMoreChip")->parentItem()->x(), 0.0);
     }
 
-    void the_startup_tile_leaves_room_for_its_chevron_data() {
-        QTest::addColumn<bool>("compact");
-        QTest::newRow("wide") << false;
-        QTest::newRow("compact") << true;
-    }
+    void the_startup_tile_leaves_room_for_its_chevron_data() { wide_and_compact(); }
 
     void the_startup_tile_leaves_room_for_its_chevron() {
         QFETCH(bool, compact);
@@ -426,11 +411,7 @@ private slots:
     }
 
     // The two watermarks hang 12 px past the right edge and 22 px below the bottom, whatever the layout.
-    void the_watermarks_hang_from_the_lower_right_corner_data() {
-        QTest::addColumn<bool>("compact");
-        QTest::newRow("wide") << false;
-        QTest::newRow("compact") << true;
-    }
+    void the_watermarks_hang_from_the_lower_right_corner_data() { wide_and_compact(); }
 
     void the_watermarks_hang_from_the_lower_right_corner() {
         QFETCH(bool, compact);
@@ -451,11 +432,7 @@ private slots:
     }
 
     // The Junk files column packed at the top; the Private tile's facts 3 px apart under a 12 px gap.
-    void the_junk_and_private_columns_data() {
-        QTest::addColumn<bool>("compact");
-        QTest::newRow("wide") << false;
-        QTest::newRow("compact") << true;
-    }
+    void the_junk_and_private_columns_data() { wide_and_compact(); }
 
     void the_junk_and_private_columns() {
         QFETCH(bool, compact);
