@@ -25,7 +25,7 @@ LANGUAGES = {
     "en": {"optimize": "Dureziva Ru VI", "answers": ("Continue without", "Skip"),
            "cards": ("Memory freed", "Junk cleaned", "Speed settings on"), "done": "Done",
            "undo-changes": "Undo settings changes", "undo-from": "results",
-           "undo": "Undo what Optimize changed", "startup": "Startup apps",
+           "undo": "Undo what Optimize changed", "startup": "Startup apps", "home": "Home",
            "startup-switch": "Start {} with Windows", "advanced": "Advanced settings",
            "extensions": "Show file name extensions", "fixit": "Fix-it tools",
            "memory": ("Free up memory now", "Free memory — Free up memory now"),
@@ -37,11 +37,17 @@ LANGUAGES = {
            "icons-outcome": "Icons cleared. Windows is redrawing them now. If something still looks off, "
                             "restart your PC.",
            "release": "Free memory automatically above 85%", "hidden-start": "Start with Windows (hidden)",
-           "apps": "Apps & updates", "update": "Update {}", "updated": "Updated"},
+           "apps": "Apps & updates", "update": "Update {}", "updated": "Updated",
+           "tiles": {"memory": "Memory", "storage": "Storage", "graphics": "Graphics", "junk": "Junk files",
+                     "private": "Private"},
+           "facts": ["No account", "No tracking", "Nothing is sent to the developer"],
+           "of": "of", "free": "free", "drives": "{} drives", "number": (",", "."), "language": "en",
+           "verdicts": ("Good", "Needs attention", "At risk")},
     "pt-BR": {"optimize": "Duvezara ded UZ", "answers": ("Continuar sem", "Pular"),
               "cards": ("Memória liberada", "Lixo removido", "Ajustes de velocidade ativos"),
               "done": "Concluído", "undo-changes": "Desfazer alterações de configuração", "undo-from": "home",
               "undo": "Desfazer o que a otimização mudou", "startup": "Aplicativos de inicialização",
+              "home": "Início",
               "startup-switch": "Abrir {} com o Windows", "advanced": "Configurações avançadas",
               "extensions": "Mostrar extensões de nomes de arquivos", "fixit": "Ferramentas de reparo",
               "memory": ("Liberar memória agora", "Liberar memória — Liberar memória agora"),
@@ -55,7 +61,12 @@ LANGUAGES = {
                                "parecer estranho, reinicie o PC.",
               "release": "Liberar memória sozinho quando passar de 85%",
               "hidden-start": "Abrir com o Windows (escondido)", "apps": "Apps e atualizações",
-              "update": "Atualizar {}", "updated": "Atualizado"},
+              "update": "Atualizar {}", "updated": "Atualizado",
+              "tiles": {"memory": "Memória", "storage": "Armazenamento", "graphics": "Placa de vídeo",
+                        "junk": "Arquivos desnecessários", "private": "Privado"},
+              "facts": ["Sem conta", "Sem rastreamento", "Nada é enviado ao desenvolvedor"],
+              "of": "de", "free": "livres", "drives": "{} discos", "number": (".", ","),
+              "language": "pt-BR", "verdicts": ("Boa", "Requer atenção", "Em risco")},
 }
 APPROVED_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved"
 EXPLORER_ADVANCED = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced"
@@ -201,12 +212,34 @@ class Screen:
 
     def find_heard(self, start):
         """The first node whose accessible name starts with START, whatever its role."""
+        return self.find_where(lambda node: (node.name or "").startswith(start))
+
+    def tile(self, name):
+        """The Home tile NAME: a shown panel of that name, else None."""
+        pyatspi = self.pyatspi
+        groups = (pyatspi.ROLE_PANEL, getattr(pyatspi, "ROLE_GROUPING", pyatspi.ROLE_PANEL))
+        return self.find_where(lambda node: node.getRole() in groups and node.name == name
+                               and node.getState().contains(pyatspi.STATE_SHOWING))
+
+    @staticmethod
+    def texts_in(node):
+        """The names of every element under NODE, in tree order; what is gone meanwhile is left out."""
+        names = []
+        try:
+            for child in node:
+                if child is not None:
+                    names.append(child.name)
+                    names.extend(Screen.texts_in(child))
+        except Exception:  # a node went away while the tree was walked
+            pass
+        return names
+
+    def find_where(self, holds):
         app = self.application()
         if app is None:
             return None
         try:
-            return self.pyatspi.findDescendant(
-                app, lambda node: node is not None and (node.name or "").startswith(start))
+            return self.pyatspi.findDescendant(app, lambda node: node is not None and holds(node))
         except Exception:  # a node went away while the tree was walked: look again next time
             return None
 
@@ -438,6 +471,117 @@ def winget_upgrades():
     return upgrades
 
 
+def read_home_tiles(screen, data, texts):
+    """Every Home tile as a screen reader hears it, against what the driver reads on the same PC; then the
+    Startup apps tile, pressed, opens its page."""
+    language = texts["language"]
+    # The coordinator reads the startup list, the junk size and the health checks when Home is shown.
+    pyatspi = screen.pyatspi
+    for page in (texts["advanced"], texts["home"]):
+        tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, page)
+        if tab is None:
+            fail("no page tab named %r" % page)
+            return
+        screen.press(tab)
+    tiles = {}
+    for key, name in texts["tiles"].items():
+        tiles[key] = wait_until(lambda: screen.tile(name), 30, step=0.25)
+        if tiles[key] is None:
+            fail("no Home tile named %r" % name)
+            return
+    heard = {key: (lambda node=node: Screen.texts_in(node)) for key, node in tiles.items()}
+    graphics = driver("sysinfo", "--lang", language).split("graphics: ", 1)[1].strip()
+    expect(heard["graphics"], lambda said: graphics in said, "the Graphics tile names %r" % graphics)
+    expect(heard["private"], lambda said: said == texts["facts"], "the Private tile lists its three facts")
+    check_storage_tile(heard["storage"], texts)
+    check_memory_tile(heard["memory"], texts)
+    check_junk_tile(heard["junk"], texts)
+    save_screen("home-simulated-pc-%s.png" % language)
+    entries = startup_list()
+    on = sum(1 for state, _, _ in entries.values() if state == "on")
+    label = "%s: %d %s %d. " % (texts["startup"], on, texts["of"], len(entries))
+    button = screen.pyatspi.ROLE_PUSH_BUTTON
+    startup = wait_until(lambda: screen.find_where(lambda node: node.getRole() == button
+                                                   and node.name.startswith(label)), 60, step=0.5)
+    if startup is None:
+        fail("no Startup apps tile whose label begins %r" % label)
+        return
+    screen.press(startup)
+    if screen.wait_for(screen.pyatspi.ROLE_LIST, texts["startup"]) is None:
+        fail("the Startup apps tile did not open the Startup apps page")
+
+
+def save_screen(name):
+    """The screen as it is now, beside the tests' other screenshots, to be looked at."""
+    folder = os.path.join(BIN, "..", "screenshots")
+    os.makedirs(folder, exist_ok=True)
+    subprocess.run([os.path.join(BIN, "kes-screenshot"), os.path.join(folder, name)], check=False)
+
+
+def expect(heard, holds, what, seconds=60):
+    """HOLDS true of what a tile says within SECONDS, else a failure naming WHAT and what it said."""
+    if wait_until(lambda: holds(heard()), seconds, step=0.5) is None:
+        fail("%s; it says %r" % (what, heard()))
+
+
+def check_storage_tile(heard, texts):
+    """The Windows drive's health line says the driver's verdict; with two drives or more, the second
+    line counts them."""
+    windows = driver("drives").split("Windows is on disk ", 1)[1].split()[0]
+    report = driver("health", "disks", "--lang", texts["language"]).splitlines()
+    disks = [i for i, line in enumerate(report) if line.startswith("disk ")]
+    mine = [i for i in disks if report[i].startswith("disk %s (Windows)" % windows)]
+    if not mine:
+        fail("the driver reports no Windows disk %s: %r" % (windows, report))
+        return
+    verdict = report[mine[0] + 1].strip().split(" — ")[0]
+    if verdict in texts["verdicts"]:
+        expect(heard, lambda said: any(text.endswith(": " + verdict) or (": " + verdict + " · ") in text
+                                       for text in said), "the Storage tile's health line says %r" % verdict)
+    if len(disks) >= 2:
+        count = texts["drives"].format(len(disks))
+        expect(heard, lambda said: any(count in text for text in said), "the Storage tile counts %r" % count)
+
+
+def check_memory_tile(heard, texts):
+    """The free memory in GB, the share in use, and a health line exactly while the event log was read."""
+    free = " GB " + texts["free"]
+    expect(heard, lambda said: any(text.endswith(free) and number(text[:-len(free)], texts) is not None
+                                   for text in said), "the Memory tile shows the free GB")
+    expect(heard, lambda said: any("%" in text for text in said), "the Memory tile shows the share in use")
+    report = driver("health", "memory", "--lang", texts["language"])
+    verdict = report.split("verdict ", 1)[1].split(",")[0]
+    if verdict != "3":
+        expect(heard, lambda said: any(text.startswith("RAM: ") for text in said),
+               "the Memory tile has a health line for verdict %s" % verdict)
+
+
+def check_junk_tile(heard, texts):
+    """The size a clean-up would free, as the driver measures it, to the tile's precision."""
+    total = [line for line in driver("junk", "measure").splitlines() if line.startswith("bytes ")]
+    measured = int(total[-1].split()[1])
+    gib, mib = measured / 2 ** 30, measured / 2 ** 20
+
+    def agrees(said):
+        for text in said:
+            value, _, unit = text.partition(" ")
+            shown = number(value, texts)
+            if shown is not None and unit == "GB" and gib >= 1:
+                return abs(shown - gib) <= 0.1
+            if shown is not None and unit == "MB" and gib < 1:
+                return abs(shown - mib) <= max(2, mib * 0.02)
+        return False
+
+    expect(heard, agrees, "the Junk files tile shows the %d bytes the driver measures" % measured)
+
+
+def number(text, texts):
+    """TEXT as a number written in the language's own separators, else None."""
+    thousands, decimal = texts["number"]
+    try:
+        return float(text.replace(thousands, "").replace(decimal, "."))
+    except ValueError:
+        return None
 def fix_from_fixit_page(screen, data, texts):
     """The Fix-it page: the memory tool run by its button, the icon fix by its button and the question's
     answer, each card then telling its outcome; the icon caches gone from the simulated PC, the
@@ -575,8 +719,8 @@ def registry_value(path, name, hive="HKCU"):
 def run_in(language, pyatspi):
     """One fresh simulated PC in LANGUAGE; each step a start of the program, a user's task, an exit."""
     data = simulated_pc(language)
-    for step in (optimize_and_undo, switch_startup_program, switch_from_advanced_page, fix_from_fixit_page,
-                 release_from_fixit_page, update_from_apps_page):
+    for step in (read_home_tiles, optimize_and_undo, switch_startup_program, switch_from_advanced_page,
+                 fix_from_fixit_page, release_from_fixit_page, update_from_apps_page):
         before = len(failures)
         output_path = os.path.join(WORK, language, step.__name__ + ".out")
         with_program(language, data, pyatspi, output_path, step)
@@ -640,6 +784,6 @@ if __name__ == "__main__":
     if failures:
         print("%d failure(s)" % len(failures))
         sys.exit(1)
-    print("The Home page's optimisation, its results view and its undo, a Startup apps switch, an Advanced",
-          "page switch, two Fix-it tools, the automatic release switches and an update from the Apps page ran",
-          "end to end over the accessibility tree in", " and ".join(LANGUAGES))
+    print("The Home page's tiles, its optimisation, its results view and its undo, a Startup apps switch, an",
+          "Advanced page switch, two Fix-it tools, the automatic release switches and an update from the Apps",
+          "page ran end to end over the accessibility tree in", " and ".join(LANGUAGES))

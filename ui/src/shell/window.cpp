@@ -106,12 +106,15 @@ Result<MainWindow, std::string> make_main_window() {
     main.engine = std::make_unique<QQmlApplicationEngine>();
     main.globals->attach(*main.engine);
     QStringList problems;
-    QObject::connect(main.engine.get(), &QQmlApplicationEngine::warnings,
-                     [&problems](const QList<QQmlError>& list) {
-                         for (const QQmlError& problem : list)
-                             problems << problem.toString();
-                     });
+    // Only the load's own warnings: the list goes when this function returns, the engine lives on.
+    const QMetaObject::Connection collecting =
+        QObject::connect(main.engine.get(), &QQmlApplicationEngine::warnings,
+                         [&problems](const QList<QQmlError>& list) {
+                             for (const QQmlError& problem : list)
+                                 problems << problem.toString();
+                         });
     main.engine->load(QUrl(QString::fromLatin1(kMainWindowUrl)));
+    QObject::disconnect(collecting);
     const QList<QObject*> roots = main.engine->rootObjects();
     main.window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
     if (!main.window)

@@ -36,6 +36,7 @@ int run_show_channel_tests(int argc, char** argv);
 int run_page_scroll_tests(int argc, char** argv);
 int run_home_layout_tests(int argc, char** argv);
 int run_home_frame_tests(int argc, char** argv);
+int run_home_tiles_tests(int argc, char** argv);
 int run_home_progress_card_tests(int argc, char** argv);
 int run_home_screenshots_tests(int argc, char** argv);
 int run_message_dialog_tests(int argc, char** argv);
