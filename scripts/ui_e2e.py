@@ -18,16 +18,22 @@ WORK = tempfile.mkdtemp(prefix="kes-e2e-")
 children = []
 failures = []
 # What a screen reader hears in each language: the Home page's optimize card and the answers that let a
-# run go ahead without administrator rights or a restore point.
+# run go ahead without administrator rights or a restore point, the pages' controls, and the privacy
+# dialog's texts (its note on the documents' language is for English only).
 LANGUAGES = {
     "en": {"optimize": "Dureziva Ru VI", "answers": ("Continue without", "Skip"),
            "undo": "Undo what Optimize changed", "startup": "Startup apps",
            "startup-switch": "Start {} with Windows", "advanced": "Advanced settings",
-           "extensions": "Show file name extensions"},
+           "extensions": "Show file name extensions", "privacy": "Privacy & license",
+           "privacy-title": "Kestrune — Privacy & license",
+           "docs-note": "The legal documents are in Portuguese.",
+           "credit": "This app's window is built with Qt.", "close": "Close"},
     "pt-BR": {"optimize": "Duvezara ded UZ", "answers": ("Continuar sem", "Pular"),
               "undo": "Desfazer o que a otimização mudou", "startup": "Aplicativos de inicialização",
               "startup-switch": "Abrir {} com o Windows", "advanced": "Configurações avançadas",
-              "extensions": "Mostrar extensões de nomes de arquivos"},
+              "extensions": "Mostrar extensões de nomes de arquivos", "privacy": "Privacidade e licença",
+              "privacy-title": "Kestrune — Privacidade e licença", "docs-note": None,
+              "credit": "A janela deste aplicativo é feita com Qt.", "close": "Fechar"},
 }
 APPROVED_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved"
 EXPLORER_ADVANCED = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced"
@@ -152,6 +158,17 @@ class Screen:
         try:
             return self.pyatspi.findDescendant(
                 app, lambda node: node is not None and node.getRole() == role and node.name == name)
+        except Exception:  # a node went away while the tree was walked: look again next time
+            return None
+
+    def find_named(self, name, roles):
+        """The node named NAME whose role is one of ROLES, else None."""
+        app = self.application()
+        if app is None:
+            return None
+        try:
+            return self.pyatspi.findDescendant(
+                app, lambda node: node is not None and node.name == name and node.getRole() in roles)
         except Exception:  # a node went away while the tree was walked: look again next time
             return None
 
@@ -299,6 +316,45 @@ def switch_from_advanced_page(screen, data, texts):
             return
 
 
+def read_privacy_dialog(screen, data, texts):
+    """The privacy dialog opened from the sidebar, its notes read (the notice itself, the note that the
+    legal documents are in Portuguese in English only, the toolkit credit), then closed by its button:
+    the keys go back to the sidebar entry."""
+    pyatspi = screen.pyatspi
+    entry = screen.wait_for(pyatspi.ROLE_PUSH_BUTTON, texts["privacy"])
+    if entry is None:
+        fail("no button named %r in the sidebar" % texts["privacy"])
+        return
+    screen.press(entry)
+    texts_roles = (pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC, pyatspi.ROLE_TEXT)
+    card = wait_until(lambda: screen.find_named(texts["privacy-title"], (pyatspi.ROLE_PANEL,)), 30, 0.25)
+    if card is None:
+        fail("no dialog named %r after pressing %r" % (texts["privacy-title"], texts["privacy"]))
+        return
+    notice = screen.find_named(texts["privacy"], texts_roles)
+    if notice is None or not notice.description.startswith("Aviso de privacidade do Kestrune"):
+        fail("the notice box does not read out the notice: %r"
+             % (notice.description[:80] if notice is not None else None))
+    english_note = "The legal documents are in Portuguese."
+    note = screen.find_named(texts["docs-note"] or english_note, texts_roles)
+    if (note is None) == bool(texts["docs-note"]):
+        fail("the note on the documents' language is %s" % ("missing" if note is None else "there"))
+    if screen.find_named(texts["credit"], texts_roles) is None:
+        fail("no toolkit credit %r" % texts["credit"])
+    close = screen.find_named(texts["close"], (pyatspi.ROLE_PUSH_BUTTON,))
+    if close is None:
+        fail("no button named %r in the privacy dialog" % texts["close"])
+        return
+    screen.press(close)
+    gone = lambda: screen.find_named(texts["privacy-title"], (pyatspi.ROLE_PANEL,)) is None
+    if not wait_until(gone, 30, 0.25):
+        fail("the privacy dialog is still there after %r" % texts["close"])
+        return
+    entry = screen.find(pyatspi.ROLE_PUSH_BUTTON, texts["privacy"])
+    if entry is None or not wait_until(lambda: entry.getState().contains(pyatspi.STATE_FOCUSED), 10, 0.25):
+        fail("the keys are not back on %r after the dialog closed" % texts["privacy"])
+
+
 def usable_switch(screen, name):
     """The switch named NAME while it takes input, else None."""
     node = screen.find(screen.pyatspi.ROLE_CHECK_BOX, name)
@@ -336,7 +392,8 @@ def registry_value(path, name, hive="HKCU"):
 def run_in(language, pyatspi):
     """One fresh simulated PC in LANGUAGE; each step a start of the program, a user's task, an exit."""
     data = simulated_pc(language)
-    for step in (optimize_from_home, undo_from_home, switch_startup_program, switch_from_advanced_page):
+    for step in (optimize_from_home, undo_from_home, switch_startup_program, switch_from_advanced_page,
+                 read_privacy_dialog):
         before = len(failures)
         output_path = os.path.join(WORK, language, step.__name__ + ".out")
         with_program(language, data, pyatspi, output_path, step)
@@ -400,5 +457,5 @@ if __name__ == "__main__":
     if failures:
         print("%d failure(s)" % len(failures))
         sys.exit(1)
-    print("The Home page's optimisation and its undo, a Startup apps switch and an Advanced page switch ran",
-          "end to end over the accessibility tree in", " and ".join(LANGUAGES))
+    print("The Home page's optimisation and its undo, a Startup apps switch, an Advanced page switch and",
+          "the privacy dialog ran end to end over the accessibility tree in", " and ".join(LANGUAGES))

@@ -1,7 +1,5 @@
 #include "privacy_notice.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTextBlock>
@@ -127,10 +125,8 @@ std::string read_notice(const shell::Shell& shell) {
                         shell.current_language);
 }
 
-void focus_close_button(QQuickWindow* popup) {
-    if (!popup) return;
-    if (auto* close = popup->findChild<QQuickItem*>("privacyClose"))
-        close->forceActiveFocus(Qt::OtherFocusReason);
+void focus_close_button(QQuickItem* dialog) {
+    QMetaObject::invokeMethod(dialog, "focusCloseButton");
 }
 
 // The main window's show-privacy-notice signal.
@@ -247,9 +243,8 @@ void show_privacy_notice(shell::Shell& shell) {
     const shell::WindowRef& window = shell::guard(shell);
     window.globals->dialogBridge.writePrivacyNotice(notice);
     window.globals->windowBridge.writeModalOpen(true);
-    shell.privacy_popup = shell::open_popup(window.window, kPrivacyDialogUrl, "privacy dialog",
-                                            {{"host", QVariant::fromValue(static_cast<QObject*>(window.window))}});
-    // Without its popup the overlay would leave the window disabled for good.
+    shell.privacy_popup = shell::open_layer(window.window, kPrivacyDialogUrl, "privacy dialog");
+    // Without its layer the overlay would leave the window disabled for good.
     if (!shell.privacy_popup) {
         shell::on_overlay_closed(shell);
         return;

@@ -2,7 +2,7 @@
 // The privacy and licence dialog: the notice "AVISO-DE-PRIVACIDADE.md" read from beside the program
 // each time the dialog opens, its headings, tables and rules rewritten into what the styled-text
 // conversion renders, converted (Markdown without HTML) or, when it holds a construct the dialog
-// cannot show, given as plain text; then shown in a popup over the main window.
+// cannot show, given as plain text; then shown in a layer over the main window.
 
 #include <QString>
 #include <QStringList>
