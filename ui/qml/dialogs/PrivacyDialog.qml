@@ -241,9 +241,7 @@ Item {
                             y: 16
                             width: dialog.cardWidth - 88
                             height: implicitHeight
-                            // The view has no link colour of its own: a style rule gives links the accent.
-                            text: "<style>a { color: " + Theme.primary + "; }</style>"
-                                  + DialogBridge.privacyNotice
+                            text: DialogBridge.privacyNotice
                             textFormat: TextEdit.RichText
                             readOnly: true
                             selectByMouse: true

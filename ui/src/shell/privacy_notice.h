@@ -31,7 +31,7 @@ struct Styled {
     QString html;       // empty for a text without content
     QStringList errors; // the constructs the dialog can't show, one description each
 };
-// The Markdown converted without HTML; link colours are left to the dialog.
+// The Markdown converted without HTML, its links in the dialog's accent colour.
 Styled markdown_to_styled(const QString& markdown);
 QString plain_to_styled(const QString& text);
 

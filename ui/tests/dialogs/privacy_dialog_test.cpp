@@ -369,7 +369,7 @@ private slots:
                 const QColor seen = shot.pixelColor(x, y);
                 accent = qAbs(seen.red() - 0x6b) + qAbs(seen.green() - 0xd3) + qAbs(seen.blue() - 0xff) < 60;
             }
-        QVERIFY2(accent, qPrintable(QString("%1 %2").arg(letters.x()).arg(letters.y())));
+        QVERIFY(accent);
         host.click(text->mapToScene(first_letter.center()));
         QCOMPARE(host.links, QStringList{"https://example.org/p"});
         host.click("privacyOpenFolder");

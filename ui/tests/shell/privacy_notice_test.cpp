@@ -172,7 +172,9 @@ private slots:
         QVERIFY(html.contains("font-style:italic"));
         QVERIFY(html.contains("font-weight:700"));
         QCOMPARE(html.count("<li"), 2);
-        QVERIFY2(!html.contains("color:"), qPrintable(html)); // links take the dialog's colour
+        // Links take the dialog's accent; nothing else carries a colour of its own.
+        QCOMPARE(html.count("color:"), html.count("color:#6bd3ff"));
+        QCOMPARE(html.count("color:#6bd3ff"), 1);
         const QString plain = plain_of(html);
         QVERIFY(plain.startsWith("Aviso\n"));
         QVERIFY(!plain.contains(QChar(0xFEFF)));
