@@ -152,23 +152,14 @@ class Screen:
         return None
 
     def find(self, role, name):
+        """The node named NAME of the role ROLE, or of one of the roles when ROLE is a tuple."""
         app = self.application()
         if app is None:
             return None
+        roles = role if isinstance(role, tuple) else (role,)
         try:
             return self.pyatspi.findDescendant(
-                app, lambda node: node is not None and node.getRole() == role and node.name == name)
-        except Exception:  # a node went away while the tree was walked: look again next time
-            return None
-
-    def find_named(self, name, roles):
-        """The node named NAME whose role is one of ROLES, else None."""
-        app = self.application()
-        if app is None:
-            return None
-        try:
-            return self.pyatspi.findDescendant(
-                app, lambda node: node is not None and node.name == name and node.getRole() in roles)
+                app, lambda node: node is not None and node.getRole() in roles and node.name == name)
         except Exception:  # a node went away while the tree was walked: look again next time
             return None
 
@@ -327,26 +318,26 @@ def read_privacy_dialog(screen, data, texts):
         return
     screen.press(entry)
     texts_roles = (pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC, pyatspi.ROLE_TEXT)
-    card = wait_until(lambda: screen.find_named(texts["privacy-title"], (pyatspi.ROLE_PANEL,)), 30, 0.25)
+    card = wait_until(lambda: screen.find(pyatspi.ROLE_PANEL, texts["privacy-title"]), 30, 0.25)
     if card is None:
         fail("no dialog named %r after pressing %r" % (texts["privacy-title"], texts["privacy"]))
         return
-    notice = screen.find_named(texts["privacy"], texts_roles)
+    notice = screen.find(texts_roles, texts["privacy"])
     if notice is None or not notice.description.startswith("Aviso de privacidade do Kestrune"):
         fail("the notice box does not read out the notice: %r"
              % (notice.description[:80] if notice is not None else None))
     english_note = "The legal documents are in Portuguese."
-    note = screen.find_named(texts["docs-note"] or english_note, texts_roles)
+    note = screen.find(texts_roles, texts["docs-note"] or english_note)
     if (note is None) == bool(texts["docs-note"]):
         fail("the note on the documents' language is %s" % ("missing" if note is None else "there"))
-    if screen.find_named(texts["credit"], texts_roles) is None:
+    if screen.find(texts_roles, texts["credit"]) is None:
         fail("no toolkit credit %r" % texts["credit"])
-    close = screen.find_named(texts["close"], (pyatspi.ROLE_PUSH_BUTTON,))
+    close = screen.find(pyatspi.ROLE_PUSH_BUTTON, texts["close"])
     if close is None:
         fail("no button named %r in the privacy dialog" % texts["close"])
         return
     screen.press(close)
-    gone = lambda: screen.find_named(texts["privacy-title"], (pyatspi.ROLE_PANEL,)) is None
+    gone = lambda: screen.find(pyatspi.ROLE_PANEL, texts["privacy-title"]) is None
     if not wait_until(gone, 30, 0.25):
         fail("the privacy dialog is still there after %r" % texts["close"])
         return

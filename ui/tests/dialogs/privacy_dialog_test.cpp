@@ -44,16 +44,7 @@ struct PrivacyHost : WidgetHost {
 
     QQuickItem* show(const QString& notice, QSize size = QSize(1220, 740)) {
         globals.dialogBridge.writePrivacyNotice(notice);
-        const QString qml = QString("import QtQuick\nimport Kestrune\n"
-                                    "Window {\n width: %1; height: %2; color: \"#0f1419\"\n"
-                                    " MouseArea {\n objectName: \"beneath\"; anchors.fill: parent\n"
-                                    "  property int presses: 0\n  onPressed: presses++\n }\n"
-                                    " PrivacyDialog {}\n}\n")
-                                .arg(size.width())
-                                .arg(size.height());
-        if (!show_window(qml)) return nullptr;
-        window->requestActivate();
-        if (!QTest::qWaitForWindowActive(window.get())) return nullptr;
+        if (!show_over_press_counter("PrivacyDialog", size)) return nullptr;
         QQuickItem* dialog = part("privacyDialog");
         if (dialog) QMetaObject::invokeMethod(dialog, "focusCloseButton");
         return dialog;
