@@ -7,6 +7,7 @@ Usage: scripts/ui_e2e.py BIN-FOLDER. Exits 77 (skipped) without Xvfb, dbus-daemo
 """
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -24,16 +25,36 @@ LANGUAGES = {
     "en": {"optimize": "Dureziva Ru VI", "answers": ("Continue without", "Skip"),
            "undo": "Undo what Optimize changed", "startup": "Startup apps",
            "startup-switch": "Start {} with Windows", "advanced": "Advanced settings",
-           "extensions": "Show file name extensions", "privacy": "Privacy & license",
-           "privacy-title": "Kestrune — Privacy & license",
+           "extensions": "Show file name extensions", "fixit": "Fix-it tools",
+           "memory": ("Free up memory now", "Free memory — Free up memory now"),
+           "memory-outcomes": ("Couldn't free memory from any app.",
+                               "Done. There was nothing extra to free right now.",
+                               "Freed {size} of memory. It fills up again as you use your apps — "
+                               "that's normal."),
+           "icons": ("Fix blank or wrong icons", "Fix icons — Fix blank or wrong icons", "Fix icons"),
+           "icons-outcome": "Icons cleared. Windows is redrawing them now. If something still looks off, "
+                            "restart your PC.",
+           "release": "Free memory automatically above 85%", "hidden-start": "Start with Windows (hidden)",
+           "privacy": "Privacy & license", "privacy-title": "Kestrune — Privacy & license",
            "docs-note": "The legal documents are in Portuguese.",
            "credit": "This app's window is built with Qt.", "close": "Close"},
     "pt-BR": {"optimize": "Duvezara ded UZ", "answers": ("Continuar sem", "Pular"),
               "undo": "Desfazer o que a otimização mudou", "startup": "Aplicativos de inicialização",
               "startup-switch": "Abrir {} com o Windows", "advanced": "Configurações avançadas",
-              "extensions": "Mostrar extensões de nomes de arquivos", "privacy": "Privacidade e licença",
-              "privacy-title": "Kestrune — Privacidade e licença", "docs-note": None,
-              "credit": "A janela deste aplicativo é feita com Qt.", "close": "Fechar"},
+              "extensions": "Mostrar extensões de nomes de arquivos", "fixit": "Ferramentas de reparo",
+              "memory": ("Liberar memória agora", "Liberar memória — Liberar memória agora"),
+              "memory-outcomes": ("Não foi possível liberar memória de nenhum aplicativo.",
+                                  "Concluído. Não havia nada a mais para liberar agora.",
+                                  "{size} de memória liberados. Ela volta a encher conforme você usa seus "
+                                  "aplicativos — isso é normal."),
+              "icons": ("Corrigir ícones em branco ou errados",
+                        "Corrigir ícones — Corrigir ícones em branco ou errados", "Corrigir ícones"),
+              "icons-outcome": "Ícones limpos. O Windows está redesenhando os ícones agora. Se algo ainda "
+                               "parecer estranho, reinicie o PC.",
+              "release": "Liberar memória sozinho quando passar de 85%",
+              "hidden-start": "Abrir com o Windows (escondido)",
+              "privacy": "Privacidade e licença", "privacy-title": "Kestrune — Privacidade e licença",
+              "docs-note": None, "credit": "A janela deste aplicativo é feita com Qt.", "close": "Fechar"},
 }
 APPROVED_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved"
 EXPLORER_ADVANCED = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced"
@@ -122,7 +143,23 @@ def simulated_pc(language):
     os.makedirs(os.environ["HOME"])
     data = driver("log", "INFO", "end-to-end run").strip()
     driver("settings", "set", "language", json.dumps(language))
+    install_program()
     return host(data)
+
+
+def install_program():
+    """The program and its notice copied into the simulated PC's Program Files, where Windows would have
+    them, so that its own path is one the Run key may hold."""
+    folder = os.path.dirname(installed_program())
+    os.makedirs(folder)
+    shutil.copy2(os.path.join(BIN, "kestrune"), installed_program())
+    notice = os.path.join(BIN, "AVISO-DE-PRIVACIDADE.md")
+    if os.path.exists(notice):
+        shutil.copy2(notice, folder)
+
+
+def installed_program():
+    return host("C:\\Program Files\\Kestrune\\kestrune.exe")
 
 
 def driver(*arguments):
@@ -307,6 +344,106 @@ def switch_from_advanced_page(screen, data, texts):
             return
 
 
+def fix_from_fixit_page(screen, data, texts):
+    """The Fix-it page: the memory tool run by its button, the icon fix by its button and the question's
+    answer, each card then telling its outcome; the icon caches gone from the simulated PC, the
+    thumbnails left."""
+    pyatspi = screen.pyatspi
+    tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["fixit"])
+    if tab is None:
+        fail("no page tab named %r" % texts["fixit"])
+        return
+    screen.press(tab)
+    memory_title, memory_button = texts["memory"]
+    if not run_tool(screen, memory_button, None):
+        return
+    patterns = [re.escape(text).replace(re.escape("{size}"), ".+") for text in texts["memory-outcomes"]]
+    if not wait_until(lambda: card_says(screen, memory_title, patterns), 60, step=0.5):
+        fail("the card %r tells none of the memory tool's outcomes" % memory_title)
+    explorer = os.path.join(os.path.dirname(data), "Microsoft", "Windows", "Explorer")
+    caches = lambda: sorted(name for name in os.listdir(explorer) if name.lower().startswith("iconcache_"))
+    if not caches():
+        fail("the simulated PC holds no icon cache in %s" % explorer)
+        return
+    icons_title, icons_button, icons_answer = texts["icons"]
+    if not run_tool(screen, icons_button, icons_answer):
+        return
+    if not wait_until(lambda: card_says(screen, icons_title, [re.escape(texts["icons-outcome"])]), 90, 0.5):
+        fail("the card %r does not tell %r" % (icons_title, texts["icons-outcome"]))
+    if caches():
+        fail("icon caches left after the icon fix: %r" % caches())
+    if not os.path.exists(os.path.join(explorer, "thumbcache_256.db")):
+        fail("the icon fix removed the thumbnail cache too")
+
+
+def run_tool(screen, name, answer):
+    """Presses the usable button NAME and, when given, the question's ANSWER; False after a failure."""
+    button = wait_until(lambda: usable_button(screen, name), 60, step=0.25)
+    if button is None:
+        fail("no usable button named %r" % name)
+        return False
+    screen.press(button)
+    if answer is None:
+        return True
+    confirm = screen.wait_for(screen.pyatspi.ROLE_PUSH_BUTTON, answer)
+    if confirm is None:
+        fail("no question with the answer %r after %r" % (answer, name))
+        return False
+    screen.press(confirm)
+    return True
+
+
+def card_says(screen, title, patterns):
+    """Whether the tool card TITLE holds a text matching one of PATTERNS whole."""
+    card = screen.find(screen.pyatspi.ROLE_LIST_ITEM, title)
+    if card is None:
+        return False
+    try:
+        return screen.pyatspi.findDescendant(
+            card, lambda node: node is not None and any(re.fullmatch(p, node.name or "") for p in patterns))
+    except Exception:  # the card's lines changed while they were walked
+        return False
+
+
+def release_from_fixit_page(screen, data, texts):
+    """Automatic memory release turned on from the memory card, then the hidden start with Windows, then
+    the release off again: ui.json and the Run value follow each switch."""
+    tab = screen.wait_for(screen.pyatspi.ROLE_PAGE_TAB, texts["fixit"])
+    if tab is None:
+        fail("no page tab named %r" % texts["fixit"])
+        return
+    screen.press(tab)
+    ui_json = os.path.join(data, "ui.json")
+    saved = lambda: read_json(ui_json).get("auto_free_memory") if os.path.exists(ui_json) else None
+    run_value = lambda: driver("autostart", "get").strip()
+    if run_value() != "none":
+        fail("the simulated PC starts the program with Windows before the switch: %r" % run_value())
+    if usable_switch(screen, texts["hidden-start"]) is not None:
+        fail("%r takes input while the release is off" % texts["hidden-start"])
+    steps = ((texts["release"], lambda: saved() is True, "auto_free_memory true in ui.json"),
+             (texts["hidden-start"], lambda: run_value().endswith('kestrune.exe" --background'),
+              "the Run value with --background"),
+             (texts["release"], lambda: saved() is False and run_value() == "none",
+              "auto_free_memory false and no Run value"))
+    for name, done, what in steps:
+        switch = wait_until(lambda: usable_switch(screen, name), 30, step=0.25)
+        if switch is None:
+            fail("no usable switch named %r on the Fix-it page" % name)
+            return
+        screen.press(switch)
+        if not wait_until(done, 30, step=0.25):
+            fail("after %r: not %s (ui.json %r, Run %r)" % (name, what, saved(), run_value()))
+            return
+
+
+def usable_button(screen, name):
+    """The button named NAME while it takes input, else None."""
+    node = screen.find(screen.pyatspi.ROLE_PUSH_BUTTON, name)
+    if node is None or not node.getState().contains(screen.pyatspi.STATE_ENABLED):
+        return None
+    return node
+
+
 def read_privacy_dialog(screen, data, texts):
     """The privacy dialog opened from the sidebar, its notes read (the notice itself, the note that the
     legal documents are in Portuguese in English only, the toolkit credit), then closed by its button:
@@ -384,7 +521,7 @@ def run_in(language, pyatspi):
     """One fresh simulated PC in LANGUAGE; each step a start of the program, a user's task, an exit."""
     data = simulated_pc(language)
     for step in (optimize_from_home, undo_from_home, switch_startup_program, switch_from_advanced_page,
-                 read_privacy_dialog):
+                 fix_from_fixit_page, release_from_fixit_page, read_privacy_dialog):
         before = len(failures)
         output_path = os.path.join(WORK, language, step.__name__ + ".out")
         with_program(language, data, pyatspi, output_path, step)
@@ -397,7 +534,7 @@ def run_in(language, pyatspi):
 def with_program(language, data, pyatspi, output_path, step):
     app_log = os.path.join(data, "app.log")
     shown = program_shown_count(app_log) + 1
-    program = start([os.path.join(BIN, "kestrune")], stdout=open(output_path, "w"), stderr=subprocess.STDOUT)
+    program = start([installed_program()], stdout=open(output_path, "w"), stderr=subprocess.STDOUT)
     if not wait_until(lambda: program_shown_count(app_log) >= shown, 60):
         fail("%s: the window was not shown" % language)
         return
@@ -448,5 +585,6 @@ if __name__ == "__main__":
     if failures:
         print("%d failure(s)" % len(failures))
         sys.exit(1)
-    print("The Home page's optimisation and its undo, a Startup apps switch, an Advanced page switch and",
-          "the privacy dialog ran end to end over the accessibility tree in", " and ".join(LANGUAGES))
+    print("The Home page's optimisation and its undo, a Startup apps switch, an Advanced page switch, two",
+          "Fix-it tools, the automatic release switches and the privacy dialog ran end to end over the",
+          "accessibility tree in", " and ".join(LANGUAGES))

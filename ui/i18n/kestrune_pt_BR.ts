@@ -106,4 +106,21 @@
     <message><source>Copy details</source><translation>Copiar detalhes</translation></message>
     <message><source>Open log folder</source><translation>Abrir pasta de logs</translation></message>
 </context>
+<context>
+    <name>FixItPage</name>
+    <message><source>Fix-it tools</source><translation>Ferramentas de reparo</translation></message>
+    <message><source>Quick repairs for everyday problems. Pick the one that matches what you see.</source><translation>Reparos rápidos para problemas do dia a dia. Escolha o que combina com o que você está vendo.</translation></message>
+    <message><source>Two repairs below need administrator rights: fixing internet problems and repairing Windows system files.</source><translation>Dois reparos abaixo precisam de permissão de administrador: corrigir problemas de internet e reparar arquivos do sistema do Windows.</translation></message>
+    <message><source>Quick fixes</source><translation>Correções rápidas</translation></message>
+    <message><source>Deeper repairs</source><translation>Reparos mais profundos</translation></message>
+</context>
+<context>
+    <name>AutoReleaseBlock</name>
+    <message><source>Free memory automatically above 85%</source><translation>Liberar memória sozinho quando passar de 85%</translation></message>
+    <message><source>Frees memory only when it&apos;s almost full. Freeing it too often makes the PC slower.</source><translation>Libera memória só quando ela está quase cheia. Liberar com frequência demais deixa o PC mais lento.</translation></message>
+    <message><source>While this is on, Kestrune keeps running next to the clock.</source><translation>Enquanto isto estiver ligado, o Kestrune continua rodando ao lado do relógio.</translation></message>
+    <message><source>Start with Windows (hidden)</source><translation>Abrir com o Windows (escondido)</translation></message>
+    <message><source>Opens next to the clock when you sign in, so memory is looked after from the start.</source><translation>Abre ao lado do relógio quando você entra no Windows, para cuidar da memória desde o início.</translation></message>
+    <message><source>Turn on the automatic release first.</source><translation>Ligue a liberação automática primeiro.</translation></message>
+</context>
 </TS>

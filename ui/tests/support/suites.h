@@ -47,3 +47,5 @@ int run_app_icon_badge_tests(int argc, char** argv);
 int run_advanced_page_tests(int argc, char** argv);
 int run_advanced_screenshots_tests(int argc, char** argv);
 int run_fixit_parts_tests(int argc, char** argv);
+int run_fixit_page_tests(int argc, char** argv);
+int run_fixit_screenshots_tests(int argc, char** argv);

@@ -311,8 +311,8 @@ private slots:
 
     // Assistive technologies see the entry list, the tabs, the buttons and the badge; the icons answer
     // with their glyphs but have no role; the layout elements, the page layers and the pages' frames
-    // answer nothing. The Home, Startup apps and Advanced pages answer for their own content (their
-    // tests check it).
+    // answer nothing. The Home, Startup apps, Fix-it tools and Advanced pages answer for their own
+    // content (their tests check it).
     void only_the_sidebar_answers_with_roles() {
         Sidebar bar;
         bar.globals.windowBridge.writeElevated(true);
@@ -322,7 +322,9 @@ private slots:
         for (QAccessibleInterface* node : accessible_tree(QAccessible::queryAccessibleInterface(bar.window()))) {
             auto* item = qobject_cast<QQuickItem*>(node->object());
             const auto in_page = [&](const char* page) { return bar.item(page)->isAncestorOf(item); };
-            if (item && (in_page("homePage") || in_page("startupPage") || in_page("advancedPage"))) continue;
+            if (item && (in_page("homePage") || in_page("startupPage") || in_page("fixItPage") ||
+                         in_page("advancedPage")))
+                continue;
             named[node->role()] << node->text(QAccessible::Name);
             if (item) QVERIFY2(bar.item("sidebar")->isAncestorOf(item), qPrintable(item->objectName()));
         }
