@@ -19,7 +19,8 @@ WORK = tempfile.mkdtemp(prefix="kes-e2e-")
 children = []
 failures = []
 # What a screen reader hears in each language: the Home page's optimize card and the answers that let a
-# run go ahead without administrator rights or a restore point, the results view's cards and buttons.
+# run go ahead without administrator rights or a restore point, the results view's cards and buttons, the
+# pages' controls, and the privacy dialog's texts (its note on the documents' language is for English only).
 # The English road undoes the run from the results view, the Portuguese one from the Home page.
 LANGUAGES = {
     "en": {"optimize": "Dureziva Ru VI", "answers": ("Continue without", "Skip"),
@@ -42,7 +43,10 @@ LANGUAGES = {
                      "private": "Private"},
            "facts": ["No account", "No tracking", "Nothing is sent to the developer"],
            "of": "of", "free": "free", "drives": "{} drives", "number": (",", "."), "language": "en",
-           "verdicts": ("Good", "Needs attention", "At risk")},
+           "verdicts": ("Good", "Needs attention", "At risk"),
+           "privacy": "Privacy & license", "privacy-title": "Kestrune — Privacy & license",
+           "docs-note": "The legal documents are in Portuguese.",
+           "credit": "This app's window is built with Qt.", "close": "Close"},
     "pt-BR": {"optimize": "Duvezara ded UZ", "answers": ("Continuar sem", "Pular"),
               "cards": ("Memória liberada", "Lixo removido", "Ajustes de velocidade ativos"),
               "done": "Concluído", "undo-changes": "Desfazer alterações de configuração", "undo-from": "home",
@@ -66,7 +70,9 @@ LANGUAGES = {
                         "junk": "Arquivos desnecessários", "private": "Privado"},
               "facts": ["Sem conta", "Sem rastreamento", "Nada é enviado ao desenvolvedor"],
               "of": "de", "free": "livres", "drives": "{} discos", "number": (".", ","),
-              "language": "pt-BR", "verdicts": ("Boa", "Requer atenção", "Em risco")},
+              "language": "pt-BR", "verdicts": ("Boa", "Requer atenção", "Em risco"),
+              "privacy": "Privacidade e licença", "privacy-title": "Kestrune — Privacidade e licença",
+              "docs-note": None, "credit": "A janela deste aplicativo é feita com Qt.", "close": "Fechar"},
 }
 APPROVED_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved"
 EXPLORER_ADVANCED = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced"
@@ -201,12 +207,14 @@ class Screen:
         return None
 
     def find(self, role, name):
+        """The node named NAME of the role ROLE, or of one of the roles when ROLE is a tuple."""
         app = self.application()
         if app is None:
             return None
+        roles = role if isinstance(role, tuple) else (role,)
         try:
             return self.pyatspi.findDescendant(
-                app, lambda node: node is not None and node.getRole() == role and node.name == name)
+                app, lambda node: node is not None and node.getRole() in roles and node.name == name)
         except Exception:  # a node went away while the tree was walked: look again next time
             return None
 
@@ -682,6 +690,45 @@ def usable_button(screen, name):
     return node
 
 
+def read_privacy_dialog(screen, data, texts):
+    """The privacy dialog opened from the sidebar, its notes read (the notice itself, the note that the
+    legal documents are in Portuguese in English only, the toolkit credit), then closed by its button:
+    the keys go back to the sidebar entry."""
+    pyatspi = screen.pyatspi
+    entry = screen.wait_for(pyatspi.ROLE_PUSH_BUTTON, texts["privacy"])
+    if entry is None:
+        fail("no button named %r in the sidebar" % texts["privacy"])
+        return
+    screen.press(entry)
+    texts_roles = (pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC, pyatspi.ROLE_TEXT)
+    card = wait_until(lambda: screen.find(pyatspi.ROLE_PANEL, texts["privacy-title"]), 30, 0.25)
+    if card is None:
+        fail("no dialog named %r after pressing %r" % (texts["privacy-title"], texts["privacy"]))
+        return
+    notice = screen.find(texts_roles, texts["privacy"])
+    if notice is None or not notice.description.startswith("Aviso de privacidade do Kestrune"):
+        fail("the notice box does not read out the notice: %r"
+             % (notice.description[:80] if notice is not None else None))
+    english_note = "The legal documents are in Portuguese."
+    note = screen.find(texts_roles, texts["docs-note"] or english_note)
+    if (note is None) == bool(texts["docs-note"]):
+        fail("the note on the documents' language is %s" % ("missing" if note is None else "there"))
+    if screen.find(texts_roles, texts["credit"]) is None:
+        fail("no toolkit credit %r" % texts["credit"])
+    close = screen.find(pyatspi.ROLE_PUSH_BUTTON, texts["close"])
+    if close is None:
+        fail("no button named %r in the privacy dialog" % texts["close"])
+        return
+    screen.press(close)
+    gone = lambda: screen.find(pyatspi.ROLE_PANEL, texts["privacy-title"]) is None
+    if not wait_until(gone, 30, 0.25):
+        fail("the privacy dialog is still there after %r" % texts["close"])
+        return
+    entry = screen.find(pyatspi.ROLE_PUSH_BUTTON, texts["privacy"])
+    if entry is None or not wait_until(lambda: entry.getState().contains(pyatspi.STATE_FOCUSED), 10, 0.25):
+        fail("the keys are not back on %r after the dialog closed" % texts["privacy"])
+
+
 def usable_switch(screen, name):
     """The switch named NAME while it takes input, else None."""
     node = screen.find(screen.pyatspi.ROLE_CHECK_BOX, name)
@@ -720,7 +767,7 @@ def run_in(language, pyatspi):
     """One fresh simulated PC in LANGUAGE; each step a start of the program, a user's task, an exit."""
     data = simulated_pc(language)
     for step in (read_home_tiles, optimize_and_undo, switch_startup_program, switch_from_advanced_page,
-                 fix_from_fixit_page, release_from_fixit_page, update_from_apps_page):
+                 fix_from_fixit_page, release_from_fixit_page, update_from_apps_page, read_privacy_dialog):
         before = len(failures)
         output_path = os.path.join(WORK, language, step.__name__ + ".out")
         with_program(language, data, pyatspi, output_path, step)
@@ -785,5 +832,5 @@ if __name__ == "__main__":
         print("%d failure(s)" % len(failures))
         sys.exit(1)
     print("The Home page's tiles, its optimisation, its results view and its undo, a Startup apps switch, an",
-          "Advanced page switch, two Fix-it tools, the automatic release switches and an update from the Apps",
-          "page ran end to end over the accessibility tree in", " and ".join(LANGUAGES))
+          "Advanced page switch, two Fix-it tools, the automatic release switches, an update from the Apps",
+          "page and the privacy dialog ran end to end over the accessibility tree in", " and ".join(LANGUAGES))

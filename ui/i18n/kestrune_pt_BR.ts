@@ -46,11 +46,15 @@
 </context>
 <context>
     <name>PrivacyDialog</name>
+    <message><source>Privacy &amp; license</source><translation>Privacidade e licença</translation></message>
     <message><source>The legal documents are in Portuguese.</source><translation>Os documentos legais estão em português.</translation></message>
-    <message><source>Made with Qt</source><translation>Feito com Qt</translation></message>
-    <message><source>Qt is used under the GNU Lesser General Public License, version 3.</source><translation>O Qt é usado sob a Licença Pública Geral Menor GNU, versão 3.</translation></message>
     <message><source>Open license files</source><translation>Abrir arquivos de licença</translation></message>
     <message><source>Close</source><translation>Fechar</translation></message>
+</context>
+<context>
+    <name>ToolkitCredit</name>
+    <message><source>Made with Qt</source><translation>Feito com Qt</translation></message>
+    <message><source>This app&apos;s window is built with Qt.</source><translation>A janela deste aplicativo é feita com Qt.</translation></message>
 </context>
 <context>
     <name>ProgressTrack</name>
