@@ -833,4 +833,5 @@ if __name__ == "__main__":
         sys.exit(1)
     print("The Home page's tiles, its optimisation, its results view and its undo, a Startup apps switch, an",
           "Advanced page switch, two Fix-it tools, the automatic release switches, an update from the Apps",
-          "page and the privacy dialog ran end to end over the accessibility tree in", " and ".join(LANGUAGES))
+          "page and the privacy dialog ran end to end over the accessibility tree in",
+          " and ".join(LANGUAGES))
