@@ -18,16 +18,28 @@ WORK = tempfile.mkdtemp(prefix="kes-e2e-")
 children = []
 failures = []
 # What a screen reader hears in each language: the Home page's optimize card and the answers that let a
-# run go ahead without administrator rights or a restore point.
+# run go ahead without administrator rights or a restore point; each page's tab with the page's title.
 LANGUAGES = {
     "en": {"optimize": "Dureziva Ru VI", "answers": ("Continue without", "Skip"),
            "undo": "Undo what Optimize changed", "startup": "Startup apps",
            "startup-switch": "Start {} with Windows", "advanced": "Advanced settings",
-           "extensions": "Show file name extensions"},
+           "extensions": "Show file name extensions", "language": "Language: English",
+           "titles": (("Home", "Your PC"), ("Startup apps", "Startup apps"), ("Live monitor", "Live monitor"),
+                      ("Apps & updates", "Apps & updates"), ("Fix-it tools", "Fix-it tools"),
+                      ("Advanced settings", "Advanced settings")),
+           "collapse": "Collapse navigation", "expand": "Expand navigation"},
     "pt-BR": {"optimize": "Duvezara ded UZ", "answers": ("Continuar sem", "Pular"),
               "undo": "Desfazer o que a otimização mudou", "startup": "Aplicativos de inicialização",
               "startup-switch": "Abrir {} com o Windows", "advanced": "Configurações avançadas",
-              "extensions": "Mostrar extensões de nomes de arquivos"},
+              "extensions": "Mostrar extensões de nomes de arquivos",
+              "language": "Idioma: Português (Brasil)",
+              "titles": (("Início", "Seu PC"),
+                         ("Aplicativos de inicialização", "Aplicativos de inicialização"),
+                         ("Monitor ao vivo", "Monitor ao vivo"),
+                         ("Apps e atualizações", "Apps e atualizações"),
+                         ("Ferramentas de reparo", "Ferramentas de reparo"),
+                         ("Configurações avançadas", "Configurações avançadas")),
+              "collapse": "Recolher navegação", "expand": "Expandir navegação"},
 }
 APPROVED_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved"
 EXPLORER_ADVANCED = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced"
@@ -299,6 +311,84 @@ def switch_from_advanced_page(screen, data, texts):
             return
 
 
+def switch_language_from_sidebar(screen, data, texts):
+    """The sidebar's language entry: the other language stored in ui.json and every page's tab and title
+    spoken in it; then the entry, now in that language, switches back."""
+    ui_json = os.path.join(data, "ui.json")
+    started_in = read_json(ui_json)["language"]
+    other = next(code for code in LANGUAGES if code != started_in)
+    for speaking, to in ((texts, other), (LANGUAGES[other], started_in)):
+        entry = screen.wait_for(screen.pyatspi.ROLE_PUSH_BUTTON, speaking["language"])
+        if entry is None:
+            fail("no button named %r in the sidebar" % speaking["language"])
+            return
+        screen.press(entry)
+        if not wait_until(lambda: read_json(ui_json).get("language") == to, 30, 0.25):
+            fail("the language entry left ui.json's language at %r, not %r"
+                 % (read_json(ui_json).get("language"), to))
+            return
+        if not every_page_speaks(screen, LANGUAGES[to]):
+            return
+
+
+def every_page_speaks(screen, texts):
+    """Each page opened by its tab shows its title in the language of TEXTS."""
+    pyatspi = screen.pyatspi
+    for tab_name, title in texts["titles"]:
+        tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, tab_name)
+        if tab is None:
+            fail("no page tab named %r" % tab_name)
+            return False
+        screen.press(tab)
+        if wait_until(lambda: shown_text(screen, title), 30, step=0.25) is None:
+            fail("the page of the tab %r shows no title %r" % (tab_name, title))
+            return False
+    return True
+
+
+def shown_text(screen, name):
+    """A node named NAME that is on screen and is not a page tab, else None."""
+    def shown(node):
+        return (node is not None and node.name == name and node.getRole() != screen.pyatspi.ROLE_PAGE_TAB
+                and node.getState().contains(screen.pyatspi.STATE_SHOWING))
+    app = screen.application()
+    try:
+        return app and screen.pyatspi.findDescendant(app, shown)
+    except Exception:  # a node went away while the tree was walked
+        return None
+
+
+def collapse_and_expand_sidebar(screen, data, texts):
+    """The sidebar's toggle: collapsed, every page tab keeps its name in a narrow entry and ui.json keeps
+    the choice for the next start; expanded, the entries are wide again and so is the stored choice."""
+    pyatspi = screen.pyatspi
+    ui_json = os.path.join(data, "ui.json")
+    steps = ((texts["collapse"], True, "compact"), (texts["expand"], False, "wide"))
+    for press_name, narrow, stored in steps:
+        toggle = screen.wait_for(pyatspi.ROLE_PUSH_BUTTON, press_name)
+        if toggle is None:
+            fail("no button named %r in the sidebar" % press_name)
+            return
+        screen.press(toggle)
+        for tab_name, _ in texts["titles"]:
+            if wait_until(lambda: tab_is_narrow(screen, tab_name) == narrow, 10, step=0.1) is None:
+                fail("the page tab %r is not %s after %r" % (tab_name, "narrow" if narrow else "wide",
+                                                              press_name))
+                return
+        if not wait_until(lambda: read_json(ui_json).get("sidebar") == stored, 10, step=0.1):
+            fail("ui.json holds sidebar %r after %r, not %r" % (read_json(ui_json).get("sidebar"), press_name,
+                                                                 stored))
+            return
+
+
+def tab_is_narrow(screen, name):
+    """Whether the page tab NAME is the collapsed sidebar's 40 px entry; None while it isn't there."""
+    tab = screen.find(screen.pyatspi.ROLE_PAGE_TAB, name)
+    if tab is None:
+        return None
+    return tab.queryComponent().getExtents(screen.pyatspi.DESKTOP_COORDS).width <= 40
+
+
 def usable_switch(screen, name):
     """The switch named NAME while it takes input, else None."""
     node = screen.find(screen.pyatspi.ROLE_CHECK_BOX, name)
@@ -336,7 +426,8 @@ def registry_value(path, name, hive="HKCU"):
 def run_in(language, pyatspi):
     """One fresh simulated PC in LANGUAGE; each step a start of the program, a user's task, an exit."""
     data = simulated_pc(language)
-    for step in (optimize_from_home, undo_from_home, switch_startup_program, switch_from_advanced_page):
+    for step in (optimize_from_home, undo_from_home, switch_startup_program, switch_from_advanced_page,
+                 collapse_and_expand_sidebar, switch_language_from_sidebar):
         before = len(failures)
         output_path = os.path.join(WORK, language, step.__name__ + ".out")
         with_program(language, data, pyatspi, output_path, step)
@@ -400,5 +491,6 @@ if __name__ == "__main__":
     if failures:
         print("%d failure(s)" % len(failures))
         sys.exit(1)
-    print("The Home page's optimisation and its undo, a Startup apps switch and an Advanced page switch ran",
-          "end to end over the accessibility tree in", " and ".join(LANGUAGES))
+    print("The Home page's optimisation and its undo, a Startup apps switch, an Advanced page switch, the",
+          "sidebar's collapse and its language switch ran end to end over the accessibility tree in",
+          " and ".join(LANGUAGES))

@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
                         run_home_progress_card_tests, run_home_screenshots_tests, run_message_dialog_tests,
                         run_message_dialog_screenshots_tests, run_startup_page_tests,
                         run_startup_screenshots_tests, run_app_icon_badge_tests, run_advanced_page_tests,
-                        run_advanced_screenshots_tests, run_fixit_parts_tests})
+                        run_advanced_screenshots_tests, run_fixit_parts_tests,
+                        run_window_conditions_tests})
         failed += suite(argc, argv);
     return failed == 0 ? 0 : 1;
 }

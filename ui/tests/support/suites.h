@@ -46,3 +46,4 @@ int run_app_icon_badge_tests(int argc, char** argv);
 int run_advanced_page_tests(int argc, char** argv);
 int run_advanced_screenshots_tests(int argc, char** argv);
 int run_fixit_parts_tests(int argc, char** argv);
+int run_window_conditions_tests(int argc, char** argv);
