@@ -20,8 +20,9 @@ children = []
 failures = []
 # What a screen reader hears in each language: the Home page's optimize card and the answers that let a
 # run go ahead without administrator rights or a restore point, the results view's cards and buttons, the
-# pages' controls, and the privacy dialog's texts (its note on the documents' language is for English only).
-# The English road undoes the run from the results view, the Portuguese one from the Home page.
+# pages' controls, the privacy dialog's texts (its note on the documents' language is for English only) and
+# each page's tab with the page's title. The English road undoes the run from the results view, the
+# Portuguese one from the Home page.
 LANGUAGES = {
     "en": {"optimize": "Dureziva Ru VI", "answers": ("Continue without", "Skip"),
            "cards": ("Memory freed", "Junk cleaned", "Speed settings on"), "done": "Done",
@@ -46,7 +47,12 @@ LANGUAGES = {
            "verdicts": ("Good", "Needs attention", "At risk"),
            "privacy": "Privacy & license", "privacy-title": "Kestrune — Privacy & license",
            "docs-note": "The legal documents are in Portuguese.",
-           "credit": "This app's window is built with Qt.", "close": "Close"},
+           "credit": "This app's window is built with Qt.", "close": "Close",
+           "language-entry": "Language: English",
+           "titles": (("Home", "Your PC"), ("Startup apps", "Startup apps"), ("Live monitor", "Live monitor"),
+                      ("Apps & updates", "Apps & updates"), ("Fix-it tools", "Fix-it tools"),
+                      ("Advanced settings", "Advanced settings")),
+           "collapse": "Collapse navigation", "expand": "Expand navigation"},
     "pt-BR": {"optimize": "Duvezara ded UZ", "answers": ("Continuar sem", "Pular"),
               "cards": ("Memória liberada", "Lixo removido", "Ajustes de velocidade ativos"),
               "done": "Concluído", "undo-changes": "Desfazer alterações de configuração", "undo-from": "home",
@@ -72,7 +78,15 @@ LANGUAGES = {
               "of": "de", "free": "livres", "drives": "{} discos", "number": (".", ","),
               "language": "pt-BR", "verdicts": ("Boa", "Requer atenção", "Em risco"),
               "privacy": "Privacidade e licença", "privacy-title": "Kestrune — Privacidade e licença",
-              "docs-note": None, "credit": "A janela deste aplicativo é feita com Qt.", "close": "Fechar"},
+              "docs-note": None, "credit": "A janela deste aplicativo é feita com Qt.", "close": "Fechar",
+              "language-entry": "Idioma: Português (Brasil)",
+              "titles": (("Início", "Seu PC"),
+                         ("Aplicativos de inicialização", "Aplicativos de inicialização"),
+                         ("Monitor ao vivo", "Monitor ao vivo"),
+                         ("Apps e atualizações", "Apps e atualizações"),
+                         ("Ferramentas de reparo", "Ferramentas de reparo"),
+                         ("Configurações avançadas", "Configurações avançadas")),
+              "collapse": "Recolher navegação", "expand": "Expandir navegação"},
 }
 APPROVED_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved"
 EXPLORER_ADVANCED = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced"
@@ -729,6 +743,84 @@ def read_privacy_dialog(screen, data, texts):
         fail("the keys are not back on %r after the dialog closed" % texts["privacy"])
 
 
+def switch_language_from_sidebar(screen, data, texts):
+    """The sidebar's language entry: the other language stored in ui.json and every page's tab and title
+    spoken in it; then the entry, now in that language, switches back."""
+    ui_json = os.path.join(data, "ui.json")
+    started_in = read_json(ui_json)["language"]
+    other = next(code for code in LANGUAGES if code != started_in)
+    for speaking, to in ((texts, other), (LANGUAGES[other], started_in)):
+        entry = screen.wait_for(screen.pyatspi.ROLE_PUSH_BUTTON, speaking["language-entry"])
+        if entry is None:
+            fail("no button named %r in the sidebar" % speaking["language-entry"])
+            return
+        screen.press(entry)
+        if not wait_until(lambda: read_json(ui_json).get("language") == to, 30, 0.25):
+            fail("the language entry left ui.json's language at %r, not %r"
+                 % (read_json(ui_json).get("language"), to))
+            return
+        if not every_page_speaks(screen, LANGUAGES[to]):
+            return
+
+
+def every_page_speaks(screen, texts):
+    """Each page opened by its tab shows its title in the language of TEXTS."""
+    pyatspi = screen.pyatspi
+    for tab_name, title in texts["titles"]:
+        tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, tab_name)
+        if tab is None:
+            fail("no page tab named %r" % tab_name)
+            return False
+        screen.press(tab)
+        if wait_until(lambda: shown_text(screen, title), 30, step=0.25) is None:
+            fail("the page of the tab %r shows no title %r" % (tab_name, title))
+            return False
+    return True
+
+
+def shown_text(screen, name):
+    """A node named NAME that is on screen and is not a page tab, else None."""
+    def shown(node):
+        return (node is not None and node.name == name and node.getRole() != screen.pyatspi.ROLE_PAGE_TAB
+                and node.getState().contains(screen.pyatspi.STATE_SHOWING))
+    app = screen.application()
+    try:
+        return app and screen.pyatspi.findDescendant(app, shown)
+    except Exception:  # a node went away while the tree was walked
+        return None
+
+
+def collapse_and_expand_sidebar(screen, data, texts):
+    """The sidebar's toggle: collapsed, every page tab keeps its name in a narrow entry and ui.json keeps
+    the choice for the next start; expanded, the entries are wide again and so is the stored choice."""
+    pyatspi = screen.pyatspi
+    ui_json = os.path.join(data, "ui.json")
+    steps = ((texts["collapse"], True, "compact"), (texts["expand"], False, "wide"))
+    for press_name, narrow, stored in steps:
+        toggle = screen.wait_for(pyatspi.ROLE_PUSH_BUTTON, press_name)
+        if toggle is None:
+            fail("no button named %r in the sidebar" % press_name)
+            return
+        screen.press(toggle)
+        for tab_name, _ in texts["titles"]:
+            if wait_until(lambda: tab_is_narrow(screen, tab_name) == narrow, 10, step=0.1) is None:
+                fail("the page tab %r is not %s after %r" % (tab_name, "narrow" if narrow else "wide",
+                                                              press_name))
+                return
+        if not wait_until(lambda: read_json(ui_json).get("sidebar") == stored, 10, step=0.1):
+            fail("ui.json holds sidebar %r after %r, not %r" % (read_json(ui_json).get("sidebar"), press_name,
+                                                                 stored))
+            return
+
+
+def tab_is_narrow(screen, name):
+    """Whether the page tab NAME is the collapsed sidebar's 40 px entry; None while it isn't there."""
+    tab = screen.find(screen.pyatspi.ROLE_PAGE_TAB, name)
+    if tab is None:
+        return None
+    return tab.queryComponent().getExtents(screen.pyatspi.DESKTOP_COORDS).width <= 40
+
+
 def usable_switch(screen, name):
     """The switch named NAME while it takes input, else None."""
     node = screen.find(screen.pyatspi.ROLE_CHECK_BOX, name)
@@ -767,7 +859,8 @@ def run_in(language, pyatspi):
     """One fresh simulated PC in LANGUAGE; each step a start of the program, a user's task, an exit."""
     data = simulated_pc(language)
     for step in (read_home_tiles, optimize_and_undo, switch_startup_program, switch_from_advanced_page,
-                 fix_from_fixit_page, release_from_fixit_page, update_from_apps_page, read_privacy_dialog):
+                 fix_from_fixit_page, release_from_fixit_page, update_from_apps_page, read_privacy_dialog,
+                 collapse_and_expand_sidebar, switch_language_from_sidebar):
         before = len(failures)
         output_path = os.path.join(WORK, language, step.__name__ + ".out")
         with_program(language, data, pyatspi, output_path, step)
@@ -833,5 +926,5 @@ if __name__ == "__main__":
         sys.exit(1)
     print("The Home page's tiles, its optimisation, its results view and its undo, a Startup apps switch, an",
           "Advanced page switch, two Fix-it tools, the automatic release switches, an update from the Apps",
-          "page and the privacy dialog ran end to end over the accessibility tree in",
-          " and ".join(LANGUAGES))
+          "page, the privacy dialog, the sidebar's collapse and its language switch ran end to end over the",
+          "accessibility tree in", " and ".join(LANGUAGES))

@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
                         run_startup_page_tests, run_startup_screenshots_tests, run_app_icon_badge_tests,
                         run_advanced_page_tests, run_advanced_screenshots_tests, run_fixit_parts_tests,
                         run_fixit_page_tests, run_fixit_screenshots_tests, run_result_page_tests,
-                        run_result_screenshots_tests, run_apps_widgets_tests, run_apps_page_tests})
+                        run_result_screenshots_tests, run_apps_widgets_tests, run_apps_page_tests,
+                        run_window_conditions_tests})
         failed += suite(argc, argv);
     return failed == 0 ? 0 : 1;
 }

@@ -23,10 +23,11 @@ QString action_text(const ShellWorld& world) {
     return world.window()->property("languageDescription").toString();
 }
 
-// Strips the icon glyphs (single private-use characters, the same in both languages).
+// Strips the icon glyphs (single private-use characters, the same in both languages) and the texts that
+// draw nothing (the language row's empty label).
 QStringList without_glyphs(QStringList texts) {
     texts.removeIf([](const QString& text) {
-        return text.size() == 1 && text[0].category() == QChar::Other_PrivateUse;
+        return text.isEmpty() || (text.size() == 1 && text[0].category() == QChar::Other_PrivateUse);
     });
     return texts;
 }

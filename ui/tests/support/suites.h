@@ -54,3 +54,4 @@ int run_fixit_page_tests(int argc, char** argv);
 int run_fixit_screenshots_tests(int argc, char** argv);
 int run_result_page_tests(int argc, char** argv);
 int run_result_screenshots_tests(int argc, char** argv);
+int run_window_conditions_tests(int argc, char** argv);
