@@ -19,10 +19,15 @@ WORK = tempfile.mkdtemp(prefix="kes-e2e-")
 children = []
 failures = []
 # What a screen reader hears in each language: the Home page's optimize card and the answers that let a
-# run go ahead without administrator rights or a restore point.
+# run go ahead without administrator rights or a restore point, the results view's cards and buttons, the
+# pages' controls, the privacy dialog's texts (its note on the documents' language is for English only) and
+# each page's tab with the page's title. The English road undoes the run from the results view, the
+# Portuguese one from the Home page.
 LANGUAGES = {
     "en": {"optimize": "Dureziva Ru VI", "answers": ("Continue without", "Skip"),
-           "undo": "Undo what Optimize changed", "startup": "Startup apps",
+           "cards": ("Memory freed", "Junk cleaned", "Speed settings on"), "done": "Done",
+           "undo-changes": "Undo settings changes", "undo-from": "results",
+           "undo": "Undo what Optimize changed", "startup": "Startup apps", "home": "Home",
            "startup-switch": "Start {} with Windows", "advanced": "Advanced settings",
            "extensions": "Show file name extensions", "fixit": "Fix-it tools",
            "memory": ("Free up memory now", "Free memory — Free up memory now"),
@@ -36,9 +41,25 @@ LANGUAGES = {
            "release": "Free memory automatically above 85%", "hidden-start": "Start with Windows (hidden)",
            "apps": "Apps & updates", "update": "Update {}", "updated": "Updated", "monitor": "Live monitor",
            "monitor-cards": ("Processor", "Memory"),
-           "monitor-lists": ("Using the processor", "Using memory")},
+           "monitor-lists": ("Using the processor", "Using memory"),
+           "tiles": {"memory": "Memory", "storage": "Storage", "graphics": "Graphics", "junk": "Junk files",
+                     "private": "Private"},
+           "facts": ["No account", "No tracking", "Nothing is sent to the developer"],
+           "of": "of", "free": "free", "drives": "{} drives", "number": (",", "."), "language": "en",
+           "verdicts": ("Good", "Needs attention", "At risk"),
+           "privacy": "Privacy & license", "privacy-title": "Kestrune — Privacy & license",
+           "docs-note": "The legal documents are in Portuguese.",
+           "credit": "This app's window is built with Qt.", "close": "Close",
+           "language-entry": "Language: English",
+           "titles": (("Home", "Your PC"), ("Startup apps", "Startup apps"),
+                      ("Live monitor", "Live monitor"), ("Apps & updates", "Apps & updates"),
+                      ("Fix-it tools", "Fix-it tools"), ("Advanced settings", "Advanced settings")),
+           "collapse": "Collapse navigation", "expand": "Expand navigation"},
     "pt-BR": {"optimize": "Duvezara ded UZ", "answers": ("Continuar sem", "Pular"),
+              "cards": ("Memória liberada", "Lixo removido", "Ajustes de velocidade ativos"),
+              "done": "Concluído", "undo-changes": "Desfazer alterações de configuração", "undo-from": "home",
               "undo": "Desfazer o que a otimização mudou", "startup": "Aplicativos de inicialização",
+              "home": "Início",
               "startup-switch": "Abrir {} com o Windows", "advanced": "Configurações avançadas",
               "extensions": "Mostrar extensões de nomes de arquivos", "fixit": "Ferramentas de reparo",
               "memory": ("Liberar memória agora", "Liberar memória — Liberar memória agora"),
@@ -54,7 +75,22 @@ LANGUAGES = {
               "hidden-start": "Abrir com o Windows (escondido)", "apps": "Apps e atualizações",
               "update": "Atualizar {}", "updated": "Atualizado", "monitor": "Monitor ao vivo",
               "monitor-cards": ("Processador", "Memória"),
-              "monitor-lists": ("Usando o processador", "Usando memória")},
+              "monitor-lists": ("Usando o processador", "Usando memória"),
+              "tiles": {"memory": "Memória", "storage": "Armazenamento", "graphics": "Placa de vídeo",
+                        "junk": "Arquivos desnecessários", "private": "Privado"},
+              "facts": ["Sem conta", "Sem rastreamento", "Nada é enviado ao desenvolvedor"],
+              "of": "de", "free": "livres", "drives": "{} discos", "number": (".", ","),
+              "language": "pt-BR", "verdicts": ("Boa", "Requer atenção", "Em risco"),
+              "privacy": "Privacidade e licença", "privacy-title": "Kestrune — Privacidade e licença",
+              "docs-note": None, "credit": "A janela deste aplicativo é feita com Qt.", "close": "Fechar",
+              "language-entry": "Idioma: Português (Brasil)",
+              "titles": (("Início", "Seu PC"),
+                         ("Aplicativos de inicialização", "Aplicativos de inicialização"),
+                         ("Monitor ao vivo", "Monitor ao vivo"),
+                         ("Apps e atualizações", "Apps e atualizações"),
+                         ("Ferramentas de reparo", "Ferramentas de reparo"),
+                         ("Configurações avançadas", "Configurações avançadas")),
+              "collapse": "Recolher navegação", "expand": "Expandir navegação"},
 }
 APPROVED_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved"
 EXPLORER_ADVANCED = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced"
@@ -189,12 +225,47 @@ class Screen:
         return None
 
     def find(self, role, name):
+        """The node named NAME of the role ROLE, or of one of the roles when ROLE is a tuple."""
+        app = self.application()
+        if app is None:
+            return None
+        roles = role if isinstance(role, tuple) else (role,)
+        try:
+            return self.pyatspi.findDescendant(
+                app, lambda node: node is not None and node.getRole() in roles and node.name == name)
+        except Exception:  # a node went away while the tree was walked: look again next time
+            return None
+
+    def find_heard(self, start):
+        """The first node whose accessible name starts with START, whatever its role."""
+        return self.find_where(lambda node: (node.name or "").startswith(start))
+
+    def tile(self, name):
+        """The Home tile NAME: a shown panel of that name, else None."""
+        pyatspi = self.pyatspi
+        groups = (pyatspi.ROLE_PANEL, getattr(pyatspi, "ROLE_GROUPING", pyatspi.ROLE_PANEL))
+        return self.find_where(lambda node: node.getRole() in groups and node.name == name
+                               and node.getState().contains(pyatspi.STATE_SHOWING))
+
+    @staticmethod
+    def texts_in(node):
+        """The names of every element under NODE, in tree order; what is gone meanwhile is left out."""
+        names = []
+        try:
+            for child in node:
+                if child is not None:
+                    names.append(child.name)
+                    names.extend(Screen.texts_in(child))
+        except Exception:  # a node went away while the tree was walked
+            pass
+        return names
+
+    def find_where(self, holds):
         app = self.application()
         if app is None:
             return None
         try:
-            return self.pyatspi.findDescendant(
-                app, lambda node: node is not None and node.getRole() == role and node.name == name)
+            return self.pyatspi.findDescendant(app, lambda node: node is not None and holds(node))
         except Exception:  # a node went away while the tree was walked: look again next time
             return None
 
@@ -258,15 +329,41 @@ def check_undo_log(path):
             fail("%s\\%s still holds what it held before: %r" % (op["path"], op["name"], now))
 
 
-def undo_from_home(screen, data, texts):
-    """The undo link on the Home page of a program started again: every entry undone, the registry back."""
-    link = screen.wait_for(screen.pyatspi.ROLE_PUSH_BUTTON, texts["undo"])
-    if link is None:
-        fail("no button named %r on the Home page after the optimisation" % texts["undo"])
+def summary_cards(screen, texts):
+    """The results view's three cards as a screen reader hears them, "{title}: {figure}. {caption}"."""
+    heard = []
+    for title in texts["cards"]:
+        card = wait_until(lambda: screen.find_heard(title + ": "), 30, step=0.25)
+        if card is None:
+            fail("the results view has no card that reads %r" % (title + ": …"))
+            return None
+        heard.append(card.name)
+    return heard
+
+
+def optimize_and_undo(screen, data, texts):
+    """The optimisation from the Home page, its results view read, and its undo from the view or Home."""
+    before = len(failures)
+    optimize_from_home(screen, data, texts)
+    cards = summary_cards(screen, texts) if len(failures) == before else None
+    if cards is None:
         return
     path = os.path.join(data, "changes.json")
     entries = read_json(path)
-    screen.press(link)
+    # The speed card's caption counts the settings the run changed: one undo entry each.
+    figures = re.findall(r"\d+", cards[2])
+    if not figures or int(figures[-1]) != len(entries):
+        fail("the speed card says %r, the undo log holds %d entries" % (cards[2], len(entries)))
+    for card in cards[:2]:
+        if not re.search(r": (\d+([.,]\d)? [MG]B|—)\. ", card):
+            fail("a card without its figure: %r" % card)
+    if texts["undo-from"] == "results":
+        pressed = press_named(screen, texts["undo-changes"], "the results view")
+    else:
+        pressed = press_named(screen, texts["done"], "the results view") and press_named(
+            screen, texts["undo"], "the Home page after the results view")
+    if not pressed:
+        return
     if not wait_until(lambda: all(entry.get("undone") for entry in read_json(path)), 120, step=0.5):
         fail("the undo left entries pending: %r" % [e["title"] for e in read_json(path) if not e["undone"]])
         return
@@ -274,6 +371,15 @@ def undo_from_home(screen, data, texts):
         now = registry_value(op["path"], op["name"])
         if now != held_before(op):
             fail("%s\\%s holds %r after the undo, not %r" % (op["path"], op["name"], now, held_before(op)))
+
+
+def press_named(screen, name, where):
+    button = screen.wait_for(screen.pyatspi.ROLE_PUSH_BUTTON, name)
+    if button is None:
+        fail("no button named %r on %s" % (name, where))
+        return False
+    screen.press(button)
+    return True
 
 
 def switch_startup_program(screen, data, texts):
@@ -422,6 +528,117 @@ def winget_upgrades():
     return upgrades
 
 
+def read_home_tiles(screen, data, texts):
+    """Every Home tile as a screen reader hears it, against what the driver reads on the same PC; then the
+    Startup apps tile, pressed, opens its page."""
+    language = texts["language"]
+    # The coordinator reads the startup list, the junk size and the health checks when Home is shown.
+    pyatspi = screen.pyatspi
+    for page in (texts["advanced"], texts["home"]):
+        tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, page)
+        if tab is None:
+            fail("no page tab named %r" % page)
+            return
+        screen.press(tab)
+    tiles = {}
+    for key, name in texts["tiles"].items():
+        tiles[key] = wait_until(lambda: screen.tile(name), 30, step=0.25)
+        if tiles[key] is None:
+            fail("no Home tile named %r" % name)
+            return
+    heard = {key: (lambda node=node: Screen.texts_in(node)) for key, node in tiles.items()}
+    graphics = driver("sysinfo", "--lang", language).split("graphics: ", 1)[1].strip()
+    expect(heard["graphics"], lambda said: graphics in said, "the Graphics tile names %r" % graphics)
+    expect(heard["private"], lambda said: said == texts["facts"], "the Private tile lists its three facts")
+    check_storage_tile(heard["storage"], texts)
+    check_memory_tile(heard["memory"], texts)
+    check_junk_tile(heard["junk"], texts)
+    save_screen("home-simulated-pc-%s.png" % language)
+    entries = startup_list()
+    on = sum(1 for state, _, _ in entries.values() if state == "on")
+    label = "%s: %d %s %d. " % (texts["startup"], on, texts["of"], len(entries))
+    button = screen.pyatspi.ROLE_PUSH_BUTTON
+    startup = wait_until(lambda: screen.find_where(lambda node: node.getRole() == button
+                                                   and node.name.startswith(label)), 60, step=0.5)
+    if startup is None:
+        fail("no Startup apps tile whose label begins %r" % label)
+        return
+    screen.press(startup)
+    if screen.wait_for(screen.pyatspi.ROLE_LIST, texts["startup"]) is None:
+        fail("the Startup apps tile did not open the Startup apps page")
+
+
+def save_screen(name):
+    """The screen as it is now, beside the tests' other screenshots, to be looked at."""
+    folder = os.path.join(BIN, "..", "screenshots")
+    os.makedirs(folder, exist_ok=True)
+    subprocess.run([os.path.join(BIN, "kes-screenshot"), os.path.join(folder, name)], check=False)
+
+
+def expect(heard, holds, what, seconds=60):
+    """HOLDS true of what a tile says within SECONDS, else a failure naming WHAT and what it said."""
+    if wait_until(lambda: holds(heard()), seconds, step=0.5) is None:
+        fail("%s; it says %r" % (what, heard()))
+
+
+def check_storage_tile(heard, texts):
+    """The Windows drive's health line says the driver's verdict; with two drives or more, the second
+    line counts them."""
+    windows = driver("drives").split("Windows is on disk ", 1)[1].split()[0]
+    report = driver("health", "disks", "--lang", texts["language"]).splitlines()
+    disks = [i for i, line in enumerate(report) if line.startswith("disk ")]
+    mine = [i for i in disks if report[i].startswith("disk %s (Windows)" % windows)]
+    if not mine:
+        fail("the driver reports no Windows disk %s: %r" % (windows, report))
+        return
+    verdict = report[mine[0] + 1].strip().split(" — ")[0]
+    if verdict in texts["verdicts"]:
+        expect(heard, lambda said: any(text.endswith(": " + verdict) or (": " + verdict + " · ") in text
+                                       for text in said), "the Storage tile's health line says %r" % verdict)
+    if len(disks) >= 2:
+        count = texts["drives"].format(len(disks))
+        expect(heard, lambda said: any(count in text for text in said), "the Storage tile counts %r" % count)
+
+
+def check_memory_tile(heard, texts):
+    """The free memory in GB, the share in use, and a health line exactly while the event log was read."""
+    free = " GB " + texts["free"]
+    expect(heard, lambda said: any(text.endswith(free) and number(text[:-len(free)], texts) is not None
+                                   for text in said), "the Memory tile shows the free GB")
+    expect(heard, lambda said: any("%" in text for text in said), "the Memory tile shows the share in use")
+    report = driver("health", "memory", "--lang", texts["language"])
+    verdict = report.split("verdict ", 1)[1].split(",")[0]
+    if verdict != "3":
+        expect(heard, lambda said: any(text.startswith("RAM: ") for text in said),
+               "the Memory tile has a health line for verdict %s" % verdict)
+
+
+def check_junk_tile(heard, texts):
+    """The size a clean-up would free, as the driver measures it, to the tile's precision."""
+    total = [line for line in driver("junk", "measure").splitlines() if line.startswith("bytes ")]
+    measured = int(total[-1].split()[1])
+    gib, mib = measured / 2 ** 30, measured / 2 ** 20
+
+    def agrees(said):
+        for text in said:
+            value, _, unit = text.partition(" ")
+            shown = number(value, texts)
+            if shown is not None and unit == "GB" and gib >= 1:
+                return abs(shown - gib) <= 0.1
+            if shown is not None and unit == "MB" and gib < 1:
+                return abs(shown - mib) <= max(2, mib * 0.02)
+        return False
+
+    expect(heard, agrees, "the Junk files tile shows the %d bytes the driver measures" % measured)
+
+
+def number(text, texts):
+    """TEXT as a number written in the language's own separators, else None."""
+    thousands, decimal = texts["number"]
+    try:
+        return float(text.replace(thousands, "").replace(decimal, "."))
+    except ValueError:
+        return None
 def fix_from_fixit_page(screen, data, texts):
     """The Fix-it page: the memory tool run by its button, the icon fix by its button and the question's
     answer, each card then telling its outcome; the icon caches gone from the simulated PC, the
@@ -522,6 +739,123 @@ def usable_button(screen, name):
     return node
 
 
+def read_privacy_dialog(screen, data, texts):
+    """The privacy dialog opened from the sidebar, its notes read (the notice itself, the note that the
+    legal documents are in Portuguese in English only, the toolkit credit), then closed by its button:
+    the keys go back to the sidebar entry."""
+    pyatspi = screen.pyatspi
+    entry = screen.wait_for(pyatspi.ROLE_PUSH_BUTTON, texts["privacy"])
+    if entry is None:
+        fail("no button named %r in the sidebar" % texts["privacy"])
+        return
+    screen.press(entry)
+    texts_roles = (pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC, pyatspi.ROLE_TEXT)
+    card = wait_until(lambda: screen.find(pyatspi.ROLE_PANEL, texts["privacy-title"]), 30, 0.25)
+    if card is None:
+        fail("no dialog named %r after pressing %r" % (texts["privacy-title"], texts["privacy"]))
+        return
+    notice = screen.find(texts_roles, texts["privacy"])
+    if notice is None or not notice.description.startswith("Aviso de privacidade do Kestrune"):
+        fail("the notice box does not read out the notice: %r"
+             % (notice.description[:80] if notice is not None else None))
+    english_note = "The legal documents are in Portuguese."
+    note = screen.find(texts_roles, texts["docs-note"] or english_note)
+    if (note is None) == bool(texts["docs-note"]):
+        fail("the note on the documents' language is %s" % ("missing" if note is None else "there"))
+    if screen.find(texts_roles, texts["credit"]) is None:
+        fail("no toolkit credit %r" % texts["credit"])
+    close = screen.find(pyatspi.ROLE_PUSH_BUTTON, texts["close"])
+    if close is None:
+        fail("no button named %r in the privacy dialog" % texts["close"])
+        return
+    screen.press(close)
+    gone = lambda: screen.find(pyatspi.ROLE_PANEL, texts["privacy-title"]) is None
+    if not wait_until(gone, 30, 0.25):
+        fail("the privacy dialog is still there after %r" % texts["close"])
+        return
+    entry = screen.find(pyatspi.ROLE_PUSH_BUTTON, texts["privacy"])
+    if entry is None or not wait_until(lambda: entry.getState().contains(pyatspi.STATE_FOCUSED), 10, 0.25):
+        fail("the keys are not back on %r after the dialog closed" % texts["privacy"])
+
+
+def switch_language_from_sidebar(screen, data, texts):
+    """The sidebar's language entry: the other language stored in ui.json and every page's tab and title
+    spoken in it; then the entry, now in that language, switches back."""
+    ui_json = os.path.join(data, "ui.json")
+    started_in = read_json(ui_json)["language"]
+    other = next(code for code in LANGUAGES if code != started_in)
+    for speaking, to in ((texts, other), (LANGUAGES[other], started_in)):
+        entry = screen.wait_for(screen.pyatspi.ROLE_PUSH_BUTTON, speaking["language-entry"])
+        if entry is None:
+            fail("no button named %r in the sidebar" % speaking["language-entry"])
+            return
+        screen.press(entry)
+        if not wait_until(lambda: read_json(ui_json).get("language") == to, 30, 0.25):
+            fail("the language entry left ui.json's language at %r, not %r"
+                 % (read_json(ui_json).get("language"), to))
+            return
+        if not every_page_speaks(screen, LANGUAGES[to]):
+            return
+
+
+def every_page_speaks(screen, texts):
+    """Each page opened by its tab shows its title in the language of TEXTS."""
+    pyatspi = screen.pyatspi
+    for tab_name, title in texts["titles"]:
+        tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, tab_name)
+        if tab is None:
+            fail("no page tab named %r" % tab_name)
+            return False
+        screen.press(tab)
+        if wait_until(lambda: shown_text(screen, title), 30, step=0.25) is None:
+            fail("the page of the tab %r shows no title %r" % (tab_name, title))
+            return False
+    return True
+
+
+def shown_text(screen, name):
+    """A node named NAME that is on screen and is not a page tab, else None."""
+    def shown(node):
+        return (node is not None and node.name == name and node.getRole() != screen.pyatspi.ROLE_PAGE_TAB
+                and node.getState().contains(screen.pyatspi.STATE_SHOWING))
+    app = screen.application()
+    try:
+        return app and screen.pyatspi.findDescendant(app, shown)
+    except Exception:  # a node went away while the tree was walked
+        return None
+
+
+def collapse_and_expand_sidebar(screen, data, texts):
+    """The sidebar's toggle: collapsed, every page tab keeps its name in a narrow entry and ui.json keeps
+    the choice for the next start; expanded, the entries are wide again and so is the stored choice."""
+    pyatspi = screen.pyatspi
+    ui_json = os.path.join(data, "ui.json")
+    steps = ((texts["collapse"], True, "compact"), (texts["expand"], False, "wide"))
+    for press_name, narrow, stored in steps:
+        toggle = screen.wait_for(pyatspi.ROLE_PUSH_BUTTON, press_name)
+        if toggle is None:
+            fail("no button named %r in the sidebar" % press_name)
+            return
+        screen.press(toggle)
+        for tab_name, _ in texts["titles"]:
+            if wait_until(lambda: tab_is_narrow(screen, tab_name) == narrow, 10, step=0.1) is None:
+                fail("the page tab %r is not %s after %r" % (tab_name, "narrow" if narrow else "wide",
+                                                              press_name))
+                return
+        if not wait_until(lambda: read_json(ui_json).get("sidebar") == stored, 10, step=0.1):
+            fail("ui.json holds sidebar %r after %r, not %r" % (read_json(ui_json).get("sidebar"), press_name,
+                                                                 stored))
+            return
+
+
+def tab_is_narrow(screen, name):
+    """Whether the page tab NAME is the collapsed sidebar's 40 px entry; None while it isn't there."""
+    tab = screen.find(screen.pyatspi.ROLE_PAGE_TAB, name)
+    if tab is None:
+        return None
+    return tab.queryComponent().getExtents(screen.pyatspi.DESKTOP_COORDS).width <= 40
+
+
 def usable_switch(screen, name):
     """The switch named NAME while it takes input, else None."""
     node = screen.find(screen.pyatspi.ROLE_CHECK_BOX, name)
@@ -559,8 +893,9 @@ def registry_value(path, name, hive="HKCU"):
 def run_in(language, pyatspi):
     """One fresh simulated PC in LANGUAGE; each step a start of the program, a user's task, an exit."""
     data = simulated_pc(language)
-    for step in (optimize_from_home, undo_from_home, switch_startup_program, switch_from_advanced_page,
-                 fix_from_fixit_page, release_from_fixit_page, update_from_apps_page, read_live_monitor):
+    for step in (read_home_tiles, optimize_and_undo, switch_startup_program, switch_from_advanced_page,
+                 fix_from_fixit_page, release_from_fixit_page, update_from_apps_page, read_privacy_dialog,
+                 collapse_and_expand_sidebar, switch_language_from_sidebar, read_live_monitor):
         before = len(failures)
         output_path = os.path.join(WORK, language, step.__name__ + ".out")
         with_program(language, data, pyatspi, output_path, step)
@@ -624,6 +959,7 @@ if __name__ == "__main__":
     if failures:
         print("%d failure(s)" % len(failures))
         sys.exit(1)
-    print("The Home page's optimisation and its undo, a Startup apps switch, an Advanced page switch, two",
-          "Fix-it tools, the automatic release switches, an update from the Apps page and the Live monitor's",
+    print("The Home page's tiles, its optimisation, its results view and its undo, a Startup apps switch, an",
+          "Advanced page switch, two Fix-it tools, the automatic release switches, an update from the Apps",
+          "page, the privacy dialog, the sidebar's collapse and its language switch and the Live monitor's",
           "readings ran end to end over the accessibility tree in", " and ".join(LANGUAGES))

@@ -46,11 +46,15 @@
 </context>
 <context>
     <name>PrivacyDialog</name>
+    <message><source>Privacy &amp; license</source><translation>Privacidade e licença</translation></message>
     <message><source>The legal documents are in Portuguese.</source><translation>Os documentos legais estão em português.</translation></message>
-    <message><source>Made with Qt</source><translation>Feito com Qt</translation></message>
-    <message><source>Qt is used under the GNU Lesser General Public License, version 3.</source><translation>O Qt é usado sob a Licença Pública Geral Menor GNU, versão 3.</translation></message>
     <message><source>Open license files</source><translation>Abrir arquivos de licença</translation></message>
     <message><source>Close</source><translation>Fechar</translation></message>
+</context>
+<context>
+    <name>ToolkitCredit</name>
+    <message><source>Made with Qt</source><translation>Feito com Qt</translation></message>
+    <message><source>This app&apos;s window is built with Qt.</source><translation>A janela deste aplicativo é feita com Qt.</translation></message>
 </context>
 <context>
     <name>ProgressTrack</name>
@@ -146,6 +150,33 @@
     <message><source>Privacy: to check and download apps, Windows' app installer contacts Microsoft and each app's maker. Like any website, they see your internet address and your country or region setting. Nothing is sent to this app's developer.</source><translation>Privacidade: para verificar e baixar aplicativos, o instalador de aplicativos do Windows se conecta à Microsoft e ao fabricante de cada aplicativo. Como qualquer site, eles veem seu endereço de internet e sua configuração de país ou região. Nada é enviado ao desenvolvedor deste aplicativo.</translation></message>
 </context>
 <context>
+</context>
+<context>
+    <name>MemoryTile</name>
+    <message><source>Memory</source><translation>Memória</translation></message>
+</context>
+<context>
+    <name>StorageTile</name>
+    <message><source>Storage</source><translation>Armazenamento</translation></message>
+</context>
+<context>
+    <name>GraphicsTile</name>
+    <message><source>Graphics</source><translation>Placa de vídeo</translation></message>
+</context>
+<context>
+    <name>StartupAppsTile</name>
+    <message><source>Startup apps</source><translation>Aplicativos de inicialização</translation></message>
+</context>
+<context>
+    <name>JunkFilesTile</name>
+    <message><source>Junk files</source><translation>Arquivos desnecessários</translation></message>
+</context>
+<context>
+    <name>PrivateTile</name>
+    <message><source>Private</source><translation>Privado</translation></message>
+    <message><source>No account</source><translation>Sem conta</translation></message>
+    <message><source>No tracking</source><translation>Sem rastreamento</translation></message>
+    <message><source>Nothing is sent to the developer</source><translation>Nada é enviado ao desenvolvedor</translation></message>
     <name>FixItPage</name>
     <message><source>Fix-it tools</source><translation>Ferramentas de reparo</translation></message>
     <message><source>Quick repairs for everyday problems. Pick the one that matches what you see.</source><translation>Reparos rápidos para problemas do dia a dia. Escolha o que combina com o que você está vendo.</translation></message>
@@ -161,5 +192,24 @@
     <message><source>Start with Windows (hidden)</source><translation>Abrir com o Windows (escondido)</translation></message>
     <message><source>Opens next to the clock when you sign in, so memory is looked after from the start.</source><translation>Abre ao lado do relógio quando você entra no Windows, para cuidar da memória desde o início.</translation></message>
     <message><source>Turn on the automatic release first.</source><translation>Ligue a liberação automática primeiro.</translation></message>
+</context>
+<context>
+    <name>ResultPage</name>
+    <message><source>Done</source><translation>Concluído</translation></message>
+    <message><source>Done, with a few things skipped</source><translation>Concluído, com algumas etapas puladas</translation></message>
+    <message><source>Here's what we did:</source><translation>Veja o que fizemos:</translation></message>
+    <message><source>Memory freed</source><translation>Memória liberada</translation></message>
+    <message><source>Junk cleaned</source><translation>Lixo removido</translation></message>
+    <message><source>Speed settings on</source><translation>Ajustes de velocidade ativos</translation></message>
+    <message><source>Undo settings changes</source><translation>Desfazer alterações de configuração</translation></message>
+    <message><source>Puts back the Windows settings Optimize changed. Cleaned-up junk files can't be brought back.</source><translation>Restaura as configurações do Windows que a otimização mudou. Arquivos desnecessários já limpos não podem ser recuperados.</translation></message>
+</context>
+<context>
+    <name>StepDetail</name>
+    <message><source>Reopen as administrator</source><translation>Reabrir como administrador</translation></message>
+</context>
+<context>
+    <name>ResultRestartTip</name>
+    <message><source>Tip: restart your PC to finish.</source><translation>Dica: reinicie o PC para concluir.</translation></message>
 </context>
 </TS>

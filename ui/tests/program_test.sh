@@ -19,7 +19,6 @@ grep -qE "INFO \[MainThread\] kestrune.applog: Started Kestrune 2.0.0 \| Windows
     fail "start: no start line"
 grep -qE "Window shown in [0-9]+ ms \([0-9]+ ms since the process started; working set [0-9]+\.[0-9] MB\)"$'\r'"$" "$app_log" ||
     fail "start: first-shown record's figures"
-grep -q "Kestrune.window: Not built yet: the page bridges" "$app_log" || fail "start: a later part's step is silent"
 
 # A second copy hands over: it exits 0 and the first copy shows its window.
 timeout 20 "$program" > "$work/second.out" 2>&1

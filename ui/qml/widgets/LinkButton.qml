@@ -2,16 +2,21 @@ import QtQuick
 import Kestrune
 
 // An underlined text action in the light accent colour, as wide as its label. It takes the pointer,
-// keys and focus as the outlined button does; only its look differs.
+// keys and focus as the outlined button does; only its look differs. A host may give it another
+// height, label size, colour rule and underline rule.
 Rectangle {
     id: link
 
     property string text
     property string accessibleName: text
     property string accessibleDescription
+    property real rowHeight: 24
+    property int fontSize: 13
     readonly property bool hovered: touch.containsMouse && enabled
+    readonly property bool pressed: touch.pressed
     readonly property bool showFocus: focusScope.activeFocus && focusScope.keyboardFocus
-    readonly property color contentColor: hovered ? Theme.white : Theme.onPrimaryContainer
+    property color contentColor: hovered ? Theme.white : Theme.onPrimaryContainer
+    property bool underlined: true
 
     signal clicked
 
@@ -25,7 +30,7 @@ Rectangle {
     }
 
     implicitWidth: label.implicitWidth
-    implicitHeight: 24
+    implicitHeight: rowHeight
     width: implicitWidth
     height: implicitHeight
     radius: 4
@@ -47,11 +52,11 @@ Rectangle {
         objectName: "linkLabel"
         text: link.text
         x: 0
-        y: (24 - height) / 2
+        y: (link.rowHeight - height) / 2
         width: implicitWidth
         height: implicitHeight
         font.family: Typography.textFamily
-        font.pixelSize: 13
+        font.pixelSize: link.fontSize
         font.weight: 600
         color: link.contentColor
         verticalAlignment: Text.AlignVCenter
@@ -65,8 +70,9 @@ Rectangle {
 
     Rectangle {
         objectName: "linkUnderline"
+        visible: link.underlined
         x: 0
-        y: (24 + metrics.ascent) / 2 + 2
+        y: (link.rowHeight + metrics.ascent) / 2 + 2
         width: label.implicitWidth
         height: 1
         color: label.color
@@ -104,7 +110,7 @@ Rectangle {
             x: -5
             y: -5
             width: link.width + 10
-            height: 34
+            height: link.rowHeight + 10
             targetRadius: 4
         }
     }

@@ -1,10 +1,11 @@
 import QtQuick
 import Kestrune
 
-// A page's scrollbar: a 4 px thumb 8 px in from the scroll region's right edge, no track. It follows
-// the view's offset and can be dragged; it lightens while the pointer is over it or holds it. The host
-// gives the region's sizes and the view whose offset it shows and moves. The drag is measured in the
-// bar's own frame, which stays put while the thumb moves, so the thumb keeps up with the pointer.
+// A page's scrollbar: a 4 px thumb 8 px in from the scroll region's right edge unless the host sets
+// another inset, no track. It follows the view's offset and can be dragged; it lightens while the
+// pointer is over it or holds it. The host gives the region's sizes and the view whose offset it shows
+// and moves. The drag is measured in the bar's own frame, which stays put while the thumb moves, so the
+// thumb keeps up with the pointer.
 Item {
     id: bar
 
@@ -14,6 +15,8 @@ Item {
     property real contentHeight
     property real thumbLength
     property real scrollRange
+    // From the region's right edge to the thumb's left edge.
+    property real thumbInset: 12
     property real dragStartOffset: 0
 
     // The view's contentY runs the other way from the scroll offset.
@@ -21,7 +24,7 @@ Item {
 
     Rectangle {
         objectName: "scrollThumb"
-        x: bar.scrollAreaWidth - 12
+        x: bar.scrollAreaWidth - bar.thumbInset
         y: PageScroll.thumbTop(bar.viewportHeight, bar.thumbLength, bar.scrollRange, bar.offset)
         width: 4
         height: bar.thumbLength

@@ -26,7 +26,9 @@ Item {
         starts.push(x);
         return starts;
     }
-    readonly property real preferredWidth: chars.length > 0 ? cellStarts[chars.length] : whole.width
+    // While a new text's cells are being measured the old starts may still stand in.
+    readonly property real preferredWidth: chars.length > 0 ? cellStarts[chars.length] ?? whole.width
+                                                            : whole.width
     readonly property real preferredHeight: reference.height
 
     function isDigit(c) {

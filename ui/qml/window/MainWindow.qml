@@ -210,6 +210,24 @@ Window {
                 accessibleDescription: window.languageDescription
                 onOpened: window.switchLanguage()
 
+                // An empty label in the entry row's place: the language is spoken by the caption.
+                Loader {
+                    active: window.sidebarLabelsShown
+                    x: 16
+                    width: Math.max(0, languageEntry.width - 16)
+                    height: 40
+                    sourceComponent: Text {
+                        objectName: "languageLabel"
+                        text: ""
+                        elide: Text.ElideRight
+                        verticalAlignment: Text.AlignVCenter
+                        color: Theme.textSecondary
+                        font.family: Typography.textFamily
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                    }
+                }
+
                 Item {
                     objectName: "flagCell"
                     x: window.sidebarLabelsShown ? 14 : 10

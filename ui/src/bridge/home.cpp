@@ -9,6 +9,7 @@
 #include "appicons/extract.h"
 #include "base/settings.h"
 #include "bridge/result.h"
+#include "health/sysinfo.h"
 #include "i18n/numbers.h"
 #include "platform/timezone.h"
 #include "shell/diagnostics.h"
@@ -390,8 +391,10 @@ void on_language_changed() {
                                      "change for that account, not yours."),
                            lang)
             : std::string();
-    if (globals::SharedGlobals* g = state->live_globals())
+    if (globals::SharedGlobals* g = state->live_globals()) {
         g->homeBridge.writeAdminAccountNotice(q(admin_notice));
+        g->homeBridge.writeGraphicsName(q(i18n::render(state->graphics_name, lang)));
+    }
     state->set_status_text();
     memory_disk_cards(*state);
     processor_card(*state);
@@ -412,6 +415,7 @@ void install(const std::shared_ptr<shell::Shell>& shell,
     page->live = g.windowBridge.currentPage() == static_cast<quint8>(shell::Page::Home) &&
                  !g.windowBridge.resultsShown() && !g.windowBridge.windowHidden();
     page->compact_cards = g.windowBridge.compactLayout();
+    page->graphics_name = sysinfo::gpu_name(*shell->ctx.registry);
     page->live_readings.services = std::move(live);
     if (const auto last = settings::last_optimized(shell->settings))
         home_data->set_last_optimized(true, *last);

@@ -62,6 +62,8 @@ public:
     std::shared_ptr<RunState> run;
     std::shared_ptr<tasks::HomeTasks> home_data;
     std::optional<StatusNotice> notice;
+    // The graphics adapter the Graphics tile names, read once at start.
+    i18n::Msg graphics_name;
     std::optional<RunProgress> progress;
     bool is_optimization = true;
     bool live = false;

@@ -182,6 +182,7 @@ void update_about_texts(shell::Shell& shell) {
                                          .set_str("version", window::kProductVersion),
                                      lang));
     bridge.writeShowLanguageNote(!i18n::is_portuguese(lang));
+    bridge.writeToolkitVersion(QString::fromLatin1(qVersion()));
 }
 
 void install_language_handler(const std::shared_ptr<shell::Shell>& shell) {

@@ -32,7 +32,8 @@ void language_switch_poll(shell::Shell& shell);
 void apply_language(shell::Shell& shell, i18n::Lang lang);
 // The main window's language entry texts and WindowBridge's language code.
 void update_language_texts(shell::Shell& shell);
-// The privacy dialog's title, version line and the note that its documents are in Portuguese.
+// The privacy dialog's title, version line, the note that its documents are in Portuguese and the
+// toolkit's version.
 void update_about_texts(shell::Shell& shell);
 
 // Connects the main window's switchLanguage signal.

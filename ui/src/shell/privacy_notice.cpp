@@ -1,7 +1,6 @@
 #include "privacy_notice.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
+#include <QColor>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTextBlock>
@@ -28,6 +27,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
 constexpr std::string_view kDash = " \xE2\x80\x94 ";
 const char* const kPrivacyDialogUrl = "qrc:/Kestrune/dialogs/PrivacyDialog.qml";
+const QColor kLinkColour(0x6b, 0xd3, 0xff);
 
 bool only_of(std::string_view text, std::string_view allowed) {
     return text.find_first_not_of(allowed) == std::string_view::npos;
@@ -99,14 +99,15 @@ void check_block(const QTextBlock& block, QStringList& errors) {
         if (it.fragment().charFormat().isImageFormat()) add_error(errors, "an image");
 }
 
-// Links take the dialog's link colour instead of the palette's.
-void clear_link_colours(QTextDocument& document) {
+// Links take the dialog's accent colour instead of the palette's: the dialog's styled-text view has
+// no link colour of its own.
+void colour_links(QTextDocument& document) {
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             QTextCharFormat format = fragment.charFormat();
             if (!format.isAnchor()) continue;
-            format.clearForeground();
+            format.setForeground(kLinkColour);
             QTextCursor cursor(&document);
             cursor.setPosition(fragment.position());
             cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
@@ -127,10 +128,8 @@ std::string read_notice(const shell::Shell& shell) {
                         shell.current_language);
 }
 
-void focus_close_button(QQuickWindow* popup) {
-    if (!popup) return;
-    if (auto* close = popup->findChild<QQuickItem*>("privacyClose"))
-        close->forceActiveFocus(Qt::OtherFocusReason);
+void focus_close_button(QQuickItem* dialog) {
+    QMetaObject::invokeMethod(dialog, "focusCloseButton");
 }
 
 // The main window's show-privacy-notice signal.
@@ -216,7 +215,7 @@ Styled markdown_to_styled(const QString& markdown) {
     Styled styled;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
         check_block(block, styled.errors);
-    clear_link_colours(document);
+    colour_links(document);
     styled.html = html_of(document);
     return styled;
 }
@@ -247,9 +246,8 @@ void show_privacy_notice(shell::Shell& shell) {
     const shell::WindowRef& window = shell::guard(shell);
     window.globals->dialogBridge.writePrivacyNotice(notice);
     window.globals->windowBridge.writeModalOpen(true);
-    shell.privacy_popup = shell::open_popup(window.window, kPrivacyDialogUrl, "privacy dialog",
-                                            {{"host", QVariant::fromValue(static_cast<QObject*>(window.window))}});
-    // Without its popup the overlay would leave the window disabled for good.
+    shell.privacy_popup = shell::open_layer(window.window, kPrivacyDialogUrl, "privacy dialog");
+    // Without its layer the overlay would leave the window disabled for good.
     if (!shell.privacy_popup) {
         shell::on_overlay_closed(shell);
         return;

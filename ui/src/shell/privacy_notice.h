@@ -2,7 +2,7 @@
 // The privacy and licence dialog: the notice "AVISO-DE-PRIVACIDADE.md" read from beside the program
 // each time the dialog opens, its headings, tables and rules rewritten into what the styled-text
 // conversion renders, converted (Markdown without HTML) or, when it holds a construct the dialog
-// cannot show, given as plain text; then shown in a popup over the main window.
+// cannot show, given as plain text; then shown in a layer over the main window.
 
 #include <QString>
 #include <QStringList>
@@ -31,7 +31,7 @@ struct Styled {
     QString html;       // empty for a text without content
     QStringList errors; // the constructs the dialog can't show, one description each
 };
-// The Markdown converted without HTML; link colours are left to the dialog.
+// The Markdown converted without HTML, its links in the dialog's accent colour.
 Styled markdown_to_styled(const QString& markdown);
 QString plain_to_styled(const QString& text);
 

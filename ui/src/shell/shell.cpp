@@ -60,19 +60,20 @@ void bump_request_counter(QThread* ui_thread, const WindowRef& window) {
     bridge.writeRequestCount(bridge.requestCount() + 1);
 }
 
-void close_popup(QPointer<QQuickWindow>& popup) {
-    if (!popup) return;
-    popup->close();
-    popup->deleteLater();
-    popup.clear();
-}
-
 // Hidden at once, so it takes no further input while it waits to be deleted.
 void close_layer(QPointer<QQuickItem>& layer) {
     if (!layer) return;
     layer->setVisible(false);
     layer->deleteLater();
     layer.clear();
+}
+
+// The sidebar entry that opens the privacy dialog has the keys again once it closes, its focus ring
+// shown as it was when the dialog opened.
+void focus_privacy_entry(QQuickWindow* window) {
+    auto* entry = window->findChild<QQuickItem*>("privacyEntry");
+    auto* scope = entry ? entry->findChild<QQuickItem*>("entryFocus") : nullptr;
+    if (scope) scope->forceActiveFocus(Qt::PopupFocusReason);
 }
 
 void present_dialog(Shell& shell, QueuedDialog dialog) {
@@ -139,23 +140,6 @@ void add_page_hook(Shell& shell, Page page, std::function<void()> hook) {
 
 void add_language_hook(Shell& shell, std::function<void(i18n::Lang)> hook) {
     shell.language_hooks.push_back(std::make_shared<std::function<void(i18n::Lang)>>(std::move(hook)));
-}
-
-QQuickWindow* open_popup(QQuickWindow* main, const char* url, std::string_view name,
-                         const QVariantMap& properties) {
-    QQmlEngine* engine = qmlEngine(main);
-    if (!engine) return nullptr;
-    QQmlComponent component(engine, QUrl(QString::fromLatin1(url)));
-    auto* popup = qobject_cast<QQuickWindow*>(component.createWithInitialProperties(properties));
-    if (!popup) {
-        logging::error("Kestrune::window", "The {} couldn't be created: {}", name,
-                       component.errorString().toStdString());
-        return nullptr;
-    }
-    popup->QObject::setParent(engine);
-    popup->setTransientParent(main);
-    popup->show();
-    return popup;
 }
 
 QQuickItem* open_layer(QQuickWindow* main, const char* url, std::string_view name) {
@@ -285,10 +269,11 @@ void on_dialog_answered(Shell& shell, const std::string& id) {
 
 void on_overlay_closed(Shell& shell) {
     if (!shell.overlay_open) return;
-    // First, so the popup's own closing report finds the overlay already closed.
     shell.overlay_open = false;
-    close_popup(shell.privacy_popup);
-    guard(shell).globals->windowBridge.writeModalOpen(false);
+    close_layer(shell.privacy_popup);
+    const WindowRef& window = guard(shell);
+    window.globals->windowBridge.writeModalOpen(false);
+    focus_privacy_entry(window.window);
     present_next(shell);
 }
 

@@ -7,7 +7,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QThread>
-#include <QVariantMap>
 #include <QTimer>
 
 #include <cstdint>
@@ -68,8 +67,8 @@ struct Shell : std::enable_shared_from_this<Shell> {
     std::optional<QueuedDialog> current_dialog;
     bool overlay_open = false; // the privacy dialog is open
     bool answering = false;    // an answer handler runs
-    QPointer<QQuickItem> message_popup; // a layer of the main window
-    QPointer<QQuickWindow> privacy_popup;
+    QPointer<QQuickItem> message_popup; // layers of the main window
+    QPointer<QQuickItem> privacy_popup;
     std::unique_ptr<QTimer> exit_timer; // set once an exit after checks is under way
     // How an exit ends: the event loop's quit, and the end of the process with code 0 that does not
     // wait for the job threads.
@@ -93,11 +92,6 @@ WindowRef& guard(Shell& shell);
 
 void add_page_hook(Shell& shell, Page page, std::function<void()> hook);
 void add_language_hook(Shell& shell, std::function<void(i18n::Lang)> hook);
-
-// A popup over the main window, made in the main window's engine so it reads the same globals and
-// shown; none, with a log record naming it, when it can't be made.
-QQuickWindow* open_popup(QQuickWindow* main, const char* url, std::string_view name,
-                         const QVariantMap& properties = {});
 
 // A layer over the whole main window, made in its engine, above the pages; none, with a log record
 // naming it, when it can't be made.

@@ -63,11 +63,6 @@ const char* const kMainWindowUrl = "qrc:/Kestrune/window/MainWindow.qml";
 const char* const kNumericFont = ":/fonts/BarlowSemiCondensed-SemiBold.ttf";
 constexpr int kBodyPixelSize = 14;
 
-// A step whose part of the program comes later says so, instead of doing nothing silently.
-void not_built_yet(std::string_view what) {
-    logging::info(kTarget, "Not built yet: {}", what);
-}
-
 bool is_plain_file(std::string_view path) {
     const auto attributes = kes::platform::attributes_no_follow(path);
     return attributes && (*attributes & (kAttributeDirectory | kAttributeReparsePoint)) == 0;
@@ -106,12 +101,15 @@ Result<MainWindow, std::string> make_main_window() {
     main.engine = std::make_unique<QQmlApplicationEngine>();
     main.globals->attach(*main.engine);
     QStringList problems;
-    QObject::connect(main.engine.get(), &QQmlApplicationEngine::warnings,
-                     [&problems](const QList<QQmlError>& list) {
-                         for (const QQmlError& problem : list)
-                             problems << problem.toString();
-                     });
+    // Only the load's own warnings: the list goes when this function returns, the engine lives on.
+    const QMetaObject::Connection collecting =
+        QObject::connect(main.engine.get(), &QQmlApplicationEngine::warnings,
+                         [&problems](const QList<QQmlError>& list) {
+                             for (const QQmlError& problem : list)
+                                 problems << problem.toString();
+                         });
     main.engine->load(QUrl(QString::fromLatin1(kMainWindowUrl)));
+    QObject::disconnect(collecting);
     const QList<QObject*> roots = main.engine->rootObjects();
     main.window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
     if (!main.window)
@@ -208,6 +206,23 @@ void install_advanced_bridges(const std::shared_ptr<shell::Shell>& shell,
     bridge::advanced::install(
         shell, kes::bridge::advanced::make_advanced_provider(shell->ctx, std::move(catalogue)), std::move(rows));
     bridge::junk_options::install(shell, home_data);
+}
+
+// Every page's bridge, once, in the order the pages stand in the sidebar with the results view after Home
+// and the Live monitor before Apps: each registers its language and page-shown hooks in turn, and the
+// shell runs those in registration order.
+void install_bridges(const std::shared_ptr<shell::Shell>& shell, const kes::platform::Services& services) {
+    const Ctx& ctx = shell->ctx;
+    const auto home_data = kes::tasks::HomeTasks::make(
+        std::make_shared<bridge::home::MachineHomeData>(ctx, kes::diskhealth::make_platform_devices()),
+        ctx.clock, *shell->tasks);
+    bridge::home::install(shell, std::make_shared<bridge::home::MachineOptimizeProvider>(ctx), home_data,
+                          {services.memory, bridge::monitor::platform_sampler(ctx)});
+    bridge::startup::install(shell, bridge::startup::make_startup_provider(ctx));
+    bridge::monitor::install(shell, home_data, bridge::monitor::platform_sampler(ctx));
+    bridge::apps::install(shell, bridge::apps::make_winget_runner(ctx.runner));
+    bridge::fixit::install(shell, kes::bridge::fixit::make_fixit_provider(ctx));
+    install_advanced_bridges(shell, home_data);
 }
 
 // The page callbacks the shell itself answers.
@@ -387,17 +402,7 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
     const auto show_channel = kes::ui::platform::listen_for_show_requests(
         instance::kWindowClass, [target = QPointer<QQuickWindow>(window)] { show_at_request(target); });
 
-    const auto home_data = kes::tasks::HomeTasks::make(
-        std::make_shared<bridge::home::MachineHomeData>(ctx, kes::diskhealth::make_platform_devices()),
-        ctx.clock, *shell_record->tasks);
-    bridge::home::install(shell_record, std::make_shared<bridge::home::MachineOptimizeProvider>(ctx),
-                          home_data, {services.memory, bridge::monitor::platform_sampler(ctx)});
-    bridge::startup::install(shell_record, bridge::startup::make_startup_provider(shell_record->ctx));
-    bridge::fixit::install(shell_record, kes::bridge::fixit::make_fixit_provider(shell_record->ctx));
-    bridge::apps::install(shell_record, bridge::apps::make_winget_runner(shell_record->ctx.runner));
-    install_advanced_bridges(shell_record, home_data);
-    bridge::monitor::install(shell_record, home_data, bridge::monitor::platform_sampler(shell_record->ctx));
-    not_built_yet("the page bridges");
+    install_bridges(shell_record, services);
 
     set_up_automatic_release(shell_record, services);
     const auto controller = automem::current();

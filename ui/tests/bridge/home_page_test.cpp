@@ -167,6 +167,16 @@ private slots:
         QVERIFY(!w.g.resultBridge.hasStatusNote());
     }
 
+    // The Graphics tile names the adapter the registry lists; the simulated PC has a built-in and a
+    // discrete one.
+    void the_graphics_name_is_the_registrys_discrete_adapter() {
+        PageWorld w(R"({"language": "en"})");
+        w.install(std::make_shared<StepsOptimizer>());
+        QCOMPARE(w.g.homeBridge.graphicsName(), "NVIDIA GeForce RTX 3060");
+        kes::ui::language::apply_language(*w.world.shell, Lang::PtBr);
+        QCOMPARE(w.g.homeBridge.graphicsName(), "NVIDIA GeForce RTX 3060");
+    }
+
     void a_failed_run_ends_in_the_failure_dialog_data() {
         QTest::addColumn<bool>("undo");
         QTest::addColumn<bool>("refuse_threads");

@@ -43,17 +43,7 @@ struct DialogHost : WidgetHost {
 
     QQuickItem* show(const DialogView& view, QSize size = QSize(1220, 740)) {
         globals.dialogBridge.writeDialog(view);
-        const QString qml = QString("import QtQuick\nimport Kestrune\n"
-                                    "Window {\n width: %1; height: %2; color: \"#0f1419\"\n"
-                                    " MouseArea {\n objectName: \"beneath\"; anchors.fill: parent\n"
-                                    "  property int presses: 0\n  onPressed: presses++\n }\n"
-                                    " MessageDialog {}\n}\n")
-                                .arg(size.width())
-                                .arg(size.height());
-        if (!show_window(qml)) return nullptr;
-        window->requestActivate();
-        if (!QTest::qWaitForWindowActive(window.get())) return nullptr;
-        return part("messageDialog");
+        return show_over_press_counter("MessageDialog", size) ? part("messageDialog") : nullptr;
     }
 
     QRectF scene_box(const QString& name) const {

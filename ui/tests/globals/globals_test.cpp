@@ -36,7 +36,8 @@ const Table kWindowBridge = {
 const Table kDialogBridge = {
     {"request-count", "int", "0"},    {"show-language-note", "bool", "false"},
     {"privacy-notice", "styled", ""}, {"privacy-title", "string", ""},
-    {"version-line", "string", ""},   {"dialog", "DialogView", "empty"},
+    {"version-line", "string", ""},   {"toolkit-version", "string", ""},
+    {"dialog", "DialogView", "empty"},
 };
 
 const Table kTextTools = {};

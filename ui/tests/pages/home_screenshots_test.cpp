@@ -8,6 +8,7 @@
 
 #include "bridge/home.h"
 #include "bridge/home_progress.h"
+#include "support/health_card.h"
 #include "support/loaded_window.h"
 #include "support/suites.h"
 
@@ -71,6 +72,51 @@ void show_run(kes::ui::globals::HomeBridge& home, Run run, kes::i18n::Lang lang)
     home.writeRunning(true);
 }
 
+// The six tiles as the Home bridge fills them on a PC with 16 GB, a 512 GB SSD and nine startup programs.
+void fill_tiles(kes::ui::globals::HomeBridge& home, bool portuguese) {
+    const auto text = [portuguese](const char* english, const char* brazilian) {
+        return QString::fromUtf8(portuguese ? brazilian : english);
+    };
+    home.writeMemoryFree(text("9.4", "9,4"));
+    home.writeMemoryUnit(text(" GB free", " GB livres"));
+    home.writeMemoryDetail(text("of 16 GB · 41% in use", "de 16 GB · 41% em uso"));
+    home.writeMemorySegments(5);
+    home.writeMemoryHealth(health_card("RAM: ", text("No errors", "Sem erros"),
+                                       text("tested 12 days ago", "testada há 12 dias"), "good"));
+    home.writeStorageFree("212");
+    home.writeStorageDetail(text(" GB free", " GB livres"));
+    home.writeStorageSize(text("of 512 GB · ", "de 512 GB · "));
+    home.writeStorageStatus(text("Plenty of space", "Bastante espaço"));
+    home.writeStorageTone("good");
+    home.writeStorageSegments(7);
+    home.writeDriveHealth(health_card(text("SSD health: ", "Saúde do SSD: "), text("Good", "Boa"),
+                                      text("97% life left", "97% de vida útil restante"), "good"));
+    home.writeDriveHealthSummary(health_card(
+        text("2 drives — see Live monitor", "2 discos — veja no Monitor ao vivo"), "", "", "good"));
+    home.writeGraphicsName("NVIDIA GeForce RTX 3060");
+    home.writeTemperatureValue("64");
+    home.writeTemperatureWord(text(" · Cool", " · Fria"));
+    home.writeTemperatureCelsius(64);
+    home.writeHasTemperature(true);
+    home.writeStartupValue("7");
+    home.writeStartupNote(text(" of 9", " de 9"));
+    home.writeStartupDetail(text("start with Windows", "iniciam com o Windows"));
+    home.writeHealthChip("+4");
+    QList<kes::ui::globals::HomeStartupIconData> icons;
+    for (const auto& [name, hue] :
+         {std::pair{"Cloud Drive", 210}, std::pair{"Chat", 30}, std::pair{"Music", 300}}) {
+        kes::ui::globals::HomeStartupIconData row;
+        row.name = name;
+        row.letter = QString(QChar(name[0]));
+        row.hue = hue;
+        icons << row;
+    }
+    home.startupIconsRows().sync_rows(icons);
+    home.writeJunkValue(text("1.3", "1,3"));
+    home.writeJunkStatus(" GB");
+    home.writeJunkDetail(text("can be cleaned up", "podem ser limpos"));
+}
+
 } // namespace
 
 class HomeScreenshotsTest : public QObject {
@@ -131,6 +177,7 @@ private slots:
             home.writeHasStatusMessage(true);
             home.writeStatusMessageKind(2);
         }
+        fill_tiles(home, portuguese);
         if (run != kNoRun) show_run(home, Run(run), portuguese ? kes::i18n::Lang::PtBr : kes::i18n::Lang::En);
         main.dress_for_screenshot(size, portuguese);
         QQuickWindow* window = main.window();

@@ -23,16 +23,11 @@ QString action_text(const ShellWorld& world) {
     return world.window()->property("languageDescription").toString();
 }
 
-// Strips the privacy notice itself (the file's text, the same in both languages) from a dialog's texts.
-QStringList without_notice(QStringList texts) {
-    texts.removeIf([](const QString& text) { return text.startsWith("<!DOCTYPE"); });
-    return texts;
-}
-
-// Strips the icon glyphs (single private-use characters, the same in both languages).
+// Strips the icon glyphs (single private-use characters, the same in both languages) and the texts that
+// draw nothing (the language row's empty label).
 QStringList without_glyphs(QStringList texts) {
     texts.removeIf([](const QString& text) {
-        return text.size() == 1 && text[0].category() == QChar::Other_PrivateUse;
+        return text.isEmpty() || (text.size() == 1 && text[0].category() == QChar::Other_PrivateUse);
     });
     return texts;
 }
@@ -210,23 +205,28 @@ private slots:
         ShellWorld world;
         world.write(ShellWorld::kProgramDir, "AVISO-DE-PRIVACIDADE.md", "Aviso.");
         kes::ui::privacy_notice::show_privacy_notice(*world.shell);
-        QQuickWindow* dialog = shown_windows("privacyDialog").value(0);
+        QQuickItem* dialog = shown_dialogs(world.window(), "privacyDialog").value(0);
         QVERIFY(dialog);
-        const QStringList english{"Kestrune — Privacy & license",
-                                  "Kestrune · Version 2.0.0",
-                                  "The legal documents are in Portuguese.",
-                                  "Made with Qt",
-                                  "Qt is used under the GNU Lesser General Public License, version 3.",
-                                  "Open license files",
-                                  "Close"};
-        QCOMPARE(without_notice(visible_texts(dialog->contentItem())), english);
+        const QString toolkit = QString("Qt %1\nwww.qt.io").arg(qVersion());
+        // The toolkit's badge and version are its own, the same in both languages.
+        const QStringList badge{"Qt", "MADE WITH\nQt", toolkit};
+        const QStringList english =
+            QStringList{"Kestrune — Privacy & license", "Kestrune · Version 2.0.0",
+                        "The legal documents are in Portuguese."}
+            << badge << QStringList{"This app's window is built with Qt.", "Open license files", "Close"};
+        QCOMPARE(visible_texts(dialog), english);
         language::on_switch_language(*world.shell);
-        QCOMPARE(without_notice(visible_texts(dialog->contentItem())),
-                 (QStringList{"Kestrune — Privacidade e licença", "Kestrune · Versão 2.0.0", "Feito com Qt",
-                              "O Qt é usado sob a Licença Pública Geral Menor GNU, versão 3.",
-                              "Abrir arquivos de licença", "Fechar"}));
+        const QStringList portuguese =
+            QStringList{"Kestrune — Privacidade e licença", "Kestrune · Versão 2.0.0"}
+            << badge
+            << QStringList{"A janela deste aplicativo é feita com Qt.", "Abrir arquivos de licença",
+                           "Fechar"};
+        QCOMPARE(visible_texts(dialog), portuguese);
+        QCOMPARE(QAccessible::queryAccessibleInterface(LoadedWindow::find_item(dialog, "privacyNoticeBox"))
+                     ->text(QAccessible::Name),
+                 QString("Privacidade e licença"));
         language::on_switch_language(*world.shell);
-        QCOMPARE(without_notice(visible_texts(dialog->contentItem())), english);
+        QCOMPARE(visible_texts(dialog), english);
     }
 };
 

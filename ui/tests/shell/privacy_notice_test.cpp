@@ -4,8 +4,9 @@
 #include <QTest>
 #include <QTextDocument>
 
-#include "support/log_capture.h"
 #include "platform/desktop.h"
+#include "support/loaded_window.h"
+#include "support/log_capture.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
 
@@ -45,8 +46,12 @@ QByteArray shipped_notice() {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QQuickItem* item_named(QQuickWindow* window, const char* name) {
-    return window ? window->findChild<QQuickItem*>(name) : nullptr;
+QQuickItem* item_named(QQuickItem* dialog, const char* name) {
+    return dialog ? LoadedWindow::find_item(dialog, name) : nullptr;
+}
+
+QList<QQuickItem*> privacy_dialogs(const ShellWorld& world) {
+    return shown_dialogs(world.window(), "privacyDialog");
 }
 
 } // namespace
@@ -167,7 +172,9 @@ private slots:
         QVERIFY(html.contains("font-style:italic"));
         QVERIFY(html.contains("font-weight:700"));
         QCOMPARE(html.count("<li"), 2);
-        QVERIFY2(!html.contains("color:"), qPrintable(html)); // links take the dialog's colour
+        // Links take the dialog's accent; nothing else carries a colour of its own.
+        QCOMPARE(html.count("color:"), html.count("color:#6bd3ff"));
+        QCOMPARE(html.count("color:#6bd3ff"), 1);
         const QString plain = plain_of(html);
         QVERIFY(plain.startsWith("Aviso\n"));
         QVERIFY(!plain.contains(QChar(0xFEFF)));
@@ -193,51 +200,87 @@ private slots:
     void the_dialog_opens_once_over_the_window() {
         ShellWorld world;
         world.write(ShellWorld::kProgramDir, kNotice, "Primeira versão.");
-        world.window()->show();
+        QQuickWindow* main = world.window();
+        main->show();
+        main->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(main));
         kes::ui::privacy_notice::show_privacy_notice(*world.shell);
         world.write(ShellWorld::kProgramDir, kNotice, "Segunda versão.");
         kes::ui::privacy_notice::show_privacy_notice(*world.shell);
-        const QList<QQuickWindow*> shown = shown_windows("privacyDialog");
+        const QList<QQuickItem*> shown = privacy_dialogs(world);
         QCOMPARE(shown.size(), 1);
-        QQuickWindow* dialog = shown[0];
-        QCOMPARE(dialog->size(), world.window()->size());
+        QCOMPARE(QSizeF(shown[0]->width(), shown[0]->height()), QSizeF(main->size()));
         QVERIFY(world.globals.windowBridge.modalOpen());
         QVERIFY(world.shell->overlay_open);
         QCOMPARE(plain_of(world.globals.dialogBridge.privacyNotice()), QString("Primeira versão."));
         QCOMPARE(world.globals.dialogBridge.privacyTitle(), QString("Kestrune — Privacy & license"));
+        QCOMPARE(world.globals.dialogBridge.toolkitVersion(), QString::fromLatin1(qVersion()));
         QVERIFY(world.globals.dialogBridge.showLanguageNote());
-        dialog->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(dialog));
-        QCOMPARE(dialog->activeFocusItem()->objectName(), QString("privacyClose"));
+        QVERIFY(item_named(shown[0], "privacyClose")->isAncestorOf(main->activeFocusItem()));
+        // The dialog follows the window.
+        main->resize(1100, 700);
+        QTRY_COMPARE(LoadedWindow::find_item(shown[0], "privacyCard")->x(), (1100.0 - 760) / 2);
 
         kes::ui::shell::show_message(*world.shell, kes::i18n::Msg::raw("later"));
-        QCOMPARE(shown_dialogs(world.window()).size(), 0);
-        QTest::keyClick(dialog, Qt::Key_Return);
-        QTRY_COMPARE(shown_windows("privacyDialog").size(), 0);
+        QCOMPARE(shown_dialogs(main).size(), 0);
+        QTest::keyClick(main, Qt::Key_Return);
+        QCOMPARE(privacy_dialogs(world).size(), 0);
         QVERIFY(!world.shell->overlay_open);
         QCOMPARE(world.globals.dialogBridge.dialog().title, QString("later"));
-        QCOMPARE(shown_dialogs(world.window()).size(), 1);
+        QCOMPARE(shown_dialogs(main).size(), 1);
         QVERIFY(world.globals.windowBridge.modalOpen());
 
         kes::ui::shell::on_dialog_answered(*world.shell, "ok");
-        QVERIFY(QMetaObject::invokeMethod(world.window(), "showPrivacyNotice"));
-        QCOMPARE(shown_windows("privacyDialog").size(), 1);
+        QVERIFY(QMetaObject::invokeMethod(main, "showPrivacyNotice"));
+        QCOMPARE(privacy_dialogs(world).size(), 1);
         QCOMPARE(plain_of(world.globals.dialogBridge.privacyNotice()), QString("Segunda versão."));
     }
 
-    void the_dialog_closed_by_the_system_frees_the_window() {
+    // Opened from its sidebar entry, the dialog closes by "Close" or by Escape, asking once, and hands
+    // the keys back to the entry with the ring it had: none after a click, shown after the keyboard.
+    void closing_gives_the_keys_back_to_the_entry_data() {
+        QTest::addColumn<bool>("by_keyboard");
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("clicked, Close") << false << false;
+        QTest::newRow("clicked, Escape") << false << true;
+        QTest::newRow("keyboard, Close") << true << false;
+        QTest::newRow("keyboard, Escape") << true << true;
+    }
+
+    void closing_gives_the_keys_back_to_the_entry() {
+        QFETCH(bool, by_keyboard);
+        QFETCH(bool, escape);
         ShellWorld world;
-        world.write(ShellWorld::kProgramDir, kNotice, "Aviso.");
-        kes::ui::privacy_notice::show_privacy_notice(*world.shell);
-        kes::ui::shell::show_message(*world.shell, kes::i18n::Msg::raw("later"));
-        QQuickWindow* dialog = shown_windows("privacyDialog").value(0);
-        QVERIFY(dialog);
-        dialog->close(); // as Alt+F4 does
-        QVERIFY(!world.shell->overlay_open);
-        QCOMPARE(world.globals.dialogBridge.dialog().title, QString("later"));
-        QTRY_COMPARE(shown_windows("privacyDialog").size(), 0);
-        kes::ui::shell::on_dialog_answered(*world.shell, "ok");
+        QQuickWindow* main = world.window();
+        main->show();
+        main->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        QQuickItem* entry = LoadedWindow::find_item(main->contentItem(), "privacyEntry");
+        QQuickItem* entry_focus = LoadedWindow::find_item(entry, "entryFocus");
+        if (by_keyboard) {
+            entry_focus->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(main, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(main, Qt::LeftButton, {}, entry->mapToScene(QPointF(20, 20)).toPoint());
+        }
+        QCOMPARE(privacy_dialogs(world).size(), 1);
+        QVERIFY(!entry_focus->hasActiveFocus());
+        int closes = 0;
+        world.globals.dialogBridge.installOverlayClosed([&] {
+            ++closes;
+            kes::ui::shell::on_overlay_closed(*world.shell);
+        });
+        if (escape) {
+            QTest::keyClick(main, Qt::Key_Escape);
+        } else {
+            QQuickItem* close = item_named(privacy_dialogs(world).value(0), "privacyClose");
+            QTest::mouseClick(main, Qt::LeftButton, {}, close->mapToScene(QPointF(30, 20)).toPoint());
+        }
+        QCOMPARE(closes, 1);
+        QCOMPARE(privacy_dialogs(world).size(), 0);
         QVERIFY(!world.globals.windowBridge.modalOpen());
+        QVERIFY(entry_focus->hasActiveFocus());
+        QCOMPARE(bool(LoadedWindow::find_item(entry, "entryFocusRing")), by_keyboard);
     }
 
     void nothing_opens_over_a_message() {
@@ -245,7 +288,7 @@ private slots:
         kes::ui::shell::show_message(*world.shell, kes::i18n::Msg::raw("first"));
         kes::ui::privacy_notice::show_privacy_notice(*world.shell);
         QVERIFY(!world.shell->overlay_open);
-        QCOMPARE(shown_windows("privacyDialog").size(), 0);
+        QCOMPARE(privacy_dialogs(world).size(), 0);
         QCOMPARE(world.globals.dialogBridge.dialog().title, QString("first"));
     }
 
@@ -260,16 +303,17 @@ private slots:
                     "aplicativo para você."));
         QVERIFY(!world.globals.dialogBridge.showLanguageNote());
         QCOMPARE(notice_warnings(), QStringList());
-        QCOMPARE(shown_windows("privacyDialog").size(), 1);
+        QCOMPARE(privacy_dialogs(world).size(), 1);
     }
 
+    // Only web links are opened; a file or script link is refused with a warning.
     void the_notice_links_go_through_the_opener() {
         ShellWorld world;
         world.write(
             ShellWorld::kProgramDir, kNotice,
             "[site](https://example.org/p), [arquivo](file:///etc/passwd) e [script](javascript:alert(1)).");
         kes::ui::privacy_notice::show_privacy_notice(*world.shell);
-        QQuickItem* text = item_named(shown_windows("privacyDialog").value(0), "privacyNotice");
+        QQuickItem* text = item_named(privacy_dialogs(world).value(0), "privacyNotice");
         QVERIFY(text);
         QStringList links;
         const QRegularExpression href("href=\"([^\"]*)\"");
@@ -286,34 +330,54 @@ private slots:
         QCOMPARE(refused,
                  (QStringList{"Refused to open file:///etc/passwd", "Refused to open javascript:alert(1)"}));
 
-        QTest::mouseClick(shown_windows("privacyDialog").value(0), Qt::LeftButton, {},
-                          item_named(shown_windows("privacyDialog").value(0), "privacyOpenFolder")
-                              ->mapToScene(QPointF(10, 10))
-                              .toPoint());
+        QMetaObject::invokeMethod(item_named(privacy_dialogs(world).value(0), "privacyOpenFolder"),
+                                  "activate");
         QCOMPARE(world.started().value(1),
                  QString("\"C:\\Windows\\explorer.exe\" \"C:\\Program Files\\Kestrune\""));
+        QVERIFY(world.shell->overlay_open);
     }
 
-    // The dialog with the shipped notice in both languages, written to the build's screenshot folder to
-    // be looked at (never compared).
+    // The dialog with the shipped notice in both languages, wide and compact, at the notice's top and
+    // at its end, written to the build's screenshot folder to be looked at (never compared).
     void writes_the_privacy_dialog_screenshots_data() {
         QTest::addColumn<int>("lang");
-        QTest::newRow("en") << int(kes::i18n::Lang::En);
-        QTest::newRow("pt-BR") << int(kes::i18n::Lang::PtBr);
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("at_end");
+        for (const auto& [lang, code] :
+             {std::pair(kes::i18n::Lang::En, "en"), std::pair(kes::i18n::Lang::PtBr, "pt-BR")})
+            for (const QSize size : {QSize(1220, 740), QSize(1000, 640)})
+                for (const bool at_end : {false, true})
+                    QTest::newRow(qPrintable(QString("%1-%2x%3-%4")
+                                                 .arg(code)
+                                                 .arg(size.width())
+                                                 .arg(size.height())
+                                                 .arg(at_end ? "end" : "top")))
+                        << int(lang) << size << at_end;
     }
 
     void writes_the_privacy_dialog_screenshots() {
         QFETCH(int, lang);
+        QFETCH(QSize, size);
+        QFETCH(bool, at_end);
         ShellWorld world;
+        kes::ui::window::use_default_font(world.globals.typography);
+        kes::ui::window::use_icon_family_on_screen(world.globals.typography, "Segoe MDL2 Assets");
         world.write(ShellWorld::kProgramDir, kNotice, shipped_notice());
         kes::ui::language::apply_language(*world.shell, kes::i18n::Lang(lang));
-        world.window()->show();
+        QQuickWindow* main = world.window();
+        lay_out_at(main, world.globals, size);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
         kes::ui::privacy_notice::show_privacy_notice(*world.shell);
-        QQuickWindow* dialog = shown_windows("privacyDialog").value(0);
+        QQuickItem* dialog = privacy_dialogs(world).value(0);
         QVERIFY(dialog);
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        const QImage shot = dialog->grabWindow();
-        QCOMPARE(shot.size(), QSize(1220, 740));
+        if (at_end) {
+            item_named(dialog, "privacyNoticeKeys")->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(main, Qt::Key_End);
+            QVERIFY(dialog->property("noticeScrollY").toReal() < 0);
+        }
+        const QImage shot = main->grabWindow();
+        QCOMPARE(shot.size(), size);
         QVERIFY(QDir().mkpath(KES_SCREENSHOT_DIR));
         QVERIFY(
             shot.save(QString("%1/privacy-dialog-%2.png").arg(KES_SCREENSHOT_DIR, QTest::currentDataTag())));

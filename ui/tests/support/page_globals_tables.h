@@ -61,6 +61,7 @@ inline const Table kHomeBridge = {
     {"memory-detail", "string", ""},
     {"memory-unit", "string", ""},
     {"admin-account-notice", "string", ""},
+    {"graphics-name", "string", ""},
     {"progress-fraction", "float", "0"},
     {"startup-icons", "model", "empty"},
     {"startup-accessible-text", "string", ""},

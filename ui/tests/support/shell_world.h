@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -147,20 +146,11 @@ struct ShellWorld {
     }
 };
 
-// The visible windows of the application whose object name is the one given.
-inline QList<QQuickWindow*> shown_windows(const QString& object_name) {
-    QList<QQuickWindow*> found;
-    for (QWindow* window : QGuiApplication::topLevelWindows())
-        if (window->objectName() == object_name && window->isVisible())
-            found << qobject_cast<QQuickWindow*>(window);
-    return found;
-}
-
-// The message dialogs shown over the main window.
-inline QList<QQuickItem*> shown_dialogs(QQuickWindow* main) {
+// The dialogs of the kind named shown over the main window.
+inline QList<QQuickItem*> shown_dialogs(QQuickWindow* main, const QString& kind = "messageDialog") {
     QList<QQuickItem*> found;
     for (QQuickItem* layer : main->contentItem()->childItems())
-        if (layer->objectName() == "messageDialog" && layer->isVisible()) found << layer;
+        if (layer->objectName() == kind && layer->isVisible()) found << layer;
     return found;
 }
 

@@ -66,6 +66,22 @@ struct WidgetHost {
         return QTest::qWaitForWindowExposed(window.get());
     }
 
+    // A window of the given size holding the component (a dialog, say) over an area named "beneath"
+    // that counts the presses reaching it, made, shown and activated; false, with the error, when not.
+    bool show_over_press_counter(const QString& component, QSize size) {
+        const QString qml = QString("import QtQuick\nimport Kestrune\n"
+                                    "Window {\n width: %1; height: %2; color: \"#0f1419\"\n"
+                                    " MouseArea {\n objectName: \"beneath\"; anchors.fill: parent\n"
+                                    "  property int presses: 0\n  onPressed: presses++\n }\n"
+                                    " %3 {}\n}\n")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(component);
+        if (!show_window(qml)) return false;
+        window->requestActivate();
+        return QTest::qWaitForWindowActive(window.get());
+    }
+
     bool speak_portuguese() {
         if (!translator.load(":/i18n/kestrune_pt_BR.qm")) return false;
         QCoreApplication::installTranslator(&translator);

@@ -322,8 +322,9 @@ private slots:
         for (QAccessibleInterface* node : accessible_tree(QAccessible::queryAccessibleInterface(bar.window()))) {
             auto* item = qobject_cast<QQuickItem*>(node->object());
             const auto in_page = [&](const char* page) { return bar.item(page)->isAncestorOf(item); };
-            if (item && (in_page("homePage") || in_page("startupPage") || in_page("fixItPage") ||
-                         in_page("advancedPage") || in_page("appsPage") || in_page("liveMonitorPage")))
+            if (item && (in_page("homePage") || in_page("resultPage") || in_page("startupPage") ||
+                         in_page("fixItPage") || in_page("advancedPage") || in_page("appsPage") ||
+                         in_page("liveMonitorPage")))
                 continue;
             named[node->role()] << node->text(QAccessible::Name);
             if (item) QVERIFY2(bar.item("sidebar")->isAncestorOf(item), qPrintable(item->objectName()));

@@ -48,6 +48,16 @@ Item {
     readonly property bool pageVisible: WindowBridge.currentPage === 0 && !WindowBridge.resultsShown
                                         && !WindowBridge.windowHidden
 
+    // Whether the Startup apps tile's focus came from the keyboard or from code, not from a click.
+    readonly property bool startupFocusVisible: startupTile.focusVisible
+
+    function tileX(column) {
+        return column * (columnWidth + 12);
+    }
+    function tileY(row) {
+        return row * (rowHeight + 12);
+    }
+
     // The Startup apps tile's pointer click and its accessibility action.
     function openStartupPage() {
         HomeBridge.openStartupPage();
@@ -256,24 +266,56 @@ Item {
                             }
                         }
 
-                        // The six status tiles' cells: column 4 of rows 1 and 2, then row 3.
-                        Repeater {
-                            model: [
-                                { name: "memoryTile", column: 3, row: 0 },
-                                { name: "storageTile", column: 3, row: 1 },
-                                { name: "graphicsTile", column: 0, row: 2 },
-                                { name: "startupTile", column: 1, row: 2 },
-                                { name: "junkTile", column: 2, row: 2 },
-                                { name: "privateTile", column: 3, row: 2 }
-                            ]
+                        // The six status tiles: column 4 of rows 1 and 2, then row 3.
+                        MemoryTile {
+                            objectName: "memoryTile"
+                            x: page.tileX(3)
+                            y: page.tileY(0)
+                            width: page.columnWidth
+                            height: page.rowHeight
+                        }
 
-                            Item {
-                                objectName: modelData.name
-                                x: modelData.column * (page.columnWidth + 12)
-                                y: modelData.row * (page.rowHeight + 12)
-                                width: page.columnWidth
-                                height: page.rowHeight
-                            }
+                        StorageTile {
+                            objectName: "storageTile"
+                            x: page.tileX(3)
+                            y: page.tileY(1)
+                            width: page.columnWidth
+                            height: page.rowHeight
+                        }
+
+                        GraphicsTile {
+                            objectName: "graphicsTile"
+                            x: page.tileX(0)
+                            y: page.tileY(2)
+                            width: page.columnWidth
+                            height: page.rowHeight
+                        }
+
+                        StartupAppsTile {
+                            id: startupTile
+                            objectName: "startupTile"
+                            x: page.tileX(1)
+                            y: page.tileY(2)
+                            width: page.columnWidth
+                            height: page.rowHeight
+                            onOpenRequested: page.openStartupPage()
+                            onActivated: page.activateStartupTile()
+                        }
+
+                        JunkFilesTile {
+                            objectName: "junkTile"
+                            x: page.tileX(2)
+                            y: page.tileY(2)
+                            width: page.columnWidth
+                            height: page.rowHeight
+                        }
+
+                        PrivateTile {
+                            objectName: "privateTile"
+                            x: page.tileX(3)
+                            y: page.tileY(2)
+                            width: page.columnWidth
+                            height: page.rowHeight
                         }
                     }
                 }

@@ -1,0 +1,79 @@
+import QtQuick
+import Kestrune
+
+// One health line of a tile: the label, the state word in its tone and the detail on one 16 px line
+// when the three fit the width; otherwise the detail, without its separator, wraps below from 19 px.
+// A line that is not shown takes no height.
+Item {
+    id: block
+
+    property var line
+    property color stateColor: Theme.toneGood
+    readonly property bool shown: line ? !line.hidden : false
+    readonly property bool fits: width >= labelText.implicitWidth + stateText.implicitWidth
+                                          + detailText.implicitWidth
+    readonly property real blockHeight: !shown ? 0
+                                        : fits || secondLine.text.length === 0 ? 19
+                                        : 19 + secondLine.implicitHeight
+
+    height: blockHeight
+    visible: shown
+    Accessible.role: Accessible.StaticText
+    Accessible.name: line ? line.tertiary : ""
+    Accessible.description: line ? line.note : ""
+
+    CaptionText {
+        id: labelText
+        objectName: "lineLabel"
+        x: 0
+        y: 0
+        width: text.length > 0 ? implicitWidth : 0
+        height: 16
+        text: block.line ? block.line.headline : ""
+        wrapMode: Text.NoWrap
+    }
+
+    CaptionText {
+        id: stateText
+        objectName: "lineState"
+        x: labelText.width
+        y: 0
+        width: Math.max(0, Math.min(implicitWidth, block.width - labelText.width))
+        height: 16
+        text: block.line ? block.line.secondary : ""
+        font.weight: 600
+        color: block.stateColor
+        wrapMode: Text.NoWrap
+        elide: Text.ElideRight
+    }
+
+    Item {
+        visible: block.fits
+
+        CaptionText {
+            id: detailText
+            objectName: "lineDetail"
+            x: stateText.x + stateText.width
+            y: 0
+            width: Math.max(0, block.width - x)
+            height: 16
+            text: block.line ? block.line.detail : ""
+            wrapMode: Text.NoWrap
+            elide: Text.ElideRight
+        }
+    }
+
+    Item {
+        visible: !block.fits
+
+        CaptionText {
+            id: secondLine
+            objectName: "lineSecond"
+            x: 0
+            y: 19
+            width: block.width
+            height: implicitHeight
+            text: block.line ? block.line.detailTrimmed : ""
+        }
+    }
+}

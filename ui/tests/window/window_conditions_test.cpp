@@ -1,0 +1,124 @@
+// The window's parts that exist only while a condition holds, and those repeated once per row, over the
+// real main window and its globals: each part is there exactly while its condition holds, on every page
+// whether it is shown or not, and goes again when the condition stops holding.
+
+#include <QCoreApplication>
+#include <QQuickItem>
+#include <QTest>
+
+#include <functional>
+
+#include "support/loaded_window.h"
+#include "support/suites.h"
+
+using kes::ui::globals::SharedGlobals;
+
+namespace {
+
+struct Condition {
+    const char* part;
+    // Makes the part's condition hold, or stop holding.
+    std::function<void(LoadedWindow&, bool)> hold;
+    // How many instances there are while it holds (a repeated part: one per row held).
+    int instances = 1;
+};
+
+void labels_shown(LoadedWindow& w, bool shown) { w.window()->setProperty("sidebarCollapsed", !shown); }
+
+template <typename Row> QList<Row> rows(int n) { return QList<Row>(n); }
+
+const QList<Condition>& conditions() {
+    static const QList<Condition> table{
+        // The sidebar.
+        {"sidebarHeaderMark", labels_shown},
+        {"sidebarHeaderTitle", labels_shown},
+        {"entryLabel", labels_shown, 7},
+        {"languageLabel", labels_shown},
+        {"languageCaption", labels_shown},
+        {"adminBadge",
+         [](LoadedWindow& w, bool on) {
+             labels_shown(w, true);
+             w.globals.windowBridge.writeElevated(on);
+         }},
+        {"adminBadge",
+         [](LoadedWindow& w, bool on) {
+             w.globals.windowBridge.writeElevated(true);
+             labels_shown(w, on);
+         }},
+        // Startup apps.
+        {"startupAdminNotice", [](LoadedWindow& w, bool on) { w.globals.startupBridge.writeShowAdminNotice(on); }},
+        {"startupSearchBox", [](LoadedWindow& w, bool on) { w.globals.startupBridge.writeShowSearch(on); }},
+        {"startupListView",
+         [](LoadedWindow& w, bool on) {
+             w.globals.startupBridge.rowsRows().sync_rows(rows<kes::ui::globals::StartupRowData>(on ? 1 : 0));
+         }},
+        {"startupSummaryLine",
+         [](LoadedWindow& w, bool on) {
+             w.globals.startupBridge.writeEmptyText(on ? "No programs start with Windows." : "");
+         }},
+        {"startupPageScrollbar",
+         [](LoadedWindow& w, bool on) {
+             w.globals.startupBridge.rowsRows().sync_rows(rows<kes::ui::globals::StartupRowData>(on ? 40 : 1));
+         }},
+        // Advanced settings.
+        {"advancedAdminNotice",
+         [](LoadedWindow& w, bool on) { w.globals.advancedBridge.writeShowAdminNotice(on); }},
+        {"advancedPageNote",
+         [](LoadedWindow& w, bool on) { w.globals.advancedBridge.writePageNote(on ? "Checking…" : ""); }},
+        {"includedHeading", [](LoadedWindow& w, bool on) { w.globals.advancedBridge.writeShowIncluded(on); }},
+        {"includedList", [](LoadedWindow& w, bool on) { w.globals.advancedBridge.writeShowIncluded(on); }},
+        {"extraHeading", [](LoadedWindow& w, bool on) { w.globals.advancedBridge.writeShowExtra(on); }},
+        {"extraList", [](LoadedWindow& w, bool on) { w.globals.advancedBridge.writeShowExtra(on); }},
+        {"advancedPageScrollbar",
+         [](LoadedWindow& w, bool on) {
+             w.globals.advancedBridge.includedRowsRows().sync_rows(
+                 rows<kes::ui::globals::TweakRowData>(on ? 40 : 0));
+         }},
+    };
+    return table;
+}
+
+// The instances of a part once the window has brought its parts up to date and let go of the old ones.
+int instances(LoadedWindow& w, const char* part) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    (void)w.window()->grabWindow();
+    return int(w.items(part).size());
+}
+
+} // namespace
+
+class WindowConditionsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void each_part_exists_exactly_while_its_condition_holds_data() {
+        QTest::addColumn<int>("row");
+        for (int i = 0; i < conditions().size(); ++i)
+            QTest::addRow("%d %s", i, conditions()[i].part) << i;
+    }
+
+    // The pages are not the one shown: a hidden page keeps its parts by the same conditions.
+    void each_part_exists_exactly_while_its_condition_holds() {
+        QFETCH(int, row);
+        const Condition& condition = conditions()[row];
+        LoadedWindow w;
+        QVERIFY(w.window());
+        lay_out_at(w.window(), w.globals, QSize(1220, 740));
+        w.globals.windowBridge.writeCurrentPage(0);
+        QVERIFY(w.show());
+
+        condition.hold(w, false);
+        QCOMPARE(instances(w, condition.part), 0);
+        condition.hold(w, true);
+        QCOMPARE(instances(w, condition.part), condition.instances);
+        condition.hold(w, false);
+        QCOMPARE(instances(w, condition.part), 0);
+    }
+};
+
+int run_window_conditions_tests(int argc, char** argv) {
+    WindowConditionsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "window_conditions_test.moc"
