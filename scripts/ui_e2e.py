@@ -463,9 +463,9 @@ def read_live_monitor(screen, data, texts):
     screen.press(tab)
     time.sleep(3)
     for name in texts["monitor-cards"]:
-        # A card is a group box; the bridge names its role a panel or a grouping.
-        card = wait_until(lambda: screen.find(pyatspi.ROLE_PANEL, name)
-                          or screen.find(pyatspi.ROLE_GROUPING, name), 10, step=0.25)
+        # A card is a group box; the bridge names its role a panel or a grouping. The Home page has a
+        # tile of the same name: only the one on screen counts.
+        card = wait_until(lambda: shown_group(screen, name), 10, step=0.25)
         reading = card.description.split(". ")[0] if card is not None else ""
         if not re.fullmatch(r"\d+([.,]\d+)?(%| GB)", reading):
             fail("the %r card reads %r, not a number" % (name, reading))
@@ -811,6 +811,20 @@ def every_page_speaks(screen, texts):
             fail("the page of the tab %r shows no title %r" % (tab_name, title))
             return False
     return True
+
+
+def shown_group(screen, name):
+    """A panel or grouping named NAME that is on screen, else None."""
+    pyatspi = screen.pyatspi
+    def shown(node):
+        return (node is not None and node.name == name
+                and node.getRole() in (pyatspi.ROLE_PANEL, pyatspi.ROLE_GROUPING)
+                and node.getState().contains(pyatspi.STATE_SHOWING))
+    app = screen.application()
+    try:
+        return app and pyatspi.findDescendant(app, shown)
+    except Exception:  # a node went away while the tree was walked
+        return None
 
 
 def shown_text(screen, name):
