@@ -532,14 +532,6 @@ def read_home_tiles(screen, data, texts):
     """Every Home tile as a screen reader hears it, against what the driver reads on the same PC; then the
     Startup apps tile, pressed, opens its page."""
     language = texts["language"]
-    # The coordinator reads the startup list, the junk size and the health checks when Home is shown.
-    pyatspi = screen.pyatspi
-    for page in (texts["advanced"], texts["home"]):
-        tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, page)
-        if tab is None:
-            fail("no page tab named %r" % page)
-            return
-        screen.press(tab)
     tiles = {}
     for key, name in texts["tiles"].items():
         tiles[key] = wait_until(lambda: screen.tile(name), 30, step=0.25)

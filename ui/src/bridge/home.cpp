@@ -447,6 +447,8 @@ void install(const std::shared_ptr<shell::Shell>& shell,
     page->refresh_can_undo();
     on_language_changed();
     page->show_undo_log_problem({});
+    // The page may be on show from the start, so no page switch asks for its first readings.
+    home_data->request({tasks::kAllHomeKinds.begin(), tasks::kAllHomeKinds.end()}, false);
 }
 
 } // namespace kes::ui::bridge::home

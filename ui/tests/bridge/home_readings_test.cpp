@@ -482,6 +482,17 @@ private slots:
         QCOMPARE(w.bridge.memoryHealth().detail, " · DDR4");
     }
 
+    // Home can be on show from the start, when no page switch asks: the install itself asks for every
+    // reading once.
+    void the_install_asks_for_every_reading() {
+        ReadingsWorld w;
+        QTRY_VERIFY_WITH_TIMEOUT(w.home->snapshot().running.empty() && w.data->disk_loads == 1, 60000);
+        const kes::tasks::HomeState read = w.home->snapshot();
+        using Load = kes::tasks::HomeState::Load;
+        QVERIFY(read.speed.state != Load::None && read.startup.state != Load::None);
+        QVERIFY(read.junk.state != Load::None);
+    }
+
     void the_coordinators_events_and_the_health_timers() {
         ReadingsWorld w;
         const auto state = w.state();

@@ -1,6 +1,6 @@
 // The window's parts that exist only while a condition holds, and those repeated once per row, over the
 // real main window and its globals: each part is there exactly while its condition holds, on every page
-// whether it is shown or not, and goes again when the condition stops holding.
+// whether it is shown or not, and goes again when the condition stops holding. Home is the page shown.
 
 #include <QCoreApplication>
 #include <QQuickItem>
@@ -46,7 +46,8 @@ const QList<Condition>& conditions() {
              labels_shown(w, on);
          }},
         // Startup apps.
-        {"startupAdminNotice", [](LoadedWindow& w, bool on) { w.globals.startupBridge.writeShowAdminNotice(on); }},
+        {"startupAdminNotice",
+         [](LoadedWindow& w, bool on) { w.globals.startupBridge.writeShowAdminNotice(on); }},
         {"startupSearchBox", [](LoadedWindow& w, bool on) { w.globals.startupBridge.writeShowSearch(on); }},
         {"startupListView",
          [](LoadedWindow& w, bool on) {
@@ -58,7 +59,8 @@ const QList<Condition>& conditions() {
          }},
         {"startupPageScrollbar",
          [](LoadedWindow& w, bool on) {
-             w.globals.startupBridge.rowsRows().sync_rows(rows<kes::ui::globals::StartupRowData>(on ? 40 : 1));
+             w.globals.startupBridge.rowsRows().sync_rows(
+                 rows<kes::ui::globals::StartupRowData>(on ? 40 : 1));
          }},
         // Advanced settings.
         {"advancedAdminNotice",
@@ -74,6 +76,32 @@ const QList<Condition>& conditions() {
              w.globals.advancedBridge.includedRowsRows().sync_rows(
                  rows<kes::ui::globals::TweakRowData>(on ? 40 : 0));
          }},
+        // Apps and updates.
+        {"AppsPageNotice",
+         [](LoadedWindow& w, bool on) { w.globals.appsBridge.writeShowInstallerNotice(on); }},
+        {"CheckForUpdatesBar", [](LoadedWindow& w, bool on) { w.globals.appsBridge.writeShowCheckBar(on); }},
+        {"UpdateAllBar", [](LoadedWindow& w, bool on) { w.globals.appsBridge.writeShowUpdateAll(on); }},
+        {"AppsErrorBox", [](LoadedWindow& w, bool on) { w.globals.appsBridge.writeShowError(on); }},
+        {"UpdatesSection", [](LoadedWindow& w, bool on) { w.globals.appsBridge.writeShowUpdates(on); }},
+        {"ShowAllUpdatesLink", [](LoadedWindow& w, bool on) { w.globals.appsBridge.writeShowAllLink(on); }},
+        {"PopularAppsSection", [](LoadedWindow& w, bool on) { w.globals.appsBridge.writeShowPopular(on); }},
+        {"AppsEmptyNote", [](LoadedWindow& w, bool on) { w.globals.appsBridge.writeShowEmptyNote(on); }},
+        // Fix-it tools.
+        {"fixItAdminNotice",
+         [](LoadedWindow& w, bool on) { w.globals.fixitBridge.writeShowAdminNotice(on); }},
+        {"fixToolCard",
+         [](LoadedWindow& w, bool on) {
+             w.globals.fixitBridge.quickFixesRows().sync_rows(
+                 rows<kes::ui::globals::FixToolRowData>(on ? 3 : 0));
+             w.globals.fixitBridge.deeperRepairsRows().sync_rows(
+                 rows<kes::ui::globals::FixToolRowData>(on ? 2 : 0));
+         },
+         5},
+        {"fixItPageScrollbar",
+         [](LoadedWindow& w, bool on) {
+             w.globals.fixitBridge.quickFixesRows().sync_rows(
+                 rows<kes::ui::globals::FixToolRowData>(on ? 30 : 0));
+         }},
     };
     return table;
 }
@@ -82,7 +110,13 @@ const QList<Condition>& conditions() {
 int instances(LoadedWindow& w, const char* part) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     (void)w.window()->grabWindow();
-    return int(w.items(part).size());
+    int count = 0;
+    // A part named on its loader is there while the loader holds an item.
+    for (const QQuickItem* item : w.items(part)) {
+        const bool loader = item->inherits("QQuickLoader");
+        count += !loader || item->property("item").value<QObject*>() != nullptr ? 1 : 0;
+    }
+    return count;
 }
 
 } // namespace
