@@ -45,6 +45,15 @@ const QList<Condition>& conditions() {
              w.globals.windowBridge.writeElevated(true);
              labels_shown(w, on);
          }},
+        // Home and the results view.
+        {"optimizeCardSlot", [](LoadedWindow& w, bool on) { w.globals.homeBridge.writeRunning(!on); }},
+        {"progressCardSlot", [](LoadedWindow& w, bool on) { w.globals.homeBridge.writeRunning(on); }},
+        {"temperatureReadoutSlot",
+         [](LoadedWindow& w, bool on) { w.globals.homeBridge.writeHasTemperature(on); }},
+        {"temperatureBarSlot",
+         [](LoadedWindow& w, bool on) { w.globals.homeBridge.writeHasTemperature(on); }},
+        {"restartTipSlot", [](LoadedWindow& w, bool on) { w.globals.resultBridge.writeNeedsRestart(on); }},
+        {"statusNoteSlot", [](LoadedWindow& w, bool on) { w.globals.resultBridge.writeHasStatusNote(on); }},
         // Startup apps.
         {"startupAdminNotice",
          [](LoadedWindow& w, bool on) { w.globals.startupBridge.writeShowAdminNotice(on); }},
