@@ -670,14 +670,7 @@ def run_tool(screen, name, answer):
         fail("no usable button named %r" % name)
         return False
     screen.press(button)
-    if answer is None:
-        return True
-    confirm = screen.wait_for(screen.pyatspi.ROLE_PUSH_BUTTON, answer)
-    if confirm is None:
-        fail("no question with the answer %r after %r" % (answer, name))
-        return False
-    screen.press(confirm)
-    return True
+    return answer is None or press_named(screen, answer, "the question after %r" % name)
 
 
 def card_says(screen, title, patterns):

@@ -20,17 +20,8 @@
 #include "support/apps_world.h"
 #include "support/suites.h"
 
-namespace apps = kes::ui::bridge::apps;
-namespace globals = kes::ui::globals;
-using kes::bridge::apps::InstallOutcome;
-using kes::bridge::apps::UpdateRow;
-using kes::i18n::Lang;
-using kes::i18n::Msg;
-using kes::tasks::JobOutcome;
-using Rows = std::vector<UpdateRow>;
-using Listing = kes::Result<Rows, Msg>;
-
-using apps_world::AppsWorld;
+// The fake package manager's world and the names it speaks in.
+using namespace apps_world;
 using apps_world::upgrades;
 
 namespace {
