@@ -493,6 +493,7 @@ private slots:
     kes::ui::bridge::monitor::install(
         world.shell, home,
         kes::ui::bridge::monitor::platform_sampler(world.shell->ctx));
+    kes::ui::window::use_icon_family_on_screen(world.globals.typography, "Segoe MDL2 Assets");
     lay_out_at(world.window(), world.globals, QSize(1220, 740));
     world.window()->show();
     QVERIFY(QTest::qWaitForWindowExposed(world.window()));
