@@ -74,6 +74,14 @@ QString describe(QAccessibleInterface* node) {
         .arg(node->text(QAccessible::Name), item ? item->objectName() : QString("-"));
 }
 
+QString role_word(QAccessible::Role role) {
+    static const QMap<QAccessible::Role, QString> words{{QAccessible::StaticText, "text"},
+                                                        {QAccessible::List, "list"},
+                                                        {QAccessible::ListItem, "item"},
+                                                        {QAccessible::CheckBox, "switch"}};
+    return words.value(role, QString::number(int(role)));
+}
+
 const QList<QAccessible::Role> kInteractive{
     QAccessible::Button, QAccessible::CheckBox, QAccessible::RadioButton,  QAccessible::PageTab,
     QAccessible::Link,   QAccessible::ListItem, QAccessible::EditableText, QAccessible::ComboBox,
@@ -604,9 +612,72 @@ private slots:
         for (const QString& name : expected_lists)
             QVERIFY2(shown_lists.contains(name), qPrintable(name + " among " + shown_lists.join(", ")));
 
-        for (QAccessibleInterface* node : tree(window))
+        for (QAccessibleInterface* node : tree(window)) {
             if (kInteractive.contains(node->role()))
                 QVERIFY2(!node->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(describe(node)));
+            // A text says what it shows.
+            const QQuickItem* item = item_of(node);
+            if (node->role() == QAccessible::StaticText && item && item->inherits("QQuickText"))
+                QVERIFY2(node->text(QAccessible::Name) == item->property("text").toString(),
+                         qPrintable(describe(node)));
+        }
+    }
+
+    void two_pages_answer_for_their_parts_data() {
+        QTest::addColumn<bool>("portuguese");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QStringList>("parts");
+        const Said fixit_title{"Fix-it tools", "Ferramentas de reparo"};
+        const Said fixes{"Quick fixes", "Correções rápidas"};
+        const Said repairs{"Deeper repairs", "Reparos mais profundos"};
+        const Said advanced_title{"Advanced settings", "Configurações avançadas"};
+        const Said junk{"Junk file clean-up", "Limpeza de arquivos desnecessários"};
+        const Said option{"Also clean programming caches (npm, pip, Cargo)",
+                          "Também limpar caches de programação (npm, pip, Cargo)"};
+        const auto fixit = [&](bool pt) {
+            return QStringList{"text " + fixit_title.in(pt), "text",
+                               "text " + fixes.in(pt),       "list " + fixes.in(pt),
+                               "text " + repairs.in(pt),     "list " + repairs.in(pt)};
+        };
+        const auto advanced = [&](bool pt) {
+            return QStringList{"text " + advanced_title.in(pt),
+                               "text",
+                               "text " + junk.in(pt),
+                               "text",
+                               "list " + junk.in(pt),
+                               "item " + option.in(pt),
+                               "text",
+                               "switch " + option.in(pt)};
+        };
+        for (const bool pt : {false, true}) {
+            QTest::addRow("%s, Fix-it tools", pt ? "pt-BR" : "en") << pt << 4 << "fixItPage" << fixit(pt);
+            QTest::addRow("%s, Advanced settings", pt ? "pt-BR" : "en")
+                << pt << 5 << "advancedPage" << advanced(pt);
+        }
+    }
+
+    // With no rows and no notices: the Fix-it tools page is its header's two texts, each section's
+    // heading and its named list; the Advanced settings page its header's texts, the junk clean-up
+    // block's two texts and the block, a list of one item, the option row holding its explanation and
+    // its switch. A part is given as its role and, for the named ones, its name.
+    void two_pages_answer_for_their_parts() {
+        QFETCH(bool, portuguese);
+        QFETCH(int, page);
+        QFETCH(QString, root);
+        QFETCH(QStringList, parts);
+        Shown w(portuguese);
+        w.globals.advancedBridge.writeShowIncluded(false);
+        w.globals.advancedBridge.writeShowExtra(false);
+        QVERIFY(w.show());
+        w.show_page(page);
+        QStringList answered;
+        for (QAccessibleInterface* node : tree(QAccessible::queryAccessibleInterface(w.window()))) {
+            if (!within(item_of(node), w.item(root)) || node->state().invisible) continue;
+            const bool named = parts.value(int(answered.size())).contains(' ');
+            answered << role_word(node->role()) + (named ? " " + node->text(QAccessible::Name) : QString());
+        }
+        QCOMPARE(answered, parts);
     }
 
     // While a dialog is open every sidebar entry says it is disabled, and says so no more once it closes.
