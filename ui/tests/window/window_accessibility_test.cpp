@@ -23,6 +23,8 @@ struct Said {
     QString in(bool portuguese) const { return portuguese ? pt : en; }
 };
 
+constexpr int kResultsView = -1;
+
 // The program's window over a fresh simulated PC, with its shell's language texts, laid out wide and
 // shown; page changes take effect at once.
 struct Shown : ShellWorld {
@@ -38,9 +40,10 @@ struct Shown : ShellWorld {
     QQuickItem* item(const QString& name) const {
         return LoadedWindow::find_item(window()->contentItem(), name);
     }
-    void show_page(int page, bool results = false) {
-        globals.windowBridge.writeResultsShown(results);
-        globals.windowBridge.writeCurrentPage(quint8(page));
+    // Page 0 to 5, or the results view.
+    void show_page(int page) {
+        globals.windowBridge.writeResultsShown(page == kResultsView);
+        globals.windowBridge.writeCurrentPage(quint8(std::max(page, 0)));
         QCoreApplication::processEvents();
     }
 };
@@ -93,8 +96,9 @@ const char* const kPageRoots[] = {"homePage", "resultPage", "startupPage", "live
 // One component's element as the table of answers gives it.
 struct Answer {
     const char* component;
-    // Puts a live instance of the component in the window and shows its page.
-    std::function<void(Shown&)> place;
+    // The page shown (or the results view), and what puts a live instance of the component on it.
+    int page;
+    std::function<void(globals::SharedGlobals&)> fill;
     // The element is the first of its role at or under the item of this name (or the nth).
     const char* under;
     QAccessible::Role role;
@@ -122,17 +126,15 @@ globals::StartupRowData startup_row(bool can_switch) {
 }
 
 globals::FixToolRowData fix_tool(const char* id, bool failed) {
-    globals::FixToolRowData row;
-    row.id = id;
-    row.title = "Free up memory";
-    row.description = "Asks programs to hand back memory they aren't using.";
-    row.actionLabel = "Free up";
-    row.actionAccessibleLabel = "Free up — Free up memory";
-    row.status = "Last test: no errors found.";
-    row.canRun = true;
-    row.failed = failed;
-    row.result = failed ? "It didn't work." : "";
-    return row;
+    return {.actionLabel = "Free up",
+            .actionAccessibleLabel = "Free up — Free up memory",
+            .id = id,
+            .status = "Last test: no errors found.",
+            .result = failed ? "It didn't work." : "",
+            .description = "Asks programs to hand back memory they aren't using.",
+            .title = "Free up memory",
+            .canRun = true,
+            .failed = failed};
 }
 
 globals::AppRowData app_row() {
@@ -165,44 +167,43 @@ void fill_the_pages(globals::SharedGlobals& g) {
     g.advancedBridge.includedRowsRows().sync_rows({tweak_row()});
 }
 
-void place_startup_row(Shown& w, bool can_switch) {
-    w.globals.startupBridge.rowsRows().sync_rows({startup_row(can_switch)});
-    w.show_page(1);
+void fill_fix_tool(globals::SharedGlobals& g, const char* id, bool failed) {
+    g.fixitBridge.writeCopyNote("The details were copied.");
+    g.fixitBridge.quickFixesRows().sync_rows({fix_tool(id, failed)});
 }
 
-void place_fix_tool(Shown& w, const char* id, bool failed) {
-    w.globals.fixitBridge.writeCopyNote("The details were copied.");
-    w.globals.fixitBridge.quickFixesRows().sync_rows({fix_tool(id, failed)});
-    w.show_page(4);
+void fill_tool(globals::SharedGlobals& g) {
+    fill_fix_tool(g, "dns", false);
 }
 
-void place_tweak(Shown& w) {
-    w.globals.advancedBridge.includedRowsRows().sync_rows({tweak_row()});
-    w.globals.advancedBridge.writeShowIncluded(true);
-    w.show_page(5);
+void fill_failed_tool(globals::SharedGlobals& g) {
+    fill_fix_tool(g, "dns", true);
 }
 
-void place_auto_release(Shown& w) {
-    w.globals.automemBridge.writeAutoRelease(true);
-    w.globals.automemBridge.writeStartWithWindows(false);
-    place_fix_tool(w, "memory", false);
+void fill_tweak(globals::SharedGlobals& g) {
+    g.advancedBridge.includedRowsRows().sync_rows({tweak_row()});
+    g.advancedBridge.writeShowIncluded(true);
 }
 
-void place_progress(Shown& w) {
-    w.globals.homeBridge.writeRunning(true);
-    w.globals.homeBridge.writeShowProgressSteps(true);
-    w.globals.homeBridge.writeProgressSteps({"Freeing up memory", "Cleaning up junk files"});
-    w.globals.homeBridge.writeProgressStepIndex(1);
-    w.show_page(0);
+void fill_auto_release(globals::SharedGlobals& g) {
+    g.automemBridge.writeAutoRelease(true);
+    g.automemBridge.writeStartWithWindows(false);
+    fill_fix_tool(g, "memory", false);
 }
 
-void place_result_lines(Shown& w) {
+void fill_progress(globals::SharedGlobals& g) {
+    g.homeBridge.writeRunning(true);
+    g.homeBridge.writeShowProgressSteps(true);
+    g.homeBridge.writeProgressSteps({"Freeing up memory", "Cleaning up junk files"});
+    g.homeBridge.writeProgressStepIndex(1);
+}
+
+void fill_result_lines(globals::SharedGlobals& g) {
     globals::ResultLineData done, skipped;
     done.text = "Freed 1.2 GB of memory";
     skipped.text = "2 steps need administrator rights";
     skipped.needsAdmin = true;
-    w.globals.resultBridge.linesRows().sync_rows({done, skipped});
-    w.show_page(0, true);
+    g.resultBridge.linesRows().sync_rows({done, skipped});
 }
 
 const QList<Answer>& answers() {
@@ -212,11 +213,8 @@ const QList<Answer>& answers() {
     const Said release{"Free memory automatically above 85%", "Liberar memória sozinho quando passar de 85%"};
     static const QList<Answer> table{
         {.component = "OnOffSwitch, the junk clean-up switch",
-         .place =
-             [](Shown& w) {
-                 w.globals.junkOptionsBridge.writeCleanDevCaches(true);
-                 w.show_page(5);
-             },
+         .page = 5,
+         .fill = [](globals::SharedGlobals& g) { g.junkOptionsBridge.writeCleanDevCaches(true); },
          .under = "devCachesOption",
          .role = QAccessible::CheckBox,
          .name = {"Also clean programming caches (npm, pip, Cargo)",
@@ -227,12 +225,14 @@ const QList<Answer>& answers() {
          .checked = true,
          .actions = {kToggle}},
         {.component = "TweakRow, the row",
-         .place = place_tweak,
+         .page = 5,
+         .fill = fill_tweak,
          .under = "tweakRow",
          .role = QAccessible::ListItem,
          .name = {"Turn off animations"}},
         {.component = "TweakRow, its switch",
-         .place = place_tweak,
+         .page = 5,
+         .fill = fill_tweak,
          .under = "tweakRow",
          .role = QAccessible::CheckBox,
          .name = {"Turn off animations"},
@@ -241,13 +241,15 @@ const QList<Answer>& answers() {
          .checked = true,
          .actions = {kToggle}},
         {.component = "StartupProgramRow, the row",
-         .place = [](Shown& w) { place_startup_row(w, true); },
+         .page = 1,
+         .fill = [](globals::SharedGlobals& g) { g.startupBridge.rowsRows().sync_rows({startup_row(true)}); },
          .under = "programRow",
          .role = QAccessible::ListItem,
          .name = {"Spotify"},
          .description = {startup_row(true).detail}},
         {.component = "StartupProgramRow, its switch",
-         .place = [](Shown& w) { place_startup_row(w, true); },
+         .page = 1,
+         .fill = [](globals::SharedGlobals& g) { g.startupBridge.rowsRows().sync_rows({startup_row(true)}); },
          .under = "programRow",
          .role = QAccessible::CheckBox,
          .name = {"Start Spotify with Windows"},
@@ -257,7 +259,9 @@ const QList<Answer>& answers() {
          .actions = {kToggle}},
         // A switch that can't be used still says it is one and whether it is on.
         {.component = "StartupProgramRow, its switch locked",
-         .place = [](Shown& w) { place_startup_row(w, false); },
+         .page = 1,
+         .fill =
+             [](globals::SharedGlobals& g) { g.startupBridge.rowsRows().sync_rows({startup_row(false)}); },
          .under = "programRow",
          .role = QAccessible::CheckBox,
          .name = {"Start Spotify with Windows"},
@@ -267,42 +271,47 @@ const QList<Answer>& answers() {
          .enabled = false,
          .actions = {kToggle}},
         {.component = "AppRow, the title line",
-         .place =
-             [](Shown& w) {
-                 w.globals.appsBridge.updatesRows().sync_rows({app_row()});
-                 w.globals.appsBridge.writeShowUpdates(true);
-                 w.show_page(3);
+         .page = 3,
+         .fill =
+             [](globals::SharedGlobals& g) {
+                 g.appsBridge.updatesRows().sync_rows({app_row()});
+                 g.appsBridge.writeShowUpdates(true);
              },
          .under = "updatesList",
          .role = QAccessible::ListItem,
          .name = {"Firefox"},
          .description = {"128.0 → 129.0 · Mozilla"}},
         {.component = "Apps page, the search field",
-         .place = [](Shown& w) { w.show_page(3); },
+         .page = 3,
+         .fill = nullptr,
          .under = "searchInput",
          .role = QAccessible::EditableText,
          .name = {"Search popular apps", "Pesquisar aplicativos populares"},
          .description = {"Search these apps", "Pesquisar estes aplicativos"}},
         {.component = "FixToolCard, the card",
-         .place = [](Shown& w) { place_fix_tool(w, "dns", false); },
+         .page = 4,
+         .fill = fill_tool,
          .under = "fixToolCard",
          .role = QAccessible::ListItem,
          .name = {"Free up memory"},
          .description = {"Asks programs to hand back memory they aren't using."}},
         {.component = "FixToolCard, its run button",
-         .place = [](Shown& w) { place_fix_tool(w, "dns", false); },
+         .page = 4,
+         .fill = fill_tool,
          .under = "fixToolRunButton",
          .role = QAccessible::Button,
          .name = {"Free up — Free up memory"},
          .description = {"Last test: no errors found."},
          .actions = {kPress}},
         {.component = "AutoReleaseBlock, its heading",
-         .place = place_auto_release,
+         .page = 4,
+         .fill = fill_auto_release,
          .under = "autoReleaseBlock",
          .role = QAccessible::Grouping,
          .name = release},
         {.component = "AutoReleaseBlock, its release switch",
-         .place = place_auto_release,
+         .page = 4,
+         .fill = fill_auto_release,
          .under = "autoReleaseRow",
          .role = QAccessible::CheckBox,
          .name = release,
@@ -314,7 +323,8 @@ const QList<Answer>& answers() {
          .checked = true,
          .actions = {kToggle}},
         {.component = "AutoReleaseBlock, its start with Windows switch",
-         .place = place_auto_release,
+         .page = 4,
+         .fill = fill_auto_release,
          .under = "startWithWindowsRow",
          .role = QAccessible::CheckBox,
          .name = {"Start with Windows (hidden)", "Abrir com o Windows (escondido)"},
@@ -325,11 +335,8 @@ const QList<Answer>& answers() {
          .checkable = true,
          .actions = {kToggle}},
         {.component = "AdminNotice, the notice",
-         .place =
-             [](Shown& w) {
-                 w.globals.startupBridge.writeShowAdminNotice(true);
-                 w.show_page(1);
-             },
+         .page = 1,
+         .fill = [](globals::SharedGlobals& g) { g.startupBridge.writeShowAdminNotice(true); },
          .under = "startupAdminNotice",
          .role = QAccessible::Grouping,
          .name =
@@ -338,31 +345,27 @@ const QList<Answer>& answers() {
               "Alguns programas abrem para todos que usam este PC. Para mudar esses, o aplicativo precisa de "
               "permissão de administrador."}},
         {.component = "AdminNotice, its shield glyph",
-         .place =
-             [](Shown& w) {
-                 w.globals.fixitBridge.writeShowAdminNotice(true);
-                 w.show_page(4);
-             },
+         .page = 4,
+         .fill = [](globals::SharedGlobals& g) { g.fixitBridge.writeShowAdminNotice(true); },
          .under = "noticeShield",
          .role = QAccessible::NoRole,
          .name = {QString(QChar(0xEA18))}},
         {.component = "AdminNotice, its button",
-         .place =
-             [](Shown& w) {
-                 w.globals.advancedBridge.writeShowAdminNotice(true);
-                 w.show_page(5);
-             },
+         .page = 5,
+         .fill = [](globals::SharedGlobals& g) { g.advancedBridge.writeShowAdminNotice(true); },
          .under = "noticeButton",
          .role = QAccessible::Button,
          .name = reopen,
          .actions = {kPress}},
         {.component = "OutcomePanel, its note",
-         .place = [](Shown& w) { place_fix_tool(w, "dns", true); },
+         .page = 4,
+         .fill = fill_failed_tool,
          .under = "outcomeNote",
          .role = QAccessible::StaticText,
          .name = {"The details were copied."}},
         {.component = "OutcomePanel, its copy button",
-         .place = [](Shown& w) { place_fix_tool(w, "dns", true); },
+         .page = 4,
+         .fill = fill_failed_tool,
          .under = "copyDetailsButton",
          .role = QAccessible::Button,
          .name = copy,
@@ -370,60 +373,67 @@ const QList<Answer>& answers() {
          .actions = {kPress}},
         // The folder button stays usable while a dialog disables the rest of the page.
         {.component = "OutcomePanel, its folder button",
-         .place =
-             [](Shown& w) {
-                 place_fix_tool(w, "dns", true);
-                 w.globals.windowBridge.writeModalOpen(true);
+         .page = 4,
+         .fill =
+             [](globals::SharedGlobals& g) {
+                 fill_failed_tool(g);
+                 g.windowBridge.writeModalOpen(true);
              },
          .under = "openLogFolderButton",
          .role = QAccessible::Button,
          .name = folder,
          .actions = {kPress}},
         {.component = "ProgressStepRow, a step done",
-         .place = place_progress,
+         .page = 0,
+         .fill = fill_progress,
          .under = "progressCardSlot",
          .role = QAccessible::ListItem,
          .name = {"Freeing up memory"},
          .checkable = true,
          .checked = true},
         {.component = "ProgressStepRow, the step running",
-         .place = place_progress,
+         .page = 0,
+         .fill = fill_progress,
          .under = "progressCardSlot",
          .role = QAccessible::ListItem,
          .nth = 1,
          .name = {"Cleaning up junk files"},
          .checkable = true},
         {.component = "ResultStepStatus",
-         .place = place_result_lines,
+         .page = kResultsView,
+         .fill = fill_result_lines,
          .under = "resultPage",
          .role = QAccessible::ListItem,
          .name = {"Freed 1.2 GB of memory"}},
         {.component = "ResultStepDetail",
-         .place = place_result_lines,
+         .page = kResultsView,
+         .fill = fill_result_lines,
          .under = "resultPage",
          .role = QAccessible::ListItem,
          .nth = 1,
          .name = {"2 steps need administrator rights"}},
         {.component = "SkippedStepAction",
-         .place = place_result_lines,
+         .page = kResultsView,
+         .fill = fill_result_lines,
          .under = "skippedStepAction",
          .role = QAccessible::Button,
          .name = reopen,
          .actions = {kPress}},
         {.component = "MetricCard, its chart",
-         .place = [](Shown& w) { w.show_page(2); },
+         .page = 2,
+         .fill = nullptr,
          .under = "liveMonitorPage",
          .role = QAccessible::Graphic,
          .name = {"Chart of the last minute", "Gráfico do último minuto"}},
         // The whole health card is one button, pressed once.
         {.component = "Health card",
-         .place =
-             [](Shown& w) {
+         .page = 2,
+         .fill =
+             [](globals::SharedGlobals& g) {
                  globals::DriveHealthRowData drive;
                  drive.title = "Samsung SSD 970";
                  drive.summary = "Healthy, 2% worn";
-                 w.globals.monitorBridge.drivesRows().sync_rows({drive});
-                 w.show_page(2);
+                 g.monitorBridge.drivesRows().sync_rows({drive});
              },
          .under = "liveMonitorPage",
          .role = QAccessible::Button,
@@ -431,35 +441,33 @@ const QList<Answer>& answers() {
          .description = {"Healthy, 2% worn"},
          .actions = {kPress}},
         {.component = "CompactChip",
-         .place = [](Shown& w) { w.show_page(2); },
+         .page = 2,
+         .fill = nullptr,
          .under = "monitorChip",
          .role = QAccessible::StaticText,
          .name = {"Updating every second", "Atualiza a cada segundo"}},
         {.component = "StartupSummaryLine",
-         .place =
-             [](Shown& w) {
-                 w.globals.startupBridge.writeEmptyText("No programs start with Windows.");
-                 w.show_page(1);
+         .page = 1,
+         .fill =
+             [](globals::SharedGlobals& g) {
+                 g.startupBridge.writeEmptyText("No programs start with Windows.");
              },
          .under = "startupSummaryLine",
          .role = QAccessible::StaticText,
          .name = {"No programs start with Windows."}},
         {.component = "AppsEmptyNote",
-         .place =
-             [](Shown& w) {
-                 w.globals.appsBridge.writeEmptyText("No app matches “zzz”.");
-                 w.globals.appsBridge.writeShowEmptyNote(true);
-                 w.show_page(3);
+         .page = 3,
+         .fill =
+             [](globals::SharedGlobals& g) {
+                 g.appsBridge.writeEmptyText("No app matches “zzz”.");
+                 g.appsBridge.writeShowEmptyNote(true);
              },
          .under = "appsEmptyNote",
          .role = QAccessible::StaticText,
          .name = {"No app matches “zzz”."}},
         {.component = "AdvancedPageNote",
-         .place =
-             [](Shown& w) {
-                 w.globals.advancedBridge.writePageNote("Checking your settings…");
-                 w.show_page(5);
-             },
+         .page = 5,
+         .fill = [](globals::SharedGlobals& g) { g.advancedBridge.writePageNote("Checking your settings…"); },
          .under = "advancedPageNote",
          .role = QAccessible::StaticText,
          .name = {"Checking your settings…"}},
@@ -487,7 +495,6 @@ private slots:
     void the_tree_on_each_page_data() {
         QTest::addColumn<bool>("portuguese");
         QTest::addColumn<int>("page");
-        QTest::addColumn<bool>("results");
         QTest::addColumn<QString>("root");
         QTest::addColumn<Said>("title");
         QTest::addColumn<QList<Said>>("lists");
@@ -495,44 +502,38 @@ private slots:
         struct Page {
             const char* name;
             int page;
-            bool results;
             Said title;
             QList<Said> lists;
         };
         const Page pages[] = {
-            {"Home", 0, false, {"Your PC", "Seu PC"}, none},
-            {"results", 0, true, {"Done", "Concluído"}, none},
+            {"Home", 0, {"Your PC", "Seu PC"}, none},
+            {"results", kResultsView, {"Done", "Concluído"}, none},
             {"Startup apps",
              1,
-             false,
              {"Startup apps", "Aplicativos de inicialização"},
              {{"Startup apps", "Aplicativos de inicialização"}}},
             {"Live monitor",
              2,
-             false,
              {"Live monitor", "Monitor ao vivo"},
              {{"Using the processor", "Usando o processador"}, {"Using memory", "Usando memória"}}},
             {"Apps & updates",
              3,
-             false,
              {"Apps & updates", "Apps e atualizações"},
              {{"Updates", "Atualizações"}, {"Popular apps", "Aplicativos populares"}}},
             {"Fix-it tools",
              4,
-             false,
              {"Fix-it tools", "Ferramentas de reparo"},
              {{"Quick fixes", "Correções rápidas"}, {"Deeper repairs", "Reparos mais profundos"}}},
             {"Advanced settings",
              5,
-             false,
              {"Advanced settings", "Configurações avançadas"},
              {{"Junk file clean-up", "Limpeza de arquivos desnecessários"}}},
         };
         for (const bool portuguese : {false, true})
             for (int i = 0; i < 7; ++i)
                 QTest::addRow("%s, %s", portuguese ? "pt-BR" : "en", pages[i].name)
-                    << portuguese << pages[i].page << pages[i].results << QString(kPageRoots[i])
-                    << pages[i].title << pages[i].lists;
+                    << portuguese << pages[i].page << QString(kPageRoots[i]) << pages[i].title
+                    << pages[i].lists;
     }
 
     // The window names itself; the sidebar comes first: the toggle button, the tab list with the five
@@ -543,14 +544,13 @@ private slots:
     void the_tree_on_each_page() {
         QFETCH(bool, portuguese);
         QFETCH(int, page);
-        QFETCH(bool, results);
         QFETCH(QString, root);
         QFETCH(Said, title);
         QFETCH(QList<Said>, lists);
         Shown w(portuguese);
         fill_the_pages(w.globals);
         QVERIFY(w.show());
-        w.show_page(page, results);
+        w.show_page(page);
 
         QAccessibleInterface* window = QAccessible::queryAccessibleInterface(w.window());
         QCOMPARE(window->role(), QAccessible::Window);
@@ -581,7 +581,8 @@ private slots:
             QCOMPARE(entry->text(QAccessible::Name), names[i].in(portuguese));
             QCOMPARE(entry->text(QAccessible::Description), i == 8 ? language_action : QString());
             QCOMPARE(bool(entry->state().selectable), tab);
-            QCOMPARE(bool(entry->state().selected), tab && i - 1 == page);
+            // The results view is Home's.
+            QCOMPARE(bool(entry->state().selected), tab && i - 1 == std::max(page, 0));
             QVERIFY(!entry->state().disabled);
             QVERIFY(!entry->state().invisible);
             QCOMPARE(actions(entry), QStringList{kPress});
@@ -715,7 +716,8 @@ private slots:
         const Answer& answer = answers()[row];
         Shown w(portuguese);
         QVERIFY(w.show());
-        answer.place(w);
+        if (answer.fill) answer.fill(w.globals);
+        w.show_page(answer.page);
         QAccessibleInterface* element = find_element(w, answer);
         QVERIFY(element);
         QVERIFY2(!element->state().invisible, qPrintable(describe(element)));
