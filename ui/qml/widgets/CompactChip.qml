@@ -60,7 +60,6 @@ Rectangle {
         active: !chip.live && chip.icon.length > 0
         x: 13
         y: 0
-        width: item ? item.implicitWidth : 0
         height: 32
         sourceComponent: IconGlyph {
             objectName: "glyphBadge"

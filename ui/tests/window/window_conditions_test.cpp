@@ -1,13 +1,18 @@
 // The window's parts that exist only while a condition holds, and those repeated once per row, over the
 // real main window and its globals: each part is there exactly while its condition holds, on every page
-// whether it is shown or not, and goes again when the condition stops holding. Home is the page shown.
+// whether it is shown or not, and goes again when the condition stops holding. Home is the page shown
+// unless the keyboard focus needs another.
+// A part is named by its objectName after those of items it stands under ("headerChip/glyphBadge");
+// a name ending in "*" takes every name it begins.
 
 #include <QCoreApplication>
 #include <QQuickItem>
+#include <QPointer>
 #include <QTest>
 
 #include <functional>
 
+#include "shell/text_split.h"
 #include "support/loaded_window.h"
 #include "support/suites.h"
 
@@ -15,17 +20,75 @@ using kes::ui::globals::SharedGlobals;
 
 namespace {
 
+using kes::ui::globals::HomeStartupIconData;
+using kes::ui::globals::ResultLineData;
+using kes::ui::globals::TweakRowData;
+
 struct Condition {
     const char* part;
-    // Makes the part's condition hold, or stop holding.
+    // Makes the part's condition hold, or stop holding; none for a part whose condition is constant.
     std::function<void(LoadedWindow&, bool)> hold;
     // How many instances there are while it holds (a repeated part: one per row held).
     int instances = 1;
 };
 
+void collect_parts(QQuickItem* from, const QString& name, QList<QQuickItem*>& found) {
+    const bool prefix = name.endsWith('*');
+    const QString stem = prefix ? name.chopped(1) : name;
+    for (QQuickItem* child : from->childItems()) {
+        if (prefix ? child->objectName().startsWith(stem) : child->objectName() == stem) found << child;
+        collect_parts(child, name, found);
+    }
+}
+
+QList<QQuickItem*> parts(LoadedWindow& w, const QString& path) {
+    QStringList names = path.split('/');
+    const QString last = names.takeLast();
+    QQuickItem* scope = w.window()->contentItem();
+    for (const QString& name : names) {
+        scope = LoadedWindow::find_item(scope, name);
+        if (!scope) return {};
+    }
+    QList<QQuickItem*> found;
+    collect_parts(scope, last, found);
+    return found;
+}
+
+QQuickItem* part(LoadedWindow& w, const QString& path) { return parts(w, path).value(0); }
+
+void set_input(LoadedWindow& w, const char* item, const char* input, const QVariant& value) {
+    QQuickItem* found = part(w, item);
+    QVERIFY2(found, item);
+    found->setProperty(input, value);
+}
+
 void labels_shown(LoadedWindow& w, bool shown) { w.window()->setProperty("sidebarCollapsed", !shown); }
 
 template <typename Row> QList<Row> rows(int n) { return QList<Row>(n); }
+
+// The keyboard focus on the sidebar's first entry, away from every page.
+void move_focus_away(LoadedWindow& w) {
+    QQuickItem* entry = part(w, "navEntry0/entryFocus");
+    QVERIFY(entry);
+    entry->forceActiveFocus(Qt::TabFocusReason);
+}
+
+// A focus scope's keyboard focus on a shown page, coming from elsewhere by Tab, or by a click while
+// HOLD is false.
+void tab_focus(LoadedWindow& w, int page, const char* scope, bool hold) {
+    w.globals.windowBridge.writeCurrentPage(page);
+    QQuickItem* found = part(w, scope);
+    QVERIFY2(found, scope);
+    move_focus_away(w);
+    found->forceActiveFocus(hold ? Qt::TabFocusReason : Qt::MouseFocusReason);
+}
+
+QList<TweakRowData> tweak_with_outcome(bool outcome) {
+    TweakRowData row;
+    row.title = "Visual effects";
+    row.hasOutcome = outcome;
+    return {row};
+}
 
 const QList<Condition>& conditions() {
     static const QList<Condition> table{
@@ -45,14 +108,88 @@ const QList<Condition>& conditions() {
              w.globals.windowBridge.writeElevated(true);
              labels_shown(w, on);
          }},
-        // Home and the results view.
+        // Home.
         {"optimizeCardSlot", [](LoadedWindow& w, bool on) { w.globals.homeBridge.writeRunning(!on); }},
         {"progressCardSlot", [](LoadedWindow& w, bool on) { w.globals.homeBridge.writeRunning(on); }},
         {"temperatureReadoutSlot",
          [](LoadedWindow& w, bool on) { w.globals.homeBridge.writeHasTemperature(on); }},
         {"temperatureBarSlot",
          [](LoadedWindow& w, bool on) { w.globals.homeBridge.writeHasTemperature(on); }},
+        {"startupIcon",
+         [](LoadedWindow& w, bool on) {
+             w.globals.homeBridge.startupIconsRows().sync_rows(rows<HomeStartupIconData>(on ? 3 : 0));
+         },
+         3},
+        {"startupMoreChip",
+         [](LoadedWindow& w, bool on) { w.globals.homeBridge.writeHealthChip(on ? "+6" : ""); }},
+        {"startupTileFocusRing", [](LoadedWindow& w, bool on) { tab_focus(w, 0, "startupFocus", on); }},
+        {"startupTileFocusRing",
+         [](LoadedWindow& w, bool on) {
+             tab_focus(w, 0, "startupFocus", true);
+             if (!on) move_focus_away(w);
+         }},
+        {"junkTileWatermark", nullptr},
+        {"privacyTileWatermark", nullptr},
+        {"privacyFact", nullptr, 3},
+        // The widgets of the Home page: the header's chip, the notice banner, the gauge, the six tiles'
+        // headings, the big numbers and the speed settings' meter.
+        {"headerChip/glyphBadge", nullptr},
+        {"headerChip/statusDot", [](LoadedWindow& w, bool on) { set_input(w, "headerChip", "live", on); }},
+        {"headerChip/glyphBadge", [](LoadedWindow& w, bool on) { set_input(w, "headerChip", "live", !on); }},
+        {"headerChip/glyphBadge",
+         [](LoadedWindow& w, bool on) { set_input(w, "headerChip", "icon", on ? "\ue823" : ""); }},
+        {"noticeBanner/adminBannerButton",
+         [](LoadedWindow& w, bool on) {
+             w.globals.windowBridge.writeElevated(false);
+             w.globals.homeBridge.writeHasStatusMessage(on);
+         }},
+        {"noticeBanner/adminBannerButton",
+         [](LoadedWindow& w, bool on) {
+             w.globals.homeBridge.writeHasStatusMessage(true);
+             w.globals.windowBridge.writeElevated(!on);
+         }},
+        {"adminBanner/adminBannerButton",
+         [](LoadedWindow& w, bool on) {
+             w.globals.windowBridge.writeElevated(false);
+             w.globals.homeBridge.writeAdminAccountNotice(on ? "You're using an administrator account." : "");
+         },
+         0},
+        {"liveGauge/gaugeArcPart*",
+         [](LoadedWindow& w, bool on) { w.globals.homeBridge.writeGaugeFraction(on ? 0.0021 : 0.002); }, 5},
+        {"liveGauge/gaugeTick", nullptr, 25},
+        {"liveGauge/liveChip", [](LoadedWindow& w, bool on) { w.globals.homeBridge.writeLive(on); }},
+        {"cardGrid/cardTitleIcon", nullptr, 6},
+        {"memoryHeading/cardTitleIcon",
+         [](LoadedWindow& w, bool on) { set_input(w, "memoryHeading", "icon", on ? "memory" : ""); }},
+        {"startupHeading/cardTitleIcon",
+         [](LoadedWindow& w, bool on) { set_input(w, "startupHeading", "glyph", on ? "\ue945" : ""); }},
+        {"gaugeNumber/statCell",
+         [](LoadedWindow& w, bool on) {
+             w.globals.textTools.installSplitChars(kes::ui::split_code_points);
+             w.globals.homeBridge.writeGaugeValue(on ? "1.5°" : "");
+         },
+         4},
+        {"speedMeter/segment",
+         [](LoadedWindow& w, bool on) {
+             w.globals.homeBridge.writeHasSpeedSettingsText(true);
+             w.globals.homeBridge.writeSpeedSettingsTotal(on ? 8 : -1);
+         },
+         8},
+        // The results view.
+        {"resultStepRow",
+         [](LoadedWindow& w, bool on) {
+             w.globals.resultBridge.linesRows().sync_rows(rows<ResultLineData>(on ? 4 : 0));
+         },
+         4},
         {"restartTipSlot", [](LoadedWindow& w, bool on) { w.globals.resultBridge.writeNeedsRestart(on); }},
+        {"resultNotice",
+         [](LoadedWindow& w, bool on) {
+             w.globals.resultBridge.writeNotice(on ? "Some settings were already set." : "");
+         }},
+        {"resultSecondaryNotice",
+         [](LoadedWindow& w, bool on) {
+             w.globals.resultBridge.writeSecondNotice(on ? "Some steps need administrator rights." : "");
+         }},
         {"statusNoteSlot", [](LoadedWindow& w, bool on) { w.globals.resultBridge.writeHasStatusNote(on); }},
         // Startup apps.
         {"startupAdminNotice",
@@ -80,11 +217,23 @@ const QList<Condition>& conditions() {
         {"includedList", [](LoadedWindow& w, bool on) { w.globals.advancedBridge.writeShowIncluded(on); }},
         {"extraHeading", [](LoadedWindow& w, bool on) { w.globals.advancedBridge.writeShowExtra(on); }},
         {"extraList", [](LoadedWindow& w, bool on) { w.globals.advancedBridge.writeShowExtra(on); }},
+        {"tweakSwitch/switchLock",
+         [](LoadedWindow& w, bool on) {
+             w.globals.advancedBridge.writeShowIncluded(true);
+             w.globals.advancedBridge.includedRowsRows().sync_rows(tweak_with_outcome(on));
+         }},
+        {"devCachesSwitch/switchLock",
+         [](LoadedWindow& w, bool on) { set_input(w, "devCachesSwitch", "locked", on); }},
+        {"devCachesSwitch/switchFocusRing",
+         [](LoadedWindow& w, bool on) { tab_focus(w, 5, "devCachesSwitch/switchFocus", on); }},
         {"advancedPageScrollbar",
          [](LoadedWindow& w, bool on) {
              w.globals.advancedBridge.includedRowsRows().sync_rows(
                  rows<kes::ui::globals::TweakRowData>(on ? 40 : 0));
          }},
+        // The Live monitor.
+        {"monitorChip/statusDot", nullptr},
+        {"monitorChip/statusDot", [](LoadedWindow& w, bool on) { set_input(w, "monitorChip", "live", on); }},
         // Apps and updates.
         {"AppsPageNotice",
          [](LoadedWindow& w, bool on) { w.globals.appsBridge.writeShowInstallerNotice(on); }},
@@ -121,11 +270,54 @@ int instances(LoadedWindow& w, const char* part) {
     (void)w.window()->grabWindow();
     int count = 0;
     // A part named on its loader is there while the loader holds an item.
-    for (const QQuickItem* item : w.items(part)) {
+    for (const QQuickItem* item : parts(w, part)) {
         const bool loader = item->inherits("QQuickLoader");
         count += !loader || item->property("item").value<QObject*>() != nullptr ? 1 : 0;
     }
     return count;
+}
+
+// A page's scrollbar against its rule: the scrollbar is there exactly while the page's content, as
+// the rule counts it, is more than half a pixel taller than the page's height less its header band.
+struct ScrollRule {
+    const char* page;
+    const char* scrollbar;
+    std::function<qreal(QQuickItem* page)> content;
+    // The header band above the scroll area, taken from the page's height.
+    std::function<qreal(QQuickItem* page)> band;
+};
+
+qreal number(QQuickItem* item, const char* property) { return item ? item->property(property).toReal() : -1; }
+
+qreal bottom(QQuickItem* item) { return item ? item->y() + item->height() : -1; }
+
+qreal header_band(QQuickItem* page) { return page->height() - number(page, "visibleHeight"); }
+
+const QList<ScrollRule>& scroll_rules() {
+    const auto fixed = [](qreal band) { return [band](QQuickItem*) { return band; }; };
+    const auto content_height = [](QQuickItem* page) { return number(page, "contentHeight"); };
+    static const QList<ScrollRule> table{
+        {"homePage", "homePageScrollbar",
+         [](QQuickItem* page) { return bottom(LoadedWindow::find_item(page, "cardGrid")); }, fixed(72)},
+        // The buttons row, 40 px high, and 8 px under it follow the content.
+        {"resultPage", "resultPageScrollbar",
+         [](QQuickItem* page) { return LoadedWindow::find_item(page, "buttonsRow")->y() + 40 + 8; },
+         fixed(74)},
+        {"liveMonitorPage", "monitorPageScrollbar", content_height, fixed(72)},
+        {"startupPage", "startupPageScrollbar", content_height, header_band},
+        {"appsPage", "appsPageScrollbar", content_height, header_band},
+        {"fixItPage", "fixItPageScrollbar", content_height, header_band},
+        {"advancedPage", "advancedPageScrollbar", content_height, header_band},
+    };
+    return table;
+}
+
+// Rows enough on the pages that list them for each page to scroll once it is low.
+void fill_pages(LoadedWindow& w) {
+    w.globals.startupBridge.rowsRows().sync_rows(rows<kes::ui::globals::StartupRowData>(12));
+    w.globals.fixitBridge.quickFixesRows().sync_rows(rows<kes::ui::globals::FixToolRowData>(3));
+    w.globals.advancedBridge.includedRowsRows().sync_rows(rows<TweakRowData>(6));
+    w.globals.resultBridge.linesRows().sync_rows(rows<ResultLineData>(12));
 }
 
 } // namespace
@@ -150,12 +342,133 @@ private slots:
         w.globals.windowBridge.writeCurrentPage(0);
         QVERIFY(w.show());
 
+        if (!condition.hold) {
+            QCOMPARE(instances(w, condition.part), condition.instances);
+            return;
+        }
         condition.hold(w, false);
         QCOMPARE(instances(w, condition.part), 0);
         condition.hold(w, true);
         QCOMPARE(instances(w, condition.part), condition.instances);
         condition.hold(w, false);
         QCOMPARE(instances(w, condition.part), 0);
+    }
+
+    // Starting an optimisation swaps the cards in one step; the card that comes back is a new one.
+    void the_optimize_and_progress_cards_take_turns() {
+        LoadedWindow w;
+        QVERIFY(w.window());
+        lay_out_at(w.window(), w.globals, QSize(1220, 740));
+        QVERIFY(w.show());
+        QQuickItem* optimize = w.item("optimizeCardSlot");
+        QQuickItem* progress = w.item("progressCardSlot");
+        QVERIFY(optimize && progress);
+        const QPointer<QObject> first = optimize->property("item").value<QObject*>();
+        QVERIFY(first);
+        QCOMPARE(progress->property("item").value<QObject*>(), nullptr);
+
+        w.globals.homeBridge.writeRunning(true);
+        QCOMPARE(optimize->property("item").value<QObject*>(), nullptr);
+        QVERIFY(progress->property("item").value<QObject*>());
+
+        w.globals.homeBridge.writeRunning(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!first);
+        QVERIFY(optimize->property("item").value<QObject*>());
+        QCOMPARE(progress->property("item").value<QObject*>(), nullptr);
+    }
+
+    void the_privacy_facts_are_three_in_the_current_language_data() {
+        QTest::addColumn<bool>("portuguese");
+        QTest::addColumn<QStringList>("facts");
+        QTest::newRow("en") << false
+                            << QStringList{"No account", "No tracking", "Nothing is sent to the developer"};
+        QTest::newRow("pt-BR") << true
+                               << QStringList{"Sem conta", "Sem rastreamento",
+                                              "Nada é enviado ao desenvolvedor"};
+    }
+
+    void the_privacy_facts_are_three_in_the_current_language() {
+        QFETCH(bool, portuguese);
+        QFETCH(QStringList, facts);
+        LoadedWindow w;
+        QVERIFY(w.window());
+        QVERIFY(w.show());
+        if (portuguese) QVERIFY(w.speak_portuguese());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList shown;
+        for (const QQuickItem* row : parts(w, "privacyFacts/privacyFact"))
+            shown << row->property("fact").toString();
+        QCOMPARE(shown, facts);
+    }
+
+    // Health cards stand two to a row on a page at least 900 px wide, else one; the rows hold the
+    // drives and then the memory card.
+    void the_health_rows_follow_the_drives_and_the_width_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("drives");
+        QTest::addColumn<int>("cells");
+        QTest::addColumn<int>("furtherRows");
+        QTest::newRow("3 drives at 900") << 900 << 3 << 2 << 1;
+        QTest::newRow("3 drives at 899") << 899 << 3 << 1 << 3;
+        QTest::newRow("2 drives at 1100") << 1100 << 2 << 2 << 1;
+        QTest::newRow("no drive at 1100") << 1100 << 0 << 2 << 0;
+        QTest::newRow("no drive at 700") << 700 << 0 << 1 << 0;
+    }
+
+    void the_health_rows_follow_the_drives_and_the_width() {
+        QFETCH(int, width);
+        QFETCH(int, drives);
+        QFETCH(int, cells);
+        QFETCH(int, furtherRows);
+        LoadedWindow w;
+        QVERIFY(w.window());
+        lay_out_at(w.window(), w.globals, QSize(1220, 740));
+        QVERIFY(w.show());
+        QQuickItem* page = w.item("liveMonitorPage");
+        QVERIFY(page);
+        page->setWidth(width);
+        w.globals.monitorBridge.drivesRows().sync_rows(rows<kes::ui::globals::DriveHealthRowData>(drives));
+
+        QCOMPARE(instances(w, "firstHealthRow/healthSlot*"), cells);
+        const QList<QQuickItem*> further = parts(w, "moreHealthRows/moreHealthRow*");
+        QCOMPARE(further.size(), furtherRows);
+        for (QQuickItem* row : further) {
+            QList<QQuickItem*> row_cells;
+            collect_parts(row, "healthSlot*", row_cells);
+            QCOMPARE(row_cells.size(), cells);
+        }
+    }
+
+    void each_page_scrollbar_follows_its_content_data() {
+        QTest::addColumn<int>("rule");
+        QTest::addColumn<qreal>("overflow");
+        for (int i = 0; i < scroll_rules().size(); ++i)
+            for (const qreal overflow : {0.0, 0.4, 0.6, 30.0})
+                QTest::addRow("%s %g", scroll_rules()[i].page, overflow) << i << overflow;
+    }
+
+    // The page made just as high that its content passes the visible area by OVERFLOW pixels.
+    void each_page_scrollbar_follows_its_content() {
+        QFETCH(int, rule);
+        QFETCH(qreal, overflow);
+        const ScrollRule& scroll = scroll_rules()[rule];
+        LoadedWindow w;
+        QVERIFY(w.window());
+        lay_out_at(w.window(), w.globals, QSize(1220, 740));
+        fill_pages(w);
+        QVERIFY(w.show());
+        QQuickItem* page = w.item(scroll.page);
+        QVERIFY(page);
+        // Low enough that nothing stretches to fill it: the content then keeps its height.
+        page->setHeight(260);
+        const qreal content = scroll.content(page);
+        QVERIFY(content > 260);
+
+        page->setHeight(content - overflow + scroll.band(page));
+        QCOMPARE(scroll.content(page), content);
+        QCOMPARE(page->height() - scroll.band(page), content - overflow);
+        QCOMPARE(instances(w, scroll.scrollbar), overflow > 0.5 ? 1 : 0);
     }
 };
 
