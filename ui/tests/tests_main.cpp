@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
                         run_advanced_page_tests, run_advanced_screenshots_tests, run_fixit_parts_tests,
                         run_fixit_page_tests, run_fixit_screenshots_tests, run_result_page_tests,
                         run_result_screenshots_tests, run_apps_widgets_tests, run_apps_page_tests,
-                        run_window_conditions_tests, run_monitor_widgets_tests, run_monitor_page_tests})
+                        run_window_conditions_tests, run_window_accessibility_tests, run_monitor_widgets_tests,
+                        run_monitor_page_tests})
         failed += suite(argc, argv);
     return failed == 0 ? 0 : 1;
 }

@@ -32,7 +32,7 @@ Item {
         text: header.subtitle
         x: 8
         y: 38
-        width: Math.max(0, header.width - 8 - (header.badgeShown ? chip.width + 24 : 0))
+        width: Math.max(0, header.width - 8 - (header.badgeShown ? chipSlot.width + 24 : 0))
         height: implicitHeight
         font.family: Typography.textFamily
         font.pixelSize: 14
@@ -44,20 +44,18 @@ Item {
         Accessible.name: text
     }
 
-    // Zero-sized and clipping while there is no badge text, so the chip is not drawn.
-    Item {
-        objectName: "chipHolder"
-        width: 0
-        height: 0
-        clip: !header.badgeShown
+    // The chip exists only while there is badge text.
+    Loader {
+        id: chipSlot
+        objectName: "headerChipSlot"
+        active: header.badgeShown
+        x: header.width - width
+        y: 26
 
-        CompactChip {
-            id: chip
+        sourceComponent: CompactChip {
             objectName: "headerChip"
             icon: "\ue823"
             text: header.badgeText
-            x: header.width - width
-            y: 26
             height: 32
         }
     }

@@ -57,3 +57,4 @@ int run_fixit_screenshots_tests(int argc, char** argv);
 int run_result_page_tests(int argc, char** argv);
 int run_result_screenshots_tests(int argc, char** argv);
 int run_window_conditions_tests(int argc, char** argv);
+int run_window_accessibility_tests(int argc, char** argv);

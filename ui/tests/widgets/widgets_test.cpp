@@ -516,9 +516,12 @@ private slots:
                                        QSize(660, 120));
         QVERIFY2(header, qPrintable(host.error));
         QQuickItem* chip = host.part("headerChip");
-        const qreal chip_width = chip->width();
-        QCOMPARE(box(chip), QRectF(width - chip_width, 26, chip_width, 32));
-        QCOMPARE(host.part("chipHolder")->clip(), badge.isEmpty());
+        QCOMPARE(chip != nullptr, !badge.isEmpty());
+        const qreal chip_width = chip ? chip->width() : 0;
+        if (chip) {
+            const QRectF placed(chip->mapToItem(header, QPointF()), chip->size());
+            QCOMPARE(placed, QRectF(width - chip_width, 26, chip_width, 32));
+        }
         const qreal subtitle = qMax(0.0, width - 8 - (badge.isEmpty() ? 0 : chip_width + 24));
         QCOMPARE(box(host.part("headerSubtitle")).width(), subtitle);
         QCOMPARE(host.part("headerSubtitle")->x(), 8.0);
@@ -529,9 +532,10 @@ private slots:
         QCOMPARE(host.accessible("headerTitle")->text(QAccessible::Name), QString("Your PC"));
         // A longer badge narrows the subtitle and keeps the chip's right edge at the header's.
         host.subject()->setProperty("badgeText", "Last optimized 12 days ago");
-        QCOMPARE(chip->x() + chip->width(), width);
-        if (!badge.isEmpty())
-            QCOMPARE(host.part("headerSubtitle")->width(), qMax(0.0, width - 8 - chip->width() - 24));
+        chip = host.part("headerChip");
+        QVERIFY(chip);
+        QCOMPARE(chip->parentItem()->x() + chip->width(), width);
+        QCOMPARE(host.part("headerSubtitle")->width(), qMax(0.0, width - 8 - chip->width() - 24));
     }
 
     // ---- ProgressStepRow ----

@@ -62,6 +62,14 @@ void set_input(LoadedWindow& w, const char* item, const char* input, const QVari
     found->setProperty(input, value);
 }
 
+constexpr char kOptimizedToday[] = "Last optimized today";
+
+// The Home header's chip exists while it has a text; its own parts follow its inputs.
+void set_chip_input(LoadedWindow& w, const char* input, const QVariant& value) {
+    w.globals.homeBridge.writeLastOptimizedText(kOptimizedToday);
+    set_input(w, "headerChip", input, value);
+}
+
 void labels_shown(LoadedWindow& w, bool shown) { w.window()->setProperty("sidebarCollapsed", !shown); }
 
 template <typename Row> QList<Row> rows(int n) { return QList<Row>(n); }
@@ -133,11 +141,11 @@ const QList<Condition>& conditions() {
         {"privacyFact", nullptr, 3},
         // The widgets of the Home page: the header's chip, the notice banner, the gauge, the six tiles'
         // headings, the big numbers and the speed settings' meter.
-        {"headerChip/glyphBadge", nullptr},
-        {"headerChip/statusDot", [](LoadedWindow& w, bool on) { set_input(w, "headerChip", "live", on); }},
-        {"headerChip/glyphBadge", [](LoadedWindow& w, bool on) { set_input(w, "headerChip", "live", !on); }},
-        {"headerChip/glyphBadge",
-         [](LoadedWindow& w, bool on) { set_input(w, "headerChip", "icon", on ? "\ue823" : ""); }},
+        {"headerChip",
+         [](LoadedWindow& w, bool on) { w.globals.homeBridge.writeLastOptimizedText(on ? kOptimizedToday : ""); }},
+        {"headerChip/statusDot", [](LoadedWindow& w, bool on) { set_chip_input(w, "live", on); }},
+        {"headerChip/glyphBadge", [](LoadedWindow& w, bool on) { set_chip_input(w, "live", !on); }},
+        {"headerChip/glyphBadge", [](LoadedWindow& w, bool on) { set_chip_input(w, "icon", on ? "\ue823" : ""); }},
         {"noticeBanner/adminBannerButton",
          [](LoadedWindow& w, bool on) {
              w.globals.windowBridge.writeElevated(false);

@@ -1,9 +1,10 @@
 #include "platform/http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
-#include <mutex>
+#include <type_traits>
 
 #include "base/unicode.h"
 
@@ -17,9 +18,52 @@ using Clock = std::chrono::steady_clock;
 // What curl hands over beyond this is held back (the transfer paused) until it is read.
 constexpr std::size_t kHeldBytes = 65'536;
 
-void init_curl_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// The functions of the HTTP library this client calls.
+struct Curl {
+    decltype(&curl_global_init) global_init;
+    decltype(&curl_easy_init) easy_init;
+    decltype(&curl_easy_cleanup) easy_cleanup;
+    decltype(&curl_easy_setopt) easy_setopt;
+    decltype(&curl_easy_pause) easy_pause;
+    decltype(&curl_easy_strerror) easy_strerror;
+    decltype(&curl_multi_init) multi_init;
+    decltype(&curl_multi_cleanup) multi_cleanup;
+    decltype(&curl_multi_add_handle) multi_add_handle;
+    decltype(&curl_multi_remove_handle) multi_remove_handle;
+    decltype(&curl_multi_perform) multi_perform;
+    decltype(&curl_multi_poll) multi_poll;
+    decltype(&curl_multi_info_read) multi_info_read;
+};
+
+// The library and the TLS libraries below it (about twenty, some 5 MB mapped) load at the first
+// request, not at the program's start: most runs never fetch anything. Null when it can't be loaded.
+const Curl* curl() {
+    static const Curl* const loaded = []() -> const Curl* {
+        void* library = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return nullptr;
+        static Curl api{};
+        bool bound = true;
+        const auto bind = [library, &bound](const char* name, auto& fn) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(library, name));
+            bound = bound && fn != nullptr;
+        };
+        bind("curl_global_init", api.global_init);
+        bind("curl_easy_init", api.easy_init);
+        bind("curl_easy_cleanup", api.easy_cleanup);
+        bind("curl_easy_setopt", api.easy_setopt);
+        bind("curl_easy_pause", api.easy_pause);
+        bind("curl_easy_strerror", api.easy_strerror);
+        bind("curl_multi_init", api.multi_init);
+        bind("curl_multi_cleanup", api.multi_cleanup);
+        bind("curl_multi_add_handle", api.multi_add_handle);
+        bind("curl_multi_remove_handle", api.multi_remove_handle);
+        bind("curl_multi_perform", api.multi_perform);
+        bind("curl_multi_poll", api.multi_poll);
+        bind("curl_multi_info_read", api.multi_info_read);
+        if (!bound || api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
+        return &api;
+    }();
+    return loaded;
 }
 
 std::string trimmed(std::string_view text) {
@@ -33,11 +77,11 @@ std::string trimmed(std::string_view text) {
 // nothing beyond kHeldBytes is buffered.
 class Transfer {
 public:
-    Transfer() : easy_(curl_easy_init()), multi_(curl_multi_init()) {}
+    explicit Transfer(const Curl& api) : api_(api), easy_(api.easy_init()), multi_(api.multi_init()) {}
     ~Transfer() {
-        if (multi_ && easy_ && added_) curl_multi_remove_handle(multi_, easy_);
-        if (easy_) curl_easy_cleanup(easy_);
-        if (multi_) curl_multi_cleanup(multi_);
+        if (multi_ && easy_ && added_) api_.multi_remove_handle(multi_, easy_);
+        if (easy_) api_.easy_cleanup(easy_);
+        if (multi_) api_.multi_cleanup(multi_);
     }
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
@@ -51,20 +95,20 @@ public:
             return static_cast<long>(
                 std::max<std::int64_t>(1, std::chrono::ceil<std::chrono::milliseconds>(d).count()));
         };
-        curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "https");
-        curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (ca_file) curl_easy_setopt(easy_, CURLOPT_CAINFO, ca_file->c_str());
-        curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, ms(std::min(phase, overall)));
-        curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, ms(overall));
-        curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
-        curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
-        curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
-        added_ = curl_multi_add_handle(multi_, easy_) == CURLM_OK;
+        api_.easy_setopt(easy_, CURLOPT_URL, url.c_str());
+        api_.easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "https");
+        api_.easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
+        api_.easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
+        api_.easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (ca_file) api_.easy_setopt(easy_, CURLOPT_CAINFO, ca_file->c_str());
+        api_.easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, ms(std::min(phase, overall)));
+        api_.easy_setopt(easy_, CURLOPT_TIMEOUT_MS, ms(overall));
+        api_.easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+        api_.easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+        api_.easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+        api_.easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
+        api_.easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+        added_ = api_.multi_add_handle(multi_, easy_) == CURLM_OK;
         return added_;
     }
 
@@ -79,7 +123,7 @@ public:
         if (held_.empty() && !finished_) {
             if (paused_) {
                 paused_ = false;
-                curl_easy_pause(easy_, CURLPAUSE_CONT);
+                api_.easy_pause(easy_, CURLPAUSE_CONT);
             }
             if (auto step = pump([this] { return !held_.empty(); }); !step) return fail(step.error());
         }
@@ -100,26 +144,26 @@ private:
         const auto step_end = std::min(deadline_, Clock::now() + phase_);
         while (true) {
             int running = 0;
-            if (curl_multi_perform(multi_, &running) != CURLM_OK)
+            if (api_.multi_perform(multi_, &running) != CURLM_OK)
                 return fail(FetchError{"transfer failed", false});
             if (auto done = collect(); !done) return done;
             if (ready() || finished_) return {};
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(step_end - Clock::now());
             if (left.count() <= 0) return fail(FetchError{"timed out", true});
             int events = 0;
-            curl_multi_poll(multi_, nullptr, 0, static_cast<int>(left.count()), &events);
+            api_.multi_poll(multi_, nullptr, 0, static_cast<int>(left.count()), &events);
         }
     }
 
     // Notes the end of the transfer; its error when it failed.
     Result<void, FetchError> collect() {
         int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+        while (CURLMsg* message = api_.multi_info_read(multi_, &left)) {
             if (message->msg != CURLMSG_DONE) continue;
             finished_ = true;
             const CURLcode code = message->data.result;
             if (code != CURLE_OK) {
-                error_ = FetchError{curl_easy_strerror(code), code == CURLE_OPERATION_TIMEDOUT};
+                error_ = FetchError{api_.easy_strerror(code), code == CURLE_OPERATION_TIMEDOUT};
                 return fail(*error_);
             }
         }
@@ -159,6 +203,7 @@ private:
         return size * count;
     }
 
+    const Curl& api_;
     CURL* easy_;
     CURLM* multi_;
     bool added_ = false;
@@ -182,14 +227,14 @@ private:
 
 class CurlFetch : public appicons::HttpFetch {
 public:
-    explicit CurlFetch(std::optional<std::string> ca_file) : ca_file_(std::move(ca_file)) {
-        init_curl_once();
-    }
+    explicit CurlFetch(std::optional<std::string> ca_file) : ca_file_(std::move(ca_file)) {}
 
     Result<appicons::HttpResponse, FetchError> get(std::string_view url, std::chrono::nanoseconds phase,
                                                    std::chrono::nanoseconds overall) override {
         if (!unicode::starts_with_ascii_lower(url, "https://")) return fail(FetchError{"not an https address", false});
-        auto transfer = std::make_unique<Transfer>();
+        const Curl* api = curl();
+        if (!api) return fail(FetchError{"the HTTP library couldn't be loaded", false});
+        auto transfer = std::make_unique<Transfer>(*api);
         if (!transfer->start(std::string(url), ca_file_, phase, overall))
             return fail(FetchError{"the request couldn't be made", false});
         if (auto headers = transfer->await_headers(); !headers) return fail(headers.error());

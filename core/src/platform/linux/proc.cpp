@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,7 +140,7 @@ std::vector<EnvPair> inherited_environment() {
     return pairs;
 }
 
-// Everything the child needs, built before the fork: the child may only make system calls.
+// Everything the child needs, built before the start.
 struct Prepared {
     std::string program;
     std::optional<std::string> cwd;
@@ -188,83 +189,96 @@ struct Stdio {
     int err;
 };
 
-// What a child that could not start reports through its report pipe.
-struct StartFailure {
-    int in_chdir;
-    int error;
-};
-
-[[noreturn]] void report_and_exit(int report, bool in_chdir, int error) {
-    const StartFailure failure{in_chdir ? 1 : 0, error};
-    [[maybe_unused]] const ssize_t n = ::write(report, &failure, sizeof failure);
-    ::_exit(127);
-}
-
-// The child's side between fork and exec; only async-signal-safe calls. A detached child forks once
-// more and its middle process exits, so that the program never has to reap it.
-[[noreturn]] void exec_child(const Prepared& p, char* const* argv, char* const* envp, const Stdio& io,
-                             int report, bool detach) {
-    sigset_t none;
-    ::sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    ::sigaction(SIGPIPE, &default_action, nullptr);
-    if (detach) {
-        ::setsid();
-    } else {
-        ::setpgid(0, 0); // the group that a time limit ends whole
-    }
-    // Copied above 2 first, so that no standard handle is overwritten before it is used.
-    const int in = ::fcntl(io.in, F_DUPFD, 3);
-    const int out = ::fcntl(io.out, F_DUPFD, 3);
-    const int err = ::fcntl(io.err, F_DUPFD, 3);
-    if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
-        report_and_exit(report, false, errno);
-    // Descriptors of the program opened without close-on-exec stay out of the child as well.
-    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    if (p.cwd && ::chdir(p.cwd->c_str()) != 0) report_and_exit(report, true, errno);
-    if (detach) {
-        const pid_t pid = ::fork();
-        if (pid < 0) report_and_exit(report, false, errno);
-        if (pid > 0) ::_exit(0);
-    }
-    ::execve(p.program.c_str(), argv, envp);
-    report_and_exit(report, false, errno);
-}
-
-std::size_t read_fully(int fd, void* into, std::size_t size) {
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(fd, static_cast<char*>(into) + got, size - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    return got;
-}
-
 void reap_quietly(pid_t pid) {
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
 }
 
-// Starts the prepared program; the answer comes once it runs, from the report pipe closing on exec.
+// The spawn's file actions and attributes, released on every path.
+class SpawnSetup {
+public:
+    SpawnSetup() {
+        ::posix_spawn_file_actions_init(&actions_);
+        ::posix_spawnattr_init(&attr_);
+    }
+    ~SpawnSetup() {
+        ::posix_spawnattr_destroy(&attr_);
+        ::posix_spawn_file_actions_destroy(&actions_);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    posix_spawn_file_actions_t* actions() { return &actions_; }
+    posix_spawnattr_t* attr() { return &attr_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+    posix_spawnattr_t attr_;
+};
+
+// A standard handle of the child taken from a descriptor below 3 would be overwritten before it is
+// copied; such a descriptor is copied above 2 first.
+Result<Fd, RunError> above_standard(int fd) {
+    if (fd > 2) return Fd();
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (copy < 0) return fail(run_error(errno_error(errno)));
+    return Fd(copy);
+}
+
+// The child gets the three handles, nothing else of the program's, an empty signal mask and the
+// default SIGPIPE; it leads a process group of its own (the group a time limit ends whole), or for a
+// detached child a session of its own.
+int set_up(SpawnSetup& setup, const Prepared& p, const int (&stdio)[3], bool detach) {
+    int error = 0;
+    for (int target = 0; target < 3 && error == 0; ++target)
+        error = ::posix_spawn_file_actions_adddup2(setup.actions(), stdio[target], target);
+    if (error == 0) error = ::posix_spawn_file_actions_addclosefrom_np(setup.actions(), 3);
+    if (error == 0 && p.cwd) error = ::posix_spawn_file_actions_addchdir_np(setup.actions(), p.cwd->c_str());
+    sigset_t none;
+    ::sigemptyset(&none);
+    sigset_t pipe_default;
+    ::sigemptyset(&pipe_default);
+    ::sigaddset(&pipe_default, SIGPIPE);
+    if (error == 0) error = ::posix_spawnattr_setsigmask(setup.attr(), &none);
+    if (error == 0) error = ::posix_spawnattr_setsigdefault(setup.attr(), &pipe_default);
+    if (error == 0 && !detach) error = ::posix_spawnattr_setpgroup(setup.attr(), 0);
+    const short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                        (detach ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP);
+    if (error == 0) error = ::posix_spawnattr_setflags(setup.attr(), flags);
+    return error;
+}
+
+// A start that failed in the working folder reports it as Windows does; the folder was checked
+// before the start, so this is a folder that went in between.
+RunError start_error(const Prepared& p, int error) {
+    std::error_code ec;
+    if (p.cwd && !std::filesystem::is_directory(*p.cwd, ec)) return run_error(windows_error(kDirectoryInvalid));
+    return run_error(errno_error(error));
+}
+
+// Starts the prepared program; the answer comes once it runs. posix_spawn starts the child without
+// copying this process's page tables, as a fork would: after a fork every page the program writes
+// faults once to be copied, which a window with its pages built pays for in every start of a tool.
+// A detached child is reaped by a thread of its own, so that the program never waits for it.
 Result<pid_t, RunError> spawn(const Prepared& p, const Stdio& io, bool detach) {
     const std::vector<char*> argv = pointers(p.args);
     const std::vector<char*> envp = pointers(p.env);
-    auto report = make_pipe();
-    if (!report) return fail(report.error());
-    const pid_t pid = ::fork();
-    if (pid < 0) return fail(run_error(errno_error(errno)));
-    if (pid == 0) exec_child(p, argv.data(), envp.data(), io, report->write.get(), detach);
-    report->write.reset();
-    StartFailure failure{};
-    const bool failed = read_fully(report->read.get(), &failure, sizeof failure) == sizeof failure;
-    if (detach || failed) reap_quietly(pid);
-    if (failed)
-        return fail(
-            run_error(failure.in_chdir ? windows_error(kDirectoryInvalid) : errno_error(failure.error)));
+    auto in = above_standard(io.in);
+    auto out = above_standard(io.out);
+    auto err = above_standard(io.err);
+    if (!in) return fail(in.error());
+    if (!out) return fail(out.error());
+    if (!err) return fail(err.error());
+    const int stdio[3] = {in->is_open() ? in->get() : io.in, out->is_open() ? out->get() : io.out,
+                          err->is_open() ? err->get() : io.err};
+    SpawnSetup setup;
+    int error = set_up(setup, p, stdio, detach);
+    if (error != 0) return fail(run_error(errno_error(error)));
+    pid_t pid = -1;
+    error = ::posix_spawn(&pid, p.program.c_str(), setup.actions(), setup.attr(), argv.data(),
+                                    envp.data());
+    if (error != 0) return fail(start_error(p, error));
+    if (detach) std::thread([pid] { reap_quietly(pid); }).detach();
     return pid;
 }
 

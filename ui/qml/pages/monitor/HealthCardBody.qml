@@ -12,7 +12,8 @@ Rectangle {
     // A drive's or the memory's record: advice (the note), summary, kind, verdict, lines, tone.
     property var record: ({advice: "", summary: "", kind: "", verdict: "", title: "", lines: [], tone: 0})
     property bool compact: false
-    property string accessibleLabel: cardTitle
+    property string accessibleName: cardTitle
+    readonly property string accessibleDescription: record.summary
     readonly property bool focusRingVisible: focusScope.activeFocus && focusScope.keyboardFocus
     readonly property var lines: record.lines ?? []
     readonly property int factRows: Math.max(Math.ceil(lines.length * 0.5), 0)
@@ -28,6 +29,10 @@ Rectangle {
         const tones = [Theme.text, Theme.textSecondary, Theme.toneGood, Theme.toneWarn, Theme.toneBad];
         return tones[tone] ?? Theme.text;
     }
+    // An assistive technology's press opens the details as a click does.
+    function activate() {
+        infoClicked();
+    }
     // Keyboard focus as if by code, which shows the ring.
     function takeFocus() {
         focusScope.forceActiveFocus(Qt.OtherFocusReason);
@@ -38,9 +43,8 @@ Rectangle {
     radius: 28
 
     Accessible.role: Accessible.Button
-    Accessible.name: accessibleLabel
-    Accessible.description: record.summary
-    Accessible.onPressAction: body.infoClicked()
+    Accessible.name: accessibleName
+    Accessible.description: accessibleDescription
 
     Rectangle {
         objectName: "healthStateLayer"

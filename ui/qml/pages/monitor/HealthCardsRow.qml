@@ -38,8 +38,8 @@ Item {
             height: slot.height
             iconKey: "storage"
             cardTitle: drive.title.length > 0 ? drive.title : qsTr("Drive health")
-            accessibleLabel: drive.title.length > 0 ? qsTr("Drive health") + ": " + drive.title
-                                                    : qsTr("Drive health")
+            accessibleName: drive.title.length > 0 ? qsTr("Drive health") + ": " + drive.title
+                                                   : qsTr("Drive health")
             record: drive
             compact: slot.compact
             onInfoClicked: MonitorBridge.driveHealthInfo(slot.slotIndex)
