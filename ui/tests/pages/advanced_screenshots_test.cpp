@@ -85,7 +85,10 @@ private slots:
                                  .arg(elevated ? "elevated" : "user");
         QVERIFY(window->grabWindow().save(name + ".png"));
         // The junk block at the top of the view, then the end of the extra settings.
-        main.item("advancedScroll")->setProperty("contentY", main.item("junkHeading")->y());
+        // Home's junk tile has a heading of the same name; this one is the page's.
+        QQuickItem* junk = LoadedWindow::find_item(main.item("advancedPage"), "junkHeading");
+        QVERIFY(junk && junk->isVisible());
+        main.item("advancedScroll")->setProperty("contentY", junk->y());
         QVERIFY(window->grabWindow().save(name + "-junk.png"));
         main.item("advancedScroll")
             ->setProperty("contentY", main.item("advancedPage")->property("scrollRange"));

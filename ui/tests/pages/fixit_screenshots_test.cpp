@@ -19,7 +19,8 @@ using kes::i18n::Msg;
 
 namespace {
 
-// Elevated so that the repair can run; the icons fixed a moment ago, the repair at 40 %.
+// Elevated so that the repair can run; the icons fixed a moment ago, the repair's system-file check at
+// 40 %, worded as the repair reports it.
 fixit::FixitCell running_cell() {
     fixit::FixitCell cell = fixit::new_cell(true);
     cell.bin_state = fixit::BinState::Known;
@@ -31,8 +32,10 @@ fixit::FixitCell running_cell() {
     const std::size_t sfc = *fixit::find_tool(cell, "sfc");
     cell.running_tool = sfc;
     cell.rows[sfc].running = true;
-    cell.rows[sfc].status = Msg::raw("Verification 40% complete.");
-    cell.rows[sfc].progress = 0.4;
+    cell.rows[sfc].status = Msg::text("{step} {pct}%")
+                                .set_msg("step", Msg::text("Step 2 of 2: Checking system files\u2026"))
+                                .set_u64("pct", 40);
+    cell.rows[sfc].progress = 0.7;
     return cell;
 }
 

@@ -507,7 +507,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(world.window(), "switchLanguage"));
         QTRY_COMPARE(world.shell->current_language, kes::i18n::Lang::PtBr);
       }
-      for (const QSize size : {QSize(1220, 740), QSize(960, 640)}) {
+      for (const QSize size : {QSize(1220, 740), QSize(1000, 640)}) {
         lay_out_at(world.window(), world.globals, size);
         QTest::qWait(1200);
         const QString file =

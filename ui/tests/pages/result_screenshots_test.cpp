@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QQuickItem>
 #include <QTest>
 
 #include "bridge/home.h"
@@ -83,6 +84,8 @@ private slots:
                 lay_out_at(window, g, size);
                 window->show();
                 QVERIFY(QTest::qWaitForWindowExposed(window));
+                // A shown window takes its new size when the resize event arrives, not at once.
+                QTRY_COMPARE(window->contentItem()->height(), qreal(size.height()));
                 const QImage shot = window->grabWindow();
                 QCOMPARE(shot.size(), size);
                 QVERIFY(QDir().mkpath(KES_SCREENSHOT_DIR));
