@@ -20,12 +20,20 @@ namespace {
 
 int floored(double value) { return whole(std::floor(value)); }
 
-MonitorGrid wide_grid(double width, double height, double grid_top, double first_health_row) {
+// The grid height whose rows (2q + 12 high, q = floor((G - 60) / 6)) are at least need high.
+double grid_for_card(double need) {
+    if (!(need > 0)) return 0;
+    return 6 * std::ceil((need - 12) / 2) + 60;
+}
+
+MonitorGrid wide_grid(double width, double height, double grid_top, double first_health_row,
+                      double card_need) {
     MonitorGrid grid;
     const double c = (width - 288) / 3;
     const double fill = std::max(height - 72, 0.0) - grid_top - (first_health_row + 40);
     grid.column_width = c;
-    grid.grid_height = std::isnan(fill) ? 474 : std::max(474.0, fill);
+    const double filled = std::isnan(fill) ? 474 : std::max(474.0, fill);
+    grid.grid_height = std::max(filled, grid_for_card(card_need));
     const double q = floored((grid.grid_height - 60) / 6);
     const double h = 2 * q + 12;
     const auto row = [&](int k) { return grid_top + k * (q + 12); };
@@ -56,8 +64,9 @@ MonitorGrid narrow_grid(double width, double grid_top) {
 
 } // namespace
 
-MonitorGrid monitor_grid(double width, double height, double grid_top, double first_health_row) {
-    if (width >= kMonitorWideWidth) return wide_grid(width, height, grid_top, first_health_row);
+MonitorGrid monitor_grid(double width, double height, double grid_top, double first_health_row,
+                         double card_need) {
+    if (width >= kMonitorWideWidth) return wide_grid(width, height, grid_top, first_health_row, card_need);
     return narrow_grid(width, grid_top);
 }
 
@@ -72,8 +81,9 @@ double health_slot_width(double width) {
     return floored((width - 12 * (n - 1)) / n);
 }
 
-QVariantMap MonitorLayout::grid(double width, double height, double gridTop, double firstHealthRow) const {
-    const MonitorGrid grid = monitor_grid(width, height, gridTop, firstHealthRow);
+QVariantMap MonitorLayout::grid(double width, double height, double gridTop, double firstHealthRow,
+                                double cardNeed) const {
+    const MonitorGrid grid = monitor_grid(width, height, gridTop, firstHealthRow, cardNeed);
     QVariantList cards;
     for (const QRectF& card : grid.cards) cards << card;
     return {{"columnWidth", grid.column_width}, {"gridHeight", grid.grid_height}, {"cards", cards}};

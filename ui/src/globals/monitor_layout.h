@@ -23,8 +23,9 @@ struct MonitorGrid {
 
 // The grid below the failure line (at grid_top) for a page of the given size, whose first row of
 // health cards is first_health_row high; the wide grid fills the visible height down to that row and
-// the note, never shorter than 474 px.
-MonitorGrid monitor_grid(double width, double height, double grid_top, double first_health_row);
+// the note, never shorter than 474 px, nor than gives each metric card the card_need its content takes.
+MonitorGrid monitor_grid(double width, double height, double grid_top, double first_health_row,
+                         double card_need = 0);
 
 // Health-card slots per row, the rows the drives and the memory card need, and a slot's width.
 int health_slots_per_row(double width);
@@ -45,7 +46,8 @@ public:
     using QObject::QObject;
 
     // {columnWidth, gridHeight, cards: [rect × 9]}.
-    Q_INVOKABLE QVariantMap grid(double width, double height, double gridTop, double firstHealthRow) const;
+    Q_INVOKABLE QVariantMap grid(double width, double height, double gridTop, double firstHealthRow,
+                                 double cardNeed = 0) const;
     Q_INVOKABLE int slotsPerRow(double width) const { return health_slots_per_row(width); }
     Q_INVOKABLE int healthRowCount(int drives, double width) const { return health_row_count(drives, width); }
     Q_INVOKABLE double slotWidth(double width) const { return health_slot_width(width); }

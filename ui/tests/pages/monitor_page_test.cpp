@@ -169,6 +169,32 @@ private slots:
     QCOMPARE(grid.cards, cards);
   }
 
+  // A metric card whose content (a title wrapped in a narrow column) takes
+  // more than the grid's share lifts the grid just enough: its rows are
+  // 2q + 12 high with q = floor((G - 60) / 6).
+  void grid_gives_each_card_its_content_data() {
+    QTest::addColumn<double>("height");
+    QTest::addColumn<double>("need");
+    QTest::addColumn<double>("gridHeight");
+    QTest::addColumn<double>("cardHeight");
+    QTest::newRow("no content given") << 700.0 << 0.0 << 474.0 << 150.0;
+    QTest::newRow("content within the floor") << 700.0 << 150.0 << 474.0 << 150.0;
+    QTest::newRow("a pixel past the floor") << 700.0 << 151.0 << 480.0 << 152.0;
+    QTest::newRow("a wrapped title") << 700.0 << 184.0 << 576.0 << 184.0;
+    QTest::newRow("the visible height is more") << 900.0 << 184.0 << 588.0 << 188.0;
+  }
+
+  void grid_gives_each_card_its_content() {
+    QFETCH(double, height);
+    QFETCH(double, need);
+    QFETCH(double, gridHeight);
+    QFETCH(double, cardHeight);
+    const globals::MonitorGrid grid = monitor_grid(1200, height, 0, 200, need);
+    QCOMPARE(grid.grid_height, gridHeight);
+    for (int i = 0; i < 7; ++i) QCOMPARE(grid.cards[i].height(), cardHeight);
+    QCOMPARE(grid.cards[8].bottom(), gridHeight);
+  }
+
   void whole_numbers_saturate() {
     QCOMPARE(globals::whole(std::numeric_limits<double>::quiet_NaN()), 0);
     QCOMPARE(globals::whole(1e12), std::numeric_limits<int>::max());
@@ -226,7 +252,8 @@ private slots:
       QCOMPARE(p.real("gridTop"), top);
       const qreal first = p.item("firstHealthRow")->height();
       const globals::MonitorGrid grid =
-          monitor_grid(p.page->width(), p.page->height(), top, first);
+          monitor_grid(p.page->width(), p.page->height(), top, first,
+                       p.real("cardsNeed"));
       for (int i = 0; i < kCards.size(); ++i)
         QCOMPARE(box(p.item(kCards[i])), grid.cards[i]);
       QCOMPARE(p.real("healthTop"), top + grid.grid_height + 8);
@@ -515,6 +542,15 @@ private slots:
                 .arg(folder, size.width() < 1080 ? "compact" : "wide",
                      pt ? "pt" : "en");
         QVERIFY2(world.window()->grabWindow().save(file), qPrintable(file));
+        // Every chart keeps its card's bottom padding, wrapped titles and all.
+        QQuickItem *page = LoadedWindow::find_item(world.window()->contentItem(), "liveMonitorPage");
+        for (int i = 0; i < 7; ++i) {
+          QQuickItem *card = LoadedWindow::find_item(page, kCards[i]);
+          QQuickItem *chart = LoadedWindow::find_item(card, "chartPanelPart");
+          QVERIFY(card && chart);
+          QVERIFY2(chart->y() + card->property("chartHeight").toReal() <= card->height() - 14,
+                   qPrintable(file + ": " + kCards[i]));
+        }
       }
     }
     // No counters the simulated PC lacks are made up: a card without a reading

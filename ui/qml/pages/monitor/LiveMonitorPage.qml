@@ -16,7 +16,16 @@ Item {
     readonly property real scrollWidth: width + WindowBridge.contentInset
     readonly property bool failed: MonitorBridge.failureText.length > 0
     readonly property real gridTop: failed && failureLine.item ? failureLine.item.height + 8 : 0
-    readonly property var grid: MonitorLayout.grid(width, height, gridTop, firstHealthRow.rowHeight)
+    // The tallest metric card's content: a title that wraps in a narrow column must not push the chart
+    // out of its card.
+    readonly property real cardsNeed: Math.max(processorCard.neededHeight, memoryCard.neededHeight,
+                                               diskCard.neededHeight, networkCard.neededHeight,
+                                               temperatureCard.neededHeight, graphicsCard.neededHeight,
+                                               graphicsMemoryCard.neededHeight)
+    // The cards' columns, which their content's height (through its wrapping) follows, and the grid,
+    // which follows that height.
+    readonly property var columns: MonitorLayout.grid(width, height, gridTop, firstHealthRow.rowHeight)
+    readonly property var grid: MonitorLayout.grid(width, height, gridTop, firstHealthRow.rowHeight, cardsNeed)
     readonly property real columnWidth: grid.columnWidth
     readonly property real gridHeight: grid.gridHeight
     readonly property real healthTop: gridTop + gridHeight + 8
@@ -197,11 +206,12 @@ Item {
                         }
 
                         MetricCard {
+                            id: processorCard
                             objectName: "processorCard"
                             readonly property rect place: page.grid.cards[0]
-                            x: place.x
+                            x: page.columns.cards[0].x
                             y: place.y
-                            width: place.width
+                            width: page.columns.cards[0].width
                             height: place.height
                             title: qsTr("Processor")
                             iconKey: "cpu"
@@ -209,11 +219,12 @@ Item {
                         }
 
                         MetricCard {
+                            id: memoryCard
                             objectName: "memoryCard"
                             readonly property rect place: page.grid.cards[1]
-                            x: place.x
+                            x: page.columns.cards[1].x
                             y: place.y
-                            width: place.width
+                            width: page.columns.cards[1].width
                             height: place.height
                             title: qsTr("Memory")
                             iconKey: "memory"
@@ -222,11 +233,12 @@ Item {
                         }
 
                         MetricCard {
+                            id: diskCard
                             objectName: "diskCard"
                             readonly property rect place: page.grid.cards[2]
-                            x: place.x
+                            x: page.columns.cards[2].x
                             y: place.y
-                            width: place.width
+                            width: page.columns.cards[2].width
                             height: place.height
                             title: qsTr("Disk activity")
                             iconKey: "storage"
@@ -234,11 +246,12 @@ Item {
                         }
 
                         MetricCard {
+                            id: networkCard
                             objectName: "networkCard"
                             readonly property rect place: page.grid.cards[3]
-                            x: place.x
+                            x: page.columns.cards[3].x
                             y: place.y
-                            width: place.width
+                            width: page.columns.cards[3].width
                             height: place.height
                             title: qsTr("Internet & network")
                             iconGlyph: "\uE9D9"
@@ -246,11 +259,12 @@ Item {
                         }
 
                         MetricCard {
+                            id: temperatureCard
                             objectName: "temperatureCard"
                             readonly property rect place: page.grid.cards[4]
-                            x: place.x
+                            x: page.columns.cards[4].x
                             y: place.y
-                            width: place.width
+                            width: page.columns.cards[4].width
                             height: place.height
                             title: qsTr("Graphics temperature")
                             iconKey: "thermo"
@@ -258,11 +272,12 @@ Item {
                         }
 
                         MetricCard {
+                            id: graphicsCard
                             objectName: "graphicsCard"
                             readonly property rect place: page.grid.cards[5]
-                            x: place.x
+                            x: page.columns.cards[5].x
                             y: place.y
-                            width: place.width
+                            width: page.columns.cards[5].width
                             height: place.height
                             title: qsTr("Graphics card")
                             iconKey: "gpu"
@@ -270,11 +285,12 @@ Item {
                         }
 
                         MetricCard {
+                            id: graphicsMemoryCard
                             objectName: "graphicsMemoryCard"
                             readonly property rect place: page.grid.cards[6]
-                            x: place.x
+                            x: page.columns.cards[6].x
                             y: place.y
-                            width: place.width
+                            width: page.columns.cards[6].width
                             height: place.height
                             title: qsTr("Graphics memory")
                             iconKey: "memory"

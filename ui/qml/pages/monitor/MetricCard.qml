@@ -33,6 +33,8 @@ Rectangle {
                                                     : (captionPart.item ? captionPart.item.height : 0)
     readonly property real chartTop: captionTop + captionHeight + 6
     readonly property real chartHeight: Math.max(height - 14 - chartTop, record.showChart ? 40 : 0)
+    // The height its content takes with the chart at its smallest.
+    readonly property real neededHeight: chartTop + (record.showChart ? 40 : 0) + 14
 
     color: accent ? Theme.primaryContainer : Theme.surfaceContainer
     radius: 28
