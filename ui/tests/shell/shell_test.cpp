@@ -39,14 +39,8 @@ struct Step {
 constexpr int kToggle = -1;
 
 // The accessible nodes under the window, in tree order; hidden items are left out.
-QList<QAccessibleInterface*> accessible_nodes(QAccessibleInterface* from) {
-    QList<QAccessibleInterface*> nodes{from};
-    for (int i = 0; i < from->childCount(); ++i)
-        nodes << accessible_nodes(from->child(i));
-    return nodes;
-}
 QList<QAccessibleInterface*> accessible_nodes(QQuickWindow* window) {
-    return accessible_nodes(QAccessible::queryAccessibleInterface(window));
+    return accessible_tree(QAccessible::queryAccessibleInterface(window));
 }
 
 } // namespace

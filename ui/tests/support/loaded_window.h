@@ -97,6 +97,14 @@ inline void add_screenshot_rows(const QStringList& states) {
                     << language << size << state;
 }
 
+// Every node of the accessibility tree below from, with the node itself first, as a screen reader walks it.
+inline QList<QAccessibleInterface*> accessible_tree(QAccessibleInterface* from) {
+    QList<QAccessibleInterface*> nodes{from};
+    for (int i = 0; i < from->childCount(); ++i)
+        nodes << accessible_tree(from->child(i));
+    return nodes;
+}
+
 inline QRectF box(const QQuickItem* item) {
     return item ? QRectF(item->x(), item->y(), item->width(), item->height()) : QRectF(-1, -1, -1, -1);
 }

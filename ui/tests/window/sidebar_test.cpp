@@ -64,14 +64,6 @@ QString show_colour(const QColor& c) {
     return c.name() + "/" + QString::number(c.alphaF(), 'f', 3);
 }
 
-// Every node of the accessibility tree below from, with the node itself first.
-QList<QAccessibleInterface*> accessible_tree(QAccessibleInterface* from) {
-    QList<QAccessibleInterface*> nodes{from};
-    for (int i = 0; i < from->childCount(); ++i)
-        nodes << accessible_tree(from->child(i));
-    return nodes;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(QList<int>)

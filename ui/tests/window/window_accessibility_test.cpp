@@ -48,13 +48,6 @@ struct Shown : ShellWorld {
     }
 };
 
-QList<QAccessibleInterface*> tree(QAccessibleInterface* from) {
-    QList<QAccessibleInterface*> nodes{from};
-    for (int i = 0; i < from->childCount(); ++i)
-        nodes << tree(from->child(i));
-    return nodes;
-}
-
 QQuickItem* item_of(const QAccessibleInterface* node) {
     return qobject_cast<QQuickItem*>(node->object());
 }
@@ -478,7 +471,7 @@ const QList<Answer>& answers() {
 QAccessibleInterface* find_element(Shown& w, const Answer& answer) {
     const QQuickItem* under = w.item(answer.under);
     int seen = 0;
-    for (QAccessibleInterface* node : tree(QAccessible::queryAccessibleInterface(w.window())))
+    for (QAccessibleInterface* node : accessible_tree(QAccessible::queryAccessibleInterface(w.window())))
         if (node->role() == answer.role && within(item_of(node), under) && seen++ == answer.nth) return node;
     return nullptr;
 }
@@ -596,7 +589,7 @@ private slots:
                 std::find_if(std::begin(kPageRoots), std::end(kPageRoots),
                              [&](const char* name) { return within(item_of(top), w.item(name)); });
             QVERIFY2(owner != std::end(kPageRoots), qPrintable(describe(top)));
-            for (QAccessibleInterface* node : tree(top)) {
+            for (QAccessibleInterface* node : accessible_tree(top)) {
                 const bool seen = within(item_of(node), shown) && item_of(node)->isVisible();
                 QVERIFY2(bool(node->state().invisible) != seen, qPrintable(describe(node)));
                 if (seen) in_shown << node;
@@ -613,7 +606,7 @@ private slots:
         for (const QString& name : expected_lists)
             QVERIFY2(shown_lists.contains(name), qPrintable(name + " among " + shown_lists.join(", ")));
 
-        for (QAccessibleInterface* node : tree(window)) {
+        for (QAccessibleInterface* node : accessible_tree(window)) {
             if (kInteractive.contains(node->role()))
                 QVERIFY2(!node->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(describe(node)));
             // A text says what it shows.
@@ -673,7 +666,8 @@ private slots:
         QVERIFY(w.show());
         w.show_page(page);
         QStringList answered;
-        for (QAccessibleInterface* node : tree(QAccessible::queryAccessibleInterface(w.window()))) {
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(w.window());
+        for (QAccessibleInterface* node : accessible_tree(window)) {
             if (!within(item_of(node), w.item(root)) || node->state().invisible) continue;
             const bool named = parts.value(int(answered.size())).contains(' ');
             answered << role_word(node->role()) + (named ? " " + node->text(QAccessible::Name) : QString());
@@ -687,7 +681,7 @@ private slots:
         QVERIFY(w.show());
         QAccessibleInterface* window = QAccessible::queryAccessibleInterface(w.window());
         QList<QAccessibleInterface*> entries;
-        for (QAccessibleInterface* node : tree(window))
+        for (QAccessibleInterface* node : accessible_tree(window))
             if (w.item("sidebar")->isAncestorOf(item_of(node)) &&
                 (node->role() == QAccessible::PageTab || node->role() == QAccessible::Button))
                 entries << node;

@@ -269,14 +269,13 @@ Result<pid_t, RunError> spawn(const Prepared& p, const Stdio& io, bool detach) {
     if (!in) return fail(in.error());
     if (!out) return fail(out.error());
     if (!err) return fail(err.error());
-    const int stdio[3] = {in->is_open() ? in->get() : io.in, out->is_open() ? out->get() : io.out,
-                          err->is_open() ? err->get() : io.err};
+    const auto handle = [](const Fd& copy, int fd) { return copy.is_open() ? copy.get() : fd; };
+    const int stdio[3] = {handle(*in, io.in), handle(*out, io.out), handle(*err, io.err)};
     SpawnSetup setup;
     int error = set_up(setup, p, stdio, detach);
     if (error != 0) return fail(run_error(errno_error(error)));
     pid_t pid = -1;
-    error = ::posix_spawn(&pid, p.program.c_str(), setup.actions(), setup.attr(), argv.data(),
-                                    envp.data());
+    error = ::posix_spawn(&pid, p.program.c_str(), setup.actions(), setup.attr(), argv.data(), envp.data());
     if (error != 0) return fail(start_error(p, error));
     if (detach) std::thread([pid] { reap_quietly(pid); }).detach();
     return pid;
