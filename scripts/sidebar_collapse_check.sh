@@ -13,24 +13,39 @@ command -v Xvfb > /dev/null && command -v xdotool > /dev/null || {
 
 virtual_display 80
 
+# A screenshot once the screen has stopped changing: two in a row, half a second apart, the same; with
+# UNLIKE, only after the screen has first changed from that one. Usage settled_shot FILE [UNLIKE].
+settled_shot() {
+    "$bin/kes-screenshot" "$1" || return 1
+    for _ in $(seq 120); do
+        [ -z "${2:-}" ] || ! cmp -s "$1" "$2" && break
+        sleep 0.5
+        "$bin/kes-screenshot" "$1" || return 1
+    done
+    for _ in $(seq 120); do
+        sleep 0.5
+        "$bin/kes-screenshot" "$work/next.ppm" || return 1
+        cmp -s "$1" "$work/next.ppm" && return 0
+        mv "$work/next.ppm" "$1"
+    done
+    return 1
+}
+
 simulated_pc "$bin/kestrune" "sidebar collapse check"
 "$bin/kestrune" > "$work/program.out" 2>&1 &
 pids+=($!)
 wait_for "$app_log" "Window shown in" || fail "the window was not shown [$(cat "$work/program.out")]"
 window=$(xdotool search --sync --limit 1 --name '^Kestrune$')
 eval "$(xdotool getwindowgeometry --shell "$window")"
-sleep 0.5
-"$bin/kes-screenshot" "$work/expanded.ppm" || fail "no screenshot before the collapse"
+settled_shot "$work/expanded.ppm" || fail "no settled screenshot before the collapse"
 
 # The toggle button's centre, then the collapse (200 ms) and a settled frame.
 xdotool mousemove --window "$window" 32 36 click 1
-sleep 1
-"$bin/kes-screenshot" "$work/collapsed.ppm" || fail "no screenshot after the collapse"
+settled_shot "$work/collapsed.ppm" "$work/expanded.ppm" || fail "no settled screenshot after the collapse"
 # A resize draws the whole window anew; back at its size it shows what the collapsed window should.
 xdotool windowsize --sync "$window" $((WIDTH - 1)) "$HEIGHT"
 xdotool windowsize --sync "$window" "$WIDTH" "$HEIGHT"
-sleep 1
-"$bin/kes-screenshot" "$work/repainted.ppm" || fail "no screenshot after the repaint"
+settled_shot "$work/repainted.ppm" || fail "no settled screenshot after the repaint"
 
 python3 - "$work/expanded.ppm" "$work/collapsed.ppm" "$work/repainted.ppm" "$X" "$Y" << 'PY' || fail "the collapsed window"
 import sys

@@ -13,9 +13,9 @@ failures=0
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 check_eq() { [ "$1" == "$2" ] || fail "$3: expected [$2], got [$1]"; }
-# Waits up to SECONDS (30 unless given) for the file to hold the text: usage wait_for FILE TEXT [SECONDS].
+# Waits up to SECONDS (60 unless given) for the file to hold the text: usage wait_for FILE TEXT [SECONDS].
 wait_for() {
-    for _ in $(seq $((${3:-30} * 10))); do grep -qF -- "$2" "$1" 2> /dev/null && return 0; sleep 0.1; done
+    for _ in $(seq $((${3:-60} * 10))); do grep -qF -- "$2" "$1" 2> /dev/null && return 0; sleep 0.1; done
     return 1
 }
 

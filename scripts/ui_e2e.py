@@ -449,7 +449,7 @@ def switch_from_advanced_page(screen, data, texts):
 
 
 def read_live_monitor(screen, data, texts):
-    """The Live monitor page: after three seconds the processor and memory cards read numbers, the
+    """The Live monitor page: once its readings come the processor and memory cards read numbers, the
     process lists are there by their names; leaving the page stops the readings and coming back starts
     them again, as the app log says."""
     pyatspi = screen.pyatspi
@@ -461,23 +461,23 @@ def read_live_monitor(screen, data, texts):
     app_log = os.path.join(data, "app.log")
     said = lambda words: open(app_log, encoding="utf-8", errors="replace").read().count(words)
     screen.press(tab)
-    time.sleep(3)
     for name in texts["monitor-cards"]:
         # A card is a group box; the bridge names its role a panel or a grouping. The Home page has a
         # tile of the same name: only the one on screen counts.
-        card = wait_until(lambda: shown_group(screen, name), 10, step=0.25)
-        reading = card.description.split(". ")[0] if card is not None else ""
-        if not re.fullmatch(r"\d+([.,]\d+)?(%| GB)", reading):
-            fail("the %r card reads %r, not a number" % (name, reading))
+        def reading():
+            card = shown_group(screen, name)
+            return card.description.split(". ")[0] if card is not None else ""
+        if wait_until(lambda: re.fullmatch(r"\d+([.,]\d+)?(%| GB)", reading()), 60, step=0.25) is None:
+            fail("the %r card reads %r, not a number" % (name, reading()))
     for name in texts["monitor-lists"]:
-        if screen.wait_for(pyatspi.ROLE_LIST, name, 10) is None:
+        if screen.wait_for(pyatspi.ROLE_LIST, name, 60) is None:
             fail("the Live monitor page has no list named %r" % name)
     started = said("Live monitor readings started")
     screen.press(home)
-    if not wait_until(lambda: said("Live monitor readings stopped") >= 1, 10):
+    if not wait_until(lambda: said("Live monitor readings stopped") >= 1, 60):
         fail("leaving the Live monitor page did not stop its readings")
     screen.press(tab)
-    if not wait_until(lambda: said("Live monitor readings started") > started, 10):
+    if not wait_until(lambda: said("Live monitor readings started") > started, 60):
         fail("coming back to the Live monitor page did not start its readings again")
 def update_from_apps_page(screen, data, texts):
     """The Apps & updates page: the first update its check finds updated by the row's own button; the
@@ -759,7 +759,7 @@ def read_privacy_dialog(screen, data, texts):
         fail("the privacy dialog is still there after %r" % texts["close"])
         return
     entry = screen.find(pyatspi.ROLE_PUSH_BUTTON, texts["privacy"])
-    if entry is None or not wait_until(lambda: entry.getState().contains(pyatspi.STATE_FOCUSED), 10, 0.25):
+    if entry is None or not wait_until(lambda: entry.getState().contains(pyatspi.STATE_FOCUSED), 60, 0.25):
         fail("the keys are not back on %r after the dialog closed" % texts["privacy"])
 
 
@@ -837,11 +837,11 @@ def collapse_and_expand_sidebar(screen, data, texts):
             return
         screen.press(toggle)
         for tab_name, _ in texts["titles"]:
-            if wait_until(lambda: tab_is_narrow(screen, tab_name) == narrow, 10, step=0.1) is None:
+            if wait_until(lambda: tab_is_narrow(screen, tab_name) == narrow, 60, step=0.1) is None:
                 fail("the page tab %r is not %s after %r" % (tab_name, "narrow" if narrow else "wide",
                                                               press_name))
                 return
-        if not wait_until(lambda: read_json(ui_json).get("sidebar") == stored, 10, step=0.1):
+        if not wait_until(lambda: read_json(ui_json).get("sidebar") == stored, 60, step=0.1):
             fail("ui.json holds sidebar %r after %r, not %r" % (read_json(ui_json).get("sidebar"), press_name,
                                                                  stored))
             return

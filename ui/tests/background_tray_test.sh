@@ -9,14 +9,29 @@ command -v Xvfb > /dev/null && command -v trayer > /dev/null || {
     exit 77
 }
 
+# True once a tray host owns the display's notification area (libX11 comes with xdotool).
+tray_owned() {
+    python3 - << 'PY'
+import ctypes, sys
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XGetSelectionOwner.restype = ctypes.c_ulong
+display = x11.XOpenDisplay(None)
+sys.exit(0 if display and x11.XGetSelectionOwner(display, x11.XInternAtom(display, b"_NET_SYSTEM_TRAY_S0", 0)) else 1)
+PY
+}
+
 virtual_display 90
 trayer --edge top --align right --widthtype pixel --width 200 --height 32 > "$work/trayer.out" 2>&1 &
 pids+=($!)
 
 simulated_pc "$program" "background tests"
 printf '{"auto_free_memory": true}' > "$(host "$data_dir")/ui.json"
-# The tray host owns the notification area once its selection exists.
-sleep 1
+for _ in $(seq 600); do tray_owned && break; sleep 0.1; done
+tray_owned || fail "the tray host did not take the notification area [$(cat "$work/trayer.out")]"
 
 "$program" --background > "$work/first.out" 2>&1 &
 first=$!
@@ -33,7 +48,7 @@ grep -q "Window shown in" "$app_log" && fail "the window was shown"
 kill -0 "$first" 2> /dev/null || fail "the hidden program ended"
 
 # A second copy brings the hidden one back.
-timeout 20 "$program" > "$work/second.out" 2>&1
+timeout 120 "$program" > "$work/second.out" 2>&1
 [ $? == 0 ] || fail "second copy: exit code"
 wait_for "$app_log" "Kestrune.automem: Window shown again" || fail "the hidden window did not come back"
 wait_for "$app_log" "Window shown in" || fail "no first-shown record after coming back"

@@ -23,5 +23,5 @@ virtual_display() {
     Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp > "$work/xvfb.out" 2>&1 &
     pids+=($!)
     export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
-    for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+    for _ in $(seq 600); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
 }

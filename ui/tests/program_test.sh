@@ -21,7 +21,7 @@ grep -qE "Window shown in [0-9]+ ms \([0-9]+ ms since the process started; worki
     fail "start: first-shown record's figures"
 
 # A second copy hands over: it exits 0 and the first copy shows its window.
-timeout 20 "$program" > "$work/second.out" 2>&1
+timeout 120 "$program" > "$work/second.out" 2>&1
 check_eq $? 0 "second copy: exit code"
 grep -q "kestrune.instance: Another copy is already open; bringing it to the front."$'\r'"$" "$app_log" ||
     fail "second copy: no hand-over record"
@@ -32,7 +32,7 @@ wait "$first" 2> /dev/null
 pids=()
 
 # --background with automatic release off ends at once without a window.
-timeout 20 "$program" --background > "$work/background.out" 2>&1
+timeout 120 "$program" --background > "$work/background.out" 2>&1
 check_eq $? 0 "--background: exit code"
 grep -q "Kestrune.automem: Started with --background but automatic memory release is off; exiting"$'\r'"$" "$app_log" ||
     fail "--background: no record"
@@ -40,7 +40,7 @@ check_eq "$(grep -c "Window shown in" "$app_log")" 1 "--background: a window was
 
 # A window back end that cannot start (no display) ends with 1 and the record, not with an abort.
 errors=$(grep -c "ERROR" "$app_log")
-DISPLAY= WAYLAND_DISPLAY= QT_QPA_PLATFORM=xcb timeout 20 "$program" > "$work/nodisplay.out" 2>&1
+DISPLAY= WAYLAND_DISPLAY= QT_QPA_PLATFORM=xcb timeout 120 "$program" > "$work/nodisplay.out" 2>&1
 check_eq $? 1 "no display: exit code"
 grep -q "ERROR \[MainThread\] Kestrune: The window couldn't start: .*platform plugin" "$app_log" ||
     fail "no display: no record [$(tail -3 "$app_log")]"
@@ -48,7 +48,7 @@ check_eq "$(grep -c "ERROR" "$app_log")" $((errors + 1)) "no display: records"
 [ -s "$crash_log" ] && fail "no display: a crash.log record"
 
 # An exception on the UI thread ends the process with 101 after the crash records.
-timeout 30 "$probe" > "$work/probe.out" 2>&1
+timeout 120 "$probe" > "$work/probe.out" 2>&1
 check_eq $? 101 "panic on the UI thread: exit code"
 grep -q "probe failure on the UI thread" "$crash_log" 2> /dev/null || fail "panic: no crash.log record"
 grep -q "CRITICAL \[MainThread\]" "$app_log" || fail "panic: no CRITICAL record"
@@ -61,7 +61,7 @@ auto=$!
 pids+=($auto)
 wait_for "$app_log" "Kestrune.automem: No notification-area icon; showing the window instead of starting hidden" ||
     fail "--background without a tray: no record [$(cat "$work/auto.out")]"
-for _ in $(seq 300); do [ "$(grep -c "Window shown in" "$app_log")" -gt "$shown" ] && break; sleep 0.1; done
+for _ in $(seq 600); do [ "$(grep -c "Window shown in" "$app_log")" -gt "$shown" ] && break; sleep 0.1; done
 check_eq "$(grep -c "Window shown in" "$app_log")" $((shown + 1)) "--background without a tray: the window"
 kill "$auto"
 wait "$auto" 2> /dev/null
@@ -70,7 +70,7 @@ printf '{}' > "$(host "$data_dir")/ui.json"
 
 # "Exit" from the icon while a read-only check runs: the check gets half a second, then the program
 # ends with 0 without waiting for it.
-KES_PROBE_JOB=check timeout 30 "$exit_probe" > "$work/check.out" 2>&1
+KES_PROBE_JOB=check timeout 120 "$exit_probe" > "$work/check.out" 2>&1
 check_eq $? 0 "exit with a check running: exit code"
 grep -q "Kestrune.window: Window closed while a read-only check was running; exiting"$'\r'"$" "$app_log" ||
     fail "exit with a check running: no record [$(cat "$work/check.out")]"
@@ -80,7 +80,7 @@ shown_again=$(grep -c "Kestrune.automem: Window shown again" "$app_log")
 KES_PROBE_JOB=change "$exit_probe" > "$work/change.out" 2>&1 &
 change=$!
 pids+=($change)
-for _ in $(seq 300); do [ "$(grep -c "Kestrune.automem: Window shown again" "$app_log")" -gt "$shown_again" ] && break; sleep 0.1; done
+for _ in $(seq 600); do [ "$(grep -c "Kestrune.automem: Window shown again" "$app_log")" -gt "$shown_again" ] && break; sleep 0.1; done
 [ "$(grep -c "Kestrune.automem: Window shown again" "$app_log")" -gt "$shown_again" ] ||
     fail "exit with a change running: the window was not shown [$(cat "$work/change.out")]"
 sleep 2

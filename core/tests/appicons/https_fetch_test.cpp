@@ -65,7 +65,7 @@ public:
               write(dir_ / "icon.png", testing::image_fixture("disc48.png")) &&
               start_server(d);
         // Waits for the server to listen (it writes its port then); a bound, not a timing check.
-        for (int i = 0; ok_ && i < 200 && !fs::exists(dir_ / "port"); ++i)
+        for (int i = 0; ok_ && i < 1200 && !fs::exists(dir_ / "port"); ++i)
             std::this_thread::sleep_for(50ms);
         port_ = read_text(dir_ / "port");
         ok_ = ok_ && !port_.empty();

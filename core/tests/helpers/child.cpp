@@ -8,6 +8,7 @@
 //   spawn:A,B,…         start a copy of this program with the steps A, B, … and go on at once
 //   escape:A,B,…        the same, the copy leaving the tree its runner tracks
 //   touch:PATH          create an empty file
+//   await:PATH          wait until the file exists (ends with 92 after two minutes)
 //   has:N               print "yes" when handle N is open in this process, else "no"
 
 #include <chrono>
@@ -50,6 +51,17 @@ std::string current_folder() {
     return std::string(folder.begin(), folder.end());
 }
 
+// A test that never makes the file leaves no child behind for long.
+bool await_file(const std::string& value) {
+    const std::u8string path(value.begin(), value.end());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!std::filesystem::exists(std::filesystem::path(path))) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -83,6 +95,8 @@ int main(int argc, char** argv) {
         } else if (name == "touch") {
             const std::u8string path(value.begin(), value.end());
             std::ofstream(std::filesystem::path(path)).put('x');
+        } else if (name == "await") {
+            if (!await_file(value)) return 92;
         } else if (name == "has") {
             write(stdout, is_open_handle(std::stoull(value)) ? "yes\n" : "no\n");
         } else {

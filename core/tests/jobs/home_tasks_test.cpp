@@ -274,7 +274,7 @@ TEST(HomeTasks, Coordinates) {
              EXPECT_TRUE(h.home->stop_junk_scan(0));
              h.data->hold(kJunk);
              h.home->request({kJunk}, false);
-             EXPECT_TRUE(h.home->stop_junk_scan(5));
+             EXPECT_TRUE(h.home->stop_junk_scan(60)); // answers as soon as the loader returns
              h.data->ignore_cancel = true;
              ASSERT_TRUE(drain_until(*h.poster, [&] { return h.data->calls(kJunk) == 2; }));
              EXPECT_FALSE(h.home->stop_junk_scan(1)) << "a probe that ignores the flag outlasts the limit";

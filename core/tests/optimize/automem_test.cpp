@@ -82,7 +82,9 @@ class FakeMemory : public MemoryStatus {
 public:
     bool works = true;
     std::atomic<int> failures_first{0}; // readings that fail before the first one that works
+    std::atomic<int> reads{0};
     std::optional<MemoryReading> status() override {
+        ++reads;
         if (!works) return std::nullopt;
         if (failures_first > 0) {
             --failures_first;
@@ -118,7 +120,8 @@ TEST(MemoryWatcher, KeepsRunningWithoutPostingWhenReadingsFail) {
     auto [sender, receiver] = stop_channel();
     std::thread watcher(watch_loop, std::move(receiver), std::chrono::milliseconds(1), std::ref(memory),
                         std::ref(poster), [](MemoryReading) {});
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    while (memory.reads < 3) // failed readings, each followed by another
+        std::this_thread::yield();
     sender.send();
     watcher.join();
     EXPECT_EQ(poster.drain(), 0u);

@@ -210,7 +210,7 @@ TEST(SimRepairActions, ExplorerIsASimulatedProcessThatIsStartedAndKilled) {
     EXPECT_FALSE(actions->kill_explorer()); // taskkill finds none
     ASSERT_TRUE(actions->start_explorer());
     bool seen = false;
-    for (int i = 0; i < 100 && !seen; ++i) {
+    for (int i = 0; i < 1200 && !seen; ++i) {
         seen = actions->explorer_running();
         if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

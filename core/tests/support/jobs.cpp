@@ -11,7 +11,7 @@
 namespace kes::testing {
 
 bool drain_until(QueuedPoster& poster, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (;;) {
         poster.drain();
         if (done()) return true;

@@ -11,7 +11,7 @@
 namespace kes::testing {
 
 // Drains the poster on the calling thread until done() holds; false when it still does not after
-// ten seconds (a hung job, not a slow one).
+// a minute (a hung job, not a slow one).
 bool drain_until(QueuedPoster& poster, const std::function<bool()>& done);
 
 // Runs body on a thread with the jobs' stack and waits for it: work that overflows that stack

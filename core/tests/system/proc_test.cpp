@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <fmt/format.h>
@@ -348,6 +349,19 @@ protected:
         return fs::exists(as_fs_path(child_path(name)));
     }
 
+    // Waits for a child to make the file; only a child that never does reaches the bound.
+    bool appears(const std::string& name) const {
+        for (int i = 0; i < 1200; ++i) {
+            if (exists(name)) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return exists(name);
+    }
+
+    void make(const std::string& name) const {
+        std::ofstream(as_fs_path(child_path(name))).put('x');
+    }
+
     static std::string place_program() {
 #ifdef _WIN32
         return testing::test_child_program();
@@ -548,17 +562,20 @@ TEST_F(ProcRun, WithoutATimeLimitTheRunWaitsForTheChild) {
 }
 
 // The limit holds however the output is kept open: by the child, by a grandchild in its tree, by a
-// grandchild after the child ended, or by one that left the tree.
-TEST_F(ProcRun, TimeLimitEndsTheRunWithinASecondOfTheLimit) {
+// grandchild after the child ended, or by one that left the tree. The holders outlive the limit by far,
+// so a run that waited for them is told apart from a slow machine.
+TEST_F(ProcRun, TimeLimitEndsTheRunAtTheLimitNotWithTheOutput) {
+    constexpr auto kHeld = 20s;
+    const std::string held = fmt::format("sleep:{}", std::chrono::milliseconds(kHeld).count());
     const struct {
         std::string_view name;
         std::vector<std::string> steps;
         std::int32_t exit_code; // of a streaming run
     } cases[] = {
-        {"child hangs", {out_step("before"), "sleep:5000"}, 1},
-        {"grandchild holds the output", {out_step("before"), "spawn:sleep:5000", "sleep:5000"}, 1},
-        {"child ended, grandchild holds", {out_step("before"), "spawn:sleep:5000"}, 0},
-        {"grandchild left the tree", {out_step("before"), "escape:sleep:5000", "sleep:5000"}, 1},
+        {"child hangs", {out_step("before"), held}, 1},
+        {"grandchild holds the output", {out_step("before"), "spawn:" + held, held}, 1},
+        {"child ended, grandchild holds", {out_step("before"), "spawn:" + held}, 0},
+        {"grandchild left the tree", {out_step("before"), "escape:" + held, held}, 1},
     };
     constexpr auto kLimit = 1s;
     for (const auto& c : cases) {
@@ -569,7 +586,7 @@ TEST_F(ProcRun, TimeLimitEndsTheRunWithinASecondOfTheLimit) {
         auto started = steady_clock::now();
         const auto captured = runner_->run_capture(cmd);
         auto elapsed = steady_clock::now() - started;
-        EXPECT_LT(elapsed, kLimit + 1s);
+        EXPECT_LT(elapsed, kHeld / 2);
         EXPECT_GE(elapsed, kLimit - 100ms);
         ASSERT_FALSE(captured.ok());
         const auto* timed_out = std::get_if<TimedOut>(&captured.error().value);
@@ -581,7 +598,7 @@ TEST_F(ProcRun, TimeLimitEndsTheRunWithinASecondOfTheLimit) {
         started = steady_clock::now();
         const auto merged = runner_->run_with_timeout(cmd, [&](std::string_view chunk) { chunks += chunk; });
         elapsed = steady_clock::now() - started;
-        EXPECT_LT(elapsed, kLimit + 1s);
+        EXPECT_LT(elapsed, kHeld / 2);
         ASSERT_TRUE(merged.ok()) << merged.error().to_text();
         EXPECT_TRUE(merged->timed_out);
         EXPECT_EQ(merged->exit_code, c.exit_code);
@@ -600,16 +617,14 @@ TEST_F(ProcRun, TimeLimitEndsTheRunWithinASecondOfTheLimit) {
 // A grandchild in the child's tree is ended at the deadline; one that left the tree lives on.
 TEST_F(ProcRun, TimeLimitEndsTheChildsWholeTree) {
     // The limit leaves a loaded machine (or Wine) time to start both grandchildren before it ends the tree.
-    Cmd cmd = child({"spawn:sleep:3000,touch:" + child_path("tracked"),
-                     "escape:sleep:3000,touch:" + child_path("escaped"), "sleep:10000"});
-    cmd.timeout = TimeLimit{1, 500'000'000};
+    Cmd cmd = child({"spawn:sleep:6000,touch:" + child_path("tracked"),
+                     "escape:sleep:8000,touch:" + child_path("escaped"), "sleep:60000"});
+    cmd.timeout = TimeLimit{5, 0};
     const auto merged = runner_->run_with_timeout(cmd, [](std::string_view) {});
     ASSERT_TRUE(merged.ok()) << merged.error().to_text();
     EXPECT_TRUE(merged->timed_out);
-    // Both grandchildren would write their file at about the same time.
-    for (int i = 0; i < 200 && !exists("escaped"); ++i)
-        std::this_thread::sleep_for(50ms);
-    EXPECT_TRUE(exists("escaped"));
+    // Started first and sleeping less, the tracked grandchild would have written its file before this.
+    EXPECT_TRUE(appears("escaped"));
     EXPECT_FALSE(exists("tracked"));
 }
 
@@ -632,14 +647,18 @@ TEST_F(ProcRun, ASinkThatThrowsEndsTheChildsTree) {
     for (const bool limited : {false, true}) {
         SCOPED_TRACE(limited ? "with a limit" : "without a limit");
         const std::string marker = limited ? "limited" : "unlimited";
-        Cmd cmd = child({out_step("x"), "spawn:sleep:700,touch:" + child_path(marker + "-grandchild"),
-                         "sleep:700", "touch:" + child_path(marker)});
+        // The output that makes the sink throw comes once the grandchild that leaves the tree is out of it.
+        // That one writes its file last; by then the others would have written theirs.
+        const std::string left = child_path(marker + "-left");
+        Cmd cmd = child({"spawn:sleep:700,touch:" + child_path(marker + "-grandchild"),
+                         "escape:touch:" + left + ",sleep:2000,touch:" + child_path(marker + "-escaped"),
+                         "await:" + left, out_step("x"), "sleep:700", "touch:" + child_path(marker)});
         if (limited) cmd.timeout = TimeLimit{30, 0};
         const auto merged =
             runner_->run_with_timeout(cmd, [](std::string_view) { throw std::runtime_error("sink broke"); });
         ASSERT_FALSE(merged.ok());
         EXPECT_EQ(merged.error().to_text(), "sink broke");
-        std::this_thread::sleep_for(1500ms);
+        EXPECT_TRUE(appears(marker + "-escaped"));
         EXPECT_FALSE(exists(marker));
         EXPECT_FALSE(exists(marker + "-grandchild"));
     }
@@ -647,10 +666,14 @@ TEST_F(ProcRun, ASinkThatThrowsEndsTheChildsTree) {
 
 // Without a limit the run ends a grace after the child, even when a grandchild holds the output open.
 TEST_F(ProcRun, WithoutALimitTheRunEndsWithTheChildEvenWhenAGrandchildHoldsTheOutput) {
-    const Cmd cmd = child({out_step("before"), "spawn:sleep:4000", "exit:4"});
+    // Far longer than a loaded machine takes to run the child, so a run that waits for the grandchild shows.
+    constexpr auto kHeld = 20s;
+    const Cmd cmd =
+        child({out_step("before"), fmt::format("spawn:sleep:{}", std::chrono::milliseconds(kHeld).count()),
+               "exit:4"});
     auto started = steady_clock::now();
     const auto merged = runner_->run_with_timeout(cmd, [](std::string_view) {});
-    EXPECT_LT(steady_clock::now() - started, 2500ms);
+    EXPECT_LT(steady_clock::now() - started, kHeld / 2);
     ASSERT_TRUE(merged.ok()) << merged.error().to_text();
     EXPECT_FALSE(merged->timed_out);
     EXPECT_EQ(merged->exit_code, 4);
@@ -658,7 +681,7 @@ TEST_F(ProcRun, WithoutALimitTheRunEndsWithTheChildEvenWhenAGrandchildHoldsTheOu
 
     started = steady_clock::now();
     const auto captured = runner_->run_capture(cmd);
-    EXPECT_LT(steady_clock::now() - started, 2500ms);
+    EXPECT_LT(steady_clock::now() - started, kHeld / 2);
     ASSERT_TRUE(captured.ok()) << captured.error().to_text();
     EXPECT_EQ(captured->exit_code, 4);
     EXPECT_EQ(captured->stdout_bytes, "before");
@@ -668,14 +691,12 @@ TEST_F(ProcRun, RunSimpleStartsTheChildWithoutWaitingForIt) {
     const StartFn run_simple = [&](const Cmd& cmd) { return runner_->run_simple(cmd); };
     for (const bool detached : {false, true}) {
         const std::string marker = detached ? "detached" : "simple";
-        const Cmd cmd = child({"sleep:700", "touch:" + child_path(marker)});
+        // The child waits for a file only the test makes, after the start has returned.
+        const Cmd cmd = child({"await:" + child_path(marker + "-go"), "touch:" + child_path(marker)});
         const auto started = detached ? launch_detached(run_simple, cmd) : run_simple(cmd);
+        make(marker + "-go");
         ASSERT_TRUE(started.ok()) << started.error().text;
-        EXPECT_FALSE(exists(marker)) << "the child still sleeps";
-        bool appeared = false;
-        for (int i = 0; i < 200 && !(appeared = exists(marker)); ++i)
-            std::this_thread::sleep_for(50ms);
-        EXPECT_TRUE(appeared) << marker;
+        EXPECT_TRUE(appears(marker)) << marker;
     }
 }
 

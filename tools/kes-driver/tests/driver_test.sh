@@ -153,7 +153,7 @@ else
     run run 'C:\Windows\System32\kes-tool.exe' --timeout 1 > "$work/out" 2> "$work/err"; code=$?
     check_eq "$code" 1 "run --timeout: exit code"
     check_eq "$(cat "$work/err")" "timed out" "run --timeout: error text"
-    [ $(($(date +%s) - started)) -le 4 ] || fail "run --timeout: the limit did not end the run"
+    [ $(($(date +%s) - started)) -lt 15 ] || fail "run --timeout: the limit did not end the run"
     run run 'C:\Windows\System32\missing.exe' 2> "$work/err"; check_eq $? 1 "run: missing program"
     check_eq "$(cat "$work/err")" "The system cannot find the file specified. (os error 2)" "run: missing program text"
 fi

@@ -41,19 +41,20 @@ pids=()
 run instance hold --seconds x > /dev/null 2>&1; check_eq $? 2 "instance: bad --seconds"
 run instance grab > /dev/null 2>&1; check_eq $? 2 "instance: unknown action"
 
-# the job object: a child started inside it ends with the driver, a detached one lives on
+# the job object: a child started inside it ends with the driver, a detached one lives on (the child
+# sleeps far longer than a loaded machine takes to end the driver)
 inside=$work/inside outside=$work/outside
-out=$(run instance hold --child "$child_program" sleep:2000 "touch:$(win_path "$inside")" | tr -d '\r')
+out=$(run instance hold --child "$child_program" sleep:6000 "touch:$(win_path "$inside")" | tr -d '\r')
 if [ -n "$emulator" ]; then
     [[ "$out" == *"job: active"* ]] || fail "job: not set up [$out]"
 else
     [[ "$out" == *"job: not on this platform"* ]] || fail "job: the stand-in's state [$out]"
 fi
 [[ "$out" == *"started the child"* ]] || fail "job: the child did not start [$out]"
-out=$(run instance hold --detached "$child_program" sleep:2000 "touch:$(win_path "$outside")" | tr -d '\r')
+out=$(run instance hold --detached "$child_program" sleep:8000 "touch:$(win_path "$outside")" | tr -d '\r')
 [[ "$out" == *"started detached"* ]] || fail "job: the detached child did not start [$out]"
-wait_for "$outside" x || fail "job: the detached child did not outlive the driver"
-sleep 1
+# Started later and sleeping longer, it writes after the child in the job would have.
+wait_for "$outside" x 120 || fail "job: the detached child did not outlive the driver"
 if [ -n "$emulator" ]; then
     [ ! -e "$inside" ] || fail "job: the child inside the job outlived the driver"
 fi

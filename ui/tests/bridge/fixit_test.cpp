@@ -407,7 +407,7 @@ private slots:
         QTRY_VERIFY(w.row("sfc").showProgress);
         // The job's own first steps are in before the test's reports.
         QTRY_COMPARE(w.provider->gate->waiting.load(), 1);
-        QTest::qWait(20);
+        QCoreApplication::processEvents(); // what the job posted before it stopped at the gate
         const std::size_t sfc = w.row_of("sfc");
         const QString first_step = w.row("sfc").step;
         QVERIFY(!first_step.isEmpty());

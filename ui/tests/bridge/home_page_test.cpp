@@ -219,6 +219,9 @@ private slots:
         kes::ui::shell::Shell& shell = *w.world.shell;
         shell.clipboard_write = [](const std::string&) { return true; };
         QSignalSpy running(&w.g.homeBridge, &kes::ui::globals::HomeBridge::runningChanged);
+        // The Home readings' own jobs end first: a junk scan still running would send the start through
+        // the scan's stop job, whose refused thread ends the start with a message instead of the run.
+        QTRY_VERIFY_WITH_TIMEOUT(!shell.tasks->registry()->jobs_running(), 60000);
         *w.refuse = refuse_threads;
 
         if (undo)

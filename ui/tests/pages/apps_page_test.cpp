@@ -314,7 +314,7 @@ private slots:
             many << QString("App %1").arg(i);
         w.globals.appsBridge.popularAppsRows().sync_rows(apps_named(many));
         w.globals.windowBridge.writeCurrentPage(3);
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QQuickItem* scroll = w.item("appsScroll");
         QVERIFY(scroll);
         QWheelEvent wheel(scroll->mapToScene(QPointF(100, 100)), scroll->mapToGlobal(QPointF(100, 100)),
@@ -324,9 +324,9 @@ private slots:
         w.globals.appsBridge.writeScrollY(-120);
         QCOMPARE(scroll->property("contentY").toReal(), 120.0);
         w.globals.windowBridge.writeCurrentPage(1);
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         w.globals.windowBridge.writeCurrentPage(3);
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QCOMPARE(w.globals.appsBridge.scrollY(), -120.0);
         QCOMPARE(scroll->property("contentY").toReal(), 120.0);
     }
@@ -457,7 +457,7 @@ private slots:
         lay_out_at(window, w.world.globals, size);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         const QImage shot = window->grabWindow();
         QCOMPARE(shot.size(), size);
         QVERIFY(QDir().mkpath(KES_SCREENSHOT_DIR));

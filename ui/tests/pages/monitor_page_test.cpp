@@ -525,7 +525,9 @@ private slots:
     world.window()->show();
     QVERIFY(QTest::qWaitForWindowExposed(world.window()));
     world.globals.windowBridge.writeCurrentPage(2);
-    QTest::qWait(10000);
+    // Ten seconds of readings: ten samples in the processor chart, however slowly they come.
+    const auto monitor = kes::ui::bridge::monitor::current();
+    QTRY_VERIFY_WITH_TIMEOUT(monitor->histories.cpu.series()[0].size() >= 10, 120000);
     const QString folder = QString("%1/monitor").arg(KES_SCREENSHOT_DIR);
     QVERIFY(QDir().mkpath(folder));
     for (const bool pt : {false, true}) {
@@ -535,8 +537,10 @@ private slots:
         QTRY_COMPARE(world.shell->current_language, kes::i18n::Lang::PtBr);
       }
       for (const QSize size : {QSize(1220, 740), QSize(1000, 640)}) {
+        const auto seen = monitor->last_seen;
         lay_out_at(world.window(), world.globals, size);
-        QTest::qWait(1200);
+        // The charts are drawn again at the new size with the next sample.
+        QTRY_VERIFY_WITH_TIMEOUT(monitor->last_seen != seen, 60000);
         const QString file =
             QString("%1/live-monitor-%2-%3.png")
                 .arg(folder, size.width() < 1080 ? "compact" : "wide",

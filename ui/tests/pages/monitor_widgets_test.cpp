@@ -174,10 +174,10 @@ private slots:
                       "strokeColor: \"#6bd3ff\"; path: \"M0 500 L1000 500\"",
                       QSize(340, 100));
         QVERIFY2(line, qPrintable(host.error));
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         QCOMPARE(inked_rows(grab_item(line), 150), 2);
         line->setProperty("dashLength", 3);
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         const QImage dashed = grab_item(line);
         QString pattern;
         for (int x = 0; x < 12; ++x)
@@ -195,7 +195,7 @@ private slots:
                                      "path: \"M0 0 L1000 0 L1000 2000 L0 2000 Z\"",
                                      QSize(240, 160));
         QVERIFY2(area, qPrintable(host.error));
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         const QImage shot = grab_item(area);
         const auto blue = [&](int y) { return qBlue(shot.pixel(100, y)); };
         QVERIFY(blue(2) > blue(50));
@@ -797,7 +797,7 @@ private slots:
             if (state == "default") r.detail = QString();
             subject->setProperty("record", QVariant::fromValue(r));
         }
-        QTest::qWait(30);
+        QCoreApplication::processEvents();
         const QImage shot = host.window->grabWindow();
         const QString folder = QString("%1/monitor-widgets").arg(KES_SCREENSHOT_DIR);
         QVERIFY(QDir().mkpath(folder));

@@ -135,7 +135,8 @@ private slots:
         const auto scan = registry.add(JobKind::Plain);
         QVERIFY(QMetaObject::invokeMethod(world.window(), "switchLanguage"));
         QCOMPARE(action_text(world), kPending);
-        QTest::qWait(300);
+        QSignalSpy polls(world.shell->language_poll_timer.get(), &QTimer::timeout);
+        QVERIFY(polls.wait(60000)); // a poll while the job still runs
         QCOMPARE(world.shell->current_language, Lang::En);
         registry.remove(scan);
         QTRY_COMPARE(world.shell->current_language, Lang::PtBr);

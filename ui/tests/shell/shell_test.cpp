@@ -1,5 +1,6 @@
 #include <QAbstractItemModelTester>
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -129,10 +130,15 @@ private slots:
         QVERIFY(world.animate());
         QVERIFY(world.globals.windowBridge.sidebarAnimating());
         QCOMPARE(world.shell->sidebar_timer.interval(), 200);
-        QTest::qWait(50);
+        QTRY_VERIFY(world.shell->sidebar_timer.remainingTime() < 150); // or it has already ended
+        // The second toggle gives the full 200 ms again: more than was left, however long this thread
+        // is held up between the readings.
+        QElapsedTimer since;
+        since.start();
+        const int left = world.shell->sidebar_timer.remainingTime();
         kes::ui::shell::on_toggle_sidebar(*world.shell);
         QVERIFY(!world.collapsed());
-        QVERIFY(world.shell->sidebar_timer.remainingTime() > 150);
+        QVERIFY(world.shell->sidebar_timer.remainingTime() + since.elapsed() > left + 25);
         QTRY_VERIFY(!world.globals.windowBridge.sidebarAnimating());
         QVERIFY(!world.animate());
     }
@@ -481,7 +487,9 @@ private slots:
         Shell& waiting = *other.shell;
         const auto change = waiting.tasks->registry()->add(kes::tasks::JobKind::Change);
         kes::ui::shell::exit_after_checks(waiting);
-        QTest::qWait(800);
+        // Six polls, 100 ms apart at least: the half second is over, and still the change is waited for.
+        QSignalSpy polls(waiting.exit_timer.get(), &QTimer::timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(polls.count() >= 6, 60000);
         QCOMPARE(other.end, QString("-"));
         waiting.tasks->registry()->remove(change);
         QTRY_COMPARE(other.end, QString("quit"));

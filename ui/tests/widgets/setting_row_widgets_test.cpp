@@ -836,7 +836,7 @@ private slots:
         case Act::None:
             break;
         }
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         const QImage picture = host.window->grabWindow();
         if (s.act == Act::Press)
             QTest::mouseRelease(host.window.get(), Qt::LeftButton, Qt::NoModifier, centre);

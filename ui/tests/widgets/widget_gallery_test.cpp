@@ -198,7 +198,7 @@ private slots:
         case Act::None:
             break;
         }
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         const QImage shot = host.window->grabWindow();
         if (Act(act) == Act::Press)
             QTest::mouseRelease(host.window.get(), Qt::LeftButton, Qt::NoModifier, centre);

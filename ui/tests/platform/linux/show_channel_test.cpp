@@ -29,15 +29,15 @@ private slots:
 
         QLocalSocket silent;
         silent.connectToServer(QString::fromStdString(*path));
-        QVERIFY(silent.waitForConnected(5000));
+        QVERIFY(silent.waitForConnected(60000));
 
         // Sent while the silent one is still held: it must not keep the next copy out.
         const auto window = platform::find_instance_window(kClass);
         QVERIFY(window.has_value());
         QVERIFY(platform::activate_instance_window(false, kClass, *window));
-        QTRY_COMPARE_WITH_TIMEOUT(shows, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(shows, 1, 60000);
 
-        QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QLocalSocket::UnconnectedState, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QLocalSocket::UnconnectedState, 60000);
         QCOMPARE(shows, 1);
     }
 };

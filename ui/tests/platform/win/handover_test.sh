@@ -22,7 +22,7 @@ code=$?
 grep -q "show request" "$work/tray" || fail "tray: no show request received"
 
 # Without one, the second copy finds the main window by its title, class and program.
-run window 8 > "$work/window" 2>&1 &
+run window 120 > "$work/window" 2>&1 &
 pids+=($!)
 wait_for "$work/window" "ready" 60 || fail "window: not ready [$(cat "$work/window")]"
 run second > "$work/second" 2>&1
