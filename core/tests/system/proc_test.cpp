@@ -19,6 +19,12 @@
 #endif
 
 namespace kes::system::proc {
+
+// A failed comparison shows the exit code and the text, not the bytes of the struct.
+void PrintTo(const RunOutput& output, std::ostream* out) {
+    *out << "{" << output.exit_code << ", \"" << output.text << "\"}";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
