@@ -162,6 +162,7 @@ void FolderPin::release() {
 }
 
 Result<FolderPin> pin_folder_not_link(std::string_view folder) {
+    if (names_device(folder)) return fail(not_a_file());
     // Without FILE_SHARE_DELETE nobody can rename or delete the folder while this is open.
     const HANDLE h = CreateFileW(win::wide(folder).c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
