@@ -42,6 +42,8 @@ public:
     }
     bool exists(std::string_view path) override { return files.find(path) != files.end(); }
     Result<void> create_dir_all(std::string_view) override { return {}; }
+    // One process, one thread: nobody to lock out.
+    Result<platform::FileLock> lock(std::string_view) override { return platform::FileLock(); }
 };
 
 } // namespace kes::fuzz

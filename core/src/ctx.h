@@ -40,6 +40,7 @@ public:
     struct State {
         history::UndoLogNotice notice;
         std::set<std::string> recorded; // canonical texts of the operations this process recorded
+        bool temps_swept = false;       // stale temporary files of the log removed
     };
 
     History(std::string data_dir, std::shared_ptr<FileSystem> fs, std::shared_ptr<Clock> clock,

@@ -9,8 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/process.h"
 #include "base/result.h"
+#include "platform/files.h"
+#include "platform/process.h"
 
 namespace kes {
 
@@ -26,6 +27,9 @@ public:
     virtual Result<void> remove(std::string_view path) = 0;
     virtual bool exists(std::string_view path) = 0;
     virtual Result<void> create_dir_all(std::string_view path) = 0;
+    // Holds the lock file at path against other processes until the lock goes away, waiting a while for
+    // another holder: around a read, change and write-back of a file that other processes change too.
+    virtual Result<platform::FileLock> lock(std::string_view path) = 0;
 };
 
 using LocalDateTime = platform::LocalTime;

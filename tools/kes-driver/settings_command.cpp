@@ -14,8 +14,8 @@ int settings_command(const Args& args) {
     if (!get && !set) return usage();
     RealFs fs(std::make_shared<RealIds>());
     const std::string folder = data_dir();
-    pyjson::JsonObject entries = settings::load(fs, folder);
     if (get) {
+        const pyjson::JsonObject entries = settings::load(fs, folder);
         const pyjson::JsonValue* value = entries.find(args[3]);
         if (!value) {
             fmt::print(stderr, "{} is not set\n", args[3]);
@@ -33,8 +33,12 @@ int settings_command(const Args& args) {
         fmt::print(stderr, "{}\n", created.error().text);
         return kFailed;
     }
-    entries.set(args[3], std::move(*value));
-    settings::save(entries, fs, folder);
+    const auto saved =
+        settings::update(fs, folder, [&](pyjson::JsonObject& entries) { entries.set(args[3], *value); });
+    if (!saved) {
+        fmt::print(stderr, "{}\n", saved.error().text);
+        return kFailed;
+    }
     return kOk;
 }
 

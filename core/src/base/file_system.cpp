@@ -11,6 +11,9 @@ namespace kes {
 namespace {
 
 constexpr int kTempAttempts = 101;
+// Other processes hold a lock for one read, change and write-back of a small file; one that keeps it
+// longer than this has stopped, and waiting on would only hang the waiter.
+constexpr std::chrono::milliseconds kLockPatience{10'000};
 
 Result<void> write_flushed(platform::File& file, std::string_view bytes) {
     if (auto written = file.write_all(bytes); !written) return written;
@@ -80,6 +83,12 @@ bool RealFs::exists(std::string_view path) {
 
 Result<void> RealFs::create_dir_all(std::string_view path) {
     return platform::create_dir_all(path);
+}
+
+Result<platform::FileLock> RealFs::lock(std::string_view path) {
+    auto pin = applog::hold_parent_not_link(path);
+    if (!pin) return fail(pin.error());
+    return platform::lock_file(path, kLockPatience);
 }
 
 RealIds::RealIds(RandomSource source) : source_(source ? source : platform::random_bytes) {}

@@ -20,6 +20,7 @@ public:
     Result<void> remove(std::string_view path) override;
     bool exists(std::string_view path) override;
     Result<void> create_dir_all(std::string_view path) override;
+    Result<platform::FileLock> lock(std::string_view path) override;
 
 private:
     std::shared_ptr<Ids> ids_;

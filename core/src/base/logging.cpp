@@ -32,4 +32,10 @@ void log(Level level, std::string_view target, std::string_view message) {
     if (sink && sink->enabled(level)) sink->log(level, target, message);
 }
 
+bool enabled(Level level) {
+    if (static_cast<int>(level) > max_level.load(std::memory_order_relaxed)) return false;
+    const Sink* sink = current.load(std::memory_order_acquire);
+    return sink && sink->enabled(level);
+}
+
 } // namespace kes::logging

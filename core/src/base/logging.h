@@ -24,6 +24,8 @@ bool install(std::shared_ptr<Sink> sink);
 // Records above this level are not passed to the sink. Off (nothing passes) until set.
 void set_max_level(Level level);
 void log(Level level, std::string_view target, std::string_view message);
+// Whether a record of that level reaches a sink now; false before the sink is installed.
+bool enabled(Level level);
 
 template <class... Args> void error(std::string_view target, fmt::format_string<Args...> f, Args&&... args) {
     log(Level::Error, target, fmt::format(f, std::forward<Args>(args)...));

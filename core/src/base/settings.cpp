@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include <cmath>
+#include <functional>
 
 #include "system/paths.h"
 #include "utf.h"
@@ -13,6 +14,8 @@ using pyjson::JsonObject;
 using pyjson::JsonValue;
 
 constexpr std::string_view kFile = "ui.json";
+// Held by one process at a time while it writes the file, or reads, changes and writes it back.
+constexpr std::string_view kLockFile = "ui.json.lock";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 const std::string* str_of(const JsonObject& entries, std::string_view key) {
@@ -31,6 +34,18 @@ std::string crlf(std::string_view text) {
     return out;
 }
 
+// Writes the file through "ui.json.tmp"; the caller holds the lock.
+Result<void> save_locked(const JsonObject& entries, FileSystem& fs, std::string_view data_dir) {
+    const std::string path = system::paths::join(data_dir, kFile);
+    const std::string temp = path + ".tmp";
+    // Never reuse what is at the temporary name: a planted file may be another file's second name.
+    (void)fs.remove(temp);
+    if (auto written = fs.write(temp, crlf(pyjson::dumps(JsonValue(entries), pyjson::SETTINGS_OPTIONS)));
+        !written)
+        return written;
+    return fs.replace(temp, path);
+}
+
 } // namespace
 
 JsonObject load(FileSystem& fs, std::string_view data_dir) {
@@ -45,14 +60,18 @@ JsonObject load(FileSystem& fs, std::string_view data_dir) {
 }
 
 Result<void> try_save(const JsonObject& entries, FileSystem& fs, std::string_view data_dir) {
-    const std::string path = system::paths::join(data_dir, kFile);
-    const std::string temp = path + ".tmp";
-    // Never reuse what is at the temporary name: a planted file may be another file's second name.
-    (void)fs.remove(temp);
-    if (auto written = fs.write(temp, crlf(pyjson::dumps(JsonValue(entries), pyjson::SETTINGS_OPTIONS)));
-        !written)
-        return written;
-    return fs.replace(temp, path);
+    const auto held = fs.lock(system::paths::join(data_dir, kLockFile));
+    if (!held) return fail(held.error());
+    return save_locked(entries, fs, data_dir);
+}
+
+Result<void> update(FileSystem& fs, std::string_view data_dir,
+                    const std::function<void(JsonObject&)>& change) {
+    const auto held = fs.lock(system::paths::join(data_dir, kLockFile));
+    if (!held) return fail(held.error());
+    JsonObject entries = load(fs, data_dir);
+    change(entries);
+    return save_locked(entries, fs, data_dir);
 }
 
 void save(const JsonObject& entries, FileSystem& fs, std::string_view data_dir) {

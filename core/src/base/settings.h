@@ -2,6 +2,7 @@
 // The settings file "ui.json" in the data folder: the user's choices in the window, kept as the
 // file's entries in order, unknown keys included.
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -13,8 +14,13 @@ namespace kes::settings {
 
 // The file's entries; empty on any failure (missing, unreadable, not UTF-8, damaged, not an object).
 pyjson::JsonObject load(FileSystem& fs, std::string_view data_dir);
-// Writes the entries through "ui.json.tmp"; the error is the failed write or move.
+// Writes the entries through "ui.json.tmp", holding the file's lock against other processes; the error
+// is the failed lock, write or move.
 Result<void> try_save(const pyjson::JsonObject& entries, FileSystem& fs, std::string_view data_dir);
+// Loads the file, changes its entries and writes them back, all under the file's lock, so that another
+// process's change made meanwhile is not lost.
+Result<void> update(FileSystem& fs, std::string_view data_dir,
+                    const std::function<void(pyjson::JsonObject& entries)>& change);
 // The same, with a failure dropped.
 void save(const pyjson::JsonObject& entries, FileSystem& fs, std::string_view data_dir);
 

@@ -2,6 +2,7 @@
 // File operations that never write through a link. Paths are Windows paths (WTF-8); on Linux they
 // name files of the simulated PC.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,6 +51,37 @@ private:
     std::intptr_t handle_ = kClosed;
 };
 
+// An exclusive lock that processes share through a lock file, held while one of them reads, changes and
+// writes back a file the others change too; released when destroyed. An empty lock holds nothing.
+class FileLock {
+public:
+    FileLock() = default;
+    explicit FileLock(std::intptr_t handle) : handle_(handle) {}
+    FileLock(FileLock&& other) noexcept : handle_(std::exchange(other.handle_, kNone)) {}
+    FileLock& operator=(FileLock&& other) noexcept {
+        if (this != &other) {
+            release();
+            handle_ = std::exchange(other.handle_, kNone);
+        }
+        return *this;
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock() { release(); }
+
+    bool holds() const { return handle_ != kNone; }
+    void release();
+
+private:
+    static constexpr std::intptr_t kNone = -1;
+    std::intptr_t handle_ = kNone;
+};
+
+// Takes the lock of the lock file at path, created when missing. Another holder is waited for up to
+// patience; a lock still held after that fails as a lock violation. A link at the path is refused, not
+// followed, and so is anything but a plain file.
+Result<FileLock> lock_file(std::string_view path, std::chrono::milliseconds patience);
+
 enum class OpenFor { Append, Write, CreateNew };
 
 // A handle held on a folder while files in it are changed by path. It never shares deletion, so
@@ -87,7 +119,7 @@ Result<FolderPin> pin_folder_not_link(std::string_view folder);
 // Opens a file for appending or writing, creating it when missing (CreateNew: failing with
 // AlreadyExists when it exists), shared for reading, writing and deleting. A link at the path is
 // opened as the link itself, never followed, and refused; so is a file with more than one name,
-// whose other name may be anywhere.
+// whose other name may be anywhere, and anything but a plain file (a pipe, a device).
 Result<File> open_link_itself(std::string_view path, OpenFor mode);
 // The path's own attributes without following a link; none when they can't be read.
 std::optional<std::uint32_t> attributes_no_follow(std::string_view path);
@@ -102,7 +134,7 @@ bool random_bytes(unsigned char* buffer, std::size_t size);
 std::optional<std::uint64_t> file_size(std::string_view path);
 Result<void> remove_file(std::string_view path);
 Result<void> rename_file(std::string_view from, std::string_view to);
-// The whole file's bytes.
+// The whole file's bytes. Anything but a plain file (a pipe, a device, a folder) is refused at once.
 Result<std::string> read_file(std::string_view path);
 
 struct PlainFile {

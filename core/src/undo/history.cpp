@@ -1,6 +1,7 @@
 #include "history.h"
 
 #include <chrono>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -18,6 +19,10 @@ using pyjson::JsonInt;
 
 constexpr std::string_view kTarget = "kes_core::history";
 constexpr std::string_view kLogFile = "changes.json";
+// Held by one process at a time around a read, change and write-back of the log.
+constexpr std::string_view kLockFile = "changes.json.lock";
+constexpr std::string_view kTempPrefix = "changes-";
+constexpr std::string_view kTempSuffix = ".tmp";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kErrorText =
     "Your undo list couldn't be opened right now, so nothing was changed. "
@@ -69,7 +74,52 @@ Result<std::vector<JsonObject>, i18n::Msg> set_aside(History& history, std::stri
     return std::vector<JsonObject>{};
 }
 
-// Reads the log; the caller holds the folder lock.
+// A temporary file of a save: "changes-", 8 lowercase hexadecimal digits, ".tmp".
+bool is_temp_name(std::string_view name) {
+    if (name.size() != kTempPrefix.size() + 8 + kTempSuffix.size() || !name.starts_with(kTempPrefix) ||
+        !name.ends_with(kTempSuffix))
+        return false;
+    const std::string_view digits = name.substr(kTempPrefix.size(), 8);
+    return digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// A save killed between its temporary file and the move leaves the file behind. Every save runs under
+// the log's lock, so while it is held no other process is writing one: each such file is stale.
+void remove_stale_temps(History& history) {
+    {
+        std::lock_guard lock(history.state_mutex());
+        if (std::exchange(history.state().temps_swept, true)) return;
+    }
+    const auto names = system::paths::list_dir(history.data_dir());
+    if (!names) return;
+    for (const std::string& name : *names) {
+        if (is_temp_name(name)) (void)history.fs().remove(system::paths::join(history.data_dir(), name));
+    }
+}
+
+// Holds the log against other processes for one cycle; the caller holds the folder lock. A missing
+// data folder holds no log: nothing to lock.
+Result<platform::FileLock, i18n::Msg> lock_log(History& history) {
+    auto held = history.fs().lock(system::paths::join(history.data_dir(), kLockFile));
+    if (!held && held.error().kind == IoErrorKind::NotFound) return platform::FileLock();
+    if (!held) {
+        logging::warn(kTarget, "Undo log can't be read: {}", held.error().text);
+        set_notice_locked(history, {UndoLogNotice::Kind::ReadFailed, {}, {}});
+        return fail(error_msg());
+    }
+    if (held->holds()) remove_stale_temps(history);
+    return std::move(*held);
+}
+
+// The name of a JSON value's type, for the record of a log that holds no list.
+std::string_view type_name(const JsonValue& value) {
+    if (value.as_object()) return "object";
+    if (value.as_str()) return "string";
+    if (value.as_bool()) return "boolean";
+    return "number";
+}
+
+// Reads the log; the caller holds the folder lock and the log's lock.
 Result<std::vector<JsonObject>, i18n::Msg> load(History& history) {
     auto bytes = with_busy_retry(history, [&] { return history.fs().read(log_path(history)); });
     if (!bytes) {
@@ -94,11 +144,17 @@ Result<std::vector<JsonObject>, i18n::Msg> load(History& history) {
         return set_aside(history,
                          fmt::format("{} at byte {}", value.error().message, value.error().position));
     }
+    JsonArray* items = value->as_array();
+    if (!items) {
+        // null and {} hold nothing; any other value is not what this program writes, and rewriting it
+        // as a list would lose what it holds.
+        const JsonObject* object = value->as_object();
+        if (value->is_null() || (object && object->entries.empty())) return std::vector<JsonObject>{};
+        return set_aside(history, fmt::format("not an array ({})", type_name(*value)));
+    }
     std::vector<JsonObject> list;
-    if (JsonArray* items = value->as_array()) {
-        for (JsonValue& item : *items) {
-            if (JsonObject* object = item.as_object()) list.push_back(std::move(*object));
-        }
+    for (JsonValue& item : *items) {
+        if (JsonObject* object = item.as_object()) list.push_back(std::move(*object));
     }
     return list;
 }
@@ -113,7 +169,7 @@ std::string crlf(std::string_view text) {
     return out;
 }
 
-// Writes the log through a temporary file; the caller holds the folder lock.
+// Writes the log through a temporary file; the caller holds the folder lock and the log's lock.
 Result<void, i18n::Msg> save(History& history, const std::vector<JsonObject>& list) {
     (void)history.fs().create_dir_all(history.data_dir());
     JsonArray items;
@@ -121,7 +177,7 @@ Result<void, i18n::Msg> save(History& history, const std::vector<JsonObject>& li
     for (const JsonObject& entry : list)
         items.emplace_back(entry);
     const std::string text = crlf(pyjson::dumps(JsonValue(std::move(items)), pyjson::UNDO_LOG_OPTIONS));
-    auto temp = history.fs().create_temp(history.data_dir(), "changes-", ".tmp", text);
+    auto temp = history.fs().create_temp(history.data_dir(), kTempPrefix, kTempSuffix, text);
     if (!temp) {
         logging::warn(kTarget, "Undo log temp file can't be created: {}", temp.error().text);
         return fail(error_msg());
@@ -211,6 +267,9 @@ Result<std::string, i18n::Msg> record(History& history, const UndoEntrySpec& req
     JsonObject entry = new_entry(id, request, history.clock().local_now());
     {
         std::lock_guard folder(history.folder_lock());
+        (void)history.fs().create_dir_all(history.data_dir()); // where the lock file lies
+        const auto held = lock_log(history);
+        if (!held) return fail(held.error());
         auto list = load(history);
         if (!list) return fail(list.error());
         list->push_back(std::move(entry));
@@ -223,6 +282,9 @@ Result<std::string, i18n::Msg> record(History& history, const UndoEntrySpec& req
 Result<void, i18n::Msg> update_entry(History& history, std::string_view id,
                                      const std::vector<std::pair<std::string, JsonValue>>& fields) {
     std::lock_guard folder(history.folder_lock());
+    (void)history.fs().create_dir_all(history.data_dir());
+    const auto held = lock_log(history);
+    if (!held) return fail(held.error());
     auto list = load(history);
     if (!list) return fail(list.error());
     for (JsonObject& entry : *list) {
@@ -236,6 +298,8 @@ Result<void, i18n::Msg> update_entry(History& history, std::string_view id,
 
 std::vector<JsonObject> entries(History& history) {
     std::lock_guard folder(history.folder_lock());
+    const auto held = lock_log(history);
+    if (!held) return {};
     auto list = load(history);
     return list ? std::move(*list) : std::vector<JsonObject>{};
 }

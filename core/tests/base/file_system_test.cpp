@@ -1,11 +1,13 @@
 #include "base/file_system.h"
 
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <set>
 
 #include <gtest/gtest.h>
 
+#include "helpers/test_child.h"
 #include "platform/files.h"
 #include "support/temp_folder.h"
 
@@ -17,6 +19,11 @@
 
 namespace kes {
 namespace {
+
+template <class T> std::optional<IoError> error_of(const Result<T>& result) {
+    if (result.ok()) return std::nullopt;
+    return result.error();
+}
 
 class FixedIds : public Ids {
 public:
@@ -156,6 +163,60 @@ TEST(Clock, ReadsWallAndMonotonicTime) {
     EXPECT_LT(now.nanosecond, 1'000'000'000u);
 }
 
+// A pipe where one of the program's files should be is refused at once by every way the program opens
+// its files; reading or writing it would wait for a partner that never comes.
+TEST_F(FileSystemTest, RefusesAPipeInAFilesPlaceAtOnce) {
+    const testing::PipeAtPath pipe(folder.file("changes.json"));
+    ASSERT_TRUE(pipe.made());
+    std::vector<std::pair<std::string, std::string>> places = {{"pipe", pipe.path()}};
+#ifdef _WIN32
+    // A device name opens the device wherever the folder is.
+    places.emplace_back("device", folder.file("NUL"));
+#endif
+    const struct {
+        const char* name;
+        std::function<std::optional<IoError>(RealFs& fs, const std::string& path)> open;
+    } operations[] = {
+        {"read", [](RealFs& fs, const std::string& path) { return error_of(fs.read(path)); }},
+        {"write", [](RealFs& fs, const std::string& path) { return error_of(fs.write(path, "x")); }},
+        {"lock", [](RealFs& fs, const std::string& path) { return error_of(fs.lock(path)); }},
+        {"append",
+         [](RealFs&, const std::string& path) {
+             return error_of(platform::open_link_itself(path, platform::OpenFor::Append));
+         }},
+        {"read a plain file",
+         [](RealFs&, const std::string& path) { return error_of(platform::read_plain_file(path, 64)); }},
+    };
+    for (const auto& [kind, path] : places) {
+        for (const auto& operation : operations) {
+            const auto error = operation.open(fs, path);
+            ASSERT_TRUE(error.has_value()) << operation.name << " of a " << kind;
+            EXPECT_EQ(error->kind, IoErrorKind::PermissionDenied) << operation.name << " of a " << kind;
+        }
+    }
+}
+
+TEST_F(FileSystemTest, ALockIsHeldAgainstEveryOtherHolderUntilReleased) {
+    const std::string path = folder.file("x.lock");
+    auto first = fs.lock(path);
+    ASSERT_TRUE(first.ok()) << first.error().text;
+    EXPECT_TRUE(first->holds());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto second = platform::lock_file(path, std::chrono::milliseconds(attempt * 20));
+        ASSERT_FALSE(second.ok());
+        EXPECT_EQ(second.error().code, 33u) << second.error().text;
+    }
+    first->release();
+    EXPECT_FALSE(first->holds());
+    {
+        const auto again = platform::lock_file(path, std::chrono::milliseconds(0));
+        ASSERT_TRUE(again.ok()) << again.error().text;
+    }
+    // That holder went away, and its lock with it.
+    EXPECT_TRUE(platform::lock_file(path, std::chrono::milliseconds(0)).ok());
+    EXPECT_EQ(fs.read(path).value_or("<unread>"), "");
+}
+
 #ifndef _WIN32
 TEST_F(FileSystemTest, RefusesToWriteThroughALinkAndLeavesItsTargetAlone) {
     const std::string target = folder.file("target.txt"), link = folder.file("link.txt");
@@ -169,6 +230,9 @@ TEST_F(FileSystemTest, RefusesToWriteThroughALinkAndLeavesItsTargetAlone) {
     EXPECT_FALSE(fs.exists(folder.file("dangling")));
     ASSERT_EQ(::symlink("/nonexistent/x", platform::sim::to_host(folder.file("dangling"))->c_str()), 0);
     EXPECT_FALSE(fs.exists(folder.file("dangling")));
+    const auto locked = fs.lock(link);
+    ASSERT_FALSE(locked.ok());
+    EXPECT_EQ(locked.error().text, link + " is a link; not written through it");
 }
 
 TEST(SimulatedSystemMessages, AnUnknownCodeIsNamedByItself) {

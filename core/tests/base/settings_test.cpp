@@ -1,10 +1,14 @@
 #include "base/settings.h"
 
 #include <cmath>
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include "base/file_system.h"
+#include "helpers/test_child.h"
+#include "helpers/writers.h"
+#include "support/fakes.h"
 #include "support/temp_folder.h"
 
 namespace kes::settings {
@@ -57,6 +61,62 @@ TEST_F(SettingsFile, ASaveThatCannotBeWrittenReportsItsFailure) {
     EXPECT_FALSE(try_save(parse(R"({"clean_dev_caches": true})"), fs, folder.path()).ok());
     EXPECT_EQ(file_text(), "{}");
 }
+
+// Another process holding the file's lock keeps a save or an update from writing anything.
+TEST_F(SettingsFile, ASaveOrUpdateWithoutTheLockWritesNothing) {
+    auto faulty = std::make_shared<testing::FaultyFs>(std::make_shared<RealFs>(std::make_shared<RealIds>()));
+    faulty->fail_lock = [](std::string_view) {
+        return std::optional<IoError>(IoError::from_os(33, "locked"));
+    };
+    put(R"({"language": "en"})");
+    const auto saved = try_save(parse(R"({"language": "pt-BR"})"), *faulty, folder.path());
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().code, 33u);
+    bool changed = false;
+    EXPECT_FALSE(update(*faulty, folder.path(), [&](JsonObject&) { changed = true; }).ok());
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(file_text(), R"({"language": "en"})");
+}
+
+TEST_F(SettingsFile, AnUpdateChangesWhatTheFileHoldsNow) {
+    put("{\r\n \"language\": \"en\",\r\n \"x\": 1\r\n}");
+    ASSERT_TRUE(
+        update(fs, folder.path(), [](JsonObject& entries) { entries.set_str("sidebar", "compact"); }).ok());
+    EXPECT_EQ(file_text(), "{\r\n \"language\": \"en\",\r\n \"x\": 1,\r\n \"sidebar\": \"compact\"\r\n}");
+}
+
+// Two processes changing the file at once, again and again: every key of both lands.
+TEST_F(SettingsFile, TwoProcessesChangingItAtOnceLoseNoKey) {
+    constexpr int kEach = 25;
+    std::set<std::string> expected;
+    for (int round = 0; round < 3; ++round) {
+        const std::string a = "a" + std::to_string(round) + "-", b = "b" + std::to_string(round) + "-";
+        const auto runs =
+            testing::run_writers_at_once({{{"settings", folder.path(), std::to_string(kEach), a},
+                                           {"settings", folder.path(), std::to_string(kEach), b}}});
+        for (const testing::WriterRun& run : runs)
+            ASSERT_EQ(run.exit_code, 0) << run.errors;
+        for (int i = 0; i < kEach; ++i) {
+            expected.insert(a + std::to_string(i));
+            expected.insert(b + std::to_string(i));
+        }
+        std::set<std::string> keys;
+        for (const auto& entry : load(fs, folder.path()).entries)
+            keys.insert(entry.key.text());
+        EXPECT_EQ(keys, expected) << "round " << round;
+    }
+}
+
+#ifndef _WIN32
+// A pipe in the file's place reads as no settings at once, and the next save puts a file there.
+TEST_F(SettingsFile, APipeInTheFilesPlaceReadsAsNoSettings) {
+    const testing::PipeAtPath pipe(folder.file("ui.json"));
+    ASSERT_TRUE(pipe.made());
+    EXPECT_TRUE(load(fs, folder.path()).entries.empty());
+    ASSERT_TRUE(try_save(parse(R"({"language": "en"})"), fs, folder.path()).ok());
+    EXPECT_EQ(language(load(fs, folder.path())), Language::English);
+}
+#endif
 
 TEST_F(SettingsFile, KeepsUnknownKeysInPlaceAndDropsTheByteOrderMark) {
     put("\xEF\xBB\xBF{\r\n \"language\": \"en\",\r\n \"x\": [1, 2],\r\n \"sidebar\": \"wide\"\r\n}");

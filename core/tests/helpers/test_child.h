@@ -12,6 +12,8 @@ namespace kes::testing {
 
 // The test child program built beside the test program, as a path of this platform.
 std::string test_child_program();
+// The writer program (helpers/writer.cpp) built beside the test program, as a path of this platform.
+std::string test_writer_program();
 
 // An inheritable handle (on Linux a file descriptor without close-on-exec), closed when destroyed.
 class InheritableHandle {
@@ -59,6 +61,27 @@ public:
 private:
     std::uint64_t value_ = 0;
     bool held_ = false;
+};
+
+// A pipe that a file path leads to, with nobody writing to it: on Linux a FIFO made at the host place of
+// a Windows path of the simulated PC; on Windows, which puts no pipe in a folder, a named pipe waiting for
+// a client, named by its own path. Reading it would wait for ever.
+class PipeAtPath {
+public:
+    // windows_path: where the FIFO is made on Linux; Windows names the pipe after it.
+    explicit PipeAtPath(const std::string& windows_path);
+    ~PipeAtPath();
+    PipeAtPath(const PipeAtPath&) = delete;
+    PipeAtPath& operator=(const PipeAtPath&) = delete;
+
+    bool made() const { return made_; }
+    // The path that opens the pipe.
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::uint64_t value_ = 0;
+    bool made_ = false;
 };
 
 } // namespace kes::testing

@@ -44,6 +44,13 @@ Result<void> FaultyFs::create_dir_all(std::string_view path) {
     return inner_->create_dir_all(path);
 }
 
+Result<platform::FileLock> FaultyFs::lock(std::string_view path) {
+    if (fail_lock) {
+        if (auto error = fail_lock(path)) return fail(*error);
+    }
+    return inner_->lock(path);
+}
+
 IoError sharing_violation() {
     return IoError::from_os(
         32, "The process cannot access the file because it is being used by another process.");

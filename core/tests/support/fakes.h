@@ -41,6 +41,7 @@ public:
 
     std::function<std::optional<IoError>(std::string_view path)> fail_read;
     std::function<std::optional<IoError>(std::string_view from, std::string_view to)> fail_replace;
+    std::function<std::optional<IoError>(std::string_view path)> fail_lock;
 
     Result<std::string> read(std::string_view path) override;
     Result<std::string> create_temp(std::string_view folder, std::string_view prefix, std::string_view suffix,
@@ -50,6 +51,7 @@ public:
     Result<void> remove(std::string_view path) override;
     bool exists(std::string_view path) override;
     Result<void> create_dir_all(std::string_view path) override;
+    Result<platform::FileLock> lock(std::string_view path) override;
 
 private:
     std::shared_ptr<FileSystem> inner_;

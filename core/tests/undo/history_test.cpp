@@ -1,6 +1,7 @@
 #include "undo/history.h"
 
 #include <atomic>
+#include <map>
 #include <random>
 #include <set>
 #include <thread>
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "base/file_system.h"
+#include "helpers/test_child.h"
+#include "helpers/writers.h"
 #include "support/fakes.h"
 #include "support/json.h"
 #include "support/settings_fakes.h"
@@ -37,6 +40,11 @@ protected:
     History history{folder.path(), fs, clock, ids, folder_lock_for(folder.path())};
 
     std::string log_path() const { return system::paths::join(folder.path(), "changes.json"); }
+    std::set<std::string> folder_names() const {
+        const auto names = system::paths::list_dir(folder.path());
+        return names ? std::set<std::string>(names->begin(), names->end())
+                     : std::set<std::string>{"<unlisted>"};
+    }
     std::string log_text() { return real_fs->read(log_path()).value_or("<missing>"); }
     void put_log(std::string_view bytes) { ASSERT_TRUE(real_fs->write(log_path(), bytes).ok()); }
 
@@ -79,8 +87,8 @@ TEST_F(HistoryTest, RecordsTheFirstEntryInTheFixedLayout) {
     EXPECT_EQ(all[1].find("key"), nullptr);
 }
 
-TEST_F(HistoryTest, ReadsEmptyAndForeignLogsAsEmptyWithoutNotice) {
-    for (std::string_view bytes : {"", "\xEF\xBB\xBF[]", "{}", "[]", "\"text\""}) {
+TEST_F(HistoryTest, ReadsEmptyLogsAsEmptyWithoutNotice) {
+    for (std::string_view bytes : {"", "\xEF\xBB\xBF[]", "{}", "[]", "null", " { } "}) {
         put_log(bytes);
         EXPECT_TRUE(pending_entries(history, std::nullopt, std::nullopt).empty()) << bytes;
         EXPECT_EQ(take_notice(history).kind, UndoLogNotice::Kind::None) << bytes;
@@ -156,6 +164,39 @@ TEST_F(HistoryTest, SetsADamagedLogAsideOnceWithANotice) {
     EXPECT_EQ(entries(history).size(), 1u);
 }
 
+// A log that parses but holds no list is not what this program writes: rewriting it as an empty list
+// would lose what it holds, so it is kept aside as a damaged log is.
+TEST_F(HistoryTest, SetsALogThatHoldsNoListAside) {
+    testing::LogRecorder* recorder = testing::LogRecorder::instance();
+    ASSERT_NE(recorder, nullptr);
+    const struct {
+        std::string_view bytes;
+        std::string_view detail;
+    } cases[] = {
+        {R"({"entries": [{"id": "a", "undone": false}]})", "not an array (object)"},
+        {R"("text")", "not an array (string)"},
+        {"5", "not an array (number)"},
+        {"-0.5", "not an array (number)"},
+        {"false", "not an array (boolean)"},
+    };
+    for (const auto& c : cases) {
+        put_log(c.bytes);
+        recorder->take();
+        EXPECT_TRUE(entries(history).empty()) << c.bytes;
+        const UndoLogNotice notice = take_notice(history);
+        EXPECT_EQ(notice.kind, UndoLogNotice::Kind::SetAside) << c.bytes;
+        EXPECT_EQ(real_fs->read(folder.file(notice.file)).value_or(""), c.bytes);
+        EXPECT_FALSE(real_fs->exists(log_path())) << c.bytes;
+        std::vector<std::string> damaged;
+        for (const testing::LogRecorder::Line& line : recorder->take()) {
+            if (line.message.starts_with("Undo log is damaged")) damaged.push_back(line.message);
+        }
+        EXPECT_EQ(damaged, std::vector<std::string>{"Undo log is damaged: " + std::string(c.detail)});
+    }
+    ASSERT_TRUE(record(history, change("fresh")).ok());
+    EXPECT_EQ(entries(history).size(), 1u);
+}
+
 TEST_F(HistoryTest, AByteOrderMarkAloneIsADamagedLog) {
     put_log("\xEF\xBB\xBF");
     EXPECT_TRUE(entries(history).empty());
@@ -211,10 +252,84 @@ TEST_F(HistoryTest, AFailedReplaceLeavesTheLogAndNoTemporaryFile) {
     };
     EXPECT_FALSE(record(history, change("lost")).ok());
     EXPECT_EQ(log_text(), before);
-    const auto names = system::paths::list_dir(folder.path());
-    ASSERT_TRUE(names.ok());
-    EXPECT_EQ(*names, std::vector<std::string>{"changes.json"});
+    EXPECT_EQ(folder_names(), (std::set<std::string>{"changes.json", "changes.json.lock"}));
 }
+
+// Another process holding the log's lock keeps this one from reading or writing the log; it is told as a
+// log that can't be opened, and nothing is written.
+TEST_F(HistoryTest, ALockThatCannotBeHadReadsAndWritesNothing) {
+    ASSERT_TRUE(record(history, change("kept")).ok());
+    const std::string before = log_text();
+    fs->fail_lock = [](std::string_view) { return std::optional<IoError>(IoError::from_os(33, "locked")); };
+    const auto recorded = record(history, change("lost"));
+    ASSERT_FALSE(recorded.ok());
+    EXPECT_EQ(i18n::render(recorded.error(), i18n::Lang::En), i18n::render(error_msg(), i18n::Lang::En));
+    EXPECT_EQ(take_notice(history).kind, UndoLogNotice::Kind::ReadFailed);
+    EXPECT_FALSE(
+        update_entry(history, "00000000000000000000000000000001", {{"undone", JsonValue(true)}}).ok());
+    EXPECT_TRUE(entries(history).empty());
+    EXPECT_EQ(log_text(), before);
+    fs->fail_lock = nullptr;
+    EXPECT_EQ(pending_entries(history, std::nullopt, std::nullopt).size(), 1u);
+    EXPECT_EQ(take_notice(history).kind, UndoLogNotice::Kind::None);
+}
+
+// A save killed between its temporary file and the move leaves that file; the first cycle that holds the
+// lock removes every such file of ours, and nothing else.
+TEST_F(HistoryTest, RemovesItsOwnStaleTemporaryFilesOnceItHoldsTheLock) {
+    const std::set<std::string> ours = {"changes-0123abcd.tmp", "changes-89abcdef.tmp"};
+    const std::set<std::string> others = {"changes-0123abc.tmp",    "changes-0123abcg.tmp",
+                                          "changes-0123abcd.tmp.x", "other-0123abcd.tmp",
+                                          "changes-0123abcd.txt",   "ui.json.tmp"};
+    for (const std::set<std::string>* names : {&ours, &others}) {
+        for (const std::string& name : *names)
+            ASSERT_TRUE(real_fs->write(folder.file(name), "[]").ok()) << name;
+    }
+    fs->fail_lock = [](std::string_view) { return std::optional<IoError>(IoError::from_os(33, "locked")); };
+    EXPECT_TRUE(entries(history).empty());
+    for (const std::string& name : ours)
+        EXPECT_TRUE(real_fs->exists(folder.file(name))) << name << " removed without the lock";
+    fs->fail_lock = nullptr;
+    EXPECT_TRUE(entries(history).empty());
+    std::set<std::string> left = others;
+    left.insert("changes.json.lock");
+    EXPECT_EQ(folder_names(), left);
+}
+
+// Two processes recording at once, again and again: every entry of both lands.
+TEST_F(HistoryTest, TwoProcessesRecordingAtOnceLoseNoEntry) {
+    constexpr int kEach = 25;
+    for (int round = 1; round <= 4; ++round) {
+        const std::string count = std::to_string(kEach);
+        const auto runs = testing::run_writers_at_once(
+            {{{"history", folder.path(), count, "a"}, {"history", folder.path(), count, "b"}}});
+        for (const testing::WriterRun& run : runs)
+            ASSERT_EQ(run.exit_code, 0) << run.errors;
+        std::map<std::string, int> titles;
+        std::set<std::string> ids;
+        for (const JsonObject& entry : entries(history)) {
+            ++titles[entry.find("title")->as_str()->text()];
+            ids.insert(entry.find("id")->as_str()->text());
+        }
+        EXPECT_EQ(titles, (std::map<std::string, int>{{"a", kEach * round}, {"b", kEach * round}}))
+            << "round " << round;
+        EXPECT_EQ(ids.size(), static_cast<std::size_t>(2 * kEach * round));
+        EXPECT_EQ(take_notice(history).kind, UndoLogNotice::Kind::None);
+    }
+    EXPECT_EQ(folder_names(), (std::set<std::string>{"changes.json", "changes.json.lock"}));
+}
+
+#ifndef _WIN32
+// A pipe in the log's place is refused at once, never waited on; nothing is recorded over it.
+TEST_F(HistoryTest, APipeInTheLogsPlaceIsAnUnreadableLog) {
+    const testing::PipeAtPath pipe(log_path());
+    ASSERT_TRUE(pipe.made());
+    EXPECT_TRUE(entries(history).empty());
+    EXPECT_EQ(take_notice(history).kind, UndoLogNotice::Kind::ReadFailed);
+    EXPECT_FALSE(record(history, change("lost")).ok());
+    EXPECT_FALSE(real_fs->read(log_path()).ok());
+}
+#endif
 
 TEST_F(HistoryTest, RemembersRecordedOperationsByCanonicalText) {
     const JsonValue op = parse(R"({"op": "spi", "set": 4115, "value": true})");

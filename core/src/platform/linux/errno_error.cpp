@@ -21,6 +21,8 @@ std::uint32_t windows_code(int error) {
         return 5;
     case EBUSY:
         return 32; // ERROR_SHARING_VIOLATION
+    case EWOULDBLOCK:
+        return 33; // ERROR_LOCK_VIOLATION: a lock another process holds
     case EEXIST:
         return 80; // ERROR_FILE_EXISTS
     case ENOSPC:

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/linux/errno_error.h"
+#include "platform/linux/host_files.h"
 #include "platform/linux/sim_pc.h"
 
 namespace kes::platform {
@@ -77,19 +78,34 @@ void File::close() {
 Result<File> open_link_itself(std::string_view path, OpenFor mode) {
     auto mapped = host(path);
     if (!mapped) return fail(mapped.error());
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (mode == OpenFor::Append ? O_APPEND : 0) |
-                      (mode == OpenFor::CreateNew ? O_EXCL : 0);
+    // O_NONBLOCK: a pipe in the file's place fails or opens at once instead of waiting for a reader.
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK |
+                      (mode == OpenFor::Append ? O_APPEND : 0) | (mode == OpenFor::CreateNew ? O_EXCL : 0);
     const int fd = ::open(mapped->c_str(), flags, 0644);
     if (fd < 0) {
         // O_NOFOLLOW refuses a link at the path, the way a reparse point is refused once opened.
         if (errno == ELOOP) return fail(link_refusal(path));
-        return fail(errno_error(errno));
+        return fail(errno_error(errno == ENXIO ? EACCES : errno));
     }
     File file(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(errno_error(errno));
+    if (!S_ISREG(st.st_mode)) return fail(errno_error(EACCES));
     auto links = file.link_count();
     if (!links) return fail(links.error());
     if (*links > 1) return fail(link_refusal(path));
     return file;
+}
+
+void FileLock::release() {
+    if (holds())
+        ::close(static_cast<int>(std::exchange(handle_, kNone))); // the lock goes with the descriptor
+}
+
+Result<FileLock> lock_file(std::string_view path, std::chrono::milliseconds patience) {
+    auto mapped = host(path);
+    if (!mapped) return fail(mapped.error());
+    return lock_host_file(*mapped, path, patience);
 }
 
 void FolderPin::release() {
@@ -173,23 +189,7 @@ Result<void> rename_file(std::string_view from, std::string_view to) {
 Result<std::string> read_file(std::string_view path) {
     auto mapped = host(path);
     if (!mapped) return fail(mapped.error());
-    const int fd = ::open(mapped->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(errno_error(errno));
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            return fail(errno_error(error));
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
+    return read_host_file(*mapped);
 }
 
 Result<PlainFile> read_plain_file(std::string_view path, std::size_t max_bytes) {
@@ -230,6 +230,8 @@ std::string system_message(std::uint32_t code) {
         return "Access is denied.";
     case 32:
         return "The process cannot access the file because it is being used by another process.";
+    case 33:
+        return "The process cannot access the file because another process has locked a portion of the file.";
     case 80:
         return "The file exists.";
     case 112:

@@ -7,9 +7,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/linux/sim_pc.h"
 #include "platform/linux/sim_state.h"
@@ -21,7 +18,6 @@ namespace kes::system::power {
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace sim = platform::sim;
 using pyjson::JsonObject;
 using pyjson::JsonValue;
@@ -76,33 +72,16 @@ bool machine_is_admin(const JsonObject& state) {
     return admin && admin->as_bool() && *admin->as_bool();
 }
 
-std::optional<std::string> read_file(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 class SimPower final : public PowercfgPower {
 public:
     using PowercfgPower::PowercfgPower;
 
-    // kes-sim-tool is another process that rewrites the state file. It runs under the state's lock
-    // and its power section is taken over afterwards, so that no later save of this process's copy
-    // of the state undoes what it changed.
+    // kes-sim-tool is another process that rewrites the state file under the state's lock, so it runs
+    // while this process holds none; the next reading here takes what it wrote.
     std::pair<bool, std::string> run_powercfg(const std::vector<std::string>& args) override {
-        std::pair<bool, std::string> answer{false, ""};
-        sim::change_state([&](JsonObject& state) {
-            if (auto problem = sim::install_tool("System32\\powercfg.exe", "powercfg")) {
-                answer = {false, std::move(*problem)};
-                return false;
-            }
-            answer = PowercfgPower::run_powercfg(args);
-            if (auto power = power_on_disk()) state.set("power", JsonValue(std::move(*power)));
-            return true;
-        });
-        return answer;
+        if (auto problem = sim::install_tool("System32\\powercfg.exe", "powercfg"))
+            return {false, std::move(*problem)};
+        return PowercfgPower::run_powercfg(args);
     }
 
     bool ac_power_mode_supported() override { return read_mode().has_value(); }
@@ -150,17 +129,6 @@ public:
 
 protected:
     std::optional<std::string> system_folder() override { return platform::system_directory(); }
-
-private:
-    static std::optional<JsonObject> power_on_disk() {
-        const auto bytes = read_file(sim::state_file());
-        if (!bytes) return std::nullopt;
-        auto state = pyjson::loads(*bytes);
-        if (!state || !state->as_object()) return std::nullopt;
-        const JsonObject* power = sim::find_section(*state->as_object(), "power");
-        if (!power) return std::nullopt;
-        return *power;
-    }
 };
 
 } // namespace

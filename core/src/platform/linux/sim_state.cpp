@@ -1,15 +1,23 @@
 #include "platform/linux/sim_state.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <fstream>
 #include <mutex>
 #include <optional>
-#include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "base/logging.h"
+#include "platform/files.h"
+#include "platform/linux/host_files.h"
 #include "platform/linux/sim_pc.h"
 #include "platform/process.h"
 
@@ -23,10 +31,22 @@ constexpr std::string_view kDefaultProfile =
 #include "default_profile.inc"
     ;
 
-// When the file was last written and its size, to notice a write by another process.
+constexpr std::string_view kTarget = "kes_core::platform::sim";
+// Held by one process at a time around a read, change and write-back of the state file.
+constexpr std::string_view kLockName = "state.json.lock";
+constexpr std::string_view kTempPrefix = "state-";
+constexpr std::string_view kTempSuffix = ".tmp";
+// A process keeps the lock for one small read and write; one that keeps it longer has stopped.
+constexpr std::chrono::milliseconds kLockPatience{10'000};
+
+// Which file was last written, when, and its size, to notice a write by another process. Every save
+// makes a new file while the old one still has its name, so two saves in a row never share an inode.
 struct Stamp {
-    fs::file_time_type time;
-    std::uintmax_t size = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::int64_t seconds = 0;
+    long nanoseconds = 0;
+    off_t size = 0;
     friend bool operator==(const Stamp&, const Stamp&) = default;
 };
 
@@ -41,6 +61,19 @@ constexpr pyjson::DumpOptions kStateOptions{1, ",", ": ", true, false};
 
 std::mutex state_mutex;
 std::optional<Loaded> loaded; // guarded by state_mutex
+// Warnings made before the program's log was opened (opening it reads the state), told once it is.
+std::vector<std::string> held_warnings; // guarded by state_mutex
+
+void warn(std::string message) {
+    if (logging::enabled(logging::Level::Warn)) return logging::warn(kTarget, "{}", message);
+    held_warnings.push_back(std::move(message));
+}
+
+void tell_held_warnings() {
+    if (held_warnings.empty() || !logging::enabled(logging::Level::Warn)) return;
+    for (const std::string& message : std::exchange(held_warnings, {}))
+        logging::warn(kTarget, "{}", message);
+}
 
 pyjson::JsonObject default_state() {
     auto value = pyjson::loads(kDefaultProfile);
@@ -48,56 +81,96 @@ pyjson::JsonObject default_state() {
     return *value->as_object();
 }
 
-std::optional<std::string> read_bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 std::optional<Stamp> stamp_of(const fs::path& file) {
-    std::error_code ec;
-    const auto time = fs::last_write_time(file, ec);
-    if (ec) return std::nullopt;
-    const auto size = fs::file_size(file, ec);
-    if (ec) return std::nullopt;
-    return Stamp{time, size};
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+    return Stamp{st.st_dev, st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_size};
 }
 
+// Holds the state file against other processes (the program, the driver, the simulated tools).
+Result<FileLock> lock_state(const fs::path& file) {
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    const fs::path lock = file.parent_path() / kLockName;
+    return lock_host_file(lock, lock.string(), kLockPatience);
+}
+
+// A temporary file of a save: "state-", six letters or digits, ".tmp".
+bool is_temp_name(std::string_view name) {
+    if (name.size() != kTempPrefix.size() + 6 + kTempSuffix.size() || !name.starts_with(kTempPrefix) ||
+        !name.ends_with(kTempSuffix))
+        return false;
+    const std::string_view middle = name.substr(kTempPrefix.size(), 6);
+    return middle.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") ==
+           std::string_view::npos;
+}
+
+// A save killed before its move leaves its temporary file. Saves run under the lock, which the caller
+// holds: no other process is writing one now.
+void remove_stale_temps(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!is_temp_name(it->path().filename().string())) continue;
+        std::error_code removed;
+        fs::remove(it->path(), removed);
+    }
+}
+
+// Writes the state to a new file of a name of its own, then moves it over the state file.
 bool save(Loaded& current) {
     std::error_code ec;
     fs::create_directories(current.file.parent_path(), ec);
-    const fs::path temp = current.file.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << pyjson::dumps(pyjson::JsonValue(current.state), kStateOptions) << '\n';
-        out.flush();
-        if (!out) return false;
+    std::string temp =
+        (current.file.parent_path() / fmt::format("{}XXXXXX{}", kTempPrefix, kTempSuffix)).string();
+    const int fd = ::mkstemps(temp.data(), static_cast<int>(kTempSuffix.size()));
+    if (fd < 0) return false;
+    File out(fd);
+    const bool written =
+        ::fchmod(fd, 0644) == 0 &&
+        out.write_all(pyjson::dumps(pyjson::JsonValue(current.state), kStateOptions) + "\n").ok();
+    out.close();
+    if (written) fs::rename(temp, current.file, ec);
+    if (!written || ec) {
+        std::error_code removed;
+        fs::remove(temp, removed);
+        return false;
     }
-    fs::rename(temp, current.file, ec);
     current.stamp = stamp_of(current.file);
-    return !ec;
+    return true;
 }
 
 void set_aside(const fs::path& file, std::string_view reason) {
     const LocalTime t = local_now();
-    const fs::path aside = fmt::format("{}.bad-{:04}{:02}{:02}-{:02}{:02}{:02}", file.string(), t.year,
-                                       t.month, t.day, t.hour, t.minute, t.second);
+    const std::string stamp =
+        fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    fs::path aside = fmt::format("{}.bad-{}", file.string(), stamp);
     std::error_code ec;
+    for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n)
+        aside = fmt::format("{}.bad-{}-{}", file.string(), stamp, n);
     fs::rename(file, aside, ec);
-    logging::warn("kes_core::platform::sim",
-                  "Simulated PC state {} was damaged ({}); set aside as {} and reseeded", file.string(),
-                  reason, aside.filename().string());
+    warn(fmt::format("Simulated PC state {} was damaged ({}); set aside as {} and reseeded", file.string(),
+                     reason, aside.filename().string()));
 }
 
-pyjson::JsonObject load(const fs::path& file) {
-    const auto bytes = read_bytes(file);
-    if (!bytes) return default_state();
+struct Read {
+    pyjson::JsonObject state;
+    bool fresh = false; // seeded from the profile: the file was missing or damaged
+};
+
+// The state in the file; a file that is missing gives the profile, one that is damaged (unreadable,
+// no JSON object, a link loop, a pipe or a folder in its place) is set aside first.
+Read load(const fs::path& file) {
+    const auto bytes = read_host_file(file);
+    if (!bytes) {
+        struct stat st {};
+        const bool missing = ::lstat(file.c_str(), &st) != 0 && errno == ENOENT;
+        if (!missing) set_aside(file, bytes.error().text);
+        return {default_state(), true};
+    }
     auto value = pyjson::loads(*bytes);
-    if (value && value->as_object()) return std::move(*value->as_object());
+    if (value && value->as_object()) return {std::move(*value->as_object()), false};
     set_aside(file, value ? "not an object" : value.error().message);
-    return default_state();
+    return {default_state(), true};
 }
 
 // "%NAME%\\rest" under the simulated folder that NAME names, and that folder; none for another text.
@@ -193,19 +266,20 @@ void seed_files() {
     }
 }
 
-// The state of the current root, loaded or reloaded as needed; state_mutex must be held.
-Loaded& current() {
-    const fs::path file = state_file();
+// The state of the current root, loaded or reloaded as needed; state_mutex and the file's lock must be
+// held.
+Loaded& current(const fs::path& file) {
     if (loaded && loaded->file == file && stamp_of(file) != loaded->stamp) {
         // A simulated tool (another process) wrote the file: take what it wrote, so that a later
         // save here does not undo it.
-        loaded->state = load(file);
+        loaded->state = load(file).state;
         loaded->stamp = stamp_of(file);
     }
     if (!loaded || loaded->file != file) {
-        bool fresh = !fs::exists(file);
-        loaded = Loaded{file, load(file), stamp_of(file)};
-        fresh = fresh || !fs::exists(file); // a damaged file was set aside and the state reseeded
+        remove_stale_temps(file.parent_path());
+        Read read = load(file);
+        const bool fresh = read.fresh;
+        loaded = Loaded{file, std::move(read.state), stamp_of(file)};
         // The profile's files are placed once, when the state first holds them: a file the user
         // removes later stays removed.
         const bool new_files = !find_section(loaded->state, "programs");
@@ -238,12 +312,24 @@ fs::path state_file() {
 
 void read_state(const std::function<void(const pyjson::JsonObject&)>& read) {
     std::lock_guard lock(state_mutex);
-    read(current().state);
+    tell_held_warnings();
+    const fs::path file = state_file();
+    // Reading alone needs no lock (every save is a move of a whole file); it keeps a first seeding
+    // from racing another process's. A lock that can't be had leaves the reading as it is.
+    const auto held = lock_state(file);
+    read(current(file).state);
 }
 
 bool change_state(const std::function<bool(pyjson::JsonObject&)>& change) {
     std::lock_guard lock(state_mutex);
-    Loaded& state = current();
+    tell_held_warnings();
+    const fs::path file = state_file();
+    const auto held = lock_state(file);
+    if (!held) {
+        logging::warn(kTarget, "Simulated PC state {} not changed: {}", file.string(), held.error().text);
+        return false;
+    }
+    Loaded& state = current(file);
     pyjson::JsonObject before = state.state;
     if (!change(state.state)) {
         state.state = std::move(before);

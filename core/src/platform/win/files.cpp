@@ -22,6 +22,35 @@ HANDLE handle_of(std::intptr_t h) {
     return reinterpret_cast<HANDLE>(h);
 }
 
+bool is_separator(char c) {
+    return c == '\\' || c == '/';
+}
+
+// A path into the device namespace (\\.\pipe\…, \\?\GLOBALROOT\…) names no file of a disk: only a drive
+// or a share may follow the prefix.
+bool names_device(std::string_view path) {
+    if (path.size() < 4 || !is_separator(path[0]) || !is_separator(path[1]) || !is_separator(path[3]) ||
+        (path[2] != '.' && path[2] != '?'))
+        return false;
+    const std::string_view rest = path.substr(4);
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (rest.size() >= 2 && letter(rest[0]) && rest[1] == ':') return false;
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    return !(rest.size() >= 4 && upper(rest[0]) == 'U' && upper(rest[1]) == 'N' && upper(rest[2]) == 'C' &&
+             is_separator(rest[3]));
+}
+
+IoError not_a_file() {
+    return win::os_error(ERROR_ACCESS_DENIED);
+}
+
+// A pipe, a console or another device opened in a file's place (a name such as NUL) is refused before
+// anything reads or writes it.
+std::optional<IoError> refuse_unless_disk_file(HANDLE h) {
+    if (GetFileType(h) != FILE_TYPE_DISK) return not_a_file();
+    return std::nullopt;
+}
+
 } // namespace
 
 Result<void> File::write_all(std::string_view bytes) {
@@ -75,6 +104,7 @@ void File::close() {
 }
 
 Result<File> open_link_itself(std::string_view path, OpenFor mode) {
+    if (names_device(path)) return fail(not_a_file());
     const DWORD access = mode == OpenFor::Append ? FILE_APPEND_DATA : GENERIC_WRITE;
     const DWORD disposition = mode == OpenFor::CreateNew ? CREATE_NEW : OPEN_ALWAYS;
     const HANDLE h =
@@ -82,6 +112,7 @@ Result<File> open_link_itself(std::string_view path, OpenFor mode) {
                     nullptr, disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return fail(win::last_error());
     File file(reinterpret_cast<std::intptr_t>(h));
+    if (auto refused = refuse_unless_disk_file(h)) return fail(*refused);
     auto attributes = file.attributes();
     if (!attributes) return fail(attributes.error());
     if (*attributes & kAttributeReparsePoint) return fail(link_refusal(path));
@@ -91,11 +122,47 @@ Result<File> open_link_itself(std::string_view path, OpenFor mode) {
     return file;
 }
 
+void FileLock::release() {
+    if (!holds()) return;
+    const HANDLE h = handle_of(std::exchange(handle_, kNone));
+    // Unlocked first: a closed handle's locks go only when the system gets round to it.
+    OVERLAPPED whole{};
+    UnlockFileEx(h, 0, 1, 0, &whole);
+    CloseHandle(h);
+}
+
+Result<FileLock> lock_file(std::string_view path, std::chrono::milliseconds patience) {
+    if (names_device(path)) return fail(not_a_file());
+    const HANDLE h = CreateFileW(win::wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return fail(win::last_error());
+    FileLock lock(reinterpret_cast<std::intptr_t>(h)); // unlocking what is not locked does no harm
+    if (auto refused = refuse_unless_disk_file(h)) return fail(*refused);
+    FILE_BASIC_INFO info{};
+    if (!GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info)) return fail(win::last_error());
+    if (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return fail(link_refusal(path));
+    if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) return fail(not_a_file());
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    // Polled rather than waited for, so that a holder that never lets go costs a failure, not a hang.
+    for (DWORD pause = 1;; pause = std::min<DWORD>(pause * 2, 16)) {
+        OVERLAPPED whole{};
+        if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) return lock;
+        const DWORD error = GetLastError();
+        if (error != ERROR_LOCK_VIOLATION) return fail(win::os_error(error));
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return fail(win::os_error(ERROR_LOCK_VIOLATION));
+        Sleep(std::min<DWORD>(pause, static_cast<DWORD>(left.count())));
+    }
+}
+
 void FolderPin::release() {
     if (holds()) CloseHandle(handle_of(std::exchange(handle_, kNone)));
 }
 
 Result<FolderPin> pin_folder_not_link(std::string_view folder) {
+    if (names_device(folder)) return fail(not_a_file());
     // Without FILE_SHARE_DELETE nobody can rename or delete the folder while this is open.
     const HANDLE h = CreateFileW(win::wide(folder).c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -186,32 +253,32 @@ Result<void> rename_file(std::string_view from, std::string_view to) {
 }
 
 Result<std::string> read_file(std::string_view path) {
+    if (names_device(path)) return fail(not_a_file());
     const HANDLE h = CreateFileW(win::wide(path).c_str(), GENERIC_READ,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return fail(win::last_error());
+    const File file(reinterpret_cast<std::intptr_t>(h));
+    if (auto refused = refuse_unless_disk_file(h)) return fail(*refused);
     std::string bytes;
     char buffer[65536];
     for (;;) {
         DWORD read = 0;
-        if (!ReadFile(h, buffer, sizeof buffer, &read, nullptr)) {
-            const IoError error = win::last_error();
-            CloseHandle(h);
-            return fail(error);
-        }
+        if (!ReadFile(h, buffer, sizeof buffer, &read, nullptr)) return fail(win::last_error());
         if (read == 0) break;
         bytes.append(buffer, read);
     }
-    CloseHandle(h);
     return bytes;
 }
 
 Result<PlainFile> read_plain_file(std::string_view path, std::size_t max_bytes) {
+    if (names_device(path)) return fail(not_a_file());
     const HANDLE h = CreateFileW(win::wide(path).c_str(), GENERIC_READ,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return fail(win::last_error());
     const File file(reinterpret_cast<std::intptr_t>(h));
+    if (auto refused = refuse_unless_disk_file(h)) return fail(*refused);
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(h, &info)) return fail(win::last_error());
     if (info.dwFileAttributes & kAttributeReparsePoint) return fail(link_refusal(path));

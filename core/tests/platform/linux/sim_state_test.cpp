@@ -3,13 +3,19 @@
 
 #include "platform/linux/sim_state.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "helpers/writers.h"
 #include "platform/services.h"
+#include "support/settings_fakes.h"
 #include "support/temp_folder.h"
 
 namespace kes::platform::sim {
@@ -42,20 +48,100 @@ TEST(SimState, SeedsAFreshRootAndWritesEveryChangeBack) {
     EXPECT_FALSE(fs::exists(state_file().string() + ".tmp"));
 }
 
+// Whatever stands at the state file's place and is no state (bad JSON, a link loop, a pipe, a folder)
+// is set aside under a name of its own and the state reseeded, with a log record; no process fails.
 TEST(SimState, SetsADamagedFileAsideAndReseeds) {
-    testing::TempFolder folder;
-    fs::create_directories(state_file().parent_path());
-    std::ofstream(state_file()) << "{\"spi\": ";
-    EXPECT_TRUE(make_services().spi->get_animation().value_or(false));
-    int aside = 0;
-    for (const auto& entry : fs::directory_iterator(state_file().parent_path())) {
-        if (entry.path().filename().string().starts_with("state.json.bad-")) {
-            ++aside;
-            EXPECT_EQ(slurp(entry.path()), "{\"spi\": ");
+    testing::LogRecorder* recorder = testing::LogRecorder::instance();
+    ASSERT_NE(recorder, nullptr);
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& file)> make;
+        fs::file_type aside_type;
+        std::string aside_text; // of a file set aside
+    } cases[] = {
+        {"bad JSON", [](const fs::path& file) { std::ofstream(file) << "{\"spi\": "; },
+         fs::file_type::regular, "{\"spi\": "},
+        {"no object", [](const fs::path& file) { std::ofstream(file) << "[1]"; }, fs::file_type::regular,
+         "[1]"},
+        {"a link loop", [](const fs::path& file) { fs::create_symlink(file.filename(), file); },
+         fs::file_type::symlink, ""},
+        {"a pipe", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         fs::file_type::fifo, ""},
+        {"a folder", [](const fs::path& file) { fs::create_directories(file / "x"); },
+         fs::file_type::directory, ""},
+    };
+    for (const auto& c : cases) {
+        testing::TempFolder folder;
+        fs::create_directories(state_file().parent_path());
+        c.make(state_file());
+        recorder->take();
+        EXPECT_TRUE(make_services().spi->get_animation().value_or(false)) << c.name;
+        std::vector<fs::path> aside;
+        for (const auto& entry : fs::directory_iterator(state_file().parent_path())) {
+            if (entry.path().filename().string().starts_with("state.json.bad-"))
+                aside.push_back(entry.path());
         }
+        ASSERT_EQ(aside.size(), 1u) << c.name;
+        EXPECT_EQ(fs::symlink_status(aside[0]).type(), c.aside_type) << c.name;
+        if (c.aside_type == fs::file_type::regular) {
+            EXPECT_EQ(slurp(aside[0]), c.aside_text) << c.name;
+        }
+        EXPECT_EQ(fs::symlink_status(state_file()).type(), fs::file_type::regular) << c.name;
+        EXPECT_TRUE(animation_in(slurp(state_file()))) << c.name;
+        int records = 0;
+        for (const testing::LogRecorder::Line& line : recorder->take()) {
+            records += line.level == logging::Level::Warn &&
+                       line.message.find("was damaged") != std::string::npos &&
+                       line.message.find(aside[0].filename().string()) != std::string::npos;
+        }
+        EXPECT_EQ(records, 1) << c.name;
     }
-    EXPECT_EQ(aside, 1);
-    EXPECT_TRUE(animation_in(slurp(state_file())));
+}
+
+// Every save writes a temporary file of a name of its own; one left by a save that was killed is removed
+// when the state is first loaded, and nothing else of the root is.
+TEST(SimState, SavesThroughTemporaryFilesOfItsOwnAndRemovesStaleOnes) {
+    testing::TempFolder folder;
+    const fs::path root = state_file().parent_path();
+    fs::create_directories(root);
+    for (const char* name : {"state-a1B2c3.tmp", "state-a1B2c.tmp", "state-a1B2c3.tmp.x", "other-a1B2c3.tmp"})
+        std::ofstream(root / name) << "{}";
+    auto services = make_services();
+    ASSERT_TRUE(services.spi->set_animation(false).ok());
+    ASSERT_TRUE(services.spi->set_animation(true).ok());
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(root)) {
+        if (entry.is_regular_file()) files.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(files, (std::set<std::string>{"state.json", "state.json.lock", "state-a1B2c.tmp",
+                                            "state-a1B2c3.tmp.x", "other-a1B2c3.tmp"}));
+    EXPECT_EQ(fs::status(state_file()).permissions() & fs::perms::others_read, fs::perms::others_read);
+}
+
+// Two processes changing the state at once, again and again: every change of both lands.
+TEST(SimState, TwoProcessesChangingItAtOnceLoseNoChange) {
+    testing::TempFolder folder;
+    constexpr int kEach = 25;
+    std::set<std::string> expected;
+    for (int round = 0; round < 3; ++round) {
+        const std::string a = "a" + std::to_string(round) + "-", b = "b" + std::to_string(round) + "-";
+        const auto runs = testing::run_writers_at_once(
+            {{{"sim", std::to_string(kEach), a}, {"sim", std::to_string(kEach), b}}});
+        for (const testing::WriterRun& run : runs)
+            ASSERT_EQ(run.exit_code, 0) << run.errors;
+        for (int i = 0; i < kEach; ++i) {
+            expected.insert(a + std::to_string(i));
+            expected.insert(b + std::to_string(i));
+        }
+        std::set<std::string> keys;
+        read_state([&](const pyjson::JsonObject& state) {
+            if (const pyjson::JsonObject* test = find_section(state, "test")) {
+                for (const auto& entry : test->entries)
+                    keys.insert(entry.key.text());
+            }
+        });
+        EXPECT_EQ(keys, expected) << "round " << round;
+    }
 }
 
 TEST(SimState, AWriteByAnotherProcessIsReadBeforeTheNextChange) {

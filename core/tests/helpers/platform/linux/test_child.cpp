@@ -1,14 +1,21 @@
 #include "helpers/test_child.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+
+#include "platform/linux/sim_pc.h"
 
 namespace kes::testing {
 
 std::string test_child_program() {
     return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "kes_test_child").string();
+}
+
+std::string test_writer_program() {
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "kes_test_writer").string();
 }
 
 InheritableHandle::InheritableHandle() : value_(static_cast<std::uint64_t>(::open("/dev/null", O_RDONLY))) {}
@@ -49,5 +56,12 @@ bool SlowPipe::write(std::string_view bytes) {
 HeldWithoutDeleteSharing::HeldWithoutDeleteSharing(const std::string&) {}
 
 HeldWithoutDeleteSharing::~HeldWithoutDeleteSharing() = default;
+
+PipeAtPath::PipeAtPath(const std::string& windows_path) : path_(windows_path) {
+    const auto host = platform::sim::to_host(windows_path);
+    made_ = host && ::mkfifo(host->c_str(), 0600) == 0;
+}
+
+PipeAtPath::~PipeAtPath() = default; // the FIFO goes with its folder
 
 } // namespace kes::testing

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
 
 namespace kes::testing {
 
@@ -10,6 +12,13 @@ std::string test_child_program() {
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     const std::u8string path = (std::filesystem::path(self).parent_path() / "kes_test_child.exe").u8string();
+    return std::string(path.begin(), path.end());
+}
+
+std::string test_writer_program() {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const std::u8string path = (std::filesystem::path(self).parent_path() / "kes_test_writer.exe").u8string();
     return std::string(path.begin(), path.end());
 }
 
@@ -60,6 +69,20 @@ HeldWithoutDeleteSharing::HeldWithoutDeleteSharing(const std::string& windows_pa
 
 HeldWithoutDeleteSharing::~HeldWithoutDeleteSharing() {
     if (held_) CloseHandle(reinterpret_cast<HANDLE>(value_));
+}
+
+PipeAtPath::PipeAtPath(const std::string& windows_path) {
+    path_ = "\\\\.\\pipe\\kes-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+            std::to_string(std::hash<std::string>{}(windows_path));
+    const std::filesystem::path name(std::u8string(path_.begin(), path_.end()));
+    const HANDLE pipe = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                         PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
+    made_ = pipe != INVALID_HANDLE_VALUE;
+    value_ = reinterpret_cast<std::uintptr_t>(pipe);
+}
+
+PipeAtPath::~PipeAtPath() {
+    if (made_) CloseHandle(reinterpret_cast<HANDLE>(value_));
 }
 
 } // namespace kes::testing

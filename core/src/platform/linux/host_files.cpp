@@ -1,0 +1,80 @@
+#include "platform/linux/host_files.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+#include <utility>
+
+#include "platform/linux/errno_error.h"
+
+namespace kes::platform {
+
+namespace {
+
+// An open descriptor that is closed when it goes out of scope, unless handed on.
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+Result<void> check_plain(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(errno_error(errno));
+    if (!S_ISREG(st.st_mode)) return fail(errno_error(EACCES));
+    return {};
+}
+
+} // namespace
+
+Result<FileLock> lock_host_file(const std::filesystem::path& file, std::string_view shown,
+                                std::chrono::milliseconds patience) {
+    // O_NONBLOCK: a pipe in the lock file's place must not hold the opener.
+    Fd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644));
+    if (fd.get() < 0) return fail(errno == ELOOP ? link_refusal(shown) : errno_error(errno));
+    if (auto plain = check_plain(fd.get()); !plain) return fail(plain.error());
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    // Polled rather than waited for, so that a holder that never lets go costs a failure, not a hang.
+    for (auto pause = std::chrono::milliseconds(1);;
+         pause = std::min(pause * 2, std::chrono::milliseconds(16))) {
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) break;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return fail(errno_error(errno));
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return fail(errno_error(EWOULDBLOCK));
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    }
+    return FileLock(fd.release());
+}
+
+Result<std::string> read_host_file(const std::filesystem::path& file) {
+    const Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) return fail(errno_error(errno));
+    if (auto plain = check_plain(fd.get()); !plain) return fail(plain.error());
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(errno_error(errno));
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
+}
+
+} // namespace kes::platform
