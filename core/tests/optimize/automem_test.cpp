@@ -89,6 +89,9 @@ TEST(FreeMemory, ListsThisPlatformsProcessesIncludingOurOwn) {
     EXPECT_EQ(result.trimmed, 0u);
     EXPECT_EQ(result.freed, 0u);   // whatever other programs did to available memory meanwhile
     EXPECT_GT(result.refused, 0u); // every other process, however many run by then
+#else
+    // Emptying a working set reports what it held: this process, which runs, holds some.
+    EXPECT_GT(processes->empty_working_set(platform::process_id()).value_or(0), 0u);
 #endif
 }
 
