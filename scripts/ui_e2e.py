@@ -29,7 +29,8 @@ LANGUAGES = {
            "undo-changes": "Undo settings changes", "undo-from": "results",
            "undo": "Undo what Optimize changed", "startup": "Startup apps", "home": "Home",
            "startup-switch": "Start {} with Windows", "advanced": "Advanced settings",
-           "extensions": "Show file name extensions", "fixit": "Fix-it tools",
+           "extensions": "Show file name extensions", "power": "High-performance power setting",
+           "fixit": "Fix-it tools",
            "memory": ("Free up memory now", "Free memory — Free up memory now"),
            "memory-outcomes": ("Couldn't free memory from any app.",
                                "Done. There was nothing extra to free right now.",
@@ -61,7 +62,8 @@ LANGUAGES = {
               "undo": "Desfazer o que a otimização mudou", "startup": "Aplicativos de inicialização",
               "home": "Início",
               "startup-switch": "Abrir {} com o Windows", "advanced": "Configurações avançadas",
-              "extensions": "Mostrar extensões de nomes de arquivos", "fixit": "Ferramentas de reparo",
+              "extensions": "Mostrar extensões de nomes de arquivos",
+              "power": "Plano de energia de alto desempenho", "fixit": "Ferramentas de reparo",
               "memory": ("Liberar memória agora", "Liberar memória — Liberar memória agora"),
               "memory-outcomes": ("Não foi possível liberar memória de nenhum aplicativo.",
                                   "Concluído. Não havia nada a mais para liberar agora.",
@@ -92,6 +94,9 @@ LANGUAGES = {
                          ("Configurações avançadas", "Configurações avançadas")),
               "collapse": "Recolher navegação", "expand": "Expandir navegação"},
 }
+# The program's Run value for the hidden start: its installed copy, in the background.
+HIDDEN_START = '"C:\\Program Files\\Kestrune\\kestrune.exe" --background'
+HIGH_PERFORMANCE_PLAN = "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c"
 APPROVED_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved"
 EXPLORER_ADVANCED = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced"
 
@@ -357,6 +362,7 @@ def optimize_and_undo(screen, data, texts):
     for card in cards[:2]:
         if not re.search(r": (\d+([.,]\d)? [MG]B|—)\. ", card):
             fail("a card without its figure: %r" % card)
+    check_memory_card(cards[0])
     if texts["undo-from"] == "results":
         pressed = press_named(screen, texts["undo-changes"], "the results view")
     else:
@@ -371,6 +377,14 @@ def optimize_and_undo(screen, data, texts):
         now = registry_value(op["path"], op["name"])
         if now != held_before(op):
             fail("%s\\%s holds %r after the undo, not %r" % (op["path"], op["name"], now, held_before(op)))
+
+
+def check_memory_card(card):
+    """The memory card's figure and then the number of programs trimmed: with none trimmed (the Linux
+    stand-in trims none) nothing was freed, whatever available memory did meanwhile."""
+    numbers = re.findall(r"\d+", card)
+    if len(numbers) >= 2 and numbers[-1] == "0" and any(number != "0" for number in numbers[:-1]):
+        fail("the memory card credits freed memory to no trimmed program: %r" % card)
 
 
 def press_named(screen, name, where):
@@ -446,6 +460,45 @@ def switch_from_advanced_page(screen, data, texts):
                 "on" if turn_on else "off", texts["extensions"],
                 registry_value(EXPLORER_ADVANCED, "HideFileExt"), expected))
             return
+
+
+def switch_power_setting(screen, data, texts):
+    """The Advanced page's power setting turned on by its switch, then off: the simulated PC's powercfg
+    makes the high-performance plan the active one, then the plan that was active before, and the undo
+    log records the change, then its undoing."""
+    tab = screen.wait_for(screen.pyatspi.ROLE_PAGE_TAB, texts["advanced"])
+    if tab is None:
+        fail("no page tab named %r" % texts["advanced"])
+        return
+    screen.press(tab)
+    before = active_power_plan()
+    if before in (None, HIGH_PERFORMANCE_PLAN):
+        fail("the simulated PC's active power plan before the switch is %r" % before)
+        return
+    changes = os.path.join(data, "changes.json")
+    recorded = lambda: [e.get("undone") for e in read_json(changes)
+                        if e.get("key") == "power_plan" and e.get("source") == "advanced"]
+    for turn_on, plan, entries in ((True, HIGH_PERFORMANCE_PLAN, [False]), (False, before, [True])):
+        switch = wait_until(lambda: usable_switch(screen, texts["power"]), 60, step=0.25)
+        if switch is None:
+            fail("no usable switch named %r on the Advanced page" % texts["power"])
+            return
+        if switch.getState().contains(screen.pyatspi.STATE_CHECKED) == turn_on:
+            fail("the switch %r is already %s" % (texts["power"], "on" if turn_on else "off"))
+            return
+        screen.press(switch)
+        if not wait_until(lambda: active_power_plan() == plan and recorded() == entries, 30, 0.25):
+            fail("turning %s %r left the active power plan at %r, not %r, and the undo log's entries "
+                 "for it undone %r, not %r" % ("on" if turn_on else "off", texts["power"],
+                                               active_power_plan(), plan, recorded(), entries))
+            return
+
+
+def active_power_plan():
+    """The simulated PC's active power plan as its powercfg reports it to the driver, or None."""
+    read = subprocess.run([os.path.join(BIN, "kes-driver"), "power", "status"], capture_output=True, text=True)
+    first = read.stdout.splitlines()[0] if read.returncode == 0 and read.stdout else ""
+    return first.split(": ", 1)[1] if first.startswith("active scheme: ") else None
 
 
 def read_live_monitor(screen, data, texts):
@@ -701,8 +754,8 @@ def release_from_fixit_page(screen, data, texts):
     if usable_switch(screen, texts["hidden-start"]) is not None:
         fail("%r takes input while the release is off" % texts["hidden-start"])
     steps = ((texts["release"], lambda: saved() is True, "auto_free_memory true in ui.json"),
-             (texts["hidden-start"], lambda: run_value().endswith('kestrune.exe" --background'),
-              "the Run value with --background"),
+             (texts["hidden-start"], lambda: run_value() == HIDDEN_START,
+              "the Run value %r" % HIDDEN_START),
              (texts["release"], lambda: saved() is False and run_value() == "none",
               "auto_free_memory false and no Run value"))
     for name, done, what in steps:
@@ -893,7 +946,7 @@ def run_in(language, pyatspi):
     """One fresh simulated PC in LANGUAGE; each step a start of the program, a user's task, an exit."""
     data = simulated_pc(language)
     for step in (read_home_tiles, optimize_and_undo, switch_startup_program, switch_from_advanced_page,
-                 fix_from_fixit_page, release_from_fixit_page, update_from_apps_page, read_privacy_dialog,
+                 switch_power_setting, fix_from_fixit_page, release_from_fixit_page, update_from_apps_page, read_privacy_dialog,
                  collapse_and_expand_sidebar, switch_language_from_sidebar, read_live_monitor):
         before = len(failures)
         output_path = os.path.join(WORK, language, step.__name__ + ".out")
@@ -959,6 +1012,6 @@ if __name__ == "__main__":
         print("%d failure(s)" % len(failures))
         sys.exit(1)
     print("The Home page's tiles, its optimisation, its results view and its undo, a Startup apps switch, an",
-          "Advanced page switch, two Fix-it tools, the automatic release switches, an update from the Apps",
+          "Advanced page switch, the power setting, two Fix-it tools, the automatic release switches, an update from the Apps",
           "page, the privacy dialog, the sidebar's collapse and its language switch and the Live monitor's",
           "readings ran end to end over the accessibility tree in", " and ".join(LANGUAGES))

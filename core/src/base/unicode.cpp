@@ -224,4 +224,47 @@ bool starts_with_ascii_lower(std::string_view text, std::string_view prefix) {
     return true;
 }
 
+namespace {
+
+constexpr char32_t kFirstStrongIsolate = 0x2068;
+constexpr char32_t kPopDirectionalIsolate = 0x2069;
+
+bool is_bidi_control(char32_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+bool opens_isolate(char32_t c) {
+    return c >= 0x2066 && c <= 0x2068;
+}
+
+} // namespace
+
+std::string isolate_bidi(std::string_view name) {
+    bool controls = false;
+    for (std::size_t pos = 0; pos < name.size() && !controls;)
+        controls = is_bidi_control(utf::decode_utf8(name, pos, true));
+    if (!controls) return std::string(name);
+    // A PDI of the name's own with no isolate of its own to close would close ours, and an isolate it
+    // leaves open would take our PDI: drop the one, close the other.
+    std::string out;
+    utf::append_utf8(out, kFirstStrongIsolate);
+    std::size_t open = 0;
+    for (std::size_t pos = 0; pos < name.size();) {
+        const std::size_t start = pos;
+        const char32_t c = utf::decode_utf8(name, pos, true);
+        if (c == kPopDirectionalIsolate) {
+            if (open == 0) continue;
+            --open;
+        } else if (opens_isolate(c)) {
+            ++open;
+        }
+        out.append(name.substr(start, pos - start));
+    }
+    for (; open > 0; --open)
+        utf::append_utf8(out, kPopDirectionalIsolate);
+    utf::append_utf8(out, kPopDirectionalIsolate);
+    return out;
+}
+
 } // namespace kes::unicode

@@ -32,5 +32,10 @@ bool is_east_asian_wide(char32_t c);
 std::string ascii_lower(std::string_view text);
 // Whether text begins with prefix, letters A to Z of text compared as lower case; prefix is lower case.
 bool starts_with_ascii_lower(std::string_view text, std::string_view prefix);
+// A name to show among other text. One holding bidirectional controls (U+061C, U+200E, U+200F,
+// U+202A to U+202E, U+2066 to U+2069) comes back between FSI and PDI (U+2068, U+2069), its own
+// isolates balanced first, so that it cannot reorder what stands around it; any other comes back as
+// it is.
+std::string isolate_bidi(std::string_view name);
 
 } // namespace kes::unicode

@@ -30,12 +30,19 @@ struct InstallOutcome {
     std::optional<i18n::Msg> message;
 };
 
+// Why a run gave no output: the package manager could not be started, or it ran past its limit.
+struct RunFailure {
+    std::string text;
+    bool timed_out = false;
+    friend bool operator==(const RunFailure&, const RunFailure&) = default;
+};
+
 class WingetRunner {
 public:
     virtual ~WingetRunner() = default;
     // The package manager's output text for the arguments.
-    virtual Result<std::string, std::string> run_winget(const std::vector<std::string>& args,
-                                                        std::uint32_t limit_seconds) = 0;
+    virtual Result<std::string, RunFailure> run_winget(const std::vector<std::string>& args,
+                                                       std::uint32_t limit_seconds) = 0;
     // The table of a listing subcommand ("list", "upgrade"), or why there is none.
     virtual Result<std::vector<UpdateRow>, i18n::Msg> list_upgrades_run(std::string_view subcommand) = 0;
     // The available updates.

@@ -30,7 +30,12 @@ AppsScan scan_apps(const bridge::apps::RunnerFactory& make_runner) {
     AppsScan scan;
     const std::shared_ptr<bridge::apps::WingetRunner> runner = make_runner();
     const auto output = runner->run_winget({"--version"}, kVersionLimitSeconds);
-    if (!output.ok()) return scan;
+    if (!output.ok()) {
+        if (output.error().timed_out)
+            scan.check_error =
+                i18n::Msg::text("Windows' app installer took too long to answer. Please try again.");
+        return scan;
+    }
     scan.version = winget_version(*output);
     if (!scan.version) return scan;
     scan.installed = runner->list_upgrades_run("list");

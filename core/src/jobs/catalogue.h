@@ -81,10 +81,12 @@ inline constexpr std::array<JobDef, 22> kCatalogue = {
 template <class T> using Continuation = std::function<void(tasks::JobOutcome<T>)>;
 
 // The package manager's version and, when it is there, both listings (each its rows or its error).
+// A version check that ran past its limit found nothing missing: it says why nothing could be checked.
 struct AppsScan {
     std::optional<std::string> version;
     std::optional<Result<std::vector<bridge::apps::UpdateRow>, i18n::Msg>> installed;
     std::optional<Result<std::vector<bridge::apps::UpdateRow>, i18n::Msg>> updates;
+    std::optional<i18n::Msg> check_error = std::nullopt;
 };
 
 // The work of "apps_scan".

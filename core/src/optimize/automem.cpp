@@ -1,5 +1,8 @@
 #include "automem.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "reg/codec.h"
 #include "startup/startup.h"
 #include "base/unicode.h"
@@ -65,10 +68,12 @@ FreeMemoryResult free_memory_now(ProcessMemory& processes, std::uint32_t own_pid
     FreeMemoryResult result;
     result.trimming_supported = processes.can_trim();
     const std::optional<std::uint64_t> before = processes.available_physical();
+    std::uint64_t held = 0; // what the trimmed working sets held, the most trimming can free
     for (std::uint32_t pid : process_ids(processes)) {
         if (pid == own_pid || pid == kIdleProcess || pid == kSystemProcess) continue;
-        if (processes.empty_working_set(pid)) {
+        if (const auto working_set = processes.empty_working_set(pid)) {
             ++result.trimmed;
+            held += std::min(*working_set, std::numeric_limits<std::uint64_t>::max() - held);
         } else {
             ++result.refused;
         }
@@ -76,7 +81,7 @@ FreeMemoryResult free_memory_now(ProcessMemory& processes, std::uint32_t own_pid
     clock.sleep(std::chrono::milliseconds(500));
     const std::optional<std::uint64_t> after = processes.available_physical();
     // Without both readings nothing can be said to have been freed.
-    if (before && after && *after > *before) result.freed = *after - *before;
+    if (before && after && *after > *before) result.freed = std::min(*after - *before, held);
     return result;
 }
 

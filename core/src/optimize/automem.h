@@ -33,8 +33,9 @@ public:
     virtual std::vector<ProcessEntry> snapshot() = 0;
     // Available physical memory in bytes; none when it can't be read.
     virtual std::optional<std::uint64_t> available_physical() = 0;
-    // Empties the process's working set; false when it can't be opened or emptied.
-    virtual bool empty_working_set(std::uint32_t pid) = 0;
+    // Empties the process's working set: the bytes it held just before (0 when that can't be read),
+    // or none when the process can't be opened or emptied.
+    virtual std::optional<std::uint64_t> empty_working_set(std::uint32_t pid) = 0;
     // False where other programs' working sets can't be emptied at all (the Linux stand-in).
     virtual bool can_trim() = 0;
 };
@@ -42,7 +43,7 @@ public:
 std::shared_ptr<ProcessMemory> make_platform_process_memory();
 
 struct FreeMemoryResult {
-    std::uint64_t freed = 0;   // bytes that became available, never below 0
+    std::uint64_t freed = 0;   // bytes that became available and that trimming can account for
     std::uint32_t trimmed = 0; // processes whose working set was emptied
     std::uint32_t refused = 0; // processes that could not be opened or emptied
     bool trimming_supported = true;
@@ -51,7 +52,8 @@ struct FreeMemoryResult {
 std::vector<ProcessEntry> list_processes(ProcessMemory& processes);
 std::vector<std::uint32_t> process_ids(ProcessMemory& processes);
 // Empties the working set of every process but own_pid and the ids 0 and 4, then waits half a
-// second and measures what became available.
+// second and measures what became available. Other programs move available memory too, so the
+// rise counts only up to what the trimmed working sets held, and nothing when none was trimmed.
 FreeMemoryResult free_memory_now(ProcessMemory& processes, std::uint32_t own_pid, Clock& clock);
 
 // The stop channel of the watcher: a message, or the sender going away, ends the loop.

@@ -80,8 +80,9 @@ template <class Op> auto tweak_step(Op&& op) {
 }
 
 void book_memory(OptimizeResult& result, const MemoryFreed& memory) {
-    result.memory_freed = memory.freed;
     result.programs_trimmed = memory.trimmed;
+    // With no program trimmed, a rise of available memory is other programs' doing, not ours.
+    result.memory_freed = memory.trimmed == 0 ? 0 : memory.freed;
     if (memory.trimmed == 0) return;
     if (memory.freed >= kMemoryLineBytes) {
         result.done.push_back(

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include "base/logging.h"
 #include "platform/app_alias.h"
 #include "platform/files.h"
@@ -197,7 +200,12 @@ WingetOutput ProcessWingetRunner::run_winget(const std::vector<std::string>& arg
     if (!host_->env_var("NO_COLOR")) cmd.env.emplace_back("NO_COLOR", "1");
     cmd.timeout = system::proc::TimeLimit{time_limit_seconds, 0};
     const auto run = processes_->run_capture(cmd);
-    if (!run) return run_error(run.error());
+    if (!run) {
+        if (std::holds_alternative<system::proc::TimedOut>(run.error().value))
+            logging::warn(kLog, "winget {} didn't finish within its {}-second limit and was stopped",
+                          fmt::join(args, " "), time_limit_seconds);
+        return run_error(run.error());
+    }
     const auto code = static_cast<std::int64_t>(static_cast<std::uint32_t>(run->exit_code));
     return {code, decode_stream(run->stdout_bytes) + decode_stream(run->stderr_bytes)};
 }

@@ -76,5 +76,28 @@ TEST(Unicode, ClassifiesAlphanumerics) {
         EXPECT_FALSE(unicode::is_alphanumeric(c));
 }
 
+TEST(Unicode, IsolatesNamesThatHoldBidirectionalControls) {
+    // FSI and PDI written out, so that the table reads in order.
+    const std::string fsi = "\u2068", pdi = "\u2069", lri = "\u2066", rlo = "\u202E";
+    const struct {
+        const char* what;
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"plain", "document.exe", "document.exe"},
+        {"right to left letters but no control", "\u05D0\u05D1.exe", "\u05D0\u05D1.exe"},
+        {"empty", "", ""},
+        {"an override", rlo + "exe.tnemucod", fsi + rlo + "exe.tnemucod" + pdi},
+        {"marks", "a\u200Fb\u200Ec\u061C", fsi + "a\u200Fb\u200Ec\u061C" + pdi},
+        {"each embedding and override", "\u202A\u202B\u202C\u202D", fsi + "\u202A\u202B\u202C\u202D" + pdi},
+        {"a stray PDI would close ours early", pdi + rlo + "x", fsi + rlo + "x" + pdi},
+        {"an isolate left open would take our PDI", lri + "x", fsi + lri + "x" + pdi + pdi},
+        {"balanced isolates stay", "a" + lri + "b" + pdi + "c", fsi + "a" + lri + "b" + pdi + "c" + pdi},
+        {"invalid bytes pass through", "\xFF" + rlo, fsi + "\xFF" + rlo + pdi},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(unicode::isolate_bidi(c.name), c.shown) << c.what;
+}
+
 } // namespace
 } // namespace kes

@@ -291,7 +291,7 @@ TEST(RunningSet, NamesLowerCasedAndUpdaterKeys) {
             return {{"CHROME.EXE", 10}, {"Update.exe", 0}};
         }
         std::optional<std::uint64_t> available_physical() override { return std::nullopt; }
-        bool empty_working_set(std::uint32_t) override { return false; }
+        std::optional<std::uint64_t> empty_working_set(std::uint32_t) override { return std::nullopt; }
         bool can_trim() override { return false; }
     } processes;
     CleanupLocation discord = location(i18n::Msg::raw("Discord"), {}, {"discord.exe"});

@@ -35,11 +35,11 @@ struct Calls {
 class FakeRunner : public bridge::apps::WingetRunner {
 public:
     explicit FakeRunner(Calls& calls) : calls_(calls) {}
-    Result<std::string, std::string> version_output = std::string("v1.9.25200\r\n");
+    Result<std::string, bridge::apps::RunFailure> version_output = std::string("v1.9.25200\r\n");
     bool list_fails = false;
 
-    Result<std::string, std::string> run_winget(const std::vector<std::string>& args,
-                                                std::uint32_t limit) override {
+    Result<std::string, bridge::apps::RunFailure> run_winget(const std::vector<std::string>& args,
+                                                             std::uint32_t limit) override {
         calls_.add("run_winget " + args.at(0) + " " + std::to_string(limit));
         return version_output;
     }
@@ -68,10 +68,11 @@ private:
 
 TEST(AppsScan, ListsOnlyWhenThePackageManagerAnswersWithAVersion) {
     const struct {
-        Result<std::string, std::string> output;
+        Result<std::string, bridge::apps::RunFailure> output;
         bool list_fails;
         std::optional<std::string> version;
         std::vector<std::string> calls;
+        std::optional<std::string> check_error = std::nullopt;
     } cases[] = {
         {std::string("v1.9.25200\r\n"),
          false,
@@ -82,7 +83,16 @@ TEST(AppsScan, ListsOnlyWhenThePackageManagerAnswersWithAVersion) {
          "1.2",
          {"run_winget --version 30", "list_upgrades_run list", "list_upgrades"}},
         {std::string("no version here v2\n"), false, std::nullopt, {"run_winget --version 30"}},
-        {fail(std::string("not found")), false, std::nullopt, {"run_winget --version 30"}},
+        {fail(bridge::apps::RunFailure{"winget not found", false}),
+         false,
+         std::nullopt,
+         {"run_winget --version 30"}},
+        // A check that could not finish is not a missing package manager.
+        {fail(bridge::apps::RunFailure{"timed out", true}),
+         false,
+         std::nullopt,
+         {"run_winget --version 30"},
+         "Windows' app installer took too long to answer. Please try again."},
     };
     for (const auto& c : cases) {
         Calls calls;
@@ -91,6 +101,9 @@ TEST(AppsScan, ListsOnlyWhenThePackageManagerAnswersWithAVersion) {
         runner->list_fails = c.list_fails;
         const AppsScan scan = scan_apps([&] { return runner; });
         EXPECT_EQ(scan.version, c.version);
+        EXPECT_EQ(scan.check_error ? std::optional(i18n::render(*scan.check_error, i18n::Lang::En))
+                                   : std::nullopt,
+                  c.check_error);
         std::vector<std::string> got;
         for (const auto& line : calls.take())
             got.push_back(line.substr(line.find(": ") + 2));
@@ -182,7 +195,7 @@ class NoProcesses : public automem::ProcessMemory {
 public:
     std::vector<automem::ProcessEntry> snapshot() override { return {{"self.exe", platform::process_id()}}; }
     std::optional<std::uint64_t> available_physical() override { return 100; }
-    bool empty_working_set(std::uint32_t) override { return true; }
+    std::optional<std::uint64_t> empty_working_set(std::uint32_t) override { return 0; }
     bool can_trim() override { return true; }
 };
 

@@ -1,6 +1,7 @@
 #include "optimize/automem.h"
 
 #include <atomic>
+#include <limits>
 #include <set>
 #include <thread>
 
@@ -20,6 +21,7 @@ class FakeProcesses : public ProcessMemory {
 public:
     std::vector<ProcessEntry> processes;
     std::set<std::uint32_t> refusing;
+    std::uint64_t working_set = 1000;                   // what each trimmed process held
     std::vector<std::optional<std::uint64_t>> readings; // one per available_physical call
     std::vector<std::uint32_t> opened;
 
@@ -29,38 +31,49 @@ public:
         if (!readings.empty()) readings.erase(readings.begin());
         return next;
     }
-    bool empty_working_set(std::uint32_t pid) override {
+    std::optional<std::uint64_t> empty_working_set(std::uint32_t pid) override {
         opened.push_back(pid);
-        return !refusing.contains(pid);
+        if (refusing.contains(pid)) return std::nullopt;
+        return working_set;
     }
     bool can_trim() override { return true; }
 };
 
 TEST(FreeMemory, CountsTrimmedAndRefusedAndNeverTouchesItselfOrTheSystem) {
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
     const struct {
+        const char* name;
         std::set<std::uint32_t> refusing;
+        std::uint64_t working_set;
         std::optional<std::uint64_t> before, after;
         std::uint64_t freed;
         std::uint32_t trimmed, refused;
     } cases[] = {
-        {{}, 1000, 5000, 4000, 3, 0},      {{10, 11, 12}, 1000, 1500, 500, 0, 3},
-        {{11}, 5000, 1000, 0, 2, 1},       // memory dropped meanwhile: nothing freed, no wrap
-        {{}, std::nullopt, 5000, 0, 3, 0}, // no first reading: nothing can be said to be freed
-        {{}, 1000, std::nullopt, 0, 3, 0},
+        {"all trimmed, rise within their working sets", {}, 2000, 1000, 5000, 4000, 3, 0},
+        {"rise beyond what the trimmed programs held", {}, 1000, 1000, 9000, 3000, 3, 0},
+        {"one trimmed: only its working set counts", {10, 12}, 1000, 1000, 9000, 1000, 1, 2},
+        {"working sets unreadable: nothing credited", {}, 0, 1000, 9000, 0, 3, 0},
+        {"huge working sets do not wrap", {}, kMax / 2, 0, kMax, kMax, 3, 0},
+        {"none trimmed: drift is not freed memory", {10, 11, 12}, 1000, 1000, 1500, 0, 0, 3},
+        {"memory dropped meanwhile: nothing freed, no wrap", {11}, 1000, 5000, 1000, 0, 2, 1},
+        {"no first reading", {}, 1000, std::nullopt, 5000, 0, 3, 0},
+        {"no second reading", {}, 1000, 1000, std::nullopt, 0, 3, 0},
     };
     for (const auto& c : cases) {
         FakeProcesses processes;
         processes.processes = {{"System Idle Process", 0}, {"System", 4}, {"a.exe", 10},
                                {"self.exe", 99},           {"b.exe", 11}, {"c.exe", 12}};
         processes.refusing = c.refusing;
+        processes.working_set = c.working_set;
         processes.readings = {c.before, c.after};
         testing::FakeClock clock;
         const FreeMemoryResult result = free_memory_now(processes, 99, clock);
-        EXPECT_EQ(result.freed, c.freed);
-        EXPECT_EQ(result.trimmed, c.trimmed);
-        EXPECT_EQ(result.refused, c.refused);
-        EXPECT_EQ(processes.opened, (std::vector<std::uint32_t>{10, 11, 12}));
-        EXPECT_EQ(clock.sleeps, std::vector<std::chrono::nanoseconds>{std::chrono::milliseconds(500)});
+        EXPECT_EQ(result.freed, c.freed) << c.name;
+        EXPECT_EQ(result.trimmed, c.trimmed) << c.name;
+        EXPECT_EQ(result.refused, c.refused) << c.name;
+        EXPECT_EQ(processes.opened, (std::vector<std::uint32_t>{10, 11, 12})) << c.name;
+        EXPECT_EQ(clock.sleeps, std::vector<std::chrono::nanoseconds>{std::chrono::milliseconds(500)})
+            << c.name;
     }
 }
 
@@ -74,7 +87,11 @@ TEST(FreeMemory, ListsThisPlatformsProcessesIncludingOurOwn) {
     const FreeMemoryResult result = free_memory_now(*processes, platform::process_id(), clock);
     EXPECT_FALSE(result.trimming_supported);
     EXPECT_EQ(result.trimmed, 0u);
+    EXPECT_EQ(result.freed, 0u);   // whatever other programs did to available memory meanwhile
     EXPECT_GT(result.refused, 0u); // every other process, however many run by then
+#else
+    // Emptying a working set reports what it held: this process, which runs, holds some.
+    EXPECT_GT(processes->empty_working_set(platform::process_id()).value_or(0), 0u);
 #endif
 }
 

@@ -125,17 +125,19 @@ TEST_F(OptimizeRun, NotesAMissingRestorePointWithoutCountingAFailure) {
 TEST_F(OptimizeRun, BooksMemoryByItsThreshold) {
     const struct {
         MemoryFreed memory;
+        std::uint64_t booked;
         std::vector<std::string> done;
         std::size_t notes;
     } cases[] = {
-        {{0, 3'000'000}, {}, 0},
-        {{1, 52'428'800}, {"Freed up 50 MB of memory from 1 running program"}, 1},
-        {{1, 52'428'799}, {"Cleared unused memory from 1 running program"}, 0},
-        {{3, 104'857'600}, {"Freed up 100 MB of memory from 3 running programs"}, 1},
+        {{0, 3'000'000}, 0, {}, 0}, // no program trimmed: the rise is not ours to claim
+        {{0, 0}, 0, {}, 0},
+        {{1, 52'428'800}, 52'428'800, {"Freed up 50 MB of memory from 1 running program"}, 1},
+        {{1, 52'428'799}, 52'428'799, {"Cleared unused memory from 1 running program"}, 0},
+        {{3, 104'857'600}, 104'857'600, {"Freed up 100 MB of memory from 3 running programs"}, 1},
     };
     for (const auto& c : cases) {
         const auto result = run_with(hooks(true, c.memory, std::optional<JunkSummary>()));
-        EXPECT_EQ(result.memory_freed, c.memory.freed);
+        EXPECT_EQ(result.memory_freed, c.booked) << c.memory.freed;
         EXPECT_EQ(result.programs_trimmed, c.memory.trimmed);
         EXPECT_EQ(texts(result.done), c.done) << c.memory.freed;
         EXPECT_EQ(result.notes.size(), c.notes);

@@ -1,6 +1,9 @@
 // The system-parameter and machine services of this platform: the simulated PC on Linux, the real
 // calls under Wine.
 
+#include <limits>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "platform/folders.h"
@@ -86,6 +89,25 @@ TEST_F(PlatformServices, ReportsTheSpaceOfTheWindowsDrive) {
     EXPECT_LE(space->free, space->total);
     // A drive that does not exist is an error, not an empty drive.
     EXPECT_FALSE(platform::volume_space("Q:\\").ok());
+}
+
+TEST(VolumeBlocks, SizesThatOverflowAreNoReading) {
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    const struct {
+        const char* what;
+        std::uint64_t blocks, free_blocks, block_size;
+        std::optional<platform::VolumeSpace> space;
+    } cases[] = {
+        {"an ordinary drive", 1'000'000, 250'000, 4096, platform::VolumeSpace{4'096'000'000, 1'024'000'000}},
+        {"empty figures", 0, 0, 0, platform::VolumeSpace{0, 0}},
+        {"the largest size that fits", kMax / 4096, 1, 4096, platform::VolumeSpace{kMax / 4096 * 4096, 4096}},
+        {"the size overflows", kMax / 4096 + 1, 1, 4096, std::nullopt},
+        {"blocks times size past 64 bits", std::uint64_t(1) << 40, std::uint64_t(1) << 30,
+         std::uint64_t(1) << 30, std::nullopt},
+        {"only the free figure overflows", 1, kMax, 2, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::space_from_blocks(c.blocks, c.free_blocks, c.block_size), c.space) << c.what;
 }
 
 #ifndef _WIN32

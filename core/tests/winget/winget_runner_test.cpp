@@ -299,12 +299,30 @@ TEST(WingetRun, CodesAndTextsOfARun) {
          {kNotStarted, "Access is denied. (os error 5)"}},
         {"time limit", fail(RunError{system::proc::TimedOut{"partial", ""}}), {kTimedOut, "timed out"}},
     };
+    ASSERT_NE(LogRecorder::instance(), nullptr);
+    warnings();
     for (const auto& c : cases) {
         auto processes = std::make_shared<FakeProcesses>();
         processes->answer = c.answer;
         ProcessWingetRunner runner(std::string(kAlias), processes, std::make_shared<FakeHost>());
         EXPECT_EQ(runner.run_winget({"--version"}, 30), c.output) << c.name;
+        const std::vector<std::string> timed_out{
+            "winget --version didn't finish within its 30-second limit and was stopped"};
+        EXPECT_EQ(warnings(), c.output.code == kTimedOut ? timed_out : std::vector<std::string>{}) << c.name;
     }
+}
+
+TEST(WingetRun, ATimedOutRunIsLoggedWithItsCommandAndLimit) {
+    ASSERT_NE(LogRecorder::instance(), nullptr);
+    warnings();
+    auto processes = std::make_shared<FakeProcesses>();
+    processes->answer = fail(RunError{system::proc::TimedOut{"", ""}});
+    ProcessWingetRunner runner(std::string(kAlias), processes, std::make_shared<FakeHost>());
+    runner.run_winget({"upgrade", "--accept-source-agreements", "--disable-interactivity"}, 240);
+    EXPECT_EQ(warnings(),
+              std::vector<std::string>{"winget upgrade --accept-source-agreements "
+                                       "--disable-interactivity didn't finish within its 240-second "
+                                       "limit and was stopped"});
 }
 
 TEST(WingetRun, CommandLineEnvironmentAndTimeLimit) {

@@ -272,6 +272,14 @@ processor when plugged in: minimum 5%, maximum 100%" "power status"
     check_eq "$code:$out" "1:refused" "power apply plan with no such plan"
     check_eq "$(run history pending --key power_plan | grep -c .)" "$before" "power: the failed entry is not pending"
     check_eq "$(run power status | head -n 1)" "active scheme: $balanced" "power: the plan stayed"
+
+    # a copy of the program installed on the simulated PC, with no tools beside it, still finds them
+    installed=$(host_path 'C:\Program Files\Kestrune')
+    mkdir -p "$installed" && cp "$driver" "$installed/kes-driver.exe" && rm "$powercfg"
+    check_eq "$("$installed/kes-driver.exe" power status | head -n 1)" "active scheme: $balanced" \
+        "power: read by a copy in Program Files"
+    grep -qF "exec '$(dirname "$driver")/kes-sim-tool' powercfg" "$powercfg" ||
+        fail "power: the copy's powercfg.exe does not start the built tool: $(cat "$powercfg")"
 elif [ ! -e "$(host_path 'C:\windows\system32\powercfg.exe')" ]; then
     # Wine has no powercfg.exe: every reading fails, nothing is recorded or changed
     out=$(run power status 2> "$work/err" | tr -d '\r'); code=$?

@@ -1,5 +1,7 @@
 #include "bridge/apps.h"
 
+#include <QTimer>
+
 #include "appicons/download.h"
 #include "appicons/installed.h"
 #include "base/unicode.h"
@@ -207,6 +209,8 @@ void start_maker_icons() {
 void spawn_scan(AppsPageState& state) {
     if (!begin_scan(state.cell)) return;
     refresh_page(state);
+    const std::uint64_t generation = state.cell.scan_generation;
+    QTimer::singleShot(state.long_scan, [generation] { on_long_scan(generation); });
     jobs::start_apps_scan(*state.shell->tasks, state.runner_factory,
                           [](tasks::JobOutcome<jobs::AppsScan> outcome) { on_scan_result(std::move(outcome)); });
 }
@@ -233,8 +237,13 @@ void run_queue(AppsPageState& state) {
 ScanOutcome scan_outcome(const tasks::JobOutcome<jobs::AppsScan>& outcome) {
     if (!outcome.is_ok()) return ScanFailed{};
     const jobs::AppsScan& scan = outcome.value();
-    if (!scan.version) return InstallerMissing{};
     Listed listed;
+    if (scan.check_error) {
+        // Nothing could be checked, neither the updates nor the popular apps.
+        listed.list_error = listed.upgrade_error = scan.check_error;
+        return listed;
+    }
+    if (!scan.version) return InstallerMissing{};
     if (auto rows = rows_or_error(scan.installed, listed.list_error)) listed.installed = std::move(*rows);
     if (auto rows = rows_or_error(scan.updates, listed.upgrade_error)) listed.upgrades = std::move(*rows);
     return listed;
@@ -246,6 +255,13 @@ void on_scan_result(tasks::JobOutcome<jobs::AppsScan> outcome) {
     apply_scan(state->cell, scan_outcome(outcome));
     refresh_page(*state);
     if (!state->cell.updates.empty()) start_installed_icons(*state);
+}
+
+void on_long_scan(std::uint64_t generation) {
+    const auto state = current();
+    if (!state) return;
+    note_long_scan(state->cell, generation);
+    refresh_page(*state);
 }
 
 void on_row_job_finished(tasks::JobOutcome<InstallOutcome> outcome, RowRef row) {

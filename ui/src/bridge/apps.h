@@ -3,6 +3,7 @@
 // callbacks, the page refresh, the jobs it starts (the check for updates, one install or update at a
 // time, the two icon jobs) and their continuations.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -29,6 +30,7 @@ struct AppsPageState {
     IconMap maker_icons;     // popular apps, downloaded from their makers
     IconMap installed_icons; // update rows, from the installed programs
     bool maker_icons_requested = false;
+    std::chrono::milliseconds long_scan = std::chrono::minutes(1); // what the check's status promises
 };
 
 // Makes the page's state with the popular apps "Checking…", answers AppsBridge's callbacks,
@@ -59,6 +61,8 @@ void queue_row_action(AppList list, int index);
 void run_queue(AppsPageState& state);
 
 void on_scan_result(tasks::JobOutcome<jobs::AppsScan> outcome);
+// The check of that generation has run for the minute its status spoke of.
+void on_long_scan(std::uint64_t generation);
 void on_row_job_finished(tasks::JobOutcome<kes::bridge::apps::InstallOutcome> outcome, RowRef row);
 void on_maker_icons(IconJobOutcome outcome);
 void on_installed_icons(IconJobOutcome outcome, std::uint64_t generation);

@@ -53,10 +53,11 @@ globals::AppRowData row_data(const AppEntry& entry, std::size_t index, bool firs
                              const IconMap& icons) {
     globals::AppRowData row;
     const std::string action = i18n::render(entry.action, lang);
+    const std::string name = unicode::isolate_bidi(entry.name);
     row.action = qt(action);
     row.actionLabel =
-        qt(i18n::render(Msg::text("{action} {app}").set_str("action", action).set_str("app", entry.name), lang));
-    row.name = qt(entry.name);
+        qt(i18n::render(Msg::text("{action} {app}").set_str("action", action).set_str("app", name), lang));
+    row.name = qt(name);
     row.detail = qt(text_or_literal(entry.detail, lang));
     row.note = qt(render_or_empty(entry.note, lang));
     row.status = qt(render_or_empty(entry.label, lang));

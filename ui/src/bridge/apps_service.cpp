@@ -28,11 +28,12 @@ class CommandRunner final : public kes::bridge::apps::WingetRunner {
 public:
     explicit CommandRunner(std::shared_ptr<winget::WingetRunner> runner) : runner_(std::move(runner)) {}
 
-    Result<std::string, std::string> run_winget(const std::vector<std::string>& args,
-                                                std::uint32_t limit_seconds) override {
+    Result<std::string, kes::bridge::apps::RunFailure> run_winget(const std::vector<std::string>& args,
+                                                                  std::uint32_t limit_seconds) override {
         winget::WingetOutput output = runner_->run_winget(args, limit_seconds);
         if (output.code == winget::kNotStarted || output.code == winget::kTimedOut)
-            return fail(std::move(output.text));
+            return fail(
+                kes::bridge::apps::RunFailure{std::move(output.text), output.code == winget::kTimedOut});
         return std::move(output.text);
     }
     Listing list_upgrades_run(std::string_view subcommand) override {

@@ -1,5 +1,7 @@
 #include "bridge/apps_state.h"
 
+#include <algorithm>
+
 #include "base/unicode.h"
 #include "base/utf.h"
 #include "bridge/popular_apps.h"
@@ -85,6 +87,20 @@ void mark_popular(AppsCell& cell, const Listed& listed) {
     }
 }
 
+// After an update, the status counts the rows that still have a newer version.
+void count_newer_versions(AppsCell& cell) {
+    const auto left = static_cast<std::uint64_t>(
+        std::count_if(cell.updates.begin(), cell.updates.end(),
+                      [](const AppEntry& e) { return e.status != AppRowStatus::Done; }));
+    if (left == 0) {
+        cell.page_status = Msg::text("All updates are done.");
+        cell.page_tone = RowTone::Good;
+        return;
+    }
+    cell.page_status = Msg::counted("{n} app has a newer version.", "{n} apps have a newer version.", left);
+    cell.page_tone = RowTone::Status;
+}
+
 void apply_listed(AppsCell& cell, const Listed& listed) {
     cell.winget_available = true;
     cell.installer_available = true;
@@ -156,6 +172,11 @@ bool begin_scan(AppsCell& cell) {
     cell.updates.clear();
     relabel_popular(cell, Msg::text("Checking…"), false);
     return true;
+}
+
+void note_long_scan(AppsCell& cell, std::uint64_t generation) {
+    if (!cell.scanning || cell.scan_generation != generation) return;
+    cell.page_status = Msg::text("Looking for updates…");
 }
 
 void apply_scan(AppsCell& cell, const ScanOutcome& outcome) {
@@ -243,6 +264,7 @@ void apply_row_outcome(AppsCell& cell, AppList list, std::size_t index, const Ro
         entry.status = AppRowStatus::Done;
         set_label(entry, Msg::text(popular ? "Installed" : "Updated"), RowTone::Good, false);
         if (popular) cell.installed_ids.insert(unicode::to_lower(entry.id));
+        if (!popular) count_newer_versions(cell);
         return;
     }
     entry.status = AppRowStatus::Failed;

@@ -103,6 +103,9 @@ const std::vector<AppEntry>& rows_of(const AppsCell& cell, AppList list);
 
 // Starts a check unless one runs or a row waits or runs; false when refused.
 bool begin_scan(AppsCell& cell);
+// The check of that generation still runs past the minute its status spoke of: the status stops
+// promising one.
+void note_long_scan(AppsCell& cell, std::uint64_t generation);
 void apply_scan(AppsCell& cell, const ScanOutcome& outcome);
 // Whether a lower-cased package id is among the installed ids, also as one the package manager cut
 // short with "…".

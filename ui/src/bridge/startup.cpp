@@ -46,16 +46,17 @@ StartupRowData build_row(const StartupPageState& state, std::size_t i, bool afte
     if (for_everyone(page_entry))
         detail += "\n" + i18n::render(Msg::text("Starts for everyone who uses this PC."), lang);
     const std::string& name = entry.display_name.empty() ? entry.name : entry.display_name;
+    const std::string shown = unicode::isolate_bidi(name);
 
     StartupRowData row;
     row.detail = qtext(detail);
-    row.switchLabel = qtext(i18n::render(Msg::text("Start {app} with Windows").set_str("app", name), lang));
+    row.switchLabel = qtext(i18n::render(Msg::text("Start {app} with Windows").set_str("app", shown), lang));
     row.letter = apps::initial_letter(name);
     row.icon = page_entry.icon;
     row.hasIcon = !row.icon.isEmpty();
     row.note = page_entry.note ? qtext(i18n::render(*page_entry.note, lang)) : QString();
     row.publisher = qtext(entry.publisher);
-    row.name = qtext(name);
+    row.name = qtext(shown);
     row.hue = apps::name_hue(name);
     row.index = static_cast<int>(i);
     row.divider = after_first;

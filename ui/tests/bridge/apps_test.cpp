@@ -143,8 +143,20 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return w.cell().idle && w.settled(); }));
         QCOMPARE(w.script->seen().size(), std::size_t(updatable ? 2 : 1));
         QCOMPARE(w.script->seen()[0], "upgrade Maker.App1 winget");
-        QCOMPARE(w.bridge().pageNote(), updatable ? "All updates are done." : "2 apps have a newer version.");
+        QCOMPARE(w.bridge().pageNote(), updatable ? "All updates are done." : "1 app has a newer version.");
         QCOMPARE(w.updates()[1].status, updatable ? "Updated" : "Update it from the app itself");
+    }
+
+    void names_with_direction_controls_are_isolated() {
+        AppsWorld w;
+        w.scan({{"\u202Eexe.tnemucod", "Maker.Odd", "1.0", "2.0", "winget"}, upgrades(1)[0]});
+        const QString isolated = QString::fromUtf8("\u2068\u202Eexe.tnemucod\u2069");
+        QCOMPARE(w.updates()[0].name, isolated);
+        QCOMPARE(w.updates()[0].actionLabel, "Update " + isolated);
+        QCOMPARE(w.updates()[1].name, QString("App 1"));
+        QCOMPARE(w.updates()[1].actionLabel, QString("Update App 1"));
+        w.language(Lang::PtBr);
+        QCOMPARE(w.updates()[0].actionLabel, "Atualizar " + isolated);
     }
 
     void an_unknown_installed_version_reads_as_such_in_both_languages() {
@@ -244,6 +256,84 @@ private slots:
         }
         QCOMPARE(w.bridge().showUpdateAll(), !failing.isEmpty());
         QCOMPARE(w.bridge().updateAllEnabled(), !failing.isEmpty());
+    }
+
+    void the_count_of_newer_versions_follows_the_rows_as_they_are_updated() {
+        AppsWorld w;
+        w.script->let_go();
+        w.scan(upgrades(4));
+        const QString left[] = {"3 apps have a newer version.", "2 apps have a newer version.",
+                                "1 app has a newer version.", "All updates are done."};
+        for (int row = 0; row < 4; ++row) {
+            w.bridge().updateRow(row);
+            QVERIFY(QTest::qWaitFor([&] { return w.cell().idle && w.settled(); }));
+            QCOMPARE(w.updates()[row].status, "Updated");
+            QCOMPARE(w.bridge().pageNote(), left[row]);
+            QCOMPARE(w.bridge().pageNoteTone(), row < 3 ? "status" : "good");
+        }
+        w.language(Lang::PtBr);
+        QCOMPARE(w.bridge().pageNote(), "Todas as atualizações foram concluídas.");
+    }
+
+    void a_check_past_its_minute_stops_promising_one() {
+        AppsWorld w;
+        w.script->hold_listing = true;
+        apps::current()->long_scan = std::chrono::milliseconds(0);
+        w.bridge().checkUpdates();
+        QCOMPARE(w.bridge().pageNote(), "Looking for updates… this can take up to a minute.");
+        QVERIFY(QTest::qWaitFor([&] { return w.bridge().pageNote() == "Looking for updates…"; }));
+        QCOMPARE(w.bridge().pageNoteTone(), "status");
+        w.language(Lang::PtBr);
+        QCOMPARE(w.bridge().pageNote(), "Procurando atualizações…");
+        w.script->let_go();
+        QVERIFY(QTest::qWaitFor([&] { return !w.cell().scanning && w.settled(); }));
+        QCOMPARE(w.bridge().pageNote(), "Tudo está atualizado.");
+    }
+
+    void a_late_minute_leaves_a_finished_or_newer_check_alone() {
+        AppsWorld w;
+        w.scan(upgrades(2));
+        apps::note_long_scan(w.cell(), w.cell().scan_generation);
+        QCOMPARE(w.bridge().pageNote(), "2 apps have a newer version.");
+        QVERIFY(apps::begin_scan(w.cell()));
+        apps::note_long_scan(w.cell(), w.cell().scan_generation - 1);
+        QCOMPARE(kes::i18n::render(w.cell().page_status, Lang::En),
+                 "Looking for updates… this can take up to a minute.");
+        apps::note_long_scan(w.cell(), w.cell().scan_generation);
+        QCOMPARE(kes::i18n::render(w.cell().page_status, Lang::En), "Looking for updates…");
+    }
+
+    void a_version_check_that_timed_out_is_a_failed_check_not_a_missing_installer_data() {
+        QTest::addColumn<bool>("portuguese");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("English") << false
+                                 << "Couldn't check for updates. Windows' app installer took too long to "
+                                    "answer. Please try again."
+                                 << "Couldn't check";
+        QTest::newRow("Portuguese") << true
+                                    << "Não foi possível procurar atualizações. O instalador de aplicativos "
+                                       "do Windows demorou demais para responder. Tente de novo."
+                                    << "Falha ao verificar";
+    }
+    void a_version_check_that_timed_out_is_a_failed_check_not_a_missing_installer() {
+        QFETCH(bool, portuguese);
+        QFETCH(QString, note);
+        QFETCH(QString, label);
+        AppsWorld w;
+        if (portuguese) w.language(Lang::PtBr);
+        kes::jobs::AppsScan scan;
+        scan.check_error = Msg::text("Windows' app installer took too long to answer. Please try again.");
+        QVERIFY(apps::begin_scan(w.cell()));
+        apps::on_scan_result(JobOutcome<kes::jobs::AppsScan>::ok(scan));
+        QCOMPARE(w.bridge().pageNote(), note);
+        QCOMPARE(w.bridge().pageNoteTone(), "bad");
+        QCOMPARE(w.bridge().showInstallerNotice(), false);
+        QCOMPARE(w.bridge().showCheckBar(), true);
+        QCOMPARE(w.bridge().checkEnabled(), true);
+        QCOMPARE(w.bridge().showUpdates(), false);
+        QCOMPARE(w.popular()[0].status, label);
+        QCOMPARE(w.popular()[0].hasAction, true);
     }
 
     void another_change_makes_a_press_busy() {
@@ -478,6 +568,7 @@ private slots:
         w.bridge().updateRow(3);
         QVERIFY(QTest::qWaitFor([&] { return w.cell().idle && w.settled(); }, 60000));
         QCOMPARE(w.updates()[3].status, "Updated");
+        QCOMPARE(w.bridge().pageNote(), "3 apps have a newer version.");
         w.bridge().checkUpdates();
         QVERIFY(QTest::qWaitFor([&] { return !w.cell().scanning && w.settled(); }, 60000));
         QCOMPARE(w.bridge().pageNote(), "3 apps have a newer version.");

@@ -1,6 +1,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 
 #include <functional>
 #include <memory>
@@ -158,6 +159,35 @@ private slots:
         world.bridge().setEnabled(1, true);
         QVERIFY(world.threads.bodies.empty());
         QVERIFY(!world.rows()[1].enabled);
+    }
+
+    // An override in a name reverses what follows it up to the end of the line; isolated, the name keeps
+    // it to itself, and the words after the name stay where they are.
+    void names_with_direction_controls_cannot_reorder_their_row() {
+        World world;
+        const std::string spoofed = "\u202Eexe.tnemucod";
+        world.load({entry(spoofed, true), entry("Steam", true)});
+        const QString isolated = QString::fromUtf8("\u2068\u202Eexe.tnemucod\u2069");
+        QCOMPARE(world.rows()[0].name, isolated);
+        QCOMPARE(world.rows()[0].switchLabel, "Start " + isolated + " with Windows");
+        QCOMPARE(world.rows()[1].name, QString("Steam"));
+        QCOMPARE(world.rows()[1].switchLabel, QString("Start Steam with Windows"));
+
+        const struct {
+            QString label;
+            bool in_order;
+        } cases[] = {{"Start \u202Eexe.tnemucod with Windows", false}, {world.rows()[0].switchLabel, true}};
+        for (const auto& c : cases) {
+            QTextLayout layout(c.label);
+            layout.beginLayout();
+            const QTextLine line = layout.createLine();
+            layout.endLayout();
+            const int name = int(c.label.indexOf("exe"));
+            const int after = int(c.label.indexOf("with"));
+            const qreal with_x = line.cursorToX(after);
+            const bool right_of_name = with_x > line.cursorToX(name) && with_x > line.cursorToX(name + 11);
+            QVERIFY2(right_of_name == c.in_order, qPrintable(c.label));
+        }
     }
 
     // A program's icon reaches its row through the window's image store, once per program however often

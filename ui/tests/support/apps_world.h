@@ -1,7 +1,7 @@
 #pragma once
 // The Apps and updates bridge over a main window and its shell, with a package manager that answers
-// from a script the test writes and holds its installs and updates until the test lets them go, and
-// no network for the icons.
+// from a script the test writes and holds its installs and updates (and, when asked, its listing) until
+// the test lets them go, and no network for the icons.
 
 #include <QTest>
 
@@ -41,6 +41,7 @@ struct Script {
     std::vector<std::string> calls;
     std::map<std::string, InstallOutcome> outcomes; // by id; others succeed
     std::set<std::string> throws;                   // ids whose run throws
+    bool hold_listing = false;                      // the check's listing waits for the gate too
 
     void let_go() {
         const std::lock_guard lock(mutex);
@@ -66,11 +67,15 @@ struct Script {
 class FakeWinget final : public kes::bridge::apps::WingetRunner {
 public:
     explicit FakeWinget(std::shared_ptr<Script> script) : script_(std::move(script)) {}
-    kes::Result<std::string, std::string> run_winget(const std::vector<std::string>&,
-                                                     std::uint32_t) override {
+    kes::Result<std::string, kes::bridge::apps::RunFailure> run_winget(const std::vector<std::string>&,
+                                                                       std::uint32_t) override {
         return std::string("v1.7.10861");
     }
-    Listing list_upgrades_run(std::string_view) override { return Rows{}; }
+    Listing list_upgrades_run(std::string_view) override {
+        std::unique_lock lock(script_->mutex);
+        script_->cv.wait(lock, [this] { return !script_->hold_listing || script_->open; });
+        return Rows{};
+    }
     Listing list_upgrades() override { return Rows{}; }
     InstallOutcome install(std::string_view id) override {
         return script_->run("install " + std::string(id), std::string(id));

@@ -39,7 +39,7 @@ public:
         return std::nullopt;
     }
 
-    bool empty_working_set(std::uint32_t) override { return false; }
+    std::optional<std::uint64_t> empty_working_set(std::uint32_t) override { return std::nullopt; }
     bool can_trim() override { return false; }
 };
 

@@ -228,6 +228,17 @@ std::optional<std::string> file_text(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// kes-sim-tool beside this program, else where the build put it; never searched for in the PATH or
+// the current folder.
+std::optional<fs::path> sim_tool() {
+    std::error_code ec;
+    const fs::path beside = fs::read_symlink("/proc/self/exe", ec).parent_path() / "kes-sim-tool";
+    if (!ec && fs::is_regular_file(beside, ec)) return beside;
+    const fs::path built = fs::path(KES_SIM_TOOL_DIR) / "kes-sim-tool";
+    if (fs::is_regular_file(built, ec)) return built;
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<std::string> install_tool(std::string_view windows_relative_path, std::string_view tool) {
@@ -237,14 +248,15 @@ std::optional<std::string> install_tool(std::string_view windows_relative_path, 
 }
 
 std::optional<std::string> install_tool_at(std::string_view windows_path, std::string_view tool) {
-    std::error_code ec;
-    const fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path() / "kes-sim-tool";
-    if (ec || !fs::exists(program, ec)) return std::string("kes-sim-tool was not found beside this program");
+    const auto program = sim_tool();
+    if (!program)
+        return std::string("kes-sim-tool was found neither beside this program nor in " KES_SIM_TOOL_DIR);
     const auto script = to_host(windows_path);
     if (!script) return "not a Windows path: " + std::string(windows_path);
     const std::string text = "#!/bin/sh\n# " + std::string(tool) + " of the simulated PC\nexec " +
-                             shell_quoted(program.string()) + " " + std::string(tool) + " \"$@\"\n";
+                             shell_quoted(program->string()) + " " + std::string(tool) + " \"$@\"\n";
     if (file_text(*script) == text) return std::nullopt;
+    std::error_code ec;
     fs::create_directories(script->parent_path(), ec);
     const fs::path temp = script->string() + ".tmp";
     {

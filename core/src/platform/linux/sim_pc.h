@@ -32,9 +32,9 @@ std::optional<std::string> to_windows(const std::filesystem::path& host_path);
 std::optional<std::string> env(std::string_view name);
 
 // Puts the script of a simulated Windows tool at its place under the Windows folder (for example
-// "System32\\powercfg.exe"): it starts kes-sim-tool, found beside this program, with the tool's
-// name and the arguments. Rewritten when it starts another copy of the tool (the simulated PC
-// outlives builds). The reason when it can't be done.
+// "System32\\powercfg.exe"): it starts kes-sim-tool, found beside this program or where the build
+// put it, with the tool's name and the arguments. Rewritten when it starts another copy of the tool (the
+// simulated PC outlives builds). The reason when it can't be done.
 std::optional<std::string> install_tool(std::string_view windows_relative_path, std::string_view tool);
 // The same at a full Windows path (for example an execution alias under the user's folder).
 std::optional<std::string> install_tool_at(std::string_view windows_path, std::string_view tool);

@@ -14,8 +14,9 @@ Result<VolumeSpace> volume_space(std::string_view root) {
     if (!host) return fail(errno_error(ENOENT));
     struct statvfs figures {};
     if (statvfs(host->c_str(), &figures) != 0) return fail(errno_error(errno));
-    const std::uint64_t unit = figures.f_frsize;
-    return VolumeSpace{figures.f_blocks * unit, figures.f_bfree * unit};
+    const auto space = space_from_blocks(figures.f_blocks, figures.f_bfree, figures.f_frsize);
+    if (!space) return fail(errno_error(EOVERFLOW));
+    return *space;
 }
 
 } // namespace kes::platform
