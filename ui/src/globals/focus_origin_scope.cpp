@@ -17,8 +17,13 @@ void FocusOriginScope::setKeyboardFocus(bool keyboard) {
 
 // The window or a popup handing focus back keeps the earlier origin, so a ring shown before the window
 // was left comes back with it and a clicked entry stays without one.
+// Keys handed back on being enabled again (a switch after its pending change, a button after a dialog) keep
+// the origin they had, so a clicked control does not gain a ring.
 void FocusOriginScope::focusInEvent(QFocusEvent* event) {
     QQuickItem::focusInEvent(event);
+    const bool regained = awaiting_regain_ && event->reason() == Qt::OtherFocusReason;
+    awaiting_regain_ = false;
+    if (regained) return;
     switch (event->reason()) {
     case Qt::ActiveWindowFocusReason:
     case Qt::PopupFocusReason:
@@ -29,6 +34,19 @@ void FocusOriginScope::focusInEvent(QFocusEvent* event) {
     default:
         setKeyboardFocus(true);
     }
+}
+
+// The toolkit gives the keys back within the same change of enabled, sometimes after this item has
+// heard of it (an enclosing scope enabled again); past that change a programmatic focus is the code's own.
+void FocusOriginScope::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickItem::itemChange(change, value);
+    if (change != ItemEnabledHasChanged) return;
+    if (!value.boolValue) {
+        awaiting_regain_ = hasFocus();
+        return;
+    }
+    if (awaiting_regain_)
+        QMetaObject::invokeMethod(this, [this] { awaiting_regain_ = false; }, Qt::QueuedConnection);
 }
 
 } // namespace kes::ui::globals
