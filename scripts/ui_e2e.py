@@ -902,6 +902,325 @@ def run_in(language, pyatspi):
             said = open(output_path).read()[-2000:]
             print("%s, %s; the program said: %s" % (language, step.__name__, said))
             return
+    keyboard_and_readings(language, data, pyatspi)
+
+
+# What the keyboard and the readings steps hear in each language: the two search inputs, the popular
+# apps' list and its note for no match, the Home gauge's captions, the system files repair's button, its
+# question's answer and its progress bar.
+READINGS = {
+    "en": {"startup-search": "Search startup programs", "apps-search": "Search popular apps",
+           "popular": "Popular apps", "no-match": "No apps match “{}”.", "load": "Processor load",
+           "step": "Current step", "repair": "Start repair — Repair Windows system files",
+           "repair-answer": "Start repair", "repair-bar": "Repair Windows system files progress"},
+    "pt-BR": {"startup-search": "Pesquisar programas de inicialização",
+              "apps-search": "Pesquisar aplicativos populares", "popular": "Aplicativos populares",
+              "no-match": "Nenhum aplicativo corresponde a “{}”.", "load": "Uso do processador",
+              "step": "Etapa atual", "repair": "Iniciar reparo — Reparar arquivos do sistema do Windows",
+              "repair-answer": "Iniciar reparo", "repair-bar": "Progresso: Reparar arquivos do sistema do Windows"},
+}
+
+
+def keyboard_and_readings(language, data, pyatspi):
+    """The searches typed from the keyboard and set by a screen reader, the Home gauge and the system
+    files repair's bar read while they move. The simulated PC lets the program run as administrator and
+    paces the repair tools so that their progress can be followed."""
+    with open(os.path.join(os.environ["KESTRUNE_SIM_ROOT"], "state.json"), encoding="utf-8") as file:
+        state = json.load(file)
+    state.setdefault("machine", {})["is_admin"] = True
+    state.setdefault("repair_tools", {})["pace_ms"] = 25
+    with open(os.path.join(os.environ["KESTRUNE_SIM_ROOT"], "state.json"), "w", encoding="utf-8") as file:
+        json.dump(state, file)
+    for step in (search_startup_by_keyboard, search_apps_by_keyboard_and_reader, read_gauge_while_it_moves,
+                 read_repair_progress):
+        before = len(failures)
+        output_path = os.path.join(WORK, language, step.__name__ + ".out")
+        with_program(language, data, pyatspi, output_path,
+                     lambda screen, data, texts: step(screen, data, texts, READINGS[language]))
+        if len(failures) > before:
+            print("%s, %s; the program said: %s" % (language, step.__name__, open(output_path).read()[-2000:]))
+            return
+
+
+def focus_window(screen):
+    """The program's window given the X input focus, so that xdotool's keys reach it; False if not."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(screen.pid)],
+                           capture_output=True, text=True, timeout=30).stdout.split()
+    if not found:
+        fail("xdotool finds no window of the program")
+        return False
+    subprocess.run(["xdotool", "windowfocus", "--sync", found[0]], check=False, timeout=30)
+    return True
+
+
+def keys(*names):
+    subprocess.run(["xdotool", "key", "--delay", "60", *names], check=True, timeout=60)
+
+
+def tab_to(screen, node, what):
+    """Tab pressed until NODE has the keyboard focus; False, with a failure, if the chain never reaches it."""
+    focused = lambda: node.getState().contains(screen.pyatspi.STATE_FOCUSED)
+    for _ in range(80):
+        if focused():
+            return True
+        keys("Tab")
+        if wait_until(focused, 1, step=0.05):
+            return True
+    fail("Tab never reached %s" % what)
+    return False
+
+
+def search_entry(screen, name):
+    """The search input NAME, an editable text a screen reader can write (Qt names its role an entry or a
+    text)."""
+    entry = screen.wait_for((screen.pyatspi.ROLE_ENTRY, screen.pyatspi.ROLE_TEXT), name)
+    if entry is None:
+        fail("no text entry named %r" % name)
+        return None
+    try:
+        entry.queryEditableText()
+    except NotImplementedError:
+        fail("the entry %r offers no editable text" % name)
+        return None
+    return entry
+
+
+def startup_switches(screen, texts):
+    """The display names of the Startup apps page's switches now in the tree."""
+    pattern = re.compile("^" + re.escape(texts["startup-switch"]).replace(re.escape("{}"), "(.+)") + "$")
+    app = screen.application()
+    found = []
+    try:
+        for node in screen.pyatspi.findAllDescendants(
+                app, lambda n: n is not None and n.getRole() == screen.pyatspi.ROLE_CHECK_BOX):
+            matched = pattern.match(node.name or "")
+            if matched:
+                found.append(matched.group(1))
+    except Exception:  # a row went away while the tree was walked
+        return None
+    return sorted(found)
+
+
+def search_startup_by_keyboard(screen, data, texts, heard):
+    """Tab reaches the Startup apps search, the keys typed there leave the programs that match, and
+    deleting them brings every program back."""
+    tab = screen.wait_for(screen.pyatspi.ROLE_PAGE_TAB, texts["startup"])
+    if tab is None:
+        fail("no page tab named %r" % texts["startup"])
+        return
+    screen.press(tab)
+    entry = search_entry(screen, heard["startup-search"])
+    if entry is None or not focus_window(screen) or not tab_to(screen, entry, "the Startup apps search"):
+        return
+    save_screen("startup-search-by-tab-%s.png" % texts["language"])
+    programs = startup_list()
+    everyone = sorted(shown for _, _, shown in programs.values())
+    if wait_until(lambda: startup_switches(screen, texts) == everyone, 30, step=0.25) is None:
+        fail("the Startup apps page shows %r, not every program %r" % (startup_switches(screen, texts), everyone))
+        return
+    target = next((shown for shown in everyone if re.fullmatch(r"[A-Za-z]{4,}", shown)), None)
+    if target is None:
+        fail("no program with a plain name to search for among %r" % everyone)
+        return
+    needle = target.lower()
+    subprocess.run(["xdotool", "type", "--delay", "60", needle], check=True, timeout=60)
+    matching = sorted(shown for name, (_, _, shown) in programs.items()
+                      if needle in shown.lower() or needle in name.lower())
+    # A publisher may match too; every program whose name holds the text shows, and some do not.
+    shown = wait_until(lambda: (lambda now: now if now and set(matching) <= set(now) and len(now) < len(everyone)
+                                else None)(startup_switches(screen, texts)), 30, step=0.25)
+    if shown is None:
+        fail("typing %r left %r, not the programs that match %r" % (needle, startup_switches(screen, texts),
+                                                                     matching))
+        return
+    if entry.queryText().getText(0, -1) != needle:
+        fail("the search reads %r after typing %r" % (entry.queryText().getText(0, -1), needle))
+    keys(*["BackSpace"] * len(needle))
+    if wait_until(lambda: startup_switches(screen, texts) == everyone, 30, step=0.25) is None:
+        fail("deleting the search left %r, not every program" % startup_switches(screen, texts))
+
+
+def popular_rows(screen, heard):
+    """The names of the popular apps' rows now in the tree; an empty list while the list is gone."""
+    listing = screen.find(screen.pyatspi.ROLE_LIST, heard["popular"])
+    if listing is None:
+        return []
+    try:
+        return [node.name for node in screen.pyatspi.findAllDescendants(
+            listing, lambda n: n is not None and n.getRole() == screen.pyatspi.ROLE_LIST_ITEM)]
+    except Exception:  # a row went away while the list was walked
+        return None
+
+
+def search_apps_by_keyboard_and_reader(screen, data, texts, heard):
+    """Tab reaches the Apps & updates search; typed keys, then a text a screen reader writes, leave the
+    popular apps that match; a text nothing matches leaves the note that says so."""
+    tab = screen.wait_for(screen.pyatspi.ROLE_PAGE_TAB, texts["apps"])
+    if tab is None:
+        fail("no page tab named %r" % texts["apps"])
+        return
+    screen.press(tab)
+    entry = search_entry(screen, heard["apps-search"])
+    if entry is None or not focus_window(screen) or not tab_to(screen, entry, "the Apps & updates search"):
+        return
+    save_screen("apps-search-by-tab-%s.png" % texts["language"])
+    everyone = wait_until(lambda: popular_rows(screen, heard), 60, step=0.25)
+    if not everyone:
+        fail("the Apps & updates page lists no popular app")
+        return
+    subprocess.run(["xdotool", "type", "--delay", "60", "zip"], check=True, timeout=60)
+    some = lambda word: (lambda now: now if now and len(now) < len(everyone)
+                         and any(word in name.lower() for name in now) else None)(popular_rows(screen, heard))
+    if wait_until(lambda: some("zip"), 30, step=0.25) is None:
+        fail("typing zip left %r of %r" % (popular_rows(screen, heard), everyone))
+        return
+    entry.queryEditableText().setTextContents("power")
+    if wait_until(lambda: some("power"), 30, step=0.25) is None:
+        fail("writing power through the editable text left %r" % popular_rows(screen, heard))
+        return
+    if entry.queryText().getText(0, -1) != "power":
+        fail("the search reads %r after a screen reader wrote power" % entry.queryText().getText(0, -1))
+    entry.queryEditableText().setTextContents("qqqq")
+    note = heard["no-match"].format("qqqq")
+    if wait_until(lambda: shown_text(screen, note) and not popular_rows(screen, heard), 30, step=0.25) is None:
+        fail("a search nothing matches shows no note %r (rows %r)" % (note, popular_rows(screen, heard)))
+        return
+    entry.queryEditableText().setTextContents("")
+    if wait_until(lambda: popular_rows(screen, heard) == everyone, 30, step=0.25) is None:
+        fail("clearing the search left %r of %r" % (popular_rows(screen, heard), everyone))
+
+
+def gauge_reading(screen, name):
+    """The progress indicator named NAME as (node, value, minimum, maximum), or None while there is none."""
+    gauge = screen.find(screen.pyatspi.ROLE_PROGRESS_BAR, name)
+    return reading_of(gauge)
+
+
+def reading_of(node):
+    if node is None:
+        return None
+    try:
+        value = node.queryValue()
+        return node, value.currentValue, value.minimumValue, value.maximumValue
+    except Exception:  # the node went away, or it has no value
+        return None
+
+
+def read_gauge_while_it_moves(screen, data, texts, heard):
+    """The Home gauge over the accessibility bus: a progress indicator from 0 to 100 named by its caption,
+    its value moving with the processor load; during an optimisation it is named for the step and its
+    value climbs with the steps."""
+    seen = set()
+    gauge = []
+
+    def two_loads():
+        reading = gauge_reading(screen, heard["load"])
+        if reading is not None:
+            node, value, low, high = reading
+            if (low, high) != (0, 100) or not 0 <= value <= 100:
+                fail("the gauge reads %r from %r to %r" % (value, low, high))
+                return True
+            gauge[:] = [node]
+            seen.add(value)
+        return len(seen) >= 2
+
+    # Busy processes make sure the load moves.
+    burners = [start([sys.executable, "-c", "while True: pass"]) for _ in range(2)]
+    moved = wait_until(two_loads, 90, step=0.5)
+    for burner in burners:
+        burner.terminate()
+    if not moved:
+        fail("the gauge %r never read two loads: %r" % (heard["load"], sorted(seen)))
+        return
+    card = screen.wait_for(screen.pyatspi.ROLE_PUSH_BUTTON, texts["optimize"])
+    if card is None:
+        fail("no button named %r on the Home page" % texts["optimize"])
+        return
+    ui_json = os.path.join(data, "ui.json")
+    last_run = lambda: read_json(ui_json).get("last_optimized") if os.path.exists(ui_json) else None
+    earlier = last_run()
+    screen.press(card)
+    steps = []
+
+    # The gauge found above is watched itself: walking the whole tree each time would miss a quick run.
+    heard_during = []
+
+    def run_over():
+        reading = reading_of(gauge[0])
+        if reading is not None:
+            heard_during.append((gauge[0].name, reading[1]))
+        if reading is not None and gauge[0].name == heard["step"]:
+            if not steps or steps[-1] != reading[1]:
+                steps.append(reading[1])
+        elif not steps:
+            for answer in texts["answers"]:
+                node = screen.find(screen.pyatspi.ROLE_PUSH_BUTTON, answer)
+                if node is not None:
+                    screen.press(node)
+        return last_run() not in (None, earlier)
+
+    if not wait_until(run_over, 180, step=0.05):
+        fail("the optimisation did not record its end in ui.json")
+        return
+    if len(set(steps)) < 2 or steps != sorted(steps) or not all(0 <= value <= 100 for value in steps):
+        fail("during the run the gauge %r read %r, not a climb within 0..100 (heard %r)"
+             % (heard["step"], steps, sorted(set(heard_during))))
+
+
+def read_repair_progress(screen, data, texts, heard):
+    """The system files repair run from its card: while it runs its bar reads a value that rises, and
+    the bar goes when the repair ends."""
+    tab = screen.wait_for(screen.pyatspi.ROLE_PAGE_TAB, texts["fixit"])
+    if tab is None:
+        fail("no page tab named %r" % texts["fixit"])
+        return
+    screen.press(tab)
+    if not run_tool(screen, heard["repair"], heard["repair-answer"]):
+        return
+    values = []
+    bar = []
+    told = []
+
+    def on_value(event):
+        try:
+            if event.source is not None and event.source.name == heard["repair-bar"]:
+                told.append(event.source.queryValue().currentValue)
+        except Exception:  # the bar went away meanwhile
+            pass
+
+    # A screen reader hears of each new value by an event: listen as one does.
+    from gi.repository import GLib
+    events = GLib.MainContext.default()
+    screen.pyatspi.Registry.registerEventListener(on_value, "object:property-change:accessible-value")
+
+    # Once found, the bar is watched itself, until it leaves the tree with the run's end.
+    def ended():
+        while events.pending():
+            events.iteration(False)
+        if not bar:
+            found = gauge_reading(screen, heard["repair-bar"])
+            if found is not None:
+                bar.append(found[0])
+            return False
+        reading = reading_of(bar[0])
+        showing = reading is not None and bar[0].getState().contains(screen.pyatspi.STATE_SHOWING)
+        if not showing:
+            return True
+        if not values or values[-1] != reading[1]:
+            values.append(reading[1])
+        return False
+
+    try:
+        over = wait_until(ended, 180, step=0.1)
+    finally:
+        screen.pyatspi.Registry.deregisterEventListener(on_value, "object:property-change:accessible-value")
+    if not over:
+        fail("the repair's bar %r never came and went: %r" % (heard["repair-bar"], values))
+        return
+    if len(set(values)) < 2 or values != sorted(values) or max(values) <= 0:
+        fail("the repair's bar read %r, not a rising value" % values)
+    if len(set(told)) < 2:
+        fail("a screen reader was told of the repair's bar values %r only" % told)
 
 
 def with_program(language, data, pyatspi, output_path, step):

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -201,6 +202,14 @@ int running_explorer() {
     return pid;
 }
 
+// The pause after each piece of a repair program's output: half a millisecond, or the state's
+// "pace_ms", which slows a run down to where a watcher can follow its progress as a user would.
+std::chrono::microseconds repair_pace(const kes::pyjson::JsonObject& section) {
+    const auto pace = kes::pyjson::int_as<std::int64_t>(section.find("pace_ms"));
+    if (!pace || *pace <= 0) return std::chrono::microseconds(500);
+    return std::chrono::milliseconds(std::min<std::int64_t>(*pace, 1000));
+}
+
 // The repair programs; taskkill ends the simulated File Explorer. Output is drawn a piece at a time,
 // as the real tools redraw their progress.
 int run_repair_tool(const std::string& tool, const std::vector<std::string>& args) {
@@ -215,7 +224,7 @@ int run_repair_tool(const std::string& tool, const std::vector<std::string>& arg
     for (const std::string& chunk : answer.chunks) {
         std::fwrite(chunk.data(), 1, chunk.size(), stdout);
         std::fflush(stdout);
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        std::this_thread::sleep_for(repair_pace(section));
     }
     if (tool == "taskkill" && answer.exit_code == 0 && explorer > 0) {
         ::kill(explorer, SIGTERM);

@@ -18,6 +18,8 @@ Item {
 
     readonly property string accessibleName: label
     readonly property string accessibleValue: value + detail
+    // The fraction on the 0..100 scale a screen reader is given with the value text.
+    readonly property real accessibleLevel: target * 100
     readonly property real size: compact ? 232 : 264
     readonly property real scale264: size / 264
     readonly property real target: Math.min(Math.max(fraction, 0), 1)
@@ -42,6 +44,9 @@ Item {
 
     width: size
     height: size
+    // The accessibility factory answers for the gauge; this puts it in the tree a screen reader walks.
+    Accessible.role: Accessible.ProgressBar
+    Accessible.name: label
 
     // The gauge opens on its fraction; only later changes animate.
     Component.onCompleted: {

@@ -10,6 +10,7 @@ Rectangle {
 
     readonly property string accessibleName: qsTr("Progress")
     readonly property string accessibleValue: percentText(value) + "%"
+    readonly property real accessibleLevel: Number(percentText(value))
     property real fill: Math.min(Math.max(value, 0), 1)
 
     // Halves away from zero; not a number reads 0; clamped to the range of an int.
@@ -23,6 +24,8 @@ Rectangle {
 
     height: 10
     radius: 5
+    Accessible.role: Accessible.ProgressBar
+    Accessible.name: accessibleName
     color: Qt.rgba(Theme.onPrimaryContainer.r, Theme.onPrimaryContainer.g, Theme.onPrimaryContainer.b, 0.14)
 
     Behavior on fill {

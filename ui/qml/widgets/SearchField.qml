@@ -4,13 +4,16 @@ import Kestrune
 // A page's 40 px search field: the magnifier, the placeholder while the text is empty, and one line of
 // input. Its text is the bridge's own (`text`), so it survives the field being made anew; each edit
 // of the user's, a value a screen reader sets included, is reported as `edited`. A text the bridge
-// sets is shown without being reported. The host gives the width and the place.
+// sets is shown without being reported. The input is a Tab stop; focus from the keyboard also draws
+// the ring around the box, a click only the accent border. The host gives the width and the place.
 Rectangle {
     id: field
 
     property string text
     property string placeholder
     property string accessibleName
+    readonly property bool inputFocused: input.activeFocus
+    readonly property bool showFocus: input.activeFocus && origin.keyboardFocus
 
     signal edited(string text)
 
@@ -36,7 +39,10 @@ Rectangle {
         height: 40
         hoverEnabled: true
         cursorShape: Qt.IBeamCursor
-        onClicked: input.forceActiveFocus(Qt.MouseFocusReason)
+        onClicked: {
+            input.forceActiveFocus(Qt.MouseFocusReason);
+            origin.keyboardFocus = false;
+        }
     }
 
     IconGlyph {
@@ -85,7 +91,10 @@ Rectangle {
             color: Theme.text
             selectedTextColor: "#ffffff"
             selectionColor: Theme.primaryContainer
+            readonly property bool keyboardFocus: origin.keyboardFocus
+
             selectByMouse: true
+            activeFocusOnTab: true
             verticalAlignment: TextInput.AlignVCenter
             horizontalAlignment: TextInput.AlignLeft
             // Any change that isn't the bridge's own text is an edit: typing, pasting, deleting or a
@@ -97,6 +106,24 @@ Rectangle {
             Accessible.role: Accessible.EditableText
             Accessible.name: field.accessibleName
             Accessible.description: field.placeholder
+            Accessible.editable: true
+        }
+    }
+
+    FocusOriginWatch {
+        id: origin
+        target: input
+    }
+
+    Loader {
+        active: field.showFocus
+        sourceComponent: FocusRing {
+            objectName: "searchFocusRing"
+            x: -5
+            y: -5
+            width: field.width + 10
+            height: field.height + 10
+            targetRadius: field.radius
         }
     }
 }

@@ -2,8 +2,11 @@
 
 #include <QAccessible>
 #include <QAccessibleObject>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+
+#include <algorithm>
 
 namespace kes::ui::globals {
 namespace {
@@ -76,11 +79,35 @@ public:
     }
 };
 
-// A reading shown as a progress indicator from 0 to 100, whose value is a text ("13%", "42°C"): Qt
-// Quick would answer the item's own value property, a number or a bare figure.
+// Tells assistive technology that a reading's level changed, so that a screen reader watching it
+// hears the new value; the item owns it.
+class LevelWatch final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit LevelWatch(QQuickItem* item) : QObject(item) {
+        const QMetaObject* meta = item->metaObject();
+        const QMetaProperty level = meta->property(meta->indexOfProperty("accessibleLevel"));
+        const int changed = metaObject()->indexOfSlot("changed()");
+        if (level.hasNotifySignal()) QObject::connect(item, level.notifySignal(), this, metaObject()->method(changed));
+    }
+
+public slots:
+    void changed() {
+        QAccessibleValueChangeEvent event(parent(), parent()->property("accessibleLevel"));
+        QAccessible::updateAccessibility(&event);
+    }
+};
+
+// A reading shown as a progress indicator from 0 to 100, whose value is a text ("13%", "2/6"): Qt
+// Quick would answer the item's own value property, a number or a bare figure. The value interface
+// answers the item's accessibleLevel, the number on that scale: the AT-SPI bridge passes a number
+// only, and a text there would read 0. An empty value text (a bar that can't measure) has no level.
 class ReadingAccessible final : public ItemAccessible, public QAccessibleValueInterface {
 public:
-    explicit ReadingAccessible(QQuickItem* item) : ItemAccessible(item) {}
+    explicit ReadingAccessible(QQuickItem* item) : ItemAccessible(item) {
+        if (!item->findChild<LevelWatch*>(QString(), Qt::FindDirectChildrenOnly)) new LevelWatch(item);
+    }
 
     QString text(QAccessible::Text kind) const override {
         if (kind == QAccessible::Name) return item()->property("accessibleName").toString();
@@ -97,12 +124,147 @@ public:
         return type == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface*>(this) : nullptr;
     }
 
-    QVariant currentValue() const override { return text(QAccessible::Value); }
+    QVariant currentValue() const override {
+        if (text(QAccessible::Value).isEmpty()) return {};
+        return item()->property("accessibleLevel");
+    }
     void setCurrentValue(const QVariant&) override {}
     QVariant maximumValue() const override { return 100; }
     QVariant minimumValue() const override { return 0; }
     QVariant minimumStepSize() const override { return {}; }
 };
+
+// A one-line text input a screen reader can read and write. Qt 6.4 gives a Quick text input the text
+// interface only, so the AT-SPI bridge offers no editable text for it and a screen reader could neither
+// set its contents nor insert into them. Every write here replaces the text in one step, as a paste
+// would: the input's own change handler then reports it as one edit.
+class InputAccessible final : public ItemAccessible,
+                              public QAccessibleTextInterface,
+                              public QAccessibleEditableTextInterface {
+public:
+    explicit InputAccessible(QQuickItem* item, QObject* attached) : ItemAccessible(item), attached_(attached) {}
+
+    QAccessible::Role role() const override { return QAccessible::EditableText; }
+    QString text(QAccessible::Text kind) const override;
+    void setText(QAccessible::Text kind, const QString& text) override {
+        if (kind == QAccessible::Value) replaceText(0, characterCount(), text);
+    }
+    QAccessible::State state() const override;
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface) return static_cast<QAccessibleEditableTextInterface*>(this);
+        return nullptr;
+    }
+
+    // Text.
+    void selection(int index, int* start, int* end) const override;
+    int selectionCount() const override { return selection_start() != selection_end() ? 1 : 0; }
+    void addSelection(int start, int end) override { select(start, end); }
+    void removeSelection(int index) override {
+        if (index == 0) QMetaObject::invokeMethod(item(), "deselect");
+    }
+    void setSelection(int index, int start, int end) override {
+        if (index == 0) select(start, end);
+    }
+    int cursorPosition() const override { return item()->property("cursorPosition").toInt(); }
+    void setCursorPosition(int position) override { item()->setProperty("cursorPosition", clamped(position)); }
+    QString text(int start, int end) const override {
+        return content().mid(clamped(start), clamped(end) - clamped(start));
+    }
+    int characterCount() const override { return int(content().size()); }
+    QRect characterRect(int offset) const override;
+    int offsetAtPoint(const QPoint& point) const override;
+    // The input scrolls to keep its cursor shown, so moving the cursor over the range shows it.
+    void scrollToSubstring(int start, int end) override {
+        setCursorPosition(end);
+        setCursorPosition(start);
+    }
+    QString attributes(int, int* start, int* end) const override {
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+
+    // Editable text.
+    void deleteText(int start, int end) override { replaceText(start, end, {}); }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    void replaceText(int start, int end, const QString& text) override;
+
+private:
+    QString content() const { return item()->property("text").toString(); }
+    int selection_start() const { return item()->property("selectionStart").toInt(); }
+    int selection_end() const { return item()->property("selectionEnd").toInt(); }
+    int clamped(int offset) const { return std::clamp(offset, 0, characterCount()); }
+    void select(int start, int end) {
+        QMetaObject::invokeMethod(item(), "select", Q_ARG(int, clamped(start)), Q_ARG(int, clamped(end)));
+    }
+    QRectF local_rect(int offset) const {
+        QRectF box;
+        QMetaObject::invokeMethod(item(), "positionToRectangle", Q_RETURN_ARG(QRectF, box), Q_ARG(int, offset));
+        return box;
+    }
+
+    QPointer<QObject> attached_;
+};
+
+QString InputAccessible::text(QAccessible::Text kind) const {
+    switch (kind) {
+    case QAccessible::Name:
+        return attached_ ? attached_->property("name").toString() : QString();
+    case QAccessible::Description:
+        return attached_ ? attached_->property("description").toString() : QString();
+    case QAccessible::Value:
+        return content();
+    default:
+        return {};
+    }
+}
+
+QAccessible::State InputAccessible::state() const {
+    QAccessible::State state;
+    state.disabled = !item()->isEnabled();
+    state.invisible = !item()->isVisible();
+    state.focusable = true;
+    state.focused = item()->hasActiveFocus();
+    state.editable = !item()->property("readOnly").toBool();
+    state.readOnly = !state.editable;
+    state.selectableText = true;
+    return state;
+}
+
+void InputAccessible::selection(int index, int* start, int* end) const {
+    const bool any = index == 0 && selectionCount() == 1;
+    *start = any ? selection_start() : 0;
+    *end = any ? selection_end() : 0;
+}
+
+QRect InputAccessible::characterRect(int offset) const {
+    const QRectF here = local_rect(clamped(offset));
+    const QRectF next = local_rect(clamped(offset + 1));
+    const QRectF local(here.left(), here.top(), std::max(next.left() - here.left(), here.width()), here.height());
+    const QRectF scene = item()->mapRectToScene(local);
+    if (!item()->window()) return scene.toRect();
+    return QRect(item()->window()->mapToGlobal(scene.topLeft().toPoint()), scene.size().toSize());
+}
+
+// The character whose box holds the point; -1 off the text. A search text is short, so each box is asked.
+int InputAccessible::offsetAtPoint(const QPoint& point) const {
+    for (int offset = 0; offset < characterCount(); ++offset)
+        if (characterRect(offset).contains(point)) return offset;
+    return -1;
+}
+
+void InputAccessible::replaceText(int start, int end, const QString& text) {
+    if (!state().editable) return;
+    const int from = clamped(std::min(start, end));
+    const int to = clamped(std::max(start, end));
+    const QString old = content();
+    item()->setProperty("text", old.left(from) + text + old.mid(to));
+    setCursorPosition(from + int(text.size()));
+}
 
 // The nearest enclosing item that is accessible; the window stands for its content item.
 QAccessibleInterface* ItemAccessible::parent() const {
@@ -114,13 +276,18 @@ QAccessibleInterface* ItemAccessible::parent() const {
     return nullptr;
 }
 
+// An item's Accessible attached object, if it declares one.
+QObject* accessible_attached(const QObject* item) {
+    for (QObject* child : item->children())
+        if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0) return child;
+    return nullptr;
+}
+
 // Qt Quick answers an interface for any item; the tree holds only those that declare themselves
 // accessible (their Accessible attached object) and aren't ignored, as a button's label is.
 bool in_accessible_tree(const QQuickItem* item) {
-    for (const QObject* child : item->children())
-        if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0)
-            return !child->property("ignored").toBool();
-    return false;
+    const QObject* attached = accessible_attached(item);
+    return attached && !attached->property("ignored").toBool();
 }
 
 // The nearest accessible items below, in item order; hidden ones are left out.
@@ -179,11 +346,12 @@ bool is_entry(QObject* object) {
            meta->indexOfMethod("activate()") >= 0;
 }
 
-// A reading declares its name and its value text, and no action.
+// A reading declares its name, its value text and its level, and no action.
 bool is_reading(QObject* object) {
     const QMetaObject* meta = object->metaObject();
     return qobject_cast<QQuickItem*>(object) && meta->indexOfProperty("accessibleName") >= 0 &&
-           meta->indexOfProperty("accessibleValue") >= 0 && meta->indexOfMethod("activate()") < 0;
+           meta->indexOfProperty("accessibleValue") >= 0 && meta->indexOfProperty("accessibleLevel") >= 0 &&
+           meta->indexOfMethod("activate()") < 0;
 }
 
 // An icon glyph is a text item that declares its glyph.
@@ -196,6 +364,8 @@ QAccessibleInterface* entry_factory(const QString&, QObject* object) {
     if (is_entry(object)) return new EntryAccessible(static_cast<QQuickItem*>(object));
     if (is_reading(object)) return new ReadingAccessible(static_cast<QQuickItem*>(object));
     if (is_glyph(object)) return new GlyphAccessible(static_cast<QQuickItem*>(object));
+    if (object->inherits("QQuickTextInput"))
+        return new InputAccessible(static_cast<QQuickItem*>(object), accessible_attached(object));
     return nullptr;
 }
 
@@ -210,3 +380,5 @@ void install_entry_accessibility() {
 }
 
 } // namespace kes::ui::globals
+
+#include "entry_accessible.moc"

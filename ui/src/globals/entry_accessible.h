@@ -6,8 +6,10 @@
 // accessibleDescription (if declared) and enabled, and runs activate() as the default action. An entry
 // that declares checked is a switch: a check box, checkable, with that state, toggled by activate(). An icon
 // glyph (a text item that declares glyph) answers its glyph as its name and has no role, which QML's
-// Accessible can't say for a text item. A reading (an item that declares accessibleName and accessibleValue and
-// no activate()) is a progress indicator from 0 to 100 whose value is its accessibleValue text.
+// Accessible can't say for a text item. A reading (an item that declares accessibleName, accessibleValue and
+// accessibleLevel and no activate()) is a progress indicator from 0 to 100 whose value is its
+// accessibleValue text and whose level, told to assistive technology at each change, is accessibleLevel.
+// A text input offers its text for reading and for writing.
 
 namespace kes::ui::globals {
 

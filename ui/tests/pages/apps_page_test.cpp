@@ -43,6 +43,13 @@ AppRowData app(const QString& name, int index, bool divider) {
     return row;
 }
 
+// The rows' action buttons under a list, in row order: the keyboard's stops.
+QList<QQuickItem*> buttons_in(QQuickItem* list) {
+    QList<QQuickItem*> found;
+    if (list) LoadedWindow::collect(list, "outlinedFocus", found);
+    return found;
+}
+
 QList<AppRowData> apps_named(const QStringList& names, int first_index = 0) {
     QList<AppRowData> rows;
     for (int i = 0; i < names.size(); ++i)
@@ -234,6 +241,185 @@ private slots:
         QCOMPARE(p.searches.size(), 3);
         QVERIFY(p.part("searchPlaceholder")->isVisible());
         QCOMPARE(p.part("searchPlaceholder")->property("text").toString(), QString("Search these apps"));
+    }
+
+    // In the focus chain the search input stands between the updates' buttons and the popular apps'. Focus
+    // by Tab rings the box as well as bordering it; a click only borders it.
+    void tab_reaches_the_search_between_the_two_lists() {
+        Page p;
+        QVERIFY2(p.page, qPrintable(p.host.error));
+        p.bridge().updatesRows().sync_rows(apps_named({"Git", "Zoom"}));
+        p.bridge().popularAppsRows().sync_rows(apps_named({"7-Zip", "Brave"}, 2));
+        p.bridge().writeShowUpdates(true);
+        p.bridge().writeShowPopular(true);
+        p.settle();
+        const QList<QQuickItem*> updates = buttons_in(p.part("updatesList"));
+        const QList<QQuickItem*> popular = buttons_in(p.part("popularAppsList"));
+        QCOMPARE(updates.size(), 2);
+        QCOMPARE(popular.size(), 2);
+        QQuickItem* input = p.part("searchInput");
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(input);
+        const auto border = [&] {
+            return p.part("appsSearchBox")->property("border").value<QObject*>()->property("width").toInt();
+        };
+        QQuickWindow* window = p.host.window.get();
+
+        updates.last()->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(input->hasActiveFocus());
+        QVERIFY(field->state().focused);
+        QCOMPARE(border(), 2);
+        QCOMPARE(box_in(p.part("searchFocusRing"), p.part("appsSearchBox")), QRectF(-5, -5, 270, 50));
+        QCOMPARE(p.part("searchFocusRing")->property("radius").toReal(), 25.0);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(popular.first()->hasActiveFocus());
+        QVERIFY(!p.part("searchFocusRing"));
+        QCOMPARE(border(), 0);
+        QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY(input->hasActiveFocus());
+        QVERIFY(p.part("searchFocusRing"));
+
+        popular.first()->forceActiveFocus(Qt::TabFocusReason);
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, p.host.centre("appsSearchBox"));
+        QVERIFY(input->hasActiveFocus());
+        QCOMPARE(border(), 2);
+        QVERIFY(!p.part("searchFocusRing"));
+        // A click while a ring shows takes it away, on the text as on the box's padding.
+        for (const QPoint at : {p.host.centre("searchInput"), p.host.centre("searchGlyph")}) {
+            updates.last()->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(window, Qt::Key_Tab);
+            QVERIFY(p.part("searchFocusRing"));
+            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+            QVERIFY(input->hasActiveFocus());
+            QVERIFY(!p.part("searchFocusRing"));
+        }
+    }
+
+    // Tab through the popular apps of a short window: each row's button comes into view 16 px clear of
+    // the body's edges, the offset kept in the bridge; a click on a button in view scrolls nothing.
+    void keyboard_focus_scrolls_a_row_into_view() {
+        Page p(QSize(900, 500));
+        QVERIFY2(p.page, qPrintable(p.host.error));
+        QStringList names;
+        for (int i = 0; i < 14; ++i) names << QString("App %1").arg(i);
+        p.bridge().popularAppsRows().sync_rows(apps_named(names));
+        p.bridge().writeShowPopular(true);
+        p.settle();
+        const QList<QQuickItem*> popular = buttons_in(p.part("popularAppsList"));
+        QCOMPARE(popular.size(), names.size());
+        QQuickItem* body = p.part("appsBody");
+        const QRectF view = body->mapRectToScene(QRectF(0, 0, body->width(), body->height()));
+        const auto scene = [](const QQuickItem* item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        QVERIFY(scene(popular.last()).top() > view.bottom());
+
+        p.part("searchInput")->forceActiveFocus(Qt::TabFocusReason);
+        for (QQuickItem* button : popular) {
+            QTest::keyClick(p.host.window.get(), Qt::Key_Tab);
+            QVERIFY(button->hasActiveFocus());
+            const QRectF shown = scene(button);
+            QVERIFY2(shown.top() >= view.top() + 16 - 0.01 && shown.bottom() <= view.bottom() - 16 + 0.01,
+                     qPrintable(QString("%1..%2 in %3..%4").arg(shown.top()).arg(shown.bottom())
+                                    .arg(view.top()).arg(view.bottom())));
+        }
+        QCOMPARE(scene(popular.last()).bottom(), view.bottom() - 16);
+        const qreal offset = p.part("appsScroll")->property("contentY").toReal();
+        QVERIFY(offset > 0);
+        QCOMPARE(p.bridge().scrollY(), -offset);
+
+        // The first button whose bottom lies within the margin, then a click on it.
+        p.part("appsScroll")->setProperty("contentY", 0);
+        QQuickItem* near_edge = nullptr;
+        for (QQuickItem* button : popular)
+            if (!near_edge && scene(button).bottom() > view.bottom() - 16) near_edge = button;
+        QVERIFY(near_edge);
+        const qreal lift = scene(near_edge).bottom() - (view.bottom() - 4);
+        p.part("appsScroll")->setProperty("contentY", lift);
+        const QPoint at = scene(near_edge).center().toPoint();
+        QTest::mouseClick(p.host.window.get(), Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(p.part("appsScroll")->property("contentY").toReal(), lift);
+        QCOMPARE(p.installs, QList<int>{int(popular.indexOf(near_edge))});
+    }
+
+    void a_screen_reader_edits_the_search_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("edit"); // set, insert, delete or replace
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("set the whole text") << "zoom" << "set" << 0 << 0 << "vlc" << "vlc";
+        QTest::newRow("set an empty one") << "" << "set" << 0 << 0 << "7-zip" << "7-zip";
+        QTest::newRow("insert at the end") << "vlc" << "insert" << 3 << 3 << " player" << "vlc player";
+        QTest::newRow("insert at the start") << "zip" << "insert" << 0 << 0 << "7-" << "7-zip";
+        QTest::newRow("insert past the end") << "vlc" << "insert" << 99 << 99 << "!" << "vlc!";
+        QTest::newRow("delete a word") << "vlc player" << "delete" << 3 << 10 << "" << "vlc";
+        QTest::newRow("delete everything") << "vlc" << "delete" << 0 << 3 << "" << "";
+        QTest::newRow("replace the middle") << "brave" << "replace" << 1 << 4 << "XX" << "bXXe";
+        QTest::newRow("replace with the ends swapped") << "brave" << "replace" << 4 << 1 << "XX" << "bXXe";
+    }
+
+    // Through the editable text a screen reader's bridge offers, each change is one search with the whole
+    // new text, as a paste is.
+    void a_screen_reader_edits_the_search() {
+        QFETCH(QString, before);
+        QFETCH(QString, edit);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, text);
+        QFETCH(QString, after);
+        Page p;
+        QVERIFY2(p.page, qPrintable(p.host.error));
+        p.bridge().writeSearchText(before);
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(p.part("searchInput"));
+        QAccessibleEditableTextInterface* editable = field->editableTextInterface();
+        QAccessibleTextInterface* reading = field->textInterface();
+        QVERIFY(editable && reading);
+        QVERIFY(field->state().editable && field->state().focusable && !field->state().readOnly);
+        QCOMPARE(reading->characterCount(), int(before.size()));
+        if (edit == "set") editable->replaceText(0, reading->characterCount(), text);
+        if (edit == "insert") editable->insertText(from, text);
+        if (edit == "delete") editable->deleteText(from, to);
+        if (edit == "replace") editable->replaceText(from, to, text);
+        QCOMPARE(p.searches, QStringList{after});
+        QCOMPARE(p.bridge().searchText(), after);
+        QCOMPARE(reading->text(0, reading->characterCount()), after);
+        QCOMPARE(field->text(QAccessible::Value), after);
+        QCOMPARE(p.part("searchPlaceholder")->isVisible(), after.isEmpty());
+        // The bridge's own text still shows afterwards, unreported.
+        p.bridge().writeSearchText("git");
+        QCOMPARE(p.part("searchInput")->property("text").toString(), QString("git"));
+        QCOMPARE(p.searches.size(), 1);
+    }
+
+    // A screen reader selects a range, reads it and moves the cursor; out-of-range offsets stay in the text.
+    void a_screen_reader_selects_in_the_search() {
+        Page p;
+        QVERIFY2(p.page, qPrintable(p.host.error));
+        p.bridge().writeSearchText("vlc player");
+        QQuickItem* input = p.part("searchInput");
+        QAccessibleTextInterface* reading = QAccessible::queryAccessibleInterface(input)->textInterface();
+        QVERIFY(reading);
+        reading->setSelection(0, 4, 10);
+        QCOMPARE(input->property("selectedText").toString(), QString("player"));
+        int start = -1, end = -1;
+        reading->selection(0, &start, &end);
+        QCOMPARE(std::make_pair(start, end), std::make_pair(4, 10));
+        QCOMPARE(reading->selectionCount(), 1);
+        reading->removeSelection(0);
+        QCOMPARE(reading->selectionCount(), 0);
+        reading->addSelection(-5, 3);
+        QCOMPARE(input->property("selectedText").toString(), QString("vlc"));
+        reading->setCursorPosition(40);
+        QCOMPARE(reading->cursorPosition(), 10);
+        QCOMPARE(reading->text(2, 6), QString("c pl"));
+        // Each character's box lies left of the next, and the point in a box finds its character.
+        const QRect c = reading->characterRect(2);
+        QVERIFY(c.width() > 0 && c.right() < reading->characterRect(3).right());
+        QCOMPARE(reading->offsetAtPoint(c.center()), 2);
+        QCOMPARE(reading->offsetAtPoint(c.center() + QPoint(0, 200)), -1);
+        QVERIFY(p.searches.isEmpty());
     }
 
     // A row's action passes its record's index in the full list, also under a search filter.

@@ -378,8 +378,8 @@ private slots:
         QQuickItem* bar =
             host.load("ToolProgressBar", "width: 200; label: \"Repair Windows system files progress\"");
         QVERIFY2(bar, qPrintable(host.error));
-        bar->setProperty("value", value);
         QAccessibleInterface* it = host.accessible();
+        bar->setProperty("value", value);
         QCOMPARE(it->role(), QAccessible::ProgressBar);
         QCOMPARE(it->text(QAccessible::Name), QString("Repair Windows system files progress"));
         QCOMPARE(it->text(QAccessible::Value), reads);
@@ -387,6 +387,9 @@ private slots:
         QVERIFY(range);
         QCOMPARE(range->minimumValue().toInt(), 0);
         QCOMPARE(range->maximumValue().toInt(), 100);
+        // The number a screen reader's bridge is given, as it converts it.
+        const double figure = reads.chopped(1).toDouble();
+        QCOMPARE(range->currentValue().toDouble(), figure);
         QQuickItem* fillRect = host.part("progressFill");
         QCOMPARE(fillRect->x(), 0.0);
         QCOMPARE(fillRect->width(), fill * 200);
@@ -401,6 +404,7 @@ private slots:
         // Indeterminate: no value, a segment three tenths wide where the sweep stands.
         bar->setProperty("indeterminate", true);
         QCOMPARE(it->text(QAccessible::Value), QString());
+        QVERIFY(!range->currentValue().isValid());
         QCOMPARE(fillRect->x(), 0.35 * 200);
         QCOMPARE(fillRect->width(), 0.3 * 200);
     }

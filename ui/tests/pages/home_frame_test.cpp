@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "support/loaded_window.h"
 #include "support/suites.h"
 #include "widgets/widget_host.h"
 
@@ -319,6 +320,53 @@ private slots:
         bridge.writeRunning(false);
         QVERIFY(home.exists("optimizeCard"));
         QCOMPARE(home.host.accessible("cardHost")->text(QAccessible::Name), QString("A faster PC in one click"));
+    }
+
+    void a_screen_reader_finds_the_gauge_and_hears_it_move_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<double>("fraction");
+        QTest::addColumn<QString>("reads");
+        QTest::newRow("processor load") << "Processor load" << "23" << "%" << 0.23 << "23%";
+        QTest::newRow("a step of a run") << "Current step" << "2" << "/6" << 2 / 6.0 << "2/6";
+        QTest::newRow("a full processor") << "Processor load" << "100" << "%" << 1.0 << "100%";
+    }
+
+    // Walking the window's tree as a screen reader does, the gauge is a progress indicator named by its
+    // caption, reading its number and unit, and its level on the 0..100 scale as the reading moves.
+    void a_screen_reader_finds_the_gauge_and_hears_it_move() {
+        QFETCH(QString, label);
+        QFETCH(QString, value);
+        QFETCH(QString, detail);
+        QFETCH(double, fraction);
+        QFETCH(QString, reads);
+        Page home;
+        QVERIFY2(home.page, qPrintable(home.host.error));
+        auto& bridge = home.host.globals.homeBridge;
+        const auto gauge_in_tree = [&]() -> QAccessibleInterface* {
+            for (QAccessibleInterface* node : accessible_tree(QAccessible::queryAccessibleInterface(home.host.window.get())))
+                if (node->role() == QAccessible::ProgressBar && node->text(QAccessible::Name) == label) return node;
+            return nullptr;
+        };
+        bridge.writeGaugeLabel(label);
+        bridge.writeGaugeValue("5");
+        bridge.writeGaugeDetail("%");
+        bridge.writeGaugeFraction(0.05f);
+        QAccessibleInterface* gauge = gauge_in_tree();
+        QVERIFY(gauge);
+        QCOMPARE(gauge->object(), home.part("liveGauge"));
+        QCOMPARE(gauge->text(QAccessible::Value), QString("5%"));
+        bridge.writeGaugeValue(value);
+        bridge.writeGaugeDetail(detail);
+        bridge.writeGaugeFraction(float(fraction));
+        QCOMPARE(gauge->text(QAccessible::Value), reads);
+        QAccessibleValueInterface* range = gauge->valueInterface();
+        QVERIFY(range);
+        const double level = double(float(fraction)) * 100;
+        QCOMPARE(range->currentValue().toDouble(), level);
+        QCOMPARE(range->minimumValue().toDouble(), 0.0);
+        QCOMPARE(range->maximumValue().toDouble(), 100.0);
     }
 
     void the_card_shows_the_speed_line_and_the_undo_gap_when_there_are_data() {

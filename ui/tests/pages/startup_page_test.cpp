@@ -309,6 +309,27 @@ private slots:
         QCOMPARE(world.switches.size(), 1);
     }
 
+    // The search input is the stop before the first switch: Shift+Tab from the switch, with the page
+    // scrolled down, brings the input back into view with its ring, and Tab goes on to the switch.
+    void the_search_input_is_the_stop_before_the_switches() {
+        PageWorld world(QSize(1220, 560));
+        world.load(eight_programs());
+        QQuickItem* input = world.part("searchInput");
+        QQuickItem* first = PageWorld::in(world.rows_shown()[0], "switchFocus");
+        world.scroll()->setProperty("contentY", world.page()->property("scrollRange"));
+        first->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(world.window(), Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY(input->hasActiveFocus());
+        QVERIFY(world.part("searchFocusRing"));
+        const QRectF search = scene_box(world.part("searchBox"));
+        QVERIFY2(search.top() >= world.body().top() && search.bottom() <= world.body().bottom(),
+                 qPrintable(QString("%1..%2").arg(search.top()).arg(search.bottom())));
+        QTest::keyClick(world.window(), Qt::Key_Tab);
+        QVERIFY(first->hasActiveFocus());
+        QVERIFY(!world.part("searchFocusRing"));
+        QVERIFY(world.searches.isEmpty());
+    }
+
     void the_wheel_scrolls_within_the_content() {
         PageWorld world(QSize(1220, 560));
         world.load(eight_programs());

@@ -365,6 +365,7 @@ private slots:
         WidgetHost host;
         QQuickItem* track = host.load("ProgressTrack", "width: 300", QSize(360, 60));
         QVERIFY2(track, qPrintable(host.error));
+        QAccessibleInterface* a = host.accessible();
         track->setProperty("value", value);
         QCOMPARE(track->height(), 10.0);
         QCOMPARE(real(track, "radius"), 5.0);
@@ -375,12 +376,14 @@ private slots:
             QCOMPARE(box(bar), QRectF(0, 0, fill, 10));
             QCOMPARE(box(host.part("progressGlow")), QRectF(-14, -14, fill + 28, 38));
         }
-        QAccessibleInterface* a = host.accessible();
         QCOMPARE(a->role(), QAccessible::ProgressBar);
         QCOMPARE(a->text(QAccessible::Name), QString("Progress"));
         QCOMPARE(a->text(QAccessible::Value), text);
         QCOMPARE(accessible_bound(a, false), 0.0);
         QCOMPARE(accessible_bound(a, true), 100.0);
+        // The figure a screen reader's bridge is given, as it converts it.
+        const double figure = text.chopped(1).toDouble();
+        QCOMPARE(a->valueInterface()->currentValue().toDouble(), figure);
     }
 
     // The glow is the fill's shape blurred: strongest over the shape, fading out before the box's edge.
@@ -614,6 +617,7 @@ private slots:
         QCOMPARE(a->text(QAccessible::Value), QString("42%"));
         QCOMPARE(accessible_bound(a, false), 0.0);
         QCOMPARE(accessible_bound(a, true), 100.0);
+        QCOMPARE(a->valueInterface()->currentValue().toDouble(), 42.0);
         QVERIFY(!host.part("liveChip"));
         gauge->setProperty("live", true);
         QQuickItem* word = host.part("liveLabel");

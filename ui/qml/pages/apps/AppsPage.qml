@@ -7,8 +7,8 @@ import Kestrune
 // the note that none match, and the two closing notes. The blocks that depend on the bridge exist only
 // while AppsBridge asks for them; they stack 8 px apart with 8 px below the last. Everything shown
 // comes from AppsBridge; the scroll offset and the search text live there too, so both outlast the
-// page being hidden. The body scrolls by the wheel and the scrollbar, never by dragging the content.
-// The main window gives the page its size.
+// page being hidden. The body scrolls by the wheel and the scrollbar, never by dragging the content,
+// and brings a control that takes the keyboard focus into view. The main window gives the page its size.
 Item {
     id: page
     objectName: "appsPage"
@@ -64,6 +64,23 @@ Item {
     readonly property real maxScroll: PageScroll.scrollRange(visibleHeight, contentHeight)
     readonly property real thumbHeight: PageScroll.thumbLength(visibleHeight, contentHeight)
 
+    // The control that takes the keyboard focus, wherever in the column it lies, shown 16 px clear of
+    // the body's edges where it fits; one focused by a click leaves the view as it is.
+    readonly property Item focusedItem: Window.activeFocusItem
+    onFocusedItemChanged: {
+        if (!focusedItem || focusedItem.keyboardFocus === false)
+            return;
+        let inColumn = false;
+        for (let up = focusedItem; up && !inColumn; up = up.parent)
+            inColumn = up === column;
+        if (!inColumn)
+            return;
+        const top = focusedItem.mapToItem(null, 0, 0).y;
+        const origin = body.mapToItem(null, 0, 0).y;
+        scroll.contentY = -PageScroll.bringIntoView(-scroll.contentY, top, focusedItem.height, origin,
+                                                    page.visibleHeight, page.contentHeight);
+    }
+
     // Content that shrinks under a scrolled view leaves it at the new end.
     onMaxScrollChanged: {
         if (scroll.contentY > maxScroll)
@@ -118,6 +135,7 @@ Item {
             }
 
             Item {
+                id: column
                 objectName: "appsColumn"
                 x: 0
                 y: 0

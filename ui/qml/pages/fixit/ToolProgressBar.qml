@@ -12,6 +12,7 @@ Rectangle {
     property string label
     readonly property string accessibleName: label
     readonly property string accessibleValue: indeterminate ? "" : percentText(value)
+    readonly property real accessibleLevel: Math.round(fraction(value) * 100)
     readonly property real shownTarget: fraction(value)
     property real shownValue: shownTarget
     property real sweepPhase: 0.35

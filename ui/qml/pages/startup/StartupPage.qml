@@ -150,6 +150,10 @@ Item {
                             objectName: "startupSearchBox"
                             width: page.searchWidth
                             height: page.statusRowHeight - 4
+                            onShowFocusChanged: {
+                                if (showFocus)
+                                    page.revealBand(mapToItem(null, 0, 0).y, height);
+                            }
                         }
                     }
                 }

@@ -8,8 +8,10 @@ Item {
     id: search
 
     readonly property real boxWidth: Math.max(160, Math.min(260, width))
+    readonly property bool showFocus: box.showFocus
 
     SearchField {
+        id: box
         objectName: "searchBox"
         x: 0
         y: Math.max(0, search.height - 40) / 2
