@@ -924,6 +924,8 @@ KEYBOARD = {
             5: [("push button", "Reopen as administrator", 1), ("check box", ".+", 4),
                 ("check box", r"Also clean programming caches \(npm, pip, Cargo\)", 1), ("check box", ".+", "+")],
         },
+        "results": [("push button", "Reopen as administrator", "+"), ("push button", "Done", 1),
+                    ("push button", "Undo settings changes", 1)],
         "dialogs": {
             2: [("Memory health", "Memory health", "OK", "Memory health",
                  [("panel", "Memory health"), ("push button", "OK")])],
@@ -953,6 +955,8 @@ KEYBOARD = {
                 ("check box", r"Também limpar caches de programação \(npm, pip, Cargo\)", 1),
                 ("check box", ".+", "+")],
         },
+        "results": [("push button", "Reabrir como administrador", "+"), ("push button", "Concluído", 1),
+                    ("push button", "Desfazer alterações de configuração", 1)],
         "dialogs": {
             2: [("Saúde da memória", "Saúde da memória", "OK", "Saúde da memória",
                  [("panel", "Saúde da memória"), ("push button", "OK")])],
@@ -1147,8 +1151,78 @@ def walk_by_keyboard(screen, data, texts):
                 return
         if pc_state(data) != before:
             fail("walking the pages and dialogs by keyboard changed the simulated PC")
+            return
+        walk_results(screen, keyboard, data, texts, area)
     finally:
         keyboard.close()
+
+
+def walk_results(screen, keyboard, data, texts, area):
+    """An optimisation run to its results view: the keys wait on the view's first control, the view is
+    walked round like a page, and its "Undo settings changes" pressed from the keyboard leaves the keys
+    on a control on screen, not on the button the view took away with it."""
+    pyatspi = screen.pyatspi
+    button = pyatspi.ROLE_PUSH_BUTTON
+    tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["home"])
+    if tab is None:
+        fail("no page tab named %r" % texts["home"])
+        return
+    screen.press(tab)
+    card = screen.wait_for(button, texts["optimize"])
+    if card is None:
+        fail("no button named %r on the Home page" % texts["optimize"])
+        return
+    screen.press(card)
+
+    def shown_done():
+        for answer in texts["answers"]:
+            node = screen.find(button, answer)
+            if node is not None:
+                screen.press(node)
+        done = shown_text(screen, texts["done"])
+        return done if done is not None and done.getRole() == button else None
+    if wait_until(shown_done, 120, step=0.5) is None:
+        fail("the optimisation ended in no results view with %r" % texts["done"])
+        return
+
+    focused = lambda: screen.find_where(lambda node: node.getState().contains(pyatspi.STATE_FOCUSED)
+                                        and node.getState().contains(pyatspi.STATE_SHOWING))
+    holder = wait_until(focused, 30, step=0.25)
+    if holder is None:
+        fail("the results view opened with the keys on nothing")
+        return
+    opened_on = (holder.getRoleName(), holder.name)
+    cycle = walk_round(keyboard, area, "the results view",
+                       "focus-below-the-fold-results-%s.png" % texts["language"])
+    if cycle is None:
+        return
+    sidebar = SIDEBAR_STOPS[texts["language"]]
+    first = (sidebar[0][0], sidebar[0][1])
+    at = cycle.index(first) if first in cycle else 0
+    stops = cycle[at:] + cycle[:at]
+    table = [(role, re.escape(name), count) for role, name, count in sidebar]
+    if not matches(stops, table + KEYBOARD[texts["language"]]["results"]):
+        fail("the results view: the Tab stops are %r" % stops)
+        return
+    if opened_on != stops[len(sidebar)]:
+        fail("the results view opened with the keys on %r, not its first control %r"
+             % (opened_on, stops[len(sidebar)]))
+    if go_to(keyboard, cycle, 0, texts["undo-changes"]) is None:
+        return
+    keyboard.pump()
+    keyboard.heard.clear()
+    keyboard.type("space")
+    if not wait_until(lambda: shown_text(screen, texts["done"]) is None, 120, step=0.25):
+        fail("the results view stayed after %r" % texts["undo-changes"])
+        return
+    node = wait_until(focused, 30, step=0.25)
+    if node is None:
+        fail("the keys went nowhere after %r" % texts["undo-changes"])
+        return
+    stop = stop_of(pyatspi, node, area, "after %r" % texts["undo-changes"])
+    if stop is not None and (stop[1] == texts["undo-changes"]
+                             or not node.getState().contains(pyatspi.STATE_SHOWING)):
+        fail("after %r the keys are on %r, which is not on screen" % (texts["undo-changes"], stop))
 
 
 def tab_to_name(keyboard, name, most):
@@ -1234,9 +1308,10 @@ def walk_dialogs(screen, keyboard, data, texts, page, cycle):
 def run_in(language, pyatspi):
     """One fresh simulated PC in LANGUAGE; each step a start of the program, a user's task, an exit."""
     data = simulated_pc(language)
-    for step in (walk_by_keyboard, read_home_tiles, optimize_and_undo, switch_startup_program, switch_from_advanced_page,
+    for step in (read_home_tiles, optimize_and_undo, switch_startup_program, switch_from_advanced_page,
                  fix_from_fixit_page, release_from_fixit_page, update_from_apps_page, read_privacy_dialog,
-                 collapse_and_expand_sidebar, switch_language_from_sidebar, read_live_monitor):
+                 collapse_and_expand_sidebar, switch_language_from_sidebar, read_live_monitor,
+                 walk_by_keyboard):
         before = len(failures)
         output_path = os.path.join(WORK, language, step.__name__ + ".out")
         with_program(language, data, pyatspi, output_path, step)

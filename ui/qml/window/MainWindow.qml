@@ -74,11 +74,19 @@ Window {
         const layer = held ? layerOf(held) : null;
         if (usable && (!layer || layer.shown))
             return;
-        const target = firstStopIn(shownLayer()) || window.contentItem.nextItemInFocusChain(true);
+        moveKeysInto(shownLayer(), reason);
+    }
+    function moveKeysInto(layer, reason) {
+        const target = firstStopIn(layer) || window.contentItem.nextItemInFocusChain(true);
         if (!target)
             return;
         const keyboard = keysHolder !== null && keysHolder.keyboardFocus === true;
         target.forceActiveFocus(reason !== undefined ? reason : keyboard ? Qt.TabFocusReason : Qt.MouseFocusReason);
+    }
+    // A run's results open with the keys on their first control, wherever they were.
+    function focusResults() {
+        if (!WindowBridge.modalOpen && WindowBridge.resultsShown)
+            moveKeysInto(resultLayer);
     }
 
     onWidthChanged: resized(width, height)
@@ -93,7 +101,10 @@ Window {
     Connections {
         target: WindowBridge
         function onResultsShownChanged() {
-            Qt.callLater(window.keepKeys);
+            if (WindowBridge.resultsShown)
+                Qt.callLater(window.focusResults);
+            else
+                Qt.callLater(window.keepKeys);
         }
         function onModalOpenChanged() {
             if (!WindowBridge.modalOpen)

@@ -323,8 +323,8 @@ private slots:
     }
 
     // The keys are never left on nothing: at start on the shown page's first control without a ring;
-    // when the results view opens or closes, on the first control of the page now shown, with the ring
-    // only when the control that had them had it; a dialog keeps them while it is open.
+    // when the results view opens, on its first control, and when it closes, on the Home page's, with
+    // the ring only when the control that had them had it; a dialog keeps them while it is open.
     void the_keys_follow_the_shown_page() {
         Loaded main;
         QQuickWindow* window = main.window();
@@ -338,10 +338,8 @@ private slots:
         QVERIFY(window->activeFocusItem()->activeFocusOnTab());
         QCOMPARE(window->activeFocusItem()->property("keyboardFocus").toBool(), false);
 
-        QQuickItem* first = window->activeFocusItem();
+        // The results take the keys from wherever they are, the sidebar included.
         main.item("toggleFocus")->forceActiveFocus(Qt::TabFocusReason);
-        first->forceActiveFocus(Qt::TabFocusReason);
-        QVERIFY(first->property("keyboardFocus").toBool());
         main.globals.windowBridge.writeResultsShown(true);
         QTRY_VERIFY(inside("doneButton"));
         QVERIFY(main.item("doneButton")->property("showFocus").toBool());
