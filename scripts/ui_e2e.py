@@ -1513,6 +1513,33 @@ def gauge_reading(screen, name):
     return reading_of(gauge)
 
 
+class ValueEvents:
+    """The values a screen reader is told of, by the bus's value-change events, for the progress
+    indicators named NAME while it listens; pump() delivers what has arrived."""
+
+    KIND = "object:property-change:accessible-value"
+
+    def __init__(self, pyatspi, name):
+        from gi.repository import GLib
+        self.registry, self.name, self.told = pyatspi.Registry, name, []
+        self.context = GLib.MainContext.default()
+        self.registry.registerEventListener(self.heard, self.KIND)
+
+    def heard(self, event):
+        try:
+            if event.source is not None and event.source.name == self.name:
+                self.told.append(event.source.queryValue().currentValue)
+        except Exception:  # the indicator went away meanwhile
+            pass
+
+    def pump(self):
+        while self.context.pending():
+            self.context.iteration(False)
+
+    def close(self):
+        self.registry.deregisterEventListener(self.heard, self.KIND)
+
+
 def reading_of(node):
     if node is None:
         return None
@@ -1529,8 +1556,10 @@ def read_gauge_while_it_moves(screen, data, texts, heard):
     value climbs with the steps."""
     seen = set()
     gauge = []
+    told = ValueEvents(screen.pyatspi, heard["load"])
 
     def two_loads():
+        told.pump()
         reading = gauge_reading(screen, heard["load"])
         if reading is not None:
             node, value, low, high = reading
@@ -1539,15 +1568,19 @@ def read_gauge_while_it_moves(screen, data, texts, heard):
                 return True
             gauge[:] = [node]
             seen.add(value)
-        return len(seen) >= 2
+        return len(seen) >= 2 and len(set(told.told)) >= 2
 
     # Busy processes make sure the load moves.
     burners = [start([sys.executable, "-c", "while True: pass"]) for _ in range(2)]
-    moved = wait_until(two_loads, 90, step=0.5)
+    try:
+        moved = wait_until(two_loads, 90, step=0.5)
+    finally:
+        told.close()
     for burner in burners:
         burner.terminate()
     if not moved:
-        fail("the gauge %r never read two loads: %r" % (heard["load"], sorted(seen)))
+        fail("the gauge %r never read two loads, or was never heard to change: read %r, told %r"
+             % (heard["load"], sorted(seen), told.told))
         return
     card = screen.wait_for(screen.pyatspi.ROLE_PUSH_BUTTON, texts["optimize"])
     if card is None:
@@ -1596,24 +1629,12 @@ def read_repair_progress(screen, data, texts, heard):
         return
     values = []
     bar = []
-    told = []
-
-    def on_value(event):
-        try:
-            if event.source is not None and event.source.name == heard["repair-bar"]:
-                told.append(event.source.queryValue().currentValue)
-        except Exception:  # the bar went away meanwhile
-            pass
-
     # A screen reader hears of each new value by an event: listen as one does.
-    from gi.repository import GLib
-    events = GLib.MainContext.default()
-    screen.pyatspi.Registry.registerEventListener(on_value, "object:property-change:accessible-value")
+    told = ValueEvents(screen.pyatspi, heard["repair-bar"])
 
     # Once found, the bar is watched itself, until it leaves the tree with the run's end.
     def ended():
-        while events.pending():
-            events.iteration(False)
+        told.pump()
         if not bar:
             found = gauge_reading(screen, heard["repair-bar"])
             if found is not None:
@@ -1630,14 +1651,14 @@ def read_repair_progress(screen, data, texts, heard):
     try:
         over = wait_until(ended, 180, step=0.1)
     finally:
-        screen.pyatspi.Registry.deregisterEventListener(on_value, "object:property-change:accessible-value")
+        told.close()
     if not over:
         fail("the repair's bar %r never came and went: %r" % (heard["repair-bar"], values))
         return
     if len(set(values)) < 2 or values != sorted(values) or max(values) <= 0:
         fail("the repair's bar read %r, not a rising value" % values)
-    if len(set(told)) < 2:
-        fail("a screen reader was told of the repair's bar values %r only" % told)
+    if len(set(told.told)) < 2:
+        fail("a screen reader was told of the repair's bar values %r only" % told.told)
 
 
 def with_program(language, data, pyatspi, output_path, step):

@@ -12,7 +12,6 @@ Rectangle {
     property string text
     property string placeholder
     property string accessibleName
-    readonly property bool inputFocused: input.activeFocus
     readonly property bool showFocus: input.activeFocus && origin.keyboardFocus
 
     signal edited(string text)
@@ -91,6 +90,7 @@ Rectangle {
             color: Theme.text
             selectedTextColor: "#ffffff"
             selectionColor: Theme.primaryContainer
+            // Whether its focus came from the keyboard, for a page that scrolls such focus into view.
             readonly property bool keyboardFocus: origin.keyboardFocus
 
             selectByMouse: true
