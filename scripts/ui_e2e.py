@@ -942,12 +942,429 @@ def registry_value(path, name, hive="HKCU"):
     return json.loads(read.stdout)["data"] if read.returncode == 0 else None
 
 
+# The keyboard road: each page's stops after the sidebar's, in Tab order, as (role, name pattern, how
+# many: a number or "+" for one or more), from the pages' focus orders; and the dialogs each page opens,
+# as (opener, dialog title, a button in it, a stop where Space and Return answer nothing, its stops).
+SIDEBAR_STOPS = {
+    "en": [("push button", "Collapse navigation", 1), ("page tab", "Home", 1), ("page tab", "Startup apps", 1),
+           ("page tab", "Live monitor", 1), ("page tab", "Apps & updates", 1), ("page tab", "Fix-it tools", 1),
+           ("page tab", "Advanced settings", 1), ("push button", "Privacy & license", 1),
+           ("push button", "Language: English", 1)],
+    "pt-BR": [("push button", "Recolher navegação", 1), ("page tab", "Início", 1),
+              ("page tab", "Aplicativos de inicialização", 1), ("page tab", "Monitor ao vivo", 1),
+              ("page tab", "Apps e atualizações", 1), ("page tab", "Ferramentas de reparo", 1),
+              ("page tab", "Configurações avançadas", 1), ("push button", "Privacidade e licença", 1),
+              ("push button", "Idioma: Português (Brasil)", 1)],
+}
+KEYBOARD = {
+    "en": {
+        "pages": {
+            0: [("push button", "Dureziva Ru VI", 1), ("push button", r"Startup apps: \d+ of \d+\. .+", 1)],
+            1: [("push button", "Reopen as administrator", 1), ("text", "Search startup programs", 1),
+                ("check box", "Start .+ with Windows", "+")],
+            2: [("push button", "Drive health: .+", "+"), ("push button", "Memory health", 1)],
+            3: [("push button", "Check for updates", 1), ("push button", "Update all", 1),
+                ("push button", "Update .+", "+"), ("text", "Search popular apps", 1),
+                ("push button", "Install .+", "+")],
+            4: [("push button", "Reopen as administrator", 1),
+                ("push button", "Restart — Restart File Explorer", 1),
+                ("push button", "Fix icons — Fix blank or wrong icons", 1),
+                ("push button", "Restart driver — Restart the graphics driver", 1),
+                ("push button", "Free memory — Free up memory now", 1),
+                ("check box", "Free memory automatically above 85%", 1),
+                ("push button", "Empty — Empty the Recycle Bin", 1),
+                ("push button", "Check memory — Check memory for errors", 1)],
+            5: [("push button", "Reopen as administrator", 1), ("check box", ".+", 4),
+                ("check box", r"Also clean programming caches \(npm, pip, Cargo\)", 1), ("check box", ".+", "+")],
+        },
+        "results": [("push button", "Reopen as administrator", "+"), ("push button", "Done", 1),
+                    ("push button", "Undo settings changes", 1)],
+        "dialogs": {
+            2: [("Memory health", "Memory health", "OK", "Memory health",
+                 [("panel", "Memory health"), ("push button", "OK")])],
+            4: [("Empty — Empty the Recycle Bin", "Empty the Recycle Bin", "Cancel", "Empty the Recycle Bin",
+                 [("panel", "Empty the Recycle Bin"), ("push button", "Cancel"), ("push button", "Empty")])],
+        },
+    },
+    "pt-BR": {
+        "pages": {
+            0: [("push button", "Duvezara ded UZ", 1),
+                ("push button", r"Aplicativos de inicialização: \d+ de \d+\. .+", 1)],
+            1: [("push button", "Reabrir como administrador", 1),
+                ("text", "Pesquisar programas de inicialização", 1), ("check box", "Abrir .+ com o Windows", "+")],
+            2: [("push button", "Saúde do disco: .+", "+"), ("push button", "Saúde da memória", 1)],
+            3: [("push button", "Verificar atualizações", 1), ("push button", "Atualizar tudo", 1),
+                ("push button", "Atualizar .+", "+"), ("text", "Pesquisar aplicativos populares", 1),
+                ("push button", "Instalar .+", "+")],
+            4: [("push button", "Reabrir como administrador", 1),
+                ("push button", "Reiniciar — Reiniciar o Explorador de Arquivos", 1),
+                ("push button", "Corrigir ícones — Corrigir ícones em branco ou errados", 1),
+                ("push button", "Reiniciar driver — Reiniciar o driver de vídeo", 1),
+                ("push button", "Liberar memória — Liberar memória agora", 1),
+                ("check box", "Liberar memória sozinho quando passar de 85%", 1),
+                ("push button", "Esvaziar — Esvaziar a Lixeira", 1),
+                ("push button", "Verificar memória — Verificar erros na memória", 1)],
+            5: [("push button", "Reabrir como administrador", 1), ("check box", ".+", 4),
+                ("check box", r"Também limpar caches de programação \(npm, pip, Cargo\)", 1),
+                ("check box", ".+", "+")],
+        },
+        "results": [("push button", "Reabrir como administrador", "+"), ("push button", "Concluído", 1),
+                    ("push button", "Desfazer alterações de configuração", 1)],
+        "dialogs": {
+            2: [("Saúde da memória", "Saúde da memória", "OK", "Saúde da memória",
+                 [("panel", "Saúde da memória"), ("push button", "OK")])],
+            4: [("Esvaziar — Esvaziar a Lixeira", "Esvaziar a Lixeira", "Cancelar", "Esvaziar a Lixeira",
+                 [("panel", "Esvaziar a Lixeira"), ("push button", "Cancelar"), ("push button", "Esvaziar")])],
+        },
+    },
+}
+PRIVACY_STOPS = {
+    "en": ("Privacy & license", "Kestrune — Privacy & license", "Close", "Privacy & license",
+           [("label", "Privacy & license"), ("push button", "Open license files"), ("push button", "Close")]),
+    "pt-BR": ("Privacidade e licença", "Kestrune — Privacidade e licença", "Fechar", "Privacidade e licença",
+              [("label", "Privacidade e licença"), ("push button", "Abrir arquivos de licença"),
+               ("push button", "Fechar")]),
+}
+
+
+class Keyboard:
+    """Keys typed into the program's window through the X server, as a keyboard user types them, and the
+    accessible that holds the keys after each one, as the accessibility bridge announces it."""
+
+    def __init__(self, screen):
+        from gi.repository import GLib
+        self.screen = screen
+        self.context = GLib.MainContext.default()
+        self.heard = []
+        self.listener = lambda event: event.detail1 and self.heard.append(event.source)
+        screen.pyatspi.Registry.registerEventListener(self.listener, "object:state-changed:focused")
+        ids = subprocess.run(["xdotool", "search", "--pid", str(screen.pid)], capture_output=True,
+                             text=True).stdout.split()
+        self.window = ids[-1] if ids else None
+        if self.window:
+            subprocess.run(["xdotool", "windowfocus", "--sync", self.window], capture_output=True)
+
+    def close(self):
+        self.screen.pyatspi.Registry.deregisterEventListener(self.listener, "object:state-changed:focused")
+
+    def pump(self):
+        while self.context.iteration(False):
+            pass
+
+    def type(self, key):
+        """KEY typed, where it moves no focus."""
+        subprocess.run(["xdotool", "key", "--clearmodifiers", key], check=True)
+
+    def press(self, key):
+        """KEY typed; the accessible that took the keys (None when none said so within a while)."""
+        self.pump()
+        self.heard.clear()
+        self.type(key)
+
+        def settled():
+            self.pump()
+            return bool(self.heard)
+        if not wait_until(settled, 5, step=0.01):
+            return None
+        return self.heard[0]
+
+
+def extents(pyatspi, node):
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return (box.x, box.y, box.x + box.width, box.y + box.height)
+
+
+def within(inner, outer):
+    return (inner[0] >= outer[0] - 1 and inner[1] >= outer[1] - 1 and inner[2] <= outer[2] + 1
+            and inner[3] <= outer[3] + 1 and inner[2] > inner[0] and inner[3] > inner[1])
+
+
+def stop_of(pyatspi, node, area, what):
+    """The stop NODE as (role, name), after checking it can be heard and seen: a role, a name, and its
+    box inside AREA (the window, or the dialog card while one is open)."""
+    try:
+        role, name, box = node.getRoleName(), node.name, extents(pyatspi, node)
+    except Exception as error:  # the node went away
+        fail("%s: the focused accessible can't be read (%s)" % (what, error))
+        return None
+    if role in ("unknown", "invalid", "filler", "redundant object") or not name:
+        fail("%s: the focused accessible has role %r and name %r" % (what, role, name))
+    if not within(box, area):
+        fail("%s: %r (%s) lies at %r, outside %r" % (what, name, role, box, area))
+    return (role, name)
+
+
+def moved(pyatspi, node, box):
+    """Whether NODE no longer lies at BOX: the page under it scrolled."""
+    try:
+        return extents(pyatspi, node) != box
+    except Exception:  # the node went away
+        return False
+
+
+def walk_round(keyboard, area, what, shot=None, most=120):
+    """Tab from the current stop until the keys come back to where they started, then Shift+Tab all the
+    way back; the stops met going forward, in order, or None after a failure. The first stop that Tab
+    brought into view from below the fold is saved as the screenshot SHOT, its focus ring on screen."""
+    pyatspi = keyboard.screen.pyatspi
+    forward = []
+    previous = None
+    for count in range(most):
+        node = keyboard.press("Tab")
+        if node is None:
+            fail("%s: Tab %d moved the keys nowhere" % (what, count + 1))
+            return None
+        stop = stop_of(pyatspi, node, area, "%s, Tab %d" % (what, count + 1))
+        if stop is None:
+            return None
+        if shot and previous and moved(pyatspi, *previous):
+            save_screen(shot)
+            shot = None
+        previous = (node, extents(pyatspi, node))
+        if forward and stop == forward[0] and len(forward) > 1:
+            break
+        forward.append(stop)
+    else:
+        fail("%s: Tab never came back round after %d stops: %r" % (what, most, forward[-5:]))
+        return None
+    backward = []
+    for count in range(len(forward)):
+        node = keyboard.press("shift+Tab")
+        stop = node and stop_of(pyatspi, node, area, "%s, Shift+Tab %d" % (what, count + 1))
+        if stop is None:
+            fail("%s: Shift+Tab %d moved the keys nowhere" % (what, count + 1))
+            return None
+        backward.append(stop)
+    expected_back = [forward[(-i) % len(forward)] for i in range(1, len(forward) + 1)]
+    if backward != expected_back:
+        fail("%s: Shift+Tab met %r, not Tab's stops in reverse %r" % (what, backward, expected_back))
+    return forward
+
+
+def matches(stops, table):
+    """Whether the stops are the table's rows in order: (role, name pattern, how many: 1 or '+')."""
+    at = 0
+    for role, pattern, count in table:
+        seen = 0
+        while (at < len(stops) and stops[at][0] == role and re.fullmatch(pattern, stops[at][1])
+               and (count == "+" or seen < count)):
+            at += 1
+            seen += 1
+        if seen == 0 or (count != "+" and seen != count):
+            return False
+    return at == len(stops)
+
+
+def pc_state(data):
+    """What the simulated PC holds that a key could change: the user's registry and the undo log."""
+    path = os.path.join(data, "changes.json")
+    log = open(path, encoding="utf-8").read() if os.path.exists(path) else None
+    return driver("reg", "export", "HKCU", "Software"), log
+
+
+def walk_by_keyboard(screen, data, texts):
+    """Every page walked round with Tab and back with Shift+Tab, its stops checked against the page's
+    table; then each dialog walked the same way over the pages it opens on, Space and Return pressed in
+    it changing nothing on the simulated PC, and Escape closing it."""
+    pyatspi = screen.pyatspi
+    keyboard = Keyboard(screen)
+    try:
+        if keyboard.window is None:
+            fail("no X window of the program to type into")
+            return
+        frame = wait_until(lambda: screen.find(pyatspi.ROLE_FRAME, "Kestrune"), 30, step=0.25)
+        if frame is None:
+            fail("no frame named 'Kestrune'")
+            return
+        area = extents(pyatspi, frame)
+        before = pc_state(data)
+        for page, (tab_name, title) in enumerate(texts["titles"]):
+            tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, tab_name)
+            if tab is None:
+                fail("no page tab named %r" % tab_name)
+                return
+            screen.press(tab)
+            if wait_until(lambda: shown_text(screen, title), 30, step=0.25) is None:
+                fail("the page of the tab %r shows no title %r" % (tab_name, title))
+                return
+            stops = walk_round(keyboard, area, "the %s page" % tab_name,
+                               "focus-below-the-fold-%d-%s.png" % (page, texts["language"]))
+            if stops is None:
+                return
+            sidebar = SIDEBAR_STOPS[texts["language"]]
+            first = (sidebar[0][0], sidebar[0][1])
+            if first not in stops:
+                fail("the %s page: Tab never reached %r" % (tab_name, first))
+                return
+            at = stops.index(first)
+            sidebar = [(role, re.escape(name), count) for role, name, count in sidebar]
+            if not matches(stops[at:] + stops[:at], sidebar + KEYBOARD[texts["language"]]["pages"][page]):
+                fail("the %s page: the Tab stops are %r" % (tab_name, stops[at:] + stops[:at]))
+            if not walk_dialogs(screen, keyboard, data, texts, page, stops):
+                return
+        if pc_state(data) != before:
+            fail("walking the pages and dialogs by keyboard changed the simulated PC")
+            return
+        walk_results(screen, keyboard, data, texts, area)
+    finally:
+        keyboard.close()
+
+
+def walk_results(screen, keyboard, data, texts, area):
+    """An optimisation run to its results view: the keys wait on the view's first control, the view is
+    walked round like a page, and its "Undo settings changes" pressed from the keyboard leaves the keys
+    on a control on screen, not on the button the view took away with it."""
+    pyatspi = screen.pyatspi
+    button = pyatspi.ROLE_PUSH_BUTTON
+    tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["home"])
+    if tab is None:
+        fail("no page tab named %r" % texts["home"])
+        return
+    screen.press(tab)
+    card = screen.wait_for(button, texts["optimize"])
+    if card is None:
+        fail("no button named %r on the Home page" % texts["optimize"])
+        return
+    screen.press(card)
+
+    def shown_done():
+        for answer in texts["answers"]:
+            node = screen.find(button, answer)
+            if node is not None:
+                screen.press(node)
+        done = shown_text(screen, texts["done"])
+        return done if done is not None and done.getRole() == button else None
+    if wait_until(shown_done, 120, step=0.5) is None:
+        fail("the optimisation ended in no results view with %r" % texts["done"])
+        return
+
+    focused = lambda: screen.find_where(lambda node: node.getState().contains(pyatspi.STATE_FOCUSED)
+                                        and node.getState().contains(pyatspi.STATE_SHOWING))
+    holder = wait_until(focused, 30, step=0.25)
+    if holder is None:
+        fail("the results view opened with the keys on nothing")
+        return
+    opened_on = (holder.getRoleName(), holder.name)
+    cycle = walk_round(keyboard, area, "the results view",
+                       "focus-below-the-fold-results-%s.png" % texts["language"])
+    if cycle is None:
+        return
+    sidebar = SIDEBAR_STOPS[texts["language"]]
+    first = (sidebar[0][0], sidebar[0][1])
+    at = cycle.index(first) if first in cycle else 0
+    stops = cycle[at:] + cycle[:at]
+    table = [(role, re.escape(name), count) for role, name, count in sidebar]
+    if not matches(stops, table + KEYBOARD[texts["language"]]["results"]):
+        fail("the results view: the Tab stops are %r" % stops)
+        return
+    if opened_on != stops[len(sidebar)]:
+        fail("the results view opened with the keys on %r, not its first control %r"
+             % (opened_on, stops[len(sidebar)]))
+    if go_to(keyboard, cycle, 0, texts["undo-changes"]) is None:
+        return
+    keyboard.pump()
+    keyboard.heard.clear()
+    keyboard.type("space")
+    if not wait_until(lambda: shown_text(screen, texts["done"]) is None, 120, step=0.25):
+        fail("the results view stayed after %r" % texts["undo-changes"])
+        return
+    node = wait_until(focused, 30, step=0.25)
+    if node is None:
+        fail("the keys went nowhere after %r" % texts["undo-changes"])
+        return
+    stop = stop_of(pyatspi, node, area, "after %r" % texts["undo-changes"])
+    if stop is not None and (stop[1] == texts["undo-changes"]
+                             or not node.getState().contains(pyatspi.STATE_SHOWING)):
+        fail("after %r the keys are on %r, which is not on screen" % (texts["undo-changes"], stop))
+
+
+def tab_to_name(keyboard, name, most):
+    """Tab until the stop named NAME holds the keys; whether it did."""
+    for _ in range(most):
+        node = keyboard.press("Tab")
+        if node is not None and node.name == name:
+            return True
+    fail("Tab never reached %r" % name)
+    return False
+
+
+def go_to(keyboard, cycle, at, name):
+    """From the stop AT of the page's Tab CYCLE to the stop named NAME, the short way round; its index,
+    or None when the keys did not land there."""
+    target = next((i for i, stop in enumerate(cycle) if stop[1] == name), None)
+    if target is None:
+        fail("no stop named %r to open a dialog from" % name)
+        return None
+    ahead = (target - at) % len(cycle)
+    key, count = ("Tab", ahead) if ahead <= len(cycle) - ahead else ("shift+Tab", len(cycle) - ahead)
+    node = None
+    for _ in range(count):
+        node = keyboard.press(key)
+    if count and (node is None or node.name != name):
+        fail("%s %d times from %r reached %r, not %r" % (key, count, cycle[at][1], node and node.name, name))
+        return None
+    return target
+
+
+def dialog_card(screen, title, button):
+    """The dialog card named TITLE on screen, the one holding a button named BUTTON."""
+    pyatspi = screen.pyatspi
+    groups = (pyatspi.ROLE_PANEL, getattr(pyatspi, "ROLE_GROUPING", pyatspi.ROLE_PANEL))
+    return screen.find_where(lambda node: node.getRole() in groups and node.name == title
+                             and node.getState().contains(pyatspi.STATE_SHOWING)
+                             and button in Screen.texts_in(node))
+
+
+def walk_dialogs(screen, keyboard, data, texts, page, cycle):
+    """The dialogs that open on PAGE, each opened from the keyboard and walked round inside its card:
+    Space and Return on a stop that answers nothing leave the simulated PC as it was and the dialog
+    open, Escape closes it, and the keys go back to the control that opened it."""
+    pyatspi = screen.pyatspi
+    shown = [PRIVACY_STOPS[texts["language"]]] + KEYBOARD[texts["language"]]["dialogs"].get(page, [])
+    at = 0
+    for opener, title, button, quiet_stop, stops in shown:
+        what = "the dialog %r over the %s page" % (title, texts["titles"][page][0])
+        at = go_to(keyboard, cycle, at, opener)
+        if at is None:
+            return False
+        keyboard.press("Return")
+        card = wait_until(lambda: dialog_card(screen, title, button), 30, step=0.25)
+        if card is None:
+            fail("%s did not open from %r" % (what, opener))
+            return False
+        met = walk_round(keyboard, extents(pyatspi, card), what)
+        if met is None:
+            return False
+        if sorted(met) != sorted(stops):
+            fail("%s: Tab met %r, not %r" % (what, met, stops))
+        if not tab_to_name(keyboard, quiet_stop, len(stops)):
+            return False
+        before = pc_state(data)
+        for key in ("space", "Return"):
+            keyboard.type(key)
+        # The keys are taken in order: once Tab has moved on, Space and Return have been handled.
+        if keyboard.press("Tab") is None or dialog_card(screen, title, button) is None:
+            fail("%s closed on Space or Return on %r" % (what, quiet_stop))
+            return False
+        if pc_state(data) != before:
+            fail("%s: Space and Return changed the simulated PC" % what)
+        back = keyboard.press("Escape")
+        if not wait_until(lambda: dialog_card(screen, title, button) is None, 30, step=0.25):
+            fail("%s is still open after Escape" % what)
+            return False
+        if back is None or back.name != opener:
+            fail("%s: the keys went to %r after it closed, not back to %r"
+                 % (what, back and back.name, opener))
+    return True
+
+
 def run_in(language, pyatspi):
     """One fresh simulated PC in LANGUAGE; each step a start of the program, a user's task, an exit."""
     data = simulated_pc(language)
     for step in (read_home_tiles, optimize_and_undo, switch_startup_program, switch_from_advanced_page,
-                 switch_power_setting, fix_from_fixit_page, release_from_fixit_page, update_from_apps_page, read_privacy_dialog,
-                 collapse_and_expand_sidebar, switch_language_from_sidebar, read_live_monitor):
+                 switch_power_setting, fix_from_fixit_page, release_from_fixit_page, update_from_apps_page,
+                 read_privacy_dialog, collapse_and_expand_sidebar, switch_language_from_sidebar, read_live_monitor,
+                 walk_by_keyboard):
         before = len(failures)
         output_path = os.path.join(WORK, language, step.__name__ + ".out")
         with_program(language, data, pyatspi, output_path, step)
@@ -1351,7 +1768,7 @@ if __name__ == "__main__":
     if failures:
         print("%d failure(s)" % len(failures))
         sys.exit(1)
-    print("The Home page's tiles, its optimisation, its results view and its undo, a Startup apps switch, an",
+    print("Every page and dialog walked round by Tab and Shift+Tab,", "the Home page's tiles, its optimisation, its results view and its undo, a Startup apps switch, an",
           "Advanced page switch, the power setting, two Fix-it tools, the automatic release switches, an update from the Apps",
           "page, the privacy dialog, the sidebar's collapse and its language switch and the Live monitor's",
           "readings ran end to end over the accessibility tree in", " and ".join(LANGUAGES))

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
                         run_icon_font_tests, run_program_icon_tests, run_show_channel_tests,
                         run_page_scroll_tests, run_home_layout_tests, run_home_frame_tests, run_home_tiles_tests,
                         run_home_progress_card_tests, run_home_screenshots_tests, run_message_dialog_tests,
-                        run_message_dialog_screenshots_tests, run_privacy_dialog_tests,
+                        run_message_dialog_screenshots_tests, run_privacy_dialog_tests, run_dialog_fence_tests,
                         run_startup_page_tests, run_startup_screenshots_tests, run_app_icon_badge_tests,
                         run_advanced_page_tests, run_advanced_screenshots_tests, run_fixit_parts_tests,
                         run_fixit_page_tests, run_fixit_screenshots_tests, run_result_page_tests,

@@ -5,7 +5,7 @@ import Kestrune
 // the card with the kind icon and the title, the body and the request's buttons packed to the right.
 // Everything it shows is DialogBridge's record of the dialog on screen, read live, so a rewrite of the
 // record (a new body) shows in place. A button answers its own id; Escape answers the cancel id.
-Item {
+ModalLayer {
     id: dialog
     objectName: "messageDialog"
 

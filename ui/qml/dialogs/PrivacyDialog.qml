@@ -5,7 +5,7 @@ import Kestrune
 // centred on it, the card with the title, the version line, the note that the legal documents are in
 // Portuguese, the notice in its scrolling box, the toolkit's credit and the two buttons. It reads
 // DialogBridge and reports through it; the shell closes it. Escape and "Close" ask for that.
-Item {
+ModalLayer {
     id: dialog
     objectName: "privacyDialog"
 

@@ -38,8 +38,79 @@ Window {
     signal toggleSidebar
     signal resized(real width, real height)
 
+    // The last Tab stop that had the keys: where they came from (keyboard or pointer) outlives them.
+    property Item keysHolder: null
+
+    // The page layer an item lies in, or null for the sidebar.
+    function layerOf(item) {
+        for (let at = item; at; at = at.parent) {
+            if (at instanceof PageLayer)
+                return at;
+        }
+        return null;
+    }
+    function shownLayer() {
+        const layers = [homeLayer, resultLayer, startupLayer, monitorLayer, appsLayer, fixitLayer, advancedLayer];
+        return layers.find(layer => layer.shown) || null;
+    }
+    // The first Tab stop inside the item, or null when it has none.
+    function firstStopIn(item) {
+        const stop = item ? item.nextItemInFocusChain(true) : null;
+        for (let at = stop; at; at = at.parent) {
+            if (at === item)
+                return stop;
+        }
+        return null;
+    }
+    // A control that holds the keys while it is hidden, disabled or on a page no longer shown leaves
+    // them on nothing a user can see: they go to the shown page's first control (the sidebar's while
+    // it has none), with the keyboard origin of the control that had them, so a ring shows only where
+    // one did. A dialog keeps them while it is open.
+    function keepKeys(reason) {
+        if (WindowBridge.modalOpen)
+            return;
+        const held = window.activeFocusItem;
+        const usable = held && held !== window.contentItem && held.visible && held.enabled;
+        const layer = held ? layerOf(held) : null;
+        if (usable && (!layer || layer.shown))
+            return;
+        moveKeysInto(shownLayer(), reason);
+    }
+    function moveKeysInto(layer, reason) {
+        const target = firstStopIn(layer) || window.contentItem.nextItemInFocusChain(true);
+        if (!target)
+            return;
+        const keyboard = keysHolder !== null && keysHolder.keyboardFocus === true;
+        target.forceActiveFocus(reason !== undefined ? reason : keyboard ? Qt.TabFocusReason : Qt.MouseFocusReason);
+    }
+    // A run's results open with the keys on their first control, wherever they were.
+    function focusResults() {
+        if (!WindowBridge.modalOpen && WindowBridge.resultsShown)
+            moveKeysInto(resultLayer);
+    }
+
     onWidthChanged: resized(width, height)
     onHeightChanged: resized(width, height)
+    onActiveFocusItemChanged: {
+        if (activeFocusItem && activeFocusItem.activeFocusOnTab)
+            keysHolder = activeFocusItem;
+    }
+    // At start the keys are on the page's first control, without a ring until the keyboard is used.
+    Component.onCompleted: Qt.callLater(keepKeys, Qt.ActiveWindowFocusReason)
+
+    Connections {
+        target: WindowBridge
+        function onResultsShownChanged() {
+            if (WindowBridge.resultsShown)
+                Qt.callLater(window.focusResults);
+            else
+                Qt.callLater(window.keepKeys);
+        }
+        function onModalOpenChanged() {
+            if (!WindowBridge.modalOpen)
+                Qt.callLater(window.keepKeys);
+        }
+    }
 
     title: "Kestrune"
     width: 1220
@@ -291,6 +362,7 @@ Window {
     }
 
     PageLayer {
+        id: homeLayer
         objectName: "homeLayer"
         x: window.contentX
         y: window.contentY
@@ -305,6 +377,7 @@ Window {
     }
 
     PageLayer {
+        id: resultLayer
         objectName: "resultLayer"
         x: window.contentX
         y: window.contentY
@@ -319,6 +392,7 @@ Window {
     }
 
     PageLayer {
+        id: startupLayer
         objectName: "startupLayer"
         x: window.contentX
         y: window.contentY
@@ -333,6 +407,7 @@ Window {
     }
 
     PageLayer {
+        id: monitorLayer
         objectName: "monitorLayer"
         x: window.contentX
         y: window.contentY
@@ -347,6 +422,7 @@ Window {
     }
 
     PageLayer {
+        id: appsLayer
         objectName: "appsLayer"
         x: window.contentX
         y: window.contentY
@@ -361,6 +437,7 @@ Window {
     }
 
     PageLayer {
+        id: fixitLayer
         objectName: "fixitLayer"
         x: window.contentX
         y: window.contentY
@@ -375,6 +452,7 @@ Window {
     }
 
     PageLayer {
+        id: advancedLayer
         objectName: "advancedLayer"
         x: window.contentX
         y: window.contentY

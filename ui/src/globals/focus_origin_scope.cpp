@@ -29,9 +29,27 @@ bool keyboard_origin(Qt::FocusReason reason, bool before) {
     }
 }
 
+// Keys handed back on being enabled again (a switch after its pending change, a button after a dialog) keep
+// the origin they had, so a clicked control does not gain a ring.
 void FocusOriginScope::focusInEvent(QFocusEvent* event) {
     QQuickItem::focusInEvent(event);
+    const bool regained = awaiting_regain_ && event->reason() == Qt::OtherFocusReason;
+    awaiting_regain_ = false;
+    if (regained) return;
     setKeyboardFocus(keyboard_origin(event->reason(), keyboard_focus_));
+}
+
+// The toolkit gives the keys back within the same change of enabled, sometimes after this item has
+// heard of it (an enclosing scope enabled again); past that change a programmatic focus is the code's own.
+void FocusOriginScope::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickItem::itemChange(change, value);
+    if (change != ItemEnabledHasChanged) return;
+    if (!value.boolValue) {
+        awaiting_regain_ = hasFocus();
+        return;
+    }
+    if (awaiting_regain_)
+        QMetaObject::invokeMethod(this, [this] { awaiting_regain_ = false; }, Qt::QueuedConnection);
 }
 
 void FocusOriginWatch::setTarget(QQuickItem* target) {

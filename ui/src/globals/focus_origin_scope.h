@@ -29,9 +29,12 @@ signals:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
     bool keyboard_focus_ = false;
+    // Disabled while it held the keys: the toolkit hands them back when it is enabled again.
+    bool awaiting_regain_ = false;
 };
 
 // The origin of a target item's focus; a pointer press on the target clears it, as a click does.

@@ -245,8 +245,8 @@ void show_privacy_notice(shell::Shell& shell) {
     const QString notice = styled_notice(read_notice(shell));
     const shell::WindowRef& window = shell::guard(shell);
     window.globals->dialogBridge.writePrivacyNotice(notice);
-    window.globals->windowBridge.writeModalOpen(true);
     shell.privacy_popup = shell::open_layer(window.window, kPrivacyDialogUrl, "privacy dialog");
+    window.globals->windowBridge.writeModalOpen(true);
     // Without its layer the overlay would leave the window disabled for good.
     if (!shell.privacy_popup) {
         shell::on_overlay_closed(shell);

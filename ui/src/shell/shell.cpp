@@ -80,10 +80,11 @@ void present_dialog(Shell& shell, QueuedDialog dialog) {
     const WindowRef& window = guard(shell);
     window.globals->dialogBridge.writeDialog(
         dialogs::to_dialog_texts(dialog.request, shell.current_language));
-    window.globals->windowBridge.writeModalOpen(true);
     close_layer(shell.message_popup);
     shell.current_dialog = std::move(dialog);
+    // The layer comes up while its opener still holds the keys, so it knows where to hand them back.
     shell.message_popup = open_layer(window.window, kMessageDialogUrl, "message dialog");
+    window.globals->windowBridge.writeModalOpen(true);
     // A dialog nobody can see is dismissed, so the window is not left disabled.
     if (!shell.message_popup) {
         const std::string cancel_id = shell.current_dialog->request.cancel_id; // a copy: answering moves it
@@ -262,17 +263,18 @@ void on_dialog_answered(Shell& shell, const std::string& id) {
         shell.current_dialog = std::move(dialog);
         return;
     }
-    close_layer(shell.message_popup);
+    // The pages take input again before the layer hands the keys back to the control that opened it.
     guard(shell).globals->windowBridge.writeModalOpen(false);
+    close_layer(shell.message_popup);
     present_next(shell);
 }
 
 void on_overlay_closed(Shell& shell) {
     if (!shell.overlay_open) return;
     shell.overlay_open = false;
-    close_layer(shell.privacy_popup);
     const WindowRef& window = guard(shell);
     window.globals->windowBridge.writeModalOpen(false);
+    close_layer(shell.privacy_popup);
     focus_privacy_entry(window.window);
     present_next(shell);
 }

@@ -282,6 +282,27 @@ private slots:
         QCOMPARE(p.number("scrollOffset"), 0.0);
     }
 
+    // The bin emptied by its own button can't be emptied again: the keys its button had go on to the
+    // next tool's button, ringed, rather than to nothing.
+    void a_run_that_ends_disabled_hands_its_keys_on() {
+        Page p(QSizeF(960, 300));
+        QQuickItem* bin = p.button("bin");
+        Page::in(bin, "outlinedFocus")->forceActiveFocus(Qt::TabFocusReason);
+        QList<FixToolRowData> rows = p.bridge().quickFixesRows().rows();
+        for (FixToolRowData& row : rows)
+            if (row.id == "bin") row.canRun = false;
+        p.bridge().quickFixesRows().sync_rows(rows);
+        QVERIFY(!bin->isEnabled());
+        p.bridge().writeFinishedTool("bin");
+        p.bridge().writeFinishedCount(p.bridge().finishedCount() + 1);
+        QQuickItem* focused = p.host.window->activeFocusItem();
+        QVERIFY(focused && !bin->isAncestorOf(focused));
+        QQuickItem* holder = focused->parentItem();
+        QVERIFY(holder && holder->objectName() == "fixToolRunButton");
+        QVERIFY(holder->isEnabled());
+        QVERIFY(holder->property("showFocus").toBool());
+    }
+
     // A button half out of the view: a click leaves the page where it is, Tab scrolls the button in.
     void a_click_does_not_scroll_but_tab_does() {
         Page p(QSizeF(960, 300));

@@ -42,6 +42,7 @@ int run_home_screenshots_tests(int argc, char** argv);
 int run_message_dialog_tests(int argc, char** argv);
 int run_message_dialog_screenshots_tests(int argc, char** argv);
 int run_privacy_dialog_tests(int argc, char** argv);
+int run_dialog_fence_tests(int argc, char** argv);
 int run_startup_page_tests(int argc, char** argv);
 int run_startup_screenshots_tests(int argc, char** argv);
 int run_app_icon_badge_tests(int argc, char** argv);

@@ -470,6 +470,40 @@ private slots:
         QVERIFY(host.part("switchFocusRing"));
     }
 
+    // A switch turned off while it holds the keys (its change pending) gets them back when it is on
+    // again, with the ring only when they came from the keyboard; a later focus from code shows it.
+    void switch_keeps_its_focus_origin_while_disabled_data() {
+        QTest::addColumn<bool>("byClick");
+        QTest::newRow("clicked") << true;
+        QTest::newRow("tabbed") << false;
+    }
+    void switch_keeps_its_focus_origin_while_disabled() {
+        QFETCH(bool, byClick);
+        WidgetHost host;
+        QQuickItem* onOff = host.load("OnOffSwitch", "width: 160; height: 32");
+        QVERIFY2(onOff, qPrintable(host.error));
+        if (byClick)
+            QTest::mouseClick(host.window.get(), Qt::LeftButton, Qt::NoModifier,
+                              scene_centre(host.part("switchToggle")));
+        else
+            QTest::keyClick(host.window.get(), Qt::Key_Tab);
+        QVERIFY(host.part("switchFocus")->hasActiveFocus());
+        QCOMPARE(host.part("switchFocusRing") != nullptr, !byClick);
+
+        onOff->setProperty("enabled", false);
+        QVERIFY(!host.part("switchFocus")->hasActiveFocus());
+        QVERIFY(!host.part("switchFocusRing"));
+        onOff->setProperty("enabled", true);
+        QVERIFY(host.part("switchFocus")->hasActiveFocus());
+        QCOMPARE(host.part("switchFocusRing") != nullptr, !byClick);
+
+        // Past that change (its queued end has run), focus from code is the code's own and shows the ring.
+        QCoreApplication::processEvents();
+        host.part("host")->forceActiveFocus();
+        host.part("switchFocus")->forceActiveFocus(Qt::OtherFocusReason);
+        QVERIFY(host.part("switchFocusRing"));
+    }
+
     // A switch that is locked or not enabled takes no pointer, key, focus or accessibility input.
     void switch_that_cannot_change_refuses_input_data() {
         QTest::addColumn<QString>("properties");

@@ -322,6 +322,42 @@ private slots:
         QCOMPARE(main.item("fixitLayer")->opacity(), 1.0);
     }
 
+    // The keys are never left on nothing: at start on the shown page's first control without a ring;
+    // when the results view opens, on its first control, and when it closes, on the Home page's, with
+    // the ring only when the control that had them had it; a dialog keeps them while it is open.
+    void the_keys_follow_the_shown_page() {
+        Loaded main;
+        QQuickWindow* window = main.window();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const auto inside = [&](const char* name) {
+            QQuickItem* focused = window->activeFocusItem();
+            return focused && main.item(name)->isAncestorOf(focused);
+        };
+        QTRY_VERIFY(inside("homeLayer"));
+        QVERIFY(window->activeFocusItem()->activeFocusOnTab());
+        QCOMPARE(window->activeFocusItem()->property("keyboardFocus").toBool(), false);
+
+        // The results take the keys from wherever they are, the sidebar included.
+        main.item("toggleFocus")->forceActiveFocus(Qt::TabFocusReason);
+        main.globals.windowBridge.writeResultsShown(true);
+        QTRY_VERIFY(inside("doneButton"));
+        QVERIFY(main.item("doneButton")->property("showFocus").toBool());
+
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          main.item("doneButton")->mapToScene(QPointF(20, 20)).toPoint());
+        main.globals.windowBridge.writeResultsShown(false);
+        QTRY_VERIFY(inside("homeLayer"));
+        QCOMPARE(window->activeFocusItem()->property("keyboardFocus").toBool(), false);
+
+        QQuickItem* toggle = main.item("toggleFocus");
+        toggle->forceActiveFocus(Qt::TabFocusReason);
+        main.globals.windowBridge.writeModalOpen(true);
+        main.globals.windowBridge.writeResultsShown(true);
+        QCoreApplication::processEvents();
+        QVERIFY(!inside("resultLayer"));
+    }
+
     void draws_the_flag_of_the_language_code_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("flag");

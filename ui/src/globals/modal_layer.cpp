@@ -1,0 +1,108 @@
+#include "modal_layer.h"
+
+#include <QKeyEvent>
+#include <QQuickWindow>
+
+namespace kes::ui::globals {
+
+namespace {
+
+bool takes_keys(const QQuickItem* item, const QQuickWindow* window) {
+    return item && item->window() == window && item->isVisible() && item->isEnabled();
+}
+
+// Tab and Shift+Tab as the window's own focus chain reads them: with Ctrl or Alt they move nothing.
+bool is_tab(const QKeyEvent& key, bool& forward) {
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+    if (key.key() == Qt::Key_Backtab || (key.key() == Qt::Key_Tab && (key.modifiers() & Qt::ShiftModifier))) {
+        forward = false;
+        return true;
+    }
+    forward = true;
+    return key.key() == Qt::Key_Tab;
+}
+
+bool is_key_event(QEvent::Type type) {
+    return type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
+}
+
+} // namespace
+
+ModalLayer::ModalLayer(QQuickItem* parent) : QQuickItem(parent) {}
+
+ModalLayer::~ModalLayer() {
+    if (watched_) watched_->removeEventFilter(this);
+}
+
+// The control holding the keys when the layer enters the window is the one that opened it.
+void ModalLayer::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange) watch(value.window);
+    if (change == ItemVisibleHasChanged && !value.boolValue) give_focus_back();
+}
+
+void ModalLayer::watch(QQuickWindow* window) {
+    if (watched_ == window) return;
+    if (watched_) watched_->removeEventFilter(this);
+    watched_ = window;
+    if (!window) return;
+    opener_ = window->activeFocusItem();
+    window->installEventFilter(this);
+}
+
+bool ModalLayer::holds(const QQuickItem* item) const {
+    return item && (item == this || isAncestorOf(item));
+}
+
+bool ModalLayer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != watched_ || !is_key_event(event->type()) || !isVisible()) return false;
+    QQuickItem* focus = watched_->activeFocusItem();
+    if (!holds(focus)) {
+        take_focus();
+        return true;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    bool forward = true;
+    if (event->type() != QEvent::KeyPress || !is_tab(*key, forward)) return false;
+    move_focus(focus, forward);
+    return true;
+}
+
+// The window's focus chain runs through every page; only the stops inside the layer count.
+void ModalLayer::move_focus(QQuickItem* from, bool forward) {
+    QQuickItem* first = nullptr;
+    for (QQuickItem* next = from->nextItemInFocusChain(forward); next && next != from && next != first;
+         next = next->nextItemInFocusChain(forward)) {
+        if (!first) first = next;
+        if (holds(next) && next != this) {
+            next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
+}
+
+void ModalLayer::take_focus() {
+    QQuickItem* first = nextItemInFocusChain(true);
+    if (holds(first) && first != this)
+        first->forceActiveFocus(Qt::TabFocusReason);
+    else
+        forceActiveFocus(Qt::PopupFocusReason);
+}
+
+// Back to the opener as a popup hands it back, so its ring shows as it did before; an opener now hidden
+// or disabled hands the keys to the stop that follows it.
+void ModalLayer::give_focus_back() {
+    if (!watched_ || !opener_ || holds(opener_)) return;
+    QQuickItem* focus = watched_->activeFocusItem();
+    if (focus && focus != watched_->contentItem() && !holds(focus)) return;
+    if (takes_keys(opener_, watched_)) {
+        opener_->forceActiveFocus(Qt::PopupFocusReason);
+        return;
+    }
+    QQuickItem* next = opener_->nextItemInFocusChain(true);
+    const bool keyboard = opener_->property("keyboardFocus").toBool();
+    if (takes_keys(next, watched_) && !holds(next))
+        next->forceActiveFocus(keyboard ? Qt::TabFocusReason : Qt::MouseFocusReason);
+}
+
+} // namespace kes::ui::globals

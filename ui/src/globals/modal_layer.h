@@ -1,0 +1,35 @@
+#pragma once
+// The root of a dialog layer over the main window. While it is shown the keys stay inside it: Tab and
+// Shift+Tab move only among its own stops, and a key aimed at anything outside is taken from it. When it
+// is hidden, the keys go back to the control that held them when the layer came up.
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+namespace kes::ui::globals {
+
+class ModalLayer : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+
+public:
+    explicit ModalLayer(QQuickItem* parent = nullptr);
+    ~ModalLayer() override;
+
+protected:
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void watch(QQuickWindow* window);
+    bool holds(const QQuickItem* item) const;
+    void move_focus(QQuickItem* from, bool forward);
+    void take_focus();
+    void give_focus_back();
+
+    QPointer<QQuickWindow> watched_;
+    QPointer<QQuickItem> opener_;
+};
+
+} // namespace kes::ui::globals
