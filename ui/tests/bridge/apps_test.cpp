@@ -359,11 +359,13 @@ private slots:
             QCOMPARE(signal.at(0).toModelIndex().row(), 1);
         w.script->let_go();
         QVERIFY(QTest::qWaitFor([&] { return w.cell().idle && w.settled(); }));
-        // A changed row count replaces the whole list.
+        // A new check empties the list: its rows are removed, the model is never reset.
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
         w.bridge().checkUpdates();
         QVERIFY(QTest::qWaitFor([&] { return !w.cell().scanning && w.settled(); }));
         QCOMPARE(w.updates().size(), qsizetype(0));
-        QCOMPARE(resets.count(), 1);
+        QCOMPARE(resets.count(), 0);
+        QVERIFY(!removed.isEmpty());
     }
 
     void icon_results_follow_their_scan() {
