@@ -80,8 +80,9 @@ public:
 
     // Brings the list in line with rows in one pass, matching rows by key_of: a row whose key is met
     // again in order keeps its place (one dataChanged when it differs), rows that drop out are removed
-    // and rows that come in are inserted, each run of them at once. A row that moves against the others
-    // is removed and inserted again. Keys may repeat; each occurrence is matched once.
+    // and rows that come in are inserted, each run of them at once. Where rows changed their order, the
+    // held rows before the next match are removed and come back as inserted ones. Keys may repeat; each
+    // occurrence is matched once.
     template <typename KeyOf> void merge_rows(const QList<Row>& rows, KeyOf key_of) {
         using Key = std::decay_t<decltype(key_of(rows.front()))>;
         // How many rows of each key the held list still has from the current position on.

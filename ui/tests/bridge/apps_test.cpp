@@ -333,7 +333,10 @@ private slots:
         AppsWorld w;
         w.scan(upgrades(2));
         w.language(lang ? Lang::PtBr : Lang::En);
+        // The apps that still match keep their rows: the list is never replaced whole.
+        QSignalSpy resets(w.bridge().popularApps(), &QAbstractItemModel::modelReset);
         w.bridge().searchChanged(query);
+        QCOMPARE(resets.count(), 0);
         QCOMPARE(w.updates().size(), qsizetype(2));
         const bool all = shown == QStringList{"all"};
         QCOMPARE(w.popular().size(), all ? qsizetype(16) : shown.size());

@@ -5,10 +5,10 @@ import Kestrune
 // no gap between 6 px paddings. A record that changes refreshes its own row in place, so a flipped
 // switch keeps the keyboard focus; a search removes and inserts only the rows that leave or come back.
 // The page gives the width and takes the natural height. Of a long list only the rows placed within a
-// screen of the visible band hold their badge and switch, and so do the first row and the row whose
-// switch took the keyboard focus last with its neighbours, so that Tab goes on from row to row. The
-// rows' bindings read no model position: a search that removes many runs of rows re-reads nothing in
-// the rows that stay.
+// screen of the visible band hold their divider, badge and switch, and so do the first row and the
+// row whose switch took the keyboard focus last with its neighbours, so that Tab goes on from row to
+// row. The rows' bindings read no model position: a search that removes many runs of rows re-reads
+// nothing in the rows that stay.
 Rectangle {
     id: list
 

@@ -5,9 +5,9 @@ import Kestrune
 // its start on or off. `row` is the program's record in StartupBridge's rows; the switch writes its new
 // state into that record, in place, before asking the bridge for the change with the program's place
 // in the full list. Everything shown comes from the record. The list gives width and height; the row
-// is never lower than its content, and never lower than 64 px. The badge and the switch exist only
-// while the list wants them (near the visible part of a long list); the row's texts, and so its
-// height, are always there, and the switch's width comes from its caption widths the list measures.
+// is never lower than its content, and never lower than 64 px. The divider, the badge and the switch
+// exist only while the list wants them (near the visible part of a long list); the row's texts, and so
+// its height, are always there, and the switch's width comes from its caption widths the list measures.
 Item {
     id: programRow
 
@@ -31,18 +31,6 @@ Item {
     Accessible.role: Accessible.ListItem
     Accessible.name: row ? row.name : ""
     Accessible.description: row ? row.detail : ""
-
-    Loader {
-        active: programRow.row ? programRow.row.divider : false
-        sourceComponent: Rectangle {
-            objectName: "rowDivider"
-            x: 78
-            y: 0
-            width: Math.max(0, programRow.width - 100)
-            height: 1
-            color: Theme.outlineVariant
-        }
-    }
 
     Column {
         id: lines
@@ -98,6 +86,18 @@ Item {
         objectName: "rowControls"
         active: programRow.controlsShown
         sourceComponent: Item {
+            Loader {
+                active: programRow.row ? programRow.row.divider : false
+                sourceComponent: Rectangle {
+                    objectName: "rowDivider"
+                    x: 78
+                    y: 0
+                    width: Math.max(0, programRow.width - 100)
+                    height: 1
+                    color: Theme.outlineVariant
+                }
+            }
+
             AppIconBadge {
                 objectName: "rowBadge"
                 x: 22
