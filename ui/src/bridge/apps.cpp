@@ -135,9 +135,10 @@ void refresh_page(AppsPageState& state) {
     bridge.writeCheckLabel(rendered(Msg::text("Check for updates"), lang));
     bridge.writeUpdateAllLabel(rendered(Msg::text("Update all"), lang));
     bridge.writeCopyNote(rendered(Msg::text("Copied. {note}.").set_msg("note", hint), lang));
-    const auto same_row = [](const globals::AppRowData& a, const globals::AppRowData& b) { return a.index == b.index; };
-    bridge.updatesRows().update_rows(updates, same_row);
-    bridge.popularAppsRows().update_rows(popular, same_row);
+    // A row is its entry's place in the bridge's full list: rows a search or "Show all" keeps stay.
+    const auto entry_of = [](const globals::AppRowData& row) { return row.index; };
+    bridge.updatesRows().merge_rows(updates, entry_of);
+    bridge.popularAppsRows().merge_rows(popular, entry_of);
 }
 
 void on_check_updates() {

@@ -167,9 +167,9 @@ void refresh_page(StartupPageState& state) {
     bridge.writeSummary(qtext(i18n::render(summary(state), lang)));
     bridge.writeShowAdminNotice(admin_notice);
     bridge.writeShowSearch(state.entries.size() >= kSearchFromEntries);
-    bridge.rowsRows().update_rows(build_rows(state, lang), [](const StartupRowData& held, const StartupRowData& row) {
-        return held.index == row.index;
-    });
+    // A row is its entry's place in the full list, so a search keeps the rows that still match as they are.
+    bridge.rowsRows().merge_rows(build_rows(state, lang),
+                                 [](const StartupRowData& row) { return row.index; });
 }
 
 void spawn_list(StartupPageState& state) {

@@ -1,14 +1,17 @@
 #pragma once
 // A global's row model: an ordered list of records of one row type, read by the pages as a list model
-// whose roles are the record's fields. Writers bring it in line with a new list through sync_rows,
-// which touches only what differs. A page may rewrite one field of a row in place (setData), as a
-// switch bound to its row's record does; the row then reports itself changed.
+// whose roles are the record's fields. Writers bring it in line with a new list through sync_rows (by
+// place) or merge_rows (by a key of each row), which touch only what differs. A page may rewrite one
+// field of a row in place (setData), as a switch bound to its row's record does; the row then reports
+// itself changed.
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QList>
 #include <QMetaObject>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace kes::ui::globals {
 
@@ -73,6 +76,54 @@ public:
             endRemoveRows();
             emit countChanged();
         }
+    }
+
+    // Brings the list in line with rows in one pass, matching rows by key_of: a row whose key is met
+    // again in order keeps its place (one dataChanged when it differs), rows that drop out are removed
+    // and rows that come in are inserted, each run of them at once. Where rows changed their order, the
+    // held rows before the next match are removed and come back as inserted ones. Keys may repeat; each
+    // occurrence is matched once.
+    template <typename KeyOf> void merge_rows(const QList<Row>& rows, KeyOf key_of) {
+        using Key = std::decay_t<decltype(key_of(rows.front()))>;
+        // How many rows of each key the held list still has from the current position on.
+        QHash<Key, qsizetype> held_ahead;
+        for (const Row& row : rows_)
+            ++held_ahead[key_of(row)];
+        const qsizetype count_before = rows_.size();
+        qsizetype at = 0;
+        qsizetype next = 0;
+        while (at < rows_.size() || next < rows.size()) {
+            if (at < rows_.size() && next < rows.size() && key_of(rows_[at]) == key_of(rows[next])) {
+                --held_ahead[key_of(rows_[at])];
+                if (!(rows_[at] == rows[next])) {
+                    rows_[at] = rows[next];
+                    emit dataChanged(index(int(at)), index(int(at)));
+                }
+                ++at;
+                ++next;
+                continue;
+            }
+            if (next < rows.size() && held_ahead.value(key_of(rows[next])) == 0) {
+                qsizetype end = next;
+                while (end < rows.size() && held_ahead.value(key_of(rows[end])) == 0)
+                    ++end;
+                beginInsertRows({}, int(at), int(at + end - next - 1));
+                rows_.insert(at, end - next, Row());
+                std::copy(rows.begin() + next, rows.begin() + end, rows_.begin() + at);
+                endInsertRows();
+                at += end - next;
+                next = end;
+                continue;
+            }
+            // The held row is not wanted here: drop rows up to the next one that matches.
+            qsizetype end = at;
+            while (end < rows_.size() && (next == rows.size() || key_of(rows_[end]) != key_of(rows[next])))
+                --held_ahead[key_of(rows_[end++])];
+            beginRemoveRows({}, int(at), int(end - 1));
+            rows_.remove(at, end - at);
+            endRemoveRows();
+        }
+        if (rows_.size() != count_before) emit countChanged();
     }
 
     // Rewrites each row that differs while the list keeps its length and each row its identity (as

@@ -423,7 +423,10 @@ private slots:
         AppsWorld w;
         w.scan(upgrades(2));
         w.language(lang ? Lang::PtBr : Lang::En);
+        // The apps that still match keep their rows: the list is never replaced whole.
+        QSignalSpy resets(w.bridge().popularApps(), &QAbstractItemModel::modelReset);
         w.bridge().searchChanged(query);
+        QCOMPARE(resets.count(), 0);
         QCOMPARE(w.updates().size(), qsizetype(2));
         const bool all = shown == QStringList{"all"};
         QCOMPARE(w.popular().size(), all ? qsizetype(16) : shown.size());
@@ -449,11 +452,13 @@ private slots:
             QCOMPARE(signal.at(0).toModelIndex().row(), 1);
         w.script->let_go();
         QVERIFY(QTest::qWaitFor([&] { return w.cell().idle && w.settled(); }));
-        // A changed row count replaces the whole list.
+        // A new check empties the list: its rows are removed, the model is never reset.
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
         w.bridge().checkUpdates();
         QVERIFY(QTest::qWaitFor([&] { return !w.cell().scanning && w.settled(); }));
         QCOMPARE(w.updates().size(), qsizetype(0));
-        QCOMPARE(resets.count(), 1);
+        QCOMPARE(resets.count(), 0);
+        QVERIFY(!removed.isEmpty());
     }
 
     void icon_results_follow_their_scan() {

@@ -1,7 +1,9 @@
 #include <QAbstractItemModelTester>
 #include <QJSValue>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -735,6 +737,132 @@ private slots:
         QCOMPARE(model.rows(), rows(after));
         for (int i = 0; i < after.size(); ++i)
             QCOMPARE(model.data(model.index(i), Qt::UserRole + 3).toString(), after[i]);
+    }
+
+    // Rows given as "key" or "key*" (the same key with other data); the model's signals in the order
+    // they came: "~row" changed, "+first..last" inserted, "-first..last" removed, "reset".
+    void merge_rows_keeps_each_row_that_stays_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("reported");
+        QTest::newRow("equal rows") << "0 1 2"
+                                    << "0 1 2"
+                                    << "";
+        QTest::newRow("one changed") << "0 1 2"
+                                     << "0 1* 2"
+                                     << "~1";
+        QTest::newRow("a search keeps some") << "0 1 2 3 4 5"
+                                             << "0 2 5"
+                                             << "-1..1 -2..3";
+        QTest::newRow("the search cleared") << "0 2 5"
+                                            << "0 1 2 3 4 5"
+                                            << "+1..1 +3..4";
+        QTest::newRow("the first drops, the next changes") << "0 1 2"
+                                                           << "1* 2"
+                                                           << "-0..0 ~0";
+        QTest::newRow("none stays") << "0 1"
+                                    << "5 6"
+                                    << "+0..1 -2..3";
+        QTest::newRow("emptied") << "0 1 2"
+                                 << ""
+                                 << "-0..2";
+        QTest::newRow("filled") << ""
+                                << "0 1 2"
+                                << "+0..2";
+        QTest::newRow("one moved to the front") << "0 1 2"
+                                                << "2 0 1"
+                                                << "-0..1 +1..2";
+        QTest::newRow("a repeated key") << "1 1 2"
+                                        << "1 2 2"
+                                        << "-1..1 +2..2";
+        QTest::newRow("rows at both ends") << "3 4"
+                                           << "1 2 3 4 5 6"
+                                           << "+0..1 +4..5";
+    }
+
+    void merge_rows_keeps_each_row_that_stays() {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, reported);
+        const auto rows = [](const QString& keys) {
+            QList<globals::AppRowData> list;
+            for (const QString& key : keys.split(' ', Qt::SkipEmptyParts)) {
+                const bool other = key.endsWith('*');
+                list << app_row(key.chopped(other ? 1 : 0).toInt(), other ? "other" : "same");
+            }
+            return list;
+        };
+        const auto by_index = [](const globals::AppRowData& row) { return row.index; };
+        globals::RowModel<globals::AppRowData> model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.merge_rows(rows(before), by_index);
+        QCOMPARE(model.rows(), rows(before));
+        QStringList seen;
+        connect(&model, &QAbstractItemModel::dataChanged, this,
+                [&](const QModelIndex& from, const QModelIndex& to) {
+                    seen << (from == to ? QString("~%1").arg(from.row()) : QString("~span"));
+                });
+        connect(&model, &QAbstractItemModel::rowsInserted, this,
+                [&](const QModelIndex&, int first, int last) {
+                    seen << QString("+%1..%2").arg(first).arg(last);
+                });
+        connect(&model, &QAbstractItemModel::rowsRemoved, this, [&](const QModelIndex&, int first, int last) {
+            seen << QString("-%1..%2").arg(first).arg(last);
+        });
+        connect(&model, &QAbstractItemModel::modelReset, this, [&] { seen << "reset"; });
+        QSignalSpy counted(&model, &globals::RowModelBase::countChanged);
+        model.merge_rows(rows(after), by_index);
+        QCOMPARE(seen.join(' '), reported);
+        QCOMPARE(model.rows(), rows(after));
+        QCOMPARE(counted.count(), rows(before).size() == rows(after).size() ? 0 : 1);
+    }
+
+    // A Repeater over a model of thousands of rows follows a run of searches: it shows the rows that
+    // match, and a row that stays from one search to the next is the very item it was.
+    void a_repeater_keeps_the_items_of_rows_that_stay() {
+        QList<globals::AppRowData> all;
+        for (int i = 0; i < 3000; ++i)
+            all << app_row(i, QString("app %1").arg(i, 4, 10, QChar('0')));
+        const auto matching = [&](const QString& text) {
+            QList<globals::AppRowData> shown;
+            for (const globals::AppRowData& row : all)
+                if (row.name.contains(text)) shown << row;
+            return shown;
+        };
+        globals::RowModel<globals::AppRowData> model;
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\n"
+                          "Item { property alias rows: repeater.model; property alias repeater: repeater\n"
+                          "  Repeater { id: repeater; Item { required property string name } } }\n",
+                          QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        root->setProperty("rows", QVariant::fromValue(static_cast<QObject*>(&model)));
+        auto* repeater = root->property("repeater").value<QObject*>();
+        const auto item_at = [&](int i) {
+            QQuickItem* item = nullptr;
+            QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+            return static_cast<QObject*>(item);
+        };
+        std::map<int, QPointer<QObject>> items; // by row index, from the step before
+        const QStringList searches{"", "1", "12", "123", "12", "1", "", "29", "2", "", "0999", "", "zz", ""};
+        for (const QString& text : searches) {
+            const QList<globals::AppRowData> shown = matching(text);
+            model.merge_rows(shown, [](const globals::AppRowData& row) { return row.index; });
+            QCOMPARE(repeater->property("count").toInt(), int(shown.size()));
+            std::map<int, QPointer<QObject>> now;
+            for (int i = 0; i < shown.size(); ++i) {
+                QObject* item = item_at(i);
+                QVERIFY(item);
+                QCOMPARE(item->property("name").toString(), shown[i].name);
+                const auto before = items.find(shown[i].index);
+                if (before != items.end())
+                    QVERIFY2(before->second == item, qPrintable(text + " " + shown[i].name));
+                now[shown[i].index] = item;
+            }
+            items = std::move(now);
+        }
     }
 
     // A page writes one field of one row in place: that row alone reports the change, nothing is

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <map>
+
 #include "shell/language.h"
 #include "support/startup_world.h"
 #include "support/suites.h"
@@ -247,6 +249,92 @@ private slots:
         QCOMPARE(world.switches.last(), qMakePair(3, true));
         world.threads.run_next();
         QCOMPARE(track->property("checked").toBool(), true);
+    }
+
+    // On a PC with thousands of programs, each keystroke of a search removes the rows that no longer
+    // match and brings back those that match again; a row shown before and after is the same item.
+    void a_search_keeps_the_rows_that_still_match_data() {
+        QTest::addColumn<QStringList>("keys"); // typed one after the other; "\b" deletes one character
+        QTest::newRow("narrowed, then widened back") << QStringList{"1", "2", "\b", "\b"};
+        QTest::newRow("nothing matches, then everything") << QStringList{"q", "\b", "7", "\b"};
+        QTest::newRow("a publisher's word") << QStringList{"w", "o", "\b", "\b", "0", "9"};
+    }
+
+    void a_search_keeps_the_rows_that_still_match() {
+        QFETCH(QStringList, keys);
+        std::vector<StartupEntry> entries;
+        for (int i = 0; i < 2000; ++i)
+            entries.push_back(entry(QString("Helper %1").arg(i, 4, 10, QChar('0')).toStdString(), i % 3 != 0,
+                                    0, i % 5 == 0 ? "Works Ltd" : ""));
+        PageWorld world;
+        world.load(entries);
+        world.part("searchInput")->forceActiveFocus();
+        QString text;
+        std::map<QString, QPointer<QQuickItem>> before; // the rows of the step before, by name
+        for (QQuickItem* row : world.rows_shown())
+            before[row->property("row").value<QObject*>()->property("name").toString()] = row;
+        for (const QString& key : keys) {
+            if (key == "\b") {
+                text.chop(1);
+                QTest::keyClick(world.window(), Qt::Key_Backspace);
+            } else {
+                text += key;
+                world.type(key);
+            }
+            QStringList wanted;
+            for (const StartupEntry& e : entries) {
+                const QString name = QString::fromStdString(e.display_name);
+                if (name.contains(text, Qt::CaseInsensitive) ||
+                    QString::fromStdString(e.publisher).contains(text, Qt::CaseInsensitive))
+                    wanted << name;
+            }
+            QCOMPARE(bool(world.part("startupListView")), !wanted.isEmpty());
+            QStringList shown;
+            std::map<QString, QPointer<QQuickItem>> now;
+            for (QQuickItem* row : wanted.isEmpty() ? QList<QQuickItem*>{} : world.rows_shown()) {
+                const QString name = row->property("row").value<QObject*>()->property("name").toString();
+                shown << name;
+                now[name] = row;
+                const auto was = before.find(name);
+                if (was != before.end()) QVERIFY2(was->second == row, qPrintable("made again: " + name));
+            }
+            QCOMPARE(shown, wanted);
+            before = std::move(now);
+        }
+    }
+
+    // Of a long list only the rows near the view hold their switches, yet Tab walks from each row's
+    // switch to the next one's, far past the first screen, and Shift+Tab walks back; a row left far
+    // behind lets its switch go again, while its texts and its place in the list stay.
+    void tab_walks_every_row_of_a_long_list() {
+        std::vector<StartupEntry> entries;
+        for (int i = 0; i < 300; ++i)
+            entries.push_back(
+                entry(QString("Helper %1").arg(i, 3, 10, QChar('0')).toStdString(), i % 2 == 0));
+        PageWorld world;
+        world.load(entries);
+        const QList<QQuickItem*> rows = world.rows_shown();
+        QCOMPARE(rows.size(), 300);
+        QVERIFY(!PageWorld::in(rows[250], "rowSwitch"));
+        QCOMPARE(PageWorld::in(rows[250], "rowName")->property("text").toString(), QString("Helper 250"));
+        QCOMPARE(rows[250]->height(), 64.0);
+        const auto focus_at = [&](int i) {
+            QQuickItem* scope = PageWorld::in(rows[i], "switchFocus");
+            return scope && scope->hasActiveFocus();
+        };
+        PageWorld::in(rows[0], "switchFocus")->forceActiveFocus(Qt::TabFocusReason);
+        for (int i = 1; i < 120; ++i) {
+            QTest::keyClick(world.window(), Qt::Key_Tab);
+            QVERIFY2(focus_at(i), qPrintable(QString("Tab to row %1").arg(i)));
+        }
+        QVERIFY(world.offset() < 0);
+        QVERIFY(world.body().contains(scene_box(PageWorld::in(rows[119], "switchToggle"))));
+        for (int i = 118; i >= 0; --i) {
+            QTest::keyClick(world.window(), Qt::Key_Tab, Qt::ShiftModifier);
+            QVERIFY2(focus_at(i), qPrintable(QString("Shift+Tab to row %1").arg(i)));
+        }
+        QVERIFY(!PageWorld::in(rows[119], "rowSwitch"));
+        QCOMPARE(PageWorld::in(rows[119], "rowName")->property("text").toString(), QString("Helper 119"));
     }
 
     // A switch the bridge refuses (another change runs) goes back to the program's state.

@@ -496,8 +496,8 @@ private slots:
         registry.remove(check);
     }
 
-    // Apps and startup rows keep their place while each row keeps its entry index; anything else
-    // replaces the whole list.
+    // Rows matched by place keep it while each row keeps its identity; anything else replaces the
+    // whole list.
     void indexed_rows_update_in_place_or_reset() {
         const auto rows = [](std::initializer_list<std::pair<int, const char*>> list) {
             QList<globals::AppRowData> out;

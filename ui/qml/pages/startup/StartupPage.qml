@@ -168,6 +168,9 @@ Item {
                         objectName: "startupListView"
                         width: page.pageWidth
                         height: implicitHeight
+                        shownTop: scroll.contentY - page.listY
+                        shownBottom: shownTop + page.visibleHeight
+                        shownMargin: page.visibleHeight
                         onBringIntoView: (top, size) => page.revealBand(top, size)
                     }
                 }
