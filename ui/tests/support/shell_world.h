@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "shell/diagnostics.h"
+#include "support/loaded_window.h"
 #include "globals/shared_globals.h"
 #include "jobs/tasks.h"
 #include "shell/language.h"
@@ -86,6 +87,7 @@ struct ShellWorld {
         globals.init();
         globals.attach(engine);
         engine.load(QUrl("qrc:/Kestrune/window/MainWindow.qml"));
+        make_every_page(window());
         const auto services = kes::platform::make_services();
         kes::Ctx ctx = kes::platform::make_ctx(services, kDataDir, poster);
         starts = std::make_shared<StartRecorder>(ctx.runner);
