@@ -1,74 +1,115 @@
 #!/usr/bin/env bash
-# The program's start: time to its first-shown record and its resident memory at that moment, the
-# median of RUNS starts (5 by default) under the offscreen platform and under Xvfb, each beside the floor:
-# a bare Qt Quick window with one text, started in the same run, so the start reads as a ratio. One
-# warm-up start first seeds the simulated PC, as every later start finds it.
+# The program's start beside its floor, a bare Qt Quick window with one text, in pairs: each program
+# start is followed at once by a floor start (A B A B ...), so the load of this shared machine drifts
+# between pairs, not within one, and every figure is the median of RUNS pairs (9 by default) of the
+# pair's own ratio or difference. Measured: the time to the first-shown record and the resident memory
+# at that moment, under the offscreen platform and under Xvfb; and, with a notification area (trayer
+# on the Xvfb display), the resident memory two seconds after the program started hidden with
+# --background, beside a bare window made but not shown with an icon in the notification area. One
+# warm-up pair first seeds the simulated PC, as every later start finds it.
 #   usage: bench/program_start.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 build=${1:-build/linux}
-runs=${2:-5}
+runs=${2:-9}
 program=$build/bin/kestrune
 floor=$build/bin/bare_window
 driver=$build/bin/kes-driver
+settle=2
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
-export KESTRUNE_SIM_ROOT=$work/sim XDG_RUNTIME_DIR=$work/run
+export KESTRUNE_SIM_ROOT=$work/sim XDG_RUNTIME_DIR=$work/run HOME=$work/home
 unset LOCALAPPDATA USERPROFILE
-mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
 data=$("$driver" log INFO "start benchmark" | tr -d '\r')
 data=${data//\\//}
 log="$KESTRUNE_SIM_ROOT/${data:0:1}/${data:3}/app.log"
 
-# Starts COMMAND, its output kept in $work/NAME.out, waits for a new first-shown record in FILE, ends it;
-# prints "SHOWN SINCE-START MB". Usage: one_start FILE COMMAND...
+count_in() { grep -c "$2" "$1" 2> /dev/null || true; }
+
+resident_mb() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
+
+# Starts COMMAND with its output kept in $work/NAME.out, waits for a new RECORD line in FILE and prints
+# that line; with HOLD, waits HOLD seconds more and prints the resident memory instead. Ends the command.
+#   usage: one_start FILE RECORD HOLD COMMAND...
 one_start() {
-    local file=$1 before
-    shift
-    before=$(grep -c "Window shown in" "$file" 2> /dev/null || true)
+    local file=$1 record=$2 hold=$3 before
+    shift 3
+    before=$(count_in "$file" "$record")
     "$@" >> "$work/${1##*/}.out" 2>&1 &
     local pid=$!
     for _ in $(seq 600); do
-        [ "$(grep -c "Window shown in" "$file" 2> /dev/null || true)" -gt "${before:-0}" ] && break
+        [ "$(count_in "$file" "$record")" -gt "${before:-0}" ] && break
         sleep 0.05
     done
+    if [ "$hold" -gt 0 ]; then
+        sleep "$hold"
+        resident_mb "$pid"
+        echo
+    else
+        grep "$record" "$file" | tail -1
+    fi
     kill "$pid" 2> /dev/null
     wait "$pid" 2> /dev/null || true
-    grep "Window shown in" "$file" | tail -1 |
-        sed -E 's/.*Window shown in ([0-9]+) ms \(([0-9]+) ms since the process started; working set ([0-9.]+) MB\).*/\1 \2 \3/'
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-# The medians of RUNS starts of one command: "SHOWN SINCE-START MB". Usage: medians FILE COMMAND...
-medians() {
-    one_start "$@" > /dev/null
-    : > "$work/figures"
-    for _ in $(seq "$runs"); do one_start "$@" >> "$work/figures"; done
-    echo "$(cut -d' ' -f1 "$work/figures" | median) $(cut -d' ' -f2 "$work/figures" | median)" \
-        "$(cut -d' ' -f3 "$work/figures" | median)"
+shown_figures() {
+    sed -E 's/.*Window shown in ([0-9]+) ms \(([0-9]+) ms since the process started; working set ([0-9.]+) MB\).*/\1 \2 \3/'
 }
 
-measure() {
-    local name=$1 program_figures floor_figures
-    program_figures=$(medians "$log" "$program")
-    floor_figures=$(medians "$work/${floor##*/}.out" "$floor")
-    read -r shown since mb <<< "$program_figures"
-    read -r floor_shown floor_since floor_mb <<< "$floor_figures"
-    printf '%-10s first-shown after start of main %6s ms | after process creation %6s ms | resident %6s MB  (median of %s)\n' \
-        "$name" "$shown" "$since" "$mb" "$runs"
-    printf '%-10s bare window                     %6s ms |                        %6s ms | resident %6s MB\n' \
-        "" "$floor_shown" "$floor_since" "$floor_mb"
-    awk -v a="$since" -v b="$floor_since" -v m="$mb" -v f="$floor_mb" -v name="$name" \
-        'BEGIN { printf "%-10s against the floor: %.1fx its time since process creation, %+.1f MB\n", name, (b > 0 ? a / b : 0), m - f }'
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Column N of the pairs file, or the pairs' ratio or difference of two columns, as a median.
+column() { awk -v n="$1" '{ print $n }' "$work/pairs" | median; }
+ratio() { awk -v a="$1" -v b="$2" '$b > 0 { print $a / $b }' "$work/pairs" | median; }
+difference() { awk -v a="$1" -v b="$2" '{ print $a - $b }' "$work/pairs" | median; }
+
+# RUNS pairs of first-shown figures; each line "SHOWN SINCE MB  FLOOR-SHOWN FLOOR-SINCE FLOOR-MB".
+measure_shown() {
+    local name=$1
+    local floor_out="$work/${floor##*/}.out"
+    one_start "$log" "Window shown in" 0 "$program" > /dev/null
+    one_start "$floor_out" "Window shown in" 0 "$floor" > /dev/null
+    : > "$work/pairs"
+    for _ in $(seq "$runs"); do
+        echo "$(one_start "$log" "Window shown in" 0 "$program" | shown_figures)" \
+            "$(one_start "$floor_out" "Window shown in" 0 "$floor" | shown_figures)" >> "$work/pairs"
+    done
+    printf '%-10s first frame: program %5s ms since process creation, bare window %5s ms: %.2fx  (median of %s pairs)\n' \
+        "$name" "$(column 2)" "$(column 5)" "$(ratio 2 5)" "$runs"
+    printf '%-10s resident at the first frame: program %6s MB, bare window %6s MB: %+.1f MB\n' \
+        "$name" "$(column 3)" "$(column 6)" "$(difference 3 6)"
 }
 
-QT_QPA_PLATFORM=offscreen measure offscreen
-if command -v Xvfb > /dev/null; then
-    display=99
-    while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-    Xvfb ":$display" -screen 0 1400x900x24 -nolisten tcp > /dev/null 2>&1 &
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-    DISPLAY=":$display" QT_QPA_PLATFORM=xcb measure Xvfb
-else
-    echo "Xvfb          not installed; skipped"
+# RUNS pairs of resident figures started hidden; each line "MB FLOOR-MB".
+measure_background() {
+    local floor_out="$work/${floor##*/}.out" record="Started in the notification area"
+    "$driver" settings set auto_free_memory true > /dev/null
+    one_start "$log" "$record" 0 "$program" --background > /dev/null
+    : > "$work/pairs"
+    for _ in $(seq "$runs"); do
+        echo "$(one_start "$log" "$record" "$settle" "$program" --background)" \
+            "$(one_start "$floor_out" "$record" "$settle" "$floor" --background)" >> "$work/pairs"
+    done
+    "$driver" settings set auto_free_memory false > /dev/null
+    printf '%-10s resident %ss after starting hidden (--background): program %6s MB, bare window %6s MB: %+.1f MB\n' \
+        Xvfb "$settle" "$(column 1)" "$(column 2)" "$(difference 1 2)"
+}
+
+QT_QPA_PLATFORM=offscreen measure_shown offscreen
+if ! command -v Xvfb > /dev/null; then
+    echo "Xvfb       not installed; the Xvfb and --background figures are skipped"
+    exit 0
 fi
+display=99
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1400x900x24 -nolisten tcp > /dev/null 2>&1 &
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+measure_shown Xvfb
+if ! command -v trayer > /dev/null; then
+    echo "Xvfb       no notification area (trayer not installed); the --background figures are skipped"
+    exit 0
+fi
+trayer > /dev/null 2>&1 &
+sleep 1
+measure_background

@@ -79,7 +79,7 @@ struct SamplerState {
     std::optional<std::vector<ProcessRow>> cached_cpu_rows{};
     std::optional<std::vector<ProcessRow>> cached_memory_rows{};
     Instant prev_process_instant{};
-    std::map<std::uint64_t, std::optional<std::string>> image_paths{};
+    std::map<ProcessKey, std::optional<std::string>> image_paths{}; // while the process runs
     std::optional<std::map<ProcessKey, std::uint64_t>> prev_cpu_times{};
     std::uint32_t processor_count = 1;
     Instant next_adapter_refresh{};

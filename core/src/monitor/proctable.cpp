@@ -46,11 +46,11 @@ std::size_t char_count(std::string_view utf8) {
         utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-std::optional<std::string> program_path(ImagePaths& image_paths, std::uint64_t pid, ProcessInfo& info) {
-    if (const auto hit = image_paths.find(pid); hit != image_paths.end()) return hit->second;
-    std::optional<std::string> path = info.image_path(pid);
+std::optional<std::string> program_path(ImagePaths& image_paths, const ProcessKey& process, ProcessInfo& info) {
+    if (const auto hit = image_paths.find(process); hit != image_paths.end()) return hit->second;
+    std::optional<std::string> path = info.image_path(process.first);
     if (path && path->empty()) path.reset();
-    image_paths.emplace(pid, path);
+    image_paths.emplace(process, path);
     return path;
 }
 
@@ -70,7 +70,7 @@ void sort_descending(std::vector<ProcessGroup>& groups, ListKind kind) {
 
 struct Grouping {
     std::vector<ProcessGroup> groups;
-    std::map<std::string, std::uint64_t> representatives;
+    std::map<std::string, ProcessKey> representatives;
 };
 
 Grouping group_processes(const std::vector<ProcessStats>& list,
@@ -89,7 +89,7 @@ Grouping group_processes(const std::vector<ProcessStats>& list,
             }
         }
         std::string key = unicode::to_lower(process.name);
-        grouping.representatives[key] = process.pid;
+        grouping.representatives[key] = {process.pid, process.create_time};
         const auto [slot, added] = index.try_emplace(std::move(key), grouping.groups.size());
         if (added) {
             grouping.groups.push_back({process.name, share, static_cast<double>(process.memory), 1});
@@ -126,7 +126,7 @@ i18n::Msg label_for(const std::string& name, const std::optional<std::string>& p
 }
 
 std::vector<ProcessRow> build_rows(ImagePaths& image_paths, const std::vector<ProcessGroup>& groups,
-                                   const std::map<std::string, std::uint64_t>& representatives, ListKind kind,
+                                   const std::map<std::string, ProcessKey>& representatives, ListKind kind,
                                    ProcessInfo& info) {
     std::vector<ProcessRow> rows;
     std::vector<std::string> row_keys;
@@ -161,9 +161,9 @@ void read_processes(SamplerState& state, SampleProbe& probe, Instant now) {
     if (!listed) return;
     const std::vector<ProcessStats>& list = *listed;
 
-    std::set<std::uint64_t> alive;
+    std::set<ProcessKey> alive;
     for (const ProcessStats& process : list)
-        alive.insert(process.pid);
+        alive.insert({process.pid, process.create_time});
     std::erase_if(state.image_paths, [&](const auto& entry) { return !alive.contains(entry.first); });
 
     const std::optional<std::map<ProcessKey, std::uint64_t>> previous = std::move(state.prev_cpu_times);

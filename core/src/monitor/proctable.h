@@ -27,12 +27,13 @@ enum class ListKind { Processor, Memory };
 inline constexpr std::size_t kRowsKept = 5;
 inline constexpr std::size_t kGroupsNamed = 10;
 
-using ImagePaths = std::map<std::uint64_t, std::optional<std::string>>;
+// The program path of each process met, by id and creation time: a reused id is asked again.
+using ImagePaths = std::map<ProcessKey, std::optional<std::string>>;
 
 // Names and merges the groups, in their order, and keeps the first five of the list's order.
-// representatives maps a lower-case process name to the id whose program path names the group.
+// representatives maps a lower-case process name to the process whose program path names the group.
 std::vector<ProcessRow> build_rows(ImagePaths& image_paths, const std::vector<ProcessGroup>& groups,
-                                   const std::map<std::string, std::uint64_t>& representatives, ListKind kind,
+                                   const std::map<std::string, ProcessKey>& representatives, ListKind kind,
                                    ProcessInfo& info);
 
 // The label of a program by its process name and, when known, its program path.

@@ -8,11 +8,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <set>
 
 #include "monitor/gpu_readings.h"
 #include "support/temp_folder.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace kes::monitor {
 namespace {
@@ -407,6 +412,27 @@ TEST(ProbePlatform, ReadsThisMachine) {
 #ifndef _WIN32
     EXPECT_EQ(processes->at(0).pid, 0u);
     EXPECT_EQ(processes->at(1).name, "System");
+    // This process as the status file describes it, and again at a second reading.
+    const auto own = [](const std::vector<ProcessStats>& list) {
+        return *std::find_if(list.begin(), list.end(),
+                             [](const ProcessStats& p) { return p.pid == static_cast<std::uint64_t>(::getpid()); });
+    };
+    const ProcessStats first = own(*processes);
+    std::ifstream status("/proc/self/status");
+    std::uint64_t anonymous_kib = 0;
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("RssAnon:")) anonymous_kib = std::stoull(line.substr(8));
+    }
+    EXPECT_EQ(first.name, "kes_core_tests");
+    EXPECT_GT(first.memory, anonymous_kib * 1024 / 2);
+    EXPECT_LT(first.memory, anonymous_kib * 1024 * 2);
+    const auto again = probe->process_list();
+    ASSERT_TRUE(again.ok());
+    const ProcessStats second = own(*again);
+    EXPECT_EQ(second.create_time, first.create_time);
+    EXPECT_GE(second.cpu_time, first.cpu_time);
+    // A creation time counted from 1601, later than 1970.
+    EXPECT_GT(first.create_time, 116'444'736'000'000'000ull);
     const auto network = probe->network_counters();
     ASSERT_TRUE(network);
     EXPECT_TRUE(std::any_of(network->begin(), network->end(),

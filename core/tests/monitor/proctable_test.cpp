@@ -94,7 +94,7 @@ TEST(BuildRows, MergesEqualLabelsAndKeepsTheFiveLargest) {
         {"x1.exe", 0, 200, 1},      {"x2.exe", 0, 150, 1},
         {"x3.exe", 0, 100, 1},      {"x4.exe", 0, 50, 1},
     };
-    const std::map<std::string, std::uint64_t> ids = {{"browser.exe", 1}, {"helper.exe", 2}};
+    const std::map<std::string, ProcessKey> ids = {{"browser.exe", {1, 1}}, {"helper.exe", {2, 1}}};
     ImagePaths paths;
     const auto rows = build_rows(paths, groups, ids, ListKind::Memory, info);
     ASSERT_EQ(labels(rows), (std::vector<std::string>{"Browser", "Microsoft Defender", "x1", "x2", "x3"}));
@@ -105,18 +105,25 @@ TEST(BuildRows, MergesEqualLabelsAndKeepsTheFiveLargest) {
     EXPECT_EQ(rows[1].process_count, 2u);
 }
 
-TEST(BuildRows, PathsAreAskedOncePerProcessIdAndMissingOnesRemembered) {
+TEST(BuildRows, PathsAreAskedOncePerProcessAndMissingOnesRemembered) {
     FakeProcessInfo info;
-    info.paths = {{7, ""}};
+    info.paths = {{7, ""}, {9, "C:\\Apps\\c.exe"}};
+    info.descriptions = {{"C:\\Apps\\c.exe", "Calculator"}};
     ImagePaths paths;
-    const std::vector<ProcessGroup> groups = {{"a.exe", 0, 1, 1}, {"b.exe", 0, 1, 1}};
-    const std::map<std::string, std::uint64_t> ids = {{"a.exe", 7}, {"b.exe", 8}};
+    const std::vector<ProcessGroup> groups = {{"a.exe", 0, 1, 1}, {"b.exe", 0, 1, 1}, {"c.exe", 0, 1, 1}};
+    const std::map<std::string, ProcessKey> ids = {{"a.exe", {7, 1}}, {"b.exe", {8, 1}}, {"c.exe", {9, 1}}};
     build_rows(paths, groups, ids, ListKind::Memory, info);
     build_rows(paths, groups, ids, ListKind::Memory, info);
-    EXPECT_EQ(info.path_queries, (std::vector<std::uint64_t>{7, 8}));
-    ASSERT_EQ(paths.size(), 2u);
-    EXPECT_FALSE(paths.at(7)); // an empty path counts as none
-    EXPECT_FALSE(paths.at(8));
+    EXPECT_EQ(info.path_queries, (std::vector<std::uint64_t>{7, 8, 9}));
+    ASSERT_EQ(paths.size(), 3u);
+    EXPECT_FALSE(paths.at({7, 1})); // an empty path counts as none
+    EXPECT_FALSE(paths.at({8, 1}));
+    // Id 9 now belongs to a process created later, of another program: its path is asked again.
+    info.paths[9] = "C:\\Apps\\d.exe";
+    info.descriptions["C:\\Apps\\d.exe"] = "Drawing";
+    const auto rows = build_rows(paths, {{"c.exe", 0, 1, 1}}, {{"c.exe", {9, 2}}}, ListKind::Memory, info);
+    EXPECT_EQ(info.path_queries, (std::vector<std::uint64_t>{7, 8, 9, 9}));
+    EXPECT_EQ(labels(rows), (std::vector<std::string>{"Drawing"}));
 }
 
 class ProcessReading : public ::testing::Test {
@@ -206,7 +213,7 @@ TEST_F(ProcessReading, ImagePathsOfEndedProcessesAreDropped) {
     EXPECT_EQ(state.image_paths.size(), 2u);
     read(2s, {process("b.exe", 11, 0, 1)});
     EXPECT_EQ(state.image_paths.size(), 1u);
-    EXPECT_TRUE(state.image_paths.contains(11));
+    EXPECT_TRUE(state.image_paths.contains({11, 1}));
     read(3s, {});
     EXPECT_TRUE(state.image_paths.empty());
     EXPECT_EQ(state.cached_memory_rows->size(), 0u);

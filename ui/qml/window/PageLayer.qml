@@ -2,14 +2,29 @@ import QtQuick
 import Kestrune
 
 // One page's layer in the page area: it fades in while its page is shown and out when another one is,
-// and its page stays drawn until the fade has all but ended. The page lives as long as the window.
+// and its page stays drawn until the fade has all but ended. The page is made the first time it is
+// shown in a window on screen, and then lives as long as the window.
 Item {
     id: layer
 
     property bool shown: false
-    default property alias page: frame.data
+    default property Component page
+    // Set once the page is wanted; from then on the page exists.
+    property bool made: false
+    readonly property bool wanted: shown && Window.visibility !== Window.Hidden
 
     opacity: shown ? 1 : 0
+
+    onWantedChanged: if (wanted) made = true
+    onMadeChanged: makePage()
+    Component.onCompleted: {
+        if (wanted) made = true;
+        makePage();
+    }
+
+    function makePage() {
+        if (made && page && frame.children.length === 0) page.createObject(frame);
+    }
 
     Behavior on opacity {
         enabled: Motion.animationsEnabled

@@ -35,6 +35,12 @@ QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// Home is the page on screen: its page, not the results view, in a window that is not hidden.
+bool home_on_screen(const globals::WindowBridge& window) {
+    return window.currentPage() == static_cast<quint8>(shell::Page::Home) && !window.resultsShown() &&
+           !window.windowHidden();
+}
+
 std::optional<std::chrono::sys_days> local_day(double unix_seconds,
                                                const home_data::LocalTimeOf& local_time_of) {
     if (!std::isfinite(unix_seconds)) return std::nullopt;
@@ -412,8 +418,7 @@ void install(const std::shared_ptr<shell::Shell>& shell,
     auto page = std::make_shared<HomePageState>(shell, run, home_data);
     run->observer = page;
     globals::SharedGlobals& g = *shell::guard(*shell).globals;
-    page->live = g.windowBridge.currentPage() == static_cast<quint8>(shell::Page::Home) &&
-                 !g.windowBridge.resultsShown() && !g.windowBridge.windowHidden();
+    page->live = home_on_screen(g.windowBridge);
     page->compact_cards = g.windowBridge.compactLayout();
     page->graphics_name = sysinfo::gpu_name(*shell->ctx.registry);
     page->live_readings.services = std::move(live);
@@ -439,6 +444,17 @@ void install(const std::shared_ptr<shell::Shell>& shell,
     g.resultBridge.installUndoAll(on_undo_all_from_result);
     g.resultBridge.installCloseResults(result::on_result_closed);
     g.homeBridge.installSetLive(on_set_live);
+    // The page reports its own showing and hiding once it is made; a window started hidden has no page
+    // yet, so the window's hiding and showing are followed here too (a second report changes nothing).
+    QObject::connect(&g.windowBridge, &globals::WindowBridge::windowHiddenChanged, &g.homeBridge,
+                     [&window = g.windowBridge] { on_set_live(home_on_screen(window)); });
+    // Likewise the compact layout, which may change before the page is made.
+    QObject::connect(&g.windowBridge, &globals::WindowBridge::compactLayoutChanged, &g.homeBridge,
+                     [&window = g.windowBridge] {
+                         const auto state = page_state();
+                         if (state && state->compact_cards != window.compactLayout())
+                             on_set_compact_cards(window.compactLayout());
+                     });
     shell::add_page_hook(*shell, shell::Page::Home, on_page_shown);
     shell::add_language_hook(*shell, [](Lang) { on_language_changed(); });
     shell::add_language_hook(*shell, [](Lang) { result::on_language_changed(); });

@@ -5,11 +5,14 @@
 namespace kes::ui::globals {
 
 QVariantMap FontFigures::of(const QFont& font) const {
+    if (const auto known = figures_.constFind(font); known != figures_.constEnd()) return *known;
     const QFontMetricsF metrics(font);
-    return {{"ascent", metrics.ascent()},
-            {"descent", metrics.descent()},
-            {"xHeight", metrics.xHeight()},
-            {"capHeight", metrics.capHeight()}};
+    const QVariantMap figures{{"ascent", metrics.ascent()},
+                              {"descent", metrics.descent()},
+                              {"xHeight", metrics.xHeight()},
+                              {"capHeight", metrics.capHeight()}};
+    figures_.insert(font, figures);
+    return figures;
 }
 
 qreal FontFigures::advance(const QFont& font, const QString& text) const {

@@ -1,8 +1,10 @@
 #pragma once
 // Font metrics that Qt Quick's FontMetrics lacks (the cap height), and the advances of the single
-// characters the big numbers are laid out from, all from one measurement.
+// characters the big numbers are laid out from, all from one measurement. The figures of a font are
+// measured once: every big number of a page asks for the same few fonts.
 
 #include <QFont>
+#include <QHash>
 #include <QObject>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -21,6 +23,9 @@ public:
     Q_INVOKABLE QVariantMap of(const QFont& font) const;
     // The width the text advances on one line in the font.
     Q_INVOKABLE qreal advance(const QFont& font, const QString& text) const;
+
+private:
+    mutable QHash<QFont, QVariantMap> figures_;
 };
 
 } // namespace kes::ui::globals

@@ -96,8 +96,13 @@ Result<MainWindow, std::string> make_main_window() {
     MainWindow main;
     main.globals = std::make_unique<globals::SharedGlobals>();
     main.globals->init();
+    // The faces first: a family switched after the load would lay every icon and number out again.
     register_numeric_font();
     use_default_font(main.globals->typography);
+    use_icon_family_on_screen(main.globals->typography,
+                              icon_font_family_for(kes::platform::env_var("SystemRoot"), [](std::string_view p) {
+                                  return kes::platform::attributes_no_follow(p).has_value();
+                              }));
     main.engine = std::make_unique<QQmlApplicationEngine>();
     main.globals->attach(*main.engine);
     QStringList problems;
@@ -378,10 +383,6 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
 
     shared.windowBridge.writeElevated(elevated);
     refresh_animation_setting(*ctx.spi, shared.motion);
-    use_icon_family_on_screen(shared.typography,
-                              icon_font_family_for(kes::platform::env_var("SystemRoot"), [](std::string_view p) {
-                                  return kes::platform::attributes_no_follow(p).has_value();
-                              }));
     shared.textTools.installSplitChars(split_code_points);
 
     language::apply_language(*shell_record, start_language(settings::language(entries),

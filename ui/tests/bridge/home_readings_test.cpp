@@ -154,7 +154,7 @@ struct ReadingsWorld {
     std::map<std::string, int> extracted;
     std::shared_ptr<kes::tasks::HomeTasks> home;
 
-    ReadingsWorld() {
+    explicit ReadingsWorld(bool every_page = true) : world(WorldOptions{.every_page = every_page}) {
         home = kes::tasks::HomeTasks::make(data, world.shell->ctx.clock, *world.shell->tasks);
         home::LiveServices live{memory, samplers.maker(world.shell->ctx.runner, world.shell->ctx.clock),
                                 [this](std::string_view) -> kes::Result<kes::platform::VolumeSpace> {
@@ -467,8 +467,16 @@ private slots:
         QVERIFY(!home::memory_health_line(std::nullopt, false, Lang::En).shown);
     }
 
+    void the_health_lines_on_the_page_follow_the_compact_flag_data() {
+        QTest::addColumn<bool>("page");
+        QTest::newRow("reported by the page") << true;
+        // Before the page is made the bridge follows the window's layout itself.
+        QTest::newRow("followed without the page") << false;
+    }
+
     void the_health_lines_on_the_page_follow_the_compact_flag() {
-        ReadingsWorld w;
+        QFETCH(bool, page);
+        ReadingsWorld w(page);
         w.data->disks = {
             {disk(diskhealth::MediaKind::Ssd, diskhealth::DriveVerdict::Good, 87), {'C'}, 0, true}};
         w.data->memory = memory({"DDR4", "DDR4"}, memhealth::kVerdictNoErrors);
@@ -477,7 +485,10 @@ private slots:
         QCOMPARE(w.bridge.driveHealth().headline, "SSD health: ");
         QVERIFY(w.bridge.driveHealthSummary().hidden);
         QCOMPARE(w.bridge.memoryHealth().secondary, "No errors reported");
-        home::on_set_compact_cards(true);
+        if (page)
+            home::on_set_compact_cards(true);
+        else
+            w.world.globals.windowBridge.writeCompactLayout(true);
         QCOMPARE(w.bridge.driveHealth().detail, " · 87% life");
         QCOMPARE(w.bridge.memoryHealth().detail, " · DDR4");
     }
@@ -667,6 +678,28 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w.samplers.made.size(), std::size_t(2), 10000);
         QTest::qWait(350);
         QCOMPARE(w.samplers.made.size(), std::size_t(2));
+    }
+
+    // Before the Home page is first made (a window started hidden) nothing in the markup reports the
+    // window hiding or showing: the bridge follows it itself, live only while Home is the page shown.
+    void the_readings_follow_the_window_without_the_page() {
+        ReadingsWorld w(false);
+        kes::ui::globals::WindowBridge& window = w.world.globals.windowBridge;
+        const auto state = w.state();
+        w.bridge.setLive(true);
+        QCOMPARE(w.samplers.made.size(), std::size_t(1));
+        window.writeWindowHidden(true);
+        QVERIFY(!state->live_readings.card_timer.isActive());
+        QVERIFY(w.samplers.made[0].shared->stop_requested());
+        w.samplers.let_end();
+        window.writeCurrentPage(1);
+        window.writeWindowHidden(false);
+        QVERIFY(!state->live_readings.card_timer.isActive());
+        window.writeWindowHidden(true);
+        window.writeCurrentPage(0);
+        window.writeWindowHidden(false);
+        QVERIFY(state->live_readings.card_timer.isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(w.samplers.made.size(), std::size_t(2), 10000);
     }
 
     void samples_drive_the_gauge_and_the_temperature() {

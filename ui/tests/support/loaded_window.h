@@ -22,18 +22,28 @@ inline void lay_out_at(QQuickWindow* window, kes::ui::globals::SharedGlobals& gl
     window->setProperty("sidebarCollapsed", compact);
 }
 
+// Makes all seven pages of a loaded main window at once, as if each had been shown, for the tests that
+// read pages the window doesn't show; the program makes a page when it is first shown.
+inline void make_every_page(QQuickWindow* window) {
+    if (!window) return;
+    for (QQuickItem* layer : window->contentItem()->childItems()) {
+        if (layer->objectName().endsWith("Layer")) layer->setProperty("made", true);
+    }
+}
+
 struct LoadedWindow {
     kes::ui::globals::SharedGlobals globals;
     QQmlApplicationEngine engine;
     QTranslator translator;
 
-    explicit LoadedWindow(bool animations = false) {
+    explicit LoadedWindow(bool animations = false, bool every_page = true) {
         globals.init();
         globals.motion.writeAnimationsEnabled(animations);
         kes::ui::window::use_default_font(globals.typography);
         kes::ui::window::use_icon_family_on_screen(globals.typography, "Segoe MDL2 Assets");
         globals.attach(engine);
         engine.load(QUrl("qrc:/Kestrune/window/MainWindow.qml"));
+        if (every_page) make_every_page(window());
     }
     ~LoadedWindow() { QCoreApplication::removeTranslator(&translator); }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "shell/diagnostics.h"
+#include "support/loaded_window.h"
 #include "globals/shared_globals.h"
 #include "jobs/tasks.h"
 #include "shell/language.h"
@@ -66,6 +67,8 @@ struct WorldOptions {
     std::shared_ptr<kes::Spi> spi = nullptr;
     std::shared_ptr<kes::Clock> clock = nullptr;
     kes::tasks::ThreadStarter starter = kes::tasks::platform_thread_starter();
+    // All seven pages made at once; else none, as in a window never shown.
+    bool every_page = true;
 };
 
 struct ShellWorld {
@@ -86,6 +89,7 @@ struct ShellWorld {
         globals.init();
         globals.attach(engine);
         engine.load(QUrl("qrc:/Kestrune/window/MainWindow.qml"));
+        if (options.every_page) make_every_page(window());
         const auto services = kes::platform::make_services();
         kes::Ctx ctx = kes::platform::make_ctx(services, kDataDir, poster);
         starts = std::make_shared<StartRecorder>(ctx.runner);

@@ -358,6 +358,40 @@ private slots:
         QVERIFY(!inside("resultLayer"));
     }
 
+    // A page is made the first time it is shown in a window on screen, then kept: a window loaded hidden
+    // has none, showing it makes the current page's alone, and each switch makes only the page it opens.
+    void a_page_is_made_when_first_shown_and_then_kept() {
+        Loaded main(false, false);
+        const auto made = [&main] {
+            QStringList layers;
+            for (const QString& layer : kLayers) {
+                if (!Loaded::find_item(main.item(layer), "pageFrame")->childItems().isEmpty()) layers << layer;
+            }
+            return layers;
+        };
+        main.globals.windowBridge.writeCurrentPage(3);
+        QCOMPARE(made(), QStringList{});
+        main.globals.windowBridge.writeCurrentPage(0);
+        QVERIFY(main.show());
+        QCOMPARE(made(), QStringList{"homeLayer"});
+        QQuickItem* home = main.item("homePage");
+        QCOMPARE(home->parentItem(), Loaded::find_item(main.item("homeLayer"), "pageFrame"));
+        main.globals.windowBridge.writeCurrentPage(2);
+        QCOMPARE(made(), (QStringList{"homeLayer", "monitorLayer"}));
+        main.globals.windowBridge.writeResultsShown(true);
+        main.globals.windowBridge.writeCurrentPage(0);
+        QCOMPARE(made(), (QStringList{"homeLayer", "resultLayer", "monitorLayer"}));
+        main.window()->hide();
+        main.globals.windowBridge.writeResultsShown(false);
+        main.globals.windowBridge.writeCurrentPage(5);
+        QCOMPARE(made(), (QStringList{"homeLayer", "resultLayer", "monitorLayer"}));
+        QVERIFY(main.show());
+        QCOMPARE(made(), (QStringList{"homeLayer", "resultLayer", "monitorLayer", "advancedLayer"}));
+        main.globals.windowBridge.writeCurrentPage(0);
+        QCOMPARE(main.item("homePage"), home);
+        QCOMPARE(Loaded::find_item(main.item("homeLayer"), "pageFrame")->childItems().size(), 1);
+    }
+
     void draws_the_flag_of_the_language_code_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("flag");

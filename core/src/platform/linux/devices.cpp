@@ -5,6 +5,7 @@
 
 #include "health/diskhealth.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "platform/files.h"
 #include "platform/linux/sim_pc.h"
@@ -38,12 +40,35 @@ std::string read_line(const fs::path& file) {
     return line;
 }
 
-std::vector<std::string> disk_names() {
-    return platform::sim::disk_names();
-}
+// The disks of /sys/block, filtered again only when the folder's entries change: the live sampler asks
+// for 33 drives every second. One service may be asked from several threads.
+class DiskList {
+public:
+    std::vector<std::string> names() {
+        std::vector<std::string> entries;
+        if (DIR* folder = ::opendir("/sys/block")) {
+            while (const dirent* entry = ::readdir(folder))
+                entries.emplace_back(entry->d_name);
+            ::closedir(folder);
+        }
+        std::sort(entries.begin(), entries.end());
+        const std::lock_guard guard(lock_);
+        if (!listed_ || entries != entries_) {
+            disks_ = platform::sim::disk_names();
+            entries_ = std::move(entries);
+            listed_ = true;
+        }
+        return disks_;
+    }
 
-std::optional<std::uint32_t> disk_index(const std::string& name) {
-    const std::vector<std::string> names = disk_names();
+private:
+    std::mutex lock_;
+    bool listed_ = false;
+    std::vector<std::string> entries_;
+    std::vector<std::string> disks_;
+};
+
+std::optional<std::uint32_t> disk_index(const std::vector<std::string>& names, const std::string& name) {
     const auto it = std::find(names.begin(), names.end(), name);
     if (it == names.end()) return std::nullopt;
     return static_cast<std::uint32_t>(it - names.begin());
@@ -81,14 +106,14 @@ struct Target {
     std::uint32_t number = 0;
 };
 
-std::optional<Target> target_of(std::string_view path) {
+std::optional<Target> target_of(std::string_view path, DiskList& disks) {
     constexpr std::string_view kPhysical = "\\\\.\\PhysicalDrive";
     if (path.starts_with(kPhysical)) {
         const std::string digits(path.substr(kPhysical.size()));
         if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 3) {
             return std::nullopt;
         }
-        const std::vector<std::string> names = disk_names();
+        const std::vector<std::string> names = disks.names();
         const auto n = static_cast<std::size_t>(std::stoul(digits));
         if (n >= names.size()) return std::nullopt;
         return Target{names[n], static_cast<std::uint32_t>(n)};
@@ -96,7 +121,7 @@ std::optional<Target> target_of(std::string_view path) {
     const auto letter = drive_letter(path);
     const auto folder = letter ? drive_folder(*letter) : std::nullopt;
     const auto disk = folder ? disk_of_folder(*folder) : std::nullopt;
-    const auto number = disk ? disk_index(*disk) : std::nullopt;
+    const auto number = disk ? disk_index(disks.names(), *disk) : std::nullopt;
     if (!number) return std::nullopt;
     return Target{*disk, *number};
 }
@@ -185,7 +210,7 @@ public:
 
     Result<std::string> device_ioctl(std::string_view path, std::uint32_t code, std::string_view input,
                                      std::size_t reply_size) override {
-        const auto target = target_of(path);
+        const auto target = target_of(path, disks_);
         if (!target) return fail(os_error(kFileNotFound));
         auto reply = answer(*target, code, input);
         if (reply && reply->size() > reply_size) reply->resize(reply_size);
@@ -206,6 +231,9 @@ public:
         const auto folder = drive_folder(letter);
         return folder ? "\\Device\\HarddiskVolume" + std::to_string(letter - 'A' + 1) : std::string();
     }
+
+private:
+    DiskList disks_;
 };
 
 } // namespace

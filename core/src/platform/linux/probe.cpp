@@ -9,18 +9,20 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <limits>
+#include <string>
+#include <utility>
 
 #include "platform/files.h"
+#include "platform/linux/proc_read.h"
 #include "system/proc.h"
 
 namespace kes::monitor {
 
 namespace {
 
-namespace fs = std::filesystem;
+using platform::linux_proc::FileReader;
+using platform::linux_proc::take_number;
 
 // Windows counts processor time in 100-nanosecond units.
 std::uint64_t ticks_to_units(std::uint64_t ticks) {
@@ -28,24 +30,32 @@ std::uint64_t ticks_to_units(std::uint64_t ticks) {
     return ticks * 10'000'000 / per_second;
 }
 
+std::uint64_t page_bytes() {
+    static const auto bytes = static_cast<std::uint64_t>(std::max(1L, ::sysconf(_SC_PAGESIZE)));
+    return bytes;
+}
+
 struct CpuLine {
     std::uint64_t user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
 };
 
-std::optional<CpuLine> read_cpu_line() {
-    std::ifstream in("/proc/stat");
-    std::string label;
+// The first line of /proc/stat: "cpu" and the machine's times in clock ticks.
+std::optional<CpuLine> read_cpu_line(FileReader& reader) {
+    auto text = reader.read("/proc/stat");
+    if (!text || !text->starts_with("cpu ")) return std::nullopt;
+    std::string_view rest = text->substr(4);
     CpuLine line;
-    if (!(in >> label >> line.user >> line.nice >> line.system >> line.idle >> line.iowait >> line.irq >>
-          line.softirq >> line.steal) ||
-        label != "cpu") {
-        return std::nullopt;
+    for (std::uint64_t* field : {&line.user, &line.nice, &line.system, &line.idle, &line.iowait, &line.irq,
+                                 &line.softirq, &line.steal}) {
+        const auto value = take_number(rest);
+        if (!value) return std::nullopt;
+        *field = *value;
     }
     return line;
 }
 
-std::optional<SystemTimes> read_system_times() {
-    const auto line = read_cpu_line();
+std::optional<SystemTimes> read_system_times(FileReader& reader) {
+    const auto line = read_cpu_line(reader);
     if (!line) return std::nullopt;
     const std::uint64_t idle = line->idle + line->iowait;
     const std::uint64_t busy = line->user + line->nice + line->system + line->irq + line->softirq + line->steal;
@@ -53,32 +63,25 @@ std::optional<SystemTimes> read_system_times() {
     return SystemTimes{ticks_to_units(idle), ticks_to_units(idle + busy)};
 }
 
-// A "Key:   1234 kB" line of /proc/meminfo or /proc/<pid>/status, line by line: status files begin with
-// lines whose values are not numbers.
-std::optional<std::uint64_t> meminfo_bytes(const std::string& text, std::string_view key) {
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
+// A "Key:   1234 kB" line of /proc/meminfo, line by line.
+std::optional<std::uint64_t> meminfo_bytes(std::string_view text, std::string_view key) {
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
         if (line.size() <= key.size() || !line.starts_with(key) || line[key.size()] != ':') continue;
-        std::istringstream value(line.substr(key.size() + 1));
-        std::uint64_t kib = 0;
-        if (value >> kib) return kib * 1024;
-        return std::nullopt;
+        line.remove_prefix(key.size() + 1);
+        const auto kib = take_number(line);
+        if (!kib) return std::nullopt;
+        return *kib * 1024;
     }
     return std::nullopt;
 }
 
-std::string read_all(const fs::path& file) {
-    std::ifstream in(file);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-std::uint64_t read_number(const fs::path& file) {
-    std::ifstream in(file);
-    std::uint64_t value = 0;
-    in >> value;
-    return value;
+std::uint64_t read_number(FileReader& reader, const std::string& file) {
+    auto text = reader.read(file.c_str());
+    if (!text) return 0;
+    return take_number(*text).value_or(0);
 }
 
 // Windows names its loopback interface so, and the sample step leaves it out by that name.
@@ -86,79 +89,106 @@ std::string interface_name(const std::string& linux_name) {
     return linux_name == "lo" ? "Loopback Pseudo-Interface 1" : linux_name;
 }
 
-std::optional<std::vector<NetCounters>> read_network() {
-    std::error_code ec;
-    std::vector<std::pair<std::uint64_t, fs::path>> interfaces;
-    for (const auto& entry : fs::directory_iterator("/sys/class/net", ec)) {
-        interfaces.emplace_back(read_number(entry.path() / "ifindex"), entry.path());
+std::optional<std::vector<NetCounters>> read_network(FileReader& reader) {
+    DIR* folder = ::opendir("/sys/class/net");
+    if (!folder) return std::nullopt;
+    std::vector<std::pair<std::uint64_t, std::string>> interfaces;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        interfaces.emplace_back(read_number(reader, "/sys/class/net/" + name + "/ifindex"), name);
     }
-    if (ec) return std::nullopt;
+    ::closedir(folder);
     std::sort(interfaces.begin(), interfaces.end());
     std::vector<NetCounters> list;
-    for (const auto& [index, folder] : interfaces) {
-        const fs::path stats = folder / "statistics";
-        if (!fs::exists(stats / "rx_bytes")) return std::nullopt;
-        list.push_back({interface_name(folder.filename().string()), read_number(stats / "rx_bytes"),
-                        read_number(stats / "tx_bytes")});
+    for (const auto& [index, name] : interfaces) {
+        const std::string stats = "/sys/class/net/" + name + "/statistics/";
+        auto received = reader.read((stats + "rx_bytes").c_str());
+        if (!received) return std::nullopt;
+        const std::uint64_t in = take_number(*received).value_or(0);
+        list.push_back({interface_name(name), in, read_number(reader, stats + "tx_bytes")});
     }
     return list;
 }
 
-std::uint64_t boot_time_units() {
-    std::ifstream in("/proc/stat");
-    std::string key;
-    std::uint64_t value = 0;
-    while (in >> key) {
-        if (key == "btime" && in >> value) return (value + 11'644'473'600ull) * 10'000'000; // since 1601
-        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    }
-    return 0;
+// The "btime" line of /proc/stat as 100-nanosecond units since 1601.
+std::uint64_t boot_time_units(FileReader& reader) {
+    const auto text = reader.read("/proc/stat");
+    if (!text) return 0;
+    const std::size_t at = text->find("\nbtime ");
+    if (at == std::string_view::npos) return 0;
+    std::string_view rest = text->substr(at + 7);
+    const auto seconds = take_number(rest);
+    return seconds ? (*seconds + 11'644'473'600ull) * 10'000'000 : 0;
 }
 
-std::optional<ProcessStats> read_process(std::uint64_t pid, std::uint64_t boot_units) {
-    const fs::path folder = fs::path("/proc") / std::to_string(pid);
-    const std::string stat = read_all(folder / "stat");
+// The fields of /proc/<pid>/stat after the name's closing parenthesis, counted from the state (0):
+// utime 11, stime 12, starttime 19.
+std::optional<ProcessStats> parse_stat(std::string_view stat, std::uint64_t pid, std::uint64_t boot_units) {
     const auto open = stat.find('(');
     const auto close = stat.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
-    std::istringstream rest(stat.substr(close + 2));
-    std::vector<std::string> fields;
-    for (std::string field; rest >> field;) fields.push_back(field);
-    if (fields.size() < 20) return std::nullopt; // utime 12, stime 13, starttime 20 (counted from state)
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open ||
+        close + 2 > stat.size()) {
+        return std::nullopt;
+    }
+    std::string_view rest = stat.substr(close + 2);
+    std::uint64_t utime = 0, stime = 0, start = 0;
+    for (int field = 0; field <= 19; ++field) {
+        const std::size_t end = std::min(rest.find(' '), rest.size());
+        if (end == 0) return std::nullopt;
+        std::string_view value = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        if (field != 11 && field != 12 && field != 19) continue;
+        const auto number = take_number(value);
+        if (!number || !value.empty()) return std::nullopt;
+        (field == 11 ? utime : field == 12 ? stime : start) = *number;
+    }
     ProcessStats stats;
     stats.pid = pid;
-    stats.name = stat.substr(open + 1, close - open - 1);
-    stats.cpu_time = ticks_to_units(std::stoull(fields[11]) + std::stoull(fields[12]));
-    stats.create_time = boot_units + ticks_to_units(std::stoull(fields[19]));
-    const std::string status = read_all(folder / "status");
-    const auto anon = meminfo_bytes(status, "RssAnon");
-    stats.memory = anon && *anon != 0 ? *anon : meminfo_bytes(status, "VmRSS").value_or(0);
+    stats.name = std::string(stat.substr(open + 1, close - open - 1));
+    stats.cpu_time = ticks_to_units(utime + stime);
+    stats.create_time = boot_units + ticks_to_units(start);
     return stats;
 }
 
+// The private working set from /proc/<pid>/statm: resident pages less the file and shared-memory
+// ones (the status file's RssAnon), else all resident pages.
+std::uint64_t private_bytes(std::string_view statm) {
+    const auto size = take_number(statm);
+    const auto resident = size ? take_number(statm) : std::nullopt;
+    const auto shared = resident ? take_number(statm) : std::nullopt;
+    if (!resident) return 0;
+    const std::uint64_t anonymous = shared && *shared < *resident ? *resident - *shared : 0;
+    return (anonymous != 0 ? anonymous : *resident) * page_bytes();
+}
+
 // Windows lists an idle process 0, holding the idle time, and the kernel as process 4, "System".
-std::vector<ProcessStats> synthetic_processes() {
-    const auto line = read_cpu_line();
+std::vector<ProcessStats> synthetic_processes(const std::optional<CpuLine>& line) {
     if (!line) return {{.pid = 0}, {.name = "System", .pid = 4}};
     return {{.pid = 0, .cpu_time = ticks_to_units(line->idle + line->iowait)},
             {.name = "System", .pid = 4, .cpu_time = ticks_to_units(line->irq + line->softirq)}};
 }
 
-Result<std::vector<ProcessStats>> read_processes() {
+Result<std::vector<ProcessStats>> read_processes(FileReader& reader, std::uint64_t boot_units) {
     DIR* proc = ::opendir("/proc");
     if (!proc) return fail(IoError::make(IoErrorKind::Uncategorized, "/proc cannot be read"));
-    std::vector<ProcessStats> list = synthetic_processes();
-    const std::uint64_t boot_units = boot_time_units();
+    std::vector<ProcessStats> list = synthetic_processes(read_cpu_line(reader));
+    std::string path;
     while (const dirent* entry = ::readdir(proc)) {
-        const std::string name = entry->d_name;
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::uint64_t pid = std::stoull(name);
-        if (pid == 0 || pid == 4) continue; // those ids are Windows' own
-        try {
-            if (auto stats = read_process(pid, boot_units)) list.push_back(std::move(*stats));
-        } catch (const std::exception&) {
-            // The process ended, or wrote a field that is not a number, while it was read.
-        }
+        std::string_view name = entry->d_name;
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string_view::npos) continue;
+        const auto pid = take_number(name);
+        if (!pid || *pid == 0 || *pid == 4) continue; // those ids are Windows' own
+        path.assign("/proc/").append(entry->d_name).append("/stat");
+        // A process that ended while it was read is left out.
+        const auto stat = reader.read(path.c_str());
+        auto stats = stat ? parse_stat(*stat, *pid, boot_units) : std::nullopt;
+        if (!stats) continue;
+        path.append("m");
+        const auto statm = reader.read(path.c_str());
+        if (!statm) continue;
+        stats->memory = private_bytes(*statm);
+        list.push_back(std::move(*stats));
     }
     ::closedir(proc);
     return list;
@@ -168,7 +198,7 @@ class LinuxProbe final : public SampleProbe {
 public:
     LinuxProbe()
         : adapters_(kmt::make_platform_device()), devices_(diskhealth::make_platform_devices()),
-          prev_times_(read_system_times()) {
+          prev_times_(read_system_times(reader_)), boot_units_(boot_time_units(reader_)) {
         adapters_.refresh();
         processor_count_ = static_cast<std::uint32_t>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
         nvidia_present_ = platform::exists(system::proc::system32_dir_cached() + "\\nvidia-smi.exe");
@@ -176,29 +206,32 @@ public:
 
     void collect() override {}
     std::optional<double> counter_value() override { return std::nullopt; }
-    double system_times() override { return times_percent(prev_times_, read_system_times()); }
+    double system_times() override { return times_percent(prev_times_, read_system_times(reader_)); }
 
     Result<MemoryStatus> memory_status() override {
-        const std::string text = read_all("/proc/meminfo");
-        const auto total = meminfo_bytes(text, "MemTotal");
-        const auto available = meminfo_bytes(text, "MemAvailable");
+        const auto text = reader_.read("/proc/meminfo");
+        const auto total = text ? meminfo_bytes(*text, "MemTotal") : std::nullopt;
+        const auto available = text ? meminfo_bytes(*text, "MemAvailable") : std::nullopt;
         if (!total || !available) return fail(IoError::make(IoErrorKind::Uncategorized, "/proc/meminfo cannot be read"));
         return MemoryStatus{*total, *available};
     }
 
     DiskCounters disk_counters() override { return monitor::disk_counters(*devices_); }
-    std::optional<std::vector<NetCounters>> network_counters() override { return read_network(); }
+    std::optional<std::vector<NetCounters>> network_counters() override { return read_network(reader_); }
     GpuCounterLists gpu_engines() override { return {}; }
     kmt::GpuAdapters& gpu_adapters() override { return adapters_; }
     ProcessInfo& process_info() override { return platform_process_info(); }
-    Result<std::vector<ProcessStats>> process_list() override { return read_processes(); }
+    Result<std::vector<ProcessStats>> process_list() override { return read_processes(reader_, boot_units_); }
     std::uint32_t processor_count() override { return processor_count_; }
     bool nvidia_tool_present() override { return nvidia_present_; }
 
 private:
+    // Declared first: the constructor reads through it.
+    FileReader reader_;
     kmt::GpuAdapters adapters_;
     std::shared_ptr<diskhealth::DeviceService> devices_;
     std::optional<SystemTimes> prev_times_;
+    std::uint64_t boot_units_ = 0;
     std::uint32_t processor_count_ = 1;
     bool nvidia_present_ = false;
 };

@@ -1,0 +1,87 @@
+// Whole-file reads into the reused buffer and the number scanner the /proc readers parse with (Linux
+// only).
+#ifndef _WIN32
+
+#include "platform/linux/proc_read.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace kes::platform::linux_proc {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProcRead : public ::testing::Test {
+protected:
+    ProcRead() : folder_(fs::temp_directory_path() / ("kes_proc_read_" + std::to_string(::getpid()))) {
+        fs::create_directories(folder_);
+    }
+    ~ProcRead() override { fs::remove_all(folder_); }
+
+    std::string write(const std::string& name, const std::string& text) {
+        const fs::path file = folder_ / name;
+        std::ofstream(file, std::ios::binary) << text;
+        return file.string();
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(ProcRead, ReadsWholeFilesOfAnySizeAndReportsMissingOnes) {
+    FileReader reader;
+    const std::string big(10'000, 'x'); // past the first buffer, which then grows
+    const struct {
+        std::string name;
+        std::string text;
+    } cases[] = {{"empty", ""}, {"short", "1 2 3\n"}, {"big", big + "end"}, {"after-big", "small"}};
+    for (const auto& c : cases) {
+        const auto text = reader.read(write(c.name, c.text).c_str());
+        ASSERT_TRUE(text) << c.name;
+        EXPECT_EQ(*text, c.text) << c.name;
+    }
+    EXPECT_FALSE(reader.read((folder_ / "missing").c_str()));
+    EXPECT_FALSE(reader.read(folder_.c_str())); // a folder opens but can't be read
+}
+
+TEST_F(ProcRead, ReadsThisProcessStatFromProc) {
+    FileReader reader;
+    const auto stat = reader.read("/proc/self/stat");
+    ASSERT_TRUE(stat);
+    std::string_view rest = *stat;
+    EXPECT_EQ(take_number(rest), static_cast<std::uint64_t>(::getpid()));
+    EXPECT_TRUE(rest.starts_with(" ("));
+}
+
+TEST(TakeNumber, ScansLeadingDecimalsAfterSpaces) {
+    const struct {
+        std::string_view text;
+        std::optional<std::uint64_t> number;
+        std::string_view rest;
+    } cases[] = {
+        {"42", 42, ""},
+        {"   7 kB", 7, " kB"},
+        {"18446744073709551615 x", 18446744073709551615ull, " x"},
+        {"18446744073709551616", std::nullopt, "18446744073709551616"}, // too large
+        {"", std::nullopt, ""},
+        {"    ", std::nullopt, "    "},
+        {"-3", std::nullopt, "-3"},
+        {"kB 5", std::nullopt, "kB 5"},
+        {"12ab", 12, "ab"},
+    };
+    for (const auto& c : cases) {
+        std::string_view text = c.text;
+        EXPECT_EQ(take_number(text), c.number) << c.text;
+        EXPECT_EQ(text, c.rest) << c.text;
+    }
+}
+
+} // namespace
+} // namespace kes::platform::linux_proc
+
+#endif
