@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QTest>
 
@@ -28,6 +29,8 @@ using globals::monitor_grid;
 namespace {
 
 using Rects = QList<QRectF>;
+// Facts as label, value and note.
+using Facts = QList<QStringList>;
 const QStringList kCards = {
     "processorCard",      "memoryCard",         "diskCard",
     "networkCard",        "temperatureCard",    "graphicsCard",
@@ -353,6 +356,126 @@ private slots:
     QCOMPARE(card->property("preferredHeight").toReal(),
              12 + card->property("headerHeight").toReal() + 6 +
                  20.0 * ((drives + 1) / 2) + 14);
+  }
+
+  // Fact cells: label, value and note 8 px apart at their single-line
+  // widths; the note in 13 px regular secondary text; each column as wide as
+  // its widest fact and at least 170 px outside the compact window, so the
+  // right-hand facts line up; in a narrow compact card both columns give up
+  // width and the cells clip what no longer fits.
+  void health_fact_cells_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<Facts>("facts");
+    QTest::addColumn<bool>("squeezed");
+    const Facts memory = {{"Modules", "2 × 8 GB DDR4", ""},
+                          {"Speed", "2,933 MT/s", "(rated 3,200)"},
+                          {"Errors, last 30 days", "12 not corrected", ""},
+                          {"Last full test", "Never", ""},
+                          {"Life left", "98%", ""}};
+    QTest::newRow("wide, short and long facts")
+        << QSize(1400, 1000) << memory << false;
+    QTest::newRow("wide, short facts under the floor")
+        << QSize(1400, 1000)
+        << Facts{{"Life", "98%", ""}, {"Temp", "40 °C", "(hot)"},
+                 {"On", "3 days", ""}}
+        << false;
+    QTest::newRow("compact, short facts") << QSize(960, 740) << memory << false;
+    const QString wide_value(60, QChar('W'));
+    QTest::newRow("compact, facts wider than the card")
+        << QSize(960, 740)
+        << Facts{{"Label", wide_value, ""}, {"Other", wide_value, "(note)"},
+                 {"Short", "1", ""}}
+        << true;
+  }
+
+  void health_fact_cells() {
+    QFETCH(QSize, size);
+    QFETCH(Facts, facts);
+    QFETCH(bool, squeezed);
+    Page p(size);
+    DriveHealthRowData d = drive("Drive C:", 0);
+    for (const QStringList &fact : facts) {
+      DetailLineData line;
+      line.label = fact[0];
+      line.value = fact[1];
+      line.note = fact[2];
+      line.kind = 4;
+      d.lines << line;
+    }
+    p.drives({d});
+    QVERIFY(p.show_page());
+    QQuickItem *card = p.slot_card(0);
+    QVERIFY(card);
+    const bool compact = p.w.globals.windowBridge.compactLayout();
+    const qreal floor = compact ? 0 : 170;
+    QList<QQuickItem *> cells;
+    LoadedWindow::collect(card, "healthFactCell", cells);
+    QCOMPARE(cells.size(), 2 * ((facts.size() + 1) / 2));
+    qreal preferred[2] = {0, 0};
+    QList<qreal> widths;
+    for (QQuickItem *cell : cells) {
+      const int index = cell->property("lineIndex").toInt();
+      QCOMPARE(cell->isVisible(), index < facts.size());
+      if (index >= facts.size())
+        continue;
+      const QStringList &fact = facts[index];
+      QQuickItem *label = LoadedWindow::find_item(cell, "healthFactLabel");
+      QQuickItem *value = LoadedWindow::find_item(cell, "healthFactValue");
+      QQuickItem *note = LoadedWindow::find_item(cell, "healthFactNote");
+      const QFont label_font = label->property("font").value<QFont>();
+      const QFont value_font = value->property("font").value<QFont>();
+      QCOMPARE(label_font.pixelSize(), 13);
+      QCOMPARE(value_font.pixelSize(), 13);
+      QCOMPARE(value_font.weight(), QFont::DemiBold);
+      QCOMPARE(label->property("color").value<QColor>(), QColor("#bdc8d5"));
+      QCOMPARE(value->property("color").value<QColor>(), QColor("#ffb3b0"));
+      const qreal label_width =
+          std::ceil(QFontMetricsF(label_font).horizontalAdvance(fact[0]));
+      const qreal value_width =
+          std::ceil(QFontMetricsF(value_font).horizontalAdvance(fact[1]));
+      QCOMPARE(label->x(), 0.0);
+      QCOMPARE(label->width(), label_width);
+      QCOMPARE(value->x(), label_width + 8);
+      QCOMPARE(value->width(), value_width);
+      qreal width = label_width + 8 + value_width;
+      QString spoken = fact[0] + ": " + fact[1];
+      QCOMPARE(note->property("active").toBool(), !fact[2].isEmpty());
+      if (!fact[2].isEmpty()) {
+        auto *text = qobject_cast<QQuickItem *>(
+            note->property("item").value<QObject *>());
+        const QFont note_font = text->property("font").value<QFont>();
+        QCOMPARE(note_font.pixelSize(), 13);
+        QCOMPARE(note_font.weight(), QFont::Normal);
+        QCOMPARE(text->property("color").value<QColor>(), QColor("#bdc8d5"));
+        QCOMPARE(text->property("text").toString(), fact[2]);
+        QCOMPARE(note->x(), label_width + 8 + value_width + 8);
+        QCOMPARE(text->height(), 20.0);
+        width +=
+            8 + std::ceil(QFontMetricsF(note_font).horizontalAdvance(fact[2]));
+        spoken += " " + fact[2];
+      }
+      QCOMPARE(
+          QAccessible::queryAccessibleInterface(cell)->text(QAccessible::Name),
+          spoken);
+      QVERIFY(cell->clip());
+      preferred[index % 2] = std::max(preferred[index % 2], width);
+      widths << cell->width();
+      // Every row's right-hand cell starts where the left column ends.
+      QCOMPARE(cell->x(), index % 2 ? cells[0]->width() + 20 : 0.0);
+      QCOMPARE(cell->width(), cells[index % 2]->width());
+    }
+    const qreal row = card->width() - 40;
+    const qreal left = cells[0]->width();
+    const qreal right = cells[1]->width();
+    QVERIFY(left >= floor && right >= floor);
+    if (!squeezed) {
+      QCOMPARE(left, std::max(floor, preferred[0]));
+      QCOMPARE(right, std::max(floor, preferred[1]));
+      return;
+    }
+    QVERIFY(left < preferred[0] && right < preferred[1]);
+    QVERIFY(left + 20 + right <= row);
+    QVERIFY(left + 20 + right > row - 2);
   }
 
   // "Drive health: <name>" and the summary; "Memory health"; the verdict

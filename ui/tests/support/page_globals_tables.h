@@ -205,7 +205,8 @@ inline const Fields kMonitorCardData = {
     {"has-dot", "bool"},       {"tone", "int"},           {"show-chart", "bool"},
 };
 inline const Fields kProcessRowData = {{"name", "string"}, {"value", "string"}, {"fraction", "float"}};
-inline const Fields kDetailLineData = {{"label", "string"}, {"value", "string"}, {"kind", "int"}};
+inline const Fields kDetailLineData = {
+    {"label", "string"}, {"value", "string"}, {"note", "string"}, {"kind", "int"}};
 inline const Fields kDriveHealthRowData = {
     {"advice", "string"}, {"summary", "string"}, {"kind", "string"}, {"verdict", "string"},
     {"title", "string"},  {"lines", "list"},     {"tone", "int"},

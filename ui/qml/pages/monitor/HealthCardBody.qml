@@ -22,12 +22,39 @@ Rectangle {
     readonly property real headerHeight: Math.max(20, heading.implicitHeight, verdictText.implicitHeight)
     readonly property real noteHeight: note.item ? note.item.height : 0
     readonly property real preferredHeight: 12 + headerHeight + noteHeight + 6 + 20 * factRows + 14
+    readonly property real factFloor: compact ? 0 : 170
+    readonly property var factColumns: columnWidths(lines, width - 40, factFloor)
 
     signal infoClicked
 
     function toneColour(tone) {
         const tones = [Theme.text, Theme.textSecondary, Theme.toneGood, Theme.toneWarn, Theme.toneBad];
         return tones[tone] ?? Theme.text;
+    }
+    function textWidth(metrics, text) {
+        return text.length > 0 ? Math.ceil(metrics.advanceWidth(text)) : 0;
+    }
+    // A fact's single-line width: label, value and note, 8 px apart.
+    function factWidth(line) {
+        const note = line.note ?? "";
+        return textWidth(factRegular, line.label) + 8 + textWidth(factStrong, line.value)
+               + (note.length > 0 ? 8 + textWidth(factRegular, note) : 0);
+    }
+    // The widths of the two fact columns. Each column is as wide as its widest fact but never
+    // below the floor (none in the compact window), so the right-hand facts of every row line up;
+    // when both do not fit the row, each gives up width toward its floor in proportion to what
+    // it has above it, and what no longer fits is clipped.
+    function columnWidths(lines, rowWidth, floor) {
+        const preferred = [0, 0];
+        for (let i = 0; i < lines.length; ++i)
+            preferred[i % 2] = Math.max(preferred[i % 2], factWidth(lines[i]));
+        const widths = [Math.max(floor, preferred[0]), Math.max(floor, preferred[1])];
+        const excess = widths[0] + 20 + widths[1] - rowWidth;
+        const slack = widths[0] + widths[1] - 2 * floor;
+        if (excess <= 0 || slack <= 0)
+            return widths;
+        const cut = Math.min(excess, slack);
+        return widths.map(w => w - Math.ceil(cut * (w - floor) / slack));
     }
     // An assistive technology's press opens the details as a click does.
     function activate() {
@@ -145,7 +172,7 @@ Rectangle {
         Repeater {
             model: body.factRows
 
-            Row {
+            Item {
                 id: factRow
                 objectName: "healthFactRow"
                 required property int index
@@ -153,7 +180,6 @@ Rectangle {
                 y: 12 + body.headerHeight + body.noteHeight + 6 + 20 * index
                 width: body.width - 40
                 height: 20
-                spacing: 20
 
                 Repeater {
                     model: 2
@@ -163,44 +189,74 @@ Rectangle {
                         objectName: "healthFactCell"
                         required property int index
                         readonly property int lineIndex: 2 * factRow.index + index
-                        readonly property var line: body.lines[lineIndex] ?? ({label: "", value: "", kind: 0})
-                        width: label.implicitWidth + 8 + value.implicitWidth
+                        readonly property var line: body.lines[lineIndex] ?? ({label: "", value: "", note: "", kind: 0})
+                        readonly property string noteText: line.note ?? ""
+                        readonly property real labelWidth: body.textWidth(factRegular, line.label)
+                        readonly property real valueWidth: body.textWidth(factStrong, line.value)
+                        x: index === 0 ? 0 : body.factColumns[0] + 20
+                        width: body.factColumns[index]
                         height: 20
+                        clip: true
                         visible: lineIndex < body.lines.length
                         Accessible.role: Accessible.StaticText
-                        Accessible.name: line.label + ": " + line.value
+                        Accessible.name: line.label + ": " + line.value + (noteText.length > 0 ? " " + noteText : "")
                         Accessible.ignored: !visible
 
                         Text {
-                            id: label
                             objectName: "healthFactLabel"
                             x: 0
+                            width: cell.labelWidth
                             height: 20
                             text: cell.line.label
-                            font.family: Typography.textFamily
-                            font.pixelSize: 13
+                            font: factRegular.font
                             color: Theme.textSecondary
                             verticalAlignment: Text.AlignVCenter
                             Accessible.ignored: true
                         }
 
                         Text {
-                            id: value
                             objectName: "healthFactValue"
-                            x: label.implicitWidth + 8
+                            x: cell.labelWidth + 8
+                            width: cell.valueWidth
                             height: 20
                             text: cell.line.value
-                            font.family: Typography.textFamily
-                            font.pixelSize: 13
-                            font.weight: 600
+                            font: factStrong.font
                             color: body.toneColour(cell.line.kind)
                             verticalAlignment: Text.AlignVCenter
                             Accessible.ignored: true
+                        }
+
+                        Loader {
+                            objectName: "healthFactNote"
+                            active: cell.noteText.length > 0
+                            x: cell.labelWidth + 8 + cell.valueWidth + 8
+                            sourceComponent: Text {
+                                width: body.textWidth(factRegular, text)
+                                height: 20
+                                text: cell.noteText
+                                font: factRegular.font
+                                color: Theme.textSecondary
+                                verticalAlignment: Text.AlignVCenter
+                                Accessible.ignored: true
+                            }
                         }
                     }
                 }
             }
         }
+    }
+
+    FontMetrics {
+        id: factRegular
+        font.family: Typography.textFamily
+        font.pixelSize: 13
+    }
+
+    FontMetrics {
+        id: factStrong
+        font.family: Typography.textFamily
+        font.pixelSize: 13
+        font.weight: 600
     }
 
     MouseArea {
