@@ -222,8 +222,7 @@ inline const Fields kFixToolRowData = {
     {"status", "string"},         {"result", "string"},       {"tone", "string"},
     {"step", "string"},           {"description", "string"},  {"title", "string"},
     {"progress", "float"},        {"show-progress", "bool"},  {"progress-indeterminate", "bool"},
-    {"can-run", "bool"},          {"show-divider", "bool"},   {"failed", "bool"},
-    {"show-outcome", "bool"},
+    {"can-run", "bool"},          {"show-divider", "bool"},   {"show-outcome", "bool"},
 };
 inline const Fields kTweakRowData = {
     {"good-to-know", "string"}, {"outcome", "string"}, {"status-note", "string"}, {"status-tone", "string"},
