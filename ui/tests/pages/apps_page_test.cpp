@@ -303,6 +303,38 @@ private slots:
         QTest::mouseRelease(p.host.window.get(), Qt::LeftButton, Qt::NoModifier, grip + QPoint(0, -5000));
     }
 
+    // A check that ends with the App Installer notice while the page is scrolled shows the notice.
+    void the_installer_notice_comes_into_view_data() {
+        QTest::addColumn<qreal>("scrolled"); // a share of the whole range
+        QTest::newRow("at the top") << 0.0;
+        QTest::newRow("a little down") << 0.25;
+        QTest::newRow("at the end") << 1.0;
+    }
+
+    void the_installer_notice_comes_into_view() {
+        QFETCH(qreal, scrolled);
+        Page p(QSize(700, 480));
+        QVERIFY2(p.page, qPrintable(p.host.error));
+        p.bridge().writeShowPopular(true);
+        QStringList many;
+        for (int i = 0; i < 16; ++i)
+            many << QString("App %1").arg(i);
+        p.bridge().popularAppsRows().sync_rows(apps_named(many));
+        p.settle();
+        const qreal M = p.real("maxScroll");
+        QVERIFY(M > 0);
+        p.bridge().writeScrollY(-M * scrolled);
+        p.bridge().writeShowInstallerNotice(true);
+        p.settle();
+        QQuickItem* notice = p.part("appInstallerNotice");
+        QVERIFY(notice);
+        QQuickItem* body = p.part("appsBody");
+        const QRectF seen = notice->mapRectToItem(body, QRectF(0, 0, notice->width(), notice->height()));
+        QCOMPARE(seen.top(), 0.0);
+        QVERIFY(seen.bottom() <= body->height());
+        QCOMPARE(p.bridge().scrollY(), 0.0);
+    }
+
     // The offset lives in the bridge: it moves the view, the wheel moves it, and it outlasts the page
     // being hidden for another one.
     void the_offset_survives_a_page_switch() {
