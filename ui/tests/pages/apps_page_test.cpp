@@ -12,6 +12,7 @@
 
 #include "support/apps_world.h"
 #include "support/loaded_window.h"
+#include "support/text_bounds.h"
 #include "support/suites.h"
 #include "widgets/widget_host.h"
 
@@ -449,7 +450,7 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("state");
         for (const QString language : {"en", "pt-BR"})
-            for (const QSize size : {QSize(1220, 740), QSize(1000, 640)})
+            for (const QSize size : kScreenshotSizes)
                 for (const QString state : {"updates", "none", "no-installer", "search", "failed"})
                     QTest::newRow(qPrintable(
                         QString("%1 %2x%3 %4").arg(language).arg(size.width()).arg(size.height()).arg(state)))
@@ -499,6 +500,8 @@ private slots:
                                  .arg(size.height())
                                  .arg(state);
         QVERIFY2(shot.save(file), qPrintable(file));
+        const QString past = text_bounds::findings(window, file);
+        QVERIFY2(past.isEmpty(), qPrintable(past));
     }
 };
 

@@ -16,14 +16,22 @@ Rectangle {
     readonly property string accessibleDescription: record.summary
     readonly property bool focusRingVisible: focusScope.activeFocus && focusScope.keyboardFocus
     readonly property var lines: record.lines ?? []
-    readonly property int factRows: Math.max(Math.ceil(lines.length * 0.5), 0)
+    // Facts stand two to a row, each column as wide as its widest fact but never below the floor (none
+    // in the compact window), so the right-hand facts line up; when the two columns do not fit the card
+    // they stand one to a row instead, so that no fact is cut.
+    readonly property real factFloor: compact ? 0 : 170
+    readonly property var factPreferred: preferredColumns(lines)
+    readonly property bool factPairs: lines.length < 2 || Math.max(factFloor, factPreferred[0]) + 20
+                                                          + Math.max(factFloor, factPreferred[1]) <= width - 40
+    readonly property var factColumns: factPairs
+                                       ? [Math.max(factFloor, factPreferred[0]), Math.max(factFloor, factPreferred[1])]
+                                       : [Math.min(Math.max(factFloor, factPreferred[0], factPreferred[1]), width - 40), 0]
+    readonly property int factRows: factPairs ? Math.max(Math.ceil(lines.length * 0.5), 0) : lines.length
     readonly property string verdictLine: (record.kind.length > 0 ? record.kind + " · " : "")
                                           + record.verdict + ". " + record.advice
     readonly property real headerHeight: Math.max(20, heading.implicitHeight, verdictText.implicitHeight)
     readonly property real noteHeight: note.item ? note.item.height : 0
     readonly property real preferredHeight: 12 + headerHeight + noteHeight + 6 + 20 * factRows + 14
-    readonly property real factFloor: compact ? 0 : 170
-    readonly property var factColumns: columnWidths(lines, width - 40, factFloor)
 
     signal infoClicked
 
@@ -40,21 +48,12 @@ Rectangle {
         return textWidth(factRegular, line.label) + 8 + textWidth(factStrong, line.value)
                + (note.length > 0 ? 8 + textWidth(factRegular, note) : 0);
     }
-    // The widths of the two fact columns. Each column is as wide as its widest fact but never
-    // below the floor (none in the compact window), so the right-hand facts of every row line up;
-    // when both do not fit the row, each gives up width toward its floor in proportion to what
-    // it has above it, and what no longer fits is clipped.
-    function columnWidths(lines, rowWidth, floor) {
+    // The widest fact of each column when the facts stand two to a row.
+    function preferredColumns(lines) {
         const preferred = [0, 0];
         for (let i = 0; i < lines.length; ++i)
             preferred[i % 2] = Math.max(preferred[i % 2], factWidth(lines[i]));
-        const widths = [Math.max(floor, preferred[0]), Math.max(floor, preferred[1])];
-        const excess = widths[0] + 20 + widths[1] - rowWidth;
-        const slack = widths[0] + widths[1] - 2 * floor;
-        if (excess <= 0 || slack <= 0)
-            return widths;
-        const cut = Math.min(excess, slack);
-        return widths.map(w => w - Math.ceil(cut * (w - floor) / slack));
+        return preferred;
     }
     // An assistive technology's press opens the details as a click does.
     function activate() {
@@ -188,7 +187,8 @@ Rectangle {
                         id: cell
                         objectName: "healthFactCell"
                         required property int index
-                        readonly property int lineIndex: 2 * factRow.index + index
+                        readonly property int lineIndex: body.factPairs ? 2 * factRow.index + index
+                                                         : index === 0 ? factRow.index : body.lines.length
                         readonly property var line: body.lines[lineIndex] ?? ({label: "", value: "", note: "", kind: 0})
                         readonly property string noteText: line.note ?? ""
                         readonly property real labelWidth: body.textWidth(factRegular, line.label)
