@@ -150,8 +150,6 @@
     <message><source>Privacy: to check and download apps, Windows' app installer contacts Microsoft and each app's maker. Like any website, they see your internet address and your country or region setting. Nothing is sent to this app's developer.</source><translation>Privacidade: para verificar e baixar aplicativos, o instalador de aplicativos do Windows se conecta à Microsoft e ao fabricante de cada aplicativo. Como qualquer site, eles veem seu endereço de internet e sua configuração de país ou região. Nada é enviado ao desenvolvedor deste aplicativo.</translation></message>
 </context>
 <context>
-</context>
-<context>
     <name>MemoryTile</name>
     <message><source>Memory</source><translation>Memória</translation></message>
 </context>
@@ -177,6 +175,8 @@
     <message><source>No account</source><translation>Sem conta</translation></message>
     <message><source>No tracking</source><translation>Sem rastreamento</translation></message>
     <message><source>Nothing is sent to the developer</source><translation>Nada é enviado ao desenvolvedor</translation></message>
+</context>
+<context>
     <name>FixItPage</name>
     <message><source>Fix-it tools</source><translation>Ferramentas de reparo</translation></message>
     <message><source>Quick repairs for everyday problems. Pick the one that matches what you see.</source><translation>Reparos rápidos para problemas do dia a dia. Escolha o que combina com o que você está vendo.</translation></message>

@@ -51,7 +51,8 @@ void store(HomeState& state, HomeKind kind, HomeOutcome outcome, double now) {
     case HomeKind::Speed:
         state.speed.state = ok ? HomeState::Load::Loaded : HomeState::Load::Failed;
         state.speed.summary = outcome.speed_summary;
-        state.speed.last_run = outcome.last_run;
+        // A failed read knows nothing of the last run: the previous time and flag stay.
+        if (ok) state.speed.last_run = outcome.last_run;
         break;
     case HomeKind::Startup:
         state.startup.state = ok ? HomeState::Load::Loaded : HomeState::Load::Failed;

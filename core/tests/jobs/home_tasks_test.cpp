@@ -365,6 +365,24 @@ TEST(HomeTasks, Coordinates) {
              EXPECT_EQ(h.data->last_run_input(), (LastOptimized{true, 1.7e9}));
              EXPECT_EQ(h.home->snapshot().speed.last_run, (LastOptimized{true, 1.7e9 + 1}));
          }},
+        {"a failed speed read, by an error or a panic, keeps the last run",
+         [](Harness& h) {
+             h.home->set_last_optimized(true, 1.7e9);
+             h.home->request({kSpeed}, false);
+             ASSERT_TRUE(h.settle());
+             for (const bool throws : {false, true}) {
+                 h.data->break_loader(kSpeed, throws);
+                 task_log();
+                 h.home->request({kSpeed}, false);
+                 ASSERT_TRUE(h.settle());
+                 const std::vector<std::string> logged = task_log();
+                 ASSERT_EQ(logged.size(), 1u) << throws;
+                 EXPECT_TRUE(logged[0].starts_with("Background job failed: home_data.speed\n")) << logged[0];
+                 const HomeState state = h.home->snapshot();
+                 EXPECT_EQ(state.speed.state, HomeState::Load::Failed) << throws;
+                 EXPECT_EQ(state.speed.last_run, (LastOptimized{true, 1.7e9 + 1})) << throws;
+             }
+         }},
         {"loader errors and panics are logged and kept as failed or empty, stamped",
          [](Harness& h) {
              h.data->break_loader(kSpeed);

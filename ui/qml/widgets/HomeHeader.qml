@@ -39,6 +39,7 @@ Item {
         font.weight: 400
         color: Theme.textSecondary
         maximumLineCount: 1
+        elide: Text.ElideRight
         verticalAlignment: Text.AlignTop
         Accessible.role: Accessible.StaticText
         Accessible.name: text

@@ -21,6 +21,8 @@ Item {
     readonly property real availableWidth: Math.max(width - (numberWidth + 2), 0)
     readonly property bool labelFits: availableWidth >= unitText.implicitWidth + labelText.implicitWidth
     readonly property real lineWidth: numberWidth + 2 + unitText.implicitWidth + labelText.implicitWidth
+    // Narrower than its line the tile elides the unit and drops the word; only the number must fit.
+    readonly property real minimumWidth: numberWidth
 
     height: rowHeight
     implicitWidth: lineWidth

@@ -307,12 +307,27 @@ void spawn_read_states(const std::shared_ptr<AdvancedPageState>& state) {
                             });
 }
 
+namespace {
+
+// The row rule over the first COUNT rows with their readings and stored results.
+void apply_row_rule(AdvancedPageState& page, std::size_t count) {
+    for (std::size_t i = 0; i < std::min(count, page.rows.size()); ++i) {
+        const auto stored = page.outcomes.find(page.rows[i].tweak.id);
+        row_status_note(page.rows, i, page.elevated,
+                        stored == page.outcomes.end() ? std::nullopt : std::optional(stored->second));
+    }
+}
+
+} // namespace
+
 void on_states_read(const std::shared_ptr<AdvancedPageState>& state,
                     tasks::JobOutcome<std::vector<TweakReading>> outcome) {
     AdvancedPageState& page = *state;
     page.reading = false;
     if (!outcome.is_ok()) {
         page.page_note = text("We couldn't check your settings right now. Try opening this page again.");
+        // A switch job's rows were waiting for this read: they settle on what was last read.
+        if (std::exchange(page.settling, false)) apply_row_rule(page, page.rows.size());
         refresh_page(page);
         return;
     }
@@ -321,14 +336,19 @@ void on_states_read(const std::shared_ptr<AdvancedPageState>& state,
         refresh_page(page);
         return;
     }
+    // A read that began before a switch job ended may predate its change: only the next one settles.
+    if (page.settling && page.reread_requested) {
+        page.reread_requested = false;
+        page.reading = true;
+        spawn_read_states(state);
+        return;
+    }
+    page.settling = false;
     const std::vector<TweakReading>& readings = outcome.value();
     const std::size_t paired = std::min(readings.size(), page.rows.size());
-    for (std::size_t i = 0; i < paired; ++i) {
+    for (std::size_t i = 0; i < paired; ++i)
         page.rows[i].reading = readings[i];
-        const auto stored = page.outcomes.find(page.rows[i].tweak.id);
-        row_status_note(page.rows, i, page.elevated,
-                        stored == page.outcomes.end() ? std::nullopt : std::optional(stored->second));
-    }
+    apply_row_rule(page, paired);
     page.admin_notice = !page.elevated && std::any_of(page.rows.begin(), page.rows.end(), [](const TweakRowState& row) {
                             return row.reading.applies && row.admin_marker;
                         });
@@ -402,10 +422,11 @@ bool update_row(AdvancedPageState& state, std::optional<TweakRowNote> message) {
     if (pending) {
         TweakRowState& row = state.rows.at(*pending);
         if (message) state.outcomes.insert_or_assign(row.tweak.id, *message);
-        // The row shows its result and its last read position at once, so a read that can't run
-        // leaves no progress text behind; like every row it stays unusable until the read.
-        row_status_note(state.rows, *pending, state.elevated, std::move(message));
+        // The switch keeps the requested position, and like every row stays unusable, until the
+        // read that follows applies the rule with the fresh reading and this result.
+        row.message.reset();
         row.enabled = false;
+        state.settling = true;
     }
     state.toggle_in_flight = false;
     if (state.reading) {

@@ -74,6 +74,7 @@ struct AdvancedPageState {
     bool reading = false;
     bool reread_requested = false;
     bool toggle_in_flight = false;
+    bool settling = false; // a switch job ended; its row keeps the requested position until a read
     bool admin_notice = false;
     bool copied = false;
 };

@@ -120,6 +120,9 @@ std::optional<RowStart> start_next_row(AppsCell& cell);
 void apply_row_outcome(AppsCell& cell, AppList list, std::size_t index, const RowOutcome& outcome);
 // The job itself failed: a failed row that shows its error panel.
 void apply_row_failure(AppsCell& cell, AppList list, std::size_t index);
+// The update bars' rule: each button can be pressed exactly while a press would do something (the
+// check while no check, row job or queued row is under way; "Update all" while some update is idle
+// or failed), and "Update all" stays from a check that found updates until every one is done.
 void update_summary(AppsCell& cell);
 void show_all_updates(AppsCell& cell);
 

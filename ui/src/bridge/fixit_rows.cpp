@@ -114,8 +114,8 @@ globals::FixToolRowData tool_row(const FixitCell& cell, const FixToolEntry& entr
     row.progressIndeterminate = entry.indeterminate;
     row.canRun = can_run(cell, tool);
     row.showDivider = !first;
-    row.failed = entry.failed && !entry.running;
-    row.showOutcome = entry.result.has_value() && !entry.running;
+    // A result says what happened; the outcome panel adds the log only after a job that failed.
+    row.showOutcome = entry.failed && !entry.running;
     return row;
 }
 

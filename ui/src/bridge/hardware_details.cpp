@@ -155,8 +155,7 @@ std::string without_trailing_stops(std::string piece) {
 QList<globals::DetailLineData> detail_lines(const std::vector<HealthLine>& lines) {
     QList<globals::DetailLineData> out;
     for (const HealthLine& line : lines) {
-        const std::string value = line.note.empty() ? line.value : line.value + " " + line.note;
-        out.append({qt(line.label), qt(value), line.tone});
+        out.append({qt(line.label), qt(line.value), qt(line.note), line.tone});
     }
     return out;
 }

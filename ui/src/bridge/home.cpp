@@ -308,6 +308,7 @@ void HomePageState::refresh_animation() {
 
 void HomePageState::show_result(optimizer::OptimizeResult result) {
     run_mode(kIdle, 0);
+    memory_disk_cards(*this);
     std::vector<std::string> notes;
     for (const i18n::SizedMsg& note : result.notes)
         notes.push_back(i18n::render_sized(note, Lang::En));
@@ -320,6 +321,7 @@ void HomePageState::show_result(optimizer::OptimizeResult result) {
 
 void HomePageState::back_to_idle() {
     run_mode(kIdle, 0);
+    memory_disk_cards(*this);
     home_data->refresh_stale();
     refresh_can_undo();
     if (live_globals()) shell::set_results_shown(*shell, false);

@@ -91,11 +91,11 @@ void notice_failure(MonitorPageState& state) {
     show_failed(state, true);
 }
 
-// A negative index stands for the Windows drive; an index past the list names no drive.
+// The listed drive at the index; any index outside the list stands for the Windows drive.
 std::string chosen_model(const window::HardwareSnapshot& snapshot, int index) {
-    if (index < 0) return snapshot.windows_drive ? std::string(unicode::trim(snapshot.windows_drive->model)) : "";
     const auto at = static_cast<std::size_t>(index);
-    return at < snapshot.drives.size() ? std::string(unicode::trim(snapshot.drives[at].health.model)) : "";
+    if (index >= 0 && at < snapshot.drives.size()) return std::string(unicode::trim(snapshot.drives[at].health.model));
+    return snapshot.windows_drive ? std::string(unicode::trim(snapshot.windows_drive->model)) : "";
 }
 
 void show_information(MonitorPageState& state, Msg title, Msg body) {

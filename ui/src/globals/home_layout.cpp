@@ -36,8 +36,9 @@ double home_card_host_minimum(double card_minimum, bool compact) {
     return 2 * row_padding(compact) + std::max(card_minimum, home_gauge_size(compact));
 }
 
-double home_grid_height(double page_height, double notices_height, double card_host_minimum, bool compact) {
-    const double row = std::max((card_host_minimum - kGap) / 2, row_floor(compact));
+double home_grid_height(double page_height, double notices_height, double card_host_minimum, double tile_minimum,
+                        bool compact) {
+    const double row = std::max({(card_host_minimum - kGap) / 2, row_floor(compact), tile_minimum});
     const double needed = 3 * row + 2 * kGap;
     const double available = page_height - kHeaderBand - notices_height;
     if (std::isnan(available) || needed > available) return needed;

@@ -19,9 +19,11 @@ double home_gauge_size(bool compact);
 double home_card_host_minimum(double card_minimum, bool compact);
 
 // The grid's height: what is left of the page below the header band and the notices, unless a row
-// would then fall below its floor (168 px, 150 compact) or below half of the card host's minimum less
-// the gap; then the grid keeps that height and the page scrolls.
-double home_grid_height(double page_height, double notices_height, double card_host_minimum, bool compact);
+// would then fall below its floor (168 px, 150 compact), below half of the card host's minimum less
+// the gap or below the height the tallest tile's content takes; then the grid keeps that height and
+// the page scrolls.
+double home_grid_height(double page_height, double notices_height, double card_host_minimum, double tile_minimum,
+                        bool compact);
 
 // The card host's row across its width: the card first, taking what the fixed gauge at the right end
 // leaves, never less than its own minimum width.
@@ -46,8 +48,8 @@ public:
         return home_card_host_minimum(cardMinimum, compact);
     }
     Q_INVOKABLE double gridHeight(double pageHeight, double noticesHeight, double cardHostMinimum,
-                                  bool compact) const {
-        return home_grid_height(pageHeight, noticesHeight, cardHostMinimum, compact);
+                                  double tileMinimum, bool compact) const {
+        return home_grid_height(pageHeight, noticesHeight, cardHostMinimum, tileMinimum, compact);
     }
     Q_INVOKABLE double cardX(bool compact) const { return home_card_x(compact); }
     Q_INVOKABLE double cardWidth(double hostWidth, double cardMinimumWidth, bool compact) const {

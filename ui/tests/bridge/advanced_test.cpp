@@ -77,6 +77,7 @@ public:
         ++reads;
         read_gate.pass();
         const std::lock_guard lock(mutex);
+        if (failing_reads) return kes::fail(std::string("the settings can't be read"));
         if (!readings.empty()) return readings;
         return std::vector<TweakReading>(tweaks.size(), TweakReading{.applies = true});
     }
@@ -93,6 +94,7 @@ public:
     Gate toggle_gate;
     std::mutex mutex;
     std::vector<TweakReading> readings;
+    bool failing_reads = false;
     std::vector<std::string> switches;
     kes::Result<ToggleResult, std::string> result = ToggleResult(TweakOutcome::Changed);
     std::function<void()> on_switch;
@@ -553,6 +555,62 @@ private slots:
         page.show();
         QTRY_VERIFY(page.idle());
         QCOMPARE(page.row(game_mode).statusNote, "");
+    }
+
+    // The positions a switch shows from its flip to the read that settles it: the requested one
+    // until that read, then where Windows is; a failed read settles it on the last reading.
+    void a_flipped_switch_keeps_its_position_until_the_read_settles_it() {
+        using Summary = kes::optimizer::UndoSummary;
+        struct Case {
+            const char* name;
+            bool read_on_before; // the reading before the flip
+            bool turning_on;
+            ToggleResult result;
+            bool read_on_after; // the reading after the switch job
+            bool read_fails;
+            std::vector<bool> positions;
+            const char* message;
+        };
+        const Case cases[] = {
+            {"turned on", false, true, ToggleResult(TweakOutcome::Changed), true, false, {false, true}, ""},
+            {"put back", true, false, ToggleResult(Summary{1, 0, 0}), false, false, {true, false}, ""},
+            {"nothing changed", false, true, ToggleResult(TweakOutcome::NeedsAdmin), false, false,
+             {false, true, false}, kCode2},
+            {"turned on, the read fails", false, true, ToggleResult(TweakOutcome::Changed), true, true,
+             {false, true, false}, ""},
+            {"refused, the read fails", false, true, ToggleResult(TweakOutcome::NeedsAdmin), false, true,
+             {false, true, false}, kCode2},
+        };
+        const auto reading = [](bool on) { return TweakReading{.applies = true, .on = on, .undoable = on}; };
+        for (const Case& c : cases) {
+            auto provider = std::make_shared<FakeProvider>();
+            WorldOptions elevated;
+            elevated.elevated = true;
+            Page page(provider, elevated);
+            const int game_mode = page.index_of("game_mode");
+            provider->readings.assign(page.state->rows.size(), reading(false));
+            provider->readings[game_mode] = reading(c.read_on_before);
+            provider->result = c.result;
+            provider->on_switch = [&provider, &c, game_mode, reading] {
+                provider->readings[game_mode] = reading(c.read_on_after);
+                provider->failing_reads = c.read_fails;
+            };
+            page.show();
+            QTRY_VERIFY2(page.idle(), c.name);
+            std::vector<bool> positions{page.row(game_mode).on};
+            const auto follow = [&] {
+                const bool on = page.row(game_mode).on;
+                if (positions.back() != on) positions.push_back(on);
+            };
+            QObject::connect(&page.bridge().includedRowsRows(), &globals::RowModelBase::revisionChanged, follow);
+            QObject::connect(&page.bridge().extraRowsRows(), &globals::RowModelBase::revisionChanged, follow);
+            page.bridge().toggleTweak(game_mode, c.turning_on);
+            QTRY_VERIFY2(page.idle(), c.name);
+            QVERIFY2(positions == c.positions, c.name);
+            QVERIFY2(page.row(game_mode).statusNote == c.message, c.name);
+            QVERIFY2(page.row(game_mode).canSwitch, c.name);
+            QVERIFY2(page.bridge().pageNote() == (c.read_fails ? kReadFailed : ""), c.name);
+        }
     }
 
     void switching_visual_effects_rereads_the_animation_setting() {

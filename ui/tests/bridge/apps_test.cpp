@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 
 #include "bridge/apps.h"
 #include "bridge/apps_service.h"
+#include "bridge/apps_state.h"
 #include "bridge/popular_apps.h"
 #include "platform/folders.h"
 #include "platform/linux/sim_state.h"
@@ -41,6 +43,66 @@ class AppsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The update bars through a check, an update of everything and a failed or refused check: each
+    // button can be pressed exactly while a press would do something, and "Update all" stays while
+    // some listed update is not done.
+    void the_update_bars_follow_the_page_state() {
+        struct Bars {
+            bool check_shown, check_enabled, update_all_shown, update_all_enabled;
+            bool operator==(const Bars&) const = default;
+        };
+        const auto bars = [](const apps::AppsCell& cell) {
+            return Bars{cell.installer_available, cell.idle, cell.update_all_shown, cell.update_all_enabled};
+        };
+        apps::Listed two;
+        two.upgrades = {{"App One", "One.App", "1.0", "2.0", "winget"}, {"App Two", "Two.App", "3", "4", "winget"}};
+        const std::pair<const char*, std::function<void(apps::AppsCell&)>> steps[] = {
+            {"before any check", [](apps::AppsCell&) {}},
+            {"a check runs", [](apps::AppsCell& c) { QVERIFY(apps::begin_scan(c)); }},
+            {"two updates found", [&two](apps::AppsCell& c) { apps::apply_scan(c, two); }},
+            {"both queued", [](apps::AppsCell& c) { apps::enqueue_all_updates(c, false); }},
+            {"one running", [](apps::AppsCell& c) { QVERIFY(apps::start_next_row(c)); }},
+            // As the bridge does, each end of a row goes on with the queue.
+            {"one failed, the other running",
+             [](apps::AppsCell& c) {
+                 apps::apply_row_outcome(c, apps::AppList::Updates, 0, {std::nullopt, false});
+                 QVERIFY(apps::start_next_row(c));
+             }},
+            {"the other done",
+             [](apps::AppsCell& c) {
+                 apps::apply_row_outcome(c, apps::AppList::Updates, 1, {std::nullopt, true});
+                 QVERIFY(!apps::start_next_row(c));
+             }},
+            {"the failed one again", [](apps::AppsCell& c) { apps::enqueue_row(c, apps::AppList::Updates, 0, false); }},
+            {"running again", [](apps::AppsCell& c) { QVERIFY(apps::start_next_row(c)); }},
+            {"every update done",
+             [](apps::AppsCell& c) {
+                 apps::apply_row_outcome(c, apps::AppList::Updates, 0, {std::nullopt, true});
+                 QVERIFY(!apps::start_next_row(c));
+             }},
+            {"a check fails", [](apps::AppsCell& c) {
+                 QVERIFY(apps::begin_scan(c));
+                 apps::apply_scan(c, apps::ScanFailed{});
+             }},
+            {"App Installer missing", [](apps::AppsCell& c) {
+                 QVERIFY(apps::begin_scan(c));
+                 apps::apply_scan(c, apps::InstallerMissing{});
+             }},
+        };
+        const Bars expected[] = {
+            {true, true, false, false}, {true, false, false, false}, {true, true, true, true},
+            {true, false, true, false}, {true, false, true, false},  {true, false, true, true},
+            {true, true, true, true},   {true, false, true, false},  {true, false, true, false},
+            {true, true, false, false}, {true, true, false, false},  {false, true, false, false},
+        };
+        apps::AppsCell cell = apps::new_cell();
+        QCOMPARE(std::size(expected), std::size(steps));
+        for (std::size_t i = 0; i < std::size(steps); ++i) {
+            steps[i].second(cell);
+            QVERIFY2(bars(cell) == expected[i], steps[i].first);
+        }
+    }
+
     void popular_rows_start_checking_in_both_languages() {
         AppsWorld w;
         QCOMPARE(w.popular().size(), qsizetype(16));

@@ -489,7 +489,6 @@ private slots:
         QCOMPARE(row.result, QString(kFailed));
         QCOMPARE(row.details, QString("the process list vanished"));
         QCOMPARE(row.tone, QString("bad"));
-        QVERIFY(row.failed);
         QVERIFY(row.showOutcome);
         QVERIFY(row.canRun);
         QCOMPARE(w.bridge().finishedTool(), QString("memory"));
@@ -498,7 +497,6 @@ private slots:
         w.provider->gate = std::make_shared<Gate>();
         w.bridge().runTool("memory");
         row = w.row("memory");
-        QVERIFY(!row.failed);
         QVERIFY(!row.showOutcome);
         QCOMPARE(row.result, QString()); // the earlier result is kept but not shown while it runs
         QCOMPARE(row.tone, QString("good"));
@@ -548,7 +546,7 @@ private slots:
         const auto row = w.row("memory");
         QCOMPARE(row.result, QString(kFailed));
         QCOMPARE(row.details, QString("no more threads"));
-        QVERIFY(row.failed);
+        QVERIFY(row.showOutcome);
         QVERIFY(row.canRun);
         QVERIFY(!w.cell().running_tool);
 
@@ -704,7 +702,7 @@ private slots:
             for (const QString& line : row.details.split('\n'))
                 shown += "\ndetail: " + line;
         QCOMPARE(shown, expected);
-        QVERIFY(!row.failed);
+        QVERIFY(!row.showOutcome);
         end_explorer(world.root.path());
         if (id == "memtest") await_memory_diagnostic(world.root.path());
         QTRY_VERIFY(!world.shell->tasks->registry()->jobs_running());

@@ -379,7 +379,9 @@ private slots:
         QCOMPARE(memory.verdict, "No errors reported");
         QCOMPARE(memory.title, "");
         QCOMPARE(memory.lines.size(), 4);
-        QCOMPARE(memory.lines[1].value, "2,933 MT/s (rated 3,200)"); // the note rides on the value
+        QCOMPARE(memory.lines[1].value, "2,933 MT/s");
+        QCOMPARE(memory.lines[1].note, "(rated 3,200)");
+        QCOMPARE(memory.lines[0].note, "");
         QVERIFY(memory.measured && memory.tested && !memory.logUnreadable);
         QCOMPARE(globals::tone_colour(g.theme, memory.tone), QColor("#90d6a2"));
         QCOMPARE(details.count(), 1);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 
 #include "base/pyjson.h"
@@ -603,6 +604,29 @@ private slots:
         QCOMPARE(w.bridge.memorySegments(), 8);
         QCOMPARE(w.bridge.storageSize(), "Not available");
         QCOMPARE(w.bridge.storageSegments(), 3);
+    }
+
+    // The end of a run, of an undo and of a failed run redraw both tiles at once, not at the next tick.
+    void the_end_of_a_run_redraws_the_memory_and_storage_tiles() {
+        const std::pair<const char*, std::function<void(home::HomePageState&)>> ends[] = {
+            {"optimised", [](home::HomePageState& s) { s.show_result({}); }},
+            {"undone", [](home::HomePageState& s) { s.undo_summary({}); }},
+            {"failed", [](home::HomePageState& s) { s.failed(); }},
+        };
+        for (const auto& [name, end] : ends) {
+            ReadingsWorld w;
+            w.memory->reading = kes::MemoryReading{gib(16), 67, gib(5.3)};
+            w.volume = kes::platform::VolumeSpace{gib(1863), gib(1400)};
+            home::memory_disk_cards(*w.state());
+            QVERIFY2(w.bridge.memoryFree() == "5.3", name);
+            // No tick of the tiles' timer stands in for the redraw.
+            w.state()->live_readings.card_timer.stop();
+            w.memory->reading = kes::MemoryReading{gib(16), 25, gib(12)};
+            w.volume = kes::platform::VolumeSpace{gib(1863), gib(1500)};
+            end(*w.state());
+            QVERIFY2(w.bridge.memoryFree() == "12.0", name);
+            QVERIFY2(w.bridge.storageFree() == "1.5", name);
+        }
     }
 
     void the_processor_and_temperature_texts() {

@@ -582,10 +582,11 @@ private slots:
         blank.health.model = "   ";
         outcome.disks = {data, windows, blank};
         w.home->apply_result(HomeKind::Disk, 0, outcome);
-        QCOMPARE(body(-1), "Drive health|Windows SSD\n\n" + about);
-        QCOMPARE(body(0), "Drive health|Data SSD\n\n" + about);
-        QCOMPARE(body(2), "Drive health|" + about);
-        QCOMPARE(body(3), "Drive health|" + about);
+        // A listed drive by its index; any index outside the list stands for the Windows drive.
+        for (const auto& [index, model] : {std::pair{-1, "Windows SSD\n\n"}, std::pair{-7, "Windows SSD\n\n"},
+                                           std::pair{0, "Data SSD\n\n"}, std::pair{1, "Windows SSD\n\n"},
+                                           std::pair{2, ""}, std::pair{3, "Windows SSD\n\n"}})
+            QCOMPARE(body(index), "Drive health|" + QString(model) + about);
 
         for (const auto& [lang, expected] :
              {std::pair{Lang::En, "Memory health|Memory errors Windows logged in the last 30 days"},

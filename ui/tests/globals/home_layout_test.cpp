@@ -15,27 +15,34 @@ private slots:
         QTest::addColumn<double>("height");
         QTest::addColumn<double>("notices");
         QTest::addColumn<double>("cardMinimum");
+        QTest::addColumn<double>("tileMinimum");
         QTest::addColumn<bool>("compact");
         QTest::addColumn<double>("grid");
-        QTest::newRow("tall window: what is left") << 702.0 << 0.0 << 200.0 << false << 630.0;
-        QTest::newRow("notices take their share") << 702.0 << 90.0 << 200.0 << false << 540.0;
-        QTest::newRow("below 528 left: 528") << 590.0 << 0.0 << 200.0 << false << 528.0;
-        QTest::newRow("notices push it under the floor") << 702.0 << 120.0 << 200.0 << false << 528.0;
-        QTest::newRow("compact, below 474 left: 474") << 520.0 << 0.0 << 200.0 << true << 474.0;
-        QTest::newRow("compact, tall: what is left") << 610.0 << 0.0 << 200.0 << true << 538.0;
+        QTest::newRow("tall window: what is left") << 702.0 << 0.0 << 200.0 << 0.0 << false << 630.0;
+        QTest::newRow("notices take their share") << 702.0 << 90.0 << 200.0 << 0.0 << false << 540.0;
+        QTest::newRow("below 528 left: 528") << 590.0 << 0.0 << 200.0 << 0.0 << false << 528.0;
+        QTest::newRow("notices push it under the floor") << 702.0 << 120.0 << 200.0 << 0.0 << false << 528.0;
+        QTest::newRow("compact, below 474 left: 474") << 520.0 << 0.0 << 200.0 << 0.0 << true << 474.0;
+        QTest::newRow("compact, tall: what is left") << 610.0 << 0.0 << 200.0 << 0.0 << true << 538.0;
         // A card needing 400 px: host 452, rows of 220, so at least 3 × 220 + 24.
-        QTest::newRow("a tall card raises the rows") << 702.0 << 0.0 << 400.0 << false << 684.0;
-        QTest::newRow("a tall compact card") << 610.0 << 0.0 << 400.0 << true << 666.0;
-        QTest::newRow("no height yet: the floor") << std::nan("") << 0.0 << 200.0 << false << 528.0;
+        QTest::newRow("a tall card raises the rows") << 702.0 << 0.0 << 400.0 << 0.0 << false << 684.0;
+        QTest::newRow("a tall compact card") << 610.0 << 0.0 << 400.0 << 0.0 << true << 666.0;
+        // A tile whose content needs 190 px: rows of 190 whatever the window leaves.
+        QTest::newRow("a tall tile raises the rows") << 590.0 << 0.0 << 200.0 << 190.0 << false << 594.0;
+        QTest::newRow("a tall tile in a tall window") << 702.0 << 0.0 << 200.0 << 190.0 << false << 630.0;
+        QTest::newRow("compact, notices and a tall tile") << 640.0 << 150.0 << 200.0 << 176.0 << true << 552.0;
+        QTest::newRow("no height yet: the floor") << std::nan("") << 0.0 << 200.0 << 0.0 << false << 528.0;
     }
 
     void the_grid_fills_the_view_above_its_floor() {
         QFETCH(double, height);
         QFETCH(double, notices);
         QFETCH(double, cardMinimum);
+        QFETCH(double, tileMinimum);
         QFETCH(bool, compact);
         QFETCH(double, grid);
-        QCOMPARE(home_grid_height(height, notices, home_card_host_minimum(cardMinimum, compact), compact), grid);
+        QCOMPARE(home_grid_height(height, notices, home_card_host_minimum(cardMinimum, compact), tileMinimum, compact),
+                 grid);
     }
 
     void the_gauge_alone_sets_the_host_minimum() {

@@ -8,6 +8,7 @@
 #include "advanced_bridge_global.h"
 #include "bridge/advanced.h"
 #include "support/loaded_window.h"
+#include "support/text_bounds.h"
 #include "support/suites.h"
 
 namespace advanced = kes::ui::bridge::advanced;
@@ -42,7 +43,7 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("elevated");
         for (const QString language : {"en", "pt-BR"})
-            for (const QSize size : {QSize(1220, 740), QSize(1000, 640)})
+            for (const QSize size : kScreenshotSizes)
                 for (bool elevated : {false, true})
                     QTest::newRow(qPrintable(QString("%1 %2x%3 %4")
                                                  .arg(language)
@@ -78,21 +79,25 @@ private slots:
         QVERIFY(main.show());
         QVERIFY(main.item("advancedPageScrollbar"));
         QDir().mkpath(KES_SCREENSHOT_DIR);
+        QString why;
         const QString name = QString("%1/advanced-%2-%3x%4-%5")
                                  .arg(KES_SCREENSHOT_DIR, language)
                                  .arg(size.width())
                                  .arg(size.height())
                                  .arg(elevated ? "elevated" : "user");
         QVERIFY(window->grabWindow().save(name + ".png"));
+        QVERIFY2(text_bounds::inside(window, name + ".png", why), qPrintable(why));
         // The junk block at the top of the view, then the end of the extra settings.
         // Home's junk tile has a heading of the same name; this one is the page's.
         QQuickItem* junk = LoadedWindow::find_item(main.item("advancedPage"), "junkHeading");
         QVERIFY(junk && junk->isVisible());
         main.item("advancedScroll")->setProperty("contentY", junk->y());
         QVERIFY(window->grabWindow().save(name + "-junk.png"));
+        QVERIFY2(text_bounds::inside(window, name + "-junk.png", why), qPrintable(why));
         main.item("advancedScroll")
             ->setProperty("contentY", main.item("advancedPage")->property("scrollRange"));
         QVERIFY(window->grabWindow().save(name + "-end.png"));
+        QVERIFY2(text_bounds::inside(window, name + "-end.png", why), qPrintable(why));
     }
 };
 

@@ -12,6 +12,7 @@
 
 #include "support/apps_world.h"
 #include "support/loaded_window.h"
+#include "support/text_bounds.h"
 #include "support/suites.h"
 #include "widgets/widget_host.h"
 
@@ -489,6 +490,38 @@ private slots:
         QTest::mouseRelease(p.host.window.get(), Qt::LeftButton, Qt::NoModifier, grip + QPoint(0, -5000));
     }
 
+    // A check that ends with the App Installer notice while the page is scrolled shows the notice.
+    void the_installer_notice_comes_into_view_data() {
+        QTest::addColumn<qreal>("scrolled"); // a share of the whole range
+        QTest::newRow("at the top") << 0.0;
+        QTest::newRow("a little down") << 0.25;
+        QTest::newRow("at the end") << 1.0;
+    }
+
+    void the_installer_notice_comes_into_view() {
+        QFETCH(qreal, scrolled);
+        Page p(QSize(700, 480));
+        QVERIFY2(p.page, qPrintable(p.host.error));
+        p.bridge().writeShowPopular(true);
+        QStringList many;
+        for (int i = 0; i < 16; ++i)
+            many << QString("App %1").arg(i);
+        p.bridge().popularAppsRows().sync_rows(apps_named(many));
+        p.settle();
+        const qreal M = p.real("maxScroll");
+        QVERIFY(M > 0);
+        p.bridge().writeScrollY(-M * scrolled);
+        p.bridge().writeShowInstallerNotice(true);
+        p.settle();
+        QQuickItem* notice = p.part("appInstallerNotice");
+        QVERIFY(notice);
+        QQuickItem* body = p.part("appsBody");
+        const QRectF seen = notice->mapRectToItem(body, QRectF(0, 0, notice->width(), notice->height()));
+        QCOMPARE(seen.top(), 0.0);
+        QVERIFY(seen.bottom() <= body->height());
+        QCOMPARE(p.bridge().scrollY(), 0.0);
+    }
+
     // The offset lives in the bridge: it moves the view, the wheel moves it, and it outlasts the page
     // being hidden for another one.
     void the_offset_survives_a_page_switch() {
@@ -603,7 +636,7 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("state");
         for (const QString language : {"en", "pt-BR"})
-            for (const QSize size : {QSize(1220, 740), QSize(1000, 640)})
+            for (const QSize size : kScreenshotSizes)
                 for (const QString state : {"updates", "none", "no-installer", "search", "failed"})
                     QTest::newRow(qPrintable(
                         QString("%1 %2x%3 %4").arg(language).arg(size.width()).arg(size.height()).arg(state)))
@@ -653,6 +686,8 @@ private slots:
                                  .arg(size.height())
                                  .arg(state);
         QVERIFY2(shot.save(file), qPrintable(file));
+        const QString past = text_bounds::findings(window, file);
+        QVERIFY2(past.isEmpty(), qPrintable(past));
     }
 };
 

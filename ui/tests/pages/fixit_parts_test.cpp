@@ -59,7 +59,7 @@ Window {
   color: "#1b2026"
   property var row: ({title: "", description: "", undoWarning: "", status: "", step: "", result: "",
                        tone: "", details: "", progress: 0, showProgress: false, progressIndeterminate: false,
-                       progressLabel: "", failed: false, showDivider: false, actionLabel: "", canRun: false})
+                       progressLabel: "", showOutcome: false, showDivider: false, actionLabel: "", canRun: false})
   FixToolDivider { objectName: "fixToolDivider"; row: parent.row; cardWidth: parent.width }
   FixToolCardColumn {
    id: texts; objectName: "fixToolColumn"; row: parent.row
@@ -144,9 +144,7 @@ private slots:
         QTest::newRow("step") << "step" << QVariant("Starting…") << QStringList{"fixToolNoteB"};
         QTest::newRow("result") << "result" << QVariant("No problems found.") << QStringList{"fixToolNoteC"};
         QTest::newRow("details of a line feed") << "details" << QVariant("\n") << QStringList{"fixToolNoteD"};
-        QTest::newRow("failed job") << "failed" << QVariant(true) << QStringList{"fixToolOutcome"};
-        // A result alone is no failure: the panel waits for the job error.
-        QTest::newRow("outcome without failure") << "showOutcome" << QVariant(true) << QStringList{};
+        QTest::newRow("outcome") << "showOutcome" << QVariant(true) << QStringList{"fixToolOutcome"};
     }
 
     // Only the part of the field set is made; with it the column is the title, 1 px and the part.
@@ -187,7 +185,7 @@ private slots:
         row.result = "Something went wrong, so the repair stopped.";
         row.tone = "bad";
         row.details = "The service didn't answer.\nCode 5";
-        row.failed = true;
+        row.showOutcome = true;
         card.show(row);
         qreal y = card.part("fixToolTitle")->height() + 1;
         for (const QString& name : kColumnParts) {
@@ -549,7 +547,7 @@ private slots:
         row.result = "Something went wrong, so the repair stopped.";
         row.tone = "bad";
         row.details = "Access denied";
-        row.failed = true;
+        row.showOutcome = true;
         row.actionLabel = "Start repair";
         row.canRun = true;
         card.show(row);

@@ -11,6 +11,7 @@
 #include "bridge/fixit_rows.h"
 #include "fixit_bridge_global.h"
 #include "support/loaded_window.h"
+#include "support/text_bounds.h"
 #include "support/suites.h"
 
 namespace fixit = kes::ui::bridge::fixit;
@@ -72,14 +73,17 @@ private slots:
         main.dress_for_screenshot(size, portuguese);
         QQuickWindow* window = main.window();
         QVERIFY(main.show());
-        QVERIFY(main.item("fixItPageScrollbar"));
+        // The tools fit a full-HD window; the smaller ones scroll.
+        QCOMPARE(main.item("fixItPageScrollbar") != nullptr, size.height() < 1080);
         QDir().mkpath(KES_SCREENSHOT_DIR);
+        QString why;
         const QString name = QString("%1/fixit-%2-%3x%4-%5")
                                  .arg(KES_SCREENSHOT_DIR, language)
                                  .arg(size.width())
                                  .arg(size.height())
                                  .arg(state);
         QVERIFY(window->grabWindow().save(name + ".png"));
+        QVERIFY2(text_bounds::inside(window, name + ".png", why), qPrintable(why));
         // The memory card's release block at the top of the view, then the end of the deeper repairs.
         QQuickItem* block = main.item("autoReleaseBlock");
         QVERIFY(block);
@@ -87,8 +91,10 @@ private slots:
         const qreal block_top = block->mapToItem(main.item("fixItColumn"), QPointF(0, 0)).y();
         main.item("fixItScroll")->setProperty("contentY", std::clamp(block_top - 200, 0.0, range));
         QVERIFY(window->grabWindow().save(name + "-release.png"));
+        QVERIFY2(text_bounds::inside(window, name + "-release.png", why), qPrintable(why));
         main.item("fixItScroll")->setProperty("contentY", range);
         QVERIFY(window->grabWindow().save(name + "-end.png"));
+        QVERIFY2(text_bounds::inside(window, name + "-end.png", why), qPrintable(why));
     }
 };
 

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 #include <vector>
 
 #include "support/loaded_window.h"
@@ -40,6 +42,20 @@ struct Page {
         page = host.load("HomePage", QString("width: %1; height: %2").arg(size.width()).arg(size.height()),
                          QSize(int(size.width()) + 60, int(size.height()) + 40));
     }
+    // The tiles without their health lines, so their content fits the rows' floors.
+    void hide_health_lines() {
+        kes::ui::globals::HomeCardData hidden;
+        hidden.hidden = true;
+        auto& home = host.globals.homeBridge;
+        home.writeDriveHealth(hidden);
+        home.writeDriveHealthSummary(hidden);
+        home.writeMemoryHealth(hidden);
+    }
+    // The height the taller of the two metered tiles' content takes.
+    qreal tile_need() const {
+        return std::max(part("memoryTile")->property("neededHeight").toReal(),
+                        part("storageTile")->property("neededHeight").toReal());
+    }
 
     qreal number(const char* property) const { return page->property(property).toReal(); }
     QQuickItem* part(const QString& name) const { return host.part(name); }
@@ -71,13 +87,18 @@ private slots:
         QTest::addColumn<bool>("compact");
         QTest::addColumn<qreal>("grid");
         QTest::addColumn<bool>("scrollbar");
-        QTest::newRow("tall: the rows share what is left") << 702.0 << false << 630.0 << false;
-        QTest::newRow("exactly 528 left") << 600.0 << false << 528.0 << false;
-        QTest::newRow("0.5 px short: still no scrollbar") << 599.5 << false << 528.0 << false;
-        QTest::newRow("0.6 px short: the scrollbar") << 599.4 << false << 528.0 << true;
-        QTest::newRow("short: 528 and a scrollbar") << 520.0 << false << 528.0 << true;
-        QTest::newRow("compact, tall") << 610.0 << true << 538.0 << false;
-        QTest::newRow("compact, short: 474 and a scrollbar") << 520.0 << true << 474.0 << true;
+        QTest::addColumn<bool>("lines"); // the tiles' health lines shown
+        QTest::newRow("tall: the rows share what is left") << 702.0 << false << 630.0 << false << false;
+        QTest::newRow("exactly 528 left") << 600.0 << false << 528.0 << false << false;
+        QTest::newRow("0.5 px short: still no scrollbar") << 599.5 << false << 528.0 << false << false;
+        QTest::newRow("0.6 px short: the scrollbar") << 599.4 << false << 528.0 << true << false;
+        QTest::newRow("short: 528 and a scrollbar") << 520.0 << false << 528.0 << true << false;
+        QTest::newRow("compact, tall") << 610.0 << true << 538.0 << false << false;
+        QTest::newRow("compact, short: 474 and a scrollbar") << 520.0 << true << 474.0 << true << false;
+        // Three health lines take more than the floors: the rows grow to the tiles' content.
+        QTest::newRow("tall, with health lines") << 702.0 << false << 630.0 << false << true;
+        QTest::newRow("short, with health lines") << 520.0 << false << 528.0 << true << true;
+        QTest::newRow("compact, short, with health lines") << 520.0 << true << 474.0 << true << true;
     }
 
     void the_grid_fills_the_view_or_scrolls() {
@@ -85,8 +106,13 @@ private slots:
         QFETCH(bool, compact);
         QFETCH(qreal, grid);
         QFETCH(bool, scrollbar);
+        QFETCH(bool, lines);
         Page home(QSizeF(960, height), compact);
         QVERIFY2(home.page, qPrintable(home.host.error));
+        if (!lines) home.hide_health_lines();
+        const qreal floor_row = (grid - 24) / 3;
+        QCOMPARE(home.tile_need() > floor_row, lines && height < 600);
+        grid = std::max(grid, 3 * home.tile_need() + 24);
         QCOMPARE(home.number("gridHeight"), grid);
         QCOMPARE(home.rect("cardGrid"), QRectF(0, 0, 960, grid));
         QCOMPARE(home.exists("homePageScrollbar"), scrollbar);
@@ -436,6 +462,7 @@ private slots:
     void the_thumb_follows_the_view_and_drags_it() {
         Page home(QSizeF(960, 420));
         QVERIFY2(home.page, qPrintable(home.host.error));
+        home.hide_health_lines();
         // View 348 of 528: thumb 348 × 332 / 528, range 180.
         const qreal thumb = 348.0 * 332 / 528;
         QCOMPARE(home.number("scrollThumbLength"), thumb);

@@ -6,10 +6,13 @@
 #include <QImage>
 #include <QTest>
 
+#include <utility>
+
 #include "bridge/home.h"
 #include "bridge/home_progress.h"
 #include "support/health_card.h"
 #include "support/loaded_window.h"
+#include "support/text_bounds.h"
 #include "support/suites.h"
 
 namespace {
@@ -86,7 +89,7 @@ void fill_tiles(kes::ui::globals::HomeBridge& home, bool portuguese) {
     home.writeStorageFree("212");
     home.writeStorageDetail(text(" GB free", " GB livres"));
     home.writeStorageSize(text("of 512 GB · ", "de 512 GB · "));
-    home.writeStorageStatus(text("Plenty of space", "Bastante espaço"));
+    home.writeStorageStatus(text("Plenty of space", "Com espaço"));
     home.writeStorageTone("good");
     home.writeStorageSegments(7);
     home.writeDriveHealth(health_card(text("SSD health: ", "Saúde do SSD: "), text("Good", "Boa"),
@@ -131,7 +134,7 @@ private slots:
         const QList<QPair<int, int>> states = {{0, kNoRun},      {1, kNoRun},    {2, kNoRun}, {0, kFirstStep},
                                                {0, kMiddleStep}, {0, kLastStep}, {0, kUndo}};
         for (const QString language : {"en", "pt-BR"})
-            for (const QSize size : {QSize(1220, 740), QSize(1000, 640)})
+            for (const QSize size : kScreenshotSizes)
                 for (const auto& [notices, run] : states)
                     QTest::newRow(qPrintable(QString("%1 %2x%3 notices %4 run %5")
                                                  .arg(language)
@@ -192,6 +195,18 @@ private slots:
                                  .arg(notices)
                                  .arg(kRunNames[run]);
         QVERIFY2(shot.save(file), qPrintable(file));
+        const QString past = text_bounds::findings(window, file);
+        QVERIFY2(past.isEmpty(), qPrintable(past));
+        // The meters keep the tiles' bottom padding below them, however little height the window leaves.
+        for (const auto& [tile_name, meter_name] : {std::pair{"memoryTile", "memoryMeter"},
+                                                    std::pair{"storageTile", "storageMeter"}}) {
+            QQuickItem* tile = main.item(tile_name);
+            QQuickItem* meter = LoadedWindow::find_item(tile, meter_name);
+            QVERIFY(tile && meter);
+            const QRectF placed = meter->mapRectToItem(tile, QRectF(0, 0, meter->width(), meter->height()));
+            QVERIFY2(placed.bottom() <= tile->height() - tile->property("bottomPadding").toReal(),
+                     qPrintable(file + ": " + meter_name));
+        }
     }
 };
 

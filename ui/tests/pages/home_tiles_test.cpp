@@ -135,6 +135,32 @@ private slots:
         QCOMPARE(home.part("memoryTile")->property("radius").toReal(), 28.0);
     }
 
+    // A label wider than the whole line wraps inside it, the state word on the line below, and the
+    // next line and the meter move down with it; a label that fits keeps the one 19 px line.
+    void a_health_line_wraps_a_label_wider_than_the_line() {
+        for (const auto& [state, wraps] : {std::pair{"", true}, std::pair{"Good", true}, std::pair{"", false}}) {
+            Page home(960);
+            QVERIFY2(home.page, qPrintable(home.host.error));
+            const QString label = wraps ? "2 discos — veja no Monitor ao vivo, e mais um pouco" : "2 discos";
+            home.bridge().writeDriveHealthSummary(health_line(label, state, "", "good"));
+            QQuickItem* line = home.in("storageTile", "storageLine2");
+            QQuickItem* text = WidgetHost::find(line, "lineLabel");
+            QQuickItem* word = WidgetHost::find(line, "lineState");
+            QCOMPARE(line->property("labelWraps").toBool(), wraps);
+            if (!wraps) {
+                QCOMPARE(line->height(), 19.0);
+                continue;
+            }
+            QCOMPARE(text->width(), line->width());
+            QVERIFY(text->property("lineCount").toInt() >= 2);
+            QVERIFY(text->property("contentWidth").toReal() <= line->width());
+            QCOMPARE(word->position(), QPointF(0, text->height() + 3));
+            QCOMPARE(line->height(), text->height() + 3 + (*state ? 19 : 0));
+            QQuickItem* meter = home.in("storageTile", "storageMeter");
+            QVERIFY(meter->y() >= line->y() + line->height());
+        }
+    }
+
     // The three texts on one line exactly while the inner width holds all three; one pixel less and
     // the detail wraps onto its own line below.
     void a_health_line_flips_at_its_exact_width() {

@@ -7,16 +7,20 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "bridge/hardware_details.h"
 #include "bridge/monitor.h"
 #include "globals/monitor_layout.h"
 #include "support/home_fakes.h"
 #include "support/loaded_window.h"
+#include "support/text_bounds.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
 
@@ -28,6 +32,8 @@ using globals::monitor_grid;
 namespace {
 
 using Rects = QList<QRectF>;
+// Facts as label, value and note.
+using Facts = QList<QStringList>;
 const QStringList kCards = {
     "processorCard",      "memoryCard",         "diskCard",
     "networkCard",        "temperatureCard",    "graphicsCard",
@@ -355,6 +361,238 @@ private slots:
                  20.0 * ((drives + 1) / 2) + 14);
   }
 
+  // Fact cells: label, value and note 8 px apart at their single-line
+  // widths; the note in 13 px regular secondary text; each column as wide as
+  // its widest fact and at least 170 px outside the compact window, so the
+  // right-hand facts line up; when two columns do not fit the card, the facts
+  // stand one to a row, none of them cut.
+  void health_fact_cells_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<Facts>("facts");
+    QTest::addColumn<bool>("pairs");
+    const Facts memory = {{"Modules", "2 × 8 GB DDR4", ""},
+                          {"Speed", "2,933 MT/s", "(rated 3,200)"},
+                          {"Errors, last 30 days", "12 not corrected", ""},
+                          {"Last full test", "Never", ""},
+                          {"Life left", "98%", ""}};
+    QTest::newRow("wide, short and long facts")
+        << QSize(1400, 1000) << memory << true;
+    QTest::newRow("wide, short facts under the floor")
+        << QSize(1400, 1000)
+        << Facts{{"Life", "98%", ""}, {"Temp", "40 °C", "(hot)"},
+                 {"On", "3 days", ""}}
+        << true;
+    QTest::newRow("compact, short facts") << QSize(960, 740) << memory << true;
+    const QString wide_value(45, QChar('W'));
+    QTest::newRow("compact, facts too wide for two columns")
+        << QSize(960, 740)
+        << Facts{{"Label", wide_value, ""}, {"Other", wide_value, "(note)"},
+                 {"Short", "1", ""}}
+        << false;
+  }
+
+  void health_fact_cells() {
+    QFETCH(QSize, size);
+    QFETCH(Facts, facts);
+    QFETCH(bool, pairs);
+    Page p(size);
+    DriveHealthRowData d = drive("Drive C:", 0);
+    for (const QStringList &fact : facts) {
+      DetailLineData line;
+      line.label = fact[0];
+      line.value = fact[1];
+      line.note = fact[2];
+      line.kind = 4;
+      d.lines << line;
+    }
+    p.drives({d});
+    QVERIFY(p.show_page());
+    QQuickItem *card = p.slot_card(0);
+    QVERIFY(card);
+    const bool compact = p.w.globals.windowBridge.compactLayout();
+    const qreal floor = compact ? 0 : 170;
+    QList<QQuickItem *> cells;
+    LoadedWindow::collect(card, "healthFactCell", cells);
+    const int rows = pairs ? (facts.size() + 1) / 2 : facts.size();
+    QCOMPARE(card->property("factRows").toInt(), rows);
+    QCOMPARE(cells.size(), 2 * rows);
+    qreal preferred[2] = {0, 0};
+    QList<int> shown;
+    for (QQuickItem *cell : cells) {
+      const int index = cell->property("lineIndex").toInt();
+      QCOMPARE(cell->isVisible(), index < facts.size());
+      if (index >= facts.size())
+        continue;
+      shown << index;
+      const QStringList &fact = facts[index];
+      QQuickItem *label = LoadedWindow::find_item(cell, "healthFactLabel");
+      QQuickItem *value = LoadedWindow::find_item(cell, "healthFactValue");
+      QQuickItem *note = LoadedWindow::find_item(cell, "healthFactNote");
+      const QFont label_font = label->property("font").value<QFont>();
+      const QFont value_font = value->property("font").value<QFont>();
+      QCOMPARE(label_font.pixelSize(), 13);
+      QCOMPARE(value_font.pixelSize(), 13);
+      QCOMPARE(value_font.weight(), QFont::DemiBold);
+      QCOMPARE(label->property("color").value<QColor>(), QColor("#bdc8d5"));
+      QCOMPARE(value->property("color").value<QColor>(), QColor("#ffb3b0"));
+      const qreal label_width =
+          std::ceil(QFontMetricsF(label_font).horizontalAdvance(fact[0]));
+      const qreal value_width =
+          std::ceil(QFontMetricsF(value_font).horizontalAdvance(fact[1]));
+      QCOMPARE(label->x(), 0.0);
+      QCOMPARE(label->width(), label_width);
+      QCOMPARE(value->x(), label_width + 8);
+      QCOMPARE(value->width(), value_width);
+      qreal width = label_width + 8 + value_width;
+      QString spoken = fact[0] + ": " + fact[1];
+      QCOMPARE(note->property("active").toBool(), !fact[2].isEmpty());
+      if (!fact[2].isEmpty()) {
+        auto *text = qobject_cast<QQuickItem *>(
+            note->property("item").value<QObject *>());
+        const QFont note_font = text->property("font").value<QFont>();
+        QCOMPARE(note_font.pixelSize(), 13);
+        QCOMPARE(note_font.weight(), QFont::Normal);
+        QCOMPARE(text->property("color").value<QColor>(), QColor("#bdc8d5"));
+        QCOMPARE(text->property("text").toString(), fact[2]);
+        QCOMPARE(note->x(), label_width + 8 + value_width + 8);
+        QCOMPARE(text->height(), 20.0);
+        width +=
+            8 + std::ceil(QFontMetricsF(note_font).horizontalAdvance(fact[2]));
+        spoken += " " + fact[2];
+      }
+      QCOMPARE(
+          QAccessible::queryAccessibleInterface(cell)->text(QAccessible::Name),
+          spoken);
+      QVERIFY(cell->clip());
+      const int column = pairs ? index % 2 : 0;
+      preferred[column] = std::max(preferred[column], width);
+      // Every row's right-hand cell starts where the left column ends.
+      QCOMPARE(cell->x(), column ? cells[0]->width() + 20 : 0.0);
+      QCOMPARE(cell->width(), cells[column]->width());
+    }
+    std::sort(shown.begin(), shown.end());
+    for (int i = 0; i < facts.size(); ++i)
+      QCOMPARE(shown.value(i, -1), i);
+    const qreal row = card->width() - 40;
+    const qreal left = cells[0]->width();
+    if (pairs) {
+      QCOMPARE(left, std::max(floor, preferred[0]));
+      QCOMPARE(cells[1]->width(), std::max(floor, preferred[1]));
+      QVERIFY(left + 20 + cells[1]->width() <= row);
+      return;
+    }
+    // One to a row: the widest fact fits the card, so nothing is cut.
+    QCOMPARE(left, std::max(floor, preferred[0]));
+    QVERIFY(left <= row);
+  }
+
+  // The first readings fill the cards' captions, legends and notes: the
+  // grid, every card and the health rows stay where they were.
+  void the_page_stays_still_when_the_first_readings_arrive_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1220 × 740") << QSize(1220, 740);
+    QTest::newRow("1000 × 640") << QSize(1000, 640);
+    QTest::newRow("960 × 740, narrow") << QSize(960, 740);
+    QTest::newRow("1920 × 1080") << QSize(1920, 1080);
+  }
+
+  void the_page_stays_still_when_the_first_readings_arrive() {
+    QFETCH(QSize, size);
+    Page p(size);
+    QVERIFY(p.show_page());
+    const auto places = [&p] {
+      Rects out;
+      for (const QString &name : kCards)
+        out << box(p.item(name));
+      out << QRectF(0, p.real("healthTop"), 0, p.real("contentHeight"));
+      return out;
+    };
+    const Rects before = places();
+    globals::MonitorCardData caption;
+    caption.value = "23";
+    caption.unit = "%";
+    caption.detail = "3.2 GHz · 8 cores · 143 processes";
+    globals::MonitorCardData legend;
+    legend.value = "9.4";
+    legend.unit = " GB";
+    legend.firstLine = "In use 6.6 GB";
+    legend.secondLine = "Available 9.4 GB";
+    globals::MonitorCardData message;
+    message.note = "Not available on this PC";
+    message.showChart = false;
+    auto &bridge = p.w.globals.monitorBridge;
+    bridge.writeProcessorCard(caption);
+    bridge.writeMemoryCard(legend);
+    bridge.writeDiskCard(legend);
+    bridge.writeNetworkCard(legend);
+    bridge.writeTemperatureCard(message);
+    bridge.writeGraphicsCard(caption);
+    bridge.writeGraphicsMemoryCard(legend);
+    QCOMPARE(places(), before);
+  }
+
+  // The health cards over the window code's own records, wide and compact,
+  // in both languages: the rated speed in the note's style after the memory
+  // speed, and the facts in two aligned columns. Written to be looked at.
+  void health_cards_screenshots() {
+    namespace diskhealth = kes::diskhealth;
+    namespace memhealth = kes::memhealth;
+    diskhealth::DriveEntry ssd;
+    ssd.health.model = "Vendor NVMe 1TB";
+    ssd.health.media = diskhealth::MediaKind::Ssd;
+    ssd.health.verdict = diskhealth::DriveVerdict::Good;
+    ssd.health.life_percent = 97;
+    ssd.health.temperature_c = 41;
+    ssd.health.power_on_hours = 9000;
+    ssd.health.bytes_written = diskhealth::u128(48) * 1000 * 1000 * 1000 * 1000;
+    ssd.letters = {'C'};
+    ssd.is_system = true;
+    memhealth::MemoryModule stick;
+    stick.size_mb = 8192;
+    stick.memory_type = "DDR4";
+    stick.speed = 3200;
+    stick.configured_speed = 2933;
+    memhealth::MemoryHealth memory;
+    memory.modules = {stick, stick};
+    memory.verdict = memhealth::kVerdictNoErrors;
+    memory.corrected = 2;
+    kes::ui::window::HardwareSnapshot snapshot;
+    snapshot.drives = {ssd};
+    snapshot.memory = memory;
+    const QString folder = QString("%1/monitor").arg(KES_SCREENSHOT_DIR);
+    QVERIFY(QDir().mkpath(folder));
+    for (const bool pt : {false, true}) {
+      for (const QSize size : {QSize(1220, 740), QSize(1000, 640)}) {
+        Page p(size);
+        if (pt) QVERIFY(p.w.speak_portuguese());
+        kes::ui::window::refresh_hardware_details(
+            p.w.globals.monitorBridge, snapshot,
+            pt ? kes::i18n::Lang::PtBr : kes::i18n::Lang::En);
+        QVERIFY(p.show_page());
+        QQuickItem *memory_card = p.slot_card(1);
+        QVERIFY(memory_card);
+        // Only the speed's cell carries a note: the rated speed.
+        QList<QQuickItem *> notes;
+        LoadedWindow::collect(memory_card, "healthFactNote", notes);
+        QCOMPARE(std::count_if(notes.begin(), notes.end(),
+                               [](QQuickItem *note) {
+                                 return note->property("active").toBool();
+                               }),
+                 1);
+        auto *scroll = p.item("monitorScroll");
+        scroll->setProperty("contentY", std::clamp(p.real("healthTop") - 40, 0.0,
+                                                   p.real("scrollRange")));
+        const QString file = QString("%1/health-cards-%2-%3x%4.png")
+                                 .arg(folder, pt ? "pt" : "en")
+                                 .arg(size.width())
+                                 .arg(size.height());
+        QVERIFY2(p.w.window()->grabWindow().save(file), qPrintable(file));
+        const QString past = text_bounds::findings(p.w.window(), file);
+        QVERIFY2(past.isEmpty(), qPrintable(past));
+      }
+    }
+  }
+
   // "Drive health: <name>" and the summary; "Memory health"; the verdict
   // block's line.
   void health_cards_tell_a_screen_reader() {
@@ -477,7 +715,10 @@ private slots:
     Page p(QSize(1400, 1000));
     QVERIFY(p.show_page());
     const qreal first = p.item("firstHealthRow")->height();
-    p.page->setHeight(72 + 474 + first + 40 - over);
+    // The grid at its floor for these cards: 474 px unless their content needs more.
+    const qreal grid =
+        monitor_grid(p.page->width(), 0, 0, first, p.real("cardsNeed")).grid_height;
+    p.page->setHeight(72 + grid + first + 40 - over);
     QCOMPARE(p.real("contentHeight") - p.real("visibleHeight"), over);
     QCOMPARE(p.item("monitorScrollbarSlot")->property("active").toBool(),
              shown);
@@ -536,16 +777,20 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(world.window(), "switchLanguage"));
         QTRY_COMPARE(world.shell->current_language, kes::i18n::Lang::PtBr);
       }
-      for (const QSize size : {QSize(1220, 740), QSize(1000, 640)}) {
+      for (const QSize size : kScreenshotSizes) {
         const auto seen = monitor->last_seen;
         lay_out_at(world.window(), world.globals, size);
         // The charts are drawn again at the new size with the next sample.
         QTRY_VERIFY_WITH_TIMEOUT(monitor->last_seen != seen, 60000);
         const QString file =
             QString("%1/live-monitor-%2-%3.png")
-                .arg(folder, size.width() < 1080 ? "compact" : "wide",
+                .arg(folder, size.width() < 1080   ? "compact"
+                             : size.width() < 1600 ? "wide"
+                                                   : "1920x1080",
                      pt ? "pt" : "en");
         QVERIFY2(world.window()->grabWindow().save(file), qPrintable(file));
+        const QString past = text_bounds::findings(world.window(), file);
+        QVERIFY2(past.isEmpty(), qPrintable(past));
         // Every chart keeps its card's bottom padding, wrapped titles and all.
         QQuickItem *page = LoadedWindow::find_item(world.window()->contentItem(), "liveMonitorPage");
         for (int i = 0; i < 7; ++i) {

@@ -494,6 +494,36 @@ private slots:
         QCOMPARE(host.accessible()->role(), QAccessible::Grouping);
         QCOMPARE(host.accessible()->text(QAccessible::Name), QString("Junk cleaned: 35 MB"));
     }
+    // The figure row is the card's inner width, never below the tile's own minimum (its number): in a
+    // narrow card the unit elides inside the card rather than the whole line being cut.
+    void a_summary_card_floors_its_figure_row_at_the_tile_minimum_data() {
+        QTest::addColumn<qreal>("width");
+        QTest::newRow("wide") << 300.0;
+        QTest::newRow("narrower than the line") << 150.0;
+        QTest::newRow("narrower than the number") << 60.0;
+    }
+
+    void a_summary_card_floors_its_figure_row_at_the_tile_minimum() {
+        QFETCH(qreal, width);
+        WidgetHost host;
+        QQuickItem* card = host.load(
+            "SummaryCard",
+            QString("width: %1; height: 160; title: \"Memory freed\"; tone: \"normal\"\n"
+                    "value: { \"label\": \"Memory freed: 1.2 GB\", \"value\": \"1.2\", "
+                    "\"detail\": \"from 12 programs\", \"unit\": \" GB from programs in the background\" }")
+                .arg(width),
+            QSize(400, 220));
+        QVERIFY2(card, qPrintable(host.error));
+        QQuickItem* tile = host.part("cardTile");
+        const qreal number = tile->property("numberWidth").toReal();
+        QVERIFY(number > 0);
+        QCOMPARE(tile->property("minimumWidth").toReal(), number);
+        QCOMPARE(tile->width(), qMax(width - 48, number));
+        QQuickItem* unit = host.part("tileUnit");
+        const bool fits = tile->property("lineWidth").toReal() <= tile->width();
+        if (tile->property("availableWidth").toReal() > 0) QCOMPARE(unit->property("truncated").toBool(), !fits);
+        if (width - 48 >= number) QVERIFY(unit->x() + unit->width() <= tile->width());
+    }
 };
 
 int run_result_page_tests(int argc, char** argv) {

@@ -14,6 +14,7 @@
 #include "shell/window.h"
 #include "support/home_fakes.h"
 #include "support/loaded_window.h"
+#include "support/text_bounds.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
 
@@ -80,7 +81,7 @@ private slots:
                 g.resultBridge.writeNotice("");
                 g.resultBridge.writeSecondNotice("");
             }
-            for (const QSize size : {QSize(1220, 740), QSize(1000, 640)}) {
+            for (const QSize size : kScreenshotSizes) {
                 lay_out_at(window, g, size);
                 window->show();
                 QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -95,6 +96,8 @@ private slots:
                                          .arg(size.height())
                                          .arg(notes ? "notes" : "nonotes");
                 QVERIFY2(shot.save(file), qPrintable(file));
+                const QString past = text_bounds::findings(window, file);
+                QVERIFY2(past.isEmpty(), qPrintable(past));
             }
         }
     }

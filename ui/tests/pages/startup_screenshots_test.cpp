@@ -8,6 +8,7 @@
 #include "shell/language.h"
 #include "shell/window.h"
 #include "support/loaded_window.h"
+#include "support/text_bounds.h"
 #include "support/startup_world.h"
 #include "support/suites.h"
 
@@ -41,7 +42,7 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("search");
         for (const QString language : {"en", "pt-BR"})
-            for (const QSize size : {QSize(1220, 740), QSize(1000, 640)})
+            for (const QSize size : kScreenshotSizes)
                 for (const QString search : {"", "o", "zzz"})
                     QTest::newRow(qPrintable(QString("%1 %2x%3 '%4'")
                                                  .arg(language)
@@ -82,6 +83,8 @@ private slots:
                                       : search == "o"  ? "match"
                                                        : "nomatch");
         QVERIFY2(shot.save(file), qPrintable(file));
+        const QString past = text_bounds::findings(window, file);
+        QVERIFY2(past.isEmpty(), qPrintable(past));
     }
 };
 

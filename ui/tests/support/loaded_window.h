@@ -93,14 +93,17 @@ struct LoadedWindow {
     }
 };
 
-// The rows of a page's screenshots: each language at the wide and the compact size in each of the
-// page's states, as the columns language, size and state.
+// The sizes of the pages' screenshots: the first window, its smallest and a full-HD screen.
+inline const QList<QSize> kScreenshotSizes = {QSize(1220, 740), QSize(1000, 640), QSize(1920, 1080)};
+
+// The rows of a page's screenshots: each language at each screenshot size in each of the page's
+// states, as the columns language, size and state.
 inline void add_screenshot_rows(const QStringList& states) {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QString>("state");
     for (const QString language : {"en", "pt-BR"})
-        for (const QSize size : {QSize(1220, 740), QSize(1000, 640)})
+        for (const QSize size : kScreenshotSizes)
             for (const QString& state : states)
                 QTest::newRow(qPrintable(
                     QString("%1 %2x%3 %4").arg(language).arg(size.width()).arg(size.height()).arg(state)))

@@ -205,7 +205,8 @@ inline const Fields kMonitorCardData = {
     {"has-dot", "bool"},       {"tone", "int"},           {"show-chart", "bool"},
 };
 inline const Fields kProcessRowData = {{"name", "string"}, {"value", "string"}, {"fraction", "float"}};
-inline const Fields kDetailLineData = {{"label", "string"}, {"value", "string"}, {"kind", "int"}};
+inline const Fields kDetailLineData = {
+    {"label", "string"}, {"value", "string"}, {"note", "string"}, {"kind", "int"}};
 inline const Fields kDriveHealthRowData = {
     {"advice", "string"}, {"summary", "string"}, {"kind", "string"}, {"verdict", "string"},
     {"title", "string"},  {"lines", "list"},     {"tone", "int"},
@@ -221,8 +222,7 @@ inline const Fields kFixToolRowData = {
     {"status", "string"},         {"result", "string"},       {"tone", "string"},
     {"step", "string"},           {"description", "string"},  {"title", "string"},
     {"progress", "float"},        {"show-progress", "bool"},  {"progress-indeterminate", "bool"},
-    {"can-run", "bool"},          {"show-divider", "bool"},   {"failed", "bool"},
-    {"show-outcome", "bool"},
+    {"can-run", "bool"},          {"show-divider", "bool"},   {"show-outcome", "bool"},
 };
 inline const Fields kTweakRowData = {
     {"good-to-know", "string"}, {"outcome", "string"}, {"status-note", "string"}, {"status-tone", "string"},

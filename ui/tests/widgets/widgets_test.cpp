@@ -502,6 +502,7 @@ private slots:
         QTest::newRow("badge") << 600.0 << "Last optimized today";
         QTest::newRow("no badge") << 600.0 << "";
         QTest::newRow("narrower than the chip") << 120.0 << "Last optimized today";
+        QTest::newRow("too narrow for the subtitle") << 380.0 << "Last optimized today";
     }
 
     void home_header_gives_the_chip_the_right_end() {
@@ -526,6 +527,14 @@ private slots:
         QCOMPARE(box(host.part("headerSubtitle")).width(), subtitle);
         QCOMPARE(host.part("headerSubtitle")->x(), 8.0);
         QCOMPARE(host.part("headerSubtitle")->y(), 38.0);
+        // One line, elided with "…" where it does not fit.
+        QQuickItem* line = host.part("headerSubtitle");
+        QCOMPARE(line->property("elide").toInt(), int(Qt::ElideRight));
+        if (subtitle > 0) {
+            QCOMPARE(line->property("truncated").toBool(), line->implicitWidth() > subtitle);
+            QCOMPARE(line->property("lineCount").toInt(), 1);
+            QVERIFY(line->property("contentWidth").toReal() <= subtitle);
+        }
         QQuickItem* title = host.part("headerTitle");
         QVERIFY(measured_as(title, 28, 600));
         QCOMPARE(box(title), QRectF(8, 0, title->implicitWidth(), 36));

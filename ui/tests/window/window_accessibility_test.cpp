@@ -127,7 +127,7 @@ globals::FixToolRowData fix_tool(const char* id, bool failed) {
             .description = "Asks programs to hand back memory they aren't using.",
             .title = "Free up memory",
             .canRun = true,
-            .failed = failed};
+            .showOutcome = failed};
 }
 
 globals::AppRowData app_row() {

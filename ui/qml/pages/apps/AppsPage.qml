@@ -148,6 +148,8 @@ Item {
                     active: page.noticeShown
                     x: 0
                     y: 0
+                    // A check that ends with the notice while the page is scrolled brings it into view.
+                    onLoaded: scroll.contentY = 0
                     sourceComponent: AppInstallerNotice {
                         objectName: "appInstallerNotice"
                         width: page.pageWidth

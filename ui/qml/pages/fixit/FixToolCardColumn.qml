@@ -145,7 +145,7 @@ Column {
     // Only after a run whose job failed: the result above says what went wrong.
     Loader {
         objectName: "fixToolOutcome"
-        active: column.row.failed
+        active: column.row.showOutcome
         visible: active
         width: column.width
         sourceComponent: OutcomePanel {

@@ -3,6 +3,7 @@ import Kestrune
 
 // One health line of a tile: the label, the state word in its tone and the detail on one 16 px line
 // when the three fit the width; otherwise the detail, without its separator, wraps below from 19 px.
+// A label wider than the whole line wraps within it, with the state and the detail below it.
 // A line that is not shown takes no height.
 Item {
     id: block
@@ -10,11 +11,14 @@ Item {
     property var line
     property color stateColor: Theme.toneGood
     readonly property bool shown: line ? !line.hidden : false
-    readonly property bool fits: width >= labelText.implicitWidth + stateText.implicitWidth
-                                          + detailText.implicitWidth
+    readonly property bool labelWraps: labelMetrics.advanceWidth > width
+    readonly property real stateTop: labelWraps ? labelText.height + 3 : 0
+    readonly property real firstLines: labelWraps ? stateTop + (stateText.text.length > 0 ? 19 : 0) : 19
+    readonly property bool fits: !labelWraps && width >= labelText.implicitWidth + stateText.implicitWidth
+                                                         + detailText.implicitWidth
     readonly property real blockHeight: !shown ? 0
-                                        : fits || secondLine.text.length === 0 ? 19
-                                        : 19 + secondLine.implicitHeight
+                                        : fits || secondLine.text.length === 0 ? firstLines
+                                        : firstLines + secondLine.implicitHeight
 
     height: blockHeight
     visible: shown
@@ -22,23 +26,29 @@ Item {
     Accessible.name: line ? line.tertiary : ""
     Accessible.description: line ? line.note : ""
 
+    TextMetrics {
+        id: labelMetrics
+        font: labelText.font
+        text: labelText.text
+    }
+
     CaptionText {
         id: labelText
         objectName: "lineLabel"
         x: 0
         y: 0
-        width: text.length > 0 ? implicitWidth : 0
-        height: 16
+        width: text.length === 0 ? 0 : block.labelWraps ? block.width : implicitWidth
+        height: block.labelWraps ? Math.ceil(implicitHeight) : 16
         text: block.line ? block.line.headline : ""
-        wrapMode: Text.NoWrap
+        wrapMode: block.labelWraps ? Text.WordWrap : Text.NoWrap
     }
 
     CaptionText {
         id: stateText
         objectName: "lineState"
-        x: labelText.width
-        y: 0
-        width: Math.max(0, Math.min(implicitWidth, block.width - labelText.width))
+        x: block.labelWraps ? 0 : labelText.width
+        y: block.stateTop
+        width: Math.max(0, Math.min(implicitWidth, block.width - x))
         height: 16
         text: block.line ? block.line.secondary : ""
         font.weight: 600
@@ -70,7 +80,7 @@ Item {
             id: secondLine
             objectName: "lineSecond"
             x: 0
-            y: 19
+            y: block.firstLines
             width: block.width
             height: implicitHeight
             text: block.line ? block.line.detailTrimmed : ""

@@ -29,9 +29,11 @@ Item {
     readonly property real cardMinimumHeight: shownCard ? shownCard.minimumHeight : 0
     readonly property real cardMinimumWidth: shownCard ? shownCard.minimumWidth : 0
     readonly property real cardWidth: HomeLayout.cardWidth(cardHostWidth, cardMinimumWidth, compact)
+    // The rows never cut the content of the tiles with meters, whatever the window leaves them.
+    readonly property real tileMinimum: Math.max(memoryTile.neededHeight, storageTile.neededHeight)
     readonly property real gridHeight: HomeLayout.gridHeight(height, topOffset + noticeOffset,
                                                              HomeLayout.cardHostMinimum(cardMinimumHeight, compact),
-                                                             compact)
+                                                             tileMinimum, compact)
     readonly property real rowHeight: (gridHeight - 24) / 3
     readonly property real cardHostWidth: 3 * columnWidth + 24
     readonly property real cardHostHeight: 2 * rowHeight + 12
@@ -268,6 +270,7 @@ Item {
 
                         // The six status tiles: column 4 of rows 1 and 2, then row 3.
                         MemoryTile {
+                            id: memoryTile
                             objectName: "memoryTile"
                             x: page.tileX(3)
                             y: page.tileY(0)
@@ -276,6 +279,7 @@ Item {
                         }
 
                         StorageTile {
+                            id: storageTile
                             objectName: "storageTile"
                             x: page.tileX(3)
                             y: page.tileY(1)

@@ -8,6 +8,9 @@ HomeTile {
 
     readonly property real bottomPadding: compact ? 18 : 24
     readonly property real valueHeight: compact ? 34 : 40
+    readonly property real meterHeight: compact ? 10 : 12
+    // The height its content takes: the meter right under the health line, then the bottom padding.
+    readonly property real neededHeight: line.y + line.height + meterHeight + bottomPadding
 
     title: qsTr("Memory")
 
@@ -60,7 +63,7 @@ HomeTile {
         x: tile.sidePadding
         y: Math.max(line.y + line.height, tile.height - tile.bottomPadding - height)
         width: Math.max(tile.innerWidth, 48)
-        height: tile.compact ? 10 : 12
+        height: tile.meterHeight
         value: HomeBridge.memorySegments
     }
 }

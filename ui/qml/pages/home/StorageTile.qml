@@ -8,6 +8,10 @@ HomeTile {
 
     readonly property real bottomPadding: compact ? 18 : 24
     readonly property real valueHeight: compact ? 34 : 40
+    readonly property real meterHeight: compact ? 10 : 12
+    // The height its content takes: the meter right under the second health line, then the bottom
+    // padding.
+    readonly property real neededHeight: secondLine.y + secondLine.height + meterHeight + bottomPadding
 
     title: qsTr("Storage")
 
@@ -97,7 +101,7 @@ HomeTile {
         x: tile.sidePadding
         y: Math.max(secondLine.y + secondLine.height, tile.height - tile.bottomPadding - height)
         width: Math.max(tile.innerWidth, 48)
-        height: tile.compact ? 10 : 12
+        height: tile.meterHeight
         value: HomeBridge.storageSegments
     }
 }

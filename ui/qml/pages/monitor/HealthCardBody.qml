@@ -16,7 +16,17 @@ Rectangle {
     readonly property string accessibleDescription: record.summary
     readonly property bool focusRingVisible: focusScope.activeFocus && focusScope.keyboardFocus
     readonly property var lines: record.lines ?? []
-    readonly property int factRows: Math.max(Math.ceil(lines.length * 0.5), 0)
+    // Facts stand two to a row, each column as wide as its widest fact but never below the floor (none
+    // in the compact window), so the right-hand facts line up; when the two columns do not fit the card
+    // they stand one to a row instead, so that no fact is cut.
+    readonly property real factFloor: compact ? 0 : 170
+    readonly property var factPreferred: preferredColumns(lines)
+    readonly property bool factPairs: lines.length < 2 || Math.max(factFloor, factPreferred[0]) + 20
+                                                          + Math.max(factFloor, factPreferred[1]) <= width - 40
+    readonly property var factColumns: factPairs
+                                       ? [Math.max(factFloor, factPreferred[0]), Math.max(factFloor, factPreferred[1])]
+                                       : [Math.min(Math.max(factFloor, factPreferred[0], factPreferred[1]), width - 40), 0]
+    readonly property int factRows: factPairs ? Math.max(Math.ceil(lines.length * 0.5), 0) : lines.length
     readonly property string verdictLine: (record.kind.length > 0 ? record.kind + " · " : "")
                                           + record.verdict + ". " + record.advice
     readonly property real headerHeight: Math.max(20, heading.implicitHeight, verdictText.implicitHeight)
@@ -28,6 +38,22 @@ Rectangle {
     function toneColour(tone) {
         const tones = [Theme.text, Theme.textSecondary, Theme.toneGood, Theme.toneWarn, Theme.toneBad];
         return tones[tone] ?? Theme.text;
+    }
+    function textWidth(metrics, text) {
+        return text.length > 0 ? Math.ceil(metrics.advanceWidth(text)) : 0;
+    }
+    // A fact's single-line width: label, value and note, 8 px apart.
+    function factWidth(line) {
+        const note = line.note ?? "";
+        return textWidth(factRegular, line.label) + 8 + textWidth(factStrong, line.value)
+               + (note.length > 0 ? 8 + textWidth(factRegular, note) : 0);
+    }
+    // The widest fact of each column when the facts stand two to a row.
+    function preferredColumns(lines) {
+        const preferred = [0, 0];
+        for (let i = 0; i < lines.length; ++i)
+            preferred[i % 2] = Math.max(preferred[i % 2], factWidth(lines[i]));
+        return preferred;
     }
     // An assistive technology's press opens the details as a click does.
     function activate() {
@@ -145,7 +171,7 @@ Rectangle {
         Repeater {
             model: body.factRows
 
-            Row {
+            Item {
                 id: factRow
                 objectName: "healthFactRow"
                 required property int index
@@ -153,7 +179,6 @@ Rectangle {
                 y: 12 + body.headerHeight + body.noteHeight + 6 + 20 * index
                 width: body.width - 40
                 height: 20
-                spacing: 20
 
                 Repeater {
                     model: 2
@@ -162,45 +187,76 @@ Rectangle {
                         id: cell
                         objectName: "healthFactCell"
                         required property int index
-                        readonly property int lineIndex: 2 * factRow.index + index
-                        readonly property var line: body.lines[lineIndex] ?? ({label: "", value: "", kind: 0})
-                        width: label.implicitWidth + 8 + value.implicitWidth
+                        readonly property int lineIndex: body.factPairs ? 2 * factRow.index + index
+                                                         : index === 0 ? factRow.index : body.lines.length
+                        readonly property var line: body.lines[lineIndex] ?? ({label: "", value: "", note: "", kind: 0})
+                        readonly property string noteText: line.note ?? ""
+                        readonly property real labelWidth: body.textWidth(factRegular, line.label)
+                        readonly property real valueWidth: body.textWidth(factStrong, line.value)
+                        x: index === 0 ? 0 : body.factColumns[0] + 20
+                        width: body.factColumns[index]
                         height: 20
+                        clip: true
                         visible: lineIndex < body.lines.length
                         Accessible.role: Accessible.StaticText
-                        Accessible.name: line.label + ": " + line.value
+                        Accessible.name: line.label + ": " + line.value + (noteText.length > 0 ? " " + noteText : "")
                         Accessible.ignored: !visible
 
                         Text {
-                            id: label
                             objectName: "healthFactLabel"
                             x: 0
+                            width: cell.labelWidth
                             height: 20
                             text: cell.line.label
-                            font.family: Typography.textFamily
-                            font.pixelSize: 13
+                            font: factRegular.font
                             color: Theme.textSecondary
                             verticalAlignment: Text.AlignVCenter
                             Accessible.ignored: true
                         }
 
                         Text {
-                            id: value
                             objectName: "healthFactValue"
-                            x: label.implicitWidth + 8
+                            x: cell.labelWidth + 8
+                            width: cell.valueWidth
                             height: 20
                             text: cell.line.value
-                            font.family: Typography.textFamily
-                            font.pixelSize: 13
-                            font.weight: 600
+                            font: factStrong.font
                             color: body.toneColour(cell.line.kind)
                             verticalAlignment: Text.AlignVCenter
                             Accessible.ignored: true
+                        }
+
+                        Loader {
+                            objectName: "healthFactNote"
+                            active: cell.noteText.length > 0
+                            x: cell.labelWidth + 8 + cell.valueWidth + 8
+                            sourceComponent: Text {
+                                width: body.textWidth(factRegular, text)
+                                height: 20
+                                text: cell.noteText
+                                font: factRegular.font
+                                color: Theme.textSecondary
+                                verticalAlignment: Text.AlignVCenter
+                                Accessible.ignored: true
+                            }
                         }
                     }
                 }
             }
         }
+    }
+
+    FontMetrics {
+        id: factRegular
+        font.family: Typography.textFamily
+        font.pixelSize: 13
+    }
+
+    FontMetrics {
+        id: factStrong
+        font.family: Typography.textFamily
+        font.pixelSize: 13
+        font.weight: 600
     }
 
     MouseArea {

@@ -33,8 +33,10 @@ Rectangle {
                                                     : (captionPart.item ? captionPart.item.height : 0)
     readonly property real chartTop: captionTop + captionHeight + 6
     readonly property real chartHeight: Math.max(height - 14 - chartTop, record.showChart ? 40 : 0)
-    // The height its content takes with the chart at its smallest.
-    readonly property real neededHeight: chartTop + (record.showChart ? 40 : 0) + 14
+    // The height its content takes with the chart at its smallest and the reading and caption slots at
+    // their fullest (a two-line legend), so that the first readings, which fill them, leave the page still.
+    readonly property real neededHeight: valueTop + Math.max(valueHeight, 36) + 2 + Math.max(captionHeight, 32)
+                                         + 6 + 40 + 14
 
     color: accent ? Theme.primaryContainer : Theme.surfaceContainer
     radius: 28

@@ -49,7 +49,7 @@ Rectangle {
         objectName: "cardTile"
         x: 24
         y: titleText.y + titleText.height + 4
-        width: Math.max(card.width - 48, implicitWidth)
+        width: Math.max(card.width - 48, minimumWidth)
         rowHeight: 50
         valueFontSize: 48
         value: card.value ? card.value.value : ""
