@@ -946,8 +946,9 @@ def registry_value(path, name, hive="HKCU"):
 # many: a number or "+" for one or more), from the pages' focus orders; and the dialogs each page opens,
 # as (opener, dialog title, a button in it, a stop where Space and Return answer nothing, its stops).
 SIDEBAR_STOPS = {
-    "en": [("push button", "Collapse navigation", 1), ("page tab", "Home", 1), ("page tab", "Startup apps", 1),
-           ("page tab", "Live monitor", 1), ("page tab", "Apps & updates", 1), ("page tab", "Fix-it tools", 1),
+    "en": [("push button", "Collapse navigation", 1), ("page tab", "Home", 1),
+           ("page tab", "Startup apps", 1), ("page tab", "Live monitor", 1),
+           ("page tab", "Apps & updates", 1), ("page tab", "Fix-it tools", 1),
            ("page tab", "Advanced settings", 1), ("push button", "Privacy & license", 1),
            ("push button", "Language: English", 1)],
     "pt-BR": [("push button", "Recolher navegação", 1), ("page tab", "Início", 1),
@@ -974,15 +975,17 @@ KEYBOARD = {
                 ("check box", "Free memory automatically above 85%", 1),
                 ("push button", "Empty — Empty the Recycle Bin", 1),
                 ("push button", "Check memory — Check memory for errors", 1)],
-            5: [("push button", "Reopen as administrator", 1), ("check box", ".+", 4),
-                ("check box", r"Also clean programming caches \(npm, pip, Cargo\)", 1), ("check box", ".+", "+")],
+            5: [("push button", "Reopen as administrator", 1), ("check box", ".+", 5),
+                ("check box", r"Also clean programming caches \(npm, pip, Cargo\)", 1),
+                ("check box", ".+", "+")],
         },
         "results": [("push button", "Reopen as administrator", "+"), ("push button", "Done", 1),
                     ("push button", "Undo settings changes", 1)],
         "dialogs": {
             2: [("Memory health", "Memory health", "OK", "Memory health",
                  [("panel", "Memory health"), ("push button", "OK")])],
-            4: [("Empty — Empty the Recycle Bin", "Empty the Recycle Bin", "Cancel", "Empty the Recycle Bin",
+            4: [("Empty — Empty the Recycle Bin", "Empty the Recycle Bin", "Cancel",
+                 "Empty the Recycle Bin",
                  [("panel", "Empty the Recycle Bin"), ("push button", "Cancel"), ("push button", "Empty")])],
         },
     },
@@ -991,7 +994,8 @@ KEYBOARD = {
             0: [("push button", "Duvezara ded UZ", 1),
                 ("push button", r"Aplicativos de inicialização: \d+ de \d+\. .+", 1)],
             1: [("push button", "Reabrir como administrador", 1),
-                ("text", "Pesquisar programas de inicialização", 1), ("check box", "Abrir .+ com o Windows", "+")],
+                ("text", "Pesquisar programas de inicialização", 1),
+                ("check box", "Abrir .+ com o Windows", "+")],
             2: [("push button", "Saúde do disco: .+", "+"), ("push button", "Saúde da memória", 1)],
             3: [("push button", "Verificar atualizações", 1), ("push button", "Atualizar tudo", 1),
                 ("push button", "Atualizar .+", "+"), ("text", "Pesquisar aplicativos populares", 1),
@@ -1004,7 +1008,7 @@ KEYBOARD = {
                 ("check box", "Liberar memória sozinho quando passar de 85%", 1),
                 ("push button", "Esvaziar — Esvaziar a Lixeira", 1),
                 ("push button", "Verificar memória — Verificar erros na memória", 1)],
-            5: [("push button", "Reabrir como administrador", 1), ("check box", ".+", 4),
+            5: [("push button", "Reabrir como administrador", 1), ("check box", ".+", 5),
                 ("check box", r"Também limpar caches de programação \(npm, pip, Cargo\)", 1),
                 ("check box", ".+", "+")],
         },
@@ -1014,14 +1018,16 @@ KEYBOARD = {
             2: [("Saúde da memória", "Saúde da memória", "OK", "Saúde da memória",
                  [("panel", "Saúde da memória"), ("push button", "OK")])],
             4: [("Esvaziar — Esvaziar a Lixeira", "Esvaziar a Lixeira", "Cancelar", "Esvaziar a Lixeira",
-                 [("panel", "Esvaziar a Lixeira"), ("push button", "Cancelar"), ("push button", "Esvaziar")])],
+                 [("panel", "Esvaziar a Lixeira"), ("push button", "Cancelar"),
+                  ("push button", "Esvaziar")])],
         },
     },
 }
 PRIVACY_STOPS = {
     "en": ("Privacy & license", "Kestrune — Privacy & license", "Close", "Privacy & license",
            [("label", "Privacy & license"), ("push button", "Open license files"), ("push button", "Close")]),
-    "pt-BR": ("Privacidade e licença", "Kestrune — Privacidade e licença", "Fechar", "Privacidade e licença",
+    "pt-BR": ("Privacidade e licença", "Kestrune — Privacidade e licença", "Fechar",
+              "Privacidade e licença",
               [("label", "Privacidade e licença"), ("push button", "Abrir arquivos de licença"),
                ("push button", "Fechar")]),
 }
@@ -1768,7 +1774,9 @@ if __name__ == "__main__":
     if failures:
         print("%d failure(s)" % len(failures))
         sys.exit(1)
-    print("Every page and dialog walked round by Tab and Shift+Tab,", "the Home page's tiles, its optimisation, its results view and its undo, a Startup apps switch, an",
-          "Advanced page switch, the power setting, two Fix-it tools, the automatic release switches, an update from the Apps",
+    print("Every page and dialog walked round by Tab and Shift+Tab,",
+          "the Home page's tiles, its optimisation, its results view and its undo, a Startup apps switch, an",
+          "Advanced page switch, the power setting, two Fix-it tools, the automatic release switches, an update",
+          "from the Apps",
           "page, the privacy dialog, the sidebar's collapse and its language switch and the Live monitor's",
           "readings ran end to end over the accessibility tree in", " and ".join(LANGUAGES))

@@ -50,7 +50,8 @@ Window {
         return null;
     }
     function shownLayer() {
-        const layers = [homeLayer, resultLayer, startupLayer, monitorLayer, appsLayer, fixitLayer, advancedLayer];
+        const layers = [homeLayer, resultLayer, startupLayer, monitorLayer, appsLayer, fixitLayer,
+                        advancedLayer];
         return layers.find(layer => layer.shown) || null;
     }
     // The first Tab stop inside the item, or null when it has none.
@@ -81,7 +82,8 @@ Window {
         if (!target)
             return;
         const keyboard = keysHolder !== null && keysHolder.keyboardFocus === true;
-        target.forceActiveFocus(reason !== undefined ? reason : keyboard ? Qt.TabFocusReason : Qt.MouseFocusReason);
+        const origin = keyboard ? Qt.TabFocusReason : Qt.MouseFocusReason;
+        target.forceActiveFocus(reason !== undefined ? reason : origin);
     }
     // A run's results open with the keys on their first control, wherever they were.
     function focusResults() {

@@ -86,8 +86,9 @@ struct FencedWorld {
                                {Msg::raw("Yes"), "yes", dialogs::DialogButtonStyle::Filled}};
             request.default_id = "yes";
             request.cancel_id = "no";
-            shell::show_dialog(*world.shell, std::move(request),
-                               [](const std::string&) { return dialogs::DialogAnswerOutcome(dialogs::Close{}); });
+            shell::show_dialog(*world.shell, std::move(request), [](const std::string&) {
+                return dialogs::DialogAnswerOutcome(dialogs::Close{});
+            });
         }
         // The default button takes the keys again when the shell counts the dialog, a moment later.
         return QTest::qWaitFor([&] {
@@ -104,8 +105,8 @@ const char* kind_name(Kind kind) {
 void add_page_rows() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("page");
-    const char* pages[] = {"Home", "Startup apps", "Live monitor", "Apps & updates", "Fix-it tools",
-                           "Advanced settings", "results"};
+    const char* pages[] = {"Home",         "Startup apps",      "Live monitor", "Apps & updates",
+                           "Fix-it tools", "Advanced settings", "results"};
     for (Kind kind : {Kind::Message, Kind::Privacy})
         for (int page = 0; page < 7; ++page)
             QTest::newRow(qPrintable(QString("%1 over %2").arg(kind_name(kind), pages[page])))
@@ -215,7 +216,8 @@ private slots:
         if (byKeyboard)
             scope->forceActiveFocus(Qt::TabFocusReason);
         else
-            QTest::mouseClick(fenced.main(), Qt::LeftButton, {}, toggle->mapToScene(QPointF(20, 20)).toPoint());
+            QTest::mouseClick(fenced.main(), Qt::LeftButton, {},
+                              toggle->mapToScene(QPointF(20, 20)).toPoint());
         QVERIFY(scope->hasActiveFocus());
         QCOMPARE(toggle->property("showFocus").toBool(), byKeyboard);
         QVERIFY(fenced.open(Kind::Message));
