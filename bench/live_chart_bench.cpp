@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/monitor_chart.h"
+#include "bridge/monitor/chart.h"
 #include "globals/chart_path.h"
 
 namespace {

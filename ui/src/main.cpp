@@ -1,5 +1,6 @@
 #include "shell/program.h"
+#include "wiring.h"
 
 int main(int argc, char** argv) {
-    return kes::ui::program::main(argc, argv);
+    return kes::ui::program::main(argc, argv, kes::ui::wiring::install_bridges);
 }

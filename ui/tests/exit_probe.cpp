@@ -13,6 +13,7 @@
 
 #include "tray/auto_release.h"
 #include "shell/program.h"
+#include "wiring.h"
 
 namespace {
 
@@ -43,5 +44,5 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
     }).detach();
-    return kes::ui::program::main(argc, argv);
+    return kes::ui::program::main(argc, argv, kes::ui::wiring::install_bridges);
 }

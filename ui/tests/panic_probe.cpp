@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "shell/program.h"
+#include "wiring.h"
 
 int main(int argc, char** argv) {
     std::thread([] {
@@ -19,5 +20,5 @@ int main(int argc, char** argv) {
             QCoreApplication::instance(), [] { throw std::runtime_error("probe failure on the UI thread"); },
             Qt::QueuedConnection);
     }).detach();
-    return kes::ui::program::main(argc, argv);
+    return kes::ui::program::main(argc, argv, kes::ui::wiring::install_bridges);
 }

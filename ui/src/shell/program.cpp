@@ -91,7 +91,7 @@ std::vector<std::string> without_relaunched(std::vector<std::string> args) {
     return args;
 }
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv, const window::InstallBridges& install_bridges) {
     const bool dll_search_restricted = kes::ui::platform::restrict_dll_search();
     const auto started = std::chrono::steady_clock::now();
     panic::install_process_handlers();
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
 
     const window::LaunchOptions options{has_flag(without_relaunched(args), kBackgroundArg)};
     g_previous_message_handler = qInstallMessageHandler(on_toolkit_message);
-    const auto ran = window::run(options, services, data_dir, started);
+    const auto ran = window::run(options, services, data_dir, started, install_bridges);
     qInstallMessageHandler(g_previous_message_handler);
     return ran ? 0 : window_failed(ran.error());
 }

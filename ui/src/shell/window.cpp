@@ -14,16 +14,6 @@
 #include <fmt/format.h>
 
 #include "tray/auto_release.h"
-#include "bridge/home.h"
-#include "bridge/home_provider.h"
-#include "bridge/advanced.h"
-#include "bridge/apps.h"
-#include "bridge/apps_service.h"
-#include "bridge/junk_options.h"
-#include "bridge/fixit.h"
-#include "bridge/monitor.h"
-#include "bridge/startup.h"
-#include "bridge/startup_service.h"
 #include "optimize/automem.h"
 #include "diagnostics.h"
 #include "globals/icon_font.h"
@@ -202,40 +192,9 @@ void set_up_automatic_release(const std::shared_ptr<shell::Shell>& shell,
     automem::refresh_section();
 }
 
-// The Advanced settings page over the tweak catalogue of this Windows build, and the junk option, whose
-// change has the Home data coordinator measure the junk again.
-void install_advanced_bridges(const std::shared_ptr<shell::Shell>& shell,
-                              const std::shared_ptr<tasks::HomeTasks>& home_data) {
-    tweaks::TweakCatalogue catalogue = tweaks::catalogue(kes::platform::windows_build());
-    auto rows = bridge::advanced::build_rows(catalogue, shell->ctx.machine->has_battery());
-    bridge::advanced::install(
-        shell, kes::bridge::advanced::make_advanced_provider(shell->ctx, std::move(catalogue)), std::move(rows));
-    bridge::junk_options::install(shell, home_data);
-}
-
-// Every page's bridge, once, in the order the pages stand in the sidebar with the results view after Home
-// and the Live monitor before Apps: each registers its language and page-shown hooks in turn, and the
-// shell runs those in registration order.
-void install_bridges(const std::shared_ptr<shell::Shell>& shell, const kes::platform::Services& services) {
-    const Ctx& ctx = shell->ctx;
-    const auto home_data = kes::tasks::HomeTasks::make(
-        std::make_shared<bridge::home::MachineHomeData>(ctx, kes::diskhealth::make_platform_devices()),
-        ctx.clock, *shell->tasks);
-    bridge::home::install(shell, std::make_shared<bridge::home::MachineOptimizeProvider>(ctx), home_data,
-                          {services.memory, bridge::monitor::platform_sampler(ctx)});
-    bridge::startup::install(shell, bridge::startup::make_startup_provider(ctx));
-    bridge::monitor::install(shell, home_data, bridge::monitor::platform_sampler(ctx));
-    bridge::apps::install(shell, bridge::apps::make_winget_runner(ctx.runner));
-    bridge::fixit::install(shell, kes::bridge::fixit::make_fixit_provider(ctx));
-    install_advanced_bridges(shell, home_data);
-}
-
 // The page callbacks the shell itself answers.
 void install_shell_callbacks(const std::shared_ptr<shell::Shell>& shell) {
     globals::SharedGlobals& shared = *shell->window.globals;
-    shared.homeBridge.installRunOptimization([shell] {
-        start_flow::on_run_optimization(shell, bridge::home::start_optimization_flow);
-    });
     shared.homeBridge.installOpenStartupPage([shell] { start_flow::on_open_startup_page(*shell); });
     const auto reopen = [shell] { shell::reopen_as_admin(*shell); };
     shared.homeBridge.installReopenAsAdmin(reopen);
@@ -346,7 +305,8 @@ std::string first_shown_text(std::uint64_t shown_ms, std::uint64_t since_created
 }
 
 Result<void, std::string> run(const LaunchOptions& options, const kes::platform::Services& services,
-                              const std::string& data_dir, Instant started) {
+                              const std::string& data_dir, Instant started,
+                              const InstallBridges& install_bridges) {
     kes::ui::platform::set_app_identity(kAppUserModelId);
 
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);

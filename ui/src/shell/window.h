@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@
 class QQuickWindow;
 class QWindow;
 
+namespace kes::ui::shell {
+struct Shell;
+} // namespace kes::ui::shell
+
 namespace kes::ui::window {
 
 inline constexpr std::string_view kAppUserModelId = "Marrowick.Kestrune";
@@ -38,10 +43,15 @@ struct LaunchOptions {
 
 using Instant = std::chrono::steady_clock::time_point;
 
-// Runs the window over the process's services until the program quits; the error is the toolkit's
-// description of what failed.
+// Sets every page's bridge over the shell; given by the program's entry, as the shell knows no page.
+using InstallBridges =
+    std::function<void(const std::shared_ptr<shell::Shell>& shell, const kes::platform::Services& services)>;
+
+// Runs the window over the process's services until the program quits, its pages set up by
+// install_bridges; the error is the toolkit's description of what failed.
 Result<void, std::string> run(const LaunchOptions& options, const kes::platform::Services& services,
-                              const std::string& data_dir, Instant started);
+                              const std::string& data_dir, Instant started,
+                              const InstallBridges& install_bridges);
 
 // Motion's switch from the Windows client-area animation setting: on unless Windows reports it off.
 void refresh_animation_setting(Spi& spi, globals::Motion& motion);

@@ -5,9 +5,9 @@
 #include <QImage>
 #include <QTest>
 
-#include "bridge/home.h"
-#include "bridge/home_provider.h"
-#include "bridge/home_run.h"
+#include "bridge/home/home.h"
+#include "bridge/home/provider.h"
+#include "bridge/home/run.h"
 #include "shell/start_flow.h"
 #include "support/home_fakes.h"
 #include "support/loaded_window.h"

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "advanced_bridge_global.h"
-#include "bridge/advanced.h"
+#include "bridge/advanced/advanced.h"
 #include "support/loaded_window.h"
 #include "support/text_bounds.h"
 #include "support/suites.h"

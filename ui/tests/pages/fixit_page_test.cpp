@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "automem_bridge_global.h"
-#include "bridge/fixit_rows.h"
+#include "bridge/fixit/rows.h"
 #include "fixit_bridge_global.h"
 #include "support/suites.h"
 #include "widgets/widget_host.h"

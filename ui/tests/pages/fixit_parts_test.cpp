@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "bridge/fixit_rows.h"
+#include "bridge/fixit/rows.h"
 #include "fixit_bridge_global.h"
 #include "support/suites.h"
 #include "widgets/widget_host.h"

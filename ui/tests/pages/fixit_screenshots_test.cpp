@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "automem_bridge_global.h"
-#include "bridge/fixit_rows.h"
+#include "bridge/fixit/rows.h"
 #include "fixit_bridge_global.h"
 #include "support/loaded_window.h"
 #include "support/text_bounds.h"

@@ -7,8 +7,8 @@
 #include <QQuickItem>
 #include <QTest>
 
-#include "bridge/home.h"
-#include "bridge/home_progress.h"
+#include "bridge/home/home.h"
+#include "bridge/home/progress.h"
 #include "support/suites.h"
 #include "widgets/widget_host.h"
 

@@ -8,8 +8,8 @@
 
 #include <utility>
 
-#include "bridge/home.h"
-#include "bridge/home_progress.h"
+#include "bridge/home/home.h"
+#include "bridge/home/progress.h"
 #include "support/health_card.h"
 #include "support/loaded_window.h"
 #include "support/text_bounds.h"

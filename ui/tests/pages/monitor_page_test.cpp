@@ -15,8 +15,8 @@
 #include <cmath>
 #include <limits>
 
-#include "bridge/hardware_details.h"
-#include "bridge/monitor.h"
+#include "bridge/monitor/hardware_details.h"
+#include "bridge/monitor/monitor.h"
 #include "globals/monitor_layout.h"
 #include "support/home_fakes.h"
 #include "support/loaded_window.h"

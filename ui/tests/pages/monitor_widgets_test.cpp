@@ -13,7 +13,7 @@
 #include <cmath>
 #include <tuple>
 
-#include "bridge/monitor_chart.h"
+#include "bridge/monitor/chart.h"
 #include "globals/chart_path.h"
 #include "globals/row_model.h"
 #include "monitor_bridge_global.h"

@@ -6,8 +6,8 @@
 #include <QQuickItem>
 #include <QTest>
 
-#include "bridge/home.h"
-#include "bridge/home_provider.h"
+#include "bridge/home/home.h"
+#include "bridge/home/provider.h"
 #include "health/diskhealth.h"
 #include "shell/language.h"
 #include "shell/start_flow.h"

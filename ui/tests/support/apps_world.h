@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/apps.h"
+#include "bridge/apps/apps.h"
 #include "shell/language.h"
 #include "support/shell_world.h"
 

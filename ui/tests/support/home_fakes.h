@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bridge/home_providers.h"
-#include "bridge/monitor.h"
+#include "bridge/monitor/monitor.h"
 #include "monitor/sampler.h"
 
 // Each loader answers its field when the test set it; an unset one fails.

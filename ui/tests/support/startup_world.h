@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "bridge/startup.h"
+#include "bridge/startup/startup.h"
 #include "support/shell_world.h"
 
 namespace startup_world {

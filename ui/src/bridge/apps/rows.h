@@ -1,0 +1,40 @@
+#pragma once
+// How the Apps and updates page's entries become the rows it shows: the texts rendered in the UI
+// language, the search over the popular apps, the letter tile, and the pictures of the two icon
+// maps, each named by the image source the window's image store gave it.
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "appicons/rgba_icon.h"
+#include "apps_bridge_global.h"
+#include "bridge/apps/state.h"
+
+namespace kes::ui::bridge::apps {
+
+// Package id to the image source of its picture in the window's image store.
+using IconMap = std::map<std::string, QString>;
+
+std::string_view tone_name(RowTone tone);
+// A description rendered, or "{installed}  →  {available}" ("unknown version" without the first).
+std::string text_or_literal(const AppDetail& detail, i18n::Lang lang);
+// The search text trimmed of white space and lower-cased.
+std::string needle_of(std::string_view query);
+// An empty needle matches every row; otherwise the lower-cased name or detail must hold it.
+bool popular_matches(const AppEntry& entry, std::string_view needle, i18n::Lang lang);
+
+globals::AppRowData row_data(const AppEntry& entry, std::size_t index, bool first, i18n::Lang lang,
+                             const IconMap& icons);
+// The rows a list shows: the update rows that are not collapsed, the popular apps the search
+// matches; each keeps its index in the full list.
+QList<globals::AppRowData> shown_rows(const AppsCell& cell, AppList list, i18n::Lang lang, const IconMap& icons);
+
+// The picture of an RGBA icon; a null image when the bytes don't match the size.
+QImage picture(const appicons::RgbaIcon& icon);
+
+} // namespace kes::ui::bridge::apps

@@ -1,0 +1,199 @@
+#include "bridge/monitor/chart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "bridge/monitor/texts.h"
+#include "i18n/numbers.h"
+
+namespace kes::ui::chart {
+
+namespace {
+
+constexpr double kBox = 1000.0;
+
+std::vector<double> smooth_once(const std::vector<double>& v) {
+    const std::size_t n = v.size();
+    std::vector<double> w(n);
+    w[0] = (2 * v[0] + v[1]) / 3;
+    for (std::size_t i = 1; i + 1 < n; ++i)
+        w[i] = (2 * v[i] + v[i - 1] + v[i + 1]) * 0.25;
+    w[n - 1] = (3 * v[n - 1] + v[n - 2]) * 0.25;
+    return w;
+}
+
+void append_xy(std::string& out, double x, double y) {
+    fmt::format_to(std::back_inserter(out), "{:.2f} {:.2f}", x, y);
+}
+
+// Zero at a peak, a trough or a flat side, else the harmonic mean of the neighbouring secants.
+double tangent(double before, double after) {
+    if (before * after <= 0) return 0;
+    return 2 / (1 / before + 1 / after);
+}
+
+} // namespace
+
+std::vector<double> smooth(const std::vector<double>& values) {
+    if (values.size() <= 2) return values;
+    return smooth_once(smooth_once(values));
+}
+
+std::vector<Point> to_points(const std::vector<Reading>& readings, std::size_t slots, double scale) {
+    const double step = kBox / static_cast<double>(std::max<std::size_t>(slots, 2) - 1);
+    const std::size_t n = readings.size();
+    std::vector<double> xs;
+    std::vector<double> ys;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!readings[i]) continue;
+        xs.push_back(kBox - step * static_cast<double>(n - 1 - i));
+        ys.push_back(std::min(scale, std::max(0.0, *readings[i])));
+    }
+    ys = smooth(ys);
+    std::vector<Point> points;
+    for (std::size_t k = 0; k < xs.size(); ++k)
+        points.push_back({xs[k], (1 - ys[k] / scale) * kBox});
+    return points;
+}
+
+void svg_path(const std::vector<Point>& points, std::string& out) {
+    const std::size_t n = points.size();
+    out += "M";
+    append_xy(out, points[0].x, points[0].y);
+    if (n == 1) return;
+    if (n == 2) {
+        out += " L";
+        append_xy(out, points[1].x, points[1].y);
+        return;
+    }
+    std::vector<double> d(n - 1);
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const double dx = points[i + 1].x - points[i].x;
+        d[i] = dx == 0 ? 0 : (points[i + 1].y - points[i].y) / dx;
+    }
+    std::vector<double> m(n);
+    m[0] = d[0];
+    m[n - 1] = d[n - 2];
+    for (std::size_t i = 1; i + 1 < n; ++i)
+        m[i] = tangent(d[i - 1], d[i]);
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const Point& a = points[i];
+        const Point& b = points[i + 1];
+        const double h = (b.x - a.x) / 3;
+        out += " C";
+        append_xy(out, a.x + h, a.y + m[i] * h);
+        out += " ";
+        append_xy(out, b.x - h, b.y - m[i + 1] * h);
+        out += " ";
+        append_xy(out, b.x, b.y);
+    }
+}
+
+} // namespace kes::ui::chart
+
+namespace kes::ui::bridge::monitor {
+
+namespace {
+
+using chart::Reading;
+
+constexpr double kAutoScaleHeadroom = 1.15;
+
+// The largest value from 0 up; no number at all is passed over.
+double largest(const std::vector<double>& values) {
+    double top = 0;
+    for (double value : values)
+        if (!std::isnan(value) && value > top) top = value;
+    return top;
+}
+
+std::vector<double> present(const std::vector<Reading>& readings) {
+    std::vector<double> values;
+    for (const Reading& reading : readings)
+        if (reading) values.push_back(*reading);
+    return values;
+}
+
+double peak_of(const ChartHistory& history) {
+    double peak = 0;
+    for (const auto& series : history.series())
+        peak = std::max(peak, largest(present(series)));
+    return peak;
+}
+
+double scale_of(const ChartHistory& history) {
+    if (!history.auto_scale()) return std::max(history.floor(), std::numeric_limits<double>::min());
+    double top = 0;
+    for (const auto& series : history.series())
+        top = std::max(top, largest(chart::smooth(present(series))));
+    const double scaled = kAutoScaleHeadroom * top;
+    return std::isnan(scaled) ? history.floor() : std::max(history.floor(), scaled);
+}
+
+std::string caption(const ChartHistory& history, double peak, i18n::Lang lang) {
+    switch (history.kind()) {
+    case ChartKind::Percent:
+        return history.auto_scale() ? std::string() : i18n::format_fixed(history.floor(), 0, lang) + "%";
+    case ChartKind::Temperature:
+        return history.auto_scale() ? std::string() : i18n::format_fixed(history.floor(), 0, lang) + " °C";
+    default:
+        if (!(peak > 0)) return {};
+        return i18n::render(i18n::Msg::text("peak {value}").set_string("value", rate_per_second_text(peak, lang)),
+                            lang);
+    }
+}
+
+std::string x_text(double x) {
+    return fmt::format("{:.2f}", x);
+}
+
+} // namespace
+
+ChartHistory::ChartHistory(bool auto_scale, double floor, std::size_t series_count, ChartKind kind)
+    : auto_scale_(auto_scale), floor_(floor), kind_(kind), series_(series_count) {
+    for (auto& ring : series_)
+        ring.reserve(kCapacity);
+}
+
+void ChartHistory::push(std::size_t series, Reading reading) {
+    std::vector<Reading>& ring = series_[series];
+    if (ring.size() == kCapacity) ring.erase(ring.begin());
+    ring.push_back(reading);
+}
+
+void ChartHistory::clear() {
+    for (auto& ring : series_)
+        ring.clear();
+}
+
+ChartFields update_chart(const ChartHistory& history, i18n::Lang lang) {
+    const auto& series = history.series();
+    const double scale = scale_of(history);
+    std::size_t slots = 0;
+    for (const auto& ring : series)
+        slots = std::max(slots, ring.size());
+
+    ChartFields fields;
+    const std::vector<chart::Point> points = chart::to_points(series[0], slots, scale);
+    if (!points.empty()) {
+        chart::svg_path(points, fields.line_path);
+        fields.dot_x = static_cast<float>(points.back().x / 1000);
+        fields.dot_y = static_cast<float>(points.back().y / 1000);
+        fields.has_dot = true;
+    }
+    if (points.size() >= 2) {
+        fields.area_path = fields.line_path + " L" + x_text(points.back().x) + " 2000 L" +
+                           x_text(points.front().x) + " 2000 Z";
+    }
+    if (series.size() > 1) {
+        const std::vector<chart::Point> second = chart::to_points(series[1], slots, scale);
+        if (!second.empty()) chart::svg_path(second, fields.second_path);
+    }
+    fields.label = caption(history, peak_of(history), lang);
+    return fields;
+}
+
+} // namespace kes::ui::bridge::monitor

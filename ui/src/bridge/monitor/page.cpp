@@ -1,0 +1,332 @@
+#include "bridge/monitor/page.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/unicode.h"
+#include "bridge/monitor/texts.h"
+
+namespace kes::ui::bridge::monitor {
+
+namespace {
+
+using globals::MonitorCardData;
+using globals::ProcessRowData;
+using i18n::Lang;
+using i18n::Msg;
+
+constexpr double kWarmFrom = 70;
+constexpr double kVeryWarmAbove = 85;
+constexpr int kToneCool = 1;
+constexpr int kToneHot = 2;
+
+QString qt(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString text(const char* key, Lang lang) {
+    return qt(i18n::render(Msg::text(key), lang));
+}
+
+// The card every card starts from: "—", no texts, tone 0, chart shown.
+MonitorCardData blank_card() {
+    MonitorCardData card;
+    card.value = QStringLiteral("—");
+    card.showChart = true;
+    return card;
+}
+
+void set_chart(MonitorCardData& card, const ChartHistory& history, Lang lang) {
+    const ChartFields chart = update_chart(history, lang);
+    card.chartLabel = qt(chart.label);
+    card.linePath = qt(chart.line_path);
+    card.areaPath = qt(chart.area_path);
+    card.secondPath = qt(chart.second_path);
+    card.dotX = chart.dot_x;
+    card.dotY = chart.dot_y;
+    card.hasDot = chart.has_dot;
+}
+
+void set_value(MonitorCardData& card, const ValueUnit& parts) {
+    card.value = qt(parts.value);
+    card.unit = qt(parts.unit);
+}
+
+MonitorCardData measuring_card(const ChartHistory& history, Lang lang) {
+    MonitorCardData card = blank_card();
+    card.detail = text("Measuring…", lang);
+    set_chart(card, history, lang);
+    return card;
+}
+
+// The first two adapters of the sample.
+std::vector<const GpuReading*> first_two(const LiveSample& sample) {
+    std::vector<const GpuReading*> adapters;
+    for (std::size_t i = 0; i < sample.gpus.size() && i < 2; ++i)
+        adapters.push_back(&sample.gpus[i]);
+    return adapters;
+}
+
+std::optional<double> temperature_of(const std::vector<const GpuReading*>& adapters) {
+    for (const GpuReading* adapter : adapters)
+        if (adapter->temperature_c) return adapter->temperature_c;
+    return std::nullopt;
+}
+
+const GpuReading* memory_adapter(const std::vector<const GpuReading*>& adapters) {
+    for (const GpuReading* adapter : adapters)
+        if (adapter->memory_used) return adapter;
+    return nullptr;
+}
+
+bool has_total(const GpuReading& adapter) {
+    return adapter.memory_total && *adapter.memory_total > 0;
+}
+
+bool any_engine_reading(const std::vector<const GpuReading*>& adapters) {
+    return std::any_of(adapters.begin(), adapters.end(),
+                       [](const GpuReading* adapter) { return adapter->usage_percent.has_value(); });
+}
+
+MonitorCardData processor_card(const LiveSample& sample, const MonitorHistories& histories, const Msg& cpu_name,
+                               Lang lang) {
+    MonitorCardData card = blank_card();
+    set_value(card, percent_parts(sample.cpu_percent, lang));
+    card.detail = qt(i18n::render(cpu_name, lang));
+    set_chart(card, histories.cpu, lang);
+    return card;
+}
+
+MonitorCardData memory_card(const LiveSample& sample, const MonitorHistories& histories, Lang lang) {
+    MonitorCardData card = blank_card();
+    set_value(card, memory_used_parts(sample.memory_used, lang));
+    card.detail = qt(i18n::render(Msg::text("of {total} · {pct} in use")
+                                      .set_string("total", gigabyte_text(sample.memory_total, lang))
+                                      .set_string("pct", percent_text(sample.memory_percent, lang)),
+                                  lang));
+    set_chart(card, histories.memory, lang);
+    return card;
+}
+
+MonitorCardData graphics_card(const LiveSample& sample, const MonitorHistories& histories, Lang lang) {
+    const auto adapters = first_two(sample);
+    MonitorCardData card = blank_card();
+    set_chart(card, histories.gpu, lang);
+    if (!any_engine_reading(adapters)) {
+        card.note = text("Not available", lang);
+        card.detail = text("Windows isn't reporting graphics card activity on this PC.", lang);
+        return card;
+    }
+    double busiest = 0;
+    for (const GpuReading* adapter : adapters)
+        busiest = std::max(busiest, adapter->usage_percent.value_or(0));
+    set_value(card, percent_parts(busiest, lang));
+    if (adapters.size() == 1) {
+        card.detail = qt(i18n::render(adapters[0]->name, lang));
+        return card;
+    }
+    card.firstLine = qt(adapter_line(lang, *adapters[0]));
+    card.secondLine = qt(adapter_line(lang, *adapters[1]));
+    return card;
+}
+
+QString temperature_detail(double celsius, Lang lang) {
+    if (celsius < kWarmFrom) return text("Cool", lang);
+    if (celsius <= kVeryWarmAbove) return text("Warm — normal while gaming", lang);
+    return text("Very warm — keep the air vents clear", lang);
+}
+
+// An NVIDIA adapter at rest reports no temperature; say so rather than blame the card.
+QString no_temperature_detail(const std::vector<const GpuReading*>& adapters, Lang lang) {
+    for (const GpuReading* adapter : adapters) {
+        const std::string name = unicode::to_lower(i18n::render(adapter->name, Lang::En));
+        const bool resting = !adapter->usage_percent || *adapter->usage_percent < 1;
+        if (name.find("nvidia") != std::string::npos && resting) {
+            return qt(i18n::render(
+                Msg::text("{gpu} is resting. Its temperature shows here while it's working.").set_msg("gpu", adapter->name),
+                lang));
+        }
+    }
+    return text("Your graphics card doesn't report its temperature to Windows.", lang);
+}
+
+MonitorCardData temperature_card(const LiveSample& sample, const MonitorHistories& histories, Lang lang) {
+    const auto adapters = first_two(sample);
+    MonitorCardData card = blank_card();
+    const std::optional<double> celsius = temperature_of(adapters);
+    if (!celsius) {
+        card.note = text("Not available", lang);
+        card.showChart = false;
+        card.detail = no_temperature_detail(adapters, lang);
+        return card;
+    }
+    set_value(card, temperature_parts(*celsius, lang));
+    card.detail = temperature_detail(*celsius, lang);
+    card.tone = *celsius <= kVeryWarmAbove ? kToneCool : kToneHot;
+    set_chart(card, histories.temperature, lang);
+    return card;
+}
+
+QString graphics_memory_detail(const GpuReading& adapter, Lang lang) {
+    if (adapter.uses_shared_memory) {
+        if (!has_total(adapter)) return text("Built-in graphics borrow from your main memory", lang);
+        return qt(i18n::render(Msg::text("Built-in graphics borrow from your main memory (up to {size})")
+                                   .set_string("size", gigabyte_text(*adapter.memory_total, lang)),
+                               lang));
+    }
+    if (!has_total(adapter)) return qt(i18n::render(adapter.name, lang));
+    return qt(i18n::render(Msg::text("of {size} on {gpu}")
+                               .set_string("size", gigabyte_text(*adapter.memory_total, lang))
+                               .set_msg("gpu", adapter.name),
+                           lang));
+}
+
+MonitorCardData graphics_memory_card(const LiveSample& sample, const MonitorHistories& histories, Lang lang) {
+    MonitorCardData card = blank_card();
+    set_chart(card, histories.gpu_memory, lang);
+    const GpuReading* adapter = memory_adapter(first_two(sample));
+    if (!adapter) {
+        card.note = text("Not available", lang);
+        card.detail = text("Windows isn't reporting graphics memory on this PC.", lang);
+        return card;
+    }
+    set_value(card, size_parts(*adapter->memory_used, lang));
+    card.detail = graphics_memory_detail(*adapter, lang);
+    return card;
+}
+
+ProcessRowData process_row(std::string name, std::string value, double fraction) {
+    return {qt(name), qt(value), static_cast<float>(std::clamp(fraction, 0.0, 1.0))};
+}
+
+void processor_list(PageContent& content, const LiveSample& sample, Lang lang) {
+    if (!sample.cpu_rows) {
+        content.processor_note = text("Measuring…", lang);
+        return;
+    }
+    if (sample.cpu_rows->empty()) content.processor_note = text("Nothing is keeping the processor busy.", lang);
+    for (const ProcessRow& row : *sample.cpu_rows)
+        content.processor_rows.append(process_row(i18n::render(row.label, lang),
+                                                  process_cpu_text(row.cpu_percent, lang), row.cpu_percent / 100));
+}
+
+void memory_list(PageContent& content, const LiveSample& sample, Lang lang) {
+    if (!sample.memory_rows) {
+        content.memory_note = text("Measuring…", lang);
+        return;
+    }
+    if (sample.memory_rows->empty()) content.memory_note = text("No programs to show yet.", lang);
+    const double total = sample.memory_total > 0 ? sample.memory_total : 1;
+    for (const ProcessRow& row : *sample.memory_rows)
+        content.memory_rows.append(process_row(i18n::render(row.label, lang),
+                                               size_parts(row.memory_bytes, lang).joined(), row.memory_bytes / total));
+}
+
+PageContent before_first_sample(const MonitorHistories& histories, const Msg& cpu_name, Lang lang) {
+    PageContent content;
+    content.processor = measuring_card(histories.cpu, lang);
+    content.processor.detail = qt(i18n::render(cpu_name, lang));
+    content.memory = measuring_card(histories.memory, lang);
+    content.disk = measuring_card(histories.disk, lang);
+    content.network = measuring_card(histories.network, lang);
+    content.temperature = measuring_card(histories.temperature, lang);
+    content.graphics = measuring_card(histories.gpu, lang);
+    content.graphics_memory = measuring_card(histories.gpu_memory, lang);
+    content.processor_note = text("Measuring…", lang);
+    content.memory_note = content.processor_note;
+    return content;
+}
+
+} // namespace
+
+void MonitorHistories::clear() {
+    for (ChartHistory* history : {&cpu, &memory, &disk, &network, &temperature, &gpu, &gpu_memory})
+        history->clear();
+}
+
+void take_in(MonitorHistories& histories, std::vector<AdapterId>& adapter_ids, const LiveSample& sample) {
+    const auto adapters = first_two(sample);
+    std::vector<AdapterId> ids;
+    for (const GpuReading* adapter : adapters)
+        ids.push_back({adapter->luid_high, adapter->luid_low});
+    if (ids != adapter_ids) {
+        adapter_ids = std::move(ids);
+        histories.temperature.clear();
+        histories.gpu.clear();
+        histories.gpu_memory.clear();
+    }
+
+    histories.cpu.push(0, sample.cpu_percent);
+    histories.memory.push(0, sample.memory_percent);
+    if (sample.disk_read_per_sec && sample.disk_write_per_sec) {
+        histories.disk.push(0, sample.disk_read_per_sec);
+        histories.disk.push(1, sample.disk_write_per_sec);
+    }
+    if (sample.net_received_per_sec && sample.net_sent_per_sec) {
+        histories.network.push(0, sample.net_received_per_sec);
+        histories.network.push(1, sample.net_sent_per_sec);
+    }
+    if (any_engine_reading(adapters)) {
+        for (std::size_t i = 0; i < adapters.size(); ++i)
+            histories.gpu.push(i, adapters[i]->usage_percent);
+    }
+    histories.temperature.push(0, temperature_of(adapters));
+    if (const GpuReading* adapter = memory_adapter(adapters)) {
+        chart::Reading share;
+        if (has_total(*adapter)) share = *adapter->memory_used / *adapter->memory_total * 100;
+        histories.gpu_memory.push(0, share);
+    }
+}
+
+PageContent page_content(const LiveSample* latest, const MonitorHistories& histories, const Msg& cpu_name,
+                         Lang lang) {
+    if (!latest) return before_first_sample(histories, cpu_name, lang);
+    const LiveSample& sample = *latest;
+    PageContent content;
+    content.processor = processor_card(sample, histories, cpu_name, lang);
+    content.memory = memory_card(sample, histories, lang);
+    content.disk = io_card_texts(lang, sample.disk_read_per_sec, sample.disk_write_per_sec, "Reading {rate}",
+                                 "Writing {rate}", histories.disk);
+    content.network = io_card_texts(lang, sample.net_received_per_sec, sample.net_sent_per_sec,
+                                    "Downloading {rate}", "Uploading {rate}", histories.network);
+    content.temperature = temperature_card(sample, histories, lang);
+    content.graphics = graphics_card(sample, histories, lang);
+    content.graphics_memory = graphics_memory_card(sample, histories, lang);
+    processor_list(content, sample, lang);
+    memory_list(content, sample, lang);
+    return content;
+}
+
+void write_page(globals::MonitorBridge& bridge, const PageContent& content) {
+    bridge.writeProcessorCard(content.processor);
+    bridge.writeMemoryCard(content.memory);
+    bridge.writeDiskCard(content.disk);
+    bridge.writeNetworkCard(content.network);
+    bridge.writeTemperatureCard(content.temperature);
+    bridge.writeGraphicsCard(content.graphics);
+    bridge.writeGraphicsMemoryCard(content.graphics_memory);
+    bridge.processorRowsRows().sync_rows(content.processor_rows);
+    bridge.memoryRowsRows().sync_rows(content.memory_rows);
+    bridge.writeProcessorRowsEmptyText(content.processor_note);
+    bridge.writeMemoryRowsEmptyText(content.memory_note);
+}
+
+globals::MonitorCardData io_card_texts(Lang lang, std::optional<double> first, std::optional<double> second,
+                                       const char* first_template, const char* second_template,
+                                       const ChartHistory& history) {
+    if (!first || !second) return measuring_card(history, lang);
+    MonitorCardData card = blank_card();
+    set_value(card, rate_parts(*first + *second, lang));
+    card.firstLine =
+        qt(i18n::render(Msg::text(first_template).set_string("rate", rate_per_second_text(*first, lang)), lang));
+    card.secondLine =
+        qt(i18n::render(Msg::text(second_template).set_string("rate", rate_per_second_text(*second, lang)), lang));
+    set_chart(card, history, lang);
+    return card;
+}
+
+std::string adapter_line(Lang lang, const GpuReading& adapter) {
+    return i18n::render(adapter.name, lang) + " " + percent_text(adapter.usage_percent.value_or(0), lang);
+}
+
+} // namespace kes::ui::bridge::monitor

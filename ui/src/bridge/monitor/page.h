@@ -1,0 +1,70 @@
+#pragma once
+// The Live monitor page's content: the seven card histories a new sample is taken into, and the cards,
+// process lists and list notes built from the newest sample, written into MonitorBridge only where
+// they changed.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge/monitor/chart.h"
+#include "i18n/msg.h"
+#include "monitor/live_sample.h"
+#include "monitor_bridge_global.h"
+
+namespace kes::ui::bridge::monitor {
+
+using kes::monitor::GpuReading;
+using kes::monitor::LiveSample;
+using kes::monitor::ProcessRow;
+
+struct MonitorHistories {
+    ChartHistory cpu{false, 100, 1, ChartKind::Percent};
+    ChartHistory memory{false, 100, 1, ChartKind::Percent};
+    ChartHistory disk{true, 1048576, 2, ChartKind::Rate};
+    ChartHistory network{true, 262144, 2, ChartKind::Rate};
+    ChartHistory temperature{false, 100, 1, ChartKind::Temperature};
+    ChartHistory gpu{false, 100, 2, ChartKind::Percent};
+    ChartHistory gpu_memory{false, 100, 1, ChartKind::Percent};
+
+    void clear();
+};
+
+// The 16-byte identity of a graphics adapter.
+using AdapterId = std::array<std::uint64_t, 2>;
+
+// One entry per history for the sample; when the first two adapters are not the ones of the last
+// sample, the temperature and both graphics histories start over first.
+void take_in(MonitorHistories& histories, std::vector<AdapterId>& adapter_ids, const LiveSample& sample);
+
+struct PageContent {
+    globals::MonitorCardData processor;
+    globals::MonitorCardData memory;
+    globals::MonitorCardData disk;
+    globals::MonitorCardData network;
+    globals::MonitorCardData temperature;
+    globals::MonitorCardData graphics;
+    globals::MonitorCardData graphics_memory;
+    QList<globals::ProcessRowData> processor_rows;
+    QList<globals::ProcessRowData> memory_rows;
+    QString processor_note;
+    QString memory_note;
+};
+
+// The page for the newest sample, or "—" and "Measuring…" before the first one.
+PageContent page_content(const LiveSample* latest, const MonitorHistories& histories, const i18n::Msg& cpu_name,
+                         i18n::Lang lang);
+// Writes cards, then lists, then notes; an unchanged card, row or note is not written.
+void write_page(globals::MonitorBridge& bridge, const PageContent& content);
+
+// The disk or network card: the summed rate with one line per rate, or "—" and "Measuring…" while
+// either rate is missing.
+globals::MonitorCardData io_card_texts(i18n::Lang lang, std::optional<double> first, std::optional<double> second,
+                                       const char* first_template, const char* second_template,
+                                       const ChartHistory& history);
+// "{name} {percent}%" of one adapter; 0 without an engine reading.
+std::string adapter_line(i18n::Lang lang, const GpuReading& adapter);
+
+} // namespace kes::ui::bridge::monitor

@@ -1,0 +1,157 @@
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QTest>
+
+#include <string>
+
+#include <atomic>
+#include <memory>
+
+#include "bridge/advanced/junk_options.h"
+#include "jobs/home_tasks.h"
+#include "junk_options_bridge_global.h"
+#include "support/loaded_window.h"
+#include "support/log_capture.h"
+#include "support/shell_world.h"
+#include "support/suites.h"
+
+namespace junk_options = kes::ui::bridge::junk_options;
+using kes::pyjson::JsonObject;
+
+namespace {
+
+// Counts the junk measurements; every other reading fails.
+class JunkCounter final : public kes::bridge::home::HomeDataProvider {
+public:
+    kes::Result<std::uint64_t, std::string> speed_settings() override { return fail<std::uint64_t>(); }
+    std::pair<bool, double> last_run_data(bool found, double time) override { return {found, time}; }
+    kes::Result<std::vector<kes::startup::StartupEntry>, std::string> startup_programs() override {
+        return fail<std::vector<kes::startup::StartupEntry>>();
+    }
+    kes::Result<std::optional<std::uint64_t>, std::string> junk_probe(const std::atomic<bool>&) override {
+        ++measured;
+        return std::optional<std::uint64_t>(4096);
+    }
+    kes::Result<std::vector<kes::diskhealth::DriveEntry>, std::string> drive_health() override {
+        return fail<std::vector<kes::diskhealth::DriveEntry>>();
+    }
+    kes::Result<kes::memhealth::MemoryHealth, std::string> memory_health() override {
+        return fail<kes::memhealth::MemoryHealth>();
+    }
+    std::atomic<int> measured = 0;
+
+private:
+    template <class T> static kes::Result<T, std::string> fail() {
+        return kes::fail(std::string("not here"));
+    }
+};
+
+// A shell world with the option installed over a Home data coordinator that counts measurements.
+struct Options : ShellWorld {
+    explicit Options(const char* settings) : ShellWorld(WorldOptions{.settings = settings}) {
+        home = kes::tasks::HomeTasks::make(junk, shell->ctx.clock, *shell->tasks);
+        junk_options::install(shell, home);
+        LogCapture::instance().take();
+    }
+    kes::ui::globals::JunkOptionsBridge& bridge() { return globals.junkOptionsBridge; }
+    // The keys of the settings file in order, each with its value's JSON text.
+    QStringList saved_entries() const {
+        QStringList entries;
+        for (const auto& entry : saved_settings().entries)
+            entries << QString::fromStdString(entry.key.text() + "=" + kes::pyjson::dumps(entry.value, kes::pyjson::CANONICAL_OPTIONS));
+        return entries;
+    }
+    // The Info and Warning lines of the option's target.
+    QStringList lines() const {
+        QStringList found;
+        for (const auto& record : LogCapture::instance().take())
+            if (record.target == junk_options::kTarget)
+                found << QString(record.level == kes::logging::Level::Warn ? "WARN " : "INFO ") +
+                             QString::fromStdString(record.message);
+        return found;
+    }
+
+    std::shared_ptr<JunkCounter> junk = std::make_shared<JunkCounter>();
+    std::shared_ptr<kes::tasks::HomeTasks> home;
+};
+
+} // namespace
+
+class JunkOptionsTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void the_switch_starts_from_a_boolean_entry_only() {
+        const std::pair<const char*, bool> cases[] = {
+            {"{}", false},
+            {R"({"clean_dev_caches": true})", true},
+            {R"({"clean_dev_caches": false})", false},
+            {R"({"clean_dev_caches": "true"})", false},
+            {R"({"clean_dev_caches": 1})", false},
+        };
+        for (const auto& [settings, on] : cases) {
+            Options options(settings);
+            QVERIFY2(options.bridge().cleanDevCaches() == on, settings);
+        }
+    }
+
+    void turning_it_on_appends_the_key_logs_and_measures_the_junk_again() {
+        Options options(R"({"language": "en"})");
+        options.bridge().setCleanDevCaches(true);
+        QVERIFY(options.bridge().cleanDevCaches());
+        QCOMPARE(options.saved_entries(), QStringList({"language=\"en\"", "clean_dev_caches=true"}));
+        QCOMPARE(options.lines(), QStringList({"INFO Cleaning programming caches turned on"}));
+        QTRY_COMPARE(options.junk->measured.load(), 1);
+        QTRY_VERIFY(options.home->snapshot().running.empty());
+
+        options.bridge().setCleanDevCaches(false);
+        QCOMPARE(options.saved_entries(), QStringList({"language=\"en\"", "clean_dev_caches=false"}));
+        QCOMPARE(options.lines(), QStringList({"INFO Cleaning programming caches turned off"}));
+        QTRY_COMPARE(options.junk->measured.load(), 2);
+    }
+
+    // The Advanced page's switch, used as a screen reader does, reaches the settings file.
+    void the_page_switch_saves_the_option() {
+        Options options(R"({"language": "en"})");
+        auto* pill = LoadedWindow::find_item(options.window()->contentItem(), "devCachesSwitch");
+        QVERIFY(pill);
+        QAccessibleInterface* a =
+            QAccessible::queryAccessibleInterface(LoadedWindow::find_item(pill, "switchToggle"));
+        QVERIFY(a && a->actionInterface());
+        a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(options.bridge().cleanDevCaches());
+        QCOMPARE(options.saved_entries(), QStringList({"language=\"en\"", "clean_dev_caches=true"}));
+    }
+
+    void an_entry_that_is_not_a_boolean_is_replaced_in_place() {
+        Options options(R"({"a": 1, "clean_dev_caches": "yes", "b": 2})");
+        QVERIFY(!options.bridge().cleanDevCaches());
+        options.bridge().setCleanDevCaches(true);
+        QCOMPARE(options.saved_entries(), QStringList({"a=1", "clean_dev_caches=true", "b=2"}));
+    }
+
+    void a_failed_save_puts_the_switch_and_the_store_back() {
+        Options options(R"({"clean_dev_caches": false})");
+        // A folder with a file in it at the temporary name: it can be neither removed nor written.
+        options.write(QString(ShellWorld::kDataDir) + "\\ui.json.tmp", "keep", "x");
+        const JsonObject before = options.shell->settings;
+        // The switch writes its property itself before it tells the bridge.
+        options.bridge().writeCleanDevCaches(true);
+        options.bridge().setCleanDevCaches(true);
+        QVERIFY(!options.bridge().cleanDevCaches());
+        QVERIFY(options.shell->settings == before);
+        const QStringList lines = options.lines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].startsWith("WARN The programming-caches option couldn't be saved, so it stays off"),
+                 qPrintable(lines[0]));
+        QTest::qWait(50);
+        QCOMPARE(options.junk->measured.load(), 0);
+    }
+};
+
+int run_junk_options_tests(int argc, char** argv) {
+    JunkOptionsTest suite;
+    return QTest::qExec(&suite, argc, argv);
+}
+
+#include "junk_options_test.moc"

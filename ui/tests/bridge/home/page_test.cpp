@@ -1,0 +1,680 @@
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <atomic>
+
+#include "base/pyjson.h"
+#include "bridge/home/home.h"
+#include "bridge/home/provider.h"
+#include "bridge/result/result.h"
+#include "shell/start_flow.h"
+#include "support/driver_export.h"
+#include "support/home_fakes.h"
+#include "support/shell_world.h"
+#include "support/suites.h"
+#include "undo/history.h"
+
+namespace home = kes::ui::bridge::home;
+using kes::i18n::Lang;
+using kes::i18n::Msg;
+
+namespace {
+
+constexpr const char* kLongAdminNote =
+    "A few extra steps need administrator permission, so they were skipped. To include them, use the "
+    "“Reopen as administrator” button in this app, then optimize again.";
+
+// An optimisation that reports its first and last step, then fails or succeeds as told.
+class StepsOptimizer final : public kes::bridge::home::OptimizeProvider {
+public:
+    bool error = false;
+
+    kes::Result<kes::optimizer::OptimizeResult, std::string>
+    run_optimization(bool, const kes::bridge::home::RunProgress& progress) override {
+        progress(0, Msg::text("Freeing up memory…"));
+        progress(6, Msg::text("Done"));
+        if (error) return kes::fail(std::string("the engine broke"));
+        return kes::optimizer::OptimizeResult{};
+    }
+    kes::optimizer::UndoSummary undo_all(const kes::optimizer::UndoProgress&) override { return {}; }
+    std::size_t undoable_count() override { return 0; }
+    bool has_undoable() override { return false; }
+};
+
+// The Home bridge installed over a shell of the simulated PC.
+struct PageWorld {
+    std::shared_ptr<std::atomic<bool>> refuse = std::make_shared<std::atomic<bool>>(false);
+    ShellWorld world;
+    kes::ui::globals::SharedGlobals& g = world.globals;
+    HeldSamplers samplers;
+    std::shared_ptr<FakeHomeData> data = std::make_shared<FakeHomeData>();
+
+    explicit PageWorld(const char* settings = "{}", bool other_user = false)
+        : world({.settings = settings,
+                 .elevated = other_user,
+                 .elevated_as_other_user = other_user,
+                 .starter = [refuse = refuse](std::size_t stack,
+                                              std::function<void()> body) -> kes::Result<void, std::string> {
+                     if (*refuse) return kes::fail(std::string("no threads left"));
+                     return kes::tasks::platform_thread_starter()(stack, std::move(body));
+                 }}) {}
+    ~PageWorld() {
+        *refuse = false;
+        QTRY_VERIFY_WITH_TIMEOUT(!world.shell->tasks->registry()->jobs_running(), 60000);
+        home::install_run_state(nullptr);
+        home::install_page_state(nullptr);
+    }
+
+    void install(std::shared_ptr<kes::bridge::home::OptimizeProvider> provider) {
+        home::install(world.shell, std::move(provider),
+                      kes::tasks::HomeTasks::make(data, world.shell->ctx.clock, *world.shell->tasks),
+                      {nullptr, samplers.maker(world.shell->ctx.runner, world.shell->ctx.clock)});
+    }
+    QString ui_json() const {
+        QFile file(world.host(ShellWorld::kDataDir) + "/ui.json");
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString("-");
+    }
+    QStringList button_ids() const {
+        QStringList ids;
+        for (const auto& button : g.dialogBridge.dialog().buttons)
+            ids << button.id + ":" + button.style + ":" + button.label;
+        return ids;
+    }
+};
+
+// A result as the engine gives it: two steps done, a note of its own, two settings already in place.
+kes::optimizer::OptimizeResult two_step_result(std::uint32_t admin_skipped) {
+    kes::optimizer::OptimizeResult result;
+    result.memory_freed = std::uint64_t(1) << 30U;
+    result.programs_trimmed = 4;
+    result.junk_freed = 5 * (std::uint64_t(1) << 20U);
+    result.done = {{Msg::text("Cleaned up {size} of junk files (temporary files and caches)"), 5U << 20U},
+                   {Msg::text("Game Mode on"), std::nullopt}};
+    result.notes = {{Msg::text(kLongAdminNote), std::nullopt}, {Msg::text("Not available"), std::nullopt}};
+    result.already_set = {{Msg::text("Game Mode on"), std::nullopt},
+                          {Msg::text("Junk cleaned"), std::nullopt}};
+    result.admin_skipped = admin_skipped;
+    result.applied = 1;
+    result.any_applied = true;
+    return result;
+}
+
+QStringList line_rows(kes::ui::globals::ResultBridge& bridge) {
+    QStringList rows;
+    for (const auto& row : bridge.linesRows().rows())
+        rows << row.text + (row.needsAdmin ? " [admin]" : "");
+    return rows;
+}
+
+QStringList card_texts(const kes::ui::globals::ResultCardData& card) {
+    return {card.value, card.unit, card.detail, card.label};
+}
+
+} // namespace
+
+class HomePageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void the_progress_display() {
+        PageWorld w;
+        w.install(std::make_shared<StepsOptimizer>());
+        const auto page = home::page_state();
+        auto& bridge = w.g.homeBridge;
+        page->notice = home::StatusNotice{Msg::text("Everything was already back the way it was."), 0, false};
+        page->set_status_text();
+        QCOMPARE(bridge.statusMessageKind(), 1);
+
+        page->run_mode(home::kOptimizing, 0);
+        QCOMPARE(bridge.statusMessageKind(), 0);
+        QVERIFY(bridge.running());
+        QCOMPARE(bridge.runTitle(), "Optimizing your PC…");
+        QCOMPARE(bridge.progressSteps().size(), 6);
+        QCOMPARE(bridge.progressSteps().last(), "Wrapping up");
+        QVERIFY(bridge.showProgressSteps());
+        QCOMPARE(bridge.gaugeLabel(), "Current step");
+        QVERIFY(!bridge.live());
+        QCOMPARE(bridge.gaugeValue() + bridge.gaugeDetail(), "1/6");
+        QCOMPARE(bridge.progressStepIndex(), -1);
+
+        page->step(1, "Cleaning up junk files…");
+        QCOMPARE(bridge.progressStepText(), "Step 2 of 6");
+        QCOMPARE(bridge.progressStepDetail(), " · Cleaning up junk files…");
+        QCOMPARE(bridge.progressStepFull(), "Step 2 of 6 · Cleaning up junk files…");
+        QCOMPARE(bridge.progressStepBare(), "Cleaning up junk files…");
+        QCOMPARE(bridge.progressFraction(), double(float(100.0 / 600.0)));
+        QCOMPARE(bridge.gaugeFraction(), bridge.progressFraction());
+
+        page->run_mode(home::kIdle, 0);
+        QVERIFY(!bridge.running());
+        page->step(4, "Setting up for gaming…");
+        QCOMPARE(bridge.progressStepText(), "Step 2 of 6");
+
+        kes::ui::language::apply_language(*w.world.shell, Lang::PtBr);
+        page->run_mode(home::kUndoing, 0);
+        QCOMPARE(bridge.runTitle(), "Desfazendo…");
+        QVERIFY(!bridge.showProgressSteps());
+        QCOMPARE(bridge.gaugeDetail(), "/1");
+        QCOMPARE(bridge.gaugeLabel(), "Etapa atual");
+
+        page->run_mode(home::kUndoingFromResults, 2);
+        QCOMPARE(w.g.resultBridge.statusNote(), "Restaurando tudo…");
+        QVERIFY(w.g.resultBridge.hasStatusNote());
+        QCOMPARE(bridge.runTitle(), "Desfazendo…");
+        page->run_mode(home::kIdle, 0);
+        QVERIFY(!w.g.resultBridge.hasStatusNote());
+    }
+
+    // The Graphics tile names the adapter the registry lists; the simulated PC has a built-in and a
+    // discrete one.
+    void the_graphics_name_is_the_registrys_discrete_adapter() {
+        PageWorld w(R"({"language": "en"})");
+        w.install(std::make_shared<StepsOptimizer>());
+        QCOMPARE(w.g.homeBridge.graphicsName(), "NVIDIA GeForce RTX 3060");
+        kes::ui::language::apply_language(*w.world.shell, Lang::PtBr);
+        QCOMPARE(w.g.homeBridge.graphicsName(), "NVIDIA GeForce RTX 3060");
+    }
+
+    void a_failed_run_ends_in_the_failure_dialog_data() {
+        QTest::addColumn<bool>("undo");
+        QTest::addColumn<bool>("refuse_threads");
+        QTest::addColumn<bool>("portuguese");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("copied");
+        QTest::addColumn<QStringList>("buttons");
+        const QStringList en = {"folder:link:Open log folder", "copy:text:Copy details", "ok:filled:OK"};
+        const QString lead = "Anything it already changed can still be undone from the main screen.\n\n";
+        QTest::newRow("the provider fails")
+            << false << false << false << "Something went wrong and the app stopped partway."
+            << lead + "Copy details: Stays on this PC until you paste it somewhere."
+            << lead + "Details copied. Stays on this PC until you paste it somewhere." << en;
+        QTest::newRow("the job's thread is refused")
+            << false << true << false << "Something went wrong and the app stopped partway."
+            << lead + "Copy details: Stays on this PC until you paste it somewhere."
+            << lead + "Details copied. Stays on this PC until you paste it somewhere." << en;
+        QTest::newRow("the undo's thread is refused")
+            << true << true << false << "Something went wrong and the app stopped partway."
+            << lead + "Copy details: Stays on this PC until you paste it somewhere."
+            << lead + "Details copied. Stays on this PC until you paste it somewhere." << en;
+        const QString pt_lead = "O que já foi alterado ainda pode ser desfeito na tela inicial.\n\n";
+        QTest::newRow("in Portuguese")
+            << false << false << true << "Algo deu errado e o aplicativo parou no meio do caminho."
+            << pt_lead + "Copiar detalhes: Fica neste PC até você colar em algum lugar."
+            << pt_lead + "Detalhes copiados. Fica neste PC até você colar em algum lugar."
+            << QStringList{"folder:link:Abrir pasta de logs", "copy:text:Copiar detalhes", "ok:filled:OK"};
+    }
+
+    void a_failed_run_ends_in_the_failure_dialog() {
+        QFETCH(bool, undo);
+        QFETCH(bool, refuse_threads);
+        QFETCH(bool, portuguese);
+        PageWorld w(R"({"language": "en"})");
+        auto provider = std::make_shared<StepsOptimizer>();
+        provider->error = true;
+        w.install(provider);
+        if (portuguese) kes::ui::language::apply_language(*w.world.shell, Lang::PtBr);
+        kes::ui::shell::Shell& shell = *w.world.shell;
+        shell.clipboard_write = [](const std::string&) { return true; };
+        QSignalSpy running(&w.g.homeBridge, &kes::ui::globals::HomeBridge::runningChanged);
+        // The Home readings' own jobs end first: a junk scan still running would send the start through
+        // the scan's stop job, whose refused thread ends the start with a message instead of the run.
+        QTRY_VERIFY_WITH_TIMEOUT(!shell.tasks->registry()->jobs_running(), 60000);
+        *w.refuse = refuse_threads;
+
+        if (undo)
+            w.g.homeBridge.undoAll();
+        else
+            home::start_optimization_flow(false);
+        QTRY_VERIFY_WITH_TIMEOUT(shell.current_dialog.has_value(), 15000);
+        QCOMPARE(running.count(), 2); // shown, then back to idle
+        QVERIFY(!w.g.homeBridge.running());
+        QVERIFY(!w.g.windowBridge.resultsShown());
+        QVERIFY(!home::run_state()->starting);
+        QTEST(w.g.dialogBridge.dialog().title, "title");
+        QTEST(w.g.dialogBridge.dialog().message, "body");
+        QCOMPARE(w.g.dialogBridge.dialog().kind, "warning");
+        QCOMPARE(w.g.dialogBridge.dialog().defaultId + w.g.dialogBridge.dialog().cancelId, "okok");
+        QTEST(w.button_ids(), "buttons");
+
+        for (int press = 0; press < 2; ++press) {
+            kes::ui::shell::on_dialog_answered(shell, "copy");
+            QVERIFY(shell.current_dialog.has_value());
+            QTEST(w.g.dialogBridge.dialog().message, "copied");
+        }
+        kes::ui::shell::on_dialog_answered(shell, "ok");
+        QVERIFY(!shell.current_dialog.has_value());
+        QVERIFY(!w.ui_json().contains("last_optimized"));
+        QVERIFY(!home::current_result());
+    }
+
+    void the_run_time_goes_into_ui_json_data() {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("appended") << R"({"language": "pt-BR", "sidebar": "wide"})"
+                                  << QStringList{"language", "sidebar", "last_optimized"};
+        QTest::newRow("replaced in place")
+            << R"({"last_optimized": 12.5, "language": "en"})" << QStringList{"last_optimized", "language"};
+    }
+
+    void the_run_time_goes_into_ui_json() {
+        QFETCH(QString, settings);
+        const QByteArray text = settings.toUtf8();
+        PageWorld w(text.constData());
+        w.install(std::make_shared<StepsOptimizer>());
+        home::page_state()->set_last_optimized(1741564800.25);
+        const kes::pyjson::JsonObject saved = w.world.saved_settings();
+        QStringList keys;
+        for (const kes::pyjson::JsonEntry& entry : saved.entries)
+            keys << QString::fromStdString(entry.key.text());
+        QTEST(keys, "keys");
+        QCOMPARE(kes::settings::last_optimized(saved), 1741564800.25);
+    }
+
+    // Four entries of the undo log put back from the Home page's link: the display counts them and
+    // stops at three quarters, then the summary takes its place.
+    void undo_all_from_home_counts_the_entries() {
+        PageWorld w(R"({"language": "en"})");
+        auto& history = *w.world.shell->ctx.history;
+        for (const char* key : {"a", "b", "c", "d"})
+            QVERIFY(kes::history::record(history, {{}, "t", "gaming", "optimize", std::string(key)}).ok());
+        QVERIFY(kes::history::record(history, {{}, "t", "advanced", "advanced", "e"}).ok());
+        w.install(std::make_shared<home::MachineOptimizeProvider>(w.world.shell->ctx));
+        auto& bridge = w.g.homeBridge;
+        QVERIFY(bridge.canUndo());
+        QStringList counters;
+        QObject::connect(&bridge, &kes::ui::globals::HomeBridge::progressStepTextChanged,
+                         [&] { counters << bridge.progressStepText(); });
+        QList<double> ends; // the fraction shown as the display goes
+        QObject::connect(&bridge, &kes::ui::globals::HomeBridge::runningChanged, [&] {
+            if (!bridge.running()) ends << bridge.progressFraction();
+        });
+
+        bridge.undoAll();
+        QVERIFY(bridge.running());
+        QCOMPARE(bridge.runTitle(), "Undoing…");
+        QVERIFY(!bridge.showProgressSteps());
+        QTRY_VERIFY_WITH_TIMEOUT(!bridge.running(), 30000);
+        QCOMPARE(counters, (QStringList{"Step 1 of 4", "Step 2 of 4", "Step 3 of 4", "Step 4 of 4"}));
+        QCOMPARE(bridge.progressStepFull(), "Step 4 of 4 · Putting things back…");
+        QCOMPARE(ends, QList<double>{0.75});
+        QCOMPARE(bridge.statusMessage(), "Everything is back the way it was. Restart to finish.");
+        QCOMPARE(bridge.statusMessageKind(), 1);
+        QVERIFY(!bridge.canUndo());
+        // The entry switched by hand stays.
+        const auto pending = kes::history::pending_entries(history, std::nullopt, std::nullopt);
+        QCOMPARE(pending.size(), std::size_t(1));
+        QCOMPARE(kes::history::entry_source(pending.front()), "advanced");
+    }
+
+    void undo_all_with_nothing_pending_says_so() {
+        PageWorld w(R"({"language": "pt-BR"})");
+        w.install(std::make_shared<home::MachineOptimizeProvider>(w.world.shell->ctx));
+        kes::ui::language::apply_language(*w.world.shell, Lang::PtBr);
+        w.g.homeBridge.undoAll();
+        QCOMPARE(w.g.homeBridge.runTitle(), "Desfazendo…");
+        QCOMPARE(w.g.homeBridge.gaugeDetail(), "/1");
+        QTRY_VERIFY_WITH_TIMEOUT(!w.g.homeBridge.running(), 30000);
+        QCOMPARE(w.g.homeBridge.statusMessage(), "Tudo já estava como era antes.");
+    }
+
+    // An optimisation of the simulated PC, then its undo from the Home page or from the results view:
+    // every value the optimisation changed is back to its earlier bytes, and the log says so.
+    void an_undo_puts_the_simulated_pc_back_data() {
+        QTest::addColumn<bool>("from_results");
+        QTest::newRow("from Home, the results view closed") << false;
+        QTest::newRow("from the results view") << true;
+    }
+
+    void an_undo_puts_the_simulated_pc_back() {
+        QFETCH(bool, from_results);
+        PageWorld w(R"({"language": "en"})");
+        w.install(std::make_shared<home::MachineOptimizeProvider>(w.world.shell->ctx));
+        const auto shell = w.world.shell;
+        const QString root = w.world.root.path();
+        w.g.homeBridge.installRunOptimization(
+            [shell] { kes::ui::start_flow::on_run_optimization(shell, home::start_optimization_flow); });
+        const QByteArray user = driver_export(root, "HKCU", "");
+        const QByteArray machine = driver_export(root, "HKLM", "");
+        QVERIFY(!user.isEmpty() && !machine.isEmpty());
+
+        w.g.homeBridge.runOptimization();
+        QTRY_VERIFY(shell->current_dialog.has_value());
+        kes::ui::shell::on_dialog_answered(*shell, "continue");
+        QTRY_VERIFY_WITH_TIMEOUT(w.g.windowBridge.resultsShown(), 60000);
+        QVERIFY(driver_export(root, "HKCU", "") != user);
+        const std::size_t changed =
+            kes::history::pending_entries(*shell->ctx.history, std::nullopt, "optimize").size();
+        QVERIFY(changed > 0);
+
+        QSignalSpy running(&w.g.homeBridge, &kes::ui::globals::HomeBridge::runningChanged);
+        if (from_results) {
+            w.g.resultBridge.undoAll();
+            QCOMPARE(w.g.resultBridge.statusNote(), "Putting everything back…");
+        } else {
+            // Closed as the results view closes: the link comes back with what there is to undo.
+            kes::ui::shell::set_results_shown(*shell, false);
+            home::page_state()->refresh_can_undo();
+            QVERIFY(w.g.homeBridge.canUndo());
+            w.g.homeBridge.undoAll();
+            QVERIFY(w.g.homeBridge.running());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!w.g.homeBridge.statusMessage().isEmpty(), 60000);
+        QCOMPARE(running.count(), from_results ? 0 : 2);
+        QVERIFY(!w.g.windowBridge.resultsShown());
+        QVERIFY(!w.g.resultBridge.hasStatusNote());
+        QCOMPARE(w.g.homeBridge.statusMessage(), "Everything is back the way it was. Restart to finish.");
+        QVERIFY(!w.g.homeBridge.canUndo());
+        QCOMPARE(driver_export(root, "HKCU", ""), user);
+        QCOMPARE(driver_export(root, "HKLM", ""), machine);
+
+        // changes.json, as it is on disk, marks every entry of the run undone.
+        const auto entries = kes::history::entries(*shell->ctx.history);
+        std::size_t undone = 0;
+        for (const kes::pyjson::JsonObject& entry : entries) {
+            const kes::pyjson::JsonValue* flag = entry.find("undone");
+            if (kes::history::entry_source(entry) == "optimize" && flag && kes::pyjson::truthy(*flag))
+                ++undone;
+        }
+        QCOMPARE(undone, changed);
+        QVERIFY(kes::history::pending_entries(*shell->ctx.history, std::nullopt, std::nullopt).empty());
+    }
+
+    // The real optimisation over the simulated PC, started from the Home page's callback as the program
+    // wires it.
+    void an_optimisation_on_the_simulated_pc() {
+        PageWorld w(R"({"language": "en"})");
+        w.install(std::make_shared<home::MachineOptimizeProvider>(w.world.shell->ctx));
+        const auto shell = w.world.shell;
+        w.g.homeBridge.installRunOptimization(
+            [shell] { kes::ui::start_flow::on_run_optimization(shell, home::start_optimization_flow); });
+        QSignalSpy running(&w.g.homeBridge, &kes::ui::globals::HomeBridge::runningChanged);
+
+        w.g.homeBridge.runOptimization();
+        QTRY_VERIFY(shell->current_dialog.has_value());
+        QCOMPARE(w.g.dialogBridge.dialog().title, "Run the full optimization?");
+        kes::ui::shell::on_dialog_answered(*shell, "continue");
+        QTRY_VERIFY_WITH_TIMEOUT(w.g.windowBridge.resultsShown(), 60000);
+
+        QCOMPARE(running.count(), 2);
+        QVERIFY(!w.g.homeBridge.running());
+        QCOMPARE(w.g.homeBridge.progressStepFull(), "Done");
+        QCOMPARE(w.g.homeBridge.progressFraction(), 1.0);
+        QVERIFY(home::current_result());
+        QVERIFY(home::current_result()->applied > 0);
+        const auto entries = kes::history::pending_entries(*shell->ctx.history, std::nullopt, "optimize");
+        QVERIFY(!entries.empty());
+        QVERIFY(QFile::exists(w.world.host(ShellWorld::kDataDir) + "/changes.json"));
+        const auto stored = kes::settings::last_optimized(w.world.saved_settings());
+        QVERIFY(stored);
+        QCOMPARE(home::page_state()->home_data->snapshot().last_optimized,
+                 (kes::tasks::LastOptimized{true, *stored}));
+
+        // The view is filled once, and its close brings the Home page back with the undo offer.
+        QCOMPARE(w.g.resultBridge.shownCount(), 1);
+        QVERIFY(w.g.resultBridge.linesRows().rowCount() > 0);
+        QVERIFY(!w.g.homeBridge.canUndo());
+        w.g.resultBridge.closeResults();
+        QVERIFY(!w.g.windowBridge.resultsShown());
+        QVERIFY(w.g.homeBridge.canUndo());
+        QVERIFY(home::current_result());
+    }
+
+    void the_memory_card_data() {
+        QTest::addColumn<bool>("portuguese");
+        QTest::addColumn<qint64>("bytes"); // -1: the run has no memory figure
+        QTest::addColumn<qint64>("programs");
+        QTest::addColumn<QStringList>("card"); // value, unit, caption, spoken label
+        const qint64 mib = qint64(1) << 20;
+        const qint64 gib = qint64(1) << 30;
+        QTest::newRow("0.4 GiB from one program")
+            << false << gib * 2 / 5 << qint64(1)
+            << QStringList{"410", " MB", "from 1 running program",
+                           "Memory freed: 410 MB. from 1 running program"};
+        QTest::newRow("0.4 GiB from none, in Portuguese")
+            << true << gib * 2 / 5 << qint64(0)
+            << QStringList{"410", " MB", "de 0 programas abertos",
+                           "Memória liberada: 410 MB. de 0 programas abertos"};
+        QTest::newRow("exactly 1 GiB") << false << gib << qint64(2)
+                                       << QStringList{"1.0", " GB", "from 2 running programs",
+                                                      "Memory freed: 1.0 GB. from 2 running programs"};
+        QTest::newRow("exactly 1 GiB, in Portuguese")
+            << true << gib << qint64(1)
+            << QStringList{"1,0", " GB", "de 1 programa aberto",
+                           "Memória liberada: 1,0 GB. de 1 programa aberto"};
+        QTest::newRow("a byte under 1 GiB is grouped megabytes")
+            << false << gib - 1 << qint64(3)
+            << QStringList{"1,024", " MB", "from 3 running programs",
+                           "Memory freed: 1,024 MB. from 3 running programs"};
+        QTest::newRow("grouped megabytes in Portuguese")
+            << true << gib - 1 << qint64(3)
+            << QStringList{"1.024", " MB", "de 3 programas abertos",
+                           "Memória liberada: 1.024 MB. de 3 programas abertos"};
+        QTest::newRow("a half megabyte goes to the even one")
+            << false << 5 * mib / 2 << qint64(3)
+            << QStringList{"2", " MB", "from 3 running programs",
+                           "Memory freed: 2 MB. from 3 running programs"};
+        QTest::newRow("no memory figure")
+            << false << qint64(-1) << qint64(3)
+            << QStringList{"—", "", "Not available", "Memory freed: —. Not available"};
+    }
+
+    void the_memory_card() {
+        QFETCH(bool, portuguese);
+        QFETCH(qint64, bytes);
+        QFETCH(qint64, programs);
+        kes::optimizer::OptimizeResult result;
+        if (bytes >= 0) result.memory_freed = std::uint64_t(bytes);
+        result.programs_trimmed = std::uint64_t(programs);
+        const auto view =
+            kes::ui::bridge::result::result_view(result, {}, portuguese ? Lang::PtBr : Lang::En);
+        const auto& card = view.memory;
+        QTEST((QStringList{QString::fromStdString(card.value), QString::fromStdString(card.unit),
+                           QString::fromStdString(card.caption), QString::fromStdString(card.label)}),
+              "card");
+    }
+
+    void the_speed_card_data() {
+        using Load = kes::tasks::HomeState::Load;
+        QTest::addColumn<bool>("portuguese");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("on");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("changed");
+        QTest::addColumn<QStringList>("card");
+        QTest::newRow("one changed") << false << int(Load::Loaded) << 5 << 8 << 1
+                                     << QStringList{"5", " of 8", "1 was changed just now",
+                                                    "Speed settings on: 5 of 8. 1 was changed just now"};
+        QTest::newRow("none changed, in Portuguese")
+            << true << int(Load::Loaded) << 1234 << 2000 << 0
+            << QStringList{"1.234", " de 2.000", "0 mudaram agora",
+                           "Ajustes de velocidade ativos: 1.234 de 2.000. 0 mudaram agora"};
+        QTest::newRow("not read yet hides the changed count")
+            << false << int(Load::None) << 0 << 0 << 3
+            << QStringList{"—", "", "Checking…", "Speed settings on: —. Checking…"};
+        QTest::newRow("a total of 0")
+            << false << int(Load::Loaded) << 0 << 0 << 3
+            << QStringList{"—", "", "3 changed just now", "Speed settings on: —. 3 changed just now"};
+        QTest::newRow("a failed reading")
+            << false << int(Load::Failed) << 5 << 8 << 2
+            << QStringList{"—", "", "2 changed just now", "Speed settings on: —. 2 changed just now"};
+    }
+
+    void the_speed_card() {
+        QFETCH(bool, portuguese);
+        QFETCH(int, state);
+        QFETCH(int, on);
+        QFETCH(int, total);
+        QFETCH(int, changed);
+        kes::tasks::HomeState::Speed speed;
+        speed.state = static_cast<kes::tasks::HomeState::Load>(state);
+        speed.summary = home::speed_summary({std::uint32_t(on), std::uint32_t(total)});
+        const auto card = kes::ui::bridge::result::change_count_text(speed, std::uint32_t(changed),
+                                                                     portuguese ? Lang::PtBr : Lang::En);
+        QTEST((QStringList{QString::fromStdString(card.value), QString::fromStdString(card.unit),
+                           QString::fromStdString(card.caption), QString::fromStdString(card.label)}),
+              "card");
+    }
+
+    void the_results_view_data() {
+        QTest::addColumn<quint32>("admin_skipped");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("notes");
+        const QString steps_done = "Cleaned up 5 MB of junk files (temporary files and caches)";
+        QTest::newRow("steps skipped for rights")
+            << quint32(2)
+            << QStringList{steps_done, "Game Mode on",
+                           "A few extra steps need administrator permission, so they were skipped. [admin]"}
+            << "Not available";
+        QTest::newRow("nothing skipped keeps every note")
+            << quint32(0) << QStringList{steps_done, "Game Mode on"}
+            << QString(kLongAdminNote) + "\n\nNot available";
+    }
+
+    // The reporter's result through the bridge: rows in order, the administrator row last, and the
+    // long administrator note left out only when the step list carries its short form.
+    void the_results_view() {
+        QFETCH(quint32, admin_skipped);
+        PageWorld w(R"({"language": "en"})");
+        w.install(std::make_shared<StepsOptimizer>());
+        auto& bridge = w.g.resultBridge;
+        home::page_state()->show_result(two_step_result(admin_skipped));
+        QVERIFY(w.g.windowBridge.resultsShown());
+        QTEST(line_rows(bridge), "lines");
+        QTEST(bridge.secondNotice(), "notes");
+        QCOMPARE(bridge.withSkips(), admin_skipped > 0);
+        QVERIFY(bridge.needsRestart());
+        QCOMPARE(bridge.notice(), "Already set: Game Mode on, Junk cleaned");
+        QCOMPARE(card_texts(bridge.junkCard()),
+                 (QStringList{"5", " MB", "temporary files and caches",
+                              "Junk cleaned: 5 MB. temporary files and caches"}));
+        QCOMPARE(bridge.memoryCard().value + bridge.memoryCard().unit, "1.0 GB");
+        QCOMPARE(bridge.speedCard().detail, "Checking…");
+    }
+
+    // Each fresh result starts the view again; a language switch rewrites every text of it and does not.
+    void a_fresh_result_and_a_language_switch() {
+        PageWorld w(R"({"language": "en"})");
+        w.install(std::make_shared<StepsOptimizer>());
+        auto& bridge = w.g.resultBridge;
+        QStringList reveals;
+        QObject::connect(&bridge, &kes::ui::globals::ResultBridge::revealChanged,
+                         [&] { reveals << (bridge.reveal() ? "on" : "off"); });
+        home::page_state()->show_result(two_step_result(1));
+        QCOMPARE(bridge.shownCount(), 1);
+        home::page_state()->show_result(two_step_result(0));
+        QCOMPARE(bridge.shownCount(), 2);
+        QCOMPARE(reveals, (QStringList{"off", "on", "off", "on"}));
+        home::page_state()->show_result(two_step_result(1));
+        QCOMPARE(line_rows(bridge).size(), 3);
+
+        kes::ui::language::request_language(*w.world.shell, Lang::PtBr);
+        QTRY_VERIFY(w.world.shell->current_language == Lang::PtBr);
+        QCOMPARE(bridge.shownCount(), 3);
+        QCOMPARE(reveals.size(), 6);
+        QCOMPARE(
+            line_rows(bridge),
+            (QStringList{
+                "Limpamos 5 MB de arquivos desnecessários (arquivos temporários e caches)",
+                "Modo de Jogo ativado",
+                "Algumas etapas extras precisam de permissão de administrador e foram puladas. [admin]"}));
+        QCOMPARE(bridge.notice(), "Já estava assim: Modo de Jogo ativado, Lixo removido");
+        QCOMPARE(bridge.secondNotice(), "Indisponível");
+        QCOMPARE(card_texts(bridge.memoryCard()),
+                 (QStringList{"1,0", " GB", "de 4 programas abertos",
+                              "Memória liberada: 1,0 GB. de 4 programas abertos"}));
+        QCOMPARE(bridge.junkCard().detail, "arquivos temporários e caches");
+        QCOMPARE(bridge.speedCard().detail, "Verificando…");
+
+        // The view closed keeps its result; a later switch still rewrites it.
+        bridge.closeResults();
+        QVERIFY(!w.g.windowBridge.resultsShown());
+        kes::ui::language::request_language(*w.world.shell, Lang::En);
+        QTRY_VERIFY(w.world.shell->current_language == Lang::En);
+        QCOMPARE(bridge.junkCard().detail, "temporary files and caches");
+        QCOMPARE(bridge.shownCount(), 3);
+    }
+
+    // A speed reading that arrives while the view is shown turns its card into the count, with no new
+    // result.
+    void a_speed_reading_rewrites_the_speed_card() {
+        PageWorld w(R"({"language": "en"})");
+        w.data->speed = home::speed_summary({5, 8});
+        w.install(std::make_shared<StepsOptimizer>());
+        auto& bridge = w.g.resultBridge;
+        home::page_state()->show_result(two_step_result(0));
+        home::page_state()->home_data->request({kes::tasks::HomeKind::Speed}, true);
+        QTRY_COMPARE(bridge.speedCard().value, "5");
+        QCOMPARE(card_texts(bridge.speedCard()),
+                 (QStringList{"5", " of 8", "1 was changed just now",
+                              "Speed settings on: 5 of 8. 1 was changed just now"}));
+        QCOMPARE(bridge.shownCount(), 1);
+    }
+
+    // A damaged changes.json at start: the warning names the file it was set aside as and its folder,
+    // in the language in use, once.
+    void a_damaged_undo_log_at_start() {
+        PageWorld w(R"({"language": "en"})");
+        w.world.write(ShellWorld::kDataDir, "changes.json", "{not json");
+        w.install(std::make_shared<home::MachineOptimizeProvider>(w.world.shell->ctx));
+        const QStringList aside =
+            QDir(w.world.host(ShellWorld::kDataDir)).entryList({"changes.json.bad-*"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        auto& bridge = w.g.homeBridge;
+        const QString folder = ShellWorld::kDataDir;
+        QCOMPARE(
+            bridge.statusMessage(),
+            "Your list of changes to undo was damaged, so a new one was started. Changes made before now "
+            "can't be undone from this app. The old list was kept as " +
+                aside.front() + " in " + folder + ".");
+        QCOMPARE(bridge.statusMessageKind(), 2);
+        QVERIFY(!bridge.hasStatusMessage());
+        QVERIFY(!bridge.canUndo());
+
+        kes::ui::language::request_language(*w.world.shell, Lang::PtBr);
+        QTRY_VERIFY(w.world.shell->current_language == Lang::PtBr);
+        QCOMPARE(
+            bridge.statusMessage(),
+            "Sua lista de alterações para desfazer estava danificada, então começamos uma nova. Alterações "
+            "feitas antes disso não podem ser desfeitas por este aplicativo. A lista antiga foi guardada "
+            "como " +
+                aside.front() + " em " + folder + ".");
+        // Shown once: the problem is gone for the next look.
+        home::page_state()->notice.reset();
+        home::page_state()->show_undo_log_problem({});
+        QVERIFY(!home::page_state()->notice);
+    }
+
+    void the_other_account_notice_data() {
+        QTest::addColumn<bool>("other_user");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("portuguese");
+        QTest::newRow("elevated as another user")
+            << true
+            << "You're running as a different administrator account. Settings will change for that account, "
+               "not yours."
+            << "Você está usando outra conta de administrador. As configurações vão mudar para essa conta, "
+               "não para a sua.";
+        QTest::newRow("the same user") << false << ""
+                                       << "";
+    }
+
+    void the_other_account_notice() {
+        QFETCH(bool, other_user);
+        PageWorld w(R"({"language": "en"})", other_user);
+        w.install(std::make_shared<StepsOptimizer>());
+        QTEST(w.g.homeBridge.adminAccountNotice(), "english");
+        kes::ui::language::request_language(*w.world.shell, Lang::PtBr);
+        QTRY_VERIFY(w.world.shell->current_language == Lang::PtBr);
+        QTEST(w.g.homeBridge.adminAccountNotice(), "portuguese");
+    }
+};
+
+int run_home_page_tests(int argc, char** argv) {
+    HomePageTest suite;
+    return QTest::qExec(&suite, argc, argv);
+}
+
+#include "page_test.moc"

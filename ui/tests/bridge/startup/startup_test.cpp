@@ -1,0 +1,355 @@
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextLayout>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bridge/startup/search.h"
+#include "bridge/startup/startup.h"
+#include "support/startup_world.h"
+#include "support/suites.h"
+
+namespace globals = kes::ui::globals;
+namespace startup = kes::ui::bridge::startup;
+using kes::bridge::startup::StartupListItem;
+using kes::startup::StartupEntry;
+using kes::startup::StartupSwitchOutcome;
+using startup_world::entry;
+using startup_world::items_of;
+using startup_world::World;
+
+class StartupBridgeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void folds_as_the_search_compares() {
+        const struct {
+            const char* text;
+            const char* folded;
+        } cases[] = {
+            {"CLOUD Sync", "cloud sync"},  {"Straße", "strasse"}, {"STRASSE", "strasse"},
+            {"İ", "i\u0307"},              {"ẞ", "ss"},           {"ſ", "s"},
+            {"ΟΔΟΣ", "οδοσ"},              {"οδος", "οδοσ"},      {"Édge", "édge"},
+            {"×Þ", "×þ"},                  {"  two  spaces ", "  two  spaces "},
+        };
+        for (const auto& c : cases)
+            QCOMPARE(QString::fromStdString(startup::fold_text(c.text)), QString::fromUtf8(c.folded));
+    }
+
+    void filter_matches_name_publisher_or_entry_name() {
+        StartupEntry described = entry("CloudSync", true, 0, "Example Corporation");
+        described.display_name = "Cloud Sync Tool";
+        StartupEntry street = entry("Nav", true);
+        street.display_name = "Straße Maps";
+        StartupEntry greek = entry("οδος", true);
+        StartupEntry accented = entry("Édge", true);
+        const struct {
+            const char* filter;
+            const StartupEntry* entry;
+            bool visible;
+        } cases[] = {
+            {"", &accented, true},
+            {" \t\r\n", &accented, true},
+            {"  example  ", &described, true},
+            {"exam  ple", &described, false},
+            {"CLOUD SYNC", &described, true},
+            {"cloudsync", &described, true},
+            {"strasse", &street, true},
+            {"STRASSE", &street, true},
+            {"ΟΔΟΣ", &greek, true},
+            {"edge", &accented, false},
+            {"nav", &street, true},
+            {"corporation", &street, false},
+        };
+        for (const auto& c : cases)
+            QVERIFY2(startup::matches(*c.entry, startup::needle_of(c.filter)) == c.visible, c.filter);
+    }
+
+    void summary_counts_every_entry() {
+        World world;
+        QCOMPARE(world.summary(), QString("Looking for programs…"));
+        QVERIFY(world.rows().isEmpty());
+        QVERIFY(!world.bridge().showSearch());
+        QVERIFY(!world.bridge().showAdminNotice());
+
+        const struct {
+            std::vector<bool> enabled;
+            const char* summary;
+        } cases[] = {
+            {{}, "No programs start with Windows on this PC."},
+            {{true}, "The only program found starts with Windows"},
+            {{false}, "The only program found doesn't start with Windows"},
+            {{false, true, false, false, false}, "1 of 5 programs starts with Windows"},
+            {{false, false, false, false, false}, "0 of 5 programs start with Windows"},
+            {{true, true, false, true, true}, "4 of 5 programs start with Windows"},
+        };
+        for (const auto& c : cases) {
+            std::vector<StartupEntry> entries;
+            for (bool on : c.enabled)
+                entries.push_back(entry("App" + std::to_string(entries.size()), on));
+            world.load(entries);
+            QCOMPARE(world.summary(), QString(c.summary));
+            QCOMPARE(world.rows().size(), qsizetype(entries.size()));
+        }
+        // A search that hides rows leaves the numbers alone.
+        world.bridge().searchChanged("  App3 ");
+        QCOMPARE(world.rows().size(), 1);
+        QCOMPARE(world.rows()[0].index, 3);
+        QVERIFY(!world.rows()[0].divider);
+        QCOMPARE(world.summary(), QString("4 of 5 programs start with Windows"));
+        world.bridge().searchChanged("  nothing like it\t");
+        QVERIFY(world.rows().isEmpty());
+        QCOMPARE(world.bridge().emptyText(), QString("No programs match “nothing like it”."));
+        world.bridge().searchChanged("");
+        QCOMPARE(world.rows().size(), 5);
+        QVERIFY(world.bridge().emptyText().isEmpty());
+    }
+
+    void search_box_from_seven_entries() {
+        World world;
+        std::vector<StartupEntry> entries;
+        for (int i = 0; i < 6; ++i)
+            entries.push_back(entry("App" + std::to_string(i), true));
+        world.load(entries);
+        QVERIFY(!world.bridge().showSearch());
+        entries.push_back(entry("App6", true));
+        world.load(entries);
+        QVERIFY(world.bridge().showSearch());
+    }
+
+    void rows_carry_the_entry() {
+        World world(false);
+        StartupEntry gone = entry("Gone", true);
+        gone.program_found = false;
+        gone.display_name = "";
+        world.load({entry("Steam", true, 0, "Valve Corporation"), entry("Everyone", false, 1), gone});
+        QCOMPARE(world.rows().size(), 3);
+        const globals::StartupRowData& steam = world.rows()[0];
+        QCOMPARE(steam.name, QString("Steam"));
+        QCOMPARE(steam.letter, QString("S"));
+        QCOMPARE(steam.publisher, QString("Valve Corporation"));
+        QCOMPARE(steam.detail, QString("Starts with: C:\\Apps\\Steam.exe --tray"));
+        QCOMPARE(steam.switchLabel, QString("Start Steam with Windows"));
+        QVERIFY(steam.canSwitch && !steam.locked && steam.enabled && !steam.divider);
+        QVERIFY(steam.note.isEmpty());
+
+        const globals::StartupRowData& everyone = world.rows()[1];
+        QCOMPARE(everyone.detail, QString("Starts with: C:\\Apps\\Everyone.exe --tray\n"
+                                          "Starts for everyone who uses this PC."));
+        QVERIFY(everyone.locked && !everyone.canSwitch && everyone.divider && !everyone.enabled);
+        QCOMPARE(everyone.note,
+                 QString("Starts for everyone on this PC — reopen this app as administrator to change it."));
+        QVERIFY(world.bridge().showAdminNotice());
+
+        const globals::StartupRowData& missing = world.rows()[2];
+        QCOMPARE(missing.name, QString("Gone"));
+        QCOMPARE(missing.switchLabel, QString("Start Gone with Windows"));
+        QCOMPARE(missing.note, QString("The program for this entry can't be found. It may have been removed."));
+
+        kes::ui::language::request_language(*world.shell, kes::i18n::Lang::PtBr);
+        QCOMPARE(world.rows()[0].detail, QString("Comando: C:\\Apps\\Steam.exe --tray"));
+        QCOMPARE(world.rows()[2].note, QString("O programa deste item não foi encontrado. Ele pode ter sido removido."));
+        QCOMPARE(world.summary(), QString("2 de 3 programas abrem com o Windows"));
+
+        // A locked row's switch goes back without a job.
+        world.bridge().setEnabled(1, true);
+        QVERIFY(world.threads.bodies.empty());
+        QVERIFY(!world.rows()[1].enabled);
+    }
+
+    // An override in a name reverses what follows it up to the end of the line; isolated, the name keeps
+    // it to itself, and the words after the name stay where they are.
+    void names_with_direction_controls_cannot_reorder_their_row() {
+        World world;
+        const std::string spoofed = "\u202Eexe.tnemucod";
+        world.load({entry(spoofed, true), entry("Steam", true)});
+        const QString isolated = QString::fromUtf8("\u2068\u202Eexe.tnemucod\u2069");
+        QCOMPARE(world.rows()[0].name, isolated);
+        QCOMPARE(world.rows()[0].switchLabel, "Start " + isolated + " with Windows");
+        QCOMPARE(world.rows()[1].name, QString("Steam"));
+        QCOMPARE(world.rows()[1].switchLabel, QString("Start Steam with Windows"));
+
+        const struct {
+            QString label;
+            bool in_order;
+        } cases[] = {{"Start \u202Eexe.tnemucod with Windows", false}, {world.rows()[0].switchLabel, true}};
+        for (const auto& c : cases) {
+            QTextLayout layout(c.label);
+            layout.beginLayout();
+            const QTextLine line = layout.createLine();
+            layout.endLayout();
+            const int name = int(c.label.indexOf("exe"));
+            const int after = int(c.label.indexOf("with"));
+            const qreal with_x = line.cursorToX(after);
+            const bool right_of_name = with_x > line.cursorToX(name) && with_x > line.cursorToX(name + 11);
+            QVERIFY2(right_of_name == c.in_order, qPrintable(c.label));
+        }
+    }
+
+    // A program's icon reaches its row through the window's image store, once per program however often
+    // the list is read; a program without one, or with bytes that don't make its picture, keeps the letter.
+    void rows_show_their_programs_icons() {
+        World world;
+        kes::appicons::RgbaIcon opaque{"", 2, 2};
+        for (int pixel = 0; pixel < 4; ++pixel)
+            opaque.pixels.append("\xff\x00\x00\xff", 4);
+        world.provider->items = {{entry("Steam", true), opaque},
+                                 {entry("Chat", true), std::nullopt},
+                                 {entry("Broken", true), kes::appicons::RgbaIcon{"short", 2, 2}}};
+        kes::ui::bridge::startup::on_page_shown();
+        world.threads.run_next();
+        QCOMPARE(world.rows().size(), 3);
+        const QString source = world.rows()[0].icon;
+        QVERIFY(world.rows()[0].hasIcon);
+        QVERIFY2(source.startsWith("image://kes/"), qPrintable(source));
+        const QImage shown = world.globals.images->image(source.mid(QString("image://kes/").size()));
+        QCOMPARE(shown.size(), QSize(2, 2));
+        QCOMPARE(shown.pixelColor(1, 1), QColor(255, 0, 0));
+        for (int row : {1, 2}) {
+            QVERIFY(!world.rows()[row].hasIcon);
+            QVERIFY(world.rows()[row].icon.isEmpty());
+        }
+
+        kes::ui::bridge::startup::on_page_shown();
+        world.threads.run_next();
+        QCOMPARE(world.rows()[0].icon, source);
+    }
+
+    void elevated_rows_are_not_locked() {
+        World world(true);
+        world.load({entry("Everyone", true, 1)});
+        QVERIFY(!world.rows()[0].locked && world.rows()[0].canSwitch);
+        QVERIFY(world.rows()[0].note.isEmpty());
+        QVERIFY(!world.bridge().showAdminNotice());
+    }
+
+    void a_switch_updates_its_row_in_place() {
+        World world;
+        world.load({entry("One", true), entry("Two", true)});
+        QAbstractItemModelTester tester(world.bridge().rows());
+        QSignalSpy resets(world.bridge().rows(), &QAbstractItemModel::modelReset);
+        QSignalSpy changes(world.bridge().rows(), &QAbstractItemModel::dataChanged);
+
+        world.bridge().setEnabled(1, false);
+        QVERIFY(world.state().entries[1].pending);
+        QVERIFY(!world.rows()[1].enabled && !world.rows()[1].canSwitch);
+        QCOMPARE(world.summary(), QString("2 of 2 programs start with Windows"));
+        world.threads.run_next();
+        QCOMPARE(world.provider->switches, (std::vector<std::pair<std::string, bool>>{{"Two", false}}));
+        QVERIFY(!world.rows()[1].enabled && world.rows()[1].canSwitch);
+        QCOMPARE(world.summary(), QString("1 of 2 programs starts with Windows"));
+        QCOMPARE(resets.count(), 0);
+        QVERIFY(changes.count() >= 2);
+        for (const QList<QVariant>& change : changes)
+            QCOMPARE(change[0].toModelIndex().row(), 1);
+    }
+
+    void failed_switches_return_with_a_note() {
+        const struct {
+            StartupSwitchOutcome::Kind answer;
+            const char* note;
+        } cases[] = {
+            {StartupSwitchOutcome::Kind::NeedsAdmin, "Windows needs admin permission to change this one."},
+            {StartupSwitchOutcome::Kind::SwitchFailed, "This one couldn't be changed right now. Nothing was changed."},
+            {StartupSwitchOutcome::Kind::UndoLogError, "The undo list is busy."},
+        };
+        for (const auto& c : cases) {
+            World world;
+            world.load({entry("One", true)});
+            world.provider->answer = c.answer;
+            world.bridge().setEnabled(0, false);
+            QVERIFY(!world.rows()[0].enabled);
+            world.threads.run_next();
+            QVERIFY(world.rows()[0].enabled);
+            QCOMPARE(world.rows()[0].note, QString(c.note));
+            QCOMPARE(world.state().pending_switches, 0u);
+        }
+    }
+
+    void another_change_keeps_the_switch() {
+        World world;
+        world.load({entry("One", true)});
+        const auto other = world.shell->tasks->registry()->add(kes::tasks::JobKind::Change);
+        world.bridge().setEnabled(0, false);
+        QVERIFY(world.threads.bodies.empty());
+        QVERIFY(world.rows()[0].enabled);
+        QCOMPARE(world.rows()[0].note, QString("Another change is still being made. Please try again in a moment."));
+        world.shell->tasks->registry()->remove(other);
+
+        // This page's own pending switch does not block the next row.
+        world.load({entry("One", true), entry("Two", true)});
+        world.bridge().setEnabled(0, false);
+        world.bridge().setEnabled(1, false);
+        QCOMPARE(world.threads.bodies.size(), 2u);
+        // A second click on a pending row changes nothing.
+        world.bridge().setEnabled(0, true);
+        QCOMPARE(world.threads.bodies.size(), 2u);
+        QVERIFY(!world.rows()[0].enabled);
+    }
+
+    void reload_waits_for_the_last_switch() {
+        World world;
+        world.load({entry("One", true), entry("Two", true)});
+        world.bridge().setEnabled(0, false);
+        world.bridge().setEnabled(1, false);
+        startup::on_page_shown();
+        QCOMPARE(world.threads.bodies.size(), 2u);
+        QVERIFY(world.state().reload_wanted);
+        world.threads.run_next();
+        QCOMPARE(world.threads.bodies.size(), 1u);
+        world.threads.run_next();
+        QCOMPARE(world.threads.bodies.size(), 1u);
+        QVERIFY(world.state().loading);
+        world.threads.run_next();
+        QCOMPARE(world.provider->lists, 2);
+        QVERIFY(!world.state().loading && !world.state().reload_wanted);
+    }
+
+    void a_stale_result_touches_no_entry() {
+        World world;
+        world.load({entry("One", true)});
+        world.bridge().setEnabled(0, false);
+        StartupEntry off = world.state().entries[0].entry;
+        off.enabled = false;
+        startup::finish_toggle(world.state(), 0, world.state().loads - 1,
+                               startup::SwitchDone{{StartupSwitchOutcome::Kind::Switched, {}}, off});
+        QCOMPARE(world.state().pending_switches, 0u);
+        QVERIFY(world.state().entries[0].entry.enabled);
+        QVERIFY(world.state().entries[0].pending);
+    }
+
+    void refused_threads_leave_the_page_usable() {
+        World world;
+        world.load({entry("One", true)});
+        world.threads.refuse = true;
+        world.bridge().setEnabled(0, false);
+        QCoreApplication::processEvents();
+        QCOMPARE(world.state().pending_switches, 0u);
+        QVERIFY(world.rows()[0].enabled && world.rows()[0].canSwitch);
+        QCOMPARE(world.rows()[0].note, QString("This one couldn't be changed right now. Nothing was changed."));
+
+        startup::on_page_shown();
+        QCoreApplication::processEvents();
+        QVERIFY(!world.state().loading);
+        QCOMPARE(world.summary(), QString("We couldn't read the list of startup programs."));
+        QCOMPARE(world.bridge().emptyText(), QString("Try opening this page again in a moment."));
+        QCOMPARE(world.rows().size(), 1);
+
+        world.threads.refuse = false;
+        startup::on_page_shown();
+        world.threads.run_next();
+        QCOMPARE(world.summary(), QString("The only program found starts with Windows"));
+        QVERIFY(world.bridge().emptyText().isEmpty());
+    }
+};
+
+int run_startup_bridge_tests(int argc, char** argv) {
+    StartupBridgeTest suite;
+    return QTest::qExec(&suite, argc, argv);
+}
+
+#include "startup_test.moc"
