@@ -6,27 +6,18 @@
 # starts. The Live monitor page samples every second, so its figure is the cost of that tick.
 #   usage: bench/idle_cost.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build=${1:-build/linux}
 seconds=${2:-30}
 program=$build/bin/kestrune
 driver=$build/bin/kes-driver
 settle=5
-work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
-export KESTRUNE_SIM_ROOT=$work/sim XDG_RUNTIME_DIR=$work/run HOME=$work/home
-unset LOCALAPPDATA USERPROFILE
-mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
-data=$("$driver" log INFO "idle benchmark" | tr -d '\r')
-data=${data//\\//}
-log="$KESTRUNE_SIM_ROOT/${data:0:1}/${data:3}/app.log"
+make_work
+own_sim "idle benchmark"
 for tool in Xvfb xdotool; do
     command -v "$tool" > /dev/null || { echo "$tool not installed; skipped"; exit 0; }
 done
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1400x900x24 -nolisten tcp > /dev/null 2>&1 &
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+start_xvfb
 ticks_per_second=$(getconf CLK_TCK)
 
 # Processor time in clock ticks, every thread's, ended ones included.

@@ -7,6 +7,7 @@
 # the PCs taken in turn within each run, and is also given as a ratio to the 9-program PC of the same run.
 #   usage: bench/long_lists.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build=${1:-build/linux}
 runs=${2:-3}
 program=$(realpath "$build/bin/kestrune")
@@ -15,15 +16,10 @@ command -v Xvfb > /dev/null && command -v xdotool > /dev/null || {
     echo "Xvfb or xdotool is missing"
     exit 1
 }
-work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+make_work
 tick=$(getconf CLK_TCK)
 
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1400x900x24 -nolisten tcp > /dev/null 2>&1 &
-export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+start_xvfb
 unset LOCALAPPDATA USERPROFILE
 
 # A simulated PC in $work/NAME with STARTUP more Run entries and UPDATES more apps with a newer version;
@@ -99,11 +95,9 @@ click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
 
 # One start on the PC NAME: appends "NAME open key clear MB" (or "NAME open showall - MB") to figures.
 one_run() {
-    local name=$1 root=$work/$1 pid log data
+    local name=$1 root=$work/$1 pid log
     export KESTRUNE_SIM_ROOT=$root/sim XDG_RUNTIME_DIR=$root/run
-    data=$("$driver" log INFO "start" | tr -d '\r')
-    data=${data//\\//}
-    log="$KESTRUNE_SIM_ROOT/${data:0:1}/${data:3}/app.log"
+    log=$(sim_log "start")
     local shown
     shown=$(grep -c "Window shown in" "$log" 2> /dev/null || true)
     "$program" > "$work/$name.out" 2>&1 &

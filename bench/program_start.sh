@@ -9,20 +9,15 @@
 # warm-up pair first seeds the simulated PC, as every later start finds it.
 #   usage: bench/program_start.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build=${1:-build/linux}
 runs=${2:-9}
 program=$build/bin/kestrune
 floor=$build/bin/bare_window
 driver=$build/bin/kes-driver
 settle=2
-work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
-export KESTRUNE_SIM_ROOT=$work/sim XDG_RUNTIME_DIR=$work/run HOME=$work/home
-unset LOCALAPPDATA USERPROFILE
-mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
-data=$("$driver" log INFO "start benchmark" | tr -d '\r')
-data=${data//\\//}
-log="$KESTRUNE_SIM_ROOT/${data:0:1}/${data:3}/app.log"
+make_work
+own_sim "start benchmark"
 
 count_in() { grep -c "$2" "$1" 2> /dev/null || true; }
 
@@ -100,11 +95,7 @@ if ! command -v Xvfb > /dev/null; then
     echo "Xvfb       not installed; the Xvfb and --background figures are skipped"
     exit 0
 fi
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1400x900x24 -nolisten tcp > /dev/null 2>&1 &
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+start_xvfb
 measure_shown Xvfb
 if ! command -v trayer > /dev/null; then
     echo "Xvfb       no notification area (trayer not installed); the --background figures are skipped"

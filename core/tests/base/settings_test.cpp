@@ -96,10 +96,7 @@ TEST_F(SettingsFile, TwoProcessesChangingItAtOnceLoseNoKey) {
                                            {"settings", folder.path(), std::to_string(kEach), b}}});
         for (const testing::WriterRun& run : runs)
             ASSERT_EQ(run.exit_code, 0) << run.errors;
-        for (int i = 0; i < kEach; ++i) {
-            expected.insert(a + std::to_string(i));
-            expected.insert(b + std::to_string(i));
-        }
+        expected.merge(testing::keys_written({a, b}, kEach));
         std::set<std::string> keys;
         for (const auto& entry : load(fs, folder.path()).entries)
             keys.insert(entry.key.text());

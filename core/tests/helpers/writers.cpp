@@ -51,4 +51,12 @@ std::array<WriterRun, 2> run_writers_at_once(const std::array<std::vector<std::s
     return runs;
 }
 
+std::set<std::string> keys_written(const std::array<std::string, 2>& prefixes, int count) {
+    std::set<std::string> keys;
+    for (const std::string& prefix : prefixes)
+        for (int i = 0; i < count; ++i)
+            keys.insert(prefix + std::to_string(i));
+    return keys;
+}
+
 } // namespace kes::testing

@@ -58,6 +58,14 @@ QList<AppRowData> apps_named(const QStringList& names, int first_index = 0) {
     return rows;
 }
 
+// COUNT apps named "App 0", "App 1" and on: enough rows to make the list scroll.
+QList<AppRowData> numbered_apps(int count) {
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names << QString("App %1").arg(i);
+    return apps_named(names);
+}
+
 // The page alone at a size, over globals the test writes as the bridge would.
 struct Page {
     WidgetHost host;
@@ -463,10 +471,7 @@ private slots:
         const qreal header = p.part("appsHeader")->height();
         p.page->setHeight(drags ? height : header + 48);
         p.bridge().writeShowPopular(true);
-        QStringList many;
-        for (int i = 0; i < 16; ++i)
-            many << QString("App %1").arg(i);
-        p.bridge().popularAppsRows().sync_rows(apps_named(many));
+        p.bridge().popularAppsRows().sync_rows(numbered_apps(16));
         p.settle();
         const qreal V = p.real("visibleHeight");
         const qreal M = p.real("maxScroll");
@@ -503,10 +508,7 @@ private slots:
         Page p(QSize(700, 480));
         QVERIFY2(p.page, qPrintable(p.host.error));
         p.bridge().writeShowPopular(true);
-        QStringList many;
-        for (int i = 0; i < 16; ++i)
-            many << QString("App %1").arg(i);
-        p.bridge().popularAppsRows().sync_rows(apps_named(many));
+        p.bridge().popularAppsRows().sync_rows(numbered_apps(16));
         p.settle();
         const qreal M = p.real("maxScroll");
         QVERIFY(M > 0);
@@ -528,10 +530,7 @@ private slots:
         LoadedWindow w;
         QVERIFY(w.show());
         w.globals.appsBridge.writeShowPopular(true);
-        QStringList many;
-        for (int i = 0; i < 16; ++i)
-            many << QString("App %1").arg(i);
-        w.globals.appsBridge.popularAppsRows().sync_rows(apps_named(many));
+        w.globals.appsBridge.popularAppsRows().sync_rows(numbered_apps(16));
         w.globals.windowBridge.writeCurrentPage(3);
         QCoreApplication::processEvents();
         QQuickItem* scroll = w.item("appsScroll");

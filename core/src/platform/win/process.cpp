@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "platform/win/win_text.h"
+#include "platform/win/working_set.h"
 
 namespace kes::platform {
 
@@ -83,21 +84,7 @@ Result<std::string> own_program_path() {
 }
 
 std::uint64_t resident_bytes() {
-    // The counters record of K32GetProcessMemoryInfo, as far as it is read.
-    struct MemoryCounters {
-        DWORD cb;
-        DWORD page_fault_count;
-        SIZE_T peak_working_set;
-        SIZE_T working_set;
-        SIZE_T rest[6];
-    };
-    using QueryFn = BOOL(WINAPI*)(HANDLE, MemoryCounters*, DWORD);
-    static const auto query = reinterpret_cast<QueryFn>(
-        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "K32GetProcessMemoryInfo")));
-    MemoryCounters counters{};
-    counters.cb = sizeof counters;
-    if (!query || !query(GetCurrentProcess(), &counters, sizeof counters)) return 0;
-    return counters.working_set;
+    return win::working_set(GetCurrentProcess());
 }
 
 bool is_user_an_admin_cached() {

@@ -5,32 +5,13 @@
 #include <tlhelp32.h>
 
 #include "platform/win/win_text.h"
+#include "platform/win/working_set.h"
 
 namespace kes::automem {
 
 namespace {
 
 constexpr DWORD kTrimAccess = PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_SET_QUOTA;
-
-// The counters record of K32GetProcessMemoryInfo, as far as it is read.
-struct MemoryCounters {
-    DWORD cb;
-    DWORD page_fault_count;
-    SIZE_T peak_working_set;
-    SIZE_T working_set;
-    SIZE_T rest[6];
-};
-
-// The process's working set in bytes; 0 when it can't be read.
-std::uint64_t working_set(HANDLE process) {
-    using QueryFn = BOOL(WINAPI*)(HANDLE, MemoryCounters*, DWORD);
-    static const auto query = reinterpret_cast<QueryFn>(reinterpret_cast<void (*)()>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "K32GetProcessMemoryInfo")));
-    MemoryCounters counters{};
-    counters.cb = sizeof counters;
-    if (!query || !query(process, &counters, sizeof counters)) return 0;
-    return counters.working_set;
-}
 
 class RealProcessMemory : public ProcessMemory {
 public:
@@ -63,7 +44,7 @@ public:
         }();
         const HANDLE process = OpenProcess(kTrimAccess, FALSE, pid);
         if (!process) return std::nullopt;
-        const std::uint64_t held = working_set(process);
+        const std::uint64_t held = platform::win::working_set(process);
         const bool trimmed = empty && empty(process) != FALSE;
         CloseHandle(process);
         if (!trimmed) return std::nullopt;

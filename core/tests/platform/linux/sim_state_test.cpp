@@ -129,10 +129,7 @@ TEST(SimState, TwoProcessesChangingItAtOnceLoseNoChange) {
             {{{"sim", std::to_string(kEach), a}, {"sim", std::to_string(kEach), b}}});
         for (const testing::WriterRun& run : runs)
             ASSERT_EQ(run.exit_code, 0) << run.errors;
-        for (int i = 0; i < kEach; ++i) {
-            expected.insert(a + std::to_string(i));
-            expected.insert(b + std::to_string(i));
-        }
+        expected.merge(testing::keys_written({a, b}, kEach));
         std::set<std::string> keys;
         read_state([&](const pyjson::JsonObject& state) {
             if (const pyjson::JsonObject* test = find_section(state, "test")) {

@@ -1,0 +1,35 @@
+# Steps the window benchmarks share; sourced, not run.
+
+# A scratch folder, in $work, removed at exit once every job the benchmark started has ended.
+make_work() {
+    work=$(mktemp -d)
+    trap 'kill $(jobs -p) 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+}
+
+# A simulated PC of the benchmark's own in $work, with its own runtime folder and home; sets log to the
+# program's app.log there, found by logging MESSAGE. Usage: own_sim MESSAGE
+own_sim() {
+    export KESTRUNE_SIM_ROOT=$work/sim XDG_RUNTIME_DIR=$work/run HOME=$work/home
+    unset LOCALAPPDATA USERPROFILE
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
+    log=$(sim_log "$1")
+}
+
+# The app.log of the simulated PC in $KESTRUNE_SIM_ROOT, found by logging MESSAGE there through $driver.
+#   usage: log=$(sim_log MESSAGE)
+sim_log() {
+    local data
+    data=$("$driver" log INFO "$1" | tr -d '\r') || return
+    data=${data//\\//}
+    echo "$KESTRUNE_SIM_ROOT/${data:0:1}/${data:3}/app.log"
+}
+
+# Starts Xvfb on the first free display, waits for its socket and points the program at it. Run in the
+# benchmark's own shell, so its EXIT trap ends the server with the other jobs.
+start_xvfb() {
+    local display=99
+    while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+    Xvfb ":$display" -screen 0 1400x900x24 -nolisten tcp > /dev/null 2>&1 &
+    for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+    export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+}
