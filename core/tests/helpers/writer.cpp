@@ -35,8 +35,8 @@ int record_entries(const std::string& folder, int count, const std::string& titl
     History history(folder, std::make_shared<RealFs>(ids), std::make_shared<RealClock>(), ids,
                     folder_lock_for(folder));
     for (int i = 0; i < count; ++i) {
-        history::UndoEntrySpec spec{{}, title, "tweaks", "optimize", std::nullopt};
-        if (auto id = history::record(history, spec); !id)
+        history::UndoEntrySpec entry{{}, title, "tweaks", "optimize", std::nullopt};
+        if (auto id = history::record(history, entry); !id)
             return failed(i18n::render(id.error(), i18n::Lang::En));
     }
     return 0;
