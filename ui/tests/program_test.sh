@@ -37,6 +37,12 @@ check_eq $? 0 "--background: exit code"
 grep -q "Kestrune.automem: Started with --background but automatic memory release is off; exiting"$'\r'"$" "$app_log" ||
     fail "--background: no record"
 check_eq "$(grep -c "Window shown in" "$app_log")" 1 "--background: a window was shown"
+# The readings the start set going may still be running when it ends; ending must never tear down
+# what they use (it once aborted in about one start in six).
+for run in $(seq 20); do
+    timeout 120 "$program" --background > "$work/background.out" 2>&1
+    check_eq $? 0 "--background, start $run: exit code [$(tail -3 "$work/background.out")]"
+done
 
 # A window back end that cannot start (no display) ends with 1 and the record, not with an abort.
 errors=$(grep -c "ERROR" "$app_log")

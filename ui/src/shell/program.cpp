@@ -110,9 +110,9 @@ int main(int argc, char** argv, const window::InstallBridges& install_bridges) {
 
     const window::LaunchOptions options{has_flag(without_relaunched(args), kBackgroundArg)};
     g_previous_message_handler = qInstallMessageHandler(on_toolkit_message);
-    const auto ran = window::run(options, services, data_dir, started, install_bridges);
+    const std::string failure = window::run(options, services, data_dir, started, install_bridges);
     qInstallMessageHandler(g_previous_message_handler);
-    return ran ? 0 : window_failed(ran.error());
+    return window_failed(failure);
 }
 
 } // namespace kes::ui::program

@@ -11,6 +11,9 @@
 #include <QSGRendererInterface>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <fmt/format.h>
 
 #include "tray/auto_release.h"
@@ -20,6 +23,7 @@
 #include "globals/shared_globals.h"
 #include "system/instance.h"
 #include "language.h"
+#include "base/applog.h"
 #include "base/logging.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
@@ -192,6 +196,17 @@ void set_up_automatic_release(const std::shared_ptr<shell::Shell>& shell,
     automem::refresh_section();
 }
 
+// Read-only checks may still be running on their own threads, holding the shell, the services and the
+// log, and the exit rules let them run out: the process ends here, so nothing they use is torn down
+// under them (a result one of them posts now is dropped).
+[[noreturn]] void end_process(QtUiPoster& poster, int code) {
+    automem::shutdown();
+    poster.close();
+    applog::flush();
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
 // The page callbacks the shell itself answers.
 void install_shell_callbacks(const std::shared_ptr<shell::Shell>& shell) {
     globals::SharedGlobals& shared = *shell->window.globals;
@@ -304,9 +319,8 @@ std::string first_shown_text(std::uint64_t shown_ms, std::uint64_t since_created
                        shown_ms, since_created_ms, static_cast<double>(working_set) / kBytesPerMb);
 }
 
-Result<void, std::string> run(const LaunchOptions& options, const kes::platform::Services& services,
-                              const std::string& data_dir, Instant started,
-                              const InstallBridges& install_bridges) {
+std::string run(const LaunchOptions& options, const kes::platform::Services& services,
+                const std::string& data_dir, Instant started, const InstallBridges& install_bridges) {
     kes::ui::platform::set_app_identity(kAppUserModelId);
 
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
@@ -322,7 +336,7 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
     poster->open();
 
     auto main = make_main_window();
-    if (!main) return fail(main.error());
+    if (!main) return main.error();
     QQuickWindow* window = main->window;
     globals::SharedGlobals& shared = *main->globals;
 
@@ -371,8 +385,7 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
     if (options.background && !usable) {
         logging::info(kAutomemTarget,
                       "Started with --background but automatic memory release is off; exiting");
-        automem::shutdown();
-        return {};
+        end_process(*poster, 0);
     }
     if (options.background && controller->icon) {
         controller->hidden = true;
@@ -386,11 +399,9 @@ Result<void, std::string> run(const LaunchOptions& options, const kes::platform:
     }
 
     const int code = QApplication::exec();
-    automem::shutdown();
-    poster->close();
-    if (code != 0) return fail(fmt::format("the event loop ended with code {}", code));
     window->hide();
-    return {};
+    if (code != 0) logging::error(kTarget, "The event loop ended with code {}", code);
+    end_process(*poster, code == 0 ? 0 : 1);
 }
 
 } // namespace kes::ui::window

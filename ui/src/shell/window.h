@@ -48,8 +48,9 @@ using InstallBridges =
     std::function<void(const std::shared_ptr<shell::Shell>& shell, const kes::platform::Services& services)>;
 
 // Runs the window over the process's services until the program quits, its pages set up by
-// install_bridges; the error is the toolkit's description of what failed.
-Result<void, std::string> run(const LaunchOptions& options, const kes::platform::Services& services,
+// install_bridges. Returns only when the window could not be made, with the toolkit's description of
+// what failed; once it was made, the process ends here with the program's exit code.
+std::string run(const LaunchOptions& options, const kes::platform::Services& services,
                               const std::string& data_dir, Instant started,
                               const InstallBridges& install_bridges);
 
