@@ -10,12 +10,14 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 
 #include "platform/files.h"
+#include "platform/linux/proc_read.h"
 #include "platform/linux/sim_pc.h"
 #include "platform/linux/sim_state.h"
 
@@ -40,11 +42,17 @@ std::string read_line(const fs::path& file) {
     return line;
 }
 
-// The disks of /sys/block, filtered again only when the folder's entries change: the live sampler asks
-// for 33 drives every second. One service may be asked from several threads.
+// The disks of /sys/block, listed again at most every half second and filtered again only when the
+// folder's entries change: the live sampler asks for 33 drives at once every second. One service may
+// be asked from several threads.
 class DiskList {
 public:
     std::vector<std::string> names() {
+        const auto now = std::chrono::steady_clock::now();
+        {
+            const std::lock_guard guard(lock_);
+            if (listed_ && now - listed_at_ < kRelist) return disks_;
+        }
         std::vector<std::string> entries;
         if (DIR* folder = ::opendir("/sys/block")) {
             while (const dirent* entry = ::readdir(folder))
@@ -58,12 +66,16 @@ public:
             entries_ = std::move(entries);
             listed_ = true;
         }
+        listed_at_ = now;
         return disks_;
     }
 
 private:
+    static constexpr std::chrono::milliseconds kRelist{500};
+
     std::mutex lock_;
     bool listed_ = false;
+    std::chrono::steady_clock::time_point listed_at_;
     std::vector<std::string> entries_;
     std::vector<std::string> disks_;
 };
@@ -167,9 +179,11 @@ std::string seek_penalty_reply(const std::string& disk) {
 
 // Bytes read and written since the disk started, from its sector counts.
 std::string performance_reply(const std::string& disk) {
-    std::ifstream stat(fs::path("/sys/block") / disk / "stat");
+    platform::linux_proc::FileReader reader;
+    const std::string path = "/sys/block/" + disk + "/stat";
+    std::string_view text = reader.read(path.c_str()).value_or("");
     std::uint64_t fields[7] = {};
-    for (auto& field : fields) stat >> field;
+    for (auto& field : fields) field = platform::linux_proc::take_number(text).value_or(0);
     std::string reply(88, '\0');
     put_u64(reply, 0, fields[2] * 512);
     put_u64(reply, 8, fields[6] * 512);

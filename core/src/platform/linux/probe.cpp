@@ -22,6 +22,7 @@ namespace kes::monitor {
 namespace {
 
 using platform::linux_proc::FileReader;
+using platform::linux_proc::KeptFiles;
 using platform::linux_proc::take_number;
 
 // Windows counts processor time in 100-nanosecond units.
@@ -169,7 +170,8 @@ std::vector<ProcessStats> synthetic_processes(const std::optional<CpuLine>& line
             {.name = "System", .pid = 4, .cpu_time = ticks_to_units(line->irq + line->softirq)}};
 }
 
-Result<std::vector<ProcessStats>> read_processes(FileReader& reader, std::uint64_t boot_units) {
+// Each process's stat and statm stay open between readings, and close once it is no longer listed.
+Result<std::vector<ProcessStats>> read_processes(FileReader& reader, KeptFiles& files, std::uint64_t boot_units) {
     DIR* proc = ::opendir("/proc");
     if (!proc) return fail(IoError::make(IoErrorKind::Uncategorized, "/proc cannot be read"));
     std::vector<ProcessStats> list = synthetic_processes(read_cpu_line(reader));
@@ -181,16 +183,17 @@ Result<std::vector<ProcessStats>> read_processes(FileReader& reader, std::uint64
         if (!pid || *pid == 0 || *pid == 4) continue; // those ids are Windows' own
         path.assign("/proc/").append(entry->d_name).append("/stat");
         // A process that ended while it was read is left out.
-        const auto stat = reader.read(path.c_str());
+        const auto stat = files.read(*pid * 2, path.c_str());
         auto stats = stat ? parse_stat(*stat, *pid, boot_units) : std::nullopt;
         if (!stats) continue;
         path.append("m");
-        const auto statm = reader.read(path.c_str());
+        const auto statm = files.read(*pid * 2 + 1, path.c_str());
         if (!statm) continue;
         stats->memory = private_bytes(*statm);
         list.push_back(std::move(*stats));
     }
     ::closedir(proc);
+    files.sweep();
     return list;
 }
 
@@ -221,13 +224,16 @@ public:
     GpuCounterLists gpu_engines() override { return {}; }
     kmt::GpuAdapters& gpu_adapters() override { return adapters_; }
     ProcessInfo& process_info() override { return platform_process_info(); }
-    Result<std::vector<ProcessStats>> process_list() override { return read_processes(reader_, boot_units_); }
+    Result<std::vector<ProcessStats>> process_list() override {
+        return read_processes(reader_, process_files_, boot_units_);
+    }
     std::uint32_t processor_count() override { return processor_count_; }
     bool nvidia_tool_present() override { return nvidia_present_; }
 
 private:
     // Declared first: the constructor reads through it.
     FileReader reader_;
+    KeptFiles process_files_;
     kmt::GpuAdapters adapters_;
     std::shared_ptr<diskhealth::DeviceService> devices_;
     std::optional<SystemTimes> prev_times_;

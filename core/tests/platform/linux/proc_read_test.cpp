@@ -1,9 +1,11 @@
-// Whole-file reads into the reused buffer and the number scanner the /proc readers parse with (Linux
-// only).
+// Whole-file reads into the reused buffer, files kept open between reads, and the number scanner the
+// /proc readers parse with (Linux only).
 #ifndef _WIN32
 
 #include "platform/linux/proc_read.h"
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -56,6 +58,43 @@ TEST_F(ProcRead, ReadsThisProcessStatFromProc) {
     std::string_view rest = *stat;
     EXPECT_EQ(take_number(rest), static_cast<std::uint64_t>(::getpid()));
     EXPECT_TRUE(rest.starts_with(" ("));
+}
+
+// A kept file is read again from its start, one that fails is opened again by its path (its key may
+// name another file now), and a sweep closes the files not read since the previous one.
+TEST_F(ProcRead, KeptFilesReadAgainReopenAndSweep) {
+    KeptFiles files;
+    const std::string path = write("counter", "1");
+    ASSERT_EQ(files.read(1, path.c_str()), "1");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(10'000, '2'); // the same file
+    const auto rewritten = files.read(1, path.c_str());
+    ASSERT_TRUE(rewritten);
+    EXPECT_EQ(*rewritten, std::string(10'000, '2'));
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    const std::string child_stat = "/proc/" + std::to_string(child) + "/stat";
+    ASSERT_TRUE(files.read(2, child_stat.c_str()));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_FALSE(files.read(2, child_stat.c_str()));
+    EXPECT_EQ(files.size(), 1u);
+    const auto own = files.read(2, "/proc/self/stat");
+    ASSERT_TRUE(own);
+    std::string_view rest = *own;
+    EXPECT_EQ(take_number(rest), static_cast<std::uint64_t>(::getpid()));
+
+    files.sweep();
+    EXPECT_EQ(files.size(), 2u);
+    ASSERT_TRUE(files.read(1, path.c_str()));
+    files.sweep();
+    EXPECT_EQ(files.size(), 1u);
+    files.sweep();
+    EXPECT_EQ(files.size(), 0u);
 }
 
 TEST(TakeNumber, ScansLeadingDecimalsAfterSpaces) {
