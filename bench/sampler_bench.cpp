@@ -1,8 +1,12 @@
 // One live sample: the processor time of a sample on this machine's own probe (processes included),
-// sample_once over a probe with 300 processes, and the resident memory after 3,600 samples (an hour
+// as it is and with 5,000 more sleeping processes, sample_once over a probe with 300 processes, and the resident memory after 3,600 samples (an hour
 // of the Live monitor) against after 10.
 
 #include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -101,7 +105,35 @@ public:
 
 using namespace std::chrono_literals;
 
+// Sleeping children, so the machine's own probe meets as many more processes; they end with it.
+class SleepingChildren {
+public:
+    explicit SleepingChildren(std::int64_t count) {
+        for (std::int64_t i = 0; i < count; ++i) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::pause();
+                ::_exit(0);
+            }
+            if (child > 0) children_.push_back(child);
+        }
+    }
+    ~SleepingChildren() {
+        for (const pid_t child : children_)
+            ::kill(child, SIGKILL);
+        for (const pid_t child : children_)
+            ::waitpid(child, nullptr, 0);
+    }
+    SleepingChildren(const SleepingChildren&) = delete;
+    SleepingChildren& operator=(const SleepingChildren&) = delete;
+
+private:
+    std::vector<pid_t> children_;
+};
+
+// The machine's own processes, then 5,000 more.
 void BM_LinuxProbeSample(benchmark::State& state) {
+    const SleepingChildren children(state.range(0));
     const auto probe = make_sample_probe(true);
     const auto runner = system::proc::make_platform_runner();
     SamplerState sampler_state(probe->processor_count(), "C:\\Windows\\System32\\nvidia-smi.exe");
@@ -112,8 +144,9 @@ void BM_LinuxProbeSample(benchmark::State& state) {
         if (!sample) state.SkipWithError("the sample failed");
         benchmark::DoNotOptimize(sample);
     }
+    state.counters["processes"] = static_cast<double>(probe->process_list()->size());
 }
-BENCHMARK(BM_LinuxProbeSample)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinuxProbeSample)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(5000);
 
 void BM_SampleOnce300Processes(benchmark::State& state) {
     BenchProbe probe;
