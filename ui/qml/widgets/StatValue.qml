@@ -76,12 +76,14 @@ Item {
         width: stat.width
         height: stat.height
 
+        // By count, so a reading of as many characters keeps its cells and only their texts change.
         Repeater {
-            model: stat.chars
+            model: stat.chars.length
 
             Text {
                 objectName: "statCell"
-                text: modelData
+                required property int index
+                text: stat.chars[index] ?? ""
                 x: stat.cellStarts[index] ?? 0
                 y: 0
                 width: stat.cellWidths[index] ?? 0

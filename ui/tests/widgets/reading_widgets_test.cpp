@@ -107,8 +107,12 @@ private slots:
         QVERIFY2(stat, qPrintable(host.error));
         const qreal nineteen = real(stat, "preferredWidth");
         QVERIFY(advance(parts(stat, "statCell")[0], "1") < real(stat, "digitWidth"));
+        const QList<QQuickItem*> cells = parts(stat, "statCell");
         stat->setProperty("text", "21");
         QCOMPARE(real(stat, "preferredWidth"), nineteen);
+        // A reading of as many characters rewrites the cells it has rather than making new ones.
+        QCOMPARE(parts(stat, "statCell"), cells);
+        QCOMPARE(cells[0]->property("text").toString(), QString("2"));
         stat->setProperty("fontSize", 76);
         QCOMPARE(font_of(parts(stat, "statCell")[1]).pixelSize(), 76);
         QCOMPARE(real(stat, "preferredWidth"), 2 * real(stat, "digitWidth"));
