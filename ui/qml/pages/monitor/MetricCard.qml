@@ -15,24 +15,35 @@ Rectangle {
                          hasDot: false, tone: 0, showChart: false})
     property bool accent: false
 
+    // The record's fields, each read once for a new record; the parts follow these, so a part whose
+    // field kept its text is not evaluated again when the others change every second.
+    readonly property string valueText: record.value
+    readonly property string unitText: record.unit
+    readonly property string noteText: record.note
+    readonly property string detailText: record.detail
+    readonly property string firstLineText: record.firstLine
+    readonly property string secondLineText: record.secondLine
+    readonly property string chartLabelText: record.chartLabel
+    readonly property int tone: record.tone
+    readonly property bool showChart: record.showChart
+
     readonly property real innerWidth: width - 44
     readonly property color secondaryColor: accent ? Theme.onPrimaryContainer : Theme.textSecondary
     readonly property color strongColor: accent ? Theme.white : Theme.text
-    readonly property bool hasMessage: record.note.length > 0
-    readonly property bool hasLegend: record.firstLine.length > 0
-    readonly property string accessibleText: (hasMessage ? record.note : record.value + record.unit) + ". "
-                                             + (hasLegend ? record.firstLine + ". " + record.secondLine
-                                                          : record.detail)
+    readonly property bool hasMessage: noteText.length > 0
+    readonly property bool hasLegend: firstLineText.length > 0
+    readonly property string accessibleText: (hasMessage ? noteText : valueText + unitText) + ". "
+                                             + (hasLegend ? firstLineText + ". " + secondLineText : detailText)
 
     // The column's cells from the top padding down; the last slot takes what is left above the
     // bottom padding, the chart at least 40 px.
     readonly property real valueTop: header.y + header.height + 2
     readonly property real valueHeight: hasMessage ? (messagePart.item ? messagePart.item.height : 0) : 36
     readonly property real captionTop: valueTop + valueHeight + 2
-    readonly property real captionHeight: hasLegend ? (record.secondLine.length > 0 ? 32 : 16)
+    readonly property real captionHeight: hasLegend ? (secondLineText.length > 0 ? 32 : 16)
                                                     : (captionPart.item ? captionPart.item.height : 0)
     readonly property real chartTop: captionTop + captionHeight + 6
-    readonly property real chartHeight: Math.max(height - 14 - chartTop, record.showChart ? 40 : 0)
+    readonly property real chartHeight: Math.max(height - 14 - chartTop, showChart ? 40 : 0)
     // The height its content takes with the chart at its smallest and the reading and caption slots at
     // their fullest (a two-line legend), so that the first readings, which fill them, leave the page still.
     readonly property real neededHeight: valueTop + Math.max(valueHeight, 36) + 2 + Math.max(captionHeight, 32)
@@ -70,8 +81,8 @@ Rectangle {
             width: Math.max(card.innerWidth, numberWidth)
             rowHeight: 36
             valueFontSize: 32
-            value: card.record.value
-            unit: card.record.unit
+            value: card.valueText
+            unit: card.unitText
             valueColor: card.strongColor
             unitColor: card.secondaryColor
         }
@@ -86,7 +97,7 @@ Rectangle {
         sourceComponent: Text {
             width: card.innerWidth
             height: Math.ceil(implicitHeight)
-            text: card.record.note
+            text: card.noteText
             font.family: Typography.textFamily
             font.pixelSize: 15
             font.weight: 600
@@ -105,11 +116,10 @@ Rectangle {
         sourceComponent: Text {
             width: card.innerWidth
             height: Math.ceil(implicitHeight)
-            text: card.record.detail
+            text: card.detailText
             font.family: Typography.textFamily
             font.pixelSize: 12
-            color: card.record.tone === 1 ? Theme.toneGood
-                                          : card.record.tone === 2 ? Theme.toneWarn : card.secondaryColor
+            color: card.tone === 1 ? Theme.toneGood : card.tone === 2 ? Theme.toneWarn : card.secondaryColor
             wrapMode: Text.WordWrap
             Accessible.ignored: true
         }
@@ -129,18 +139,18 @@ Rectangle {
                 x: 0
                 y: 0
                 width: card.innerWidth
-                text: card.record.firstLine
+                text: card.firstLineText
                 textColor: card.secondaryColor
             }
 
             Loader {
                 objectName: "metricSecondLegendPart"
-                active: card.record.secondLine.length > 0
+                active: card.secondLineText.length > 0
                 x: 0
                 y: 16
                 sourceComponent: ChartLegendLine {
                     width: card.innerWidth
-                    text: card.record.secondLine
+                    text: card.secondLineText
                     textColor: card.secondaryColor
                     secondary: true
                 }
@@ -150,13 +160,13 @@ Rectangle {
 
     Loader {
         objectName: "chartPanelPart"
-        active: card.record.showChart
+        active: card.showChart
         x: 22
         y: card.chartTop
         sourceComponent: LiveChart {
             width: card.innerWidth
             height: card.chartHeight
-            label: card.record.chartLabel
+            label: card.chartLabelText
             chart: card.record
             accent: card.accent
         }
@@ -164,7 +174,7 @@ Rectangle {
 
     Loader {
         objectName: "metricChartFiller"
-        active: !card.record.showChart
+        active: !card.showChart
         x: 22
         y: card.chartTop
         sourceComponent: Item {
