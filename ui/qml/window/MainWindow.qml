@@ -371,11 +371,7 @@ Window {
         width: window.contentWidth
         height: window.contentHeight
         shown: window.homePageShown
-
-        HomePage {
-            width: window.contentWidth
-            height: window.contentHeight
-        }
+        page: "../pages/home/HomePage.qml"
     }
 
     PageLayer {
@@ -386,11 +382,7 @@ Window {
         width: window.contentWidth
         height: window.contentHeight
         shown: window.resultsPageShown
-
-        ResultPage {
-            width: window.contentWidth
-            height: window.contentHeight
-        }
+        page: "../pages/result/ResultPage.qml"
     }
 
     PageLayer {
@@ -401,11 +393,7 @@ Window {
         width: window.contentWidth
         height: window.contentHeight
         shown: WindowBridge.currentPage === 1
-
-        StartupPage {
-            width: window.contentWidth
-            height: window.contentHeight
-        }
+        page: "../pages/startup/StartupPage.qml"
     }
 
     PageLayer {
@@ -416,11 +404,7 @@ Window {
         width: window.contentWidth
         height: window.contentHeight
         shown: WindowBridge.currentPage === 2
-
-        LiveMonitorPage {
-            width: window.contentWidth
-            height: window.contentHeight
-        }
+        page: "../pages/monitor/LiveMonitorPage.qml"
     }
 
     PageLayer {
@@ -431,11 +415,7 @@ Window {
         width: window.contentWidth
         height: window.contentHeight
         shown: WindowBridge.currentPage === 3
-
-        AppsPage {
-            width: window.contentWidth
-            height: window.contentHeight
-        }
+        page: "../pages/apps/AppsPage.qml"
     }
 
     PageLayer {
@@ -446,11 +426,7 @@ Window {
         width: window.contentWidth
         height: window.contentHeight
         shown: WindowBridge.currentPage === 4
-
-        FixItPage {
-            width: window.contentWidth
-            height: window.contentHeight
-        }
+        page: "../pages/fixit/FixItPage.qml"
     }
 
     PageLayer {
@@ -461,10 +437,6 @@ Window {
         width: window.contentWidth
         height: window.contentHeight
         shown: WindowBridge.currentPage === 5
-
-        AdvancedPage {
-            width: window.contentWidth
-            height: window.contentHeight
-        }
+        page: "../pages/advanced/AdvancedPage.qml"
     }
 }

@@ -3,12 +3,13 @@ import Kestrune
 
 // One page's layer in the page area: it fades in while its page is shown and out when another one is,
 // and its page stays drawn until the fade has all but ended. The page is made the first time it is
-// shown in a window on screen, and then lives as long as the window.
+// shown in a window on screen, and then lives as long as the window. The page is named by its file, so
+// its markup's types are loaded only when it is made.
 Item {
     id: layer
 
     property bool shown: false
-    default property Component page
+    property url page
     // Set once the page is wanted; from then on the page exists.
     property bool made: false
     readonly property bool wanted: shown && Window.visibility !== Window.Hidden
@@ -23,7 +24,17 @@ Item {
     }
 
     function makePage() {
-        if (made && page && frame.children.length === 0) page.createObject(frame);
+        if (!made || frame.children.length !== 0)
+            return;
+        const component = Qt.createComponent(page);
+        if (component.status !== Component.Ready) {
+            console.warn("The page " + page + " couldn't be made: " + component.errorString());
+            return;
+        }
+        component.createObject(frame, {
+            width: Qt.binding(() => frame.width),
+            height: Qt.binding(() => frame.height)
+        });
     }
 
     Behavior on opacity {

@@ -13,6 +13,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <fmt/format.h>
 
@@ -119,6 +122,14 @@ Result<MainWindow, std::string> make_main_window() {
     return main;
 }
 
+// What the start allocated and freed again goes back to the system instead of staying with the
+// allocator.
+void return_freed_memory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 void on_first_shown(QQuickWindow* window, Instant started) {
     kes::ui::platform::use_dark_caption(static_cast<std::uintptr_t>(window->winId()));
     const auto elapsed = std::chrono::steady_clock::now() - started;
@@ -128,6 +139,9 @@ void on_first_shown(QQuickWindow* window, Instant started) {
                   first_shown_text(static_cast<std::uint64_t>(shown_ms),
                                    kes::ui::platform::ms_since_process_created(),
                                    kes::ui::platform::working_set_bytes()));
+    // Decoding the icon's sizes is no part of the first frame; the desktop takes the icon a moment later.
+    QApplication::setWindowIcon(program_icon::program_icon());
+    return_freed_memory();
 }
 
 void show_at_request(QPointer<QQuickWindow> window) {
@@ -331,7 +345,6 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
     QApplication app(argc, argv);
     // Hidden to the notification area, the program runs on without a window shown.
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(program_icon::program_icon());
     auto poster = std::make_shared<QtUiPoster>();
     poster->open();
 
@@ -391,6 +404,7 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
         controller->hidden = true;
         shared.windowBridge.writeWindowHidden(true);
         logging::info(kAutomemTarget, "Started in the notification area (--background)");
+        QTimer::singleShot(0, [] { return_freed_memory(); });
     } else {
         if (options.background)
             logging::warn(kAutomemTarget,
