@@ -92,10 +92,19 @@ void RowWindow::setShapeRoles(const QStringList& roles) {
 void RowWindow::setRowWidth(qreal width) {
     if (width == row_width_) return;
     row_width_ = width;
-    // Texts wrap anew at another width: only the made rows will tell their heights again.
+    // Texts wrap anew at another width. A made row tells its new height when it changes, so the made
+    // rows keep theirs and stand for their shapes; the others are estimated again.
     shape_heights_.clear();
+    std::vector<qreal> made_heights;
+    for (const Made& made : made_)
+        made_heights.push_back(places_[made.place].height);
     for (Place& place : places_)
         place.height = -1;
+    for (std::size_t i = 0; i < made_.size(); ++i) {
+        Place& place = places_[made_[i].place];
+        place.height = made_heights[i];
+        if (place.height > 0) shape_heights_.insert(place.shape, place.height);
+    }
     tops_dirty_ = true;
     emit bandChanged();
     refill();

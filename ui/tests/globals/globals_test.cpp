@@ -911,10 +911,11 @@ private slots:
         struct Step {
             QString search;
             int held; // the app whose row holds the focus; -1 for none
+            qreal width = 800; // the rows' width; the rows here are as high at every width
         };
-        const QList<Step> steps{{"", -1},    {"1", -1},    {"12", 121}, {"123", -1},  {"12", 1299},
-                                {"1", 1299}, {"", 2500},   {"29", -1},  {"2", 2900},  {"", -1},
-                                {"0999", 999}, {"zz", -1}, {"", -1}};
+        const QList<Step> steps{{"", -1},      {"1", -1},        {"12", 121}, {"123", -1},  {"12", 1299},
+                                {"1", 1299},   {"1", -1, 600},   {"", 2500},  {"29", -1},   {"2", 2900},
+                                {"", -1, 900}, {"0999", 999},    {"zz", -1},  {"", -1}};
         const auto place_of = [](const QList<globals::AppRowData>& rows, int app) {
             for (int i = 0; i < rows.size(); ++i)
                 if (rows[i].index == app) return i;
@@ -926,6 +927,7 @@ private slots:
             made->setHeld(place_of(model.rows(), step.held));
             model.merge_rows(shown, [](const globals::AppRowData& row) { return row.index; });
             made->setHeld(place_of(shown, step.held));
+            made->setRowWidth(step.width);
             QCoreApplication::sendPostedEvents();
             const int held = place_of(shown, step.held);
             // Every row's place in the stack, as its own height or its shape's adds up.
