@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "globals/row_window.h"
+
 namespace kes::ui::globals {
 namespace {
 
@@ -266,6 +268,164 @@ void InputAccessible::replaceText(int start, int end, const QString& text) {
     setCursorPosition(from + int(text.size()));
 }
 
+// A long list makes only the rows near the view as items (a RowWindow). Qt 6.4's AT-SPI bridge asks an
+// interface for its children one by one and gives each its own path, so a list can answer a row that has
+// no item: a planned row, read from the list's model, with no object behind it and no children. It has
+// the row's role, name and description and its place and size in the stack, says it is off the screen,
+// and takes the focus action, which makes the row and scrolls it in; its switch or button exists only
+// once the row is made. The list answers every row of its model in order, made or planned, so a screen
+// reader counts and walks all of them. Neither QML's Accessible nor the bridge can tell a client that
+// children came or went without items, so a client that keeps the children it read sees a planned row
+// answer for a made one until it reads them again.
+class PlannedRowAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    PlannedRowAccessible(QQuickItem* list, RowWindow* rows, int place) : list_(list), rows_(rows), place_(place) {}
+
+    bool isValid() const override { return list_ && rows_ && place_ < rows_->sourceCount(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return list_ ? list_->window() : nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override {
+        return list_ ? QAccessible::queryAccessibleInterface(list_.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text kind) const override {
+        if (!isValid()) return {};
+        if (kind == QAccessible::Name) return rows_->field(place_, "name").toString();
+        if (kind == QAccessible::Description) return rows_->field(place_, "detail").toString();
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override;
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.offscreen = true;
+        state.focusable = true;
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override { return {setFocusAction()}; }
+    void doAction(const QString& action) override {
+        if (action == setFocusAction() && isValid())
+            QMetaObject::invokeMethod(list_.data(), "showRow", Q_ARG(QVariant, place_));
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<QQuickItem> list_;
+    QPointer<RowWindow> rows_;
+    int place_;
+};
+
+QRect PlannedRowAccessible::rect() const {
+    if (!isValid()) return {};
+    // The stack starts below the card's 6 px padding.
+    const QRectF local(0, 6 + rows_->topOf(place_), list_->width(), rows_->heightOf(place_));
+    const QRectF scene = list_->mapRectToScene(local);
+    if (!list_->window()) return scene.toRect();
+    return QRect(list_->window()->mapToGlobal(scene.topLeft().toPoint()), scene.size().toSize());
+}
+
+// The planned rows a list has handed out, kept while each source position names the same row; the
+// list item owns it.
+class PlannedRows final : public QObject {
+    Q_OBJECT
+
+public:
+    PlannedRows(QQuickItem* list, RowWindow* rows) : QObject(list), rows_(rows) {
+        connect(rows, &RowWindow::placesChanged, this, &PlannedRows::forget);
+    }
+    ~PlannedRows() override { forget(); }
+
+    QAccessibleInterface* at(int place) {
+        const auto found = ids_.constFind(place);
+        if (found != ids_.constEnd()) return QAccessible::accessibleInterface(*found);
+        auto* planned = new PlannedRowAccessible(static_cast<QQuickItem*>(parent()), rows_, place);
+        ids_.insert(place, QAccessible::registerAccessibleInterface(planned));
+        return planned;
+    }
+
+private:
+    void forget() {
+        for (const QAccessible::Id id : std::as_const(ids_))
+            QAccessible::deleteAccessibleInterface(id);
+        ids_.clear();
+    }
+
+    QPointer<RowWindow> rows_;
+    QHash<int, QAccessible::Id> ids_;
+};
+
+// A list of rows made near the view: an item that declares rowWindow. Its children are its rows in the
+// model's order, each made row's accessible items where it is made, a planned row where it is not.
+class RowListAccessible final : public ItemAccessible {
+public:
+    RowListAccessible(QQuickItem* item, QObject* attached) : ItemAccessible(item), attached_(attached) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (!attached_) return {};
+        if (kind == QAccessible::Name) return attached_->property("name").toString();
+        if (kind == QAccessible::Description) return attached_->property("description").toString();
+        return {};
+    }
+    QAccessible::Role role() const override { return QAccessible::List; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.invisible = !item()->isVisible();
+        return state;
+    }
+    QAccessibleInterface* child(int index) const override { return rows().value(index); }
+    int childCount() const override { return int(rows().size()); }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return int(rows().indexOf(const_cast<QAccessibleInterface*>(child)));
+    }
+
+private:
+    QList<QAccessibleInterface*> rows() const;
+
+    QPointer<QObject> attached_;
+};
+
+RowWindow* row_window_of(const QObject* list) {
+    return qobject_cast<RowWindow*>(list->property("rowWindow").value<QObject*>());
+}
+
+// The source position of the made row that holds the accessible item; -1 outside every row.
+int place_of(const QAccessibleInterface* accessible) {
+    for (QQuickItem* up = qobject_cast<QQuickItem*>(accessible->object()); up; up = up->parentItem()) {
+        const QVariant place = up->property("rowPlace");
+        if (place.isValid()) return place.toInt();
+    }
+    return -1;
+}
+
+QList<QAccessibleInterface*> RowListAccessible::rows() const {
+    RowWindow* window = row_window_of(item());
+    const QList<QAccessibleInterface*> made = children();
+    if (!window) return made;
+    auto* planned = item()->findChild<PlannedRows*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!planned) planned = new PlannedRows(item(), window);
+    QList<QAccessibleInterface*> rows;
+    qsizetype next = 0;
+    for (int place = 0; place < window->sourceCount(); ++place) {
+        if (window->madeAt(place) < 0) {
+            rows << planned->at(place);
+            continue;
+        }
+        while (next < made.size() && place_of(made[next]) == place)
+            rows << made[next++];
+    }
+    while (next < made.size())
+        rows << made[next++];
+    return rows;
+}
+
 // The nearest enclosing item that is accessible; the window stands for its content item.
 QAccessibleInterface* ItemAccessible::parent() const {
     for (QQuickItem* up = item()->parentItem(); up; up = up->parentItem()) {
@@ -364,6 +524,9 @@ QAccessibleInterface* entry_factory(const QString&, QObject* object) {
     if (is_entry(object)) return new EntryAccessible(static_cast<QQuickItem*>(object));
     if (is_reading(object)) return new ReadingAccessible(static_cast<QQuickItem*>(object));
     if (is_glyph(object)) return new GlyphAccessible(static_cast<QQuickItem*>(object));
+    // A list is made before its rowWindow is set: it is known by the declaration.
+    if (qobject_cast<QQuickItem*>(object) && object->metaObject()->indexOfProperty("rowWindow") >= 0)
+        return new RowListAccessible(static_cast<QQuickItem*>(object), accessible_attached(object));
     if (object->inherits("QQuickTextInput"))
         return new InputAccessible(static_cast<QQuickItem*>(object), accessible_attached(object));
     return nullptr;

@@ -9,7 +9,8 @@
 // Accessible can't say for a text item. A reading (an item that declares accessibleName, accessibleValue and
 // accessibleLevel and no activate()) is a progress indicator from 0 to 100 whose value is its
 // accessibleValue text and whose level, told to assistive technology at each change, is accessibleLevel.
-// A text input offers its text for reading and for writing.
+// A text input offers its text for reading and for writing. A list that declares rowWindow (a RowWindow,
+// whose rows exist as items only near the view) answers every row of its model as a child, made or not.
 
 namespace kes::ui::globals {
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "globals/row_window.h"
 #include "globals/shared_globals.h"
 #include "support/fixed_spi.h"
 #include "globals/theme_tones.h"
@@ -860,6 +861,102 @@ private slots:
                 if (before != items.end())
                     QVERIFY2(before->second == item, qPrintable(text + " " + shown[i].name));
                 now[shown[i].index] = item;
+            }
+            items = std::move(now);
+        }
+    }
+
+    // A row window over thousands of rows under a Repeater follows a run of searches: it makes the rows
+    // that match within its band, and the row held for the focus with its neighbours wherever it is;
+    // every row keeps its place in the stack, and a row that stays made is the very item it was.
+    void a_row_window_makes_the_rows_near_its_band() {
+        QList<globals::AppRowData> all;
+        for (int i = 0; i < 3000; ++i)
+            all << app_row(i, QString("app %1").arg(i, 4, 10, QChar('0')));
+        // Rows with a note are taller: the first one made tells the height of the others of its shape.
+        for (int i = 0; i < 3000; i += 7)
+            all[i].note = "needs a restart";
+        const auto matching = [&](const QString& text) {
+            QList<globals::AppRowData> shown;
+            for (const globals::AppRowData& row : all)
+                if (row.name.contains(text)) shown << row;
+            return shown;
+        };
+        globals::RowModel<globals::AppRowData> model;
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Kestrune\n"
+                          "Item { property alias rows: made.source; property alias made: made\n"
+                          "  property alias repeater: repeater\n"
+                          "  RowWindow { id: made; viewTop: 2000; viewBottom: 2600; margin: 600\n"
+                          "    shapeRoles: ['note'] }\n"
+                          "  Repeater { id: repeater; model: made\n"
+                          "    Item { required property string name; required property string note\n"
+                          "      required property int rowPlace; required property real rowTop\n"
+                          "      y: rowTop; height: note === '' ? 64 : 90\n"
+                          "      Component.onCompleted: made.measured(rowPlace, height) } } }\n",
+                          QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto* made = root->property("made").value<globals::RowWindow*>();
+        QAbstractItemModelTester tester(made, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        root->setProperty("rows", QVariant::fromValue(static_cast<QObject*>(&model)));
+        auto* repeater = root->property("repeater").value<QObject*>();
+        const auto item_at = [&](int i) {
+            QQuickItem* item = nullptr;
+            QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+            return item;
+        };
+        std::map<int, QPointer<QObject>> items; // by row index, from the step before
+        struct Step {
+            QString search;
+            int held; // the app whose row holds the focus; -1 for none
+            qreal width = 800; // the rows' width; the rows here are as high at every width
+        };
+        const QList<Step> steps{{"", -1},      {"1", -1},        {"12", 121}, {"123", -1},  {"12", 1299},
+                                {"1", 1299},   {"1", -1, 600},   {"", 2500},  {"29", -1},   {"2", 2900},
+                                {"", -1, 900}, {"0999", 999},    {"zz", -1},  {"", -1}};
+        const auto place_of = [](const QList<globals::AppRowData>& rows, int app) {
+            for (int i = 0; i < rows.size(); ++i)
+                if (rows[i].index == app) return i;
+            return -1;
+        };
+        for (const Step& step : steps) {
+            const QList<globals::AppRowData> shown = matching(step.search);
+            // A row that holds the focus before a search follows its row through it.
+            made->setHeld(place_of(model.rows(), step.held));
+            model.merge_rows(shown, [](const globals::AppRowData& row) { return row.index; });
+            made->setHeld(place_of(shown, step.held));
+            made->setRowWidth(step.width);
+            QCoreApplication::sendPostedEvents();
+            const int held = place_of(shown, step.held);
+            // Every row's place in the stack, as its own height or its shape's adds up.
+            QList<qreal> tops;
+            qreal top = 0;
+            for (const globals::AppRowData& row : shown) {
+                tops << top;
+                top += row.note.isEmpty() ? 64 : 90;
+            }
+            QCOMPARE(made->stackHeight(), top);
+            QList<int> wanted;
+            for (int i = 0; i < shown.size(); ++i) {
+                const qreal bottom = i + 1 < shown.size() ? tops[i + 1] : top;
+                if ((bottom > 1400 && tops[i] <= 3200) || (held >= 0 && std::abs(i - held) <= 1))
+                    wanted << i;
+            }
+            QCOMPARE(repeater->property("count").toInt(), int(wanted.size()));
+            std::map<int, QPointer<QObject>> now;
+            for (int at = 0; at < wanted.size(); ++at) {
+                const globals::AppRowData& row = shown[wanted[at]];
+                QQuickItem* item = item_at(at);
+                QVERIFY(item);
+                QCOMPARE(item->property("name").toString(), row.name);
+                QCOMPARE(item->y(), tops[wanted[at]]);
+                QCOMPARE(made->madeAt(wanted[at]), at);
+                const auto before = items.find(row.index);
+                if (before != items.end())
+                    QVERIFY2(before->second == item, qPrintable(step.search + " " + row.name));
+                now[row.index] = item;
             }
             items = std::move(now);
         }

@@ -87,7 +87,9 @@ struct Page {
     QQuickItem* part(const QString& name) const { return host.part(name); }
     QQuickItem* column() const { return part("appsColumn"); }
     qreal real(const char* name) const { return page->property(name).toReal(); }
+    // The lists fill their bands once their rows have told their heights.
     void settle() const {
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         (void)host.window->grabWindow();
     }
@@ -314,19 +316,31 @@ private slots:
         p.bridge().popularAppsRows().sync_rows(apps_named(names));
         p.bridge().writeShowPopular(true);
         p.settle();
-        const QList<QQuickItem*> popular = buttons_in(p.part("popularAppsList"));
-        QCOMPARE(popular.size(), names.size());
+        // Only the rows within a screen of the view are made; the rest come as Tab reaches them.
+        const QList<QQuickItem*> made = buttons_in(p.part("popularAppsList"));
+        QVERIFY(made.size() < names.size());
         QQuickItem* body = p.part("appsBody");
         const QRectF view = body->mapRectToScene(QRectF(0, 0, body->width(), body->height()));
         const auto scene = [](const QQuickItem* item) {
             return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         };
-        QVERIFY(scene(popular.last()).top() > view.bottom());
+        QVERIFY(scene(made.last()).top() > view.bottom());
+        // The name of the app whose row holds the item.
+        const auto app_of = [](const QQuickItem* item) {
+            for (; item; item = item->parentItem())
+                if (item->objectName() == "appRow")
+                    return item->property("row").value<QObject*>()->property("name").toString();
+            return QString();
+        };
 
         p.part("searchInput")->forceActiveFocus(Qt::TabFocusReason);
-        for (QQuickItem* button : popular) {
+        QList<QQuickItem*> popular;
+        for (const QString& name : names) {
             QTest::keyClick(p.host.window.get(), Qt::Key_Tab);
-            QVERIFY(button->hasActiveFocus());
+            QQuickItem* button = p.host.window->activeFocusItem();
+            QVERIFY(buttons_in(p.part("popularAppsList")).contains(button));
+            QCOMPARE(app_of(button), name);
+            popular << button;
             const QRectF shown = scene(button);
             QVERIFY2(shown.top() >= view.top() + 16 - 0.01 && shown.bottom() <= view.bottom() - 16 + 0.01,
                      qPrintable(QString("%1..%2 in %3..%4").arg(shown.top()).arg(shown.bottom())
@@ -339,6 +353,8 @@ private slots:
 
         // The first button whose bottom lies within the margin, then a click on it.
         p.part("appsScroll")->setProperty("contentY", 0);
+        p.settle();
+        popular = buttons_in(p.part("popularAppsList"));
         QQuickItem* near_edge = nullptr;
         for (QQuickItem* button : popular)
             if (!near_edge && scene(button).bottom() > view.bottom() - 16) near_edge = button;

@@ -67,9 +67,11 @@ struct PageWorld : World {
 
     QQuickItem* page() const { return find(window()->contentItem(), "startupPage"); }
     QQuickItem* part(const QString& name) const { return find(page(), name); }
-    // Rows a new set of records replaced are deleted later, and the new ones are placed when the window
-    // next draws; both have happened before the rows are read.
+    // The rows made now. Rows a new set of records replaced are deleted later, the list fills its band
+    // once the rows it made have told their heights, and the new ones are placed when the window next
+    // draws; all have happened before the rows are read.
     QList<QQuickItem*> rows_shown() const {
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         (void)window()->grabWindow();
         QList<QQuickItem*> rows;
@@ -78,6 +80,29 @@ struct PageWorld : World {
         return rows;
     }
     static QQuickItem* in(QQuickItem* row, const QString& name) { return find(row, name); }
+    static QString name_of(const QQuickItem* row) {
+        return row->property("row").value<QObject*>()->property("name").toString();
+    }
+    // The made row of the program with that name; none while it is not made.
+    QQuickItem* row_named(const QString& name) const {
+        for (QQuickItem* row : rows_shown())
+            if (name_of(row) == name) return row;
+        return nullptr;
+    }
+    // The list's stack of every row, made or not.
+    QObject* stack() const { return part("startupListView")->property("rowWindow").value<QObject*>(); }
+    qreal top_of(int place) const {
+        qreal top = 0;
+        QMetaObject::invokeMethod(stack(), "topOf", Q_RETURN_ARG(qreal, top), Q_ARG(int, place));
+        return top;
+    }
+    // The band within which rows are made, in the stack's coordinates: the visible part of the list and
+    // a screen either side.
+    QPair<qreal, qreal> made_band() const {
+        const qreal visible = page()->property("visibleHeight").toReal();
+        const qreal top = part("startupListView")->mapToItem(part("startupBody"), QPointF(0, 6)).y();
+        return {-top - visible, -top + 2 * visible};
+    }
     // Items are found through the item tree: what a Loader makes is its child there.
     static QQuickItem* find(QQuickItem* from, const QString& name) {
         for (QQuickItem* child : from->childItems()) {
@@ -272,7 +297,7 @@ private slots:
         QString text;
         std::map<QString, QPointer<QQuickItem>> before; // the rows of the step before, by name
         for (QQuickItem* row : world.rows_shown())
-            before[row->property("row").value<QObject*>()->property("name").toString()] = row;
+            before[PageWorld::name_of(row)] = row;
         for (const QString& key : keys) {
             if (key == "\b") {
                 text.chop(1);
@@ -289,23 +314,33 @@ private slots:
                     wanted << name;
             }
             QCOMPARE(bool(world.part("startupListView")), !wanted.isEmpty());
+            QStringList listed;
+            for (const auto& row : world.bridge().rowsRows().rows())
+                listed << row.name;
+            QCOMPARE(listed, wanted);
             QStringList shown;
             std::map<QString, QPointer<QQuickItem>> now;
             for (QQuickItem* row : wanted.isEmpty() ? QList<QQuickItem*>{} : world.rows_shown()) {
-                const QString name = row->property("row").value<QObject*>()->property("name").toString();
+                const QString name = PageWorld::name_of(row);
                 shown << name;
                 now[name] = row;
                 const auto was = before.find(name);
                 if (was != before.end()) QVERIFY2(was->second == row, qPrintable("made again: " + name));
             }
-            QCOMPARE(shown, wanted);
+            // The page is at its top: the made rows are the first ones, as far as a screen below the view.
+            QCOMPARE(shown, wanted.mid(0, shown.size()));
+            if (shown.size() < wanted.size()) {
+                const qreal band_bottom = world.made_band().second;
+                QVERIFY(world.top_of(int(shown.size()) - 1) <= band_bottom);
+                QVERIFY(world.top_of(int(shown.size())) > band_bottom);
+            }
             before = std::move(now);
         }
     }
 
-    // Of a long list only the rows near the view hold their switches, yet Tab walks from each row's
-    // switch to the next one's, far past the first screen, and Shift+Tab walks back; a row left far
-    // behind lets its switch go again, while its texts and its place in the list stay.
+    // Of a long list only the rows within a screen of the view are made, yet the card is as tall as all
+    // of them, Tab walks from each row's switch to the next one's, far past the first screen, and
+    // Shift+Tab walks back; a row left far behind is let go, while its place in the list stays.
     void tab_walks_every_row_of_a_long_list() {
         std::vector<StartupEntry> entries;
         for (int i = 0; i < 300; ++i)
@@ -313,28 +348,66 @@ private slots:
                 entry(QString("Helper %1").arg(i, 3, 10, QChar('0')).toStdString(), i % 2 == 0));
         PageWorld world;
         world.load(entries);
-        const QList<QQuickItem*> rows = world.rows_shown();
-        QCOMPARE(rows.size(), 300);
-        QVERIFY(!PageWorld::in(rows[250], "rowSwitch"));
-        QCOMPARE(PageWorld::in(rows[250], "rowName")->property("text").toString(), QString("Helper 250"));
-        QCOMPARE(rows[250]->height(), 64.0);
+        const auto name = [](int i) { return QString("Helper %1").arg(i, 3, 10, QChar('0')); };
+        QVERIFY(world.rows_shown().size() < 300);
+        QVERIFY(!world.row_named(name(250)));
+        QCOMPARE(world.part("startupListView")->height(), 300 * 64.0 + 12);
+        QCOMPARE(world.top_of(250), 250 * 64.0);
         const auto focus_at = [&](int i) {
-            QQuickItem* scope = PageWorld::in(rows[i], "switchFocus");
+            QQuickItem* row = world.row_named(name(i));
+            QQuickItem* scope = row ? PageWorld::in(row, "switchFocus") : nullptr;
             return scope && scope->hasActiveFocus();
         };
-        PageWorld::in(rows[0], "switchFocus")->forceActiveFocus(Qt::TabFocusReason);
-        for (int i = 1; i < 120; ++i) {
+        PageWorld::in(world.row_named(name(0)), "switchFocus")->forceActiveFocus(Qt::TabFocusReason);
+        for (int i = 1; i < 300; ++i) {
             QTest::keyClick(world.window(), Qt::Key_Tab);
             QVERIFY2(focus_at(i), qPrintable(QString("Tab to row %1").arg(i)));
         }
         QVERIFY(world.offset() < 0);
-        QVERIFY(world.body().contains(scene_box(PageWorld::in(rows[119], "switchToggle"))));
-        for (int i = 118; i >= 0; --i) {
+        QVERIFY(world.body().contains(scene_box(PageWorld::in(world.row_named(name(299)), "switchToggle"))));
+        QVERIFY(!world.row_named(name(0)));
+        for (int i = 298; i >= 0; --i) {
             QTest::keyClick(world.window(), Qt::Key_Tab, Qt::ShiftModifier);
             QVERIFY2(focus_at(i), qPrintable(QString("Shift+Tab to row %1").arg(i)));
         }
-        QVERIFY(!PageWorld::in(rows[119], "rowSwitch"));
-        QCOMPARE(PageWorld::in(rows[119], "rowName")->property("text").toString(), QString("Helper 119"));
+        QVERIFY(!world.row_named(name(119)));
+        QCOMPARE(world.top_of(119), 119 * 64.0);
+        QQuickItem* first = world.row_named(name(0));
+        QCOMPARE(first->mapToItem(world.part("startupListView"), QPointF(0, 0)).y(), 6.0);
+    }
+
+    // A screen reader counts and walks every row of a long list, made or not; a row not made answers its
+    // name and detail, and its focus action makes it and scrolls it into view.
+    void a_screen_reader_reaches_every_row_of_a_long_list() {
+        std::vector<StartupEntry> entries;
+        for (int i = 0; i < 300; ++i)
+            entries.push_back(entry(QString("Helper %1").arg(i, 3, 10, QChar('0')).toStdString(), true));
+        PageWorld world;
+        world.load(entries);
+        QAccessibleInterface* card = QAccessible::queryAccessibleInterface(world.part("startupListView"));
+        QCOMPARE(card->childCount(), 300);
+        for (int i : {0, 5, 250, 299}) {
+            QAccessibleInterface* row = card->child(i);
+            QCOMPARE(row->role(), QAccessible::ListItem);
+            QCOMPARE(row->text(QAccessible::Name), QString("Helper %1").arg(i, 3, 10, QChar('0')));
+            QCOMPARE(row->text(QAccessible::Description),
+                     world.bridge().rowsRows().rows()[i].detail);
+            QCOMPARE(row->parent(), card);
+            QCOMPARE(card->indexOfChild(row), i);
+            QCOMPARE(row->state().offscreen, !world.row_named(QString("Helper %1").arg(i, 3, 10, QChar('0'))));
+        }
+        QAccessibleInterface* far = card->child(250);
+        QVERIFY(!far->object());
+        QCOMPARE(far->childCount(), 0);
+        QVERIFY(far->actionInterface()->actionNames().contains(QAccessibleActionInterface::setFocusAction()));
+        far->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+        QQuickItem* made = world.row_named("Helper 250");
+        QVERIFY(made);
+        QVERIFY(world.body().intersects(scene_box(made)));
+        QAccessibleInterface* now = card->child(250);
+        QCOMPARE(now->object(), made);
+        QCOMPARE(card->indexOfChild(now), 250);
+        QCOMPARE(card->childCount(), 300);
     }
 
     // A switch the bridge refuses (another change runs) goes back to the program's state.

@@ -75,10 +75,14 @@ Item {
             inColumn = up === column;
         if (!inColumn)
             return;
-        const top = focusedItem.mapToItem(null, 0, 0).y;
+        revealBand(focusedItem.mapToItem(null, 0, 0).y, focusedItem.height);
+    }
+
+    // Shows a band given in window coordinates, 16 px clear of the body's edges where it fits.
+    function revealBand(top, size) {
         const origin = body.mapToItem(null, 0, 0).y;
-        scroll.contentY = -PageScroll.bringIntoView(-scroll.contentY, top, focusedItem.height, origin,
-                                                    page.visibleHeight, page.contentHeight);
+        scroll.contentY = -PageScroll.bringIntoView(-scroll.contentY, top, size, origin, page.visibleHeight,
+                                                    page.contentHeight);
     }
 
     // Content that shrinks under a scrolled view leaves it at the new end.
@@ -277,6 +281,10 @@ Item {
                         objectName: "updatesList"
                         width: page.pageWidth
                         height: implicitHeight
+                        shownTop: scroll.contentY - page.updatesY
+                        shownBottom: shownTop + page.visibleHeight
+                        shownMargin: page.visibleHeight
+                        onBringIntoView: (top, size) => page.revealBand(top, size)
                         model: AppsBridge.updates
                         label: qsTr("Updates")
                         onRowAction: index => AppsBridge.updateRow(index)
@@ -353,6 +361,10 @@ Item {
                         objectName: "popularAppsList"
                         width: page.pageWidth
                         height: implicitHeight
+                        shownTop: scroll.contentY - page.popularY
+                        shownBottom: shownTop + page.visibleHeight
+                        shownMargin: page.visibleHeight
+                        onBringIntoView: (top, size) => page.revealBand(top, size)
                         model: AppsBridge.popularApps
                         label: qsTr("Popular apps")
                         onRowAction: index => AppsBridge.installRow(index)

@@ -1,14 +1,12 @@
 import QtQuick
 import Kestrune
 
-// The card that lists the startup programs: one row per record of StartupBridge's rows, stacked with
-// no gap between 6 px paddings. A record that changes refreshes its own row in place, so a flipped
-// switch keeps the keyboard focus; a search removes and inserts only the rows that leave or come back.
-// The page gives the width and takes the natural height. Of a long list only the rows placed within a
-// screen of the visible band hold their divider, badge and switch, and so do the first row and the
-// row whose switch took the keyboard focus last with its neighbours, so that Tab goes on from row to
-// row. The rows' bindings read no model position: a search that removes many runs of rows re-reads
-// nothing in the rows that stay.
+// The card that lists the startup programs, one row per record of StartupBridge's rows, stacked with
+// no gap between 6 px paddings. Of a long list only the rows within a screen of the visible band are
+// made, and the row whose switch took the keyboard focus last with its neighbours, so Tab goes on from
+// row to row; the others keep their place and height in the stack (see RowWindow), so the card is as
+// tall as the whole list. A record that changes refreshes its own row in place, so a flipped switch
+// keeps the keyboard focus; a search removes and inserts only the rows that leave or come back.
 Rectangle {
     id: list
 
@@ -16,74 +14,59 @@ Rectangle {
     property real shownTop: -Infinity
     property real shownBottom: Infinity
     property real shownMargin: 0
-    // The rows that keep their switches for the keyboard focus.
-    property var heldRows: []
+    // The rows made now, for the accessible answers of the list.
+    readonly property RowWindow rowWindow: madeRows
 
     signal bringIntoView(real y, real height)
 
-    function holdAround(at) {
-        for (const row of heldRows) {
-            if (row)
-                row.heldForFocus = false;
-        }
-        heldRows = [rowRepeater.itemAt(at - 1), rowRepeater.itemAt(at), rowRepeater.itemAt(at + 1)]
-            .filter(row => row !== null);
-        for (const row of heldRows)
-            row.heldForFocus = true;
+    // Makes the row at the source position and shows it, for a screen reader that moves to a row not made.
+    function showRow(place) {
+        madeRows.held = place;
+        list.bringIntoView(list.mapToItem(null, 0, 6 + madeRows.topOf(place)).y, madeRows.heightOf(place));
     }
 
-    implicitHeight: stack.implicitHeight + 12
+    implicitHeight: madeRows.stackHeight + 12
     color: Theme.surfaceContainer
     radius: 28
     Accessible.role: Accessible.List
     Accessible.name: qsTr("Startup apps")
 
-    // The switch's captions as the switch draws them, measured once for every row.
-    Text {
-        id: onCaption
-        visible: false
-        text: qsTranslate("OnOffSwitch", "On")
-        font.family: Typography.textFamily
-        font.pixelSize: 12
-        Accessible.ignored: true
+    RowWindow {
+        id: madeRows
+        source: StartupBridge.rows
+        viewTop: list.shownTop - 6
+        viewBottom: list.shownBottom - 6
+        margin: list.shownMargin
+        rowWidth: list.width
+        shapeRoles: ["publisher", "note"]
     }
 
-    Text {
-        id: offCaption
-        visible: false
-        text: qsTranslate("OnOffSwitch", "Off")
-        font.family: Typography.textFamily
-        font.pixelSize: 12
-        Accessible.ignored: true
-    }
-
-    Column {
+    Item {
         id: stack
         objectName: "rowStack"
         x: 0
         y: 6
         width: list.width
+        height: madeRows.stackHeight
 
         Repeater {
             id: rowRepeater
             objectName: "rowRepeater"
-            model: StartupBridge.rows
+            model: madeRows
 
             StartupProgramRow {
                 required property var model
-                required property int index
+                required property int rowPlace
+                required property real rowTop
                 objectName: "programRow"
                 row: model
+                y: rowTop
                 width: list.width
                 height: Math.max(preferredHeight, 64)
-                onCaptionWidth: onCaption.implicitWidth
-                offCaptionWidth: offCaption.implicitWidth
-                // A row at 0 other than the first is not placed yet.
-                controlsShown: heldForFocus || (row && !row.divider)
-                               || (y > 0 && y + 6 + height > list.shownTop - list.shownMargin
-                                   && y + 6 < list.shownBottom + list.shownMargin)
+                onHeightChanged: madeRows.measured(rowPlace, height)
+                Component.onCompleted: madeRows.measured(rowPlace, height)
                 onBringIntoView: (top, size) => {
-                    list.holdAround(index);
+                    madeRows.held = rowPlace;
                     list.bringIntoView(top, size);
                 }
             }

@@ -5,25 +5,15 @@ import Kestrune
 // its start on or off. `row` is the program's record in StartupBridge's rows; the switch writes its new
 // state into that record, in place, before asking the bridge for the change with the program's place
 // in the full list. Everything shown comes from the record. The list gives width and height; the row
-// is never lower than its content, and never lower than 64 px. The divider, the badge and the switch
-// exist only while the list wants them (near the visible part of a long list); the row's texts, and so
-// its height, are always there, and the switch's width comes from its caption widths the list measures.
+// is never lower than its content, and never lower than 64 px.
 Item {
     id: programRow
 
     property var row
-    property bool controlsShown: true
-    // Set by the list while this row or a neighbour has the keyboard focus.
-    property bool heldForFocus: false
-    // The widths of the switch's "On" and "Off" captions.
-    property real onCaptionWidth
-    property real offCaptionWidth
-    readonly property real lockWidth: row && row.locked ? 14 + 10 : 0
-    readonly property real switchWidth: Math.max(lockWidth + (row && row.enabled ? onCaptionWidth
-                                                                                 : offCaptionWidth), 64) + 67
+    readonly property real switchWidth: programSwitch.implicitWidth
     readonly property real textWidth: Math.max(0, width - 78 - 16 - switchWidth - 22)
-    // The switch is 32 px high.
-    readonly property real preferredHeight: Math.max(40, lines.implicitHeight, 32) + 20
+    readonly property real preferredHeight: Math.max(40, lines.implicitHeight,
+                                                     programSwitch.implicitHeight) + 20
 
     // The switch's ring has just appeared: its top in window coordinates, and its height.
     signal bringIntoView(real y, real height)
@@ -31,6 +21,28 @@ Item {
     Accessible.role: Accessible.ListItem
     Accessible.name: row ? row.name : ""
     Accessible.description: row ? row.detail : ""
+
+    Loader {
+        active: programRow.row ? programRow.row.divider : false
+        sourceComponent: Rectangle {
+            objectName: "rowDivider"
+            x: 78
+            y: 0
+            width: Math.max(0, programRow.width - 100)
+            height: 1
+            color: Theme.outlineVariant
+        }
+    }
+
+    AppIconBadge {
+        objectName: "rowBadge"
+        x: 22
+        y: 10 + Math.max(0, programRow.height - 20 - 40) / 2
+        icon: programRow.row ? programRow.row.icon : ""
+        hasIcon: programRow.row ? programRow.row.hasIcon : false
+        initial: programRow.row ? programRow.row.letter : ""
+        hue: programRow.row ? programRow.row.hue : 0
+    }
 
     Column {
         id: lines
@@ -82,58 +94,30 @@ Item {
         }
     }
 
-    Loader {
-        objectName: "rowControls"
-        active: programRow.controlsShown
-        sourceComponent: Item {
-            Loader {
-                active: programRow.row ? programRow.row.divider : false
-                sourceComponent: Rectangle {
-                    objectName: "rowDivider"
-                    x: 78
-                    y: 0
-                    width: Math.max(0, programRow.width - 100)
-                    height: 1
-                    color: Theme.outlineVariant
-                }
-            }
-
-            AppIconBadge {
-                objectName: "rowBadge"
-                x: 22
-                y: 10 + Math.max(0, programRow.height - 20 - 40) / 2
-                icon: programRow.row ? programRow.row.icon : ""
-                hasIcon: programRow.row ? programRow.row.hasIcon : false
-                initial: programRow.row ? programRow.row.letter : ""
-                hue: programRow.row ? programRow.row.hue : 0
-            }
-
-            OnOffSwitch {
-                id: programSwitch
-                objectName: "rowSwitch"
-                x: programRow.width - 22 - width
-                y: 10
-                width: implicitWidth
-                height: Math.max(0, programRow.height - 20)
-                enabled: programRow.row ? programRow.row.canSwitch : false
-                locked: programRow.row ? programRow.row.locked : false
-                label: programRow.row ? programRow.row.switchLabel : ""
-                description: !programRow.row ? ""
-                             : programRow.row.note !== "" ? programRow.row.note : programRow.row.detail
-                onToggled: on => {
-                    // The record takes the new state first; the bridge then answers with the rows it shows.
-                    programRow.row.enabled = on;
-                    StartupBridge.setEnabled(programRow.row.index, on);
-                }
-                onBringIntoView: (top, size) => programRow.bringIntoView(top, size)
-            }
-
-            // The switch follows the record whatever its own toggles did to its state.
-            Binding {
-                target: programSwitch
-                property: "checked"
-                value: programRow.row ? programRow.row.enabled : false
-            }
+    OnOffSwitch {
+        id: programSwitch
+        objectName: "rowSwitch"
+        x: programRow.width - 22 - width
+        y: 10
+        width: implicitWidth
+        height: Math.max(0, programRow.height - 20)
+        enabled: programRow.row ? programRow.row.canSwitch : false
+        locked: programRow.row ? programRow.row.locked : false
+        label: programRow.row ? programRow.row.switchLabel : ""
+        description: !programRow.row ? ""
+                     : programRow.row.note !== "" ? programRow.row.note : programRow.row.detail
+        onToggled: on => {
+            // The record takes the new state first; the bridge then answers with the rows it shows.
+            programRow.row.enabled = on;
+            StartupBridge.setEnabled(programRow.row.index, on);
         }
+        onBringIntoView: (top, size) => programRow.bringIntoView(top, size)
+    }
+
+    // The switch follows the record whatever its own toggles did to its state.
+    Binding {
+        target: programSwitch
+        property: "checked"
+        value: programRow.row ? programRow.row.enabled : false
     }
 }
