@@ -26,5 +26,9 @@ std::optional<std::string> read_program_file(std::string_view folder, std::strin
 // Whether the icon glyphs need a stand-in font: on Linux when neither Segoe icon font is installed
 // (installed answers for a family name); never on Windows, which has them.
 bool icon_fonts_missing(const std::function<bool(std::string_view family)>& installed);
+// What this program put on the clipboard stays there after it ends, which it does without the
+// toolkit's teardown that would otherwise hand it over: Windows renders it into the clipboard
+// (OleFlushClipboard). The Linux stand-in has no clipboard manager to hand it to.
+void keep_clipboard();
 
 } // namespace kes::ui::platform

@@ -5,7 +5,6 @@
 #include <QQmlEngine>
 
 #include <chrono>
-#include <cstdlib>
 
 #include "base/applog.h"
 #include "diagnostics.h"
@@ -122,7 +121,7 @@ Shell::Shell(Ctx ctx, std::string privacy_folder, WindowRef window, std::shared_
       elevated_as_other_user(elevated_as_other_user) {
     window_size.sidebar_wide = settings::sidebar_expanded(this->settings);
     quit_loop = [] { QCoreApplication::quit(); };
-    end_process = [] { std::_Exit(0); };
+    end_process = [] { window::exit_now(0); };
     clipboard_write = diagnostics::put_on_clipboard;
     sidebar_timer.setSingleShot(true);
     sidebar_timer.setInterval(kSidebarAnimationMs);

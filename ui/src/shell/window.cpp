@@ -1,6 +1,7 @@
 #include "window.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QEvent>
 #include <QFile>
 #include <QFont>
@@ -216,9 +217,7 @@ void set_up_automatic_release(const std::shared_ptr<shell::Shell>& shell,
 [[noreturn]] void end_process(QtUiPoster& poster, int code) {
     automem::shutdown();
     poster.close();
-    applog::flush();
-    std::fflush(nullptr);
-    std::_Exit(code);
+    exit_now(code);
 }
 
 // The page callbacks the shell itself answers.
@@ -325,6 +324,14 @@ bool WindowEventHook::eventFilter(QObject* watched, QEvent* event) {
     }
     bridge_.writeWindowHidden(window_counts_hidden(*window_, hidden_to_tray_()));
     return false;
+}
+
+void exit_now(int code) {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard && clipboard->ownsClipboard()) kes::ui::platform::keep_clipboard();
+    applog::flush();
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 std::string first_shown_text(std::uint64_t shown_ms, std::uint64_t since_created_ms,

@@ -51,8 +51,11 @@ using InstallBridges =
 // install_bridges. Returns only when the window could not be made, with the toolkit's description of
 // what failed; once it was made, the process ends here with the program's exit code.
 std::string run(const LaunchOptions& options, const kes::platform::Services& services,
-                              const std::string& data_dir, Instant started,
-                              const InstallBridges& install_bridges);
+                const std::string& data_dir, Instant started, const InstallBridges& install_bridges);
+
+// Ends the process with code at once, without waiting for the job threads or tearing anything down:
+// the log and the standard streams are flushed and what the program put on the clipboard stays.
+[[noreturn]] void exit_now(int code);
 
 // Motion's switch from the Windows client-area animation setting: on unless Windows reports it off.
 void refresh_animation_setting(Spi& spi, globals::Motion& motion);

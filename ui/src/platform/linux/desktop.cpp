@@ -73,4 +73,6 @@ bool icon_fonts_missing(const std::function<bool(std::string_view family)>& inst
     return !installed("Segoe Fluent Icons") && !installed("Segoe MDL2 Assets");
 }
 
+void keep_clipboard() {}
+
 } // namespace kes::ui::platform

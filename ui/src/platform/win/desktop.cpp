@@ -4,6 +4,7 @@
 
 // After windows.h, whose types it uses.
 #include <dwmapi.h>
+#include <ole2.h>
 
 #include <utility>
 
@@ -55,5 +56,10 @@ std::optional<std::string> read_program_file(std::string_view folder, std::strin
 }
 
 bool icon_fonts_missing(const std::function<bool(std::string_view family)>&) { return false; }
+
+// A clipboard this process doesn't own is left as it is.
+void keep_clipboard() {
+    (void)OleFlushClipboard();
+}
 
 } // namespace kes::ui::platform
