@@ -3,9 +3,9 @@ import Kestrune
 
 // The card that lists the startup programs, one row per record of StartupBridge's rows, stacked with
 // no gap between 6 px paddings. Of a long list only the rows within a screen of the visible band are
-// made, and the row whose switch took the keyboard focus last with its neighbours, so Tab goes on from
-// row to row; the others keep their place and height in the stack (see RowWindow), so the card is as
-// tall as the whole list. A record that changes refreshes its own row in place, so a flipped switch
+// made, and the row that holds the keyboard focus with its neighbours, so Tab goes on from row to row;
+// the others keep their place and height in the stack (see RowWindow), so the card is as tall as the
+// whole list. A record that changes refreshes its own row in place, so a flipped switch
 // keeps the keyboard focus; a search removes and inserts only the rows that leave or come back.
 Rectangle {
     id: list
@@ -16,8 +16,19 @@ Rectangle {
     property real shownMargin: 0
     // The rows made now, for the accessible answers of the list.
     readonly property RowWindow rowWindow: madeRows
+    readonly property Item focusedItem: Window.activeFocusItem
 
     signal bringIntoView(real y, real height)
+
+    // The row that holds the keyboard focus stays made, and so do its neighbours, however it got it.
+    onFocusedItemChanged: {
+        for (let up = focusedItem; up; up = up.parent) {
+            if (up.parent === stack) {
+                madeRows.held = up.rowPlace;
+                return;
+            }
+        }
+    }
 
     // Makes the row at the source position and shows it, for a screen reader that moves to a row not made.
     function showRow(place) {
@@ -65,10 +76,7 @@ Rectangle {
                 height: Math.max(preferredHeight, 64)
                 onHeightChanged: madeRows.measured(rowPlace, height)
                 Component.onCompleted: madeRows.measured(rowPlace, height)
-                onBringIntoView: (top, size) => {
-                    madeRows.held = rowPlace;
-                    list.bringIntoView(top, size);
-                }
+                onBringIntoView: (top, size) => list.bringIntoView(top, size)
             }
         }
     }
