@@ -123,7 +123,8 @@ TEST(Desktop, KeepsWhatTheProgramPutOnTheClipboard) {
     EXPECT_EQ(clipboard_text(), L"Kestrune details");
 
     keep_clipboard();
-    EXPECT_EQ(clipboard_text(), L"Kestrune details") << "a clipboard this process no longer lends is left alone";
+    EXPECT_EQ(clipboard_text(), L"Kestrune details")
+        << "a clipboard this process no longer lends is left alone";
     OleUninitialize();
 }
 
