@@ -20,15 +20,23 @@ namespace {
 std::atomic<int> counter{0};
 }
 
+// A folder of that name may be left by an ended process whose id is now ours (a death test's child
+// leaves its folders): it is not this folder, so the next name is taken.
 TempFolder::TempFolder() {
-    const std::string unique = fmt::format("kes-test-{}-{}", platform::process_id(), counter.fetch_add(1));
+    for (;;) {
+        const std::string unique = fmt::format("kes-test-{}-{}", platform::process_id(), counter.fetch_add(1));
 #ifndef _WIN32
-    host_root_ = (std::filesystem::temp_directory_path() / unique).string();
-    std::filesystem::create_directories(host_root_);
-    ::setenv("KESTRUNE_SIM_ROOT", host_root_.c_str(), 1);
+        host_root_ = (std::filesystem::temp_directory_path() / unique).string();
+        if (!std::filesystem::create_directory(host_root_)) continue;
+        ::setenv("KESTRUNE_SIM_ROOT", host_root_.c_str(), 1);
 #endif
-    path_ = system::paths::temp_dir() + "\\" + unique;
-    (void)platform::create_dir_all(path_);
+        path_ = system::paths::temp_dir() + "\\" + unique;
+#ifdef _WIN32
+        if (platform::exists(path_)) continue;
+#endif
+        (void)platform::create_dir_all(path_);
+        return;
+    }
 }
 
 namespace {
