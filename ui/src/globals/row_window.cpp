@@ -41,26 +41,18 @@ void RowWindow::setSource(QAbstractItemModel* source) {
     emit sourceChanged();
 }
 
-void RowWindow::setViewTop(qreal top) {
-    if (top == view_top_) return;
-    view_top_ = top;
+void RowWindow::set_band_edge(qreal& edge, qreal value) {
+    if (value == edge) return;
+    edge = value;
     emit bandChanged();
     refill();
 }
 
-void RowWindow::setViewBottom(qreal bottom) {
-    if (bottom == view_bottom_) return;
-    view_bottom_ = bottom;
-    emit bandChanged();
-    refill();
-}
+void RowWindow::setViewTop(qreal top) { set_band_edge(view_top_, top); }
 
-void RowWindow::setMargin(qreal margin) {
-    if (margin == margin_) return;
-    margin_ = margin;
-    emit bandChanged();
-    refill();
-}
+void RowWindow::setViewBottom(qreal bottom) { set_band_edge(view_bottom_, bottom); }
+
+void RowWindow::setMargin(qreal margin) { set_band_edge(margin_, margin); }
 
 void RowWindow::setHeld(int place) {
     if (place < 0 || place >= sourceCount()) place = -1;

@@ -111,6 +111,8 @@ private:
     void source_removed(int first, int last);
     void source_changed(const QModelIndex& top_left, const QModelIndex& bottom_right, const QList<int>& roles);
     // Brings the made rows in line with the band and reports moved ones; the stack first if it changed.
+    // One edge of the band, or its margin: a new value makes the rows it now reaches.
+    void set_band_edge(qreal& edge, qreal value);
     void refill();
     void refill_later();
     void relayout() const;

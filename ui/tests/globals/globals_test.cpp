@@ -606,6 +606,22 @@ globals::AppRowData app_row(int index, const QString& name) {
     return row;
 }
 
+// Rows "app 0000", "app 0001", … as a long list holds them.
+QList<globals::AppRowData> numbered_rows(int count) {
+    QList<globals::AppRowData> all;
+    for (int i = 0; i < count; ++i)
+        all << app_row(i, QString("app %1").arg(i, 4, 10, QChar('0')));
+    return all;
+}
+
+// The rows whose name holds text, as a search shows them.
+QList<globals::AppRowData> rows_matching(const QList<globals::AppRowData>& all, const QString& text) {
+    QList<globals::AppRowData> shown;
+    for (const globals::AppRowData& row : all)
+        if (row.name.contains(text)) shown << row;
+    return shown;
+}
+
 } // namespace
 
 class PageGlobalsTest : public QObject {
@@ -821,15 +837,8 @@ private slots:
     // A Repeater over a model of thousands of rows follows a run of searches: it shows the rows that
     // match, and a row that stays from one search to the next is the very item it was.
     void a_repeater_keeps_the_items_of_rows_that_stay() {
-        QList<globals::AppRowData> all;
-        for (int i = 0; i < 3000; ++i)
-            all << app_row(i, QString("app %1").arg(i, 4, 10, QChar('0')));
-        const auto matching = [&](const QString& text) {
-            QList<globals::AppRowData> shown;
-            for (const globals::AppRowData& row : all)
-                if (row.name.contains(text)) shown << row;
-            return shown;
-        };
+        QList<globals::AppRowData> all = numbered_rows(3000);
+        const auto matching = [&](const QString& text) { return rows_matching(all, text); };
         globals::RowModel<globals::AppRowData> model;
         QQmlEngine engine;
         QQmlComponent component(&engine);
@@ -870,18 +879,11 @@ private slots:
     // that match within its band, and the row held for the focus with its neighbours wherever it is;
     // every row keeps its place in the stack, and a row that stays made is the very item it was.
     void a_row_window_makes_the_rows_near_its_band() {
-        QList<globals::AppRowData> all;
-        for (int i = 0; i < 3000; ++i)
-            all << app_row(i, QString("app %1").arg(i, 4, 10, QChar('0')));
+        QList<globals::AppRowData> all = numbered_rows(3000);
         // Rows with a note are taller: the first one made tells the height of the others of its shape.
         for (int i = 0; i < 3000; i += 7)
             all[i].note = "needs a restart";
-        const auto matching = [&](const QString& text) {
-            QList<globals::AppRowData> shown;
-            for (const globals::AppRowData& row : all)
-                if (row.name.contains(text)) shown << row;
-            return shown;
-        };
+        const auto matching = [&](const QString& text) { return rows_matching(all, text); };
         globals::RowModel<globals::AppRowData> model;
         QQmlEngine engine;
         QQmlComponent component(&engine);
