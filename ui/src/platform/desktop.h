@@ -26,6 +26,10 @@ std::optional<std::string> read_program_file(std::string_view folder, std::strin
 // Whether the icon glyphs need a stand-in font: on Linux when neither Segoe icon font is installed
 // (installed answers for a family name); never on Windows, which has them.
 bool icon_fonts_missing(const std::function<bool(std::string_view family)>& installed);
+// The file to load the stand-in icon font from, when one form of it is better than the one the
+// font library would pick: on Linux the TrueType file, as the same family also comes as WOFF2, which
+// would be decompressed at every start. None on Windows, and when the file is not there.
+std::optional<std::string> stand_in_icon_font_file();
 // What this program put on the clipboard stays there after it ends, which it does without the
 // toolkit's teardown that would otherwise hand it over: Windows renders it into the clipboard
 // (OleFlushClipboard). The Linux stand-in has no clipboard manager to hand it to.

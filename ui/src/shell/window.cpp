@@ -257,6 +257,10 @@ void use_icon_family_on_screen(globals::Typography& typography, const std::strin
         return QFontDatabase::hasFamily(QString::fromUtf8(family.data(), qsizetype(family.size())));
     });
     const std::string_view stand_in = globals::kFallbackIconFamily;
+    const auto file = missing ? kes::ui::platform::stand_in_icon_font_file() : std::nullopt;
+    // Registered by the program, this form is the one the family's glyphs come from.
+    if (file && QFontDatabase::addApplicationFont(QString::fromStdString(*file)) < 0)
+        logging::warn(kTarget, "The icon font {} couldn't be registered", *file);
     typography.writeIconFamily(missing ? QString::fromUtf8(stand_in.data(), qsizetype(stand_in.size()))
                                        : QString::fromStdString(chosen));
 }

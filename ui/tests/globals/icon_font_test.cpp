@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QRawFont>
@@ -76,6 +77,18 @@ private slots:
                      return installed.contains(QString::fromUtf8(family.data(), qsizetype(family.size())));
                  }),
                  missing);
+    }
+
+    // The family also comes compressed (WOFF2), which the font library would pick and unpack at every
+    // start; the file named for it is the plain TrueType one, and it holds the family.
+    void the_stand_in_is_loaded_from_its_truetype_file() {
+        const auto path = kes::ui::platform::stand_in_icon_font_file();
+        QVERIFY2(path, "fonts-material-design-icons-iconfont is not installed");
+        QFile file(QString::fromStdString(*path));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(4), QByteArray("\0\1\0\0", 4));
+        const int id = QFontDatabase::addApplicationFont(file.fileName());
+        QCOMPARE(QFontDatabase::applicationFontFamilies(id), QStringList{kStandIn});
     }
 
     // Every glyph of the main window is drawn by its font: no box in the sidebar.

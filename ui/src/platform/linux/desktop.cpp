@@ -73,6 +73,14 @@ bool icon_fonts_missing(const std::function<bool(std::string_view family)>& inst
     return !installed("Segoe Fluent Icons") && !installed("Segoe MDL2 Assets");
 }
 
+std::optional<std::string> stand_in_icon_font_file() {
+    static constexpr std::string_view kTrueType =
+        "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(kTrueType, error)) return std::nullopt;
+    return std::string(kTrueType);
+}
+
 void keep_clipboard() {}
 
 } // namespace kes::ui::platform

@@ -57,6 +57,8 @@ std::optional<std::string> read_program_file(std::string_view folder, std::strin
 
 bool icon_fonts_missing(const std::function<bool(std::string_view family)>&) { return false; }
 
+std::optional<std::string> stand_in_icon_font_file() { return std::nullopt; }
+
 // A clipboard this process doesn't own is left as it is.
 void keep_clipboard() {
     (void)OleFlushClipboard();
