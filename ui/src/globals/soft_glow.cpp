@@ -3,22 +3,49 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace kes::ui::globals {
 namespace {
 
-// One running-sum box pass of width 2 r + 1 along a line of an 8-bit coverage image; outside is empty.
-void box_pass(uchar* line, int count, int stride, int r, std::vector<int>& scratch) {
-    scratch.assign(std::size_t(count), 0);
-    for (int i = 0; i < count; ++i) scratch[std::size_t(i)] = line[i * stride];
+// A box pass's rounded mean for every sum of 2 r + 1 pixels: a look-up, as a division per pixel
+// costs more than the rest of the pass.
+std::vector<uchar> box_means(int r) {
+    const int width = 2 * r + 1;
+    std::vector<uchar> means(std::size_t(255 * width + 1));
+    for (std::size_t sum = 0; sum < means.size(); ++sum) means[sum] = uchar((int(sum) + r) / width);
+    return means;
+}
+
+// One running-sum box pass of width 2 r + 1 from a line of an 8-bit coverage image into another;
+// outside is empty.
+void box_pass(const std::vector<uchar>& in, std::vector<uchar>& out, int r, const std::vector<uchar>& means) {
+    const int count = int(in.size());
     int sum = 0;
-    for (int i = -r; i < count + r; ++i) {
-        const int enter = i + r, leave = i - r - 1;
-        if (enter < count && enter >= 0) sum += scratch[std::size_t(enter)];
-        if (leave >= 0 && leave < count) sum -= scratch[std::size_t(leave)];
-        if (i >= 0 && i < count) line[i * stride] = uchar((sum + r) / (2 * r + 1));
+    for (int i = 0; i < std::min(r, count); ++i) sum += in[std::size_t(i)];
+    for (int i = 0; i < count; ++i) {
+        if (i + r < count) sum += in[std::size_t(i + r)];
+        out[std::size_t(i)] = means[std::size_t(sum)];
+        if (i - r >= 0) sum -= in[std::size_t(i - r)];
+    }
+}
+
+// A box pass along each of `lines` lines of `count` pixels, `step` bytes apart within a line and
+// `next` bytes from one line's start to the next. A line alike to the one before it comes out alike,
+// so along a shape's straight sides the pass is done once and copied.
+void box_pass_lines(uchar* first, int lines, int next, int count, int step, int r, const std::vector<uchar>& means) {
+    std::vector<uchar> line(static_cast<std::size_t>(count));
+    std::vector<uchar> before, after(line.size());
+    for (int l = 0; l < lines; ++l) {
+        uchar* at = first + std::ptrdiff_t(l) * next;
+        for (int i = 0; i < count; ++i) line[std::size_t(i)] = at[std::ptrdiff_t(i) * step];
+        if (line != before) {
+            before = line;
+            box_pass(line, after, r, means);
+        }
+        for (int i = 0; i < count; ++i) at[std::ptrdiff_t(i) * step] = after[std::size_t(i)];
     }
 }
 
@@ -26,11 +53,11 @@ void box_pass(uchar* line, int count, int stride, int r, std::vector<int>& scrat
 void blur_coverage(QImage& mask, qreal deviation) {
     const int r = qMax(0, qRound((std::sqrt(4 * deviation * deviation + 1) - 1) / 2));
     if (r == 0) return;
-    std::vector<int> scratch;
+    const std::vector<uchar> means = box_means(r);
     const int stride = int(mask.bytesPerLine());
     for (int pass = 0; pass < 3; ++pass) {
-        for (int y = 0; y < mask.height(); ++y) box_pass(mask.scanLine(y), mask.width(), 1, r, scratch);
-        for (int x = 0; x < mask.width(); ++x) box_pass(mask.bits() + x, mask.height(), stride, r, scratch);
+        box_pass_lines(mask.bits(), mask.height(), stride, mask.width(), 1, r, means);
+        box_pass_lines(mask.bits(), mask.width(), 1, mask.height(), stride, r, means);
     }
 }
 
