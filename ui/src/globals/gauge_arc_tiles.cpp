@@ -3,6 +3,7 @@
 #include <QLineF>
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QSGTransformNode>
 
 #include <algorithm>
 #include <cmath>
@@ -268,7 +269,10 @@ void GaugeArcTiles::follow_window_position() {
 }
 
 QSGNode* GaugeArcTiles::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
-    QSGNode* root = old ? old : new QSGNode;
+    // The software renderer places a node added to the tree by what it noted of its parent, and it
+    // notes nothing of a plain node: a tile added later under one would be drawn as if at the window's
+    // corner, unclipped. It notes a transform node's place, so the tiles hang under one.
+    QSGNode* root = old ? old : new QSGTransformNode;
     const qreal dpr = window()->effectiveDevicePixelRatio();
     const QPointF at = mapToScene(QPointF(0, 0)) * dpr;
     const ArcLook look = arc_look(size_, sweep_, stroke_width_, dpr, from_, to_);
