@@ -31,6 +31,10 @@ Item {
     property int step: 0
     property bool running: false
     readonly property var easing: [0.4063, 0.7319, 0.8778, 0.9535, 0.9897]
+    // What each step changes, as values that notify only when they change: the arc layers exist above
+    // 0.002, and the ticks light from the first up to the shown fraction.
+    readonly property bool arcShown: shown > 0.002
+    readonly property int litTicks: GaugePaths.litTicks(shown)
 
     readonly property real angle: (150 + 240 * shown) * Math.PI / 180
     readonly property real dotX: size / 2 + 112 * scale264 * Math.cos(angle)
@@ -92,33 +96,23 @@ Item {
                              25 / 255)
     }
 
-    // Layer n: stroke width and alpha (of 255) at 264 px; the last is the gradient core.
+    // Layer n: stroke width and alpha (of 255) at 264 px; the last is the gradient core, 45° from its
+    // lower left corner to its upper right one.
     Repeater {
         model: [[26, 18], [21, 28], [17, 43], [14, 61], [12, 255]]
 
         Loader {
-            active: gauge.shown > 0.002
+            active: gauge.arcShown
             sourceComponent: GaugeArc {
                 objectName: "gaugeArcPart" + (index + 1)
                 size: gauge.size
                 sweep: gauge.shown * 240
                 strokeWidth: modelData[0] * gauge.scale264
-                strokeColor: index === 4 ? "transparent"
+                strokeColor: index === 4 ? Theme.primaryBright
                                          : Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, modelData[1] / 255)
-                strokeGradient: index === 4 ? core : null
+                strokeEndColor: index === 4 ? Theme.primary : strokeColor
             }
         }
-    }
-
-    // 45°: from the lower left corner of the core's path element to its upper right one.
-    LinearGradient {
-        id: core
-        x1: -6 * gauge.scale264
-        y1: gauge.size + 6 * gauge.scale264
-        x2: gauge.size + 6 * gauge.scale264
-        y2: -6 * gauge.scale264
-        GradientStop { position: 0; color: Theme.primaryBright }
-        GradientStop { position: 1; color: Theme.primary }
     }
 
     Repeater {
@@ -133,7 +127,7 @@ Item {
             commands: GaugePaths.tick(index)
             strokeWidth: Math.max(gauge.scale264, 0.9) * 1.5
             capStyle: ShapePath.RoundCap
-            strokeColor: GaugePaths.tickLit(index, gauge.shown)
+            strokeColor: index < gauge.litTicks
                          ? Theme.primary
                          : Qt.rgba(Theme.onPrimaryContainer.r, Theme.onPrimaryContainer.g,
                                    Theme.onPrimaryContainer.b, (index % 6 === 0 ? 107 : 51) / 255)

@@ -4,6 +4,7 @@
 // and run clockwise over the top; the arithmetic is single precision, rounded half away from zero.
 
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -13,9 +14,8 @@ namespace kes::ui::globals {
 // never meets its start; a sweep of 0 draws nothing.
 QString gauge_arc_path(float sweep);
 
-// The outline of that arc's round-capped stroke on the 112 px ring of a square of the given side, in
-// pixels: the shape to fill where the stroke has a gradient, which Qt Quick Shapes can't stroke with.
-QString gauge_arc_outline(float sweep, qreal size, qreal stroke_width);
+// Where that arc ends, in view-box units, as its commands write it.
+QPoint gauge_arc_end(float sweep);
 
 // The radial tick i of 25 (every 10°): from radius 100 px inwards to 91 px for every sixth tick, to
 // 96 px for the others.
@@ -24,6 +24,9 @@ QString gauge_tick_path(int index);
 // Whether tick i is lit for the shown fraction: none at or below 0.002, else every tick up to the
 // arc's end, with 0.01° to spare so the last one lights at 1.
 bool gauge_tick_lit(int index, float shown);
+
+// How many of the 25 ticks are lit for the shown fraction; they light from the first on.
+int gauge_lit_ticks(float shown);
 
 class GaugePaths : public QObject {
     Q_OBJECT
@@ -34,11 +37,9 @@ public:
     using QObject::QObject;
 
     Q_INVOKABLE QString arc(qreal sweep) const { return gauge_arc_path(float(sweep)); }
-    Q_INVOKABLE QString arcOutline(qreal sweep, qreal size, qreal strokeWidth) const {
-        return gauge_arc_outline(float(sweep), size, strokeWidth);
-    }
     Q_INVOKABLE QString tick(int index) const { return gauge_tick_path(index); }
     Q_INVOKABLE bool tickLit(int index, qreal shown) const { return gauge_tick_lit(index, float(shown)); }
+    Q_INVOKABLE int litTicks(qreal shown) const { return gauge_lit_ticks(float(shown)); }
 };
 
 } // namespace kes::ui::globals

@@ -1,8 +1,8 @@
-#include <QPainterPath>
 #include <QTest>
 
 #include <cmath>
 
+#include "globals/gauge_arc_tiles.h"
 #include "globals/gauge_paths.h"
 #include "support/suites.h"
 
@@ -67,41 +67,84 @@ private slots:
         QCOMPARE(gauge_tick_lit(index, shown), lit);
     }
 
-    // The outline filled for a gradient arc covers the ring along the sweep, and only there.
-    void arc_outline_covers_the_stroke() {
-        QCOMPARE(gauge_arc_outline(0, 264, 12), QString());
-        const QString outline = gauge_arc_outline(120, 264, 12);
-        QVERIFY(outline.startsWith('M'));
-        QPainterPath path;
-        path.setFillRule(Qt::WindingFill);
-        // The commands are M/L/C with absolute pixel coordinates, as the stroker wrote them.
-        const QStringList words = QString(outline).replace('M', " M ").replace('L', " L ").replace('C', " C ")
-                                      .split(' ', Qt::SkipEmptyParts);
-        for (qsizetype i = 0; i < words.size();) {
-            const QString command = words[i++];
-            auto number = [&] { return words[i++].toDouble(); };
-            if (command == "M") {
-                const qreal x = number(), y = number();
-                path.moveTo(x, y);
-            } else if (command == "L") {
-                const qreal x = number(), y = number();
-                path.lineTo(x, y);
-            } else {
-                QCOMPARE(command, QString("C"));
-                const qreal x1 = number(), y1 = number(), x2 = number(), y2 = number(), x3 = number(), y3 = number();
-                path.cubicTo(x1, y1, x2, y2, x3, y3);
+    void lit_ticks_count_from_the_first() {
+        for (const float shown : {0.0f, 0.002f, 0.0021f, 0.3f, 0.5f, 0.999f, 1.0f, 1.4f}) {
+            int lit = 0;
+            for (int i = 0; i < 25; ++i) lit += gauge_tick_lit(i, shown);
+            QCOMPARE(gauge_lit_ticks(shown), lit);
+        }
+    }
+
+    // The arc covers the ring along the sweep and only there, its round cap passing the end by half
+    // the stroke; the gradient runs from the lower left corner to the upper right one.
+    void arc_paints_the_stroke_along_the_sweep() {
+        // 120° ends at the top; the ring is 112 px around (132, 132) of the gauge, the box 6 px out.
+        const ArcLook look = arc_look(264, 120, 12, 1, QColor("#00b9ec"), QColor("#6bd3ff"));
+        QImage whole(276, 276, QImage::Format_ARGB32_Premultiplied);
+        QVERIFY(paint_arc_tile(whole, QPointF(0, 0), look));
+        const auto alpha = [&](qreal x, qreal y) { return qAlpha(whole.pixel(int(x + 6), int(y + 6))); };
+        QCOMPARE(alpha(132, 20), 255);
+        QCOMPARE(alpha(132, 15), 255);
+        QCOMPARE(alpha(132, 12), 0);
+        QCOMPARE(alpha(132 - 112 * std::cos(M_PI / 6), 132 + 56), 255);
+        QCOMPARE(alpha(132, 132), 0);
+        QCOMPARE(alpha(132 + 112 * std::cos(M_PI / 6), 132 + 56), 0);
+        QCOMPARE(alpha(136, 20), 255);
+        QCOMPARE(alpha(139, 20), 0);
+        const QColor low = whole.pixelColor(int(132 - 112 * std::cos(M_PI / 6) + 6), 132 + 56 + 6);
+        const QColor top = whole.pixelColor(132 + 6, 20 + 6);
+        QVERIFY2(low.red() < 30 && top.red() > 60, qPrintable(low.name() + " " + top.name()));
+        QVERIFY(!paint_arc_tile(whole, QPointF(0, 0), arc_look(264, 0, 12, 1, Qt::white, Qt::white)));
+    }
+
+    // Tiles laid off the box's corner paint exactly what one image of the box does, and a step of the
+    // sweep touches only the tiles near the end it moved over, yet every pixel that changed.
+    void tiles_repaint_only_the_wedge_moved_over_data() {
+        QTest::addColumn<qreal>("from");
+        QTest::addColumn<qreal>("to");
+        QTest::addColumn<QPointF>("at");
+        QTest::addColumn<int>("most");
+        QTest::newRow("a small step up") << 100.0 << 104.0 << QPointF(40.25, 17.5) << 6;
+        QTest::newRow("a step down over the top") << 150.0 << 95.0 << QPointF(3, 9) << 15;
+        QTest::newRow("from nothing") << 0.0 << 20.0 << QPointF(0.5, 0.5) << 9;
+        QTest::newRow("to the full sweep") << 230.0 << 240.0 << QPointF(12, 0) << 7;
+    }
+
+    void tiles_repaint_only_the_wedge_moved_over() {
+        QFETCH(qreal, from);
+        QFETCH(qreal, to);
+        QFETCH(QPointF, at);
+        QFETCH(int, most);
+        const ArcLook before = arc_look(264, from, 26, 1, QColor(107, 211, 255, 18), QColor(107, 211, 255, 18));
+        const ArcLook after = arc_look(264, to, 26, 1, before.from, before.to);
+        const std::vector<ArcTile> tiles = arc_tiles(after, at);
+        // One image of the window's device pixels from the one holding the box's corner.
+        const QPoint first(int(std::floor(at.x())), int(std::floor(at.y())));
+        QImage old_whole(292, 292, QImage::Format_ARGB32_Premultiplied);
+        QImage new_whole(292, 292, QImage::Format_ARGB32_Premultiplied);
+        paint_arc_tile(old_whole, QPointF(first) - at, before);
+        paint_arc_tile(new_whole, QPointF(first) - at, after);
+        QImage tile(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
+        QImage stitched(292, 292, QImage::Format_ARGB32_Premultiplied);
+        stitched.fill(Qt::transparent);
+        int touched = 0;
+        for (const ArcTile& t : tiles) {
+            paint_arc_tile(tile, QPointF(t.corner) - at, after);
+            const bool moved = arc_tile_touched(t, before.end, after.end, after);
+            touched += moved;
+            for (int y = 0; y < kArcTile; ++y) {
+                for (int x = 0; x < kArcTile; ++x) {
+                    const QPoint p = t.corner + QPoint(x, y) - first;
+                    if (!new_whole.rect().contains(p)) continue;
+                    stitched.setPixel(p, tile.pixel(x, y));
+                    if (!moved && old_whole.pixel(p) != new_whole.pixel(p))
+                        QFAIL(qPrintable(QString("a changed pixel at %1, %2 in an untouched tile").arg(p.x()).arg(p.y())));
+                }
             }
         }
-        // 120° ends at the top; the ring is 112 px around (132, 132), the stroke 6 px either side.
-        QVERIFY(path.contains(QPointF(132, 20)));
-        QVERIFY(path.contains(QPointF(132, 15)));
-        QVERIFY(!path.contains(QPointF(132, 12)));
-        QVERIFY(path.contains(QPointF(132 - 112 * std::cos(M_PI / 6), 132 + 56)));
-        QVERIFY(!path.contains(QPointF(132, 132)));
-        QVERIFY(!path.contains(QPointF(132 + 112 * std::cos(M_PI / 6), 132 + 56)));
-        // The round cap passes the end point by half the stroke.
-        QVERIFY(path.contains(QPointF(137, 20)));
-        QVERIFY(!path.contains(QPointF(139, 20)));
+        QCOMPARE(stitched, new_whole);
+        // A ring of 26 px crosses about 36 tiles; a step touches those its moving end and cap pass.
+        QVERIFY2(touched > 0 && touched <= most, qPrintable(QString("%1 of %2").arg(touched).arg(tiles.size())));
     }
 };
 

@@ -542,6 +542,30 @@ private slots:
         QVERIFY2(dark.blue() < 80, qPrintable(dark.name()));
     }
 
+    // The window shows a gauge stepped from one fraction to another as it shows one opened on the second:
+    // the tiles a step adds land on the ring, and the ones it takes away leave nothing behind.
+    void home_gauge_steps_to_what_a_new_gauge_shows_data() {
+        QTest::addColumn<qreal>("from");
+        QTest::addColumn<qreal>("to");
+        QTest::newRow("up over the top") << 0.1 << 0.9;
+        QTest::newRow("down to the start") << 0.9 << 0.05;
+    }
+
+    void home_gauge_steps_to_what_a_new_gauge_shows() {
+        QFETCH(qreal, from);
+        QFETCH(qreal, to);
+        WidgetHost stepped;
+        QQuickItem* gauge = stepped.load("HomeGauge", QString("fraction: %1; value: \"\"").arg(from), QSize(320, 320));
+        QVERIFY2(gauge, qPrintable(stepped.error));
+        stepped.window->grabWindow();
+        gauge->setProperty("fraction", to);
+        const QImage shown = stepped.window->grabWindow();
+        WidgetHost opened;
+        QVERIFY2(opened.load("HomeGauge", QString("fraction: %1; value: \"\"").arg(to), QSize(320, 320)),
+                 qPrintable(opened.error));
+        QCOMPARE(shown, opened.window->grabWindow());
+    }
+
     // A gauge made with a fraction opens on it; each later fraction is eased to in five 50 ms ticks
     // from the fraction shown at that moment and landed on at the sixth.
     void home_gauge_eases_from_the_fraction_shown() {

@@ -1,0 +1,321 @@
+#include "gauge_arc_tiles.h"
+
+#include <QLineF>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTransformNode>
+
+#include <algorithm>
+#include <cmath>
+
+#include "gauge_paths.h"
+
+namespace kes::ui::globals {
+namespace {
+
+constexpr qreal kDegrees = 180 / M_PI;
+constexpr qreal kStart = 150;
+
+// The angle of p about the centre, from the arc's start, clockwise on screen, in [0, 360).
+qreal from_start(QPointF p, QPointF centre) {
+    const qreal t = std::atan2(p.y() - centre.y(), p.x() - centre.x()) * kDegrees - kStart;
+    return t < 0 ? t + 360 : t;
+}
+
+QPointF on_ring(const ArcLook& look, qreal t) {
+    const qreal a = (t + kStart) / kDegrees;
+    return look.centre + look.radius * QPointF(std::cos(a), std::sin(a));
+}
+
+// How far, as an angle seen from the centre, the stroke's cap and its blurred edge reach past an end:
+// the cap is a disc on the ring, and so is what its edge blurs.
+qreal cap_reach(const ArcLook& look) {
+    const qreal disc = look.half_width + 1.5;
+    if (disc >= look.radius) return 360;
+    return std::asin(disc / look.radius) * kDegrees;
+}
+
+// The angles from the start a box spans, those past the middle of the gap at the bottom (300°) read as
+// negative, before the start: first ≤ last. A box across the gap's middle, 60° from either end,
+// reads as wholly past the end; one holding the centre spans every angle.
+void angular_span(const QRectF& box, QPointF centre, qreal& first, qreal& last) {
+    if (box.contains(centre)) {
+        first = -360;
+        last = 360;
+        return;
+    }
+    qreal low = 360, high = -360;
+    for (QPointF c : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()}) {
+        const qreal t = from_start(c, centre);
+        low = std::min(low, t > 300 ? t - 360 : t);
+        high = std::max(high, t > 300 ? t - 360 : t);
+    }
+    first = high - low > 180 ? 300 : low;
+    last = high - low > 180 ? 300 : high;
+}
+
+// The stroke's colour, unpremultiplied, on the 0..255 scale, at the two ends of the gradient.
+struct Ends {
+    float from[4];
+    float to[4];
+};
+
+Ends ends_of(const ArcLook& look) {
+    return {{float(look.from.red()), float(look.from.green()), float(look.from.blue()), float(look.from.alpha())},
+            {float(look.to.red()), float(look.to.green()), float(look.to.blue()), float(look.to.alpha())}};
+}
+
+// One premultiplied pixel at the given gradient position (0 at the lower left corner) and coverage.
+QRgb shade(const Ends& ends, float along, float coverage) {
+    float c[4];
+    for (int i = 0; i < 4; ++i) c[i] = ends.from[i] + (ends.to[i] - ends.from[i]) * along;
+    const float alpha = c[3] * coverage;
+    const float scale = alpha / 255;
+    return qRgba(int(c[0] * scale + 0.5f), int(c[1] * scale + 0.5f), int(c[2] * scale + 0.5f), int(alpha + 0.5f));
+}
+
+// A premultiplied pixel at the given coverage.
+QRgb faded(QRgb pixel, float coverage) {
+    const auto part = [coverage](int c) { return int(float(c) * coverage + 0.5f); };
+    return qRgba(part(qRed(pixel)), part(qGreen(pixel)), part(qBlue(pixel)), part(qAlpha(pixel)));
+}
+
+} // namespace
+
+ArcLook arc_look(qreal size, qreal sweep, qreal stroke_width, qreal dpr, const QColor& from, const QColor& to) {
+    ArcLook look;
+    look.box = (size + stroke_width) * dpr;
+    look.centre = QPointF(look.box / 2, look.box / 2);
+    look.radius = 112 * size / 264 * dpr;
+    look.half_width = stroke_width / 2 * dpr;
+    look.from = from;
+    look.to = to;
+    if (!(sweep > 0)) return look;
+    const QPoint end = gauge_arc_end(float(sweep));
+    const qreal t = from_start(QPointF(end), QPointF(13200, 13200));
+    // An end rounded back onto the start reads just short of 360: nothing to draw.
+    look.end = t > 300 ? 0 : t;
+    return look;
+}
+
+bool paint_arc_tile(QImage& image, QPointF origin, const ArcLook& look) {
+    image.fill(Qt::transparent);
+    if (look.end <= 0 || look.half_width <= 0) return false;
+    const qreal inner = std::max<qreal>(0, look.radius - look.half_width - 1);
+    const qreal outer = look.radius + look.half_width + 1;
+    const QPointF start = on_ring(look, 0);
+    const QPointF end = on_ring(look, look.end);
+    const qreal most = std::min<qreal>(1, 2 * look.half_width);
+    const Ends ends = ends_of(look);
+    const bool plain = look.from == look.to;
+    const QRgb solid = qPremultiply(look.from.rgba());
+    // Whether a pixel lies along the sweep: an image wholly before its start, past its end or between
+    // them answers for all its pixels; one the start's or the end's ray crosses asks on which side of
+    // that ray a pixel lies, exactly while the image spans less than a right angle.
+    qreal first = 0, last = 0;
+    angular_span(QRectF(origin + QPointF(0.5, 0.5), QSizeF(image.width() - 1, image.height() - 1)), look.centre,
+                 first, last);
+    const bool narrow = last - first < 90;
+    const bool none_along = last < 0 || first > look.end;
+    const bool ask_start = first < 0, ask_end = last > look.end;
+    const QPointF to_start = start - look.centre, to_end = end - look.centre;
+    const auto along_sweep = [&](QPointF v) {
+        if (none_along) return false;
+        if (!narrow) return from_start(v + look.centre, look.centre) <= look.end;
+        if (ask_start && to_start.x() * v.y() - to_start.y() * v.x() < 0) return false;
+        return !ask_end || to_end.x() * v.y() - to_end.y() * v.x() <= 0;
+    };
+    bool covered = false;
+    for (int y = 0; y < image.height(); ++y) {
+        const qreal py = origin.y() + y + 0.5;
+        const qreal dy = py - look.centre.y();
+        if (dy * dy > outer * outer) continue;
+        // The pixels of the row inside the outer edge.
+        const qreal half_chord = std::sqrt(outer * outer - dy * dy);
+        const int left = std::max(0, int(std::floor(look.centre.x() - half_chord - origin.x())));
+        const int right = std::min(image.width() - 1, int(std::ceil(look.centre.x() + half_chord - origin.x())));
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = left; x <= right; ++x) {
+            const qreal px = origin.x() + x + 0.5;
+            const qreal dx = px - look.centre.x();
+            const qreal r2 = dx * dx + dy * dy;
+            if (r2 < inner * inner || r2 > outer * outer) continue;
+            const QPointF p(px, py);
+            qreal distance = 0;
+            if (along_sweep(QPointF(dx, dy))) {
+                distance = std::abs(std::sqrt(r2) - look.radius);
+            } else {
+                const QPointF a = p - start, b = p - end;
+                distance = std::sqrt(std::min(QPointF::dotProduct(a, a), QPointF::dotProduct(b, b)));
+            }
+            const qreal coverage = std::min(most, look.half_width + 0.5 - distance);
+            if (coverage <= 0) continue;
+            covered = true;
+            if (plain) {
+                line[x] = coverage >= 1 ? solid : faded(solid, float(coverage));
+                continue;
+            }
+            const qreal along = std::clamp((px + look.box - py) / (2 * look.box), 0.0, 1.0);
+            line[x] = shade(ends, float(along), float(coverage));
+        }
+    }
+    return covered;
+}
+
+std::vector<ArcTile> arc_tiles(const ArcLook& look, QPointF at) {
+    std::vector<ArcTile> tiles;
+    const qreal reach = cap_reach(look);
+    const qreal inner = look.radius - look.half_width - 1;
+    const qreal outer = look.radius + look.half_width + 1;
+    const int left = int(std::floor(at.x() / kArcTile)), top = int(std::floor(at.y() / kArcTile));
+    const int right = int(std::floor((at.x() + look.box) / kArcTile));
+    const int bottom = int(std::floor((at.y() + look.box) / kArcTile));
+    for (int row = top; row <= bottom; ++row) {
+        for (int column = left; column <= right; ++column) {
+            const QPoint corner(column * kArcTile, row * kArcTile);
+            const QRectF box(QPointF(corner) - at, QSizeF(kArcTile, kArcTile));
+            const QPointF nearest(std::clamp(look.centre.x(), box.left(), box.right()),
+                                  std::clamp(look.centre.y(), box.top(), box.bottom()));
+            qreal far = 0;
+            const QPointF corners[] = {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()};
+            for (QPointF c : corners) far = std::max(far, QLineF(c, look.centre).length());
+            if (QLineF(nearest, look.centre).length() > outer || far < inner) continue;
+            ArcTile tile;
+            tile.corner = corner;
+            angular_span(box, look.centre, tile.first, tile.last);
+            if (tile.last < -reach || tile.first > 240 + reach) continue;
+            tiles.push_back(tile);
+        }
+    }
+    return tiles;
+}
+
+bool arc_tile_touched(const ArcTile& tile, qreal from, qreal to, const ArcLook& look) {
+    const qreal reach = cap_reach(look);
+    const qreal low = std::max<qreal>(0, std::min(from, to)) - reach;
+    const qreal high = std::max(from, to) + reach;
+    return tile.first <= high && tile.last >= low;
+}
+
+GaugeArcTiles::GaugeArcTiles(QQuickItem* parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents);
+}
+
+QString GaugeArcTiles::commands() const {
+    return gauge_arc_path(float(sweep_));
+}
+
+void GaugeArcTiles::setSize(qreal size) {
+    if (size == size_) return;
+    size_ = size;
+    relayout();
+}
+
+void GaugeArcTiles::setSweep(qreal sweep) {
+    if (sweep == sweep_) return;
+    sweep_ = sweep;
+    emit sweepChanged();
+    update();
+}
+
+void GaugeArcTiles::setStrokeWidth(qreal width) {
+    if (width == stroke_width_) return;
+    stroke_width_ = width;
+    relayout();
+}
+
+void GaugeArcTiles::setStrokeColor(const QColor& color) {
+    if (color == from_) return;
+    from_ = color;
+    relayout();
+}
+
+void GaugeArcTiles::setStrokeEndColor(const QColor& color) {
+    if (color == to_) return;
+    to_ = color;
+    relayout();
+}
+
+void GaugeArcTiles::relayout() {
+    laid_ = false;
+    emit lookChanged();
+    update();
+}
+
+void GaugeArcTiles::geometryChange(const QRectF& now, const QRectF& before) {
+    QQuickItem::geometryChange(now, before);
+    laid_ = false;
+    update();
+}
+
+void GaugeArcTiles::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickItem::itemChange(change, value);
+    if (change == ItemDevicePixelRatioHasChanged) update();
+    if (change != ItemSceneChange) return;
+    // The scene graph drops the old window's nodes itself.
+    tiles_.clear();
+    laid_ = false;
+    QObject::disconnect(frame_watch_);
+    // A move of the dial or of anything holding it moves the tiles off the pixel grid; no item
+    // change tells of it, so each frame compares the position the tiles were laid at.
+    if (value.window)
+        frame_watch_ = connect(value.window, &QQuickWindow::afterAnimating, this,
+                               &GaugeArcTiles::follow_window_position);
+}
+
+void GaugeArcTiles::follow_window_position() {
+    if (!laid_ || !window()) return;
+    if (mapToScene(QPointF(0, 0)) * window()->effectiveDevicePixelRatio() != placed_at_) update();
+}
+
+QSGNode* GaugeArcTiles::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    // The software renderer places a node added to the tree by what it noted of its parent, and it
+    // notes nothing of a plain node: a tile added later under one would be drawn as if at the window's
+    // corner, unclipped. It notes a transform node's place, so the tiles hang under one.
+    QSGNode* root = old ? old : new QSGTransformNode;
+    const qreal dpr = window()->effectiveDevicePixelRatio();
+    const QPointF at = mapToScene(QPointF(0, 0)) * dpr;
+    const ArcLook look = arc_look(size_, sweep_, stroke_width_, dpr, from_, to_);
+    const bool relaid = !old || !laid_ || at != placed_at_ || dpr != placed_dpr_;
+    if (relaid) {
+        if (old)
+            for (Tile& tile : tiles_) delete tile.node;
+        tiles_.clear();
+        placed_at_ = at;
+        placed_dpr_ = dpr;
+        for (const ArcTile& place : arc_tiles(look, at)) tiles_.push_back(Tile{place, {}, false, nullptr});
+        laid_ = true;
+    } else if (look.end == painted_end_) {
+        return root;
+    }
+    QImage fresh(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
+    for (Tile& tile : tiles_) {
+        if (!relaid && !arc_tile_touched(tile.place, painted_end_, look.end, look)) continue;
+        const bool covered = paint_arc_tile(fresh, QPointF(tile.place.corner) - at, look);
+        if (!relaid && covered == tile.covered && (!covered || fresh == tile.image)) continue;
+        tile.covered = covered;
+        if (!covered) {
+            delete tile.node;
+            tile.node = nullptr;
+            tile.image = QImage();
+            continue;
+        }
+        tile.image = fresh.copy();
+        QSGTexture* texture = window()->createTextureFromImage(tile.image);
+        if (tile.node) {
+            tile.node->setTexture(texture);
+            continue;
+        }
+        // The renderer looks at the texture the moment a node joins the tree.
+        tile.node = window()->createImageNode();
+        tile.node->setOwnsTexture(true);
+        tile.node->setFiltering(QSGTexture::Nearest);
+        tile.node->setTexture(texture);
+        tile.node->setRect(QRectF((QPointF(tile.place.corner) - at) / dpr, QSizeF(kArcTile / dpr, kArcTile / dpr)));
+        root->appendChildNode(tile.node);
+    }
+    painted_end_ = look.end;
+    return root;
+}
+
+} // namespace kes::ui::globals

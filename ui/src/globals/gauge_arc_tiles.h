@@ -1,0 +1,118 @@
+#pragma once
+// The Home gauge's stroked arc, drawn as square tiles laid on the window's pixel grid. A change of
+// sweep repaints only the tiles the arc's moving end passes, so the renderer redraws that wedge and
+// not the whole dial; tiles whose pixels come out the same are left alone. Each pixel's coverage is its
+// distance to the round-capped stroke, worked out here, so no fill reaches the raster engine, which
+// hands large fills to its thread pool.
+
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+#include <vector>
+
+class QSGImageNode;
+
+namespace kes::ui::globals {
+
+// The arc in a box's pixels: its ring's centre and radius, half the stroke width, its end as an angle
+// from its start at 150° (clockwise, 0 draws nothing), and the 45° gradient across the box from its
+// lower left corner to its upper right one (the same colour twice for a plain stroke).
+struct ArcLook {
+    QPointF centre;
+    qreal radius = 0;
+    qreal half_width = 0;
+    qreal end = 0;
+    qreal box = 0;
+    QColor from;
+    QColor to;
+};
+
+// The look of an arc of the given sweep (in degrees) on the 112 px ring of a square of side size, its
+// box grown by the stroke width, at dpr device pixels a pixel. Its end is where the arc's path
+// commands end, so the drawing and the commands agree.
+ArcLook arc_look(qreal size, qreal sweep, qreal stroke_width, qreal dpr, const QColor& from, const QColor& to);
+
+// Paints the arc into image, premultiplied, whose top left pixel corner lies at origin in the box's
+// pixels; says whether any pixel is covered.
+bool paint_arc_tile(QImage& image, QPointF origin, const ArcLook& look);
+
+// The side of a tile, in device pixels.
+constexpr int kArcTile = 32;
+
+// A tile of the window's device pixels: its top left corner, and the angles from the arc's start its
+// pixels span, unwrapped so that first ≤ last (a tile across the start's ray begins below 0).
+struct ArcTile {
+    QPoint corner;
+    qreal first = 0;
+    qreal last = 0;
+};
+
+// The tiles the arc can ever cover, at any sweep, for a box whose top left corner lies at `at` in the
+// window's device pixels.
+std::vector<ArcTile> arc_tiles(const ArcLook& look, QPointF at);
+
+// Whether the tile's pixels may differ between arcs ending at from and at to (0 for no arc).
+bool arc_tile_touched(const ArcTile& tile, qreal from, qreal to, const ArcLook& look);
+
+class GaugeArcTiles : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(qreal size READ size WRITE setSize NOTIFY lookChanged)
+    Q_PROPERTY(qreal sweep READ sweep WRITE setSweep NOTIFY sweepChanged)
+    Q_PROPERTY(qreal strokeWidth READ strokeWidth WRITE setStrokeWidth NOTIFY lookChanged)
+    Q_PROPERTY(QColor strokeColor READ strokeColor WRITE setStrokeColor NOTIFY lookChanged)
+    Q_PROPERTY(QColor strokeEndColor READ strokeEndColor WRITE setStrokeEndColor NOTIFY lookChanged)
+    Q_PROPERTY(QString commands READ commands NOTIFY sweepChanged)
+
+public:
+    explicit GaugeArcTiles(QQuickItem* parent = nullptr);
+
+    qreal size() const { return size_; }
+    qreal sweep() const { return sweep_; }
+    qreal strokeWidth() const { return stroke_width_; }
+    QColor strokeColor() const { return from_; }
+    QColor strokeEndColor() const { return to_; }
+    QString commands() const;
+    void setSize(qreal size);
+    void setSweep(qreal sweep);
+    void setStrokeWidth(qreal width);
+    void setStrokeColor(const QColor& color);
+    void setStrokeEndColor(const QColor& color);
+
+signals:
+    void lookChanged();
+    void sweepChanged();
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    void geometryChange(const QRectF& now, const QRectF& before) override;
+
+private:
+    struct Tile {
+        ArcTile place;
+        QImage image;
+        bool covered = false;
+        QSGImageNode* node = nullptr;
+    };
+
+    void relayout();
+    void follow_window_position();
+
+    qreal size_ = 0;
+    qreal sweep_ = 0;
+    qreal stroke_width_ = 0;
+    QColor from_;
+    QColor to_;
+    std::vector<Tile> tiles_;
+    bool laid_ = false;
+    qreal painted_end_ = 0;
+    QPointF placed_at_; // the item's top left corner in window device pixels when the tiles were laid
+    qreal placed_dpr_ = 0;
+    QMetaObject::Connection frame_watch_;
+};
+
+} // namespace kes::ui::globals
