@@ -34,6 +34,21 @@ Item {
     function isDigit(c) {
         return c.length === 1 && c >= "0" && c <= "9";
     }
+    // Cells come and go at the end only, so a reading one character longer or shorter keeps the cells
+    // it shares with the last one.
+    function fitCells() {
+        while (cells.count < chars.length)
+            cells.append({});
+        if (cells.count > chars.length)
+            cells.remove(chars.length, cells.count - chars.length);
+    }
+
+    onCharsChanged: fitCells()
+    Component.onCompleted: fitCells()
+
+    ListModel {
+        id: cells
+    }
 
     Item {
         clip: true
@@ -76,9 +91,9 @@ Item {
         width: stat.width
         height: stat.height
 
-        // By count, so a reading of as many characters keeps its cells and only their texts change.
+        // A cell per character; a reading of as many characters keeps its cells.
         Repeater {
-            model: stat.chars.length
+            model: cells
 
             Text {
                 objectName: "statCell"

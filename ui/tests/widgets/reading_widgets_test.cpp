@@ -117,6 +117,14 @@ private slots:
         QCOMPARE(font_of(parts(stat, "statCell")[1]).pixelSize(), 76);
         QCOMPARE(real(stat, "preferredWidth"), 2 * real(stat, "digitWidth"));
         QVERIFY(real(stat, "preferredWidth") > 1.9 * nineteen);
+        // A longer or shorter reading adds or drops cells at the end and keeps the others.
+        stat->setProperty("text", "210");
+        QCOMPARE(parts(stat, "statCell").size(), 3);
+        QCOMPARE(parts(stat, "statCell").mid(0, 2), cells);
+        QCOMPARE(parts(stat, "statCell")[2]->property("text").toString(), QString("0"));
+        stat->setProperty("text", "7");
+        QCOMPARE(parts(stat, "statCell"), cells.mid(0, 1));
+        QCOMPARE(cells[0]->property("text").toString(), QString("7"));
     }
 
     // Before the split handler is installed the whole text stands in; the cells then replace it.
