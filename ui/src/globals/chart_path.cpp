@@ -1,5 +1,6 @@
 #include "chart_path.h"
 
+#include <QMetaProperty>
 #include <QPainter>
 #include <QPen>
 
@@ -109,6 +110,37 @@ void ChartPath::setPath(const QString& text) {
     parsed_ = parse_chart_path(text.toStdString());
     emit pathChanged();
     refit();
+}
+
+void ChartPath::setSource(const QVariant& source) {
+    if (source == source_) return;
+    source_ = source;
+    emit sourceChanged();
+    take_source_path();
+}
+
+void ChartPath::setSourceField(const QString& field) {
+    if (field == source_field_) return;
+    source_field_ = field;
+    emit sourceChanged();
+    take_source_path();
+}
+
+// A record without the field, or no record yet, leaves the path as it is.
+void ChartPath::take_source_path() {
+    if (source_field_.isEmpty()) return;
+    // A script object stands in for a record where markup or a fixture writes one out.
+    if (source_.metaType() == QMetaType::fromType<QVariantMap>()) {
+        const QVariantMap fields = source_.toMap();
+        if (fields.contains(source_field_)) setPath(fields.value(source_field_).toString());
+        return;
+    }
+    const QMetaType type = source_.metaType();
+    if (!(type.flags() & QMetaType::IsGadget)) return;
+    const QMetaObject* record = type.metaObject();
+    const int field = record->indexOfProperty(source_field_.toLatin1().constData());
+    if (field < 0) return;
+    setPath(record->property(field).readOnGadget(source_.constData()).toString());
 }
 
 void ChartPath::setViewWidth(qreal width) {

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QQuickPaintedItem>
 #include <QRectF>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -37,6 +38,11 @@ class ChartPath : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
+    // Or the path text as the string property `sourceField` of the record `source`, read here: a path
+    // text runs to kilobytes, and passed through the markup's script engine as a string every second
+    // it would make that engine collect its garbage far more often.
+    Q_PROPERTY(QVariant source READ source WRITE setSource NOTIFY sourceChanged)
+    Q_PROPERTY(QString sourceField READ sourceField WRITE setSourceField NOTIFY sourceChanged)
     Q_PROPERTY(qreal viewWidth READ viewWidth WRITE setViewWidth NOTIFY shapeChanged)
     Q_PROPERTY(qreal viewHeight READ viewHeight WRITE setViewHeight NOTIFY shapeChanged)
     Q_PROPERTY(qreal strokeWidth READ strokeWidth WRITE setStrokeWidth NOTIFY shapeChanged)
@@ -54,6 +60,8 @@ public:
     explicit ChartPath(QQuickItem* parent = nullptr);
 
     QString path() const { return text_; }
+    QVariant source() const { return source_; }
+    QString sourceField() const { return source_field_; }
     qreal viewWidth() const { return view_width_; }
     qreal viewHeight() const { return view_height_; }
     qreal strokeWidth() const { return look_.stroke_width; }
@@ -66,6 +74,8 @@ public:
     QRectF fittedBounds() const { return fitted_.boundingRect(); }
 
     void setPath(const QString& text);
+    void setSource(const QVariant& source);
+    void setSourceField(const QString& field);
     void setViewWidth(qreal width);
     void setViewHeight(qreal height);
     void setStrokeWidth(qreal width);
@@ -79,6 +89,7 @@ public:
 
 signals:
     void pathChanged();
+    void sourceChanged();
     void shapeChanged();
     void lookChanged();
     void fittedChanged();
@@ -88,8 +99,11 @@ protected:
 
 private:
     void refit();
+    void take_source_path();
 
     QString text_;
+    QVariant source_;
+    QString source_field_;
     std::optional<QPainterPath> parsed_ = QPainterPath();
     QPainterPath fitted_;
     qreal view_width_ = 0;

@@ -165,6 +165,33 @@ private slots:
         QCOMPARE(path->property("fittedBounds").toRectF(), QRectF());
     }
 
+    // The path text may come from a field of a record or of a script object; a source without the
+    // field leaves the path as it was.
+    void chart_path_takes_its_path_from_a_field_of_its_source() {
+        WidgetHost host;
+        QQuickItem* path = host.load("ChartPath", "width: 200; height: 50; viewWidth: 1000; viewHeight: 1000; "
+                                                  "sourceField: \"areaPath\"",
+                                     QSize(300, 200));
+        QVERIFY2(path, qPrintable(host.error));
+        MonitorCardData r = fresh_record();
+        r.areaPath = "M0 0 L1000 1000";
+        r.linePath = "M0 1000 L500 0";
+        path->setProperty("source", QVariant::fromValue(r));
+        QCOMPARE(path->property("path").toString(), r.areaPath);
+        QCOMPARE(path->property("fittedBounds").toRectF(), QRectF(0, 0, 200, 50));
+        path->setProperty("sourceField", "linePath");
+        QCOMPARE(path->property("path").toString(), r.linePath);
+        QCOMPARE(path->property("fittedBounds").toRectF(), QRectF(0, 0, 100, 50));
+        path->setProperty("source", QVariantMap{{"linePath", "M0 0 L1000 0"}});
+        QCOMPARE(path->property("path").toString(), QString("M0 0 L1000 0"));
+        path->setProperty("sourceField", "dotX");
+        path->setProperty("source", QVariantMap{{"areaPath", "M0 0 L1000 500"}});
+        QCOMPARE(path->property("path").toString(), QString("M0 0 L1000 0"));
+        path->setProperty("sourceField", "noSuchField");
+        path->setProperty("source", QVariant::fromValue(r));
+        QCOMPARE(path->property("path").toString(), QString("M0 0 L1000 0"));
+    }
+
     // A 2 px stroke stays 2 px however far the view box is squeezed; a dash is 3 px on and 3 off.
     void chart_path_paints_unscaled_strokes_and_dashes() {
         WidgetHost host;

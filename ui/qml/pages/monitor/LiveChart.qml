@@ -91,7 +91,8 @@ Item {
                 height: liveChart.plotHeight + 3
                 viewWidth: 1000
                 viewHeight: 1000 * (liveChart.plotHeight + 3) / liveChart.plotHeight
-                path: liveChart.chart.areaPath
+                source: liveChart.chart
+                sourceField: "areaPath"
                 fillTop: "#426bd3ff"
                 fillBottom: "#006bd3ff"
             }
@@ -107,7 +108,8 @@ Item {
                 height: liveChart.plotHeight + 1.5
                 viewWidth: 1000
                 viewHeight: 1000
-                path: liveChart.chart.secondPath
+                source: liveChart.chart
+                sourceField: "secondPath"
                 strokeWidth: 1.5
                 strokeColor: "#b2bdc8d5"
                 round: true
@@ -124,7 +126,8 @@ Item {
                 height: liveChart.plotHeight + 2
                 viewWidth: 1000
                 viewHeight: 1000
-                path: liveChart.chart.linePath
+                source: liveChart.chart
+                sourceField: "linePath"
                 strokeWidth: 2
                 strokeColor: Theme.primary
                 round: true
