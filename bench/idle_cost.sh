@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# What the window costs at rest: the processor time and the context switches of the program, from
-# /proc, over SECONDS (30 by default) on each page with the pointer outside the window, and started
-# hidden in the notification area (--background, when trayer can stand in for one). Under Xvfb, each page
-# opened by a click on its sidebar entry and given a few seconds to finish its first fill before the count
-# starts. The Live monitor page samples every second, so its figure is the cost of that tick.
+# What the window costs at rest: the processor time and the context switches of the program, and the
+# processor time of its UI thread alone, from /proc, over SECONDS (30 by default) on each page with the
+# pointer outside the window, and started hidden in the notification area (--background, when trayer
+# can stand in for one). Under Xvfb, each page opened by a click on its sidebar entry and given a few
+# seconds to finish its first fill before the count starts. The Live monitor page samples every second,
+# so its figure is the cost of that tick.
 #   usage: bench/idle_cost.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -23,6 +24,10 @@ ticks_per_second=$(getconf CLK_TCK)
 # Processor time in clock ticks, every thread's, ended ones included.
 ticks() { sed -E 's/.*\) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
 
+# The UI thread's processor time in nanoseconds: at a few milliseconds a second, clock ticks are too
+# coarse to tell one change from another.
+ui_nanoseconds() { cut -d' ' -f1 "/proc/$1/task/$1/schedstat"; }
+
 # The context switches of each living thread, "TID COUNT" a line.
 switches() {
     local task
@@ -32,21 +37,24 @@ switches() {
     done
 }
 
-# Counts for SECONDS and prints "NAME  ms of processor a second  switches a second". The switches are
-# those of the threads living at the end, from the start or from their own start; a thread that ended
-# meanwhile is left out.
+# Counts for SECONDS and prints "NAME  ms of processor a second  switches a second  ms of the UI
+# thread a second". The switches are those of the threads living at the end, from the start or from
+# their own start; a thread that ended meanwhile is left out.
 measure() {
-    local name=$1 pid=$2 t0 t1 switched
+    local name=$1 pid=$2 t0 t1 u0 u1 switched
     sleep "$settle"
     t0=$(ticks "$pid")
+    u0=$(ui_nanoseconds "$pid")
     switches "$pid" > "$work/switches.before"
     sleep "$seconds"
     t1=$(ticks "$pid")
+    u1=$(ui_nanoseconds "$pid")
     switches "$pid" > "$work/switches.after"
     switched=$(awk 'NR == FNR { before[$1] = $2; next } { n += $2 - before[$1] } END { print n + 0 }' \
         "$work/switches.before" "$work/switches.after")
-    awk -v name="$name" -v dt=$((t1 - t0)) -v ds="$switched" -v s="$seconds" -v hz="$ticks_per_second" \
-        'BEGIN { printf "%-18s %8.2f ms of processor a second %9.1f context switches a second\n", name, dt * 1000 / hz / s, ds / s }'
+    awk -v name="$name" -v dt=$((t1 - t0)) -v du=$((u1 - u0)) -v ds="$switched" -v s="$seconds" \
+        -v hz="$ticks_per_second" \
+        'BEGIN { printf "%-18s %8.2f ms of processor a second %9.1f context switches a second %8.2f ms on the UI thread\n", name, dt * 1000 / hz / s, ds / s, du / 1e6 / s }'
 }
 
 wait_for_record() {
