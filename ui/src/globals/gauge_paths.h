@@ -36,9 +36,7 @@ class GaugePaths : public QObject {
 public:
     using QObject::QObject;
 
-    Q_INVOKABLE QString arc(qreal sweep) const { return gauge_arc_path(float(sweep)); }
     Q_INVOKABLE QString tick(int index) const { return gauge_tick_path(index); }
-    Q_INVOKABLE bool tickLit(int index, qreal shown) const { return gauge_tick_lit(index, float(shown)); }
     Q_INVOKABLE int litTicks(qreal shown) const { return gauge_lit_ticks(float(shown)); }
 };
 
