@@ -568,48 +568,84 @@ TEST_F(ProcRun, WithoutATimeLimitTheRunWaitsForTheChild) {
 }
 
 // The limit holds however the output is kept open: by the child, by a grandchild in its tree, by a
-// grandchild after the child ended, or by one that left the tree. The holders outlive the limit by far,
-// so a run that waited for them is told apart from a slow machine.
+// grandchild after the child ended, or by one that left the tree. A holder writes its file only long
+// after any limit here, so a run that waited for one shows.
+// The child marks when it has written its output and started its holders; a busy machine or Wine may
+// start it too slowly to get there within the limit, and the case then runs again with a longer one.
 TEST_F(ProcRun, TimeLimitEndsTheRunAtTheLimitNotWithTheOutput) {
-    constexpr auto kHeld = 20s;
-    const std::string held = fmt::format("sleep:{}", std::chrono::milliseconds(kHeld).count());
+    enum class Holder { None, InTree, LeftTree };
     const struct {
         std::string_view name;
-        std::vector<std::string> steps;
+        Holder holder;
+        bool hangs; // once ready; else the child ends
         std::int32_t exit_code; // of a streaming run
     } cases[] = {
-        {"child hangs", {out_step("before"), held}, 1},
-        {"grandchild holds the output", {out_step("before"), "spawn:" + held, held}, 1},
-        {"child ended, grandchild holds", {out_step("before"), "spawn:" + held}, 0},
-        {"grandchild left the tree", {out_step("before"), "escape:" + held, held}, 1},
+        {"child hangs", Holder::None, true, 1},
+        {"grandchild holds the output", Holder::InTree, true, 1},
+        {"child ended, grandchild holds", Holder::InTree, false, 0},
+        {"grandchild left the tree", Holder::LeftTree, true, 1},
     };
-    constexpr auto kLimit = 1s;
+    struct Attempt {
+        Cmd cmd;
+        std::string ready;
+        std::vector<std::string> released; // by holders that let go of the output
+    };
+    int serial = 0;
+    const auto attempt = [&](const auto& c, std::chrono::seconds limit) {
+        const std::string name = std::to_string(++serial);
+        Attempt a{child({out_step("before")}), "ready-" + name, {}};
+        const auto held = [&](const std::string& what) {
+            a.released.push_back(what + "-" + name);
+            return "sleep:30000,touch:" + child_path(a.released.back());
+        };
+        if (c.holder == Holder::InTree) a.cmd.args.push_back("spawn:" + held("grandchild"));
+        if (c.holder == Holder::LeftTree) a.cmd.args.push_back("escape:" + held("escaped"));
+        a.cmd.args.push_back("touch:" + child_path(a.ready));
+        if (c.hangs) a.cmd.args.push_back(held("child"));
+        a.cmd.timeout = TimeLimit{static_cast<std::uint64_t>(limit.count()), 0};
+        return a;
+    };
+    const auto let_go = [&](const Attempt& a) {
+        for (const auto& released : a.released) EXPECT_FALSE(exists(released)) << released;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Cmd cmd = child(c.steps);
-        cmd.timeout = TimeLimit{1, 0};
-
-        auto started = steady_clock::now();
-        const auto captured = runner_->run_capture(cmd);
-        auto elapsed = steady_clock::now() - started;
-        EXPECT_LT(elapsed, kHeld / 2);
-        EXPECT_GE(elapsed, kLimit - 100ms);
-        ASSERT_FALSE(captured.ok());
-        const auto* timed_out = std::get_if<TimedOut>(&captured.error().value);
-        ASSERT_NE(timed_out, nullptr) << captured.error().to_text();
-        EXPECT_EQ(timed_out->stdout_bytes, "before");
-        EXPECT_EQ(captured.error().to_text(), "timed out");
-
-        std::string chunks;
-        started = steady_clock::now();
-        const auto merged = runner_->run_with_timeout(cmd, [&](std::string_view chunk) { chunks += chunk; });
-        elapsed = steady_clock::now() - started;
-        EXPECT_LT(elapsed, kHeld / 2);
-        ASSERT_TRUE(merged.ok()) << merged.error().to_text();
-        EXPECT_TRUE(merged->timed_out);
-        EXPECT_EQ(merged->exit_code, c.exit_code);
-        EXPECT_EQ(merged->stdout_bytes, "before");
-        EXPECT_EQ(chunks, "before");
+        bool captured_checked = false;
+        bool merged_checked = false;
+        for (auto limit = 1s; limit <= 16s && !(captured_checked && merged_checked); limit *= 2) {
+            if (!captured_checked) {
+                const Attempt a = attempt(c, limit);
+                const auto started = steady_clock::now();
+                const auto captured = runner_->run_capture(a.cmd);
+                const auto elapsed = steady_clock::now() - started;
+                let_go(a);
+                if (exists(a.ready)) {
+                    captured_checked = true;
+                    EXPECT_GE(elapsed, limit - 100ms);
+                    ASSERT_FALSE(captured.ok());
+                    const auto* timed_out = std::get_if<TimedOut>(&captured.error().value);
+                    ASSERT_NE(timed_out, nullptr) << captured.error().to_text();
+                    EXPECT_EQ(timed_out->stdout_bytes, "before");
+                    EXPECT_EQ(captured.error().to_text(), "timed out");
+                }
+            }
+            if (!merged_checked) {
+                const Attempt a = attempt(c, limit);
+                std::string chunks;
+                const auto merged =
+                    runner_->run_with_timeout(a.cmd, [&](std::string_view chunk) { chunks += chunk; });
+                let_go(a);
+                if (exists(a.ready)) {
+                    merged_checked = true;
+                    ASSERT_TRUE(merged.ok()) << merged.error().to_text();
+                    EXPECT_TRUE(merged->timed_out);
+                    EXPECT_EQ(merged->exit_code, c.exit_code);
+                    EXPECT_EQ(merged->stdout_bytes, "before");
+                    EXPECT_EQ(chunks, "before");
+                }
+            }
+        }
+        EXPECT_TRUE(captured_checked && merged_checked) << "the child never got ready within the limit";
     }
     EXPECT_EQ(run_capture_mixed(*runner_,
                                 [&] {
