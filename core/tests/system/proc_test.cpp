@@ -670,18 +670,29 @@ TEST_F(ProcRun, TimeLimitEndsTheChildsWholeTree) {
     EXPECT_FALSE(exists("tracked"));
 }
 
-// Stopping the read at the deadline leaves alone what the caller's thread is writing in the sink.
+// Stopping the read at the deadline leaves alone what the caller's thread is writing in the sink. The
+// sink is still blocked well past the deadline and its grace. A child started too slowly to write before
+// the deadline runs again with a longer one.
 TEST_F(ProcRun, TheDeadlineCancelsOnlyThePipeRead) {
-    Cmd cmd = child({out_step("before"), "escape:sleep:4000", "sleep:4000"});
-    cmd.timeout = TimeLimit{0, 500'000'000};
-    testing::SlowPipe log(2500ms); // still blocked well past the deadline and its grace
-    std::vector<bool> writes;
-    const auto merged = runner_->run_with_timeout(
-        cmd, [&](std::string_view) { writes.push_back(log.write(std::string(1 << 20, 'x'))); });
-    ASSERT_TRUE(merged.ok()) << merged.error().to_text();
-    EXPECT_TRUE(merged->timed_out);
-    EXPECT_EQ(merged->stdout_bytes, "before");
-    EXPECT_EQ(writes, std::vector<bool>{true});
+    bool checked = false;
+    for (std::chrono::milliseconds limit = 500ms; limit <= 8s && !checked; limit *= 2) {
+        const std::string ready = fmt::format("ready-{}", limit.count());
+        const std::string hold = fmt::format("sleep:{}", (8 * limit).count());
+        Cmd cmd = child({out_step("before"), "touch:" + child_path(ready), "escape:" + hold, hold});
+        cmd.timeout = TimeLimit{static_cast<std::uint64_t>(limit.count() / 1000),
+                                static_cast<std::uint32_t>(limit.count() % 1000 * 1'000'000)};
+        testing::SlowPipe log(5 * limit);
+        std::vector<bool> writes;
+        const auto merged = runner_->run_with_timeout(
+            cmd, [&](std::string_view) { writes.push_back(log.write(std::string(1 << 20, 'x'))); });
+        if (!exists(ready)) continue;
+        checked = true;
+        ASSERT_TRUE(merged.ok()) << merged.error().to_text();
+        EXPECT_TRUE(merged->timed_out);
+        EXPECT_EQ(merged->stdout_bytes, "before");
+        EXPECT_EQ(writes, std::vector<bool>{true});
+    }
+    EXPECT_TRUE(checked) << "the child never wrote before the deadline";
 }
 
 // A sink that throws ends the run and the child's tree with it, as a failure.
