@@ -717,24 +717,22 @@ TEST_F(ProcRun, ASinkThatThrowsEndsTheChildsTree) {
     }
 }
 
-// Without a limit the run ends a grace after the child, even when a grandchild holds the output open.
+// Without a limit the run ends a grace after the child, even when a grandchild holds the output open. The
+// grandchild writes its file when it lets go, far later than a loaded machine takes to run the child, so a
+// run that waited for it shows.
 TEST_F(ProcRun, WithoutALimitTheRunEndsWithTheChildEvenWhenAGrandchildHoldsTheOutput) {
-    // Far longer than a loaded machine takes to run the child, so a run that waits for the grandchild shows.
-    constexpr auto kHeld = 20s;
-    const Cmd cmd =
-        child({out_step("before"), fmt::format("spawn:sleep:{}", std::chrono::milliseconds(kHeld).count()),
-               "exit:4"});
-    auto started = steady_clock::now();
-    const auto merged = runner_->run_with_timeout(cmd, [](std::string_view) {});
-    EXPECT_LT(steady_clock::now() - started, kHeld / 2);
+    const auto cmd = [&](const std::string& released) {
+        return child({out_step("before"), "spawn:sleep:20000,touch:" + child_path(released), "exit:4"});
+    };
+    const auto merged = runner_->run_with_timeout(cmd("merged"), [](std::string_view) {});
+    EXPECT_FALSE(exists("merged"));
     ASSERT_TRUE(merged.ok()) << merged.error().to_text();
     EXPECT_FALSE(merged->timed_out);
     EXPECT_EQ(merged->exit_code, 4);
     EXPECT_EQ(merged->stdout_bytes, "before");
 
-    started = steady_clock::now();
-    const auto captured = runner_->run_capture(cmd);
-    EXPECT_LT(steady_clock::now() - started, kHeld / 2);
+    const auto captured = runner_->run_capture(cmd("captured"));
+    EXPECT_FALSE(exists("captured"));
     ASSERT_TRUE(captured.ok()) << captured.error().to_text();
     EXPECT_EQ(captured->exit_code, 4);
     EXPECT_EQ(captured->stdout_bytes, "before");
