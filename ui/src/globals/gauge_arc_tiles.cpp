@@ -106,6 +106,15 @@ bool paint_arc_tile(QImage& image, QPointF origin, const ArcLook& look) {
     const QPointF start = on_ring(look, 0);
     const QPointF end = on_ring(look, look.end);
     const qreal most = std::min<qreal>(1, 2 * look.half_width);
+    // Along the sweep, a pixel this far inside both edges is covered the most, with no root taken; the
+    // margin keeps rounding from ever letting one through that the distance would cover less.
+    constexpr qreal kMargin = 1e-6;
+    const qreal full_low = std::max<qreal>(0, look.radius - look.half_width + 0.5 + kMargin);
+    const qreal full_high = std::max<qreal>(0, look.radius + look.half_width - 0.5 - kMargin);
+    const qreal full_low2 = full_low * full_low, full_high2 = full_high * full_high;
+    // Past the ends, a pixel this far from both cap centres is not covered at all.
+    const qreal cap_out = look.half_width + 0.5 + kMargin;
+    const qreal cap_out2 = cap_out * cap_out;
     const Ends ends = ends_of(look);
     const bool plain = look.from == look.to;
     const QRgb solid = qPremultiply(look.from.rgba());
@@ -141,14 +150,15 @@ bool paint_arc_tile(QImage& image, QPointF origin, const ArcLook& look) {
             const qreal r2 = dx * dx + dy * dy;
             if (r2 < inner * inner || r2 > outer * outer) continue;
             const QPointF p(px, py);
-            qreal distance = 0;
-            if (along_sweep(QPointF(dx, dy))) {
-                distance = std::abs(std::sqrt(r2) - look.radius);
-            } else {
+            qreal coverage = most;
+            if (!along_sweep(QPointF(dx, dy))) {
                 const QPointF a = p - start, b = p - end;
-                distance = std::sqrt(std::min(QPointF::dotProduct(a, a), QPointF::dotProduct(b, b)));
+                const qreal nearest2 = std::min(QPointF::dotProduct(a, a), QPointF::dotProduct(b, b));
+                if (nearest2 >= cap_out2) continue;
+                coverage = std::min(most, look.half_width + 0.5 - std::sqrt(nearest2));
+            } else if (r2 <= full_low2 || r2 >= full_high2) {
+                coverage = std::min(most, look.half_width + 0.5 - std::abs(std::sqrt(r2) - look.radius));
             }
-            const qreal coverage = std::min(most, look.half_width + 0.5 - distance);
             if (coverage <= 0) continue;
             covered = true;
             if (plain) {
