@@ -1614,6 +1614,7 @@ def read_gauge_while_it_moves(screen, data, texts, heard):
     its value moving with the processor load; during an optimisation it is named for the step and its
     value climbs with the steps."""
     seen = set()
+    first = []
     gauge = []
     told = ValueEvents(screen.pyatspi, heard["load"])
 
@@ -1627,9 +1628,12 @@ def read_gauge_while_it_moves(screen, data, texts, heard):
                 return True
             gauge[:] = [node]
             seen.add(value)
-        return len(seen) >= 2 and len(set(told.told)) >= 2
+            first[:] = first or [value]
+        # Told of a change: a value other than the first one read. On a machine whose every core is
+        # already busy the load stays at 100, so only the move from the first reading is there to tell.
+        return len(seen) >= 2 and any(value != first[0] for value in told.told)
 
-    # Busy processes make sure the load moves.
+    # Busy processes make sure the load moves, unless the machine's cores are all busy already.
     burners = [start([sys.executable, "-c", "while True: pass"]) for _ in range(2)]
     try:
         moved = wait_until(two_loads, 90, step=0.5)
