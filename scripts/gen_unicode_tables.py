@@ -134,6 +134,19 @@ def east_asian_wide(ucd):
     return cps
 
 
+# The blocks whose unassigned code points the bidirectional algorithm takes as right to left.
+DEFAULT_RIGHT_TO_LEFT = [(0x0590, 0x08FF), (0xFB1D, 0xFDFF), (0xFE70, 0xFEFF), (0x10800, 0x10FFF),
+                         (0x1E800, 0x1EFFF)]
+
+
+def right_to_left(ucd):
+    """Characters of bidirectional class R, AL or AN, and the default right-to-left blocks."""
+    cps = {cp for cp, f in unicode_data(ucd) if f[4] in ("R", "AL", "AN")}
+    for lo, hi in DEFAULT_RIGHT_TO_LEFT:
+        cps.update(range(lo, hi + 1))
+    return cps
+
+
 def decomposition_lines(decompositions):
     lines = ["", "constexpr char32_t kDecompositionData[] = {"]
     entries = []
@@ -186,11 +199,12 @@ def main():
     for lo, hi, ccc in combining_class_ranges(ucd):
         lines.append("    {0x%X, 0x%X, %d}," % (lo, hi, ccc))
     lines.append("};")
-    lines.append("")
-    lines.append("constexpr CodeRange kEastAsianWideRanges[] = {")
-    for lo, hi in ranges(east_asian_wide(ucd)):
-        lines.append("    {0x%X, 0x%X}," % (lo, hi))
-    lines.append("};")
+    for name, cps in (("kEastAsianWideRanges", east_asian_wide(ucd)), ("kRightToLeftRanges", right_to_left(ucd))):
+        lines.append("")
+        lines.append("constexpr CodeRange %s[] = {" % name)
+        for lo, hi in ranges(cps):
+            lines.append("    {0x%X, 0x%X}," % (lo, hi))
+        lines.append("};")
     out.parent.mkdir(parents=True, exist_ok=True)
     text = "\n".join(lines) + "\n"
     if not out.exists() or out.read_text(encoding="utf-8") != text:

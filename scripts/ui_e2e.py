@@ -5,6 +5,7 @@ and invokes it; then the simulated PC is checked for what the steps should have 
 
 Usage: scripts/ui_e2e.py BIN-FOLDER. Exits 77 (skipped) without Xvfb, dbus-daemon or pyatspi.
 """
+import http.server
 import json
 import os
 import re
@@ -12,6 +13,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 BIN = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else sys.exit("usage: ui_e2e.py BIN-FOLDER")
@@ -98,6 +100,7 @@ LANGUAGES = {
 HIDDEN_START = '"C:\\Program Files\\Kestrune\\kestrune.exe" --background'
 HIGH_PERFORMANCE_PLAN = "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c"
 APPROVED_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved"
+RUN_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Run"
 EXPLORER_ADVANCED = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced"
 
 
@@ -435,6 +438,52 @@ def switch_startup_program(screen, data, texts):
     others = lambda entries: {name: entry for name, entry in entries.items() if name != target}
     if others(startup_list()) != others(before):
         fail("other startup programs changed too")
+
+
+class CountingServer(http.server.ThreadingHTTPServer):
+    """A local web server that counts the requests it is sent."""
+
+    def __init__(self):
+        self.requests = 0
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                server.requests += 1
+                self.send_error(404)
+
+            def log_message(self, *arguments):
+                pass
+
+        super().__init__(("127.0.0.1", 0), Handler)
+        threading.Thread(target=self.serve_forever, daemon=True).start()
+
+
+def read_planted_names(screen, data, texts):
+    """Two Run values any program could plant: one written as markup with a remote image, one with an
+    override that would reverse its end. The Startup apps page reads both as their characters, and the
+    window contacts nothing."""
+    pyatspi = screen.pyatspi
+    server = CountingServer()
+    markup = '<img src="http://127.0.0.1:%d/pixel.png" width=300 height=60><b>Tracker</b>' % server.server_port
+    planted = {markup: markup, "Evil\u202egpj.exe": "Evilgpj.exe"}
+    for name in planted:
+        driver("reg", "set", "HKCU", RUN_KEY, name, json.dumps("C:\\Tools\\tracker.exe"))
+    try:
+        tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["startup"])
+        if tab is None:
+            fail("no page tab named %r" % texts["startup"])
+            return
+        screen.press(tab)
+        for shown in planted.values():
+            if screen.wait_for(pyatspi.ROLE_CHECK_BOX, texts["startup-switch"].format(shown)) is None:
+                fail("no switch reads %r" % texts["startup-switch"].format(shown))
+        if server.requests:
+            fail("the window sent %d request(s) to the address in a planted name" % server.requests)
+    finally:
+        server.shutdown()
+        for name in planted:
+            driver("reg", "delete", "HKCU", RUN_KEY, name)
 
 
 def switch_from_advanced_page(screen, data, texts):
@@ -1367,7 +1416,8 @@ def walk_dialogs(screen, keyboard, data, texts, page, cycle):
 def run_in(language, pyatspi):
     """One fresh simulated PC in LANGUAGE; each step a start of the program, a user's task, an exit."""
     data = simulated_pc(language)
-    for step in (read_home_tiles, optimize_and_undo, switch_startup_program, switch_from_advanced_page,
+    for step in (read_home_tiles, optimize_and_undo, switch_startup_program, read_planted_names,
+                 switch_from_advanced_page,
                  switch_power_setting, fix_from_fixit_page, release_from_fixit_page, update_from_apps_page,
                  read_privacy_dialog, collapse_and_expand_sidebar, switch_language_from_sidebar, read_live_monitor,
                  walk_by_keyboard):

@@ -98,7 +98,7 @@ void Logger::write_record(std::string_view level_word, std::string_view thread, 
                           std::string_view message) {
     const std::string line =
         crlf_lines(scrub(scrub_list_, fmt::format("{} {} [{}] {}: {}", time_text(platform::local_now(), true),
-                                                  level_word, thread, logger_name, message)));
+                                                  level_word, thread, logger_name, mark_bidi_controls(message))));
     std::lock_guard lock(writer_);
     if (!file_.is_open()) open_append();
     if (size_ != 0 && size_ + line.size() >= kSizeLimit) rotate();
@@ -277,6 +277,22 @@ std::string crlf_lines(std::string_view text) {
         out += text[i];
     }
     return out + "\r\n";
+}
+
+std::string mark_bidi_controls(std::string_view text) {
+    // Every control is three bytes from E2 80 AA to E2 81 A9: a text without E2 holds none.
+    if (text.find('\xE2') == std::string_view::npos) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        const char32_t c = utf::decode_utf8(text, pos, true);
+        if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+            out += fmt::format("<U+{:04X}>", static_cast<std::uint32_t>(c));
+        else
+            out.append(text.substr(start, pos - start));
+    }
+    return out;
 }
 
 Result<platform::FolderPin> hold_folder_not_link(std::string_view folder) {

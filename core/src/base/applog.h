@@ -80,6 +80,9 @@ void sort_scrub_list(ScrubList& list);
 std::string scrub(const ScrubList& list, std::string_view text);
 // Every line of the text ended by CR LF, the last one included.
 std::string crlf_lines(std::string_view text);
+// The text with each bidirectional embedding, override and isolate written as "<U+202E>" and so on, so
+// that a name in a record cannot turn the rest of the line around in a viewer.
+std::string mark_bidi_controls(std::string_view text);
 
 // Elevated, a folder that is a link (a reparse point) is refused, checked through a handle on the
 // folder that the returned pin keeps open for the change that follows, so that a link swapped in

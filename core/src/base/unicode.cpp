@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <span>
+#include <vector>
 
 #include "utf.h"
 
@@ -228,43 +230,113 @@ namespace {
 
 constexpr char32_t kFirstStrongIsolate = 0x2068;
 constexpr char32_t kPopDirectionalIsolate = 0x2069;
+// Deeper isolates of a name's own go with their closers: past the algorithm's depth limit an isolate
+// stops isolating, and no real name nests this far.
+constexpr std::size_t kMaxNestedIsolates = 8;
 
-bool is_bidi_control(char32_t c) {
-    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069);
+bool is_embedding_or_override(char32_t c) {
+    return c >= 0x202A && c <= 0x202E;
 }
 
 bool opens_isolate(char32_t c) {
     return c >= 0x2066 && c <= 0x2068;
 }
 
-} // namespace
+bool is_bidi_control(char32_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || is_embedding_or_override(c) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
 
-std::string isolate_bidi(std::string_view name) {
-    bool controls = false;
-    for (std::size_t pos = 0; pos < name.size() && !controls;)
-        controls = is_bidi_control(utf::decode_utf8(name, pos, true));
-    if (!controls) return std::string(name);
-    // A PDI of the name's own with no isolate of its own to close would close ours, and an isolate it
-    // leaves open would take our PDI: drop the one, close the other.
-    std::string out;
-    utf::append_utf8(out, kFirstStrongIsolate);
-    std::size_t open = 0;
+struct Unit {
+    std::size_t start, size;
+    char32_t c;
+    bool kept = true;
+};
+
+std::vector<Unit> units_of(std::string_view name) {
+    std::vector<Unit> units;
     for (std::size_t pos = 0; pos < name.size();) {
         const std::size_t start = pos;
         const char32_t c = utf::decode_utf8(name, pos, true);
-        if (c == kPopDirectionalIsolate) {
-            if (open == 0) continue;
-            --open;
-        } else if (opens_isolate(c)) {
-            ++open;
-        }
-        out.append(name.substr(start, pos - start));
+        units.push_back({start, pos - start, c});
     }
-    for (; open > 0; --open)
-        utf::append_utf8(out, kPopDirectionalIsolate);
-    utf::append_utf8(out, kPopDirectionalIsolate);
-    return out;
+    return units;
+}
+
+// Drops the embeddings and overrides, a closer with nothing to close, an isolate never closed and the
+// isolates nested too deep with their closers; the isolates that stay are balanced.
+void drop_unsound_controls(std::span<Unit> units) {
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        Unit& unit = units[i];
+        if (is_embedding_or_override(unit.c)) {
+            unit.kept = false;
+        } else if (opens_isolate(unit.c)) {
+            open.push_back(i);
+        } else if (unit.c == kPopDirectionalIsolate) {
+            if (open.empty()) {
+                unit.kept = false;
+                continue;
+            }
+            const bool too_deep = open.size() > kMaxNestedIsolates;
+            units[open.back()].kept = !too_deep;
+            unit.kept = !too_deep;
+            open.pop_back();
+        }
+    }
+    for (std::size_t i : open)
+        units[i].kept = false;
+}
+
+// Whether the units are one FSI and the PDI that closes it, with the rest between them: a name this
+// function has shown already, or one that came isolated.
+bool isolated_whole(const std::vector<Unit>& units) {
+    if (units.size() < 2 || units.front().c != kFirstStrongIsolate) return false;
+    std::size_t depth = 0;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        if (opens_isolate(units[i].c)) ++depth;
+        if (units[i].c == kPopDirectionalIsolate && depth > 0 && --depth == 0) return i + 1 == units.size();
+    }
+    return false;
+}
+
+bool needs_isolating(std::string_view name) {
+    if (std::all_of(name.begin(), name.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; }))
+        return false;
+    for (std::size_t pos = 0; pos < name.size();) {
+        const char32_t c = utf::decode_utf8(name, pos, true);
+        if (is_bidi_control(c) || is_right_to_left(c)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool is_right_to_left(char32_t c) {
+    return in_ranges(kRightToLeftRanges, c);
+}
+
+std::string isolate_bidi(std::string_view name) {
+    if (!needs_isolating(name)) return std::string(name);
+    std::vector<Unit> all = units_of(name);
+    const std::span<Unit> inside =
+        isolated_whole(all) ? std::span<Unit>(all).subspan(1, all.size() - 2) : std::span<Unit>(all);
+    drop_unsound_controls(inside);
+    std::string out;
+    out.reserve(name.size() + 6);
+    bool wrap = false;
+    for (const Unit& unit : inside) {
+        if (!unit.kept) continue;
+        out.append(name.substr(unit.start, unit.size));
+        wrap = wrap || is_bidi_control(unit.c) || is_right_to_left(unit.c);
+    }
+    if (!wrap) return out;
+    std::string wrapped;
+    wrapped.reserve(out.size() + 6);
+    utf::append_utf8(wrapped, kFirstStrongIsolate);
+    wrapped += out;
+    utf::append_utf8(wrapped, kPopDirectionalIsolate);
+    return wrapped;
 }
 
 } // namespace kes::unicode

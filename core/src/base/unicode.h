@@ -32,10 +32,14 @@ bool is_east_asian_wide(char32_t c);
 std::string ascii_lower(std::string_view text);
 // Whether text begins with prefix, letters A to Z of text compared as lower case; prefix is lower case.
 bool starts_with_ascii_lower(std::string_view text, std::string_view prefix);
-// A name to show among other text. One holding bidirectional controls (U+061C, U+200E, U+200F,
-// U+202A to U+202E, U+2066 to U+2069) comes back between FSI and PDI (U+2068, U+2069), its own
-// isolates balanced first, so that it cannot reorder what stands around it; any other comes back as
-// it is.
+// Whether c is right to left for the bidirectional algorithm (classes R, AL and AN, and the code points
+// of the right-to-left blocks not yet assigned).
+bool is_right_to_left(char32_t c);
+// A name from outside, to show among other text as what its characters are. The embeddings and overrides
+// (U+202A to U+202E), isolates left unbalanced and those nested deeper than a few levels are dropped, so
+// the name cannot reorder itself; a name that still holds bidirectional controls or any right-to-left
+// character comes back between FSI and PDI (U+2068, U+2069), so it cannot reorder what stands around it
+// either. Any other name comes back as it is, so applying it twice changes nothing more.
 std::string isolate_bidi(std::string_view name);
 
 } // namespace kes::unicode

@@ -8,6 +8,7 @@
 #include "i18n/catalogue.h"
 #include "i18n/numbers.h"
 #include "base/pyjson.h"
+#include "base/unicode.h"
 
 namespace kes::i18n {
 
@@ -37,7 +38,8 @@ struct ArgText {
     Lang lang;
     std::string operator()(std::int64_t value) const { return format_int(value, lang); }
     std::string operator()(double value) const { return pyjson::float_repr(value); }
-    std::string operator()(const std::string& value) const { return value; }
+    // Text arguments and raw messages carry names from outside: shown as what their characters are.
+    std::string operator()(const std::string& value) const { return unicode::isolate_bidi(value); }
     std::string operator()(bool value) const { return value ? "True" : "False"; }
     std::string operator()(const Msg& value) const { return render(value, lang); }
 };
@@ -105,7 +107,7 @@ struct RenderParts {
     Lang lang;
     std::string operator()(const Msg::Template& message) const { return render_template(message, lang); }
     std::string operator()(const Msg::List& list) const { return render_list(list, lang); }
-    std::string operator()(const Msg::Raw& raw) const { return raw.text; }
+    std::string operator()(const Msg::Raw& raw) const { return unicode::isolate_bidi(raw.text); }
 };
 
 } // namespace

@@ -111,6 +111,12 @@ TEST(ApplogText, EndsEveryLineWithCrLf) {
     EXPECT_EQ(crlf_lines(""), "\r\n");
 }
 
+TEST(ApplogText, WritesBidirectionalControlsAsMarks) {
+    EXPECT_EQ(mark_bidi_controls("Evil\u202Egpj.exe \u2068x\u2069 \u05D0 \u200F"),
+              "Evil<U+202E>gpj.exe <U+2068>x<U+2069> \u05D0 \u200F");
+    EXPECT_EQ(mark_bidi_controls("plain \xE2"), "plain \xE2");
+}
+
 TEST(ApplogText, TailsByCharacters) {
     EXPECT_EQ(tail_chars("abcdé", 2), "dé");
     EXPECT_EQ(tail_chars("abc", 5), "abc");

@@ -76,27 +76,45 @@ TEST(Unicode, ClassifiesAlphanumerics) {
         EXPECT_FALSE(unicode::is_alphanumeric(c));
 }
 
-TEST(Unicode, IsolatesNamesThatHoldBidirectionalControls) {
+TEST(Unicode, ShowsANameAsWhatItsCharactersAre) {
     // FSI and PDI written out, so that the table reads in order.
-    const std::string fsi = "\u2068", pdi = "\u2069", lri = "\u2066", rlo = "\u202E";
+    const std::string fsi = "\u2068", pdi = "\u2069", lri = "\u2066", rli = "\u2067", rlo = "\u202E";
+    const std::string arabic = "\u0645\u062A\u0635\u0641\u062D", hebrew = "\u05D0\u05D1";
+    std::string nested_open, nested_close, kept_open, kept_close;
+    for (int i = 0; i < 130; ++i) {
+        nested_open += lri;
+        nested_close += pdi;
+        if (i < 8) kept_open += lri, kept_close += pdi;
+    }
     const struct {
         const char* what;
         std::string name;
         std::string shown;
     } cases[] = {
         {"plain", "document.exe", "document.exe"},
-        {"right to left letters but no control", "\u05D0\u05D1.exe", "\u05D0\u05D1.exe"},
         {"empty", "", ""},
-        {"an override", rlo + "exe.tnemucod", fsi + rlo + "exe.tnemucod" + pdi},
-        {"marks", "a\u200Fb\u200Ec\u061C", fsi + "a\u200Fb\u200Ec\u061C" + pdi},
-        {"each embedding and override", "\u202A\u202B\u202C\u202D", fsi + "\u202A\u202B\u202C\u202D" + pdi},
-        {"a stray PDI would close ours early", pdi + rlo + "x", fsi + rlo + "x" + pdi},
-        {"an isolate left open would take our PDI", lri + "x", fsi + lri + "x" + pdi + pdi},
+        {"accents but nothing right to left", "Configurações", "Configurações"},
+        {"an override reversing the whole name", rlo + "exe.tnemucod", "exe.tnemucod"},
+        {"an override reversing the end", "Evil" + rlo + "gpj.exe", "Evilgpj.exe"},
+        {"each embedding and override", "a\u202A\u202B\u202C\u202D\u202Eb", "ab"},
+        {"a stray PDI", pdi + "x" + pdi, "x"},
+        {"an isolate never closed", lri + "x", "x"},
         {"balanced isolates stay", "a" + lri + "b" + pdi + "c", fsi + "a" + lri + "b" + pdi + "c" + pdi},
-        {"invalid bytes pass through", "\xFF" + rlo, fsi + "\xFF" + rlo + pdi},
+        {"130 nested isolates keep the outer few", nested_open + "x" + nested_close,
+         fsi + kept_open + "x" + kept_close + pdi},
+        {"marks stay inside an isolate", "a\u200Fb\u200Ec\u061C", fsi + "a\u200Fb\u200Ec\u061C" + pdi},
+        {"a Hebrew name", hebrew + ".exe", fsi + hebrew + ".exe" + pdi},
+        {"an Arabic name", arabic, fsi + arabic + pdi},
+        {"a name mixing both directions", "Firefox " + arabic + " 2", fsi + "Firefox " + arabic + " 2" + pdi},
+        {"an override inside a right-to-left name", arabic + rlo + "exe", fsi + arabic + "exe" + pdi},
+        {"an isolate of the name's own", rli + arabic + pdi + ".exe", fsi + rli + arabic + pdi + ".exe" + pdi},
+        {"invalid bytes pass through", "\xFF" + rlo + "x", "\xFFx"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(unicode::isolate_bidi(c.name), c.shown) << c.what;
+    for (const auto& c : cases) {
+        const std::string shown = unicode::isolate_bidi(c.name);
+        EXPECT_EQ(shown, c.shown) << c.what;
+        EXPECT_EQ(unicode::isolate_bidi(shown), shown) << c.what << ": shown twice";
+    }
 }
 
 } // namespace

@@ -88,6 +88,17 @@ TEST(MsgFormatter, ArgumentKinds) {
     }
 }
 
+// Names from outside reach a message as text arguments or raw messages: an override in one cannot turn
+// the rest of the line around, and a right-to-left name stays in its own run.
+TEST(MsgFormatter, NamesFromOutsideAreShownAsTheirCharacters) {
+    const std::string rlo = "\u202E", fsi = "\u2068", pdi = "\u2069", hebrew = "\u05D0\u05D1";
+    const Msg by_text = Msg::text("Start {app} with Windows").set_str("app", "Evil" + rlo + "gpj.exe");
+    const Msg by_raw = Msg::text("Update {app}").set_msg("app", Msg::raw(hebrew + rlo));
+    EXPECT_EQ(en(by_text), "Start Evilgpj.exe with Windows");
+    EXPECT_EQ(en(by_raw), "Update " + fsi + hebrew + pdi);
+    EXPECT_EQ(en(Msg::raw(rlo + "exe.tnemucod")), "exe.tnemucod");
+}
+
 TEST(MsgFormatter, NestedMessagesRenderInTheCallersLanguageWithTheirOwnArguments) {
     const Msg inner = Msg::text("{first} and {last}").set_str("first", "a").set_u64("last", 1000);
     const Msg outer = Msg::text("<{v}> {n}").set_msg("v", inner).set_u64("n", 2000);

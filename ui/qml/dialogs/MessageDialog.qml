@@ -160,6 +160,7 @@ ModalLayer {
                     }
 
                     Text {
+                        textFormat: Text.PlainText
                         id: title
                         objectName: "dialogTitle"
                         x: iconPart.item ? 20 + 12 : 0
@@ -182,6 +183,7 @@ ModalLayer {
                     id: detailPart
                     active: dialog.record.message !== ""
                     sourceComponent: Text {
+                        textFormat: Text.PlainText
                         objectName: "dialogDetail"
                         x: 24
                         y: 24 + dialog.titleRowHeight + 12

@@ -127,6 +127,7 @@ ModalLayer {
             }
 
             Text {
+                textFormat: Text.PlainText
                 id: title
                 objectName: "privacyTitle"
                 x: 24
@@ -144,6 +145,7 @@ ModalLayer {
             }
 
             Text {
+                textFormat: Text.PlainText
                 id: version
                 objectName: "privacyVersion"
                 x: 24
@@ -163,6 +165,7 @@ ModalLayer {
                 x: 24
                 y: version.y + version.height + 12
                 sourceComponent: Text {
+                    textFormat: Text.PlainText
                     objectName: "privacyDocsNote"
                     width: dialog.rowWidth
                     height: implicitHeight

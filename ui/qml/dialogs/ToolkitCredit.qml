@@ -52,6 +52,7 @@ Rectangle {
                 color: "#41cd52"
 
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: "Qt"
                     font.pixelSize: 19
@@ -62,6 +63,7 @@ Rectangle {
             }
 
             Text {
+                textFormat: Text.PlainText
                 x: 49
                 y: 0
                 width: parent.width - 53
@@ -76,6 +78,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             id: aboutText
             objectName: "toolkitAboutText"
             x: 12
@@ -98,6 +101,7 @@ Rectangle {
     }
 
     Text {
+        textFormat: Text.PlainText
         id: creditText
         objectName: "toolkitCreditText"
         x: 144

@@ -58,6 +58,7 @@ Rectangle {
 
     // Centred between the 22 px paddings at its own width.
     Text {
+        textFormat: Text.PlainText
         id: label
         objectName: "actionLabel"
         text: button.text

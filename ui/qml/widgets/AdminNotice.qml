@@ -39,6 +39,7 @@ Rectangle {
     }
 
     Text {
+        textFormat: Text.PlainText
         id: messageText
         objectName: "noticeMessage"
         text: notice.message

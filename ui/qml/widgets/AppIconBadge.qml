@@ -22,6 +22,7 @@ Rectangle {
     Loader {
         active: !badge.hasIcon
         sourceComponent: Text {
+            textFormat: Text.PlainText
             objectName: "badgeLetter"
             text: badge.initial
             x: (badge.size - width) / 2

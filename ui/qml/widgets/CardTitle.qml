@@ -36,6 +36,7 @@ Item {
     }
 
     Text {
+        textFormat: Text.PlainText
         id: heading
         objectName: "cardTitleText"
         text: title.text

@@ -70,6 +70,7 @@ Rectangle {
     }
 
     Text {
+        textFormat: Text.PlainText
         id: label
         objectName: "chipLabel"
         text: chip.text

@@ -173,6 +173,7 @@ Item {
     }
 
     Text {
+        textFormat: Text.PlainText
         id: unit
         objectName: "gaugeUnit"
         text: gauge.detail
@@ -188,6 +189,7 @@ Item {
     }
 
     Text {
+        textFormat: Text.PlainText
         id: caption
         objectName: "gaugeCaption"
         text: gauge.label

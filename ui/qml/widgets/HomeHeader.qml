@@ -12,6 +12,7 @@ Item {
     readonly property bool badgeShown: badgeText.length > 0
 
     Text {
+        textFormat: Text.PlainText
         objectName: "headerTitle"
         text: header.title
         x: 8
@@ -28,6 +29,7 @@ Item {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "headerSubtitle"
         text: header.subtitle
         x: 8

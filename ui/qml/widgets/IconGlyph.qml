@@ -4,6 +4,7 @@ import Kestrune
 // One symbol of the icon font. Hosts give the glyph and, where the defaults don't fit, a size, a
 // colour, an alignment and a box; the family follows Typography, which is chosen after start.
 Text {
+    textFormat: Text.PlainText
     property string glyph
     property int size: 16
 

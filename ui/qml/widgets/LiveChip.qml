@@ -49,6 +49,7 @@ Item {
     }
 
     Text {
+        textFormat: Text.PlainText
         id: label
         objectName: "liveLabel"
         text: chip.text

@@ -45,6 +45,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             id: caption
             objectName: "switchCaption"
             text: onOff.checked ? qsTr("On") : qsTr("Off")

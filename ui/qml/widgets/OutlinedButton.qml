@@ -80,6 +80,7 @@ Rectangle {
     }
 
     Text {
+        textFormat: Text.PlainText
         id: label
         objectName: "outlinedLabel"
         text: button.text

@@ -14,6 +14,7 @@ Item {
     height: implicitHeight
 
     Text {
+        textFormat: Text.PlainText
         id: titleText
         objectName: "pageTitle"
         text: header.title
@@ -31,6 +32,7 @@ Item {
     }
 
     Text {
+        textFormat: Text.PlainText
         id: subtitleText
         objectName: "pageSubtitle"
         text: header.subtitle

@@ -55,6 +55,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 id: numberText
                 text: row.number.toString()
                 font.family: Typography.textFamily
@@ -89,6 +90,7 @@ Item {
     }
 
     Text {
+        textFormat: Text.PlainText
         id: labelText
         objectName: "stepLabel"
         text: row.label

@@ -63,6 +63,7 @@ Rectangle {
         clip: true
 
         Text {
+            textFormat: Text.PlainText
             objectName: "searchPlaceholder"
             visible: field.text === ""
             x: 0

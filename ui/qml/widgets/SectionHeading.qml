@@ -14,6 +14,7 @@ Item {
     height: implicitHeight
 
     Text {
+        textFormat: Text.PlainText
         id: titleText
         objectName: "headingTitle"
         text: heading.title

@@ -56,6 +56,7 @@ Item {
         height: 0
 
         Text {
+            textFormat: Text.PlainText
             id: reference
             text: "0"
             x: (stat.width - width) / 2
@@ -75,6 +76,7 @@ Item {
         height: 0
 
         Text {
+            textFormat: Text.PlainText
             id: whole
             objectName: "statWhole"
             text: stat.text
@@ -96,6 +98,7 @@ Item {
             model: cells
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "statCell"
                 required property int index
                 text: stat.chars[index] ?? ""

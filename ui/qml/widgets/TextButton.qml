@@ -56,6 +56,7 @@ Rectangle {
 
     // Centred between the 12 px paddings at its own width.
     Text {
+        textFormat: Text.PlainText
         id: label
         objectName: "textLabel"
         text: button.text

@@ -5,6 +5,7 @@ import Kestrune
 // exactly, so an unknown word (or none) gives plain 14 px secondary text. The host binds the text and
 // the geometry.
 Text {
+    textFormat: Text.PlainText
     property string tone: "rowNote"
     readonly property bool small: tone === "rowNote" || tone === "faint"
     readonly property bool strong: tone === "good" || tone === "warn" || tone === "bad"

@@ -44,6 +44,7 @@ Item {
     }
 
     Text {
+        textFormat: Text.PlainText
         id: unitText
         objectName: "tileUnit"
         text: tile.unit
@@ -60,6 +61,7 @@ Item {
     }
 
     Text {
+        textFormat: Text.PlainText
         id: labelText
         objectName: "tileLabel"
         text: tile.label

@@ -43,6 +43,7 @@ Rectangle {
     }
 
     Text {
+        textFormat: Text.PlainText
         id: message
         objectName: "bannerMessage"
         text: banner.text

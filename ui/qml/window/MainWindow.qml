@@ -184,6 +184,7 @@ Window {
                     width: Math.max(0, window.navEntryWidth - 84)
                     height: 48
                     sourceComponent: Text {
+                        textFormat: Text.PlainText
                         objectName: "sidebarHeaderTitle"
                         text: "Kestrune"
                         elide: Text.ElideRight
@@ -290,6 +291,7 @@ Window {
                     width: Math.max(0, languageEntry.width - 16)
                     height: 40
                     sourceComponent: Text {
+                        textFormat: Text.PlainText
                         objectName: "languageLabel"
                         text: ""
                         elide: Text.ElideRight
@@ -320,6 +322,7 @@ Window {
                     width: Math.max(0, languageEntry.width - 44)
                     height: 40
                     sourceComponent: Text {
+                        textFormat: Text.PlainText
                         objectName: "languageCaption"
                         text: window.languageName
                         elide: Text.ElideRight
@@ -345,6 +348,7 @@ Window {
                     implicitHeight: badgeText.implicitHeight + 6
 
                     Text {
+                        textFormat: Text.PlainText
                         id: badgeText
                         objectName: "adminBadgeText"
                         x: 12

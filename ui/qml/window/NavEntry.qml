@@ -80,6 +80,7 @@ Rectangle {
         width: Math.max(0, entry.width - 44)
         height: entry.height
         sourceComponent: Text {
+            textFormat: Text.PlainText
             objectName: "entryLabel"
             text: entry.label
             elide: Text.ElideRight

@@ -3,6 +3,7 @@
 #include <QVariant>
 
 #include "globals/entry_accessible.h"
+#include "globals/offline_network.h"
 #include "base/logging.h"
 
 // The module's type registration is only referenced from here; without the reference the linker would
@@ -47,6 +48,7 @@ void SharedGlobals::attach(QQmlEngine& engine) {
     engine.addImportPath(QStringLiteral("qrc:/"));
     // The engine owns the provider; the store outlives whichever of the two goes last.
     engine.addImageProvider(QLatin1String(kImageProvider), new StoreImageProvider(images));
+    engine.setNetworkAccessManagerFactory(&offline_network());
     install_entry_accessibility();
 }
 

@@ -1,4 +1,8 @@
 #include <QAbstractItemModelTester>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTcpServer>
 #include <QJSValue>
 #include <QPointer>
 #include <QQmlComponent>
@@ -347,6 +351,51 @@ private slots:
             qml_reader(engine, "WindowBridge", "    Component.onCompleted: WindowBridge.currentPage = 3\n");
         QVERIFY(writer);
         QCOMPARE(globals.windowBridge.currentPage(), quint8(3));
+    }
+
+    // A name that reached a text as markup, or any image source, could make the window contact an
+    // address: the engine of a window with its globals loads nothing from the network.
+    void the_window_loads_nothing_from_the_network() {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        SharedGlobals globals;
+        globals.init();
+        QQmlEngine engine;
+        globals.attach(engine);
+        QQmlComponent component(&engine);
+        component.setData(QStringLiteral("import QtQuick\nImage { source: \"http://127.0.0.1:%1/pixel.png\" }\n")
+                              .arg(server.serverPort())
+                              .toUtf8(),
+                          QUrl("qrc:/globals_test/Remote.qml"));
+        std::unique_ptr<QObject> image(component.create());
+        QVERIFY(image);
+        // A manager that fetched would have connected before the image could fail.
+        QTRY_COMPARE(image->property("status").toInt(), 3); // Image.Error
+        QVERIFY(!server.hasPendingConnections());
+        QVERIFY(!server.waitForNewConnection(0));
+    }
+
+    // Every text of the markup is plain: a name from outside that looks like markup is shown as it is
+    // written. The privacy notice, the program's own file, is the one styled text.
+    void every_text_of_the_markup_is_plain() {
+        const QRegularExpression opens(QStringLiteral("\\b(Text|TextEdit)\\s*\\{\\s*$"));
+        QStringList unplain;
+        int files = 0;
+        for (QDirIterator it(":/Kestrune", {"*.qml"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            ++files;
+            const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+            for (int i = 0; i + 1 < lines.size(); ++i) {
+                if (!opens.match(lines[i]).hasMatch()) continue;
+                const QString next = lines[i + 1].trimmed();
+                if (next == "textFormat: Text.PlainText") continue;
+                if (it.fileName() == "PrivacyDialog.qml" && next == "id: noticeText") continue;
+                unplain << QStringLiteral("%1:%2").arg(it.filePath()).arg(i + 1);
+            }
+        }
+        QVERIFY(files > 50);
+        QCOMPARE(unplain, QStringList());
     }
 
     void an_engine_without_globals_gets_no_singleton() {

@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include "support/apps_world.h"
+#include "support/hostile_names.h"
 #include "support/loaded_window.h"
 #include "support/text_bounds.h"
 #include "support/suites.h"
@@ -448,6 +449,29 @@ private slots:
     }
 
     // A row's action passes its record's index in the full list, also under a search filter.
+    // A planted package name is painted as it is written in both lists, its detail line too.
+    void planted_names_show_as_they_are_written() {
+        Page p(QSize(900, 2000));
+        const QStringList names = hostile_names();
+        QList<AppRowData> rows = apps_named(names);
+        for (AppRowData& row : rows)
+            row.detail = row.name;
+        p.bridge().updatesRows().sync_rows(rows);
+        p.bridge().popularAppsRows().sync_rows(rows);
+        p.settle();
+        for (const char* list : {"updatesList", "popularList"}) {
+            QList<QQuickItem*> shown;
+            LoadedWindow::collect(p.part(list), "rowName", shown);
+            QCOMPARE(shown.size(), names.size());
+            QList<QQuickItem*> details;
+            LoadedWindow::collect(p.part(list), "rowDetail", details);
+            for (int i = 0; i < names.size(); ++i) {
+                QCOMPARE(painted_text(shown[i]), names[i]);
+                QCOMPARE(painted_text(details[i]), names[i]);
+            }
+        }
+    }
+
     void rows_pass_their_own_index() {
         Page p;
         QVERIFY2(p.page, qPrintable(p.host.error));

@@ -17,6 +17,7 @@
 #include "globals/chart_path.h"
 #include "globals/row_model.h"
 #include "monitor_bridge_global.h"
+#include "support/hostile_names.h"
 #include "support/suites.h"
 #include "widgets/widget_host.h"
 
@@ -703,6 +704,33 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(host.window->findChild<QAbstractListModel*>(), "clear"));
         QVERIFY(active(host.part("processListPlaceholder")));
         QVERIFY(card->clip());
+    }
+
+    // A planted process description is painted as it is written, and told so to a screen reader.
+    void planted_process_names_show_as_they_are_written() {
+        WidgetHost host;
+        QVERIFY2(host.show_window("import QtQuick\nimport Kestrune\nWindow {\n width: 360; height: 640\n"
+                                  " ProcessListCard { objectName: \"subject\"; width: 320; height: 600 }\n}"),
+                 qPrintable(host.error));
+        const QStringList names = hostile_names();
+        auto* model = new kes::ui::globals::RowModel<kes::ui::globals::ProcessRowData>();
+        model->setParent(host.subject());
+        QList<kes::ui::globals::ProcessRowData> list;
+        for (const QString& name : names)
+            list << kes::ui::globals::ProcessRowData{name, "1%", 0.01f};
+        model->sync_rows(list);
+        host.subject()->setProperty("processRows", QVariant::fromValue<QObject*>(model));
+        QList<QQuickItem*> rows;
+        for (QQuickItem* child : host.part("processRowsColumn")->childItems())
+            if (child->objectName() == "processRow") rows << child;
+        QCOMPARE(rows.size(), names.size());
+        for (int i = 0; i < names.size(); ++i) {
+            QQuickItem* name = nullptr;
+            for (QQuickItem* child : rows[i]->childItems())
+                if (child->objectName() == "processName") name = child;
+            QCOMPARE(painted_text(name), names[i]);
+            QCOMPARE(QAccessible::queryAccessibleInterface(rows[i])->text(QAccessible::Name), names[i] + ", 1%");
+        }
     }
 
     // ---- Gallery ----

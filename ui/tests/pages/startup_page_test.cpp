@@ -11,6 +11,7 @@
 #include <map>
 
 #include "shell/language.h"
+#include "support/hostile_names.h"
 #include "support/startup_world.h"
 #include "support/suites.h"
 
@@ -177,6 +178,29 @@ private slots:
         QVERIFY(!PageWorld::in(rows[0], "switchLock"));
         QVERIFY(PageWorld::in(rows[0], "switchToggle")->isEnabled());
         QVERIFY(!PageWorld::in(rows[0], "rowPublisher") && !PageWorld::in(rows[0], "rowNote"));
+    }
+
+    // Each planted name is painted as it is written, in the row, its publisher line and its switch, on
+    // one line however long it is.
+    void planted_names_show_as_they_are_written() {
+        PageWorld world;
+        const QStringList names = hostile_names();
+        std::vector<StartupEntry> entries;
+        for (const QString& name : names)
+            entries.push_back(entry(name.toStdString(), true, 0, name.toStdString()));
+        world.load(entries);
+        const QList<QQuickItem*> rows = world.rows_shown();
+        QCOMPARE(rows.size(), names.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            QQuickItem* name = PageWorld::in(rows[i], "rowName");
+            QCOMPARE(painted_text(name), names[i]);
+            QCOMPARE(name->property("lineCount").toInt(), 1);
+            QCOMPARE(painted_text(PageWorld::in(rows[i], "rowPublisher")), names[i]);
+            QCOMPARE(QAccessible::queryAccessibleInterface(PageWorld::in(rows[i], "switchToggle"))
+                         ->text(QAccessible::Name),
+                     "Start " + names[i] + " with Windows");
+        }
+        QCOMPARE(rows[0]->height(), rows[1]->height());
     }
 
     void the_search_field_comes_with_seven_programs_data() {

@@ -26,6 +26,7 @@ Item {
         spacing: 1
 
         Text {
+            textFormat: Text.PlainText
             objectName: "devCachesLabel"
             text: option.label
             width: texts.width
@@ -38,6 +39,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "devCachesDescription"
             text: qsTr("The next build downloads everything again.")
             width: texts.width

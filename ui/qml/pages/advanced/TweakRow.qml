@@ -39,6 +39,7 @@ Item {
         spacing: 1
 
         Text {
+            textFormat: Text.PlainText
             objectName: "tweakTitle"
             text: tweak.row.title
             width: column.width
@@ -56,6 +57,7 @@ Item {
             visible: active
             width: column.width
             sourceComponent: Text {
+                textFormat: Text.PlainText
                 text: tweak.row.description
                 font.family: Typography.textFamily
                 font.pixelSize: 13

@@ -46,6 +46,7 @@ Rectangle {
     }
 
     Text {
+        textFormat: Text.PlainText
         id: message
         objectName: "noticeMessage"
         x: notice.messageX

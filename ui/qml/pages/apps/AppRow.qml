@@ -78,6 +78,7 @@ Item {
                 spacing: 1
 
                 Text {
+                    textFormat: Text.PlainText
                     id: name
                     objectName: "rowName"
                     width: lines.width
@@ -96,6 +97,7 @@ Item {
                     active: appRow.row ? appRow.row.detail !== "" : false
                     visible: active
                     sourceComponent: Text {
+                        textFormat: Text.PlainText
                         objectName: "rowDetail"
                         width: lines.width
                         text: appRow.row.detail
@@ -114,6 +116,7 @@ Item {
                     active: appRow.row ? appRow.row.note !== "" : false
                     visible: active
                     sourceComponent: Text {
+                        textFormat: Text.PlainText
                         objectName: "rowNote"
                         width: lines.width
                         text: appRow.row.note

@@ -57,6 +57,7 @@ Item {
         x: area.wordsX
         y: 0
         sourceComponent: Text {
+            textFormat: Text.PlainText
             readonly property bool small: area.tone === "note"
             objectName: "statusWords"
             width: Math.ceil(implicitWidth)

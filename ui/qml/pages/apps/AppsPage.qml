@@ -179,6 +179,7 @@ Item {
                     height: page.statusHeight
 
                     Text {
+                        textFormat: Text.PlainText
                         id: statusText
                         objectName: "statusText"
                         readonly property string tone: AppsBridge.pageNoteTone
@@ -320,6 +321,7 @@ Item {
                     height: page.popularHeaderHeight
 
                     Text {
+                        textFormat: Text.PlainText
                         id: popularHeading
                         objectName: "popularHeading"
                         x: 8

@@ -12,6 +12,7 @@ Item {
     implicitHeight: titleText.implicitHeight
 
     Text {
+        textFormat: Text.PlainText
         id: titleText
         objectName: "headingTitle"
         x: 8

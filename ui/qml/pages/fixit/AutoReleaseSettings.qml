@@ -31,6 +31,7 @@ Item {
         spacing: 1
 
         Text {
+            textFormat: Text.PlainText
             objectName: "autoReleaseTitle"
             text: setting.title
             width: texts.width
@@ -48,6 +49,7 @@ Item {
             visible: active
             width: texts.width
             sourceComponent: Text {
+                textFormat: Text.PlainText
                 text: setting.description
                 font.family: Typography.textFamily
                 font.pixelSize: 13

@@ -39,6 +39,7 @@ Item {
         implicitHeight: headingText.implicitHeight + 12
 
         Text {
+            textFormat: Text.PlainText
             id: headingText
             objectName: "headingText"
             x: 8

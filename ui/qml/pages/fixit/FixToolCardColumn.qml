@@ -15,6 +15,7 @@ Column {
     spacing: 1
 
     Text {
+        textFormat: Text.PlainText
         objectName: "fixToolTitle"
         text: column.row.title
         width: column.width
@@ -32,6 +33,7 @@ Column {
         visible: active
         width: column.width
         sourceComponent: Text {
+            textFormat: Text.PlainText
             text: column.row.description
             font.family: Typography.textFamily
             font.pixelSize: 13

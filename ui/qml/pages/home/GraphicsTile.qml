@@ -56,6 +56,7 @@ HomeTile {
     }
 
     Text {
+        textFormat: Text.PlainText
         id: adapter
         objectName: "graphicsName"
         x: tile.sidePadding

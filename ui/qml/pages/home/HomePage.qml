@@ -156,6 +156,7 @@ Item {
                         visible: page.noticeKind === 1
 
                         Text {
+                            textFormat: Text.PlainText
                             id: noteText
                             objectName: "noteText"
                             x: 8

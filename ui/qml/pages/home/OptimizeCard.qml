@@ -60,6 +60,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "cardTitle"
             width: card.width
             text: qsTr("A faster PC in one click")
@@ -85,6 +86,7 @@ Item {
             height: description.implicitHeight
 
             Text {
+                textFormat: Text.PlainText
                 id: description
                 objectName: "cardDescription"
                 x: 0
@@ -172,6 +174,7 @@ Item {
                     model: [card.buttonLabel]
 
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "optimizeButtonLabel"
                         x: (card.buttonWidth - implicitWidth) / 2
                         y: 0
@@ -257,6 +260,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 id: note
                 objectName: "cardNote"
                 x: 20

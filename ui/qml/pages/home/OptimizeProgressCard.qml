@@ -24,6 +24,7 @@ Item {
         spacing: 0
 
         Text {
+            textFormat: Text.PlainText
             objectName: "progressTitle"
             width: card.width
             text: HomeBridge.runTitle
@@ -98,6 +99,7 @@ Item {
 
             // It takes what the caption leaves and wraps there.
             Text {
+                textFormat: Text.PlainText
                 id: stepText
                 objectName: "stepText"
                 x: card.captionWidth
@@ -120,6 +122,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "progressNote"
             width: card.width
             text: qsTr("You can keep working. Please don't turn off your PC.")

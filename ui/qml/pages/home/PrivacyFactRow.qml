@@ -10,6 +10,7 @@ Item {
     height: factText.implicitHeight + 3
 
     Text {
+        textFormat: Text.PlainText
         id: factText
         objectName: "factText"
         x: 0

@@ -35,6 +35,7 @@ Item {
     }
 
     Text {
+        textFormat: Text.PlainText
         id: text
         objectName: "speedText"
         x: 86

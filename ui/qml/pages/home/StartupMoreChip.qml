@@ -16,6 +16,7 @@ Rectangle {
     border.color: Theme.outlineVariant
 
     Text {
+        textFormat: Text.PlainText
         objectName: "moreCount"
         x: (chip.side - width) / 2
         y: (chip.side - height) / 2

@@ -33,6 +33,7 @@ Item {
     }
 
     Text {
+        textFormat: Text.PlainText
         id: legend
         objectName: "legendText"
         x: 16

@@ -122,6 +122,7 @@ Rectangle {
                 active: body.record.kind.length > 0
                 x: 0
                 sourceComponent: Text {
+                    textFormat: Text.PlainText
                     width: implicitWidth
                     height: body.headerHeight
                     text: body.record.kind + " · "
@@ -135,6 +136,7 @@ Rectangle {
             }
 
             Text {
+                textFormat: Text.PlainText
                 id: verdictText
                 objectName: "healthVerdict"
                 x: kindPrefix.item ? kindPrefix.item.implicitWidth : 0
@@ -157,6 +159,7 @@ Rectangle {
             x: 20
             y: 12 + body.headerHeight
             sourceComponent: Text {
+                textFormat: Text.PlainText
                 width: body.width - 40
                 height: implicitHeight
                 text: body.record.advice
@@ -203,6 +206,7 @@ Rectangle {
                         Accessible.ignored: !visible
 
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "healthFactLabel"
                             x: 0
                             width: cell.labelWidth
@@ -215,6 +219,7 @@ Rectangle {
                         }
 
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "healthFactValue"
                             x: cell.labelWidth + 8
                             width: cell.valueWidth
@@ -231,6 +236,7 @@ Rectangle {
                             active: cell.noteText.length > 0
                             x: cell.labelWidth + 8 + cell.valueWidth + 8
                             sourceComponent: Text {
+                                textFormat: Text.PlainText
                                 width: body.textWidth(factRegular, text)
                                 height: 20
                                 text: cell.noteText

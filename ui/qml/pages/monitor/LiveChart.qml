@@ -23,6 +23,7 @@ Item {
     Accessible.name: qsTr("Chart of the last minute")
 
     Text {
+        textFormat: Text.PlainText
         objectName: "chartCaption"
         x: 0
         y: 0

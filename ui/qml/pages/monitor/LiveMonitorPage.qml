@@ -70,6 +70,7 @@ Item {
     }
 
     Text {
+        textFormat: Text.PlainText
         id: title
         objectName: "monitorTitle"
         x: 8
@@ -88,6 +89,7 @@ Item {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "monitorSubtitle"
         x: 8
         y: 38
@@ -193,6 +195,7 @@ Item {
                             x: 8
                             y: 0
                             sourceComponent: Text {
+                                textFormat: Text.PlainText
                                 width: page.width - 8
                                 height: implicitHeight
                                 text: MonitorBridge.failureText
@@ -410,6 +413,7 @@ Item {
                         }
 
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "temperatureNote"
                             x: 8
                             y: page.healthTop + page.healthHeight + 8

@@ -95,6 +95,7 @@ Rectangle {
         x: 22
         y: card.valueTop
         sourceComponent: Text {
+            textFormat: Text.PlainText
             width: card.innerWidth
             height: Math.ceil(implicitHeight)
             text: card.noteText
@@ -114,6 +115,7 @@ Rectangle {
         x: 22
         y: card.captionTop
         sourceComponent: Text {
+            textFormat: Text.PlainText
             width: card.innerWidth
             height: Math.ceil(implicitHeight)
             text: card.detailText

@@ -25,6 +25,7 @@ Rectangle {
     Accessible.name: cardTitle
 
     Text {
+        textFormat: Text.PlainText
         id: heading
         objectName: "processListTitle"
         x: 22
@@ -48,6 +49,7 @@ Rectangle {
         x: 22
         y: heading.y + heading.height + 10
         sourceComponent: Text {
+            textFormat: Text.PlainText
             width: card.innerWidth
             height: implicitHeight
             text: card.placeholderText

@@ -28,6 +28,7 @@ Item {
     }
 
     Text {
+        textFormat: Text.PlainText
         id: nameText
         objectName: "processName"
         x: 0
@@ -44,6 +45,7 @@ Item {
     }
 
     Text {
+        textFormat: Text.PlainText
         id: valueText
         objectName: "processValue"
         x: row.nameWidth + 10

@@ -64,6 +64,7 @@ Item {
             height: 58
 
             Text {
+                textFormat: Text.PlainText
                 id: headingText
                 objectName: "headingText"
                 x: 0
@@ -80,6 +81,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 id: subheadingText
                 objectName: "subheadingText"
                 x: 0
@@ -298,6 +300,7 @@ Item {
                         y: 0
                         height: 40
                         sourceComponent: Text {
+                            textFormat: Text.PlainText
                             objectName: "resultStatusNote"
                             height: 40
                             text: ResultBridge.statusNote

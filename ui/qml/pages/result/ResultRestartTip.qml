@@ -23,6 +23,7 @@ Item {
     }
 
     Text {
+        textFormat: Text.PlainText
         id: tipText
         objectName: "tipText"
         x: 24

@@ -51,6 +51,7 @@ Item {
     }
 
     Text {
+        textFormat: Text.PlainText
         id: detailText
         objectName: "detailText"
         x: 38

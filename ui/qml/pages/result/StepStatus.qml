@@ -31,6 +31,7 @@ Item {
     }
 
     Text {
+        textFormat: Text.PlainText
         id: label
         objectName: "stepText"
         x: 38

@@ -30,6 +30,7 @@ Rectangle {
     Accessible.name: value ? value.label : ""
 
     Text {
+        textFormat: Text.PlainText
         id: titleText
         objectName: "cardTitle"
         x: 24
@@ -60,6 +61,7 @@ Rectangle {
     }
 
     Text {
+        textFormat: Text.PlainText
         id: captionText
         objectName: "cardCaption"
         x: 24

@@ -123,6 +123,7 @@ Item {
                     height: page.statusRowHeight
 
                     Text {
+                        textFormat: Text.PlainText
                         id: statusText
                         objectName: "statusText"
                         x: 8

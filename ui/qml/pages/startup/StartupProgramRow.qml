@@ -53,6 +53,7 @@ Item {
         spacing: 1
 
         Text {
+            textFormat: Text.PlainText
             objectName: "rowName"
             width: lines.width
             text: programRow.row ? programRow.row.name : ""
@@ -69,6 +70,7 @@ Item {
             active: programRow.row ? programRow.row.publisher !== "" : false
             visible: active
             sourceComponent: Text {
+                textFormat: Text.PlainText
                 objectName: "rowPublisher"
                 width: lines.width
                 text: programRow.row.publisher

@@ -35,8 +35,9 @@ std::string_view tone_name(RowTone tone) {
 std::string text_or_literal(const AppDetail& detail, i18n::Lang lang) {
     if (const auto* msg = std::get_if<Msg>(&detail)) return i18n::render(*msg, lang);
     const auto& versions = std::get<Versions>(detail);
-    const std::string installed = versions.installed ? *versions.installed : i18n::render(Msg::text("unknown version"), lang);
-    return installed + "  \xE2\x86\x92  " + versions.available;
+    const std::string installed = versions.installed ? unicode::isolate_bidi(*versions.installed)
+                                                     : i18n::render(Msg::text("unknown version"), lang);
+    return installed + "  \xE2\x86\x92  " + unicode::isolate_bidi(versions.available);
 }
 
 std::string needle_of(std::string_view query) {

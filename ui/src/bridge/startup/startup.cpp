@@ -55,7 +55,7 @@ StartupRowData build_row(const StartupPageState& state, std::size_t i, bool afte
     row.icon = page_entry.icon;
     row.hasIcon = !row.icon.isEmpty();
     row.note = page_entry.note ? qtext(i18n::render(*page_entry.note, lang)) : QString();
-    row.publisher = qtext(entry.publisher);
+    row.publisher = qtext(unicode::isolate_bidi(entry.publisher));
     row.name = qtext(shown);
     row.hue = apps::name_hue(name);
     row.index = static_cast<int>(i);
