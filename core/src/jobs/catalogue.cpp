@@ -37,8 +37,7 @@ AppsScan scan_apps(const bridge::apps::RunnerFactory& make_runner) {
     const std::shared_ptr<bridge::apps::WingetRunner> runner = make_runner();
     const auto output = runner->run_winget({"--version"}, kVersionLimitSeconds);
     if (!output.ok()) {
-        if (output.error().timed_out)
-            scan.check_error = i18n::Msg::text(std::string(kTookTooLong));
+        if (output.error().timed_out) scan.check_error = i18n::Msg::text(std::string(kTookTooLong));
         return scan;
     }
     scan.version = winget_version(*output);

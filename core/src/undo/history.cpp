@@ -303,7 +303,8 @@ Result<std::vector<JsonObject>, i18n::Msg> entries(History& history) {
     return load(history);
 }
 
-Result<std::vector<JsonObject>, i18n::Msg> pending_entries(History& history, std::optional<std::string_view> key,
+Result<std::vector<JsonObject>, i18n::Msg> pending_entries(History& history,
+                                                           std::optional<std::string_view> key,
                                                            std::optional<std::string_view> source) {
     auto all = entries(history);
     if (!all) return fail(all.error());

@@ -41,7 +41,8 @@ Result<void, i18n::Msg> update_entry(History& history, std::string_view id,
 // set too).
 Result<std::vector<JsonObject>, i18n::Msg> entries(History& history);
 // The entries that can still be undone, oldest first, optionally of one key and of one source.
-Result<std::vector<JsonObject>, i18n::Msg> pending_entries(History& history, std::optional<std::string_view> key,
+Result<std::vector<JsonObject>, i18n::Msg> pending_entries(History& history,
+                                                           std::optional<std::string_view> key,
                                                            std::optional<std::string_view> source);
 // The entry's source; older entries without one count as "startup" or "optimize" by their group.
 std::optional<std::string> entry_source(const JsonObject& entry);

@@ -258,7 +258,8 @@ TEST_F(FileSystemTest, LockFilesArePrivateAndOthersAtTheirPlaceAreRefusedByPath)
                       theirs = folder.file("theirs.lock");
     ASSERT_TRUE(fs.create_dir_all(in_folder).ok());
     ASSERT_EQ(::mkfifo(platform::sim::to_host(pipe_path)->c_str(), 0600), 0);
-    std::vector<std::pair<std::string, std::string>> places = {{in_folder, "a folder"}, {pipe_path, "a pipe"}};
+    std::vector<std::pair<std::string, std::string>> places = {{in_folder, "a folder"},
+                                                               {pipe_path, "a pipe"}};
     // Only the superuser can hand a file to another user.
     if (::geteuid() == 0) {
         ASSERT_TRUE(fs.write(theirs, "").ok());
@@ -274,7 +275,8 @@ TEST_F(FileSystemTest, LockFilesArePrivateAndOthersAtTheirPlaceAreRefusedByPath)
             ASSERT_FALSE(refused.ok()) << path;
             EXPECT_EQ(refused.error().kind, IoErrorKind::PermissionDenied);
             EXPECT_EQ(refused.error().text,
-                      path + " is " + what + ", not a lock file of this program; changes wait until it is removed");
+                      path + " is " + what +
+                          ", not a lock file of this program; changes wait until it is removed");
         }
     }
     std::vector<std::string> told;

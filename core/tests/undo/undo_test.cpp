@@ -595,8 +595,8 @@ TEST_F(UndoTest, ReplaysEveryKindOfOperation) {
         ASSERT_TRUE(history::record(*replay_pc.ctx.history, request).ok());
         replay_pc.power->calls.clear();
         errors();
-        const UndoSummary summary =
-            undo_entries(replay_pc.ctx, history::pending_entries(*replay_pc.ctx.history, {}, {}).value(), nullptr);
+        const UndoSummary summary = undo_entries(
+            replay_pc.ctx, history::pending_entries(*replay_pc.ctx.history, {}, {}).value(), nullptr);
         const std::string expected = c.summary.starts_with("undone") ? "undone 1 failed 0 needs_admin 0"
                                      : c.summary.starts_with("needs_admin")
                                          ? "undone 0 failed 0 needs_admin 1"

@@ -379,7 +379,8 @@ private slots:
                 ++undone;
         }
         QCOMPARE(undone, changed);
-        QVERIFY(kes::history::pending_entries(*shell->ctx.history, std::nullopt, std::nullopt).value().empty());
+        QVERIFY(
+            kes::history::pending_entries(*shell->ctx.history, std::nullopt, std::nullopt).value().empty());
     }
 
     // The real optimisation over the simulated PC, started from the Home page's callback as the program
@@ -404,7 +405,8 @@ private slots:
         QCOMPARE(w.g.homeBridge.progressFraction(), 1.0);
         QVERIFY(home::current_result());
         QVERIFY(home::current_result()->applied > 0);
-        const auto entries = kes::history::pending_entries(*shell->ctx.history, std::nullopt, "optimize").value();
+        const auto entries =
+            kes::history::pending_entries(*shell->ctx.history, std::nullopt, "optimize").value();
         QVERIFY(!entries.empty());
         QVERIFY(QFile::exists(w.world.host(ShellWorld::kDataDir) + "/changes.json"));
         const auto stored = kes::settings::last_optimized(w.world.saved_settings());
