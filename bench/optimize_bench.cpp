@@ -82,7 +82,7 @@ void BM_OptimizeAndUndo(benchmark::State& state) {
         applied += result.applied;
         ++runs;
         state.PauseTiming();
-        optimizer::undo_entries(ctx, history::pending_entries(*ctx.history, std::nullopt, "optimize"),
+        optimizer::undo_entries(ctx, history::pending_entries(*ctx.history, std::nullopt, "optimize").value(),
                                 [](std::uint32_t, const i18n::Msg&) {});
         state.ResumeTiming();
     }

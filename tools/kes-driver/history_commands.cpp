@@ -66,7 +66,12 @@ int pending_command(History& history, const Args& args) {
             return usage();
         }
     }
-    for (const auto& entry : history::pending_entries(history, key, source)) {
+    const auto pending = history::pending_entries(history, key, source);
+    if (!pending) {
+        fmt::print(stderr, "{}\n", i18n::render(pending.error(), i18n::Lang::En));
+        return kFailed;
+    }
+    for (const auto& entry : *pending) {
         fmt::print("{}\n", pyjson::dumps(pyjson::JsonValue(entry), pyjson::CANONICAL_OPTIONS));
     }
     const auto notice = history::take_notice(history);

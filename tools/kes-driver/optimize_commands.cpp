@@ -68,9 +68,13 @@ int optimize_command(const Args& args) {
 int undo_all_command(const Args& args) {
     if (args.size() != 2) return usage();
     Ctx ctx = driver_ctx(args);
+    auto pending = history::pending_entries(*ctx.history, std::nullopt, "optimize");
+    if (!pending) {
+        fmt::print(stderr, "{}\n", i18n::render(pending.error(), i18n::Lang::En));
+        return kFailed;
+    }
     const auto summary =
-        optimizer::undo_entries(ctx, history::pending_entries(*ctx.history, std::nullopt, "optimize"),
-                                [](std::uint32_t, const i18n::Msg&) {});
+        optimizer::undo_entries(ctx, std::move(*pending), [](std::uint32_t, const i18n::Msg&) {});
     fmt::print("undone {} · failed {} · needs administrator {}\n", summary.undone, summary.failed,
                summary.needs_admin);
     return summary.failed == 0 && summary.needs_admin == 0 ? kOk : kFailed;

@@ -67,8 +67,12 @@ int apply_command(Ctx& ctx, std::string_view id) {
 // Puts back every pending entry of the tweak, whichever feature recorded it.
 int off_command(Ctx& ctx, std::string_view id) {
     auto entries = history::pending_entries(*ctx.history, id, std::nullopt);
+    if (!entries) {
+        fmt::print(stderr, "{}\n", i18n::render(entries.error(), i18n::Lang::En));
+        return kFailed;
+    }
     print_notice(*ctx.history);
-    const optimizer::UndoSummary summary = optimizer::undo_entries(ctx, std::move(entries), nullptr);
+    const optimizer::UndoSummary summary = optimizer::undo_entries(ctx, std::move(*entries), nullptr);
     fmt::print("undone {} failed {} needs_admin {}\n", summary.undone, summary.failed, summary.needs_admin);
     return summary.failed == 0 && summary.needs_admin == 0 ? kOk : kFailed;
 }

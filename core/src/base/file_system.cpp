@@ -1,8 +1,11 @@
 #include "file_system.h"
 
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "applog.h"
+#include "base/logging.h"
 #include "platform/files.h"
 #include "system/paths.h"
 
@@ -11,9 +14,24 @@ namespace kes {
 namespace {
 
 constexpr int kTempAttempts = 101;
-// Other processes hold a lock for one read, change and write-back of a small file; one that keeps it
-// longer than this has stopped, and waiting on would only hang the waiter.
-constexpr std::chrono::milliseconds kLockPatience{10'000};
+// Other processes hold a lock for one read, change and write-back of a small file. The wait is the
+// same as a busy file's retries (50 + 100 + 200 + 400 + 800 ms): a holder that keeps it longer is
+// told to the user as a file that can't be opened right now, not waited on.
+constexpr std::chrono::milliseconds kLockPatience{1'550};
+
+constexpr std::string_view kTarget = "kes_core::file_system";
+constexpr std::uint32_t kLockViolation = 33;
+
+// Something at a lock file's place that can't serve as one (a folder, a pipe, a link, another user's
+// file) keeps every change of its file out until it is removed: told once per path, not at every try.
+void report_unusable_lock(std::string_view path, const IoError& error) {
+    if (error.kind == IoErrorKind::NotFound || error.code == kLockViolation) return;
+    static std::mutex mutex;
+    static std::set<std::string, std::less<>> told;
+    const std::lock_guard lock(mutex);
+    if (!told.emplace(path).second) return;
+    logging::warn(kTarget, "The lock file {} can't be used: {}", path, error.text);
+}
 
 Result<void> write_flushed(platform::File& file, std::string_view bytes) {
     if (auto written = file.write_all(bytes); !written) return written;
@@ -88,7 +106,9 @@ Result<void> RealFs::create_dir_all(std::string_view path) {
 Result<platform::FileLock> RealFs::lock(std::string_view path) {
     auto pin = applog::hold_parent_not_link(path);
     if (!pin) return fail(pin.error());
-    return platform::lock_file(path, kLockPatience);
+    auto held = platform::lock_file(path, kLockPatience);
+    if (!held) report_unusable_lock(path, held.error());
+    return held;
 }
 
 RealIds::RealIds(RandomSource source) : source_(source ? source : platform::random_bytes) {}

@@ -17,8 +17,8 @@
 
 namespace kes::bridge::advanced {
 
-// Turning on gives the engine's error message or its outcome; turning off, the undo of the tweak's
-// pending entries.
+// Turning on gives the engine's error message or its outcome; turning off, the undo log's error
+// message or the undo of the tweak's pending entries.
 using ToggleResult = std::variant<i18n::Msg, tweaks::TweakOutcome, optimizer::UndoSummary>;
 
 class AdvancedProvider {

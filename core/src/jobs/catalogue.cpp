@@ -7,6 +7,12 @@ namespace kes::jobs {
 
 namespace {
 
+constexpr std::string_view kTookTooLong = "Windows' app installer took too long to answer. Please try again.";
+
+bool took_too_long(const i18n::Msg& error) {
+    return i18n::render(error, i18n::Lang::En) == kTookTooLong;
+}
+
 using tasks::JobContext;
 
 constexpr std::uint32_t kVersionLimitSeconds = 30;
@@ -31,14 +37,18 @@ AppsScan scan_apps(const bridge::apps::RunnerFactory& make_runner) {
     const std::shared_ptr<bridge::apps::WingetRunner> runner = make_runner();
     const auto output = runner->run_winget({"--version"}, kVersionLimitSeconds);
     if (!output.ok()) {
-        if (output.error().timed_out)
-            scan.check_error =
-                i18n::Msg::text("Windows' app installer took too long to answer. Please try again.");
+        if (output.error().timed_out) scan.check_error = i18n::Msg::text(std::string(kTookTooLong));
         return scan;
     }
     scan.version = winget_version(*output);
     if (!scan.version) return scan;
     scan.installed = runner->list_upgrades_run("list");
+    // A package manager that ran past its limit once would only do so again: the scan ends there, the
+    // updates with the same failure.
+    if (!*scan.installed && took_too_long(scan.installed->error())) {
+        scan.updates = fail(scan.installed->error());
+        return scan;
+    }
     scan.updates = runner->list_upgrades();
     return scan;
 }

@@ -247,7 +247,8 @@ template <class T, class Change> Result<T> MemoryRegistry::change(Change fn) {
         out.emplace(fn(tree, admin));
         return out->ok();
     });
-    if (out->ok() && !stored) return fail(os_error(kRegistryIoFailed));
+    // A store that could not run the change at all leaves no result of it.
+    if (!out || (out->ok() && !stored)) return fail(os_error(kRegistryIoFailed));
     return std::move(*out);
 }
 

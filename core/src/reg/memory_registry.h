@@ -27,7 +27,7 @@ public:
     virtual ~TreeStore() = default;
     virtual void read(const std::function<void(const pyjson::JsonObject& tree)>& read) = 0;
     // Runs change on the object; its result is kept only when change returns true. False when a kept
-    // result could not be stored.
+    // result could not be stored, or when the object could not be had and change never ran.
     virtual bool change(const std::function<bool(pyjson::JsonObject& tree, bool admin)>& change) = 0;
 };
 

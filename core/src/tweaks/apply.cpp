@@ -487,9 +487,12 @@ bool is_high_performance(std::string_view plan) {
            plan == system::power::kUltimatePlan;
 }
 
+// A log that can't be read offers nothing to undo; its notice tells why.
 std::set<std::string> pending_keys(History& history) {
     std::set<std::string> keys;
-    for (const JsonObject& entry : history::pending_entries(history, std::nullopt, std::nullopt)) {
+    const auto pending = history::pending_entries(history, std::nullopt, std::nullopt);
+    if (!pending) return keys;
+    for (const JsonObject& entry : *pending) {
         const JsonValue* key = entry.find("key");
         const pyjson::JsonStr* text = key ? key->as_str() : nullptr;
         if (text && !text->units()) keys.insert(text->text());

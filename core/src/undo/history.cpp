@@ -296,18 +296,20 @@ Result<void, i18n::Msg> update_entry(History& history, std::string_view id,
     return save(history, *list);
 }
 
-std::vector<JsonObject> entries(History& history) {
+Result<std::vector<JsonObject>, i18n::Msg> entries(History& history) {
     std::lock_guard folder(history.folder_lock());
     const auto held = lock_log(history);
-    if (!held) return {};
-    auto list = load(history);
-    return list ? std::move(*list) : std::vector<JsonObject>{};
+    if (!held) return fail(held.error());
+    return load(history);
 }
 
-std::vector<JsonObject> pending_entries(History& history, std::optional<std::string_view> key,
-                                        std::optional<std::string_view> source) {
+Result<std::vector<JsonObject>, i18n::Msg> pending_entries(History& history,
+                                                           std::optional<std::string_view> key,
+                                                           std::optional<std::string_view> source) {
+    auto all = entries(history);
+    if (!all) return fail(all.error());
     std::vector<JsonObject> pending;
-    for (JsonObject& entry : entries(history)) {
+    for (JsonObject& entry : *all) {
         if (is_pending(entry, key, source)) pending.push_back(std::move(entry));
     }
     return pending;

@@ -37,11 +37,13 @@ Result<std::string, i18n::Msg> record(History& history, const UndoEntrySpec& req
 // Sets the pairs on every entry with that id and saves.
 Result<void, i18n::Msg> update_entry(History& history, std::string_view id,
                                      const std::vector<std::pair<std::string, JsonValue>>& fields);
-// Every entry object in file order; empty when the log can't be read.
-std::vector<JsonObject> entries(History& history);
+// Every entry object in file order, or the error message when the log can't be read (the notice is
+// set too).
+Result<std::vector<JsonObject>, i18n::Msg> entries(History& history);
 // The entries that can still be undone, oldest first, optionally of one key and of one source.
-std::vector<JsonObject> pending_entries(History& history, std::optional<std::string_view> key,
-                                        std::optional<std::string_view> source);
+Result<std::vector<JsonObject>, i18n::Msg> pending_entries(History& history,
+                                                           std::optional<std::string_view> key,
+                                                           std::optional<std::string_view> source);
 // The entry's source; older entries without one count as "startup" or "optimize" by their group.
 std::optional<std::string> entry_source(const JsonObject& entry);
 

@@ -9,9 +9,11 @@
 
 #include "helpers/test_child.h"
 #include "platform/files.h"
+#include "support/settings_fakes.h"
 #include "support/temp_folder.h"
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/linux/sim_pc.h"
@@ -233,6 +235,57 @@ TEST_F(FileSystemTest, RefusesToWriteThroughALinkAndLeavesItsTargetAlone) {
     const auto locked = fs.lock(link);
     ASSERT_FALSE(locked.ok());
     EXPECT_EQ(locked.error().text, link + " is a link; not written through it");
+}
+
+// A lock file is made private (another user who can open it can hold it); one of ours left readable
+// by an older run is made private when taken. Anything else at the place (a folder, a pipe, another
+// user's file) is refused at once, named with its path, and told once in the log.
+TEST_F(FileSystemTest, LockFilesArePrivateAndOthersAtTheirPlaceAreRefusedByPath) {
+    const auto mode_of = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(platform::sim::to_host(path)->c_str(), &st) == 0 ? st.st_mode & 0777 : 01000;
+    };
+    const std::string fresh = folder.file("fresh.lock"), stale = folder.file("stale.lock");
+    EXPECT_TRUE(fs.lock(fresh).ok());
+    EXPECT_EQ(mode_of(fresh), 0600u);
+    ASSERT_TRUE(fs.write(stale, "").ok());
+    ASSERT_EQ(::chmod(platform::sim::to_host(stale)->c_str(), 0444), 0);
+    const auto recovered = fs.lock(stale);
+    ASSERT_TRUE(recovered.ok()) << recovered.error().text;
+    EXPECT_EQ(mode_of(stale), 0600u);
+
+    const std::string in_folder = folder.file("folder.lock"), pipe_path = folder.file("pipe.lock"),
+                      theirs = folder.file("theirs.lock");
+    ASSERT_TRUE(fs.create_dir_all(in_folder).ok());
+    ASSERT_EQ(::mkfifo(platform::sim::to_host(pipe_path)->c_str(), 0600), 0);
+    std::vector<std::pair<std::string, std::string>> places = {{in_folder, "a folder"},
+                                                               {pipe_path, "a pipe"}};
+    // Only the superuser can hand a file to another user.
+    if (::geteuid() == 0) {
+        ASSERT_TRUE(fs.write(theirs, "").ok());
+        ASSERT_EQ(::chown(platform::sim::to_host(theirs)->c_str(), 65534, 65534), 0);
+        places.emplace_back(theirs, "another user's file");
+    }
+    testing::LogRecorder* recorder = testing::LogRecorder::instance();
+    ASSERT_NE(recorder, nullptr);
+    recorder->take();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        for (const auto& [path, what] : places) {
+            const auto refused = fs.lock(path);
+            ASSERT_FALSE(refused.ok()) << path;
+            EXPECT_EQ(refused.error().kind, IoErrorKind::PermissionDenied);
+            EXPECT_EQ(refused.error().text,
+                      path + " is " + what +
+                          ", not a lock file of this program; changes wait until it is removed");
+        }
+    }
+    std::vector<std::string> told;
+    for (const testing::LogRecorder::Line& line : recorder->take()) {
+        if (line.target == "kes_core::file_system") told.push_back(line.message);
+    }
+    ASSERT_EQ(told.size(), places.size());
+    for (std::size_t i = 0; i < places.size(); ++i)
+        EXPECT_EQ(told[i].rfind("The lock file " + places[i].first + " can't be used: ", 0), 0u) << told[i];
 }
 
 TEST(SimulatedSystemMessages, AnUnknownCodeIsNamedByItself) {

@@ -41,7 +41,7 @@ TEST_F(Provider, TurningOnRecordsAnAdvancedEntryAndTurningOffPutsTheValueBack) {
     ASSERT_TRUE(on.ok());
     EXPECT_EQ(std::get<tweaks::TweakOutcome>(*on), tweaks::TweakOutcome::Changed);
     EXPECT_NE(hide_file_ext(*pc.registry), before);
-    EXPECT_EQ(history::pending_entries(*pc.ctx.history, "file_extensions", "advanced").size(), 1U);
+    EXPECT_EQ(history::pending_entries(*pc.ctx.history, "file_extensions", "advanced").value().size(), 1U);
     const auto read = provider->read_states({tweak});
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(read->at(0), (optimizer::TweakStatus{.applies = true, .on = true, .undoable = true}));
@@ -50,7 +50,7 @@ TEST_F(Provider, TurningOnRecordsAnAdvancedEntryAndTurningOffPutsTheValueBack) {
     ASSERT_TRUE(off.ok());
     EXPECT_EQ(std::get<optimizer::UndoSummary>(*off), (optimizer::UndoSummary{1, 0, 0}));
     EXPECT_EQ(hide_file_ext(*pc.registry), before);
-    EXPECT_TRUE(history::pending_entries(*pc.ctx.history, "file_extensions", std::nullopt).empty());
+    EXPECT_TRUE(history::pending_entries(*pc.ctx.history, "file_extensions", std::nullopt).value().empty());
 }
 
 TEST_F(Provider, TheTwoPowerItemsGoToThePowerEngine) {
@@ -61,7 +61,7 @@ TEST_F(Provider, TheTwoPowerItemsGoToThePowerEngine) {
     ASSERT_TRUE(plan.ok());
     EXPECT_EQ(std::get<tweaks::TweakOutcome>(*plan), tweaks::TweakOutcome::Changed);
     EXPECT_EQ(pc.power->active, std::string(system::power::kHighPerformancePlan));
-    EXPECT_EQ(history::pending_entries(*pc.ctx.history, "power_plan", "advanced").size(), 1U);
+    EXPECT_EQ(history::pending_entries(*pc.ctx.history, "power_plan", "advanced").value().size(), 1U);
 
     const auto off = provider->apply_tweak({std::string(tweaks::kPowerPlan), std::nullopt, false}, false);
     ASSERT_TRUE(off.ok());

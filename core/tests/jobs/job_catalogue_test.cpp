@@ -37,6 +37,7 @@ public:
     explicit FakeRunner(Calls& calls) : calls_(calls) {}
     Result<std::string, bridge::apps::RunFailure> version_output = std::string("v1.9.25200\r\n");
     bool list_fails = false;
+    std::string list_error = "list failed";
 
     Result<std::string, bridge::apps::RunFailure> run_winget(const std::vector<std::string>& args,
                                                              std::uint32_t limit) override {
@@ -46,7 +47,7 @@ public:
     Result<std::vector<bridge::apps::UpdateRow>, i18n::Msg>
     list_upgrades_run(std::string_view sub) override {
         calls_.add("list_upgrades_run " + std::string(sub));
-        if (list_fails) return fail(i18n::Msg::raw("list failed"));
+        if (list_fails) return fail(i18n::Msg::raw(list_error));
         return std::vector<bridge::apps::UpdateRow>{{"App", "A.App", "1.0", "", "winget"}};
     }
     Result<std::vector<bridge::apps::UpdateRow>, i18n::Msg> list_upgrades() override {
@@ -118,6 +119,25 @@ TEST(AppsScan, ListsOnlyWhenThePackageManagerAnswersWithAVersion) {
         ASSERT_TRUE(scan.updates && scan.updates->ok());
         EXPECT_EQ(scan.updates->value().at(0).available, "2.0");
     }
+}
+
+// A package manager that runs past its limit would only do so again: the scan ends after the first
+// listing that did, both listings telling why.
+TEST(AppsScan, EndsAtTheFirstListingThatTookTooLong) {
+    constexpr std::string_view kTooLong = "Windows' app installer took too long to answer. Please try again.";
+    Calls calls;
+    auto runner = std::make_shared<FakeRunner>(calls);
+    runner->list_fails = true;
+    runner->list_error = std::string(kTooLong);
+    const AppsScan scan = scan_apps([&] { return runner; });
+    std::vector<std::string> got;
+    for (const auto& line : calls.take())
+        got.push_back(line.substr(line.find(": ") + 2));
+    EXPECT_EQ(got, (std::vector<std::string>{"run_winget --version 30", "list_upgrades_run list"}));
+    ASSERT_TRUE(scan.installed && !scan.installed->ok());
+    ASSERT_TRUE(scan.updates && !scan.updates->ok());
+    EXPECT_EQ(i18n::render(scan.installed->error(), i18n::Lang::En), kTooLong);
+    EXPECT_EQ(i18n::render(scan.updates->error(), i18n::Lang::En), kTooLong);
 }
 
 startup::StartupEntry spotify_entry() {

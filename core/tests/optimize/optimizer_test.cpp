@@ -224,7 +224,8 @@ TEST(OptimizeCatalogue, AppliesTheGroupsInOrderAndNeverTheAdvancedOnes) {
         tweaks::catalogue(tweaks::kEveryBuild), hooks, [](unsigned, const Msg&) {}, false);
 
     std::vector<std::string> keys;
-    for (const pyjson::JsonObject& entry : history::entries(*pc.ctx.history))
+    const auto all = history::entries(*pc.ctx.history).value();
+    for (const pyjson::JsonObject& entry : all)
         keys.push_back(entry.find("key")->as_str()->text());
     EXPECT_EQ(keys, (std::vector<std::string>{"ads", "game_mode", "power_plan", "game_recording",
                                               "windowed_games"}));
@@ -277,7 +278,7 @@ TEST(OptimizeCatalogue, BooksTheOutcomeOfATweakWhoseEntryCouldNotBeMarked) {
     EXPECT_EQ(result.failed_steps, 0u);
     EXPECT_EQ(result.admin_skipped, 1u);
     EXPECT_EQ(result.unchanged, 1u);
-    EXPECT_EQ(history::pending_entries(*pc.ctx.history, {}, {}).size(), 2u);
+    EXPECT_EQ(history::pending_entries(*pc.ctx.history, {}, {}).value().size(), 2u);
     EXPECT_EQ(
         texts(result.notes),
         (std::vector<std::string>{

@@ -221,7 +221,7 @@ protected:
     Ctx ctx = Ctx::make(folder.path(), nullptr, nullptr, power, machine, nullptr,
                         std::make_shared<testing::FakeClock>(), ids, std::make_shared<RealFs>(ids), nullptr);
 
-    std::vector<JsonObject> entries() { return history::entries(*ctx.history); }
+    std::vector<JsonObject> entries() { return history::entries(*ctx.history).value(); }
 
     void check(const TweakCase& c, const std::function<Result<TweakOutcome, i18n::Msg>()>& apply,
                std::string_view key) {
@@ -682,7 +682,7 @@ TEST_F(PowerServiceTest, IdentifiersInCapitalsAreLowerCased) {
     EXPECT_EQ(power.active_scheme(), std::string(kHighPerformancePlan));
     EXPECT_EQ(power.list_schemes(), std::vector<std::string>{std::string(kHighPerformancePlan)});
     EXPECT_EQ(apply_power_plan(ctx, "optimize").value_or(TweakOutcome::Changed), TweakOutcome::AlreadySet);
-    EXPECT_TRUE(history::entries(*ctx.history).empty());
+    EXPECT_TRUE(history::entries(*ctx.history).value().empty());
 }
 
 TEST_F(PowerServiceTest, ChangesAndFailuresAsTheToolReportsThem) {
@@ -724,7 +724,7 @@ TEST_F(PowerServiceTest, PluggedInValuesLeaveTheBatteryValues) {
 TEST_F(PowerServiceTest, HiddenPlanIsCopiedAndActivated) {
     ASSERT_EQ(apply_power_plan(ctx, "optimize").value_or(TweakOutcome::Refused), TweakOutcome::Changed);
     EXPECT_EQ(power.active_scheme(), std::string(kOwnHighPerformancePlan));
-    const auto entries = history::entries(*ctx.history);
+    const auto entries = history::entries(*ctx.history).value();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(canonical(*entries[0].find("undo")), "[" + kBalancedCopyOp + "]");
     EXPECT_EQ(apply_power_plan(ctx, "optimize").value_or(TweakOutcome::Refused), TweakOutcome::AlreadySet);
@@ -741,9 +741,9 @@ TEST_F(PowerServiceTest, UndoPutsThePlanBack) {
         const JsonObject before = world.get();
         ASSERT_EQ(apply_power_plan(ctx, "advanced").value_or(TweakOutcome::Refused), TweakOutcome::Changed);
         ASSERT_NE(world.get(), before);
-        const auto summary =
-            optimizer::undo_entries(ctx, history::pending_entries(*ctx.history, "power_plan", std::nullopt),
-                                    [](auto, const auto&) {});
+        const auto summary = optimizer::undo_entries(
+            ctx, history::pending_entries(*ctx.history, "power_plan", std::nullopt).value(),
+            [](auto, const auto&) {});
         EXPECT_EQ(summary, (optimizer::UndoSummary{1, 0, 0}));
         EXPECT_EQ(world.get(), before);
     }
@@ -822,7 +822,8 @@ TEST_F(PowerStandInTest, UndoPutsThePluggedInSettingsBack) {
         ASSERT_EQ(apply_power_ac(ctx, "advanced").value_or(TweakOutcome::Refused), TweakOutcome::Changed);
         ASSERT_NE(world.get(), before);
         const auto summary = optimizer::undo_entries(
-            ctx, history::pending_entries(*ctx.history, "power_ac", std::nullopt), [](auto, const auto&) {});
+            ctx, history::pending_entries(*ctx.history, "power_ac", std::nullopt).value(),
+            [](auto, const auto&) {});
         EXPECT_EQ(summary, (optimizer::UndoSummary{1, 0, 0}));
         EXPECT_EQ(world.get(), before);
     }

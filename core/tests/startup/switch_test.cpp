@@ -76,7 +76,7 @@ protected:
         EXPECT_EQ((*value)->type, reg::kRegBinary);
         return hex((*value)->data);
     }
-    std::vector<pyjson::JsonObject> log() { return history::entries(*pc.ctx.history); }
+    std::vector<pyjson::JsonObject> log() { return history::entries(*pc.ctx.history).value(); }
     void put(const char* hex_text) {
         ASSERT_TRUE(reg::codec::encode(*pc.memory, Hive::CurrentUser, kUserRun, "MyTool",
                                        parse(std::string(R"({"hex": ")") + hex_text + "\"}"), reg::kRegBinary));
@@ -107,8 +107,8 @@ TEST_F(StartupSwitchTest, DisablingWritesTheTimeAndRecordsOneRegistryOperation) 
     EXPECT_EQ(testing::canonical(*op.find("existed")), "false");
     EXPECT_EQ(testing::canonical(*op.find("key_existed")), "false");
     // Undo-all of the optimisation leaves startup switches alone.
-    EXPECT_TRUE(history::pending_entries(*pc.ctx.history, std::nullopt, "optimize").empty());
-    EXPECT_EQ(history::pending_entries(*pc.ctx.history, std::nullopt, "startup").size(), 1u);
+    EXPECT_TRUE(history::pending_entries(*pc.ctx.history, std::nullopt, "optimize").value().empty());
+    EXPECT_EQ(history::pending_entries(*pc.ctx.history, std::nullopt, "startup").value().size(), 1u);
 }
 
 TEST_F(StartupSwitchTest, EnablingClearsTheTimeAndKeepsTheOldValueForUndo) {
@@ -158,7 +158,7 @@ TEST_F(StartupSwitchTest, ARefusedWriteNeedsAdminAndNeutralisesItsUndoEntry) {
     EXPECT_EQ(entries[0].find("key")->as_str()->text(), "startup:HKLM:Run32:MyTool");
     EXPECT_EQ(testing::canonical(*entries[0].find("undone")), "true");
     EXPECT_EQ(testing::canonical(*entries[0].find("failed")), "true");
-    EXPECT_TRUE(history::pending_entries(*pc.ctx.history, std::nullopt, std::nullopt).empty());
+    EXPECT_TRUE(history::pending_entries(*pc.ctx.history, std::nullopt, std::nullopt).value().empty());
 }
 
 TEST_F(StartupSwitchTest, FailuresBeforeTheWriteChangeNothing) {
@@ -181,7 +181,7 @@ TEST_F(StartupSwitchTest, FailuresBeforeTheWriteChangeNothing) {
         EXPECT_EQ(set_entry_enabled(pc.ctx, entry, false).kind, c.outcome);
         EXPECT_TRUE(entry.enabled);
         EXPECT_EQ(stored(), std::nullopt);
-        EXPECT_TRUE(history::pending_entries(*pc.ctx.history, std::nullopt, std::nullopt).empty());
+        EXPECT_TRUE(history::pending_entries(*pc.ctx.history, std::nullopt, std::nullopt).value().empty());
     }
 }
 

@@ -115,7 +115,7 @@ class TweakApply : public ::testing::Test {
 protected:
     void SetUp() override { warnings(); }
 
-    std::vector<JsonObject> log_entries() { return history::entries(*pc.ctx.history); }
+    std::vector<JsonObject> log_entries() { return history::entries(*pc.ctx.history).value(); }
 
     testing::TempFolder folder;
     FakePc pc{folder.path()};
@@ -233,7 +233,7 @@ TEST_F(TweakApply, EveryOutcome) {
         ASSERT_TRUE(outcome.ok());
         EXPECT_EQ(outcome->outcome, c.outcome);
         EXPECT_FALSE(outcome->note.has_value());
-        const auto entries = history::entries(*pc.ctx.history);
+        const auto entries = history::entries(*pc.ctx.history).value();
         ASSERT_EQ(entries.size(), c.recorded ? 1u : 0u);
         if (c.recorded) {
             EXPECT_EQ(field(entries[0], "undone"), c.marked_failed ? "true" : "false");
@@ -254,7 +254,7 @@ TEST_F(TweakApply, EntryExistsBeforeTheFirstWriteAndIsMarkedWhenNoWriteSucceeds)
     pc.registry->fail = [&](const FaultyRegistry::Call& call) -> std::optional<IoError> {
         if (call.access != FaultyRegistry::Access::Write) return std::nullopt;
         if (!entries_at_first_write)
-            entries_at_first_write = history::pending_entries(*pc.ctx.history, {}, {}).size();
+            entries_at_first_write = history::pending_entries(*pc.ctx.history, {}, {}).value().size();
         return denied();
     };
     const auto outcome = apply::apply_tweak(pc.ctx, two_values(), "optimize");
@@ -265,7 +265,7 @@ TEST_F(TweakApply, EntryExistsBeforeTheFirstWriteAndIsMarkedWhenNoWriteSucceeds)
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(field(entries[0], "undone"), "true");
     EXPECT_EQ(field(entries[0], "failed"), "true");
-    EXPECT_TRUE(history::pending_entries(*pc.ctx.history, {}, {}).empty());
+    EXPECT_TRUE(history::pending_entries(*pc.ctx.history, {}, {}).value().empty());
 }
 
 // The undo log can still be written when the entry is recorded, and no longer when the entry of a
@@ -305,7 +305,7 @@ TEST_F(TweakApply, EntryThatCannotBeMarkedKeepsTheOutcomeAndGivesTheUndoLogMessa
         ASSERT_TRUE(applied->note.has_value());
         EXPECT_EQ(i18n::render(*applied->note, i18n::Lang::En),
                   i18n::render(history::error_msg(), i18n::Lang::En));
-        EXPECT_EQ(history::pending_entries(*pc.ctx.history, {}, {}).size(), 1u);
+        EXPECT_EQ(history::pending_entries(*pc.ctx.history, {}, {}).value().size(), 1u);
         EXPECT_EQ(warnings(), c.warnings);
     }
 }

@@ -82,7 +82,7 @@ TEST_F(HistoryTest, RecordsTheFirstEntryInTheFixedLayout) {
                           "  }\r\n"
                           "]");
     ASSERT_TRUE(record(history, change("Second", std::string(""))).ok());
-    const auto all = entries(history);
+    const auto all = entries(history).value();
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[1].find("key"), nullptr);
 }
@@ -90,12 +90,12 @@ TEST_F(HistoryTest, RecordsTheFirstEntryInTheFixedLayout) {
 TEST_F(HistoryTest, ReadsEmptyLogsAsEmptyWithoutNotice) {
     for (std::string_view bytes : {"", "\xEF\xBB\xBF[]", "{}", "[]", "null", " { } "}) {
         put_log(bytes);
-        EXPECT_TRUE(pending_entries(history, std::nullopt, std::nullopt).empty()) << bytes;
+        EXPECT_TRUE(pending_entries(history, std::nullopt, std::nullopt).value().empty()) << bytes;
         EXPECT_EQ(take_notice(history).kind, UndoLogNotice::Kind::None) << bytes;
         EXPECT_EQ(log_text(), bytes) << "nothing is set aside";
     }
     ASSERT_TRUE(real_fs->remove(log_path()).ok());
-    EXPECT_TRUE(entries(history).empty());
+    EXPECT_TRUE(entries(history).value().empty());
 }
 
 TEST_F(HistoryTest, KeepsOnlyObjectEntriesAndUnknownKeysOnRewrite) {
@@ -127,17 +127,17 @@ TEST_F(HistoryTest, SelectsPendingEntries) {
             out += e.find("id")->as_str()->text() + " ";
         return out;
     };
-    EXPECT_EQ(ids_of(pending_entries(history, std::nullopt, std::nullopt)), "1 5 6 7 8 9 11 12 ");
-    EXPECT_EQ(ids_of(pending_entries(history, std::nullopt, "optimize")), "1 5 6 12 ");
-    EXPECT_EQ(ids_of(pending_entries(history, std::nullopt, "startup")), "7 8 ");
-    EXPECT_EQ(ids_of(pending_entries(history, "k", std::nullopt)), "1 11 ");
-    EXPECT_EQ(ids_of(pending_entries(history, "k", "advanced")), "11 ");
+    EXPECT_EQ(ids_of(pending_entries(history, std::nullopt, std::nullopt).value()), "1 5 6 7 8 9 11 12 ");
+    EXPECT_EQ(ids_of(pending_entries(history, std::nullopt, "optimize").value()), "1 5 6 12 ");
+    EXPECT_EQ(ids_of(pending_entries(history, std::nullopt, "startup").value()), "7 8 ");
+    EXPECT_EQ(ids_of(pending_entries(history, "k", std::nullopt).value()), "1 11 ");
+    EXPECT_EQ(ids_of(pending_entries(history, "k", "advanced").value()), "11 ");
 }
 
 TEST_F(HistoryTest, MarksEveryEntryWithTheId) {
     put_log(R"([{"id": "x", "undone": false}, {"id": "y", "undone": false}, {"id": "x", "undone": false}])");
     ASSERT_TRUE(update_entry(history, "x", {{"undone", JsonValue(true)}, {"failed", JsonValue(true)}}).ok());
-    const auto all = entries(history);
+    const auto all = entries(history).value();
     ASSERT_EQ(all.size(), 3u);
     for (std::size_t i : {0u, 2u}) {
         EXPECT_EQ(pyjson::dumps(JsonValue(all[i]), pyjson::CANONICAL_OPTIONS),
@@ -148,7 +148,7 @@ TEST_F(HistoryTest, MarksEveryEntryWithTheId) {
 
 TEST_F(HistoryTest, SetsADamagedLogAsideOnceWithANotice) {
     put_log("[{\"id\": ");
-    EXPECT_TRUE(entries(history).empty());
+    EXPECT_TRUE(entries(history).value().empty());
     const UndoLogNotice first = take_notice(history);
     EXPECT_EQ(first.kind, UndoLogNotice::Kind::SetAside);
     EXPECT_EQ(first.file, "changes.json.bad-20250105-140309");
@@ -157,11 +157,11 @@ TEST_F(HistoryTest, SetsADamagedLogAsideOnceWithANotice) {
     EXPECT_EQ(real_fs->read(folder.file("changes.json.bad-20250105-140309")).value_or(""), "[{\"id\": ");
 
     put_log("\xFF not UTF-8");
-    EXPECT_TRUE(entries(history).empty());
+    EXPECT_TRUE(entries(history).value().empty());
     EXPECT_EQ(take_notice(history).file, "changes.json.bad-20250105-140309-2");
     EXPECT_FALSE(real_fs->exists(log_path()));
     ASSERT_TRUE(record(history, change("fresh")).ok());
-    EXPECT_EQ(entries(history).size(), 1u);
+    EXPECT_EQ(entries(history).value().size(), 1u);
 }
 
 // A log that parses but holds no list is not what this program writes: rewriting it as an empty list
@@ -182,7 +182,7 @@ TEST_F(HistoryTest, SetsALogThatHoldsNoListAside) {
     for (const auto& c : cases) {
         put_log(c.bytes);
         recorder->take();
-        EXPECT_TRUE(entries(history).empty()) << c.bytes;
+        EXPECT_TRUE(entries(history).value().empty()) << c.bytes;
         const UndoLogNotice notice = take_notice(history);
         EXPECT_EQ(notice.kind, UndoLogNotice::Kind::SetAside) << c.bytes;
         EXPECT_EQ(real_fs->read(folder.file(notice.file)).value_or(""), c.bytes);
@@ -194,12 +194,12 @@ TEST_F(HistoryTest, SetsALogThatHoldsNoListAside) {
         EXPECT_EQ(damaged, std::vector<std::string>{"Undo log is damaged: " + std::string(c.detail)});
     }
     ASSERT_TRUE(record(history, change("fresh")).ok());
-    EXPECT_EQ(entries(history).size(), 1u);
+    EXPECT_EQ(entries(history).value().size(), 1u);
 }
 
 TEST_F(HistoryTest, AByteOrderMarkAloneIsADamagedLog) {
     put_log("\xEF\xBB\xBF");
-    EXPECT_TRUE(entries(history).empty());
+    EXPECT_TRUE(entries(history).value().empty());
     const UndoLogNotice notice = take_notice(history);
     EXPECT_EQ(notice.kind, UndoLogNotice::Kind::SetAside);
     EXPECT_EQ(real_fs->read(folder.file(notice.file)).value_or(""), "\xEF\xBB\xBF");
@@ -240,7 +240,7 @@ TEST_F(HistoryTest, RetriesABusyLogThenReportsItCouldNotBeRead) {
 TEST_F(HistoryTest, AReadThatSucceedsClearsReadFailed) {
     set_notice(history, {UndoLogNotice::Kind::ReadFailed, {}, {}});
     put_log("[]");
-    EXPECT_TRUE(entries(history).empty());
+    EXPECT_TRUE(entries(history).value().empty());
     EXPECT_EQ(take_notice(history).kind, UndoLogNotice::Kind::None);
 }
 
@@ -267,10 +267,10 @@ TEST_F(HistoryTest, ALockThatCannotBeHadReadsAndWritesNothing) {
     EXPECT_EQ(take_notice(history).kind, UndoLogNotice::Kind::ReadFailed);
     EXPECT_FALSE(
         update_entry(history, "00000000000000000000000000000001", {{"undone", JsonValue(true)}}).ok());
-    EXPECT_TRUE(entries(history).empty());
+    EXPECT_FALSE(entries(history).ok());
     EXPECT_EQ(log_text(), before);
     fs->fail_lock = nullptr;
-    EXPECT_EQ(pending_entries(history, std::nullopt, std::nullopt).size(), 1u);
+    EXPECT_EQ(pending_entries(history, std::nullopt, std::nullopt).value().size(), 1u);
     EXPECT_EQ(take_notice(history).kind, UndoLogNotice::Kind::None);
 }
 
@@ -286,11 +286,11 @@ TEST_F(HistoryTest, RemovesItsOwnStaleTemporaryFilesOnceItHoldsTheLock) {
             ASSERT_TRUE(real_fs->write(folder.file(name), "[]").ok()) << name;
     }
     fs->fail_lock = [](std::string_view) { return std::optional<IoError>(IoError::from_os(33, "locked")); };
-    EXPECT_TRUE(entries(history).empty());
+    EXPECT_FALSE(entries(history).ok());
     for (const std::string& name : ours)
         EXPECT_TRUE(real_fs->exists(folder.file(name))) << name << " removed without the lock";
     fs->fail_lock = nullptr;
-    EXPECT_TRUE(entries(history).empty());
+    EXPECT_TRUE(entries(history).value().empty());
     std::set<std::string> left = others;
     left.insert("changes.json.lock");
     EXPECT_EQ(folder_names(), left);
@@ -307,7 +307,8 @@ TEST_F(HistoryTest, TwoProcessesRecordingAtOnceLoseNoEntry) {
             ASSERT_EQ(run.exit_code, 0) << run.errors;
         std::map<std::string, int> titles;
         std::set<std::string> ids;
-        for (const JsonObject& entry : entries(history)) {
+        const auto all = entries(history).value();
+        for (const JsonObject& entry : all) {
             ++titles[entry.find("title")->as_str()->text()];
             ids.insert(entry.find("id")->as_str()->text());
         }
@@ -324,7 +325,7 @@ TEST_F(HistoryTest, TwoProcessesRecordingAtOnceLoseNoEntry) {
 TEST_F(HistoryTest, APipeInTheLogsPlaceIsAnUnreadableLog) {
     const testing::PipeAtPath pipe(log_path());
     ASSERT_TRUE(pipe.made());
-    EXPECT_TRUE(entries(history).empty());
+    EXPECT_FALSE(entries(history).ok());
     EXPECT_EQ(take_notice(history).kind, UndoLogNotice::Kind::ReadFailed);
     EXPECT_FALSE(record(history, change("lost")).ok());
     EXPECT_FALSE(real_fs->read(log_path()).ok());
@@ -352,7 +353,7 @@ TEST_F(HistoryTest, TwoContextsOfOneFolderLoseNoEntry) {
     });
     a.join();
     b.join();
-    EXPECT_EQ(entries(history).size(), 2u * kEach);
+    EXPECT_EQ(entries(history).value().size(), 2u * kEach);
 }
 
 #ifndef _WIN32
@@ -399,7 +400,8 @@ TEST_F(HistoryTest, SurvivesBeingKilledAtAnyMoment) {
             acknowledged.insert(ids.substr(at, 32));
 
         std::set<std::string> stored;
-        for (const auto& entry : entries(store))
+        const auto all = entries(store).value();
+        for (const auto& entry : all)
             stored.insert(entry.find("id")->as_str()->text());
         ASSERT_EQ(take_notice(store).kind, UndoLogNotice::Kind::None) << "round " << rounds;
         for (const auto& id : acknowledged)

@@ -88,7 +88,7 @@ protected:
         return id.value_or("");
     }
 
-    std::vector<JsonObject> pending() { return history::pending_entries(*pc.ctx.history, {}, {}); }
+    std::vector<JsonObject> pending() { return history::pending_entries(*pc.ctx.history, {}, {}).value(); }
 
     UndoSummary undo_pending(Ctx& ctx) { return undo_entries(ctx, pending(), nullptr); }
 
@@ -595,8 +595,8 @@ TEST_F(UndoTest, ReplaysEveryKindOfOperation) {
         ASSERT_TRUE(history::record(*replay_pc.ctx.history, request).ok());
         replay_pc.power->calls.clear();
         errors();
-        const UndoSummary summary =
-            undo_entries(replay_pc.ctx, history::pending_entries(*replay_pc.ctx.history, {}, {}), nullptr);
+        const UndoSummary summary = undo_entries(
+            replay_pc.ctx, history::pending_entries(*replay_pc.ctx.history, {}, {}).value(), nullptr);
         const std::string expected = c.summary.starts_with("undone") ? "undone 1 failed 0 needs_admin 0"
                                      : c.summary.starts_with("needs_admin")
                                          ? "undone 0 failed 0 needs_admin 1"
@@ -627,7 +627,7 @@ tweaks::TweakOutcome apply(Ctx& ctx, const tweaks::TweakEntry& entry) {
 
 // Switching the tweak off: its pending entries put back.
 UndoSummary undo_tweak(Ctx& ctx, const tweaks::TweakEntry& entry) {
-    return undo_entries(ctx, history::pending_entries(*ctx.history, entry.id, std::nullopt), nullptr);
+    return undo_entries(ctx, history::pending_entries(*ctx.history, entry.id, std::nullopt).value(), nullptr);
 }
 
 #ifndef _WIN32

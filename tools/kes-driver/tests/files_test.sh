@@ -52,7 +52,7 @@ if [ -z "$emulator" ]; then
     rm -f "$undo_log" "$settings_file"
     mkfifo "$undo_log" "$settings_file"
     notice=$(run history pending 2>&1 > /dev/null | tr -d '\r'); code=$?
-    check_eq "$code:$notice" "0:Your undo list couldn't be opened right now, so nothing was changed. Another program may be using it. Please try again in a moment." \
+    check_eq "$code:$notice" "1:Your undo list couldn't be opened right now, so nothing was changed. Another program may be using it. Please try again in a moment." \
         "a pipe as changes.json"
     run settings get language > /dev/null 2>&1; check_eq $? 1 "a pipe as ui.json reads as no settings"
     run settings set language '"pt-BR"'; check_eq $? 0 "a pipe as ui.json is replaced by the next save"

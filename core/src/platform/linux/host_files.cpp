@@ -10,6 +10,8 @@
 #include <thread>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "platform/linux/errno_error.h"
 
 namespace kes::platform {
@@ -39,14 +41,43 @@ Result<void> check_plain(int fd) {
     return {};
 }
 
+// Something at a lock file's place that is no lock file of this user's: named with its path, so that
+// whoever reads it knows what to remove.
+IoError unusable_lock(std::string_view shown, std::string_view what) {
+    return IoError::make(IoErrorKind::PermissionDenied,
+                         fmt::format("{} is {}, not a lock file of this program; changes wait until it is "
+                                     "removed",
+                                     shown, what));
+}
+
+// Opens the lock file, created private when missing (a lock others can read, others can hold). A file
+// of ours that can't be written to (an older run's, made read-only) is opened for reading, all that a
+// lock needs. O_NONBLOCK: a pipe in the lock file's place must not hold the opener.
+Result<int> open_lock(const std::filesystem::path& file, std::string_view shown) {
+    constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | kFlags, 0600);
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) fd = ::open(file.c_str(), O_RDONLY | kFlags);
+    if (fd >= 0) return fd;
+    if (errno == ELOOP) return fail(link_refusal(shown));
+    if (errno == EISDIR) return fail(unusable_lock(shown, "a folder"));
+    return fail(errno_error(errno));
+}
+
 } // namespace
 
 Result<FileLock> lock_host_file(const std::filesystem::path& file, std::string_view shown,
                                 std::chrono::milliseconds patience) {
-    // O_NONBLOCK: a pipe in the lock file's place must not hold the opener.
-    Fd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644));
-    if (fd.get() < 0) return fail(errno == ELOOP ? link_refusal(shown) : errno_error(errno));
-    if (auto plain = check_plain(fd.get()); !plain) return fail(plain.error());
+    const auto opened = open_lock(file, shown);
+    if (!opened) return fail(opened.error());
+    Fd fd(*opened);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return fail(errno_error(errno));
+    if (S_ISFIFO(st.st_mode)) return fail(unusable_lock(shown, "a pipe"));
+    if (!S_ISREG(st.st_mode)) return fail(unusable_lock(shown, "not a plain file"));
+    if (st.st_uid != ::geteuid()) return fail(unusable_lock(shown, "another user's file"));
+    // Ours, left readable by others by an older run: made private like a new one. An immutable file
+    // stays as it is and still serves.
+    if ((st.st_mode & 077) != 0) (void)::fchmod(fd.get(), 0600);
     const auto deadline = std::chrono::steady_clock::now() + patience;
     // Polled rather than waited for, so that a holder that never lets go costs a failure, not a hang.
     for (auto pause = std::chrono::milliseconds(1);;

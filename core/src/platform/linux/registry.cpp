@@ -27,14 +27,17 @@ public:
         });
     }
 
+    // A state whose lock can't be had is never changed: the change does not run, and that is a failure.
     bool change(const std::function<bool(JsonObject& tree, bool admin)>& change) override {
+        bool ran = false;
         bool kept = false;
         const bool saved = change_state([&](JsonObject& state) {
+            ran = true;
             const bool admin = is_admin(state);
             kept = change(section(state, "registry"), admin);
             return kept;
         });
-        return !kept || saved;
+        return ran && (!kept || saved);
     }
 };
 

@@ -36,8 +36,9 @@ constexpr std::string_view kTarget = "kes_core::platform::sim";
 constexpr std::string_view kLockName = "state.json.lock";
 constexpr std::string_view kTempPrefix = "state-";
 constexpr std::string_view kTempSuffix = ".tmp";
-// A process keeps the lock for one small read and write; one that keeps it longer has stopped.
-constexpr std::chrono::milliseconds kLockPatience{10'000};
+// A process keeps the lock for one small read and write; one that keeps it longer is not waited on
+// beyond what a busy file of the program's own is.
+constexpr std::chrono::milliseconds kLockPatience{1'550};
 
 // Which file was last written, when, and its size, to notice a write by another process. Every save
 // makes a new file while the old one still has its name, so two saves in a row never share an inode.
@@ -87,12 +88,13 @@ std::optional<Stamp> stamp_of(const fs::path& file) {
     return Stamp{st.st_dev, st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_size};
 }
 
-// Holds the state file against other processes (the program, the driver, the simulated tools).
-Result<FileLock> lock_state(const fs::path& file) {
+// Holds the state file against other processes (the program, the driver, the simulated tools), waiting
+// for another holder up to patience.
+Result<FileLock> lock_state(const fs::path& file, std::chrono::milliseconds patience) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
     const fs::path lock = file.parent_path() / kLockName;
-    return lock_host_file(lock, lock.string(), kLockPatience);
+    return lock_host_file(lock, lock.string(), patience);
 }
 
 // A temporary file of a save: "state-", six letters or digits, ".tmp".
@@ -315,8 +317,10 @@ void read_state(const std::function<void(const pyjson::JsonObject&)>& read) {
     tell_held_warnings();
     const fs::path file = state_file();
     // Reading alone needs no lock (every save is a move of a whole file); it keeps a first seeding
-    // from racing another process's. A lock that can't be had leaves the reading as it is.
-    const auto held = lock_state(file);
+    // from racing another process's, so only that one waits for it. A lock that can't be had leaves
+    // the reading as it is.
+    const bool seeded = loaded && loaded->file == file;
+    const auto held = lock_state(file, seeded ? std::chrono::milliseconds(0) : kLockPatience);
     read(current(file).state);
 }
 
@@ -324,7 +328,7 @@ bool change_state(const std::function<bool(pyjson::JsonObject&)>& change) {
     std::lock_guard lock(state_mutex);
     tell_held_warnings();
     const fs::path file = state_file();
-    const auto held = lock_state(file);
+    const auto held = lock_state(file, kLockPatience);
     if (!held) {
         logging::warn(kTarget, "Simulated PC state {} not changed: {}", file.string(), held.error().text);
         return false;

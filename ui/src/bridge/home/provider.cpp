@@ -31,8 +31,10 @@ char upper_ascii(char letter) {
     return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
 }
 
+// A log that can't be read holds nothing to undo here; the notice it leaves is what the page shows.
 std::vector<pyjson::JsonObject> pending_optimize_entries(History& history) {
-    return history::pending_entries(history, std::nullopt, kOptimizeSource);
+    auto pending = history::pending_entries(history, std::nullopt, kOptimizeSource);
+    return pending ? std::move(*pending) : std::vector<pyjson::JsonObject>{};
 }
 
 } // namespace
@@ -75,9 +77,10 @@ Result<std::uint64_t, std::string> MachineHomeData::speed_settings() {
 }
 
 std::pair<bool, double> MachineHomeData::last_run_data(bool found, double time) {
-    const auto newest =
-        newest_optimization(found ? std::optional(time) : std::nullopt, history::entries(*ctx_.history),
-                            [](std::int64_t seconds) { return platform::local_time_of(seconds); });
+    const auto entries = history::entries(*ctx_.history);
+    const auto newest = newest_optimization(
+        found ? std::optional(time) : std::nullopt, entries ? *entries : std::vector<pyjson::JsonObject>{},
+        [](std::int64_t seconds) { return platform::local_time_of(seconds); });
     return {newest.has_value(), newest.value_or(0)};
 }
 

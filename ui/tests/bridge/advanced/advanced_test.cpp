@@ -731,14 +731,17 @@ private slots:
         world.globals.advancedBridge.toggleTweak(index, true);
         QTRY_VERIFY(idle());
         QVERIFY(exported() != before);
-        const auto entries = kes::history::pending_entries(*world.shell->ctx.history, "file_extensions", "advanced");
+        const auto entries =
+            kes::history::pending_entries(*world.shell->ctx.history, "file_extensions", "advanced").value();
         QCOMPARE(entries.size(), std::size_t(1));
         QVERIFY(state->rows[index].on);
 
         world.globals.advancedBridge.toggleTweak(index, false);
         QTRY_VERIFY(idle());
         QCOMPARE(exported(), before);
-        QVERIFY(kes::history::pending_entries(*world.shell->ctx.history, "file_extensions", std::nullopt).empty());
+        QVERIFY(kes::history::pending_entries(*world.shell->ctx.history, "file_extensions", std::nullopt)
+                    .value()
+                    .empty());
         QVERIFY(!state->rows[index].on);
         QCOMPARE(state->rows[index].message.has_value(), false);
     }

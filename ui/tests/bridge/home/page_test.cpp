@@ -304,7 +304,7 @@ private slots:
         QCOMPARE(bridge.statusMessageKind(), 1);
         QVERIFY(!bridge.canUndo());
         // The entry switched by hand stays.
-        const auto pending = kes::history::pending_entries(history, std::nullopt, std::nullopt);
+        const auto pending = kes::history::pending_entries(history, std::nullopt, std::nullopt).value();
         QCOMPARE(pending.size(), std::size_t(1));
         QCOMPARE(kes::history::entry_source(pending.front()), "advanced");
     }
@@ -346,7 +346,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w.g.windowBridge.resultsShown(), 60000);
         QVERIFY(driver_export(root, "HKCU", "") != user);
         const std::size_t changed =
-            kes::history::pending_entries(*shell->ctx.history, std::nullopt, "optimize").size();
+            kes::history::pending_entries(*shell->ctx.history, std::nullopt, "optimize").value().size();
         QVERIFY(changed > 0);
 
         QSignalSpy running(&w.g.homeBridge, &kes::ui::globals::HomeBridge::runningChanged);
@@ -371,7 +371,7 @@ private slots:
         QCOMPARE(driver_export(root, "HKLM", ""), machine);
 
         // changes.json, as it is on disk, marks every entry of the run undone.
-        const auto entries = kes::history::entries(*shell->ctx.history);
+        const auto entries = kes::history::entries(*shell->ctx.history).value();
         std::size_t undone = 0;
         for (const kes::pyjson::JsonObject& entry : entries) {
             const kes::pyjson::JsonValue* flag = entry.find("undone");
@@ -379,7 +379,8 @@ private slots:
                 ++undone;
         }
         QCOMPARE(undone, changed);
-        QVERIFY(kes::history::pending_entries(*shell->ctx.history, std::nullopt, std::nullopt).empty());
+        QVERIFY(
+            kes::history::pending_entries(*shell->ctx.history, std::nullopt, std::nullopt).value().empty());
     }
 
     // The real optimisation over the simulated PC, started from the Home page's callback as the program
@@ -404,7 +405,8 @@ private slots:
         QCOMPARE(w.g.homeBridge.progressFraction(), 1.0);
         QVERIFY(home::current_result());
         QVERIFY(home::current_result()->applied > 0);
-        const auto entries = kes::history::pending_entries(*shell->ctx.history, std::nullopt, "optimize");
+        const auto entries =
+            kes::history::pending_entries(*shell->ctx.history, std::nullopt, "optimize").value();
         QVERIFY(!entries.empty());
         QVERIFY(QFile::exists(w.world.host(ShellWorld::kDataDir) + "/changes.json"));
         const auto stored = kes::settings::last_optimized(w.world.saved_settings());
