@@ -45,6 +45,14 @@ double home_grid_height(double page_height, double notices_height, double card_h
     return available;
 }
 
+double home_side_tiles_minimum(double upper_need, double lower_need) {
+    return (upper_need + lower_need) / 2;
+}
+
+double home_upper_tile_height(double row_height, double upper_need, double lower_need) {
+    return row_height + std::max(upper_need - row_height, 0.0) - std::max(lower_need - row_height, 0.0);
+}
+
 double home_card_x(bool compact) {
     return compact ? 24 : 30;
 }

@@ -20,10 +20,16 @@ double home_card_host_minimum(double card_minimum, bool compact);
 
 // The grid's height: what is left of the page below the header band and the notices, unless a row
 // would then fall below its floor (168 px, 150 compact), below half of the card host's minimum less
-// the gap or below the height the tallest tile's content takes; then the grid keeps that height and
+// the gap or below the tile minimum (home_side_tiles_minimum); then the grid keeps that height and
 // the page scrolls.
 double home_grid_height(double page_height, double notices_height, double card_host_minimum, double tile_minimum,
                         bool compact);
+
+// The two tiles beside the card host, one above the other, share its height less the gap between them.
+// Each is a row high unless its content needs more; it then takes what the other's content leaves
+// over, so the rows grow only when the two together need more than two rows.
+double home_side_tiles_minimum(double upper_need, double lower_need);
+double home_upper_tile_height(double row_height, double upper_need, double lower_need);
 
 // The card host's row across its width: the card first, taking what the fixed gauge at the right end
 // leaves, never less than its own minimum width.
@@ -50,6 +56,12 @@ public:
     Q_INVOKABLE double gridHeight(double pageHeight, double noticesHeight, double cardHostMinimum,
                                   double tileMinimum, bool compact) const {
         return home_grid_height(pageHeight, noticesHeight, cardHostMinimum, tileMinimum, compact);
+    }
+    Q_INVOKABLE double sideTilesMinimum(double upperNeed, double lowerNeed) const {
+        return home_side_tiles_minimum(upperNeed, lowerNeed);
+    }
+    Q_INVOKABLE double upperTileHeight(double rowHeight, double upperNeed, double lowerNeed) const {
+        return home_upper_tile_height(rowHeight, upperNeed, lowerNeed);
     }
     Q_INVOKABLE double cardX(bool compact) const { return home_card_x(compact); }
     Q_INVOKABLE double cardWidth(double hostWidth, double cardMinimumWidth, bool compact) const {

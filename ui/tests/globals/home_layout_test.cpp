@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 #include "globals/home_layout.h"
@@ -43,6 +44,33 @@ private slots:
         QFETCH(double, grid);
         QCOMPARE(home_grid_height(height, notices, home_card_host_minimum(cardMinimum, compact), tileMinimum, compact),
                  grid);
+    }
+
+    // The two tiles beside the card host in rows of 200: each its row unless its content needs more,
+    // taken from the other; the grid's tile minimum is what they need together, halved.
+    void the_side_tiles_share_the_card_host_data() {
+        QTest::addColumn<double>("upperNeed");
+        QTest::addColumn<double>("lowerNeed");
+        QTest::addColumn<double>("upper");
+        QTest::addColumn<double>("minimum");
+        QTest::newRow("both within a row") << 150.0 << 190.0 << 200.0 << 170.0;
+        QTest::newRow("the lower one needs more") << 170.0 << 212.0 << 188.0 << 191.0;
+        QTest::newRow("the upper one needs more") << 230.0 << 160.0 << 230.0 << 195.0;
+        QTest::newRow("together exactly two rows") << 180.0 << 220.0 << 180.0 << 200.0;
+    }
+
+    void the_side_tiles_share_the_card_host() {
+        QFETCH(double, upperNeed);
+        QFETCH(double, lowerNeed);
+        QFETCH(double, upper);
+        QFETCH(double, minimum);
+        QCOMPARE(home_upper_tile_height(200, upperNeed, lowerNeed), upper);
+        QCOMPARE(home_side_tiles_minimum(upperNeed, lowerNeed), minimum);
+        QVERIFY(upper >= upperNeed && 2 * 200 - upper >= lowerNeed);
+        // Rows that their minimum sets hold both.
+        const double row = std::max(minimum, 168.0);
+        const double fitted = home_upper_tile_height(row, upperNeed, lowerNeed);
+        QVERIFY(fitted >= upperNeed && 2 * row - fitted >= lowerNeed);
     }
 
     void the_gauge_alone_sets_the_host_minimum() {

@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "support/health_card.h"
 #include "support/loaded_window.h"
 #include "support/suites.h"
 #include "widgets/widget_host.h"
@@ -51,11 +52,8 @@ struct Page {
         home.writeDriveHealthSummary(hidden);
         home.writeMemoryHealth(hidden);
     }
-    // The height the taller of the two metered tiles' content takes.
-    qreal tile_need() const {
-        return std::max(part("memoryTile")->property("neededHeight").toReal(),
-                        part("storageTile")->property("neededHeight").toReal());
-    }
+    // The heights the two metered tiles' contents take.
+    qreal need(const char* tile) const { return part(tile)->property("neededHeight").toReal(); }
 
     qreal number(const char* property) const { return page->property(property).toReal(); }
     QQuickItem* part(const QString& name) const { return host.part(name); }
@@ -111,19 +109,60 @@ private slots:
         QVERIFY2(home.page, qPrintable(home.host.error));
         if (!lines) home.hide_health_lines();
         const qreal floor_row = (grid - 24) / 3;
-        QCOMPARE(home.tile_need() > floor_row, lines && height < 600);
-        grid = std::max(grid, 3 * home.tile_need() + 24);
+        const qreal memory = home.need("memoryTile"), storage = home.need("storageTile");
+        QCOMPARE(std::max(memory, storage) > floor_row, lines && height < 600);
+        // The two share the card host's height: the rows grow only for what they need together.
+        grid = std::max(grid, 3 * (memory + storage) / 2 + 24);
         QCOMPARE(home.number("gridHeight"), grid);
         QCOMPARE(home.rect("cardGrid"), QRectF(0, 0, 960, grid));
         QCOMPARE(home.exists("homePageScrollbar"), scrollbar);
         QCOMPARE(home.flick()->property("contentHeight").toReal(), qMax(grid, height - 72));
         // The tiles' cells: 4 columns of (960 − 36) / 4 = 231 and 3 rows, 12 px apart.
         const qreal row = (grid - 24) / 3;
-        QCOMPARE(home.rect("memoryTile"), QRectF(3 * 243, 0, 231, row));
-        QCOMPARE(home.rect("storageTile"), QRectF(3 * 243, row + 12, 231, row));
+        const qreal upper = row + std::max(memory - row, 0.0) - std::max(storage - row, 0.0);
+        QCOMPARE(home.rect("memoryTile"), QRectF(3 * 243, 0, 231, upper));
+        QCOMPARE(home.rect("storageTile"), QRectF(3 * 243, upper + 12, 231, 2 * row - upper));
+        QVERIFY(upper >= memory && 2 * row - upper >= storage);
         QCOMPARE(home.rect("graphicsTile"), QRectF(0, 2 * (row + 12), 231, row));
         QCOMPARE(home.rect("privateTile"), QRectF(3 * 243, 2 * (row + 12), 231, row));
         QCOMPARE(home.rect("cardHost"), QRectF(0, 0, 3 * 231 + 24, 2 * row + 12));
+    }
+
+    // A Storage tile whose wrapped lines need more than its row takes it from the Memory tile above,
+    // whose content leaves it over: the window that fits the floors still shows the whole page, and
+    // both tiles keep their content and their meters' bottom padding.
+    void the_storage_tile_takes_what_the_memory_tile_leaves_over() {
+        Page home(QSizeF(960, 600), false);
+        QVERIFY2(home.page, qPrintable(home.host.error));
+        kes::ui::globals::HomeCardData hidden;
+        hidden.hidden = true;
+        auto& bridge = home.host.globals.homeBridge;
+        bridge.writeMemoryHealth(hidden);
+        bridge.writeDriveHealth(hidden);
+        bridge.writeDriveHealthSummary(
+            health_card("2 drives — see Live monitor for the other one", "", "", "good"));
+        const qreal memory = home.need("memoryTile"), storage = home.need("storageTile");
+        QVERIFY2(storage > 168 && memory + storage <= 2 * 168,
+                 qPrintable(QString("memory %1, storage %2").arg(memory).arg(storage)));
+        QCOMPARE(home.number("gridHeight"), 528.0);
+        QVERIFY(!home.exists("homePageScrollbar"));
+        QCOMPARE(home.rect("memoryTile"), QRectF(3 * 243, 0, 231, 2 * 168 - storage));
+        QCOMPARE(home.rect("storageTile"), QRectF(3 * 243, 2 * 168 - storage + 12, 231, storage));
+        QCOMPARE(home.rect("graphicsTile"), QRectF(0, 2 * 180, 231, 168));
+        for (const auto& [tile, meter] :
+             {std::pair{"memoryTile", "memoryMeter"}, std::pair{"storageTile", "storageMeter"}}) {
+            QQuickItem* bar = WidgetHost::find(home.part(tile), meter);
+            QCOMPARE(bar->y() + bar->height(), home.part(tile)->height() - 24);
+        }
+        // Once the two need more than two rows together, the rows grow and the page scrolls.
+        bridge.writeMemoryHealth(
+            health_card("RAM: ", "No errors", "tested 12 days ago, and again today", "good"));
+        bridge.writeDriveHealth(
+            health_card("SSD health: ", "Good", "97% life left and a long while to go", "good"));
+        const qreal both = home.need("memoryTile") + home.need("storageTile");
+        QVERIFY(both > 2 * 168);
+        QCOMPARE(home.number("gridHeight"), 3 * both / 2 + 24);
+        QVERIFY(home.exists("homePageScrollbar"));
     }
 
     // The card host's row: the card from the left padding, the fixed gauge at the right end, centred

@@ -105,6 +105,121 @@ struct Page {
   void key(Qt::Key key) { QTest::keyClick(w.window(), key); }
 };
 
+// A fact's width in its row: label, value and note at their single-line
+// widths, 8 px apart, never below 170 px outside the compact window.
+qreal fact_width(const DetailLineData &line, const QFont &regular,
+                 const QFont &strong, bool compact) {
+  const auto natural = [](const QFont &font, const QString &text) {
+    return text.isEmpty() ? 0.0
+                          : std::ceil(QFontMetricsF(font).horizontalAdvance(text));
+  };
+  qreal width = natural(regular, line.label) + 8 + natural(strong, line.value);
+  if (!line.note.isEmpty())
+    width += 8 + natural(regular, line.note);
+  return std::max(compact ? 0.0 : 170.0, width);
+}
+
+// The card's fact rows and cells read from its items against the rule: facts
+// 2r and 2r + 1 share a row when their widths and the 20 px between them fit
+// the row (card width - 40), else each stands on its own row; a row's left
+// cell at 0, its right cell 20 px after the left one's width, so rows do not
+// share columns; inside a cell the label, value and note 8 px apart; each
+// cell read as "label: value note".
+void check_fact_geometry(QQuickItem *card, const QList<DetailLineData> &lines,
+                         const QString &family, const QString &where) {
+  QFont regular(family);
+  regular.setPixelSize(13);
+  QFont strong = regular;
+  strong.setWeight(QFont::DemiBold);
+  const auto same_font = [](const QFont &font, const QFont &expected) {
+    return font.family() == expected.family() &&
+           font.pixelSize() == expected.pixelSize() &&
+           font.weight() == expected.weight();
+  };
+  const bool compact = card->property("compact").toBool();
+  const qreal row_width = card->width() - 40;
+  // The expected rows as line indices.
+  QList<QList<int>> expected;
+  for (int i = 0; i < lines.size(); i += 2) {
+    const bool pair =
+        i + 1 < lines.size() &&
+        fact_width(lines[i], regular, strong, compact) + 20 +
+                fact_width(lines[i + 1], regular, strong, compact) <=
+            row_width;
+    if (pair)
+      expected << QList<int>{i, i + 1};
+    else if (i + 1 < lines.size())
+      expected << QList<int>{i} << QList<int>{i + 1};
+    else
+      expected << QList<int>{i};
+  }
+  QList<QQuickItem *> rows;
+  LoadedWindow::collect(card, "healthFactRow", rows);
+  std::sort(rows.begin(), rows.end(), [](QQuickItem *a, QQuickItem *b) {
+    return a->y() < b->y();
+  });
+  QVERIFY2(rows.size() == expected.size(),
+           qPrintable(QString("%1: %2 rows, %3 expected")
+                          .arg(where)
+                          .arg(rows.size())
+                          .arg(expected.size())));
+  const qreal top = 12 + card->property("headerHeight").toReal() +
+                    card->property("noteHeight").toReal() + 6;
+  for (int r = 0; r < rows.size(); ++r) {
+    const QString at = QString("%1, row %2").arg(where).arg(r);
+    QCOMPARE(box(rows[r]), QRectF(20, top + 20 * r, row_width, 20));
+    QList<QQuickItem *> cells;
+    LoadedWindow::collect(rows[r], "healthFactCell", cells);
+    QVERIFY2(cells.size() == 2, qPrintable(at));
+    std::sort(cells.begin(), cells.end(), [](QQuickItem *a, QQuickItem *b) {
+      return a->property("index").toInt() < b->property("index").toInt();
+    });
+    QVERIFY2(!cells[1]->isVisible() || expected[r].size() == 2, qPrintable(at));
+    qreal x = 0;
+    for (int c = 0; c < expected[r].size(); ++c) {
+      const DetailLineData &line = lines[expected[r][c]];
+      const QString in = QString("%1, \"%2\"").arg(at, line.label);
+      QQuickItem *cell = cells[c];
+      const qreal width = fact_width(line, regular, strong, compact);
+      QVERIFY2(cell->isVisible(), qPrintable(in));
+      QVERIFY2(cell->x() == x, qPrintable(QString("%1: x %2, %3 expected")
+                                              .arg(in)
+                                              .arg(cell->x())
+                                              .arg(x)));
+      // A lone fact wider than the row is clipped at the row's end.
+      QVERIFY2(cell->width() == std::min(width, row_width),
+               qPrintable(QString("%1: width %2, %3 expected")
+                              .arg(in)
+                              .arg(cell->width())
+                              .arg(width)));
+      QVERIFY2(cell->clip(), qPrintable(in));
+      QQuickItem *label = LoadedWindow::find_item(cell, "healthFactLabel");
+      QQuickItem *value = LoadedWindow::find_item(cell, "healthFactValue");
+      QQuickItem *note = LoadedWindow::find_item(cell, "healthFactNote");
+      QCOMPARE(label->property("text").toString(), line.label);
+      QCOMPARE(value->property("text").toString(), line.value);
+      QVERIFY2(same_font(label->property("font").value<QFont>(), regular),
+               qPrintable(in));
+      QVERIFY2(same_font(value->property("font").value<QFont>(), strong),
+               qPrintable(in));
+      const qreal label_width =
+          std::ceil(QFontMetricsF(regular).horizontalAdvance(line.label));
+      const qreal value_width =
+          std::ceil(QFontMetricsF(strong).horizontalAdvance(line.value));
+      QCOMPARE(box(label), QRectF(0, 0, label_width, 20));
+      QCOMPARE(box(value), QRectF(label_width + 8, 0, value_width, 20));
+      QCOMPARE(note->property("active").toBool(), !line.note.isEmpty());
+      if (!line.note.isEmpty())
+        QCOMPARE(note->x(), label_width + 8 + value_width + 8);
+      QCOMPARE(
+          QAccessible::queryAccessibleInterface(cell)->text(QAccessible::Name),
+          line.label + ": " + line.value +
+              (line.note.isEmpty() ? QString() : " " + line.note));
+      x = width + 20;
+    }
+  }
+}
+
 } // namespace
 
 class MonitorPageTest : public QObject {
@@ -361,40 +476,49 @@ private slots:
                  20.0 * ((drives + 1) / 2) + 14);
   }
 
-  // Fact cells: label, value and note 8 px apart at their single-line
-  // widths; the note in 13 px regular secondary text; each column as wide as
-  // its widest fact and at least 170 px outside the compact window, so the
-  // right-hand facts line up; when two columns do not fit the card, the facts
-  // stand one to a row, none of them cut.
+  // Fact cells at their own widths, two to a row where they fit, against
+  // facts chosen to show each rule: short facts on the floor, a note, rows
+  // whose left facts differ, pairs too wide for the card, an odd count.
   void health_fact_cells_data() {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<Facts>("facts");
-    QTest::addColumn<bool>("pairs");
+    QTest::addColumn<int>("rows");
     const Facts memory = {{"Modules", "2 × 8 GB DDR4", ""},
                           {"Speed", "2,933 MT/s", "(rated 3,200)"},
                           {"Errors, last 30 days", "12 not corrected", ""},
                           {"Last full test", "Never", ""},
                           {"Life left", "98%", ""}};
     QTest::newRow("wide, short and long facts")
-        << QSize(1400, 1000) << memory << true;
-    QTest::newRow("wide, short facts under the floor")
+        << QSize(1400, 1000) << memory << 3;
+    QTest::newRow("wide, short facts on the floor")
         << QSize(1400, 1000)
         << Facts{{"Life", "98%", ""}, {"Temp", "40 °C", "(hot)"},
                  {"On", "3 days", ""}}
-        << true;
-    QTest::newRow("compact, short facts") << QSize(960, 740) << memory << true;
-    const QString wide_value(45, QChar('W'));
-    QTest::newRow("compact, facts too wide for two columns")
+        << 2;
+    QTest::newRow("wide, rows not in columns")
+        << QSize(1400, 1000)
+        << Facts{{"Life left", "97%", ""},
+                 {"Temperature", "41 °C", ""},
+                 {"Powered on since the last check", "375 days", ""},
+                 {"Written", "48.0 TB", ""}}
+        << 2;
+    QTest::newRow("compact, short facts") << QSize(960, 740) << memory << 3;
+    const QString wide_value(30, QChar('W'));
+    QTest::newRow("compact, a pair too wide, then a pair that fits")
         << QSize(960, 740)
         << Facts{{"Label", wide_value, ""}, {"Other", wide_value, "(note)"},
-                 {"Short", "1", ""}}
-        << false;
+                 {"Short", "1", ""}, {"Also", "2", ""}}
+        << 3;
+    QTest::newRow("compact, a fact wider than the card")
+        << QSize(960, 740)
+        << Facts{{"Label", QString(60, QChar('W')), ""}, {"Short", "1", ""}}
+        << 2;
   }
 
   void health_fact_cells() {
     QFETCH(QSize, size);
     QFETCH(Facts, facts);
-    QFETCH(bool, pairs);
+    QFETCH(int, rows);
     Page p(size);
     DriveHealthRowData d = drive("Drive C:", 0);
     for (const QStringList &fact : facts) {
@@ -409,81 +533,33 @@ private slots:
     QVERIFY(p.show_page());
     QQuickItem *card = p.slot_card(0);
     QVERIFY(card);
-    const bool compact = p.w.globals.windowBridge.compactLayout();
-    const qreal floor = compact ? 0 : 170;
+    QCOMPARE(card->property("compact").toBool(),
+             p.w.globals.windowBridge.compactLayout());
+    QCOMPARE(card->property("factRows").toInt(), rows);
+    check_fact_geometry(card, d.lines, p.w.globals.typography.textFamily(),
+                        QTest::currentDataTag());
+    if (QTest::currentTestFailed())
+      return;
     QList<QQuickItem *> cells;
     LoadedWindow::collect(card, "healthFactCell", cells);
-    const int rows = pairs ? (facts.size() + 1) / 2 : facts.size();
-    QCOMPARE(card->property("factRows").toInt(), rows);
-    QCOMPARE(cells.size(), 2 * rows);
-    qreal preferred[2] = {0, 0};
-    QList<int> shown;
     for (QQuickItem *cell : cells) {
-      const int index = cell->property("lineIndex").toInt();
-      QCOMPARE(cell->isVisible(), index < facts.size());
-      if (index >= facts.size())
+      if (!cell->isVisible())
         continue;
-      shown << index;
-      const QStringList &fact = facts[index];
       QQuickItem *label = LoadedWindow::find_item(cell, "healthFactLabel");
       QQuickItem *value = LoadedWindow::find_item(cell, "healthFactValue");
       QQuickItem *note = LoadedWindow::find_item(cell, "healthFactNote");
-      const QFont label_font = label->property("font").value<QFont>();
-      const QFont value_font = value->property("font").value<QFont>();
-      QCOMPARE(label_font.pixelSize(), 13);
-      QCOMPARE(value_font.pixelSize(), 13);
-      QCOMPARE(value_font.weight(), QFont::DemiBold);
       QCOMPARE(label->property("color").value<QColor>(), QColor("#bdc8d5"));
       QCOMPARE(value->property("color").value<QColor>(), QColor("#ffb3b0"));
-      const qreal label_width =
-          std::ceil(QFontMetricsF(label_font).horizontalAdvance(fact[0]));
-      const qreal value_width =
-          std::ceil(QFontMetricsF(value_font).horizontalAdvance(fact[1]));
-      QCOMPARE(label->x(), 0.0);
-      QCOMPARE(label->width(), label_width);
-      QCOMPARE(value->x(), label_width + 8);
-      QCOMPARE(value->width(), value_width);
-      qreal width = label_width + 8 + value_width;
-      QString spoken = fact[0] + ": " + fact[1];
-      QCOMPARE(note->property("active").toBool(), !fact[2].isEmpty());
-      if (!fact[2].isEmpty()) {
-        auto *text = qobject_cast<QQuickItem *>(
-            note->property("item").value<QObject *>());
-        const QFont note_font = text->property("font").value<QFont>();
-        QCOMPARE(note_font.pixelSize(), 13);
-        QCOMPARE(note_font.weight(), QFont::Normal);
-        QCOMPARE(text->property("color").value<QColor>(), QColor("#bdc8d5"));
-        QCOMPARE(text->property("text").toString(), fact[2]);
-        QCOMPARE(note->x(), label_width + 8 + value_width + 8);
-        QCOMPARE(text->height(), 20.0);
-        width +=
-            8 + std::ceil(QFontMetricsF(note_font).horizontalAdvance(fact[2]));
-        spoken += " " + fact[2];
-      }
-      QCOMPARE(
-          QAccessible::queryAccessibleInterface(cell)->text(QAccessible::Name),
-          spoken);
-      QVERIFY(cell->clip());
-      const int column = pairs ? index % 2 : 0;
-      preferred[column] = std::max(preferred[column], width);
-      // Every row's right-hand cell starts where the left column ends.
-      QCOMPARE(cell->x(), column ? cells[0]->width() + 20 : 0.0);
-      QCOMPARE(cell->width(), cells[column]->width());
+      if (!note->property("active").toBool())
+        continue;
+      auto *text =
+          qobject_cast<QQuickItem *>(note->property("item").value<QObject *>());
+      const QFont note_font = text->property("font").value<QFont>();
+      QCOMPARE(note_font.pixelSize(), 13);
+      QCOMPARE(note_font.weight(), QFont::Normal);
+      QCOMPARE(text->property("color").value<QColor>(), QColor("#bdc8d5"));
+      QCOMPARE(text->height(), 20.0);
     }
-    std::sort(shown.begin(), shown.end());
-    for (int i = 0; i < facts.size(); ++i)
-      QCOMPARE(shown.value(i, -1), i);
-    const qreal row = card->width() - 40;
-    const qreal left = cells[0]->width();
-    if (pairs) {
-      QCOMPARE(left, std::max(floor, preferred[0]));
-      QCOMPARE(cells[1]->width(), std::max(floor, preferred[1]));
-      QVERIFY(left + 20 + cells[1]->width() <= row);
-      return;
-    }
-    // One to a row: the widest fact fits the card, so nothing is cut.
-    QCOMPARE(left, std::max(floor, preferred[0]));
-    QVERIFY(left <= row);
   }
 
   // The first readings fill the cards' captions, legends and notes: the
@@ -531,9 +607,10 @@ private slots:
     QCOMPARE(places(), before);
   }
 
-  // The health cards over the window code's own records, wide and compact,
-  // in both languages: the rated speed in the note's style after the memory
-  // speed, and the facts in two aligned columns. Written to be looked at.
+  // The health cards over the window code's own records at every screenshot
+  // size in both languages: the rated speed in the note's style after the
+  // memory speed, and the facts at their own widths, two to a row where they
+  // fit. Written to be looked at.
   void health_cards_screenshots() {
     namespace diskhealth = kes::diskhealth;
     namespace memhealth = kes::memhealth;
@@ -554,15 +631,16 @@ private slots:
     stick.configured_speed = 2933;
     memhealth::MemoryHealth memory;
     memory.modules = {stick, stick};
-    memory.verdict = memhealth::kVerdictNoErrors;
     memory.corrected = 2;
+    memory.verdict = memhealth::verdict(memory.last_test, true, true,
+                                        memory.corrected, memory.uncorrected);
     kes::ui::window::HardwareSnapshot snapshot;
     snapshot.drives = {ssd};
     snapshot.memory = memory;
     const QString folder = QString("%1/monitor").arg(KES_SCREENSHOT_DIR);
     QVERIFY(QDir().mkpath(folder));
     for (const bool pt : {false, true}) {
-      for (const QSize size : {QSize(1220, 740), QSize(1000, 640)}) {
+      for (const QSize size : kScreenshotSizes) {
         Page p(size);
         if (pt) QVERIFY(p.w.speak_portuguese());
         kes::ui::window::refresh_hardware_details(
@@ -579,6 +657,19 @@ private slots:
                                  return note->property("active").toBool();
                                }),
                  1);
+        const QString where = QString("%1 %2x%3")
+                                  .arg(pt ? "pt" : "en")
+                                  .arg(size.width())
+                                  .arg(size.height());
+        const QString family = p.w.globals.typography.textFamily();
+        check_fact_geometry(p.slot_card(0),
+                            p.w.globals.monitorBridge.drivesRows().rows()[0].lines,
+                            family, where + ", drive");
+        check_fact_geometry(memory_card,
+                            p.w.globals.monitorBridge.memoryDetails().lines,
+                            family, where + ", memory");
+        if (QTest::currentTestFailed())
+          return;
         auto *scroll = p.item("monitorScroll");
         scroll->setProperty("contentY", std::clamp(p.real("healthTop") - 40, 0.0,
                                                    p.real("scrollRange")));

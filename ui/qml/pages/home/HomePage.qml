@@ -29,8 +29,12 @@ Item {
     readonly property real cardMinimumHeight: shownCard ? shownCard.minimumHeight : 0
     readonly property real cardMinimumWidth: shownCard ? shownCard.minimumWidth : 0
     readonly property real cardWidth: HomeLayout.cardWidth(cardHostWidth, cardMinimumWidth, compact)
-    // The rows never cut the content of the tiles with meters, whatever the window leaves them.
-    readonly property real tileMinimum: Math.max(memoryTile.neededHeight, storageTile.neededHeight)
+    // The rows never cut the content of the tiles with meters, whatever the window leaves them: the two
+    // share the card host's height, one taking from the other what the other's content leaves over.
+    readonly property real tileMinimum: HomeLayout.sideTilesMinimum(memoryTile.neededHeight,
+                                                                    storageTile.neededHeight)
+    readonly property real memoryTileHeight: HomeLayout.upperTileHeight(rowHeight, memoryTile.neededHeight,
+                                                                        storageTile.neededHeight)
     readonly property real gridHeight: HomeLayout.gridHeight(height, topOffset + noticeOffset,
                                                              HomeLayout.cardHostMinimum(cardMinimumHeight, compact),
                                                              tileMinimum, compact)
@@ -276,16 +280,16 @@ Item {
                             x: page.tileX(3)
                             y: page.tileY(0)
                             width: page.columnWidth
-                            height: page.rowHeight
+                            height: page.memoryTileHeight
                         }
 
                         StorageTile {
                             id: storageTile
                             objectName: "storageTile"
                             x: page.tileX(3)
-                            y: page.tileY(1)
+                            y: page.memoryTileHeight + 12
                             width: page.columnWidth
-                            height: page.rowHeight
+                            height: page.cardHostHeight - page.memoryTileHeight - 12
                         }
 
                         GraphicsTile {

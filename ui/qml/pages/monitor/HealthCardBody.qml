@@ -16,17 +16,14 @@ Rectangle {
     readonly property string accessibleDescription: record.summary
     readonly property bool focusRingVisible: focusScope.activeFocus && focusScope.keyboardFocus
     readonly property var lines: record.lines ?? []
-    // Facts stand two to a row, each column as wide as its widest fact but never below the floor (none
-    // in the compact window), so the right-hand facts line up; when the two columns do not fit the card
-    // they stand one to a row instead, so that no fact is cut.
+    // Facts stand two to a row, each cell as wide as its own label, value and note but never below the
+    // floor (none in the compact window), the right one 20 px after the left, so the cells of different
+    // rows need not line up. A pair wider than the row stands one fact to a line, so no fact is cut.
     readonly property real factFloor: compact ? 0 : 170
-    readonly property var factPreferred: preferredColumns(lines)
-    readonly property bool factPairs: lines.length < 2 || Math.max(factFloor, factPreferred[0]) + 20
-                                                          + Math.max(factFloor, factPreferred[1]) <= width - 40
-    readonly property var factColumns: factPairs
-                                       ? [Math.max(factFloor, factPreferred[0]), Math.max(factFloor, factPreferred[1])]
-                                       : [Math.min(Math.max(factFloor, factPreferred[0], factPreferred[1]), width - 40), 0]
-    readonly property int factRows: factPairs ? Math.max(Math.ceil(lines.length * 0.5), 0) : lines.length
+    readonly property real factRowWidth: width - 40
+    readonly property var factWidths: lines.map(line => Math.max(factFloor, factWidth(line)))
+    readonly property var factLayout: factRowsOf(factWidths, factRowWidth)
+    readonly property int factRows: factLayout.length
     readonly property string verdictLine: (record.kind.length > 0 ? record.kind + " · " : "")
                                           + record.verdict + ". " + record.advice
     readonly property real headerHeight: Math.max(20, heading.implicitHeight, verdictText.implicitHeight)
@@ -48,12 +45,18 @@ Rectangle {
         return textWidth(factRegular, line.label) + 8 + textWidth(factStrong, line.value)
                + (note.length > 0 ? 8 + textWidth(factRegular, note) : 0);
     }
-    // The widest fact of each column when the facts stand two to a row.
-    function preferredColumns(lines) {
-        const preferred = [0, 0];
-        for (let i = 0; i < lines.length; ++i)
-            preferred[i % 2] = Math.max(preferred[i % 2], factWidth(lines[i]));
-        return preferred;
+    // The line indices of each row: pairs in order, a pair that does not fit split in two.
+    function factRowsOf(widths, rowWidth) {
+        const rows = [];
+        for (let i = 0; i < widths.length; i += 2) {
+            if (i + 1 >= widths.length)
+                rows.push([i]);
+            else if (widths[i] + 20 + widths[i + 1] <= rowWidth)
+                rows.push([i, i + 1]);
+            else
+                rows.push([i], [i + 1]);
+        }
+        return rows;
     }
     // An assistive technology's press opens the details as a click does.
     function activate() {
@@ -190,14 +193,16 @@ Rectangle {
                         id: cell
                         objectName: "healthFactCell"
                         required property int index
-                        readonly property int lineIndex: body.factPairs ? 2 * factRow.index + index
-                                                         : index === 0 ? factRow.index : body.lines.length
+                        readonly property var rowLines: body.factLayout[factRow.index] ?? []
+                        readonly property int lineIndex: rowLines[index] ?? body.lines.length
                         readonly property var line: body.lines[lineIndex] ?? ({label: "", value: "", note: "", kind: 0})
                         readonly property string noteText: line.note ?? ""
                         readonly property real labelWidth: body.textWidth(factRegular, line.label)
                         readonly property real valueWidth: body.textWidth(factStrong, line.value)
-                        x: index === 0 ? 0 : body.factColumns[0] + 20
-                        width: body.factColumns[index]
+                        // A hidden cell keeps the floor's place; a lone fact wider than the row is
+                        // clipped at the row's end.
+                        x: index === 0 ? 0 : (body.factWidths[rowLines[0]] ?? 0) + 20
+                        width: Math.min(body.factWidths[lineIndex] ?? body.factFloor, body.factRowWidth)
                         height: 20
                         clip: true
                         visible: lineIndex < body.lines.length
