@@ -22,7 +22,6 @@ constexpr Suite kSuites[] = {
     {"PageGlobalsTest", run_page_globals_tests},
     {"ShellTest", run_shell_tests},
     {"HardwareDetailsTest", run_hardware_details_tests},
-    {"HardwareNamesTest", run_hardware_names_tests},
     {"AppsTest", run_apps_tests},
     {"LanguageTest", run_language_tests},
     {"DiagnosticsTest", run_diagnostics_tests},

@@ -45,7 +45,6 @@ std::vector<JsonObject> pending_entries(History& history, std::optional<std::str
 // The entry's source; older entries without one count as "startup" or "optimize" by their group.
 std::optional<std::string> entry_source(const JsonObject& entry);
 
-void set_notice(History& history, UndoLogNotice notice);
 // The pending notice, which then becomes None.
 UndoLogNotice take_notice(History& history);
 // Whether this process recorded an operation with the same canonical text.
