@@ -88,17 +88,6 @@ struct SizedMsg {
     std::optional<std::uint64_t> bytes;
 };
 
-// A message whose fields become Text arguments when rendered: a byte count as a size text, a list of
-// messages joined with ", ".
-struct FieldMsg {
-    struct Field {
-        std::string name;
-        std::variant<double, std::vector<Msg>> value;
-    };
-    Msg msg;
-    std::vector<Field> fields;
-};
-
 // The message's text in the language. Never fails: a missing translation leaves the English text, a
 // missing argument leaves its placeholder, an unclosed "{" is copied with the rest of the text.
 std::string render(const Msg& msg, Lang lang);

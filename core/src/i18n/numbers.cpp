@@ -173,25 +173,6 @@ std::string render_sized(const SizedMsg& msg, Lang lang) {
     return render(Msg(msg.msg).set_string("size", std::move(size)), lang);
 }
 
-std::string render_sized_fields(const FieldMsg& msg) {
-    const Lang lang = current_lang();
-    Msg copy = msg.msg;
-    for (const FieldMsg::Field& field : msg.fields) {
-        std::string text;
-        if (const double* bytes = std::get_if<double>(&field.value)) {
-            text = format_size(*bytes, lang);
-        } else {
-            const auto& items = std::get<std::vector<Msg>>(field.value);
-            for (std::size_t i = 0; i < items.size(); ++i) {
-                if (i > 0) text += ", ";
-                text += render(items[i], lang);
-            }
-        }
-        copy = std::move(copy).set_string(field.name, std::move(text));
-    }
-    return render(copy, lang);
-}
-
 std::string format_date(double unix_seconds, Lang lang) {
     const std::int64_t seconds = std::isnan(unix_seconds) ? 0 : saturate(std::floor(unix_seconds));
     const std::int64_t utc_day = floor_div(seconds, kSecondsPerDay);

@@ -30,9 +30,6 @@ std::string format_size(double bytes, Lang lang);
 // MB without decimals.
 std::string render_sized(const SizedMsg& msg, Lang lang);
 
-// The message with each field set as a Text argument, in the language current at the call.
-std::string render_sized_fields(const FieldMsg& msg);
-
 // The local date of a Unix time: "Jan 5, 2025" in English, "05/01/2025" in Portuguese. Empty when the date
 // lies outside the years -262,144 to 262,143.
 std::string format_date(double unix_seconds, Lang lang);

@@ -1,6 +1,5 @@
 #include "jobs/catalogue.h"
 
-#include "platform/process.h"
 #include "winget/commands.h"
 
 namespace kes::jobs {
@@ -193,17 +192,6 @@ void start_undo_all(const tasks::Tasks& tasks, std::shared_ptr<bridge::home::Opt
             return provider->undo_all([&context](std::uint32_t step, const i18n::Msg& text) {
                 tasks::report_step_optimize(context, step, text);
             });
-        },
-        std::move(continuation));
-}
-
-void start_auto_free_memory(const tasks::Tasks& tasks, std::shared_ptr<automem::ProcessMemory> processes,
-                            std::shared_ptr<Clock> clock,
-                            Continuation<automem::FreeMemoryResult> continuation) {
-    spawn(
-        tasks, kAutoFreeMemory, std::nullopt,
-        [processes, clock](JobContext&) {
-            return automem::free_memory_now(*processes, platform::process_id(), *clock);
         },
         std::move(continuation));
 }

@@ -15,7 +15,6 @@
 
 #include "appicons/installed.h"
 #include "appicons/rgba_icon.h"
-#include "optimize/automem.h"
 #include "bridge/advanced_provider.h"
 #include "bridge/apps_runner.h"
 #include "bridge/fixit_provider.h"
@@ -155,9 +154,5 @@ void start_optimization(const tasks::Tasks& tasks, std::shared_ptr<bridge::home:
                         Continuation<optimizer::OptimizeResult> continuation);
 void start_undo_all(const tasks::Tasks& tasks, std::shared_ptr<bridge::home::OptimizeProvider> provider,
                     tasks::ProgressSink progress, Continuation<optimizer::UndoSummary> continuation);
-// Frees the memory of every other program, with the program's own process id.
-void start_auto_free_memory(const tasks::Tasks& tasks, std::shared_ptr<automem::ProcessMemory> processes,
-                            std::shared_ptr<Clock> clock,
-                            Continuation<automem::FreeMemoryResult> continuation);
 
 } // namespace kes::jobs

@@ -1,7 +1,5 @@
 #include "jobs/tasks.h"
 
-#include <limits>
-
 #include "base/logging.h"
 #include "platform/thread.h"
 #include "base/thread_name.h"
@@ -54,11 +52,6 @@ bool TaskRegistry::non_check_running() const {
     return false;
 }
 
-JobId TaskRegistry::last_id() const {
-    std::lock_guard lock(mutex_);
-    return last_id_;
-}
-
 void JobContext::report(std::int32_t step, std::string text) const {
     if (!progress_) return;
     poster_->post([sink = *progress_, step, text = std::move(text)] { sink(step, text); });
@@ -66,11 +59,6 @@ void JobContext::report(std::int32_t step, std::string text) const {
 
 void report_step_optimize(const JobContext& context, std::uint64_t step, const i18n::Msg& msg) {
     context.report(static_cast<std::int32_t>(static_cast<std::uint32_t>(step)), render_current(msg));
-}
-
-void report_step_repair(const JobContext& context, std::int64_t step, const i18n::Msg& msg) {
-    const bool fits = step >= 0 && step < std::numeric_limits<std::int32_t>::max();
-    context.report(fits ? static_cast<std::int32_t>(step + 1) : 0, render_current(msg));
 }
 
 std::string panic_text(const std::exception_ptr& payload) {

@@ -43,7 +43,6 @@ public:
     std::size_t changes_running() const;
     // True when a running job is not a read-only check.
     bool non_check_running() const;
-    JobId last_id() const;
 
 private:
     mutable std::mutex mutex_;
@@ -76,8 +75,6 @@ private:
 
 // Renders the message in the UI language and reports the step's low 32 bits unchanged.
 void report_step_optimize(const JobContext& context, std::uint64_t step, const i18n::Msg& msg);
-// Renders the message and reports step + 1, or 0 when that is not a positive 32-bit number.
-void report_step_repair(const JobContext& context, std::int64_t step, const i18n::Msg& msg);
 
 // The text of a caught failure: the exception's own text, a thrown text, else "Unexpected error".
 std::string panic_text(const std::exception_ptr& payload);

@@ -250,13 +250,6 @@ std::optional<std::string> env_var(std::string_view name) {
     return platform::env_var(name);
 }
 
-std::string temp_dir() {
-    std::string temp = utf::to_lossy(platform::temp_path().value_or(""));
-    while (!temp.empty() && temp.back() == '\\')
-        temp.pop_back();
-    return temp;
-}
-
 std::string known_folder_text(std::string_view id) {
     return utf::to_lossy(known_folder(id).value_or(""));
 }

@@ -95,8 +95,6 @@ ParentName split_parent_name(std::string_view path);
 
 // A variable of the process environment; none when it is not set.
 std::optional<std::string> env_var(std::string_view name);
-// The system's temporary folder without trailing '\'.
-std::string temp_dir();
 // known_folder as UTF-8; empty when there is no such folder.
 std::string known_folder_text(std::string_view id);
 // True when the path, with links followed, is an existing folder; false on any error.

@@ -326,10 +326,6 @@ std::optional<std::string> entry_source(const JsonObject& entry) {
     return group && *group == "startup" ? "startup" : "optimize";
 }
 
-void set_notice(History& history, UndoLogNotice notice) {
-    set_notice_locked(history, std::move(notice));
-}
-
 UndoLogNotice take_notice(History& history) {
     std::lock_guard lock(history.state_mutex());
     return std::exchange(history.state().notice, UndoLogNotice{});

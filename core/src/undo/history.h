@@ -47,7 +47,6 @@ Result<std::vector<JsonObject>, i18n::Msg> pending_entries(History& history,
 // The entry's source; older entries without one count as "startup" or "optimize" by their group.
 std::optional<std::string> entry_source(const JsonObject& entry);
 
-void set_notice(History& history, UndoLogNotice notice);
 // The pending notice, which then becomes None.
 UndoLogNotice take_notice(History& history);
 // Whether this process recorded an operation with the same canonical text.

@@ -74,13 +74,17 @@ TEST(SysinfoCpu, CleaningTable) {
         {"AMD Ryzen 7 5800H with Radeon Graphics", "AMD Ryzen 7 5800H"},
         {"AMD Ryzen 9 5900X 12-Core Processor", "AMD Ryzen 9 5900X"},
         {"Intel(R) Pentium(R) Silver N5030 CPU @ 1.10GHz", "Intel Pentium Silver N5030"},
+        {"Intel(R) Core(TM) i5-8250U CPU @ 1.60GHz", "Intel Core i5-8250U"},
+        {"AMD Ryzen 5 3600 6-Core Processor", "AMD Ryzen 5 3600"},
+        {"AMD Athlon Silver 3050U with Radeon Graphics", "AMD Athlon Silver 3050U"},
         {"  Vendor\u00a0 Chip  processor ", "Vendor Chip"},
         {"Vendor (Tm) Chip", "Vendor (Tm) Chip"},
         {"   ", "Unknown processor"},
         {"@ 3.2GHz", "Unknown processor"},
+        {" (R) @ 2GHz", "Unknown processor"},
     };
     for (const auto& c : cases) EXPECT_EQ(shown(clean_cpu_name(c.raw)), c.name) << c.raw;
-    EXPECT_EQ(i18n::render(clean_cpu_name(""), i18n::Lang::PtBr), i18n::render(i18n::Msg::text("Unknown processor"), i18n::Lang::PtBr));
+    EXPECT_EQ(i18n::render(clean_cpu_name(""), i18n::Lang::PtBr), "Processador desconhecido");
 }
 
 // A planted name of any length is cut before the patterns run on it, on a job's stack.
@@ -125,6 +129,9 @@ TEST(SysinfoGpu, PicksTheFirstDiscreteUsableAdapter) {
         {{{"0000", u"Microsoft Basic Display Adapter"}, {"0001", u"Intel(R) UHD Graphics 630"}}, "Intel UHD Graphics 630"},
         {{{"0000", u"Intel(R) UHD Graphics 630"}, {"0001", u"NVIDIA GeForce RTX 3060"}}, "NVIDIA GeForce RTX 3060"},
         {{{"0000", u"Intel(R) UHD Graphics 630"}, {"0001", u"Intel(R) Arc(TM) A770 Graphics"}}, "Intel Arc A770 Graphics"},
+        {{{"0000", u"AMD Radeon RX 6600"}, {"0001", u"NVIDIA GeForce GTX 1650"}}, "AMD Radeon RX 6600"},
+        {{{"Configuration", u"NVIDIA GeForce RTX 4090"}, {"Properties", u"Vendor X"}, {"0000", u"Intel(R) Iris(R) Xe Graphics"}},
+         "Intel Iris Xe Graphics"},
         {{{"0000", u"Parsec Virtual Display"}, {"0001", u"Remote Display Adapter"}}, "Built-in graphics"},
         {{{"Properties", u"NVIDIA GeForce RTX 4090"}, {"Configuration", u"Vendor X"}}, "Built-in graphics"},
         {{}, "Built-in graphics"},
@@ -137,6 +144,8 @@ TEST(SysinfoGpu, PicksTheFirstDiscreteUsableAdapter) {
         }
         EXPECT_EQ(shown(gpu_name(registry)), c.name);
     }
+    reg::MemoryRegistry none;
+    EXPECT_EQ(i18n::render(gpu_name(none), i18n::Lang::PtBr), "Vídeo integrado");
 }
 
 TEST(SysinfoGpu, UsableNameAdvancesPastWhatItRead) {

@@ -172,29 +172,6 @@ TEST(NumbersSize, RenderSized) {
     EXPECT_EQ(render_sized(unfilled, Lang::En), "zz {size} 1 zz");
 }
 
-class NumbersSizeFields : public ::testing::Test {
-protected:
-    void TearDown() override { set_current_lang(saved_); }
-
-private:
-    Lang saved_ = current_lang();
-};
-
-TEST_F(NumbersSizeFields, FieldsBecomeTextInTheCurrentLanguage) {
-    const FieldMsg msg{
-        Msg::text("zz {freed} / {items} / {n} zz").set_str("freed", "old").set_u64("n", 2000),
-        {{"freed", 1536.0},
-         {"items", std::vector<Msg>{Msg::counted("{n} core", "{n} cores", 2), Msg::raw("x"), Msg::raw("y")}},
-         {"missing", std::vector<Msg>{}}}};
-    set_current_lang(Lang::PtBr);
-    EXPECT_EQ(render_sized_fields(msg), "zz 2 KB / 2 núcleos, x, y / 2.000 zz");
-    set_current_lang(Lang::En);
-    EXPECT_EQ(render_sized_fields(msg), "zz 2 KB / 2 cores, x, y / 2,000 zz");
-    const FieldMsg bytes{Msg::text("zz {b} zz"), {{"b", 1000.0}}};
-    set_current_lang(Lang::PtBr);
-    EXPECT_EQ(render_sized_fields(bytes), "zz 1.000 bytes zz");
-}
-
 // Dates whose UTC day lies outside the years -262,144..262,143 give nothing, in any zone.
 TEST(NumbersDate, OutsideTheRangeIsEmpty) {
     const double cases[] = {

@@ -442,7 +442,6 @@ TEST(HomeTasks, AKindWhoseThreadIsRefusedCanBeRequestedAgain) {
         EXPECT_TRUE(h.home->stop_junk_scan(0));
         EXPECT_FALSE(h.tasks.registry()->jobs_running());
     }
-    EXPECT_EQ(h.tasks.registry()->last_id(), 4u);
 }
 
 } // namespace

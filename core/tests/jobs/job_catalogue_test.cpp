@@ -211,14 +211,6 @@ tweaks::TweakState tweak(std::string id) {
     return state;
 }
 
-class NoProcesses : public automem::ProcessMemory {
-public:
-    std::vector<automem::ProcessEntry> snapshot() override { return {{"self.exe", platform::process_id()}}; }
-    std::optional<std::uint64_t> available_physical() override { return 100; }
-    std::optional<std::uint64_t> empty_working_set(std::uint32_t) override { return 0; }
-    bool can_trim() override { return true; }
-};
-
 TEST(JobCatalogue, EachStarterRunsItsWorkAsItsNamedJobUnderItsKind) {
     auto poster = std::make_shared<QueuedPoster>();
     const tasks::Tasks tasks(poster);
@@ -362,15 +354,6 @@ TEST(JobCatalogue, EachStarterRunsItsWorkAsItsNamedJobUnderItsKind) {
          },
          {"undo_all"},
          "ok 2"},
-        {kAutoFreeMemory,
-         [&](auto done) {
-             start_auto_free_memory(tasks, std::make_shared<NoProcesses>(), clock,
-                                    [=](JobOutcome<automem::FreeMemoryResult> o) {
-                                        done(text(o.is_ok(), std::to_string(o.value().trimmed)));
-                                    });
-         },
-         {},
-         "ok 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.job.name));

@@ -1,7 +1,6 @@
 #include "jobs/tasks.h"
 
 #include <algorithm>
-#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -36,7 +35,7 @@ struct Fixture {
     bool idle() { return !registry().jobs_running(); }
 };
 
-TEST(Tasks, CountsIdsFromOneAndAnswersTheBusyQueriesForEachMix) {
+TEST(Tasks, AnswersTheBusyQueriesForEachMix) {
     const struct {
         std::vector<JobKind> running;
         bool jobs;
@@ -53,17 +52,11 @@ TEST(Tasks, CountsIdsFromOneAndAnswersTheBusyQueriesForEachMix) {
     for (const auto& c : cases) {
         Fixture f;
         Gate gate;
-        std::vector<JobId> ids;
         for (JobKind kind : c.running) {
             f.tasks.spawn(
                 "held", kind, std::nullopt, [&](JobContext&) { return gate.wait(), 0; },
                 [](JobOutcome<int>) {});
-            ids.push_back(f.registry().last_id());
         }
-        std::vector<JobId> expected_ids;
-        for (JobId id = 1; id <= c.running.size(); ++id)
-            expected_ids.push_back(id);
-        EXPECT_EQ(ids, expected_ids);
         EXPECT_EQ(f.registry().jobs_running(), c.jobs);
         EXPECT_EQ(f.registry().changes_running(), c.changes);
         EXPECT_EQ(non_check_running(f.registry()), c.non_check);
@@ -113,28 +106,38 @@ TEST(Tasks, DeliversProgressStepsBeforeTheOutcome) {
         "optimizer.run_optimization", JobKind::Change, sink,
         [](JobContext& context) {
             report_step_optimize(context, 0, i18n::Msg::text("Working…"));
-            report_step_repair(context, 0, i18n::Msg::raw("first"));
             context.report(7, "plain");
             return 1;
         },
         [&](JobOutcome<int>) { events.push_back("outcome"); });
     ASSERT_TRUE(drain_until(*f.poster, [&] { return f.idle(); }));
-    EXPECT_EQ(events, (std::vector<std::string>{"0 Working…", "1 first", "7 plain", "outcome"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"0 Working…", "7 plain", "outcome"}));
 }
 
-TEST(Tasks, ProgressAdaptersMapTheStepNumbers) {
+TEST(Tasks, OptimizeProgressKeepsTheStepsLow32Bits) {
     auto poster = std::make_shared<QueuedPoster>();
     std::vector<std::int32_t> steps;
     const JobContext context(poster, [&](std::int32_t step, const std::string&) { steps.push_back(step); });
-    const std::int64_t max32 = std::numeric_limits<std::int32_t>::max();
-    for (std::int64_t step :
-         {std::int64_t{0}, std::int64_t{41}, max32 - 1, max32, std::int64_t{-1}, std::int64_t{-7}})
-        report_step_repair(context, step, i18n::Msg::raw("r"));
     for (std::uint64_t step : {std::uint64_t{0}, std::uint64_t{12}, (std::uint64_t{1} << 32) + 3})
         report_step_optimize(context, step, i18n::Msg::raw("o"));
     poster->drain();
-    EXPECT_EQ(steps, (std::vector<std::int32_t>{1, 42, std::numeric_limits<std::int32_t>::max(), 0, 0, 0, 0,
-                                                12, 3}));
+    EXPECT_EQ(steps, (std::vector<std::int32_t>{0, 12, 3}));
+}
+
+// Each job takes the next id, so a job that ended never shares its id with a later one.
+TEST(TaskRegistry, AddTakesTheNextIdFromOne) {
+    TaskRegistry registry;
+    const JobId first = registry.add(JobKind::Change);
+    const JobId second = registry.add(JobKind::Check);
+    registry.remove(first);
+    const JobId third = registry.add(JobKind::Plain);
+    EXPECT_EQ((std::vector<JobId>{first, second, third}), (std::vector<JobId>{1, 2, 3}));
+    EXPECT_EQ(registry.changes_running(), 0u);
+    EXPECT_TRUE(registry.non_check_running());
+    registry.remove(third);
+    EXPECT_FALSE(registry.non_check_running());
+    registry.remove(second);
+    EXPECT_FALSE(registry.jobs_running());
 }
 
 TEST(Tasks, ProgressIsRenderedInTheUiLanguage) {
@@ -218,7 +221,6 @@ TEST(Tasks, ARefusedThreadReachesTheContinuationAsAnErrorAndLeavesNothingRegiste
     EXPECT_FALSE(work_ran);
     EXPECT_FALSE(tasks.registry()->jobs_running());
     EXPECT_EQ(tasks.registry()->changes_running(), 0u);
-    EXPECT_EQ(tasks.registry()->last_id(), 1u);
     EXPECT_EQ(task_log(),
               std::vector<std::string>{
                   "Background job couldn't start: startup_set_enabled: Resource temporarily unavailable"});

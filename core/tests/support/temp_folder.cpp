@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
+#include "cleanup/temp_folder.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "system/paths.h"
 
 #ifndef _WIN32
 #include "platform/linux/sim_pc.h"
@@ -30,7 +30,7 @@ TempFolder::TempFolder() {
         if (!std::filesystem::create_directory(host_root_)) continue;
         ::setenv("KESTRUNE_SIM_ROOT", host_root_.c_str(), 1);
 #endif
-        path_ = system::paths::temp_dir() + "\\" + unique;
+        path_ = cleanup::real_temp_lookups().fallback_temp() + "\\" + unique;
 #ifdef _WIN32
         if (platform::exists(path_)) continue;
 #endif

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "base/applog.h"
+#include "cleanup/temp_folder.h"
 #include "platform/files.h"
 #include "support/temp_folder.h"
 #include "base/utf.h"
@@ -425,8 +426,9 @@ TEST_F(PathsSystem, WindowsDirIsTheSystemRoot) {
     EXPECT_EQ(compare_key(dir), compare_key(*root));
 }
 
-TEST_F(PathsSystem, TempDirNeverEndsInASeparator) {
-    const std::string temp = temp_dir();
+// The system's temporary folder as the junk clean-up falls back to it.
+TEST_F(PathsSystem, TheSystemTempFolderNeverEndsInASeparator) {
+    const std::string temp = cleanup::real_temp_lookups().fallback_temp();
     EXPECT_TRUE(is_absolute(temp)) << temp;
     EXPECT_NE(temp.back(), '\\') << temp;
     EXPECT_TRUE(is_inside(folder_.path(), temp));
@@ -435,7 +437,7 @@ TEST_F(PathsSystem, TempDirNeverEndsInASeparator) {
     const auto temp_var = get_env("TEMP");
     set_env("TMP", "C:\\Windows\\\\\\");
     set_env("TEMP", "C:\\Windows\\\\\\");
-    const std::string answer = temp_dir();
+    const std::string answer = cleanup::real_temp_lookups().fallback_temp();
     set_env("TMP", tmp);
     set_env("TEMP", temp_var);
     EXPECT_EQ(answer, "C:\\Windows");
@@ -557,7 +559,7 @@ TEST_F(PathsSystem, SimulatedKnownFoldersFollowTheSimulatedEnvironment) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(known_folder_text(c.id), c.expected) << c.id;
-    EXPECT_EQ(temp_dir(), "C:\\Users\\User\\AppData\\Local\\Temp");
+    EXPECT_EQ(cleanup::real_temp_lookups().fallback_temp(), "C:\\Users\\User\\AppData\\Local\\Temp");
     EXPECT_EQ(data_dir(env_var("LOCALAPPDATA"), env_var("USERPROFILE")),
               "C:\\Users\\User\\AppData\\Local\\Kestrune");
 }

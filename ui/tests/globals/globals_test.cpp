@@ -18,7 +18,6 @@
 #include "globals/row_window.h"
 #include "globals/shared_globals.h"
 #include "support/fixed_spi.h"
-#include "globals/theme_tones.h"
 #include "support/page_globals_tables.h"
 #include "services.h"
 #include "support/suites.h"
@@ -543,18 +542,6 @@ private slots:
         globals.init();
         globals.textTools.installSplitChars(kes::ui::split_code_points);
         QCOMPARE(globals.textTools.splitChars(text), parts);
-    }
-
-    void tones_and_summary_kinds_map_to_theme_colours() {
-        SharedGlobals globals;
-        globals.init();
-        QStringList tones, kinds;
-        for (int tone = 0; tone <= 4; ++tone)
-            tones << kes::ui::globals::tone_colour(globals.theme, tone).name();
-        for (int kind = 0; kind <= 3; ++kind)
-            kinds << kes::ui::globals::summary_card_colour(globals.theme, kind).name();
-        QCOMPARE(tones, (QStringList{"#dee3ea", "#bdc8d5", "#90d6a2", "#eebf73", "#ffb3b0"}));
-        QCOMPARE(kinds, (QStringList{"#1c2025", "#004d64", "#002a38", "#8c1d18"}));
     }
 
     void icon_family_looks_in_the_system_root_or_c_windows() {

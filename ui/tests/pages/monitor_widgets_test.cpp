@@ -1,7 +1,7 @@
 // The Live monitor's widgets over records as the bridge writes them: which parts a metric card holds
-// for which fields, its colours, description and column; the chart's layers, marker and path fitting,
-// painted strokes, dashes and fade; the process rows' bars, texts and labels and the list card's
-// placeholder and spacing; and a gallery of every card state and of the chart.
+// for which fields, its colours, description and column; a health card's colours by tone; the chart's
+// layers, marker and path fitting, painted strokes, dashes and fade; the process rows' bars, texts and
+// labels and the list card's placeholder and spacing; and a gallery of every card state and of the chart.
 
 #include <QAccessible>
 #include <QDir>
@@ -402,6 +402,35 @@ private slots:
         c.show(r);
         QCOMPARE(c.host.colour("legendText"), QColor(secondary));
         QCOMPARE(loaded(c.part("metricSecondLegendPart"))->property("secondary").toBool(), true);
+    }
+
+    // The bridge numbers a health card's verdict and each fact 0 normal, 1 muted, 2 good, 3 attention,
+    // 4 bad; any other number reads as normal text.
+    void health_card_colours_verdict_and_facts_by_tone_data() {
+        QTest::addColumn<int>("tone");
+        QTest::addColumn<QString>("colour");
+        QTest::newRow("normal") << 0 << "#dee3ea";
+        QTest::newRow("muted") << 1 << "#bdc8d5";
+        QTest::newRow("good") << 2 << "#90d6a2";
+        QTest::newRow("attention") << 3 << "#eebf73";
+        QTest::newRow("bad") << 4 << "#ffb3b0";
+        QTest::newRow("other") << 7 << "#dee3ea";
+    }
+
+    void health_card_colours_verdict_and_facts_by_tone() {
+        QFETCH(int, tone);
+        QFETCH(QString, colour);
+        WidgetHost host;
+        QQuickItem* card = host.load("HealthCardBody",
+                                     QString("width: 440; height: 120; cardTitle: \"Drive C:\"\n"
+                                             "record: ({advice: \"\", summary: \"\", kind: \"SSD\", "
+                                             "verdict: \"Good\", title: \"\", tone: %1, lines: [{label: "
+                                             "\"Life left\", value: \"98%\", note: \"\", kind: %1}]})")
+                                         .arg(tone),
+                                     QSize(480, 160));
+        QVERIFY2(card, qPrintable(host.error));
+        QCOMPARE(host.colour("healthVerdict"), QColor(colour));
+        QCOMPARE(host.colour("healthFactValue"), QColor(colour));
     }
 
     // A number wider than the card keeps its width and runs past the right inset.

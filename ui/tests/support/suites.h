@@ -9,7 +9,6 @@ int run_globals_tests(int argc, char** argv);
 int run_page_globals_tests(int argc, char** argv);
 int run_shell_tests(int argc, char** argv);
 int run_hardware_details_tests(int argc, char** argv);
-int run_hardware_names_tests(int argc, char** argv);
 int run_apps_tests(int argc, char** argv);
 int run_language_tests(int argc, char** argv);
 int run_diagnostics_tests(int argc, char** argv);

@@ -16,7 +16,7 @@
 
 namespace kes::ui::window {
 
-// 0 plain, 1 secondary, 2 good, 3 attention, 4 bad: the tone numbers of globals::tone_colour.
+// 0 plain, 1 secondary, 2 good, 3 attention, 4 bad: the tone numbers HealthCardBody.qml colours.
 inline constexpr std::uint8_t kTonePlain = 0;
 inline constexpr std::uint8_t kToneAttention = 3;
 inline constexpr std::uint8_t kToneBad = 4;

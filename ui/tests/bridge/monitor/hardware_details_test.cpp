@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "globals/shared_globals.h"
-#include "globals/theme_tones.h"
 #include "bridge/monitor/hardware_details.h"
 #include "support/suites.h"
 
@@ -370,9 +369,8 @@ private slots:
         QCOMPARE(rows[0].lines.size(), 2);
         QCOMPARE(rows[0].lines[1].label, "Temperature");
         QCOMPARE(rows[0].lines[1].value, "52 °C");
-        QCOMPARE(globals::tone_colour(g.theme, rows[0].lines[1].kind), QColor("#eebf73"));
-        QCOMPARE(globals::tone_colour(g.theme, rows[0].lines[0].kind), QColor("#dee3ea"));
-        QCOMPARE(globals::tone_colour(g.theme, rows[0].tone), QColor("#90d6a2"));
+        QCOMPARE(rows[0].lines[1].kind, 3); // attention
+        QCOMPARE(rows[0].lines[0].kind, 0);
         QCOMPARE(rows[1].verdict, "Not available");
 
         const globals::MemoryDetailsData memory = bridge.memoryDetails();
@@ -383,7 +381,7 @@ private slots:
         QCOMPARE(memory.lines[1].note, "(rated 3,200)");
         QCOMPARE(memory.lines[0].note, "");
         QVERIFY(memory.measured && memory.tested && !memory.logUnreadable);
-        QCOMPARE(globals::tone_colour(g.theme, memory.tone), QColor("#90d6a2"));
+        QCOMPARE(memory.tone, 2);
         QCOMPARE(details.count(), 1);
 
         // The same readings again write nothing; a changed one rewrites its own row only.
