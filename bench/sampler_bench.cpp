@@ -1,5 +1,5 @@
 // One live sample: a sample on this machine's own probe (processes included), as it is and with 5,000
-// more sleeping processes, beside its floor, every process's /proc stat and status files read bare;
+// more sleeping processes, beside its floor, every process's /proc stat file read bare;
 // sample_once over a probe with 300 processes beside the probe's own list alone; and the resident
 // memory after 3,600 samples (an hour of the Live monitor) against after 10.
 
@@ -133,7 +133,8 @@ private:
     std::vector<pid_t> children_;
 };
 
-// The floor of a sample's process list: each process's stat and status files read, nothing made of them.
+// The floor of a sample's process list: each process's stat file, which holds its name, times and
+// memory, read and nothing made of it.
 std::size_t read_proc_bare() {
     std::size_t bytes = 0;
     char buffer[4096];
@@ -141,14 +142,12 @@ std::size_t read_proc_bare() {
     if (!folder) return 0;
     while (const dirent* entry = ::readdir(folder)) {
         if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
-        for (const char* file : {"stat", "status"}) {
-            const std::string path = fmt::format("/proc/{}/{}", entry->d_name, file);
-            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) continue;
-            for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-                bytes += std::size_t(n);
-            ::close(fd);
-        }
+        const std::string path = fmt::format("/proc/{}/stat", entry->d_name);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            bytes += std::size_t(n);
+        ::close(fd);
     }
     ::closedir(folder);
     return bytes;
