@@ -1,11 +1,12 @@
-// The floor the program's start is measured against: a bare Qt Quick window holding one text, drawn by
-// the same renderer at the program's size, reporting its first frame in the program's own words. With
-// --background the window is made but not shown and an icon stands in the notification area, as the
-// program starts hidden; it then reports once the icon is up.
-#include <QApplication>
+// The floor the program's start is measured against: the barest Qt Quick window, one rectangle at the
+// program's size, on the same platform and drawn by the same software renderer, reporting its first
+// frame in the program's own words. It links no more of Qt than a Quick window needs, so the memory
+// figure beside it is the program's own. With --background the window is made but not shown and an
+// icon stands in the notification area, as the program starts hidden; it then reports once the icon
+// is up (a notification-area icon needs Qt's widgets, which only that floor links).
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <chrono>
@@ -13,7 +14,15 @@
 #include <cstring>
 
 #include "platform/process_figures.h"
-#include "shell/program_icon.h"
+
+#ifdef KES_BARE_TRAY
+#include <QApplication>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+using Application = QApplication;
+#else
+using Application = QGuiApplication;
+#endif
 
 namespace {
 
@@ -21,8 +30,7 @@ constexpr char kWindow[] = R"(import QtQuick
 Window {
     width: 1220
     height: 740
-    color: "#0f1419"
-    Text { x: 24; y: 24; text: "Kestrune"; color: "#e6e6e6"; font.pixelSize: 20 }
+    Rectangle { anchors.fill: parent; color: "#0f1419" }
 })";
 
 double working_set_mb() {
@@ -32,27 +40,26 @@ double working_set_mb() {
 } // namespace
 
 int main(int argc, char** argv) {
-    const auto started = std::chrono::steady_clock::now();
-    const bool background = argc > 1 && std::strcmp(argv[1], "--background") == 0;
+    [[maybe_unused]] const auto started = std::chrono::steady_clock::now();
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
+    Application app(argc, argv);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     QQmlApplicationEngine engine;
     engine.loadData(kWindow);
     if (engine.rootObjects().isEmpty()) return 1;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (!window) return 1;
     window->create();
-    QSystemTrayIcon icon;
-    if (background) {
-        icon.setIcon(kes::ui::program_icon::program_icon());
-        icon.show();
-        QTimer::singleShot(0, [] {
-            std::printf("Started in the notification area (working set %.1f MB)\n", working_set_mb());
-            std::fflush(stdout);
-        });
-        return app.exec();
-    }
+#ifdef KES_BARE_TRAY
+    QPixmap pixmap(32, 32);
+    pixmap.fill(QColor("#2a8cff"));
+    QSystemTrayIcon icon{QIcon(pixmap)};
+    icon.show();
+    QTimer::singleShot(0, [] {
+        std::printf("Started in the notification area (working set %.1f MB)\n", working_set_mb());
+        std::fflush(stdout);
+    });
+#else
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
         [started] {
@@ -66,5 +73,6 @@ int main(int argc, char** argv) {
         },
         Qt::SingleShotConnection);
     window->show();
+#endif
     return app.exec();
 }

@@ -25,11 +25,13 @@ sim_log() {
 }
 
 # Starts Xvfb on the first free display, waits for its socket and points the program at it. Run in the
-# benchmark's own shell, so its EXIT trap ends the server with the other jobs.
+# benchmark's own shell, so its EXIT trap ends the server with the other jobs. The server stays up
+# between clients (-noreset), as a desktop's does: one that resets when its last client leaves makes
+# every start pay for the server's own set-up again, which hides part of a start's cost in a ratio.
 start_xvfb() {
     local display=99
     while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-    Xvfb ":$display" -screen 0 1400x900x24 -nolisten tcp > /dev/null 2>&1 &
+    Xvfb ":$display" -screen 0 1400x900x24 -nolisten tcp -noreset > /dev/null 2>&1 &
     for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
     export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
 }

@@ -1,14 +1,17 @@
-// The Home gauge at rest: one 50 ms step of its dial after a new processor reading, which repaints, for
-// each of the five arc layers, the tiles the arc's moving end passes, as the dial's painted item does.
-
-#include <benchmark/benchmark.h>
+// The Home gauge at rest: the 50 ms steps of its dial after a new processor reading, each repainting, for
+// each of the five arc layers, the tiles the arc's moving end passes, as the dial's painted item does;
+// beside its peer, the same five arcs stroked whole by QPainter into one image of the dial's box, as a
+// plain painted shape would redraw them each step.
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 
+#include <cmath>
 #include <vector>
 
 #include "globals/gauge_arc_tiles.h"
+#include "paired.h"
 
 namespace {
 
@@ -46,27 +49,56 @@ void step(const std::vector<LaidLayer>& all, qreal from, qreal to, QPointF at, Q
         const globals::ArcLook after = globals::arc_look(264, to, layer.width, 1, layer.from, layer.to);
         for (const globals::ArcTile& t : laid.tiles) {
             if (!globals::arc_tile_touched(t, before.end, after.end, after)) continue;
-            benchmark::DoNotOptimize(globals::paint_arc_tile(tile, QPointF(t.corner) - at, after));
+            globals::paint_arc_tile(tile, QPointF(t.corner) - at, after);
         }
     }
 }
 
-// Six steps of a reading that moved the load from 12 % to 15 %, the sweep eased as the dial does.
-void BM_GaugeReadingStep(benchmark::State& state) {
+// The five arcs of the given sweep stroked whole into the dial's box.
+void stroke_whole(QImage& box, const std::vector<Layer>& all, qreal sweep) {
+    box.fill(Qt::transparent);
+    QPainter painter(&box);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF ring(box.width() / 2.0 - 112, box.height() / 2.0 - 112, 224, 224);
+    for (const Layer& layer : all) {
+        QLinearGradient gradient(QPointF(0, box.height()), QPointF(box.width(), 0));
+        gradient.setColorAt(0, layer.from);
+        gradient.setColorAt(1, layer.to);
+        painter.setPen(QPen(QBrush(gradient), layer.width, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(ring, -150 * 16, int(-sweep * 16));
+    }
+}
+
+// A reading that moved the load from 12 % to 15 %: six steps, the sweep eased as the dial does.
+constexpr qreal kEased[] = {0, 0.4, 0.7319, 0.9, 0.97, 0.9897, 1};
+qreal sweep_at(int i) {
+    return 240 * (0.12 + 0.03 * kEased[i]);
+}
+
+} // namespace
+
+int main() {
     const QPointF at(412, 96);
     std::vector<LaidLayer> all;
     for (const Layer& layer : layers())
         all.push_back({layer, globals::arc_tiles(
                                   globals::arc_look(264, 240, layer.width, 1, layer.from, layer.to), at)});
     QImage tile(globals::kArcTile, globals::kArcTile, QImage::Format_ARGB32_Premultiplied);
-    const qreal eased[] = {0, 0.4, 0.7319, 0.9, 0.97, 0.9897, 1};
-    for (auto _ : state) {
-        for (int i = 0; i + 1 < 7; ++i)
-            step(all, 240 * (0.12 + 0.03 * eased[i]), 240 * (0.12 + 0.03 * eased[i + 1]), at, tile);
-    }
+    QImage box(264 + 26, 264 + 26, QImage::Format_ARGB32_Premultiplied);
+    const std::vector<Layer> plain = layers();
+    const auto reading = kes::bench::paired("gauge, one reading's six steps",
+                                            {"tiles",
+                                             [&] {
+                                                 for (int i = 0; i + 1 < 7; ++i)
+                                                     step(all, sweep_at(i), sweep_at(i + 1), at, tile);
+                                             }},
+                                            {"QPainter strokes", [&] {
+                                                 for (int i = 0; i + 1 < 7; ++i)
+                                                     stroke_whole(box, plain, sweep_at(i + 1));
+                                             }});
+    std::printf("gauge, a step: tiles %s, QPainter strokes %s; a second at one reading a second: tiles %s\n",
+                kes::bench::shown_time(reading.a_seconds / 6).c_str(),
+                kes::bench::shown_time(reading.b_seconds / 6).c_str(),
+                kes::bench::shown_time(reading.a_seconds).c_str());
+    return 0;
 }
-BENCHMARK(BM_GaugeReadingStep);
-
-} // namespace
-
-BENCHMARK_MAIN();

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # What the window costs at rest: the processor time and the context switches of the program, and the
-# processor time of its UI thread alone, from /proc, over SECONDS (30 by default) on each page with the
-# pointer outside the window, and started hidden in the notification area (--background, when trayer
-# can stand in for one). Under Xvfb, each page opened by a click on its sidebar entry and given a few
-# seconds to finish its first fill before the count starts. The Live monitor page samples every second,
-# so its figure is the cost of that tick.
+# processor time of its UI thread alone, from /proc, over SECONDS (30 by default), beside its floor,
+# the barest Qt Quick window on the same display counted over the same seconds. Cases: each page with
+# the pointer outside the window; Home covered by another window (the floor's, raised over it); Home
+# with the processor held at full load by idle-priority busy loops and animations off, so the dial's
+# value cannot move; and started hidden in the notification area (--background, when trayer can stand
+# in for one) beside a bare window hidden with an icon. Under Xvfb, kept up between clients; each page
+# opened by a click on its sidebar entry and given a few seconds to finish its first fill before the
+# count starts. The Live monitor page samples every second, so its figure is the cost of that tick.
 #   usage: bench/idle_cost.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build=${1:-build/linux}
 seconds=${2:-30}
 program=$build/bin/kestrune
+floor=$build/bin/bare_window
+floor_tray=$build/bin/bare_tray
 driver=$build/bin/kes-driver
 settle=5
 make_work
@@ -37,24 +42,42 @@ switches() {
     done
 }
 
-# Counts for SECONDS and prints "NAME  ms of processor a second  switches a second  ms of the UI
-# thread a second". The switches are those of the threads living at the end, from the start or from
-# their own start; a thread that ended meanwhile is left out.
-measure() {
-    local name=$1 pid=$2 t0 t1 u0 u1 switched
-    sleep "$settle"
-    t0=$(ticks "$pid")
-    u0=$(ui_nanoseconds "$pid")
-    switches "$pid" > "$work/switches.before"
-    sleep "$seconds"
+# The figures of PID from now on: "TICKS UI-NANOSECONDS" to stdout and its threads' switches to FILE.
+snapshot() {
+    echo "$(ticks "$1") $(ui_nanoseconds "$1")"
+    switches "$1" > "$2"
+}
+
+# "ms of processor a second, switches a second, ms of the UI thread a second" of PID over the seconds
+# since BEFORE (a snapshot) and FILE (its switches). The switches are those of the threads living at
+# the end, from the start or from their own start; a thread that ended meanwhile is left out.
+rates() {
+    local pid=$1 file=$2 t0 u0 t1 u1 switched
+    read -r t0 u0 <<< "$3"
     t1=$(ticks "$pid")
     u1=$(ui_nanoseconds "$pid")
-    switches "$pid" > "$work/switches.after"
+    switches "$pid" > "$file.after"
     switched=$(awk 'NR == FNR { before[$1] = $2; next } { n += $2 - before[$1] } END { print n + 0 }' \
-        "$work/switches.before" "$work/switches.after")
-    awk -v name="$name" -v dt=$((t1 - t0)) -v du=$((u1 - u0)) -v ds="$switched" -v s="$seconds" \
-        -v hz="$ticks_per_second" \
-        'BEGIN { printf "%-18s %8.2f ms of processor a second %9.1f context switches a second %8.2f ms on the UI thread\n", name, dt * 1000 / hz / s, ds / s, du / 1e6 / s }'
+        "$file" "$file.after")
+    awk -v dt=$((t1 - t0)) -v du=$((u1 - u0)) -v ds="$switched" -v s="$seconds" -v hz="$ticks_per_second" \
+        'BEGIN { printf "%.2f %.1f %.2f", dt * 1000 / hz / s, ds / s, du / 1e6 / s }'
+}
+
+# Counts the program PID and the floor FLOOR-PID over the same SECONDS and prints a line of each
+# one's processor time, context switches and UI thread time a second, and the program's excess.
+measure() {
+    local name=$1 pid=$2 floor_pid=$3 a b
+    sleep "$settle"
+    a=$(snapshot "$pid" "$work/program.switches")
+    b=$(snapshot "$floor_pid" "$work/floor.switches")
+    sleep "$seconds"
+    read -r pa ps pu <<< "$(rates "$pid" "$work/program.switches" "$a")"
+    read -r fa fs fu <<< "$(rates "$floor_pid" "$work/floor.switches" "$b")"
+    awk -v name="$name" -v pa="$pa" -v ps="$ps" -v pu="$pu" -v fa="$fa" -v fs="$fs" -v fu="$fu" 'BEGIN {
+        printf "%-24s program %7.2f ms/s processor %6.1f switches/s %7.2f ms/s UI thread", name, pa, ps, pu
+        printf " | bare window %5.2f ms/s %5.1f switches/s %5.2f ms/s UI | excess %+7.2f ms/s", fa, fs, fu, pa - fa
+        if (fa > 0.05) printf ", ratio %.1fx", pa / fa
+        printf "\n" }'
 }
 
 wait_for_record() {
@@ -72,28 +95,64 @@ wait_for_record() {
 pages=("Home:128:96" "Startup apps:128:148" "Live monitor:128:200" "Apps & updates:128:252" "Fix-it tools:128:304"
     "Advanced settings:128:620")
 
-before=$(grep -c "Window shown in" "$log" 2> /dev/null || true)
-"$program" > "$work/program.out" 2>&1 &
-pid=$!
-wait_for_record "Window shown in" "$before"
+# Starts the program with ARGS, waits for RECORD in its log and sets pid.
+start_program() {
+    local record=$1 before
+    shift
+    before=$(grep -c "$record" "$log" 2> /dev/null || true)
+    "$program" "$@" >> "$work/program.out" 2>&1 &
+    pid=$!
+    wait_for_record "$record" "$before"
+}
+
+stop() {
+    kill "$1"
+    wait "$1" 2> /dev/null || true
+}
+
+# The floor first, so the program's window, mapped later, lies over it at the same corner.
+"$floor" > "$work/floor.out" 2>&1 &
+floor_pid=$!
+floor_window=$(xdotool search --sync --pid "$floor_pid" --onlyvisible --name "" | head -1)
+xdotool windowmove "$floor_window" 0 0 windowsize "$floor_window" 1400 900
+start_program "Window shown in"
 window=$(xdotool search --sync --pid "$pid" --onlyvisible --name Kestrune | head -1)
+xdotool windowmove --sync "$window" 0 0
 for page in "${pages[@]}"; do
     IFS=: read -r name x y <<< "$page"
     xdotool mousemove --window "$window" "$x" "$y" click 1 mousemove 1399 899
-    measure "$name" "$pid"
+    measure "$name" "$pid" "$floor_pid"
 done
-kill "$pid"
-wait "$pid" 2> /dev/null || true
+IFS=: read -r name x y <<< "${pages[0]}"
+xdotool mousemove --window "$window" "$x" "$y" click 1 mousemove 1399 899
+xdotool windowraise "$floor_window"
+measure "Home, covered" "$pid" "$floor_pid"
+stop "$pid"
+
+# Every processor busy at idle priority, so the load reads full and flat; animations off.
+"$driver" tweak apply visual_effects > /dev/null
+start_program "Window shown in"
+window=$(xdotool search --sync --pid "$pid" --onlyvisible --name Kestrune | head -1)
+xdotool windowmove --sync "$window" 0 0 mousemove 1399 899
+busy=()
+for _ in $(seq "$(nproc)"); do
+    nice -n 19 sh -c 'while :; do :; done' &
+    busy+=($!)
+done
+measure "Home, flat full load" "$pid" "$floor_pid"
+kill "${busy[@]}"
+stop "$pid"
+stop "$floor_pid"
+"$driver" tweak off visual_effects > /dev/null
 
 if ! command -v trayer > /dev/null; then
-    echo "hidden             no notification area (trayer not installed); skipped"
+    echo "hidden                   no notification area (trayer not installed); skipped"
     exit 0
 fi
 trayer > /dev/null 2>&1 &
 sleep 1
 "$driver" settings set auto_free_memory true > /dev/null
-before=$(grep -c "Started in the notification area" "$log" 2> /dev/null || true)
-"$program" --background >> "$work/program.out" 2>&1 &
-pid=$!
-wait_for_record "Started in the notification area" "$before"
-measure "hidden" "$pid"
+"$floor_tray" --background > "$work/floor.out" 2>&1 &
+floor_pid=$!
+start_program "Started in the notification area" --background
+measure "hidden" "$pid" "$floor_pid"

@@ -1,11 +1,12 @@
-// Reading and writing a document shaped like the undo log: 10,000 entries of about 500 bytes each.
-
-#include <benchmark/benchmark.h>
+// Reading and writing a document shaped like the undo log: 10,000 entries of about 500 bytes each,
+// each beside its floor, the same bytes copied once.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "base/pyjson.h"
+#include "paired.h"
 
 namespace {
 
@@ -75,34 +76,37 @@ const std::string& document_text() {
     return text;
 }
 
-void BM_Loads(benchmark::State& state) {
-    const std::string& text = document_text();
-    for (auto _ : state) {
-        auto result = loads(text);
-        if (!result.ok()) state.SkipWithError(result.error().message.c_str());
-        benchmark::DoNotOptimize(result);
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
-    state.counters["doc_bytes"] = static_cast<double>(text.size());
-}
-
-void BM_WriteValue(benchmark::State& state) {
-    const JsonValue& doc = document();
-    const std::size_t size = document_text().size();
-    std::string out;
-    out.reserve(size);
-    for (auto _ : state) {
-        out.clear();
-        write_value(out, doc, UNDO_LOG_OPTIONS);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
-    state.counters["doc_bytes"] = static_cast<double>(size);
-}
-
-BENCHMARK(BM_Loads)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteValue)->Unit(benchmark::kMillisecond);
-
 } // namespace
 
-BENCHMARK_MAIN();
+int main() {
+    const std::string& text = document_text();
+    const JsonValue& doc = document();
+    std::printf("undo-log document: %zu bytes\n", text.size());
+    std::string copy;
+    copy.reserve(text.size());
+    const auto copied = [&] {
+        copy.assign(text);
+        kes::bench::keep(copy.data());
+    };
+    bool read = true;
+    kes::bench::paired("json read",
+                       {"loads",
+                        [&] {
+                            auto result = loads(text);
+                            read = read && result.ok();
+                            kes::bench::keep(result);
+                        }},
+                       {"copy of the bytes", copied});
+    if (!read) std::printf("json read: the document did not read back\n");
+    std::string out;
+    out.reserve(text.size());
+    kes::bench::paired("json write",
+                       {"write_value",
+                        [&] {
+                            out.clear();
+                            write_value(out, doc, UNDO_LOG_OPTIONS);
+                            kes::bench::keep(out.data());
+                        }},
+                       {"copy of the bytes", copied});
+    return read ? 0 : 1;
+}

@@ -1,22 +1,19 @@
 // The junk clean-up's walk in measure mode over a generated tree of 200,000 files in 5,000 folders on
-// the simulated PC, against `du -sb` over the same tree in the same run. Prints both medians and
-// their ratio; the tree is made once and removed at the end.
+// the simulated PC, against `du -sb` over the same tree in the same run, the two taking turns. Prints
+// both medians and the pairs' ratio; the tree is made once and removed at the end.
 
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <vector>
 
 #include <fmt/format.h>
 #include <unistd.h>
 
-#include "cleanup/engine.h"
 #include "base/ui_queue.h"
+#include "cleanup/engine.h"
+#include "paired.h"
 
 namespace {
 
@@ -88,46 +85,19 @@ void du_once() {
     if (std::system(command.c_str()) != 0) std::fputs("du failed\n", stderr);
 }
 
-void BM_JunkMeasure(benchmark::State& state) {
-    tree();
-    std::uint64_t files = 0;
-    for (auto _ : state) {
-        const auto result = measure_once();
-        files = result ? result->files : 0;
-        benchmark::DoNotOptimize(files);
-    }
-    state.counters["files"] = static_cast<double>(files);
-}
-BENCHMARK(BM_JunkMeasure)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-
-void BM_DuSb(benchmark::State& state) {
-    tree();
-    for (auto _ : state)
-        du_once();
-}
-BENCHMARK(BM_DuSb)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-
-template <class Op> double median_seconds(Op op) {
-    std::vector<double> times;
-    for (int i = 0; i < 5; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        op();
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 } // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    const double walk = median_seconds([] { (void)measure_once(); });
-    const double du = median_seconds(du_once);
-    std::printf("measure mode: %.3f s · du -sb: %.3f s · ratio %.2f (median of 5 each, same tree)\n", walk,
-                du, walk / du);
-    benchmark::Shutdown();
+int main() {
+    tree();
+    std::uint64_t files = 0;
+    kes::bench::paired("junk walk over 200,000 files",
+                       {"measure mode",
+                        [&] {
+                            const auto result = measure_once();
+                            files = result ? result->files : 0;
+                        }},
+                       {"du -sb", du_once}, 5);
+    std::printf("files measured: %llu\n", static_cast<unsigned long long>(files));
     std::error_code ec;
     fs::remove_all(tree().sim_root, ec);
     return 0;

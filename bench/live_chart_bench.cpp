@@ -1,11 +1,11 @@
 // The Live monitor's charts once a second: one chart frame (its path texts read, fitted and painted
 // into the layer images as the chart's painted items do), and one page tick of all seven cards (the
-// bridge's path texts built from full minutes, then every chart's frame).
-
-#include <benchmark/benchmark.h>
+// bridge's path texts built from full minutes, then every chart's frame); each beside its peer, the
+// same readings drawn by QPainter as straight polylines into the same images.
 
 #include <QImage>
 #include <QPainter>
+#include <QPolygonF>
 
 #include <array>
 #include <cmath>
@@ -14,6 +14,7 @@
 
 #include "bridge/monitor/chart.h"
 #include "globals/chart_path.h"
+#include "paired.h"
 
 namespace {
 
@@ -77,27 +78,56 @@ std::array<ChartHistory, 7> page_histories() {
             full_minute(false, 100, 1, ChartKind::Percent, 3.0)};
 }
 
-void BM_ChartFrame(benchmark::State& state) {
-    const ChartFields fields = kes::ui::bridge::monitor::update_chart(page_histories()[2], kes::i18n::Lang::En);
-    ChartLayers layers;
-    for (auto _ : state) {
-        paint_chart(layers, fields);
-        benchmark::DoNotOptimize(layers.line.image.constBits());
+// The peer: each series' present readings as a polyline across the line layer, the first one's area
+// filled under it, with no smoothing and no text between.
+void draw_polylines(ChartLayers& layers, const ChartHistory& history) {
+    const double scale = history.floor();
+    for (Layer* layer : {&layers.area, &layers.second, &layers.line})
+        layer->image.fill(Qt::transparent);
+    for (std::size_t s = 0; s < history.series().size(); ++s) {
+        const auto& readings = history.series()[s];
+        QPolygonF line;
+        for (std::size_t i = 0; i < readings.size(); ++i)
+            if (readings[i])
+                line << QPointF(kPlotWidth * double(i) / double(ChartHistory::kCapacity - 1),
+                                kPlotHeight * (1 - *readings[i] / scale));
+        Layer& layer = s == 0 ? layers.line : layers.second;
+        QPainter painter(&layer.image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(layer.look.stroke_color, layer.look.stroke_width));
+        painter.drawPolyline(line);
+        if (s != 0 || line.isEmpty()) continue;
+        QPainter area(&layers.area.image);
+        area.setRenderHint(QPainter::Antialiasing);
+        area.setPen(Qt::NoPen);
+        QLinearGradient fade(0, 0, 0, kPlotHeight);
+        fade.setColorAt(0, layers.area.look.fill_top);
+        fade.setColorAt(1, layers.area.look.fill_bottom);
+        area.setBrush(fade);
+        line << QPointF(line.last().x(), kPlotHeight) << QPointF(line.first().x(), kPlotHeight);
+        area.drawPolygon(line);
     }
 }
-BENCHMARK(BM_ChartFrame)->Unit(benchmark::kMicrosecond);
-
-void BM_PageTick(benchmark::State& state) {
-    const std::array<ChartHistory, 7> histories = page_histories();
-    std::array<ChartLayers, 7> layers;
-    for (auto _ : state) {
-        for (std::size_t card = 0; card < histories.size(); ++card)
-            paint_chart(layers[card], kes::ui::bridge::monitor::update_chart(histories[card], kes::i18n::Lang::En));
-        benchmark::DoNotOptimize(layers[0].line.image.constBits());
-    }
-}
-BENCHMARK(BM_PageTick)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main() {
+    const std::array<ChartHistory, 7> histories = page_histories();
+    const ChartFields fields = kes::ui::bridge::monitor::update_chart(histories[2], kes::i18n::Lang::En);
+    ChartLayers one;
+    kes::bench::paired("Live monitor, one chart frame", {"chart", [&] { paint_chart(one, fields); }},
+                       {"QPainter polylines", [&] { draw_polylines(one, histories[2]); }});
+    std::array<ChartLayers, 7> layers;
+    kes::bench::paired("Live monitor, one page tick of seven charts",
+                       {"charts",
+                        [&] {
+                            for (std::size_t card = 0; card < histories.size(); ++card)
+                                paint_chart(layers[card], kes::ui::bridge::monitor::update_chart(
+                                                              histories[card], kes::i18n::Lang::En));
+                        }},
+                       {"QPainter polylines", [&] {
+                            for (std::size_t card = 0; card < histories.size(); ++card)
+                                draw_polylines(layers[card], histories[card]);
+                        }});
+    return 0;
+}

@@ -1,20 +1,21 @@
 // A whole optimisation on the simulated PC (restore point off, no junk step), followed by the undo of
-// everything it changed so that every iteration starts from the same state. Reports the time of
-// each half and the registry operations per run.
-
-#include <benchmark/benchmark.h>
+// everything it changed so that every run starts from the same state, beside its floor: as many
+// registry writes as the optimisation and its undo make, made straight on the same simulated PC.
+// Reports the registry operations of a run too.
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include "base/ui_queue.h"
 #include "optimize/automem.h"
-#include "undo/history.h"
 #include "optimize/optimizer.h"
+#include "paired.h"
 #include "platform/process.h"
 #include "platform/services.h"
 #include "reg/registry.h"
-#include "base/ui_queue.h"
+#include "undo/history.h"
 #include "undo/undo.h"
 
 namespace {
@@ -59,7 +60,9 @@ private:
     std::shared_ptr<reg::Registry> inner_;
 };
 
-void BM_OptimizeAndUndo(benchmark::State& state) {
+} // namespace
+
+int main() {
     const auto root = std::filesystem::temp_directory_path() / "kes-bench-optimize";
     std::filesystem::remove_all(root);
     ::setenv("KESTRUNE_SIM_ROOT", root.c_str(), 1);
@@ -73,25 +76,30 @@ void BM_OptimizeAndUndo(benchmark::State& state) {
         [] { return optimizer::StepResult<optimizer::MemoryFreed>(optimizer::MemoryFreed{}); },
         [] { return optimizer::StepResult<std::optional<optimizer::JunkSummary>>(std::nullopt); }};
     const auto& catalogue = tweaks::machine_catalogue();
-    std::uint64_t optimize_calls = 0, runs = 0, applied = 0;
-    for (auto _ : state) {
+    std::uint64_t optimize_calls = 0, total_calls = 0, applied = 0;
+    const auto optimize_and_undo = [&] {
         const std::uint64_t before = registry->calls;
         const auto result = optimizer::run(
             catalogue, hooks, [](unsigned, const i18n::Msg&) {}, false);
-        optimize_calls += registry->calls - before;
-        applied += result.applied;
-        ++runs;
-        state.PauseTiming();
+        optimize_calls = registry->calls - before;
+        applied = result.applied;
         optimizer::undo_entries(ctx, history::pending_entries(*ctx.history, std::nullopt, "optimize").value(),
                                 [](std::uint32_t, const i18n::Msg&) {});
-        state.ResumeTiming();
-    }
-    state.counters["registry_ops_per_run"] = static_cast<double>(optimize_calls) / static_cast<double>(runs);
-    state.counters["tweaks_applied_per_run"] = static_cast<double>(applied) / static_cast<double>(runs);
+        total_calls = registry->calls - before;
+    };
+    optimize_and_undo();
+    const reg::RegValue value{{1, 0, 0, 0}, reg::kRegDword};
+    bench::paired("an optimisation and its undo", {"optimize + undo", optimize_and_undo},
+                  {"bare registry writes",
+                   [&] {
+                       for (std::uint64_t i = 0; i < total_calls; ++i)
+                           (void)services.registry->set_value(reg::Hive::CurrentUser,
+                                                              "Software\\KestruneBench", "Value", value);
+                   }},
+                  5);
+    std::printf("registry operations: %llu a run, %llu of them the optimisation's; tweaks applied: %llu\n",
+                static_cast<unsigned long long>(total_calls), static_cast<unsigned long long>(optimize_calls),
+                static_cast<unsigned long long>(applied));
     std::filesystem::remove_all(root);
+    return 0;
 }
-BENCHMARK(BM_OptimizeAndUndo)->Unit(benchmark::kMillisecond);
-
-} // namespace
-
-BENCHMARK_MAIN();

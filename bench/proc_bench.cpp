@@ -3,16 +3,16 @@
 // after the child while a grandchild holds the output. The "after_ms" counter is the time past the
 // limit (or past the child's end), the figure the process runner's tests leave to this benchmark.
 
-#include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
 
+#include "paired.h"
 #include "platform/linux/sim_pc.h"
 #include "system/proc.h"
 
@@ -49,48 +49,41 @@ Cmd child(std::vector<std::string> steps, bool limited) {
     return cmd;
 }
 
-void run_and_count(benchmark::State& state, const Cmd& cmd, std::chrono::milliseconds expected) {
-    if (!place_child()) {
-        state.SkipWithError("the test child could not be placed");
-        return;
-    }
-    const auto runner = make_platform_runner();
-    double after_ms = 0;
-    for (auto _ : state) {
-        const auto started = std::chrono::steady_clock::now();
-        const auto merged = runner->run_with_timeout(cmd, [](std::string_view) {});
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
-        if (!merged.ok()) {
-            state.SkipWithError(merged.error().to_text().c_str());
-            return;
-        }
-        after_ms += took.count() - static_cast<double>(expected.count());
-    }
-    state.counters["after_ms"] = benchmark::Counter(after_ms, benchmark::Counter::kAvgIterations);
+// A run of cmd, said to have failed when the runner says so.
+bool run(const Cmd& cmd) {
+    static const auto runner = make_platform_runner();
+    const auto merged = runner->run_with_timeout(cmd, [](std::string_view) {});
+    if (!merged.ok()) std::printf("the run failed: %s\n", merged.error().to_text().c_str());
+    return merged.ok();
 }
-
-void BM_LimitEndsAHangingChild(benchmark::State& state) {
-    run_and_count(state, child({"out:78", "sleep:5000"}, true), kLimit);
-}
-
-void BM_LimitEndsTheRunWhileAGrandchildHoldsTheOutput(benchmark::State& state) {
-    run_and_count(state, child({"out:78", "spawn:sleep:5000", "sleep:5000"}, true), kLimit);
-}
-
-void BM_RunWithoutALimitEndsAfterTheChildWhileAGrandchildHolds(benchmark::State& state) {
-    run_and_count(state, child({"out:78", "spawn:sleep:5000", "exit:0"}, false), std::chrono::milliseconds(0));
-}
-
-BENCHMARK(BM_LimitEndsAHangingChild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK(BM_LimitEndsTheRunWhileAGrandchildHoldsTheOutput)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(10);
-BENCHMARK(BM_RunWithoutALimitEndsAfterTheChildWhileAGrandchildHolds)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(10);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main() {
+    if (!place_child()) {
+        std::printf("the test child could not be placed\n");
+        return 1;
+    }
+    const Cmd quick = child({"out:78", "exit:0"}, false);
+    // The floor of a run that should end at `expected`: the wait itself, then a child that ends at once.
+    const auto floor = [&](std::chrono::milliseconds expected) {
+        return bench::Side{"wait + a child that ends at once", [&quick, expected] {
+                               std::this_thread::sleep_for(expected);
+                               run(quick);
+                           }};
+    };
+    const struct {
+        const char* what;
+        Cmd cmd;
+        std::chrono::milliseconds expected;
+    } cases[] = {
+        {"a 200 ms limit ends a hanging child", child({"out:78", "sleep:5000"}, true), kLimit},
+        {"a 200 ms limit ends the run while a grandchild holds the output",
+         child({"out:78", "spawn:sleep:5000", "sleep:5000"}, true), kLimit},
+        {"a run without a limit ends after the child while a grandchild holds the output",
+         child({"out:78", "spawn:sleep:5000", "exit:0"}, false), std::chrono::milliseconds(0)},
+    };
+    for (const auto& c : cases)
+        bench::paired(c.what, {"run", [&] { run(c.cmd); }}, floor(c.expected), 5, 0);
+    return 0;
+}

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The program's start beside its floor, a bare Qt Quick window with one text, in pairs: each program
+# The program's start beside its floor, the barest Qt Quick window (one rectangle), in pairs: each program
 # start is followed at once by a floor start (A B A B ...), so the load of this shared machine drifts
 # between pairs, not within one, and every figure is the median of RUNS pairs (9 by default) of the
 # pair's own ratio or difference. Measured: the time to the first-shown record and the resident memory
 # at that moment, under the offscreen platform and under Xvfb; and, with a notification area (trayer
 # on the Xvfb display), the resident memory two seconds after the program started hidden with
-# --background, beside a bare window made but not shown with an icon in the notification area. One
+# --background, beside a bare window made but not shown with an icon in the notification area. The
+# Xvfb server stays up between starts, as a desktop's does. One
 # warm-up pair first seeds the simulated PC, as every later start finds it.
 #   usage: bench/program_start.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
@@ -14,6 +15,7 @@ build=${1:-build/linux}
 runs=${2:-9}
 program=$build/bin/kestrune
 floor=$build/bin/bare_window
+floor_tray=$build/bin/bare_tray
 driver=$build/bin/kes-driver
 settle=2
 make_work
@@ -77,13 +79,13 @@ measure_shown() {
 
 # RUNS pairs of resident figures started hidden; each line "MB FLOOR-MB".
 measure_background() {
-    local floor_out="$work/${floor##*/}.out" record="Started in the notification area"
+    local floor_out="$work/${floor_tray##*/}.out" record="Started in the notification area"
     "$driver" settings set auto_free_memory true > /dev/null
     one_start "$log" "$record" 0 "$program" --background > /dev/null
     : > "$work/pairs"
     for _ in $(seq "$runs"); do
         echo "$(one_start "$log" "$record" "$settle" "$program" --background)" \
-            "$(one_start "$floor_out" "$record" "$settle" "$floor" --background)" >> "$work/pairs"
+            "$(one_start "$floor_out" "$record" "$settle" "$floor_tray" --background)" >> "$work/pairs"
     done
     "$driver" settings set auto_free_memory false > /dev/null
     printf '%-10s resident %ss after starting hidden (--background): program %6s MB, bare window %6s MB: %+.1f MB\n' \

@@ -1,9 +1,10 @@
-// One live sample: the processor time of a sample on this machine's own probe (processes included),
-// as it is and with 5,000 more sleeping processes, sample_once over a probe with 300 processes, and the resident memory after 3,600 samples (an hour
-// of the Live monitor) against after 10.
+// One live sample: a sample on this machine's own probe (processes included), as it is and with 5,000
+// more sleeping processes, beside its floor, every process's /proc stat file read bare;
+// sample_once over a probe with 300 processes beside the probe's own list alone; and the resident
+// memory after 3,600 samples (an hour of the Live monitor) against after 10.
 
-#include <benchmark/benchmark.h>
-
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "monitor/sampler.h"
+#include "paired.h"
 #include "platform/process.h"
 
 namespace {
@@ -131,75 +133,89 @@ private:
     std::vector<pid_t> children_;
 };
 
-// The machine's own processes, then 5,000 more.
-void BM_LinuxProbeSample(benchmark::State& state) {
-    const SleepingChildren children(state.range(0));
-    const auto probe = make_sample_probe(true);
-    const auto runner = system::proc::make_platform_runner();
-    SamplerState sampler_state(probe->processor_count(), "C:\\Windows\\System32\\nvidia-smi.exe");
-    Instant now = 0s;
-    for (auto _ : state) {
-        now += 1s;
-        auto sample = sampler::sample_once(sampler_state, *probe, now, true, *runner);
-        if (!sample) state.SkipWithError("the sample failed");
-        benchmark::DoNotOptimize(sample);
+// The floor of a sample's process list: each process's stat file, which holds its name, times and
+// memory, read and nothing made of it.
+std::size_t read_proc_bare() {
+    std::size_t bytes = 0;
+    char buffer[4096];
+    DIR* folder = ::opendir("/proc");
+    if (!folder) return 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+        const std::string path = fmt::format("/proc/{}/stat", entry->d_name);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            bytes += std::size_t(n);
+        ::close(fd);
     }
-    state.counters["processes"] = static_cast<double>(probe->process_list()->size());
+    ::closedir(folder);
+    return bytes;
 }
-BENCHMARK(BM_LinuxProbeSample)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(5000);
-
-void BM_SampleOnce300Processes(benchmark::State& state) {
-    BenchProbe probe;
-    NoRunner runner;
-    SamplerState sampler_state(8, "C:\\Windows\\System32\\nvidia-smi.exe");
-    Instant now = 0s;
-    for (auto _ : state) {
-        now += 1s;
-        auto sample = sampler::sample_once(sampler_state, probe, now, true, runner);
-        if (!sample || (!sample->cpu_rows.has_value() && sample->sequence > 1))
-            state.SkipWithError("no rows");
-        benchmark::DoNotOptimize(sample);
-    }
-}
-BENCHMARK(BM_SampleOnce300Processes)->Unit(benchmark::kMicrosecond);
 
 // The resident memory after 10 and after 3,600 published samples, each kept until the next one
 // replaces it, as the shared slot does.
-void BM_ResidentAfterAnHour(benchmark::State& state) {
-    for (auto _ : state) {
-        BenchProbe probe;
-        NoRunner runner;
-        SamplerState sampler_state(8, "C:\\Windows\\System32\\nvidia-smi.exe");
-        std::shared_ptr<const LiveSample> latest;
-        double after_10 = 0;
-        for (int n = 1; n <= 3600; ++n) {
-            auto sample =
-                sampler::sample_once(sampler_state, probe, Instant(std::chrono::seconds(n)), true, runner);
-            latest = std::make_shared<const LiveSample>(std::move(*sample));
-            if (n == 10) after_10 = static_cast<double>(platform::resident_bytes());
-        }
-        const double after_3600 = static_cast<double>(platform::resident_bytes());
-        state.counters["rss_after_10_KiB"] = after_10 / 1024;
-        state.counters["rss_after_3600_KiB"] = after_3600 / 1024;
-        state.counters["growth_KiB"] = (after_3600 - after_10) / 1024;
-        state.counters["image_paths"] = static_cast<double>(sampler_state.image_paths.size());
-        benchmark::DoNotOptimize(latest);
+void resident_after_an_hour() {
+    BenchProbe probe;
+    NoRunner runner;
+    SamplerState sampler_state(8, "C:\\Windows\\System32\\nvidia-smi.exe");
+    std::shared_ptr<const LiveSample> latest;
+    double after_10 = 0;
+    for (int n = 1; n <= 3600; ++n) {
+        auto sample =
+            sampler::sample_once(sampler_state, probe, Instant(std::chrono::seconds(n)), true, runner);
+        latest = std::make_shared<const LiveSample>(std::move(*sample));
+        if (n == 10) after_10 = static_cast<double>(platform::resident_bytes());
     }
+    const double after_3600 = static_cast<double>(platform::resident_bytes());
+    std::printf(
+        "resident after 10 samples %.0f KiB, after 3,600 %.0f KiB: %+.0f KiB, ratio %.3f (%zu image paths)\n",
+        after_10 / 1024, after_3600 / 1024, (after_3600 - after_10) / 1024, after_3600 / after_10,
+        sampler_state.image_paths.size());
 }
-BENCHMARK(BM_ResidentAfterAnHour)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main() {
     // The Linux probe's graphics adapters come from the simulated PC; keep it in a folder of its own.
     if (!std::getenv("KESTRUNE_SIM_ROOT")) {
         static const std::string root =
             (std::filesystem::temp_directory_path() / "kes_sampler_bench_sim").string();
         setenv("KESTRUNE_SIM_ROOT", root.c_str(), 1);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const auto runner = system::proc::make_platform_runner();
+    for (const int more : {0, 5000}) {
+        const SleepingChildren children(more);
+        const auto probe = make_sample_probe(true);
+        SamplerState sampler_state(probe->processor_count(), "C:\\Windows\\System32\\nvidia-smi.exe");
+        Instant now = 0s;
+        bool sampled = true;
+        bench::paired(fmt::format("a sample of this machine, {} processes", probe->process_list()->size()),
+                      {"sample_once",
+                       [&] {
+                           now += 1s;
+                           auto sample = sampler::sample_once(sampler_state, *probe, now, true, *runner);
+                           sampled = sampled && sample.ok();
+                           bench::keep(sample);
+                       }},
+                      {"/proc read bare", [] { bench::keep(read_proc_bare()); }});
+        if (!sampled) std::printf("a sample failed\n");
+    }
+    BenchProbe probe;
+    NoRunner no_runner;
+    SamplerState sampler_state(8, "C:\\Windows\\System32\\nvidia-smi.exe");
+    Instant now = 0s;
+    bench::paired("sample_once over 300 processes",
+                  {"sample_once",
+                   [&] {
+                       now += 1s;
+                       auto sample = sampler::sample_once(sampler_state, probe, now, true, no_runner);
+                       bench::keep(sample);
+                   }},
+                  {"the probe's list alone", [&] {
+                       probe.collect();
+                       bench::keep(probe.process_list());
+                   }});
+    resident_after_an_hour();
     return 0;
 }

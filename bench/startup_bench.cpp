@@ -1,14 +1,16 @@
 // Listing a Run value of n words that each hold a backslash ("C:\d0\x d1\x …"), as a planted value
-// would have them, on a simulated PC of its own: the time grows with the words, not with their square.
+// would have them, on a simulated PC of its own, beside its peer, the same listing of a value of fewer
+// words: the time grows with the words, not with their square, so the ratio reads near the words' own.
 
-#include <benchmark/benchmark.h>
-
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include <fmt/format.h>
 #include <unistd.h>
 
+#include "paired.h"
 #include "reg/codec.h"
 #include "reg/memory_registry.h"
 #include "startup/startup.h"
@@ -21,7 +23,8 @@ constexpr std::string_view kRunKey = "Software\\Microsoft\\Windows\\CurrentVersi
 
 void use_own_simulated_pc() {
     static const bool made = [] {
-        const auto root = std::filesystem::temp_directory_path() / ("kes-startup-bench-" + std::to_string(::getpid()));
+        const auto root =
+            std::filesystem::temp_directory_path() / ("kes-startup-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(root / "C");
         ::setenv("KESTRUNE_SIM_ROOT", root.c_str(), 1);
         return true;
@@ -29,32 +32,40 @@ void use_own_simulated_pc() {
     (void)made;
 }
 
-void BM_ListRunValueOfManyWords(benchmark::State& state) {
-    use_own_simulated_pc();
-    std::string command = "C:\\d0\\x";
-    for (std::int64_t i = 1; i < state.range(0); ++i)
-        command += " d" + std::to_string(i) + "\\x";
+// A registry holding one Run value of the given count of words, and the listing of it.
+struct Planted {
     reg::MemoryRegistry registry;
-    const auto data = reg::codec::encode_data(pyjson::JsonValue(pyjson::JsonStr(command)), reg::kRegSz);
-    if (!data || !registry.set_value(reg::Hive::CurrentUser, kRunKey, "Planted", {*data, reg::kRegSz}))
-        state.SkipWithError("the Run value could not be written");
-    const std::vector<startup::StartupSource> sources = {{std::string(kRunKey), "Run", 0}};
-    const startup::EnvLookup no_env = [](std::string_view) { return std::optional<std::string>(); };
-    for (auto _ : state) {
-        const auto entries = startup::list_entries(registry, sources, no_env, std::nullopt);
-        if (entries.size() != 1) state.SkipWithError("the value was not listed");
-        benchmark::DoNotOptimize(entries);
+    bool listed = true;
+
+    explicit Planted(int words) {
+        std::string command = "C:\\d0\\x";
+        for (int i = 1; i < words; ++i)
+            command += " d" + std::to_string(i) + "\\x";
+        const auto data = reg::codec::encode_data(pyjson::JsonValue(pyjson::JsonStr(command)), reg::kRegSz);
+        listed = data && registry.set_value(reg::Hive::CurrentUser, kRunKey, "Planted", {*data, reg::kRegSz});
     }
-    state.SetComplexityN(state.range(0));
-}
-BENCHMARK(BM_ListRunValueOfManyWords)
-    ->Arg(200)
-    ->Arg(400)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+
+    void list() {
+        const std::vector<startup::StartupSource> sources = {{std::string(kRunKey), "Run", 0}};
+        const startup::EnvLookup no_env = [](std::string_view) { return std::optional<std::string>(); };
+        const auto entries = startup::list_entries(registry, sources, no_env, std::nullopt);
+        listed = listed && entries.size() == 1;
+    }
+};
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main() {
+    use_own_simulated_pc();
+    Planted few(200);
+    bool listed = true;
+    for (const int words : {400, 2000}) {
+        Planted many(words);
+        bench::paired(
+            fmt::format("a Run value of {} words beside one of 200 (linear reads {})", words, words / 200),
+            {fmt::format("{} words", words), [&] { many.list(); }}, {"200 words", [&] { few.list(); }});
+        listed = listed && many.listed;
+    }
+    if (!listed || !few.listed) std::printf("a value was not listed\n");
+    return listed && few.listed ? 0 : 1;
+}

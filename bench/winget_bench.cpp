@@ -1,14 +1,18 @@
 // Reading winget's output: a "list" table of 1,000 installed packages (about 120 KB, names with
-// accents and CJK characters, a spinner before it), and folding that whole text for a phrase search.
-// Removing escape sequences from output full of commands that never end: the time grows with the
-// size, not with its square.
+// accents and CJK characters, a spinner before it) beside its floor, the text cut into its lines; and
+// folding that whole text for a phrase search beside ASCII lower-casing of it. Removing escape
+// sequences from output full of commands that never end, beside the same of a sixteenth of the size:
+// the time grows with the size, not with its square, so the ratio reads near 16.
 
-#include <benchmark/benchmark.h>
-
+#include <cctype>
+#include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "paired.h"
 #include "winget/table.h"
 
 namespace {
@@ -29,36 +33,46 @@ std::string list_output() {
     return out + fmt::format("{} atualizações disponíveis.\r\n", kRows);
 }
 
-void BM_ParseUpgradeTable(benchmark::State& state) {
-    const std::string output = list_output();
-    for (auto _ : state) {
-        const auto rows = kes::winget::parse_upgrade_table(output);
-        if (rows.size() != kRows) state.SkipWithError("the table did not read back whole");
-        benchmark::DoNotOptimize(rows);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * output.size()));
-}
-BENCHMARK(BM_ParseUpgradeTable)->Unit(benchmark::kMillisecond);
-
-void BM_FoldText(benchmark::State& state) {
-    const std::string output = list_output();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(kes::winget::fold_text(output));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * output.size()));
-}
-BENCHMARK(BM_FoldText)->Unit(benchmark::kMillisecond);
-
-void BM_StripUnfinishedCommands(benchmark::State& state) {
+std::string unfinished_commands(int count) {
     std::string output;
-    for (std::int64_t i = 0; i < state.range(0); ++i)
+    for (int i = 0; i < count; ++i)
         output += "\x1b]x";
-    for (auto _ : state)
-        benchmark::DoNotOptimize(kes::winget::strip_escapes(output));
-    state.SetComplexityN(state.range(0));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * output.size()));
+    return output;
 }
-BENCHMARK(BM_StripUnfinishedCommands)->RangeMultiplier(4)->Range(10'000, 160'000)->Complexity(benchmark::oN);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main() {
+    const std::string output = list_output();
+    bool whole = true;
+    kes::bench::paired("a list table of 1,000 packages",
+                       {"parse_upgrade_table",
+                        [&] {
+                            const auto rows = kes::winget::parse_upgrade_table(output);
+                            whole = whole && rows.size() == kRows;
+                            kes::bench::keep(rows);
+                        }},
+                       {"the lines cut", [&] {
+                            std::vector<std::string_view> lines;
+                            std::string_view rest = output;
+                            for (std::size_t end; (end = rest.find('\n')) != rest.npos;
+                                 rest.remove_prefix(end + 1))
+                                lines.push_back(rest.substr(0, end));
+                            kes::bench::keep(lines);
+                        }});
+    if (!whole) std::printf("the table did not read back whole\n");
+    std::string lowered;
+    kes::bench::paired("folding the table's text",
+                       {"fold_text", [&] { kes::bench::keep(kes::winget::fold_text(output)); }},
+                       {"ASCII lower-casing", [&] {
+                            lowered = output;
+                            for (char& c : lowered)
+                                c = char(std::tolower(static_cast<unsigned char>(c)));
+                            kes::bench::keep(lowered.data());
+                        }});
+    const std::string large = unfinished_commands(160'000), small = unfinished_commands(10'000);
+    kes::bench::paired("escapes stripped from 160,000 unfinished commands beside 10,000 (linear reads 16)",
+                       {"160,000", [&] { kes::bench::keep(kes::winget::strip_escapes(large)); }},
+                       {"10,000", [&] { kes::bench::keep(kes::winget::strip_escapes(small)); }});
+    return whole ? 0 : 1;
+}

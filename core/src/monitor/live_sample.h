@@ -80,6 +80,8 @@ struct SamplerState {
     std::optional<std::vector<ProcessRow>> cached_memory_rows{};
     Instant prev_process_instant{};
     std::map<ProcessKey, std::optional<std::string>> image_paths{}; // while the process runs
+    // Each running process's name as it was read and folded to lower case, so a name is folded once.
+    std::map<ProcessKey, std::pair<std::string, std::string>> folded_names{};
     std::optional<std::map<ProcessKey, std::uint64_t>> prev_cpu_times{};
     std::uint32_t processor_count = 1;
     Instant next_adapter_refresh{};

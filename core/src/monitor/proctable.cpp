@@ -46,7 +46,8 @@ std::size_t char_count(std::string_view utf8) {
         utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-std::optional<std::string> program_path(ImagePaths& image_paths, const ProcessKey& process, ProcessInfo& info) {
+std::optional<std::string> program_path(ImagePaths& image_paths, const ProcessKey& process,
+                                        ProcessInfo& info) {
     if (const auto hit = image_paths.find(process); hit != image_paths.end()) return hit->second;
     std::optional<std::string> path = info.image_path(process.first);
     if (path && path->empty()) path.reset();
@@ -73,7 +74,17 @@ struct Grouping {
     std::map<std::string, ProcessKey> representatives;
 };
 
-Grouping group_processes(const std::vector<ProcessStats>& list,
+// The process's name folded to lower case, from the fold kept for it while its name stays the same.
+const std::string& folded_name(SamplerState& state, const ProcessStats& process) {
+    auto& [name, folded] = state.folded_names[{process.pid, process.create_time}];
+    if (folded.empty() || name != process.name) {
+        name = process.name;
+        folded = unicode::to_lower(process.name);
+    }
+    return folded;
+}
+
+Grouping group_processes(SamplerState& state, const std::vector<ProcessStats>& list,
                          const std::optional<std::map<ProcessKey, std::uint64_t>>& previous,
                          double capacity) {
     Grouping grouping;
@@ -88,9 +99,9 @@ Grouping group_processes(const std::vector<ProcessStats>& list,
                 share = std::max(0.0, static_cast<double>(delta) / capacity * 100);
             }
         }
-        std::string key = unicode::to_lower(process.name);
+        const std::string& key = folded_name(state, process);
         grouping.representatives[key] = {process.pid, process.create_time};
-        const auto [slot, added] = index.try_emplace(std::move(key), grouping.groups.size());
+        const auto [slot, added] = index.try_emplace(key, grouping.groups.size());
         if (added) {
             grouping.groups.push_back({process.name, share, static_cast<double>(process.memory), 1});
             continue;
@@ -165,6 +176,7 @@ void read_processes(SamplerState& state, SampleProbe& probe, Instant now) {
     for (const ProcessStats& process : list)
         alive.insert({process.pid, process.create_time});
     std::erase_if(state.image_paths, [&](const auto& entry) { return !alive.contains(entry.first); });
+    std::erase_if(state.folded_names, [&](const auto& entry) { return !alive.contains(entry.first); });
 
     const std::optional<std::map<ProcessKey, std::uint64_t>> previous = std::move(state.prev_cpu_times);
     double capacity = 0;
@@ -179,7 +191,7 @@ void read_processes(SamplerState& state, SampleProbe& probe, Instant now) {
     state.prev_cpu_times = std::move(times);
     state.prev_process_instant = now;
 
-    Grouping grouping = group_processes(list, previous, capacity);
+    Grouping grouping = group_processes(state, list, previous, capacity);
     ProcessInfo& info = probe.process_info();
 
     std::vector<ProcessGroup> by_memory = grouping.groups;

@@ -219,6 +219,20 @@ TEST_F(ProcessReading, ImagePathsOfEndedProcessesAreDropped) {
     EXPECT_EQ(state.cached_memory_rows->size(), 0u);
 }
 
+// A process's folded name is kept while it runs under that name: one renamed since joins the group of
+// its new name, and one that ended takes its fold along.
+TEST_F(ProcessReading, ARenamedProcessJoinsTheGroupOfItsNewName) {
+    read(1s, {process("Old.exe", 10, 0, 1), process("new.exe", 11, 0, 2)});
+    EXPECT_EQ(labels(state.cached_memory_rows), (std::vector<std::string>{"new", "Old"}));
+    read(2s, {process("NEW.exe", 10, 0, 1), process("new.exe", 11, 0, 2)});
+    ASSERT_EQ(state.cached_memory_rows->size(), 1u);
+    EXPECT_EQ((*state.cached_memory_rows)[0].process_count, 2u);
+    EXPECT_EQ(english((*state.cached_memory_rows)[0].label), "NEW");
+    read(3s, {process("new.exe", 11, 0, 2)});
+    EXPECT_EQ(state.folded_names.size(), 1u);
+    EXPECT_TRUE(state.folded_names.contains({11, 1}));
+}
+
 TEST_F(ProcessReading, OnlyTheTenBusiestGroupsAreNamed) {
     std::vector<ProcessStats> first, second;
     for (std::uint64_t i = 0; i < 14; ++i) {

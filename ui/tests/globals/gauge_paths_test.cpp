@@ -1,3 +1,4 @@
+#include <QPainter>
 #include <QTest>
 
 #include <cmath>
@@ -70,7 +71,8 @@ private slots:
     void lit_ticks_count_from_the_first() {
         for (const float shown : {0.0f, 0.002f, 0.0021f, 0.3f, 0.5f, 0.999f, 1.0f, 1.4f}) {
             int lit = 0;
-            for (int i = 0; i < 25; ++i) lit += gauge_tick_lit(i, shown);
+            for (int i = 0; i < 25; ++i)
+                lit += gauge_tick_lit(i, shown);
             QCOMPARE(gauge_lit_ticks(shown), lit);
         }
     }
@@ -97,6 +99,109 @@ private slots:
         QVERIFY(!paint_arc_tile(whole, QPointF(0, 0), arc_look(264, 0, 12, 1, Qt::white, Qt::white)));
     }
 
+    // The painted arc against a reference drawing of the same arc: QPainter stroking it with a round-capped
+    // pen of the stroke's width, antialiased, under the same 45° gradient. The two antialias their edges
+    // differently, so each pixel may differ by a little, but the ink as a whole must agree and no pixel
+    // may be far off: a stroke grown, shrunk, cut short or shifted by a fraction of a pixel fails.
+    void arc_matches_a_reference_drawing_data() {
+        QTest::addColumn<qreal>("size");
+        QTest::addColumn<qreal>("sweep");
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<qreal>("dpr");
+        QTest::addColumn<QColor>("from");
+        QTest::addColumn<QColor>("to");
+        const QColor faint(42, 140, 255, 18), core_low(0x00, 0xb9, 0xec), core_high(0x6b, 0xd3, 0xff);
+        QTest::newRow("widest glow, a third") << 264.0 << 80.0 << 26.0 << 1.0 << faint << faint;
+        QTest::newRow("gradient core, past the top")
+            << 264.0 << 150.0 << 12.0 << 1.0 << core_low << core_high;
+        QTest::newRow("gradient core, full") << 264.0 << 240.0 << 12.0 << 1.0 << core_low << core_high;
+        QTest::newRow("a sliver") << 264.0 << 2.5 << 14.0 << 1.0 << core_low << core_low;
+        QTest::newRow("compact, thin") << 232.0 << 200.0 << 12.0 * 232 / 264 << 1.0 << core_low << core_high;
+        QTest::newRow("at 1.5 device pixels a pixel")
+            << 264.0 << 120.0 << 17.0 << 1.5 << core_high << core_high;
+        QTest::newRow("at 2 device pixels a pixel")
+            << 232.0 << 45.0 << 21.0 * 232 / 264 << 2.0 << faint << faint;
+    }
+
+    void arc_matches_a_reference_drawing() {
+        QFETCH(qreal, size);
+        QFETCH(qreal, sweep);
+        QFETCH(qreal, width);
+        QFETCH(qreal, dpr);
+        QFETCH(QColor, from);
+        QFETCH(QColor, to);
+        const ArcLook look = arc_look(size, sweep, width, dpr, from, to);
+        const int side = int(std::ceil(look.box));
+        QImage painted(side, side, QImage::Format_ARGB32_Premultiplied);
+        QVERIFY(paint_arc_tile(painted, QPointF(0, 0), look));
+
+        // The reference is stroked at four times the size and averaged down, so its own antialiasing
+        // errs by a quarter of what it would at the size painted.
+        constexpr int kFine = 4;
+        QImage fine(side * kFine, side * kFine, QImage::Format_ARGB32_Premultiplied);
+        fine.fill(Qt::transparent);
+        {
+            QPainter painter(&fine);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(kFine, kFine);
+            QLinearGradient gradient(QPointF(0, look.box), QPointF(look.box, 0));
+            gradient.setColorAt(0, from);
+            gradient.setColorAt(1, to);
+            painter.setPen(QPen(QBrush(gradient), 2 * look.half_width, Qt::SolidLine, Qt::RoundCap));
+            const QRectF ring(look.centre - QPointF(look.radius, look.radius), QSizeF(2, 2) * look.radius);
+            // Qt's angles turn counter-clockwise from three o'clock; the arc runs clockwise from 150° below
+            // it.
+            painter.drawArc(ring, -150 * 16, -int(std::lround(look.end * 16)));
+        }
+        QImage reference(side, side, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                int sum[4] = {0, 0, 0, 0};
+                for (int j = 0; j < kFine; ++j) {
+                    for (int i = 0; i < kFine; ++i) {
+                        const QRgb p = fine.pixel(x * kFine + i, y * kFine + j);
+                        sum[0] += qRed(p), sum[1] += qGreen(p), sum[2] += qBlue(p), sum[3] += qAlpha(p);
+                    }
+                }
+                const auto mean = [](int total) { return (total + kFine * kFine / 2) / (kFine * kFine); };
+                reference.setPixel(x, y, qRgba(mean(sum[0]), mean(sum[1]), mean(sum[2]), mean(sum[3])));
+            }
+        }
+
+        const auto ink = [](const QImage& image) {
+            double sum = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    sum += qAlpha(image.pixel(x, y));
+            return sum;
+        };
+        int worst = 0;
+        QPoint worst_at;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const QRgb a = painted.pixel(x, y), b = reference.pixel(x, y);
+                const int off = std::max({std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
+                                          std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+                if (off > worst) {
+                    worst = off;
+                    worst_at = QPoint(x, y);
+                }
+            }
+        }
+        // The reference's stroke comes out about a tenth of a pixel thinner (its curves are flattened to
+        // chords), so an edge pixel may differ by a little over a quarter of the colour's alpha; a stroke
+        // off by half a pixel anywhere differs by more.
+        const int allowed = std::max(3, int(std::ceil(std::max(from.alpha(), to.alpha()) * 0.35)));
+        QVERIFY2(worst <= allowed, qPrintable(QString("off by %1 (of %2 allowed) at %3, %4")
+                                                  .arg(worst)
+                                                  .arg(allowed)
+                                                  .arg(worst_at.x())
+                                                  .arg(worst_at.y())));
+        const double painted_ink = ink(painted), reference_ink = ink(reference);
+        QVERIFY2(std::abs(painted_ink - reference_ink) <= 0.015 * reference_ink,
+                 qPrintable(QString("ink %1 against %2").arg(painted_ink).arg(reference_ink)));
+    }
+
     // Tiles laid off the box's corner paint exactly what one image of the box does, and a step of the
     // sweep touches only the tiles near the end it moved over, yet every pixel that changed.
     void tiles_repaint_only_the_wedge_moved_over_data() {
@@ -115,7 +220,8 @@ private slots:
         QFETCH(qreal, to);
         QFETCH(QPointF, at);
         QFETCH(int, most);
-        const ArcLook before = arc_look(264, from, 26, 1, QColor(107, 211, 255, 18), QColor(107, 211, 255, 18));
+        const ArcLook before =
+            arc_look(264, from, 26, 1, QColor(107, 211, 255, 18), QColor(107, 211, 255, 18));
         const ArcLook after = arc_look(264, to, 26, 1, before.from, before.to);
         const std::vector<ArcTile> tiles = arc_tiles(after, at);
         // One image of the window's device pixels from the one holding the box's corner.
@@ -138,13 +244,15 @@ private slots:
                     if (!new_whole.rect().contains(p)) continue;
                     stitched.setPixel(p, tile.pixel(x, y));
                     if (!moved && old_whole.pixel(p) != new_whole.pixel(p))
-                        QFAIL(qPrintable(QString("a changed pixel at %1, %2 in an untouched tile").arg(p.x()).arg(p.y())));
+                        QFAIL(qPrintable(
+                            QString("a changed pixel at %1, %2 in an untouched tile").arg(p.x()).arg(p.y())));
                 }
             }
         }
         QCOMPARE(stitched, new_whole);
         // A ring of 26 px crosses about 36 tiles; a step touches those its moving end and cap pass.
-        QVERIFY2(touched > 0 && touched <= most, qPrintable(QString("%1 of %2").arg(touched).arg(tiles.size())));
+        QVERIFY2(touched > 0 && touched <= most,
+                 qPrintable(QString("%1 of %2").arg(touched).arg(tiles.size())));
     }
 };
 
