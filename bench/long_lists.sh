@@ -140,7 +140,7 @@ body_top=120
 body_bottom=796
 list_x=300
 strip_w=300
-thumb_x=1200
+thumb_x=1209
 
 # One start on the PC NAME: appends its steps to $work/figures as "TAG LABEL SHOWN UI MB".
 # Usage: one_run NAME TAG
