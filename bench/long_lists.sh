@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
-# Long lists: the real window under Xvfb on simulated PCs that hold 9 (the profile's own), 250, 1,000 and
-# 2,000 startup programs, and one with 1,000 more updates. For each it reports the UI thread's processor
-# time (utime + stime of /proc/PID/task/PID/stat) to open the Startup apps page, to apply one search
-# keystroke and to clear it again, and for the updates PC to open Apps & updates and to show all
-# updates; then the program's resident memory. Each figure is the median of RUNS starts (3 by default),
-# the PCs taken in turn within each run, and is also given as a ratio to the 9-program PC of the same run.
-#   usage: bench/long_lists.sh [BUILD_DIR] [RUNS]
+# Long lists: the real window under Xvfb on simulated PCs that hold N startup programs and N updates
+# (N = 259, 1,009, 2,009, 5,000), each start paired with one of the 9-program PC (9 startup programs,
+# 9 updates) just before it, A B A B, so the load of this shared machine drifts between pairs, not
+# within one. In each start it opens Startup apps, types one search keystroke and clears it, drags the
+# scrollbar's thumb to the end and back and turns the wheel a hundred steps down; then it opens Apps &
+# updates, shows all updates, drags and turns the wheel the same. For each step it reports the wall time
+# from the action until the list's part of the screen last changed (read from the X server, so it
+# counts the whole process: the jobs that read the entries and the UI thread that makes the rows), the
+# UI thread's processor time, and the program's resident memory after the step. Each figure is the
+# median of RUNS pairs (3 by default), with its ratio (times) or difference (memory) to the 9-program
+# PC of the same pairs.
+#   usage: bench/long_lists.sh [BUILD_DIR] [RUNS] [SIZES...]
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/common.sh"
 build=${1:-build/linux}
 runs=${2:-3}
+shift $(($# > 2 ? 2 : $#))
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(259 1009 2009 5000)
 program=$(realpath "$build/bin/kestrune")
 driver=$(realpath "$build/bin/kes-driver")
+screen=$(realpath "$here/long_lists_screen.py")
 command -v Xvfb > /dev/null && command -v xdotool > /dev/null || {
     echo "Xvfb or xdotool is missing"
     exit 1
@@ -57,48 +67,87 @@ os.replace(path + ".new", path)
 PY
 }
 
-pcs=(base s250 s1000 s2000 u1000)
-make_pc base 0 0
-make_pc s250 250 0
-make_pc s1000 1000 0
-make_pc s2000 2000 0
-make_pc u1000 0 1000
+# The profile's own PC has 9 startup programs and 6 updates.
+make_pc base 0 3
+for n in "${sizes[@]}"; do make_pc "n$n" $((n - 9)) $((n - 6)); done
 
 ui_ticks() { awk '{ print $14 + $15 }' "/proc/$1/task/$1/stat"; }
 all_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+resident() { awk '/VmRSS/ { printf "%.0f", $2 / 1024 }' "/proc/$1/status"; }
+now() { date +%s.%N; }
 # Waits until the whole program (the UI thread and its jobs) has used at most two ticks in QUIET
-# tenths of a second (5 unless given); prints the UI thread's ticks then. Usage: settle PID [QUIET].
+# tenths of a second (5 unless given). Usage: settle PID [QUIET].
 settle() {
     local pid=$1 wanted=${2:-5} since now quiet=0
     since=$(all_ticks "$pid")
-    for _ in $(seq 1200); do
+    for _ in $(seq 3000); do
         sleep 0.1
         now=$(all_ticks "$pid")
         if [ $((now - since)) -le 2 ]; then quiet=$((quiet + 1)); else quiet=0; since=$now; fi
         [ "$quiet" -ge "$wanted" ] && break
     done
-    ui_ticks "$pid"
 }
-seconds() { awk -v t="$1" -v k="$tick" 'BEGIN { printf "%.3f", t / k }'; }
-# The UI thread's time for one action: ACTION runs once the program is quiet; prints seconds. The
-# update check answers from another process, so the wait after opening Apps & updates is longer.
-# Usage: timed PID QUIET ACTION...
-timed() {
-    local pid=$1 quiet=$2 before after
-    shift 2
-    before=$(settle "$pid")
+# The last change of the watched region after START, in seconds after START; 0 when none came.
+shown_after() {
+    awk -v s="$1" '$1 > s { last = $1 } END { printf "%.3f", last ? last - s : 0 }' "$work/screen"
+}
+# One step: ACTION runs once the program is quiet; records "NAME STEP SHOWN UI MB" in $work/step.
+# Usage: step PID LABEL QUIET ACTION...
+step() {
+    local pid=$1 label=$2 quiet=$3 start ui
+    shift 3
+    settle "$pid"
+    ui=$(ui_ticks "$pid")
+    start=$(now)
     "$@"
-    after=$(settle "$pid" "$quiet")
-    seconds $((after - before))
+    settle "$pid" "$quiet"
+    echo "$label $(shown_after "$start") $(awk -v t=$(($(ui_ticks "$pid") - ui)) -v k="$tick" \
+        'BEGIN { printf "%.3f", t / k }') $(resident "$pid")" >> "$work/steps"
 }
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+# Watches the window's region X Y W H into $work/screen from now on.
+watch() {
+    [ -z "${watcher:-}" ] || { kill "$watcher" 2> /dev/null || true; wait "$watcher" 2> /dev/null || true; }
+    python3 "$screen" watch "$window" "$@" >> "$work/screen" &
+    watcher=$!
+}
+# Presses the page's scrollbar thumb, moves it to the body's end, then back to its start.
+drag_to_end() {
+    local y
+    y=$(python3 "$screen" thumb "$window" "$thumb_x" "$body_top" "$body_bottom")
+    [ -n "$y" ] || return 0
+    xdotool mousemove --window "$window" "$thumb_x" "$y" mousedown 1
+    xdotool mousemove --window "$window" "$thumb_x" "$((body_bottom - 1))"
+}
+drag_back() {
+    xdotool mousemove --window "$window" "$thumb_x" "$((body_top - 200))" mouseup 1
+}
+wheel() {
+    xdotool mousemove --window "$window" "$list_x" "$((body_top + 200))"
+    xdotool click --repeat 100 --delay 1 5
+}
 
-# One start on the PC NAME: appends "NAME open key clear MB" (or "NAME open showall - MB") to figures.
+# Where the window is clicked and watched, in its own coordinates at 1220 × 800: the sidebar's
+# Startup apps and Apps & updates items, the Startup search field, the "Show all" link under six
+# update rows, the page body's extent, a strip of the lists' names and the scrollbar's thumb column.
+startup_y=148
+apps_y=252
+search_x=1070
+search_y=193
+show_all_x=330
+show_all_y=614
+body_top=120
+body_bottom=796
+list_x=300
+strip_w=300
+thumb_x=1209
+
+# One start on the PC NAME: appends its steps to $work/figures as "TAG LABEL SHOWN UI MB".
+# Usage: one_run NAME TAG
 one_run() {
-    local name=$1 root=$work/$1 pid log
+    local name=$1 tag=$2 root=$work/$1 pid log shown
     export KESTRUNE_SIM_ROOT=$root/sim XDG_RUNTIME_DIR=$root/run
     log=$(sim_log "start")
-    local shown
     shown=$(grep -c "Window shown in" "$log" 2> /dev/null || true)
     "$program" > "$work/$name.out" 2>&1 &
     pid=$!
@@ -108,52 +157,55 @@ one_run() {
     done
     window=$(xdotool search --sync --limit 1 --pid "$pid" --name '^Kestrune$')
     xdotool windowsize --sync "$window" 1220 800
-    settle "$pid" > /dev/null
-    if [ "$name" = u1000 ]; then
-        local open all
-        open=$(timed "$pid" 30 click 120 "$apps_y")
-        all=$(timed "$pid" 5 click "$show_all_x" "$show_all_y")
-        echo "$name $open $all - $(awk '/VmRSS/ { printf "%.0f", $2 / 1024 }' "/proc/$pid/status")" >> "$work/figures"
-    else
-        local open key clear
-        open=$(timed "$pid" 5 click 120 "$startup_y")
-        click "$search_x" "$search_y"
-        settle "$pid" > /dev/null
-        key=$(timed "$pid" 5 xdotool key 1)
-        clear=$(timed "$pid" 5 xdotool key BackSpace)
-        echo "$name $open $key $clear $(awk '/VmRSS/ { printf "%.0f", $2 / 1024 }' "/proc/$pid/status")" >> "$work/figures"
-    fi
-    kill "$pid"
-    wait "$pid" 2> /dev/null || true
+    : > "$work/steps" && : > "$work/screen"
+    watcher=
+    watch "$list_x" "$body_top" "$strip_w" $((body_bottom - body_top))
+    settle "$pid"
+    echo "start - - $(resident "$pid")" >> "$work/steps"
+    step "$pid" startup.open 5 click 120 "$startup_y"
+    click "$search_x" "$search_y"
+    step "$pid" startup.key 5 xdotool key 1
+    step "$pid" startup.clear 5 xdotool key BackSpace
+    step "$pid" startup.end 5 drag_to_end
+    step "$pid" startup.back 5 drag_back
+    step "$pid" startup.wheel 5 wheel
+    step "$pid" apps.open 30 click 120 "$apps_y"
+    step "$pid" apps.all 5 click "$show_all_x" "$show_all_y"
+    step "$pid" apps.end 5 drag_to_end
+    step "$pid" apps.back 5 drag_back
+    step "$pid" apps.wheel 5 wheel
+    sed "s/^/$tag /" "$work/steps" >> "$work/figures"
+    kill "$watcher" "$pid" 2> /dev/null || true
+    wait "$watcher" "$pid" 2> /dev/null || true
 }
-
-# Where the window is clicked, in its own coordinates at 1220 × 800: the sidebar's Startup apps and
-# Apps & updates items, the Startup search field and the "Show all" link under six update rows.
-startup_y=148
-apps_y=252
-search_x=1070
-search_y=193
-show_all_x=330
-show_all_y=614
 
 : > "$work/figures"
 for _ in $(seq "$runs"); do
-    for name in "${pcs[@]}"; do one_run "$name"; done
+    for n in "${sizes[@]}"; do
+        one_run base "base$n"
+        one_run "n$n" "n$n"
+    done
 done
+[ -z "${KEEP_FIGURES:-}" ] || cp "$work/figures" "$KEEP_FIGURES"
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-column_of() { awk -v n="$1" -v c="$2" '$1 == n { print $c }' "$work/figures" | median; }
-read -r b_open b_key b_clear b_mb <<< "$(for c in 2 3 4 5; do column_of base $c; done | tr '\n' ' ')"
-# A figure of the 9-program PC below one clock tick counts as one tick in a ratio.
-ratio() { awk -v a="$1" -v b="$2" -v k="$tick" 'BEGIN { if (b < 1 / k) b = 1 / k; printf "%.1fx", a / b }'; }
-printf 'UI-thread seconds and resident MB, median of %s runs; ratios to the 9-program PC\n' "$runs"
-printf '%-22s %14s %14s %14s %16s\n' "PC" "open page" "keystroke" "clear" "resident"
-for name in base s250 s1000 s2000; do
-    read -r open key clear mb <<< "$(for c in 2 3 4 5; do column_of "$name" $c; done | tr '\n' ' ')"
-    label=$([ "$name" = base ] && echo "9 startup programs" || echo "$((${name#s} + 9)) startup programs")
-    printf '%-22s %7s %6s %7s %6s %7s %6s %6s MB %+6d\n' "$label" "$open" "$(ratio "$open" "$b_open")" \
-        "$key" "$(ratio "$key" "$b_key")" "$clear" "$(ratio "$clear" "$b_clear")" "$mb" $((mb - b_mb))
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# The median of column COLUMN of the step LABEL on the PC NAME.
+figure() { awk -v n="$1" -v l="$2" -v c="$3" '$1 == n && $2 == l { print $c }' "$work/figures" | median; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b < 0.005) b = 0.005; printf "%.1fx", a / b }'; }
+
+printf 'Seconds until the list is on screen (whole process) and of the UI thread, resident MB after the step;\n'
+printf 'median of %s pairs, each beside the 9-program PC of the same pairs\n\n' "$runs"
+printf '%-14s %6s %18s %18s %16s\n' "step" "N" "on screen" "UI thread" "resident"
+for label in start startup.open startup.key startup.clear startup.end startup.back startup.wheel \
+    apps.open apps.all apps.end apps.back apps.wheel; do
+    for n in "${sizes[@]}"; do
+        b_shown=$(figure "base$n" "$label" 3) b_ui=$(figure "base$n" "$label" 4) b_mb=$(figure "base$n" "$label" 5)
+        shown=$(figure "n$n" "$label" 3) ui=$(figure "n$n" "$label" 4) mb=$(figure "n$n" "$label" 5)
+        if [ "$label" = start ]; then
+            printf '%-14s %6s %18s %18s %6s MB %+5d\n' "$label" "$n" - - "$mb" $((mb - b_mb))
+            continue
+        fi
+        printf '%-14s %6s %7.3f s %7s %7.3f s %7s %6s MB %+5d\n' "$label" "$n" "$shown" \
+            "$(ratio "$shown" "$b_shown")" "$ui" "$(ratio "$ui" "$b_ui")" "$mb" $((mb - b_mb))
+    done
 done
-read -r open all _ mb <<< "$(for c in 2 3 4 5; do column_of u1000 $c; done | tr '\n' ' ')"
-printf '%-22s open Apps %s s, show all %s s (%s the 9-program PC'"'"'s Startup open), %s MB %+d\n' \
-    "1,000 more updates" "$open" "$all" "$(ratio "$all" "$b_open")" "$mb" $((mb - b_mb))

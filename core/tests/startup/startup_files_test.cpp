@@ -2,13 +2,20 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include <gtest/gtest.h>
 
+#include "base/logging.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "reg/registry.h"
 #include "support/program_folder.h"
 #include "support/shortcut_fixtures.h"
+#ifndef _WIN32
+#include "platform/linux/sim_state.h"
+#include "support/settings_fakes.h"
+#endif
 
 namespace kes::startup {
 namespace {
@@ -108,6 +115,52 @@ TEST_F(ProgramFiles, TheSimulatedPcAnswersVersionStringsFromItsTable) {
     EXPECT_EQ(version_strings("c:\\program files (x86)\\steam\\STEAM.EXE"),
               (VersionStrings{"Steam", "Valve Corporation"}));
     EXPECT_EQ(own_exe_path(), std::nullopt) << "the test program lies outside the simulated PC";
+}
+
+// Each of 5,000 programs of the simulated PC answers its own strings, whatever the case of its path,
+// from programs indexed once for the state, and indexed again once the state has changed.
+TEST_F(ProgramFiles, TheSimulatedPcIndexesItsProgramsOncePerState) {
+    testing::LogRecorder* recorder = testing::LogRecorder::instance();
+    ASSERT_NE(recorder, nullptr);
+    const auto relative = [](int i) { return fmt::format("Maker {:02}\\tool{:04}.exe", i % 37, i); };
+    const auto add_programs = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            make_file(relative(i));
+        return platform::sim::change_state([&](pyjson::JsonObject& state) {
+            pyjson::JsonObject& programs = platform::sim::section(state, "programs");
+            for (int i = from; i < to; ++i) {
+                pyjson::JsonObject details;
+                details.set_str("description", fmt::format("Tool {:04}", i));
+                details.set_str("company", fmt::format("Maker {:02}", i % 37));
+                programs.set(temp.file(relative(i)), pyjson::JsonValue(std::move(details)));
+            }
+            return true;
+        });
+    };
+    const auto shouted = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
+        return text;
+    };
+    const auto indexings = [&] {
+        int count = 0;
+        for (const testing::LogRecorder::Line& line : recorder->take())
+            count += line.message.starts_with("Indexed ") ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(add_programs(0, 5000));
+    logging::set_max_level(logging::Level::Debug);
+    recorder->take();
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_EQ(version_strings(shouted(temp.file(relative(i)))),
+                  (VersionStrings{fmt::format("Tool {:04}", i), fmt::format("Maker {:02}", i % 37)}));
+    }
+    EXPECT_EQ(indexings(), 1);
+    ASSERT_TRUE(add_programs(5000, 5001));
+    EXPECT_EQ(version_strings(temp.file(relative(5000))), (VersionStrings{"Tool 5000", "Maker 05"}));
+    EXPECT_EQ(version_strings(temp.file(relative(4999))), (VersionStrings{"Tool 4999", "Maker 04"}));
+    EXPECT_EQ(indexings(), 1);
+    logging::set_max_level(logging::Level::Info);
 }
 #else
 TEST_F(ProgramFiles, AWindowsProgramsVersionStringsAreRead) {

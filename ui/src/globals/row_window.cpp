@@ -41,18 +41,18 @@ void RowWindow::setSource(QAbstractItemModel* source) {
     emit sourceChanged();
 }
 
-void RowWindow::set_band_edge(qreal& edge, qreal value) {
-    if (value == edge) return;
-    edge = value;
+void RowWindow::set_band(qreal& field, qreal value) {
+    if (value == field) return;
+    field = value;
     emit bandChanged();
     refill();
 }
 
-void RowWindow::setViewTop(qreal top) { set_band_edge(view_top_, top); }
+void RowWindow::setViewTop(qreal top) { set_band(view_top_, top); }
 
-void RowWindow::setViewBottom(qreal bottom) { set_band_edge(view_bottom_, bottom); }
+void RowWindow::setViewHeight(qreal height) { set_band(view_height_, height); }
 
-void RowWindow::setMargin(qreal margin) { set_band_edge(margin_, margin); }
+void RowWindow::setMargin(qreal margin) { set_band(margin_, margin); }
 
 void RowWindow::setHeld(int place) {
     if (place < 0 || place >= sourceCount()) place = -1;
@@ -316,14 +316,16 @@ void RowWindow::relayout() const {
 std::vector<int> RowWindow::wanted() const {
     std::vector<int> want;
     relayout();
+    const qreal top = view_top_ - margin_;
+    const qreal bottom = view_top_ + view_height_ + margin_;
     // A band wholly above or below the stack meets no row.
-    if (places_.empty() || view_bottom_ + margin_ < 0 || view_top_ - margin_ >= tops_.back()) {
+    if (places_.empty() || bottom < 0 || top >= tops_.back()) {
         for (int place = held_ - 1; held_ >= 0 && place <= held_ + 1; ++place)
             if (place >= 0 && place < sourceCount()) want.push_back(place);
         return want;
     }
-    const int first = place_at(view_top_ - margin_);
-    const int last = place_at(view_bottom_ + margin_);
+    const int first = place_at(top);
+    const int last = place_at(bottom);
     for (int place = first; place <= last; ++place)
         want.push_back(place);
     for (int place = held_ - 1; held_ >= 0 && place <= held_ + 1; ++place)

@@ -24,9 +24,11 @@ class RowWindow : public QAbstractListModel, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QAbstractItemModel* source READ source WRITE setSource NOTIFY sourceChanged)
-    // The visible band in the stack's coordinates, and how far beyond it rows are made.
+    // The visible band in the stack's coordinates, by its top and height, and how far beyond it rows
+    // are made. A scroll moves the top alone, so a jump fills the band once, where it lands, and never
+    // for a band stretched between the old view and the new one.
     Q_PROPERTY(qreal viewTop READ viewTop WRITE setViewTop NOTIFY bandChanged)
-    Q_PROPERTY(qreal viewBottom READ viewBottom WRITE setViewBottom NOTIFY bandChanged)
+    Q_PROPERTY(qreal viewHeight READ viewHeight WRITE setViewHeight NOTIFY bandChanged)
     Q_PROPERTY(qreal margin READ margin WRITE setMargin NOTIFY bandChanged)
     // The source row whose item holds the keyboard focus, made with its neighbours wherever the view is;
     // -1 for none. It follows the row through edits of the source and drops to -1 when the row goes.
@@ -48,8 +50,8 @@ public:
     void setSource(QAbstractItemModel* source);
     qreal viewTop() const { return view_top_; }
     void setViewTop(qreal top);
-    qreal viewBottom() const { return view_bottom_; }
-    void setViewBottom(qreal bottom);
+    qreal viewHeight() const { return view_height_; }
+    void setViewHeight(qreal height);
     qreal margin() const { return margin_; }
     void setMargin(qreal margin);
     int held() const { return held_; }
@@ -111,8 +113,8 @@ private:
     void source_removed(int first, int last);
     void source_changed(const QModelIndex& top_left, const QModelIndex& bottom_right, const QList<int>& roles);
     // Brings the made rows in line with the band and reports moved ones; the stack first if it changed.
-    // One edge of the band, or its margin: a new value makes the rows it now reaches.
-    void set_band_edge(qreal& edge, qreal value);
+    // The band's top or height, or its margin: a new value makes the rows it now reaches.
+    void set_band(qreal& field, qreal value);
     void refill();
     void refill_later();
     void relayout() const;
@@ -130,8 +132,8 @@ private:
     std::vector<Made> made_;
     QHash<QString, qreal> shape_heights_;
     QStringList shape_roles_;
-    qreal view_top_ = -std::numeric_limits<qreal>::infinity();
-    qreal view_bottom_ = std::numeric_limits<qreal>::infinity();
+    qreal view_top_ = 0;
+    qreal view_height_ = std::numeric_limits<qreal>::infinity();
     qreal margin_ = 0;
     qreal estimate_ = 64;
     qreal row_width_ = 0;

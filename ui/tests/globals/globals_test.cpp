@@ -926,7 +926,7 @@ private slots:
         component.setData("import QtQuick\nimport Kestrune\n"
                           "Item { property alias rows: made.source; property alias made: made\n"
                           "  property alias repeater: repeater\n"
-                          "  RowWindow { id: made; viewTop: 2000; viewBottom: 2600; margin: 600\n"
+                          "  RowWindow { id: made; viewTop: 2000; viewHeight: 600; margin: 600\n"
                           "    shapeRoles: ['note'] }\n"
                           "  Repeater { id: repeater; model: made\n"
                           "    Item { required property string name; required property string note\n"
@@ -997,6 +997,72 @@ private slots:
                 now[row.index] = item;
             }
             items = std::move(now);
+        }
+    }
+
+    // A view that jumps over thousands of rows, as a dropped scrollbar thumb moves it (the band's top
+    // alone), makes only the rows of the band it lands in and lets go of every row it left.
+    void a_jump_makes_only_the_rows_where_it_lands() {
+        QList<globals::AppRowData> all = numbered_rows(3000);
+        for (int i = 0; i < 3000; i += 7)
+            all[i].note = "needs a restart";
+        globals::RowModel<globals::AppRowData> model;
+        model.sync_rows(all);
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Kestrune\n"
+                          "Item { id: root; property alias rows: made.source; property alias made: made\n"
+                          "  property int making: 0; property int released: 0\n"
+                          "  RowWindow { id: made; viewTop: 0; viewHeight: 600; margin: 600\n"
+                          "    shapeRoles: ['note'] }\n"
+                          "  Repeater { model: made\n"
+                          "    Item { required property string note; required property int rowPlace\n"
+                          "      required property real rowTop; y: rowTop; height: note === '' ? 64 : 90\n"
+                          "      Component.onCompleted: { root.making++; made.measured(rowPlace, height) }\n"
+                          "      Component.onDestruction: root.released += 1 } } }\n",
+                          QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto* made = root->property("made").value<globals::RowWindow*>();
+        root->setProperty("rows", QVariant::fromValue(static_cast<QObject*>(&model)));
+        const auto settle = [] {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        settle();
+        QList<qreal> tops;
+        qreal end = 0;
+        for (const globals::AppRowData& row : all) {
+            tops << end;
+            end += row.note.isEmpty() ? 64 : 90;
+        }
+        QCOMPARE(made->stackHeight(), end);
+        // The rows that meet the band from top to top + 600 with 600 either side.
+        const auto band_at = [&](qreal top) {
+            QList<int> band;
+            for (int i = 0; i < tops.size(); ++i) {
+                const qreal bottom = i + 1 < tops.size() ? tops[i + 1] : end;
+                if (bottom > top - 600 && tops[i] <= top + 1200) band << i;
+            }
+            return band;
+        };
+        const auto made_places = [&] {
+            QList<int> places;
+            for (int at = 0; at < made->rowCount(); ++at)
+                places << made->index(at).data(made->roleNames().key("rowPlace")).toInt();
+            return places;
+        };
+        QCOMPARE(made_places(), band_at(0));
+        for (const qreal top : {end - 600, 0.0, end / 2, end - 600}) {
+            const int before = int(made_places().size());
+            const int making = root->property("making").toInt();
+            const int released = root->property("released").toInt();
+            made->setViewTop(top);
+            settle();
+            const QList<int> band = band_at(top);
+            QCOMPARE(made_places(), band);
+            QCOMPARE(root->property("making").toInt() - making, int(band.size()));
+            QCOMPARE(root->property("released").toInt() - released, before);
         }
     }
 

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QDir>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -533,6 +534,71 @@ private slots:
         QTest::mouseMove(p.host.window.get(), grip + QPoint(0, -5000));
         QCOMPARE(p.bridge().scrollY(), 0.0);
         QTest::mouseRelease(p.host.window.get(), Qt::LeftButton, Qt::NoModifier, grip + QPoint(0, -5000));
+    }
+
+    // All 3,000 updates shown, the thumb dragged to the end and back makes, for each place it lands,
+    // the rows of that place's band and no other, and lets every row it left go.
+    void a_thumb_jump_makes_only_the_rows_where_it_lands() {
+        int inserted = 0; // rows the list made
+        Page p(QSize(900, 700));
+        QVERIFY2(p.page, qPrintable(p.host.error));
+        p.bridge().writeShowUpdates(true);
+        p.bridge().updatesRows().sync_rows(numbered_apps(3000));
+        p.settle();
+        QQuickItem* stack = p.part("appRowStack");
+        auto* rows =
+            qobject_cast<QAbstractItemModel*>(p.part("updatesList")->property("rowWindow").value<QObject*>());
+        QVERIFY(stack && rows);
+        connect(rows, &QAbstractItemModel::rowsInserted, this,
+                [&](const QModelIndex&, int first, int last) { inserted += last - first + 1; });
+        // The rows that meet the visible part of the list and a screen either side.
+        const auto band_names = [&] {
+            const qreal visible = p.real("visibleHeight");
+            const qreal top = -stack->mapToItem(p.part("appsBody"), QPointF(0, 0)).y();
+            QStringList names;
+            for (int place = 0; place < 3000; ++place) {
+                qreal row_top = 0;
+                qreal height = 0;
+                QMetaObject::invokeMethod(rows, "topOf", Q_RETURN_ARG(qreal, row_top), Q_ARG(int, place));
+                QMetaObject::invokeMethod(rows, "heightOf", Q_RETURN_ARG(qreal, height), Q_ARG(int, place));
+                if (row_top + height > top - visible && row_top <= top + 2 * visible)
+                    names << QString("App %1").arg(place);
+            }
+            names.sort();
+            return names;
+        };
+        const auto shown = [&] {
+            p.settle();
+            QList<QQuickItem*> items;
+            for (QQuickItem* item : stack->childItems())
+                if (item->objectName() == "appRow") items << item;
+            return items;
+        };
+        const auto names_of = [](const QList<QQuickItem*>& items) {
+            QStringList names;
+            for (QQuickItem* item : items)
+                names << item->property("row").value<QObject*>()->property("name").toString();
+            names.sort();
+            return names;
+        };
+        QCOMPARE(names_of(shown()), band_names());
+        QQuickItem* thumb = p.part("scrollThumb");
+        const QPoint grip = thumb->mapToScene(QPointF(2, thumb->height() / 2)).toPoint();
+        QTest::mousePress(p.host.window.get(), Qt::LeftButton, Qt::NoModifier, grip);
+        for (const int y : {p.host.window->height() - 1, 0}) {
+            QList<QPointer<QQuickItem>> left;
+            for (QQuickItem* item : shown())
+                left << item;
+            inserted = 0;
+            QTest::mouseMove(p.host.window.get(), QPoint(grip.x(), y));
+            const QStringList band = band_names();
+            QCOMPARE(names_of(shown()), band);
+            QVERIFY(band.contains(y == 0 ? "App 0" : "App 2999"));
+            QCOMPARE(inserted, int(band.size()));
+            for (const QPointer<QQuickItem>& item : left)
+                QVERIFY(!item);
+        }
+        QTest::mouseRelease(p.host.window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(grip.x(), 0));
     }
 
     // A check that ends with the App Installer notice while the page is scrolled shows the notice.

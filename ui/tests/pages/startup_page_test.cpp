@@ -557,6 +557,52 @@ private slots:
         QTest::mouseRelease(world.window(), Qt::LeftButton, Qt::NoModifier, QPoint(start.x(), 0));
     }
 
+    // The thumb dragged over 3,000 rows to the end and back makes, for each place it lands, the rows of
+    // that place's band and no other, and lets every row it left go.
+    void a_thumb_jump_makes_only_the_rows_where_it_lands() {
+        int inserted = 0; // rows the list made
+        const auto name = [](int i) { return QString("Helper %1").arg(i, 4, 10, QChar('0')); };
+        std::vector<StartupEntry> entries;
+        for (int i = 0; i < 3000; ++i)
+            entries.push_back(entry(name(i).toStdString(), true));
+        PageWorld world;
+        world.load(entries);
+        // The rows that meet the band where rows are made, all 64 px high.
+        const auto band_names = [&] {
+            const auto [top, bottom] = world.made_band();
+            QStringList names;
+            for (int place = 0; place < 3000; ++place)
+                if (world.top_of(place) + 64 > top && world.top_of(place) <= bottom) names << name(place);
+            return names;
+        };
+        const auto shown_names = [&] {
+            QStringList names;
+            for (QQuickItem* row : world.rows_shown())
+                names << PageWorld::name_of(row);
+            names.sort();
+            return names;
+        };
+        connect(qobject_cast<QAbstractItemModel*>(world.stack()), &QAbstractItemModel::rowsInserted, this,
+                [&](const QModelIndex&, int first, int last) { inserted += last - first + 1; });
+        QCOMPARE(shown_names(), band_names());
+        const QPoint grip = scene_centre(world.part("scrollThumb"));
+        QTest::mousePress(world.window(), Qt::LeftButton, Qt::NoModifier, grip);
+        for (const int y : {world.window()->height() - 1, 0}) {
+            QList<QPointer<QQuickItem>> left;
+            for (QQuickItem* row : world.rows_shown())
+                left << row;
+            inserted = 0;
+            QTest::mouseMove(world.window(), QPoint(grip.x(), y));
+            const QStringList band = band_names();
+            QCOMPARE(shown_names(), band);
+            QVERIFY(band.contains(name(y == 0 ? 0 : 2999)));
+            QCOMPARE(inserted, int(band.size()));
+            for (const QPointer<QQuickItem>& row : left)
+                QVERIFY(!row);
+        }
+        QTest::mouseRelease(world.window(), Qt::LeftButton, Qt::NoModifier, QPoint(grip.x(), 0));
+    }
+
     void a_screen_reader_hears_the_list_in_both_languages_data() {
         QTest::addColumn<bool>("portuguese");
         QTest::addColumn<QString>("list");

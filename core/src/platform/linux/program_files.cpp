@@ -1,8 +1,16 @@
 #include "platform/program_files.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <system_error>
+#include <unordered_map>
 
+#include <fmt/format.h>
+
+#include "base/logging.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/linux/sim_pc.h"
@@ -15,10 +23,38 @@ namespace kes::platform {
 
 namespace {
 
+constexpr std::string_view kTarget = "kes_core::platform::program_files";
+
 std::string text_of(const pyjson::JsonObject& object, std::string_view key) {
     const pyjson::JsonValue* value = object.find(key);
     const pyjson::JsonStr* text = value ? value->as_str() : nullptr;
     return text ? text->text() : std::string();
+}
+
+// The simulated PC's programs by their full path in lower case, made again only for a new version of
+// the state: a list of startup programs looks each one up, so a walk per lookup would grow with the
+// square of the list.
+struct ProgramIndex {
+    std::optional<std::uint64_t> version;
+    std::unordered_map<std::string, pyjson::JsonObject> by_path;
+};
+
+std::mutex index_mutex;
+ProgramIndex program_index; // guarded by index_mutex
+
+ProgramIndex index_programs(const pyjson::JsonObject& state, std::uint64_t version) {
+    ProgramIndex index{version, {}};
+    if (const pyjson::JsonObject* programs = sim::find_section(state, "programs")) {
+        for (const pyjson::JsonEntry& program : programs->entries) {
+            // Of two keys alike but for case, the later one stands.
+            if (const pyjson::JsonObject* details = program.value.as_object())
+                index.by_path.insert_or_assign(unicode::to_lower(program.key.text()), *details);
+        }
+    }
+    if (logging::enabled(logging::Level::Debug))
+        logging::log(logging::Level::Debug, kTarget,
+                     fmt::format("Indexed {} programs of the simulated PC", index.by_path.size()));
+    return index;
 }
 
 // The simulated PC's entry for a program, found by its full path without regard to case.
@@ -27,13 +63,11 @@ std::optional<pyjson::JsonObject> program_details(std::string_view path) {
     if (!full) return std::nullopt;
     const std::string wanted = unicode::to_lower(*full);
     std::optional<pyjson::JsonObject> found;
-    sim::read_state([&](const pyjson::JsonObject& state) {
-        const pyjson::JsonObject* programs = sim::find_section(state, "programs");
-        if (!programs) return;
-        for (const pyjson::JsonEntry& program : programs->entries) {
-            const pyjson::JsonObject* details = program.value.as_object();
-            if (details && unicode::to_lower(program.key.text()) == wanted) found = *details;
-        }
+    sim::read_state([&](const pyjson::JsonObject& state, std::uint64_t version) {
+        std::lock_guard lock(index_mutex);
+        if (program_index.version != version) program_index = index_programs(state, version);
+        if (const auto it = program_index.by_path.find(wanted); it != program_index.by_path.end())
+            found = it->second;
     });
     return found;
 }

@@ -55,6 +55,7 @@ struct Loaded {
     fs::path file;
     pyjson::JsonObject state;
     std::optional<Stamp> stamp; // of the file as this process last read or wrote it
+    std::uint64_t version = 0;
 };
 
 // ASCII only, so names and texts with unpaired surrogates survive a save.
@@ -62,6 +63,7 @@ constexpr pyjson::DumpOptions kStateOptions{1, ",", ": ", true, false};
 
 std::mutex state_mutex;
 std::optional<Loaded> loaded; // guarded by state_mutex
+std::uint64_t last_version = 0; // guarded by state_mutex; never given twice, whatever the root
 // Warnings made before the program's log was opened (opening it reads the state), told once it is.
 std::vector<std::string> held_warnings; // guarded by state_mutex
 
@@ -276,12 +278,13 @@ Loaded& current(const fs::path& file) {
         // save here does not undo it.
         loaded->state = load(file).state;
         loaded->stamp = stamp_of(file);
+        loaded->version = ++last_version;
     }
     if (!loaded || loaded->file != file) {
         remove_stale_temps(file.parent_path());
         Read read = load(file);
         const bool fresh = read.fresh;
-        loaded = Loaded{file, std::move(read.state), stamp_of(file)};
+        loaded = Loaded{file, std::move(read.state), stamp_of(file), ++last_version};
         // The profile's files are placed once, when the state first holds them: a file the user
         // removes later stays removed.
         const bool new_files = !find_section(loaded->state, "programs");
@@ -313,6 +316,10 @@ fs::path state_file() {
 }
 
 void read_state(const std::function<void(const pyjson::JsonObject&)>& read) {
+    read_state([&](const pyjson::JsonObject& state, std::uint64_t) { read(state); });
+}
+
+void read_state(const std::function<void(const pyjson::JsonObject&, std::uint64_t)>& read) {
     std::lock_guard lock(state_mutex);
     tell_held_warnings();
     const fs::path file = state_file();
@@ -321,7 +328,8 @@ void read_state(const std::function<void(const pyjson::JsonObject&)>& read) {
     // the reading as it is.
     const bool seeded = loaded && loaded->file == file;
     const auto held = lock_state(file, seeded ? std::chrono::milliseconds(0) : kLockPatience);
-    read(current(file).state);
+    const Loaded& state = current(file);
+    read(state.state, state.version);
 }
 
 bool change_state(const std::function<bool(pyjson::JsonObject&)>& change) {
@@ -339,6 +347,7 @@ bool change_state(const std::function<bool(pyjson::JsonObject&)>& change) {
         state.state = std::move(before);
         return false;
     }
+    state.version = ++last_version;
     return save(state);
 }
 

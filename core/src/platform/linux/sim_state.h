@@ -5,6 +5,7 @@
 // root is seeded from the default profile built into the program; a damaged file is set aside as
 // "state.json.bad-<time>" and reseeded, with a log record.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 
@@ -14,6 +15,10 @@ namespace kes::platform::sim {
 
 // Runs read on the current state, under the state's lock.
 void read_state(const std::function<void(const pyjson::JsonObject& state)>& read);
+// The same, with the state's version: a number that changes whenever the state may have (a change made
+// here, a write by another process, another root), so that what a reader derives from the state can be
+// kept until then.
+void read_state(const std::function<void(const pyjson::JsonObject& state, std::uint64_t version)>& read);
 // Runs change on the current state, under the state's lock, then saves it. A change that returns
 // false leaves the state as it was before (nothing is saved).
 bool change_state(const std::function<bool(pyjson::JsonObject& state)>& change);

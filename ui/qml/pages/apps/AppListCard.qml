@@ -13,9 +13,10 @@ Rectangle {
 
     property var model
     property string label
-    // The visible band of the page in the card's coordinates; everything while the page gives none.
-    property real shownTop: -Infinity
-    property real shownBottom: Infinity
+    // The visible band of the page in the card's coordinates, by its top and height; everything while
+    // the page gives none.
+    property real shownTop: 0
+    property real shownHeight: Infinity
     property real shownMargin: 0
     // The rows made now, for the accessible answers of the list.
     readonly property RowWindow rowWindow: madeRows
@@ -51,7 +52,7 @@ Rectangle {
         id: madeRows
         source: card.model
         viewTop: card.shownTop - 6
-        viewBottom: card.shownBottom - 6
+        viewHeight: card.shownHeight
         margin: card.shownMargin
         rowWidth: card.width
         shapeRoles: ["detail", "note", "errorDetails", "status", "hasAction"]

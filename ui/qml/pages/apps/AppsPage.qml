@@ -283,7 +283,7 @@ Item {
                         width: page.pageWidth
                         height: implicitHeight
                         shownTop: scroll.contentY - page.updatesY
-                        shownBottom: shownTop + page.visibleHeight
+                        shownHeight: page.visibleHeight
                         shownMargin: page.visibleHeight
                         onBringIntoView: (top, size) => page.revealBand(top, size)
                         model: AppsBridge.updates
@@ -364,7 +364,7 @@ Item {
                         width: page.pageWidth
                         height: implicitHeight
                         shownTop: scroll.contentY - page.popularY
-                        shownBottom: shownTop + page.visibleHeight
+                        shownHeight: page.visibleHeight
                         shownMargin: page.visibleHeight
                         onBringIntoView: (top, size) => page.revealBand(top, size)
                         model: AppsBridge.popularApps

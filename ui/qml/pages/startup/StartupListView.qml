@@ -10,9 +10,10 @@ import Kestrune
 Rectangle {
     id: list
 
-    // The visible band of the page in the card's coordinates; everything while the page gives none.
-    property real shownTop: -Infinity
-    property real shownBottom: Infinity
+    // The visible band of the page in the card's coordinates, by its top and height; everything while
+    // the page gives none.
+    property real shownTop: 0
+    property real shownHeight: Infinity
     property real shownMargin: 0
     // The rows made now, for the accessible answers of the list.
     readonly property RowWindow rowWindow: madeRows
@@ -46,7 +47,7 @@ Rectangle {
         id: madeRows
         source: StartupBridge.rows
         viewTop: list.shownTop - 6
-        viewBottom: list.shownBottom - 6
+        viewHeight: list.shownHeight
         margin: list.shownMargin
         rowWidth: list.width
         shapeRoles: ["publisher", "note"]

@@ -170,7 +170,7 @@ Item {
                         width: page.pageWidth
                         height: implicitHeight
                         shownTop: scroll.contentY - page.listY
-                        shownBottom: shownTop + page.visibleHeight
+                        shownHeight: page.visibleHeight
                         shownMargin: page.visibleHeight
                         onBringIntoView: (top, size) => page.revealBand(top, size)
                     }
