@@ -365,7 +365,8 @@ private slots:
             QAccessibleEditableTextInterface* editable = node->editableTextInterface();
             const QStringList names = actions ? actions->actionNames() : QStringList();
             // Beyond the toolkit's own focus move, which a disabled item can't take, it is a control.
-            const bool control = editable || names.size() > (names.contains(QAccessibleActionInterface::setFocusAction()) ? 1 : 0);
+            const bool focus_move = names.contains(QAccessibleActionInterface::setFocusAction());
+            const bool control = editable || names.size() > (focus_move ? 1 : 0);
             if (control)
                 QVERIFY2(node->state().disabled, qPrintable(describe(node) + " answers as enabled"));
             for (const QString& action : names) {
