@@ -384,7 +384,8 @@ private slots:
         // both searches a text.
         QStringList roads{QAccessibleActionInterface::pressAction()};
         if (page == 1)
-            roads << QAccessibleActionInterface::toggleAction() << QAccessibleActionInterface::setFocusAction()
+            roads << QAccessibleActionInterface::toggleAction()
+                  << QAccessibleActionInterface::setFocusAction()
                   << "text";
         if (page == 3) roads << "text";
         if (page == 5) roads << QAccessibleActionInterface::toggleAction();

@@ -451,7 +451,8 @@ private slots:
         QCOMPARE(start, started);
         QCOMPARE(world.end, ended);
         QCOMPARE(relaunches, answers == QStringList{"reopen"} ? 1 : 0);
-        const bool offered = titles.value(0) == "Run the full optimization?" && answers != QStringList{"cancel"};
+        const bool offered =
+            titles.value(0) == "Run the full optimization?" && answers != QStringList{"cancel"};
         QCOMPARE(kes::settings::truthy(world.saved_settings(), "admin_offer_answered"), offered);
     }
 

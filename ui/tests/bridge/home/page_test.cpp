@@ -106,7 +106,8 @@ kes::optimizer::OptimizeResult two_step_result(std::uint32_t admin_skipped) {
 // Every file of the simulated PC's drive with its size, but the program's own log, which a run may add to.
 QStringList drive_files(const QString& root) {
     QStringList files;
-    for (QDirIterator it(root + "/C", QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+    QDirIterator it(root + "/C", QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
         const QString path = it.next();
         if (!path.endsWith("/app.log")) files << path + " " + QString::number(it.fileInfo().size());
     }
