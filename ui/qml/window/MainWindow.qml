@@ -131,10 +131,12 @@ Window {
         }
     }
 
+    // Like the pages, the sidebar takes no input by any road while a dialog is shown.
     Item {
         objectName: "sidebar"
         width: window.sidebarWidth
         height: window.height
+        enabled: !WindowBridge.modalOpen
 
         Item {
             objectName: "sidebarClip"

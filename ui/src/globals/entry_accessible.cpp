@@ -49,8 +49,9 @@ public:
     }
 
     QStringList actionNames() const override { return {default_action()}; }
+    // A disabled entry (behind a dialog, say) refuses, whatever its own activate() would do.
     void doAction(const QString& action) override {
-        if (action == default_action()) QMetaObject::invokeMethod(item(), "activate");
+        if (action == default_action() && item()->isEnabled()) QMetaObject::invokeMethod(item(), "activate");
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
@@ -76,6 +77,7 @@ public:
     QAccessible::Role role() const override { return QAccessible::NoRole; }
     QAccessible::State state() const override {
         QAccessible::State state;
+        state.disabled = !item()->isEnabled();
         state.invisible = !item()->isVisible();
         return state;
     }
@@ -119,6 +121,7 @@ public:
     QAccessible::Role role() const override { return QAccessible::ProgressBar; }
     QAccessible::State state() const override {
         QAccessible::State state;
+        state.disabled = !item()->isEnabled();
         state.invisible = !item()->isVisible();
         return state;
     }
@@ -166,13 +169,15 @@ public:
     int selectionCount() const override { return selection_start() != selection_end() ? 1 : 0; }
     void addSelection(int start, int end) override { select(start, end); }
     void removeSelection(int index) override {
-        if (index == 0) QMetaObject::invokeMethod(item(), "deselect");
+        if (index == 0 && item()->isEnabled()) QMetaObject::invokeMethod(item(), "deselect");
     }
     void setSelection(int index, int start, int end) override {
         if (index == 0) select(start, end);
     }
     int cursorPosition() const override { return item()->property("cursorPosition").toInt(); }
-    void setCursorPosition(int position) override { item()->setProperty("cursorPosition", clamped(position)); }
+    void setCursorPosition(int position) override {
+        if (item()->isEnabled()) item()->setProperty("cursorPosition", clamped(position));
+    }
     QString text(int start, int end) const override {
         return content().mid(clamped(start), clamped(end) - clamped(start));
     }
@@ -201,6 +206,7 @@ private:
     int selection_end() const { return item()->property("selectionEnd").toInt(); }
     int clamped(int offset) const { return std::clamp(offset, 0, characterCount()); }
     void select(int start, int end) {
+        if (!item()->isEnabled()) return;
         QMetaObject::invokeMethod(item(), "select", Q_ARG(int, clamped(start)), Q_ARG(int, clamped(end)));
     }
     QRectF local_rect(int offset) const {
@@ -231,7 +237,7 @@ QAccessible::State InputAccessible::state() const {
     state.invisible = !item()->isVisible();
     state.focusable = true;
     state.focused = item()->hasActiveFocus();
-    state.editable = !item()->property("readOnly").toBool();
+    state.editable = item()->isEnabled() && !item()->property("readOnly").toBool();
     state.readOnly = !state.editable;
     state.selectableText = true;
     return state;
@@ -304,6 +310,7 @@ public:
         QAccessible::State state;
         state.offscreen = true;
         state.focusable = true;
+        state.disabled = !list_ || !list_->isEnabled();
         return state;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
@@ -312,7 +319,7 @@ public:
 
     QStringList actionNames() const override { return {setFocusAction()}; }
     void doAction(const QString& action) override {
-        if (action == setFocusAction() && isValid())
+        if (action == setFocusAction() && isValid() && list_->isEnabled())
             QMetaObject::invokeMethod(list_.data(), "showRow", Q_ARG(QVariant, place_));
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
@@ -377,6 +384,7 @@ public:
     QAccessible::Role role() const override { return QAccessible::List; }
     QAccessible::State state() const override {
         QAccessible::State state;
+        state.disabled = !item()->isEnabled();
         state.invisible = !item()->isVisible();
         return state;
     }

@@ -1,6 +1,7 @@
 #pragma once
-// The accessible answers of the sidebar's entries and its toggle button. Qt Quick's own answers for an
-// item never say that it is disabled, and these must say so while a dialog is open. An item that
+// The accessible answers of the program's controls. Qt Quick's own answers for an item never say that it
+// is disabled, and these must say so while a dialog is open: a disabled control (everything outside a
+// shown dialog is) says so and refuses its actions, its text writes and its focus requests. An item that
 // declares accessibleName and activate() gets this interface, which reads the item's own properties:
 // page (a tab when 0 or more; a button when -1 or not declared), selected, accessibleName,
 // accessibleDescription (if declared) and enabled, and runs activate() as the default action. An entry

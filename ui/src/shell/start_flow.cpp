@@ -20,6 +20,9 @@ dialogs::DialogAnswerOutcome closed() {
     return dialogs::Close{};
 }
 
+// What Escape, or closing a question any other way, answers: no button's, so only the buttons go on.
+constexpr const char* kDismissed = "dismiss";
+
 DialogRequest question(const char* title, const char* body, DialogRequest::Buttons buttons,
                        const char* default_id, const char* cancel_id) {
     DialogRequest request;
@@ -41,9 +44,9 @@ void ask_restore_point(shell::ShellHost host, OptimizeContinuation start) {
                               "It's a safety copy of your Windows settings. Takes about a minute.",
                               {{Msg::text("Skip"), "skip", DialogButtonStyle::Outlined},
                                {Msg::text("Create restore point"), "create", DialogButtonStyle::Filled}},
-                              "create", "skip"),
+                              "create", kDismissed),
                      [start = std::move(start)](const std::string& id) {
-                         start(id == "create");
+                         if (id == "create" || id == "skip") start(id == "create");
                          return closed();
                      });
 }
@@ -81,8 +84,10 @@ void on_run_optimization(const std::shared_ptr<shell::Shell>& shell, OptimizeCon
                  "you to confirm.",
                  {{Msg::text("Continue without"), "continue", DialogButtonStyle::Outlined},
                   {Msg::text("Reopen as administrator"), "reopen", DialogButtonStyle::Filled}},
-                 "reopen", "continue"),
+                 "reopen", kDismissed),
         [host, start = std::move(start)](const std::string& id) mutable {
+            // Dismissed, the offer was not answered: it comes again with the next press.
+            if (id != "reopen" && id != "continue") return closed();
             host.mark_admin_offer_answered();
             if (id == "reopen") {
                 schedule([host] { reopen_step(host); });

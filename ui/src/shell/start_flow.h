@@ -1,7 +1,7 @@
 #pragma once
 // What pressing the optimisation button does before the job starts: the busy refusal, the
-// administrator offer asked once, and the restore-point question asked only with administrator
-// rights.
+// administrator offer asked until one of its buttons answers it, and the restore-point question asked
+// only with administrator rights. A question dismissed (Escape) starts nothing.
 
 #include <functional>
 #include <memory>

@@ -1,9 +1,13 @@
 // Both dialogs shown by the shell over the real main window, on each page: the keys stay inside the
 // dialog whatever page lies behind it, Escape answers its cancel from every stop, and when it closes
-// the keys go back to the control that opened it.
+// the keys go back to the control that opened it. Behind it every control says it is disabled and
+// refuses what assistive technology asks of it, and is usable again once the dialog closes.
 
+#include <QAccessible>
 #include <QKeyEvent>
+#include <QQuickItem>
 #include <QTest>
+#include <QTimer>
 
 #include "support/loaded_window.h"
 #include "support/shell_world.h"
@@ -32,6 +36,141 @@ protected:
 
 enum class Kind { Message, Privacy };
 
+namespace globals = kes::ui::globals;
+
+globals::AppRowData app_row(int index, const char* action) {
+    globals::AppRowData row;
+    row.index = index;
+    row.name = QString("App %1").arg(index);
+    row.detail = "1.0 → 2.0";
+    row.actionLabel = action;
+    row.hasAction = true;
+    return row;
+}
+
+globals::FixToolRowData fix_tool(const char* id) {
+    return {.actionLabel = "Run", .actionAccessibleLabel = QString("Run — ") + id, .id = id,
+            .description = "Puts it right.", .title = id, .canRun = true};
+}
+
+globals::TweakRowData tweak_row(int index) {
+    globals::TweakRowData row;
+    row.index = index;
+    row.title = QString("Setting %1").arg(index);
+    row.on = index % 2 == 0;
+    row.canSwitch = true;
+    return row;
+}
+
+// Rows in every list and every offer the bridges can make, so that each page has all its kinds of
+// control; the Startup list is long enough that most of its rows stand in for rows not made.
+void fill_every_page(globals::SharedGlobals& g) {
+    g.homeBridge.writeCanUndo(true);
+    g.homeBridge.writeHasStatusMessage(true);
+    g.homeBridge.writeStatusMessageKind(2);
+    g.homeBridge.writeStatusMessage("Some steps need administrator permission.");
+    QList<globals::StartupRowData> programs;
+    for (int i = 0; i < 40; ++i) {
+        globals::StartupRowData row;
+        row.index = i;
+        row.name = QString("Program %1").arg(i);
+        row.switchLabel = QString("Start Program %1 with Windows").arg(i);
+        row.enabled = i % 2 == 0;
+        row.canSwitch = true;
+        programs << row;
+    }
+    g.startupBridge.rowsRows().sync_rows(programs);
+    g.startupBridge.writeShowSearch(true);
+    g.startupBridge.writeShowAdminNotice(true);
+    g.appsBridge.updatesRows().sync_rows({app_row(0, "Update"), app_row(1, "Update")});
+    g.appsBridge.writeShowUpdates(true);
+    g.appsBridge.writeShowUpdateAll(true);
+    g.appsBridge.writeUpdateAllEnabled(true);
+    g.appsBridge.writeUpdateAllLabel("Update all");
+    g.appsBridge.writeCheckEnabled(true);
+    g.appsBridge.writeCheckLabel("Check for updates");
+    g.appsBridge.popularAppsRows().sync_rows({app_row(2, "Install"), app_row(3, "Install")});
+    g.appsBridge.writeShowAllLink(true);
+    g.appsBridge.writeShowAllLabel("Show all 5 updates");
+    g.fixitBridge.quickFixesRows().sync_rows({fix_tool("dns"), fix_tool("memory")});
+    g.fixitBridge.deeperRepairsRows().sync_rows({fix_tool("sfc")});
+    g.fixitBridge.writeShowAdminNotice(true);
+    g.advancedBridge.includedRowsRows().sync_rows({tweak_row(0), tweak_row(1)});
+    g.advancedBridge.extraRowsRows().sync_rows({tweak_row(2)});
+    g.advancedBridge.writeShowAdminNotice(true);
+    globals::ResultLineData line;
+    line.text = "2 steps need administrator rights";
+    line.needsAdmin = true;
+    g.resultBridge.linesRows().sync_rows({line});
+}
+
+// Every callback of the page globals, counted by name as it is invoked; the dialog's own are the shell's.
+#define KES_TALLY(global, callback) \
+    g.global.install##callback([this](auto&&...) { calls << #global "." #callback; })
+
+struct Tally {
+    QStringList calls;
+
+    explicit Tally(globals::SharedGlobals& g) {
+        KES_TALLY(advancedBridge, CopyDetails);
+        KES_TALLY(advancedBridge, OpenDataFolder);
+        KES_TALLY(advancedBridge, ReopenAsAdmin);
+        KES_TALLY(advancedBridge, ToggleTweak);
+        KES_TALLY(appsBridge, CheckUpdates);
+        g.appsBridge.installCopyDetails([this] { return calls << "appsBridge.CopyDetails", false; });
+        KES_TALLY(appsBridge, InstallRow);
+        KES_TALLY(appsBridge, OpenDataFolder);
+        KES_TALLY(appsBridge, OpenStorePage);
+        KES_TALLY(appsBridge, SearchChanged);
+        KES_TALLY(appsBridge, ShowAllUpdates);
+        KES_TALLY(appsBridge, UpdateRow);
+        KES_TALLY(appsBridge, UpdateAll);
+        KES_TALLY(automemBridge, SetStartWithWindows);
+        KES_TALLY(automemBridge, SetAutoRelease);
+        KES_TALLY(fixitBridge, CopyDetails);
+        KES_TALLY(fixitBridge, OpenDataFolder);
+        KES_TALLY(fixitBridge, ReopenAsAdmin);
+        KES_TALLY(fixitBridge, RunTool);
+        KES_TALLY(homeBridge, OpenStartupPage);
+        KES_TALLY(homeBridge, RunOptimization);
+        KES_TALLY(homeBridge, ReopenAsAdmin);
+        KES_TALLY(homeBridge, UndoAll);
+        KES_TALLY(junkOptionsBridge, SetCleanDevCaches);
+        KES_TALLY(monitorBridge, DriveHealthInfo);
+        KES_TALLY(monitorBridge, MemoryHealthInfo);
+        KES_TALLY(resultBridge, CloseResults);
+        KES_TALLY(resultBridge, ReopenAsAdmin);
+        KES_TALLY(resultBridge, UndoAll);
+        KES_TALLY(startupBridge, ReopenAsAdmin);
+        KES_TALLY(startupBridge, SearchChanged);
+        KES_TALLY(startupBridge, SetEnabled);
+    }
+};
+#undef KES_TALLY
+
+QQuickItem* item_of(const QAccessibleInterface* node) {
+    return qobject_cast<QQuickItem*>(node->object());
+}
+
+QString describe(QAccessibleInterface* node) {
+    const QQuickItem* item = item_of(node);
+    return QString("%1 '%2' (%3)")
+        .arg(int(node->role()))
+        .arg(node->text(QAccessible::Name), item ? item->objectName() : QString("planned row"));
+}
+
+// What a page holds that a control could change without a callback: the texts of its inputs, the state
+// of its switches, the scroll of its lists and areas.
+void page_state(QQuickItem* item, QStringList& state) {
+    if (item->inherits("QQuickTextInput")) state << "text " + item->property("text").toString();
+    if (item->metaObject()->indexOfProperty("checked") >= 0)
+        state << item->objectName() + " checked " + item->property("checked").toString();
+    if (item->inherits("QQuickFlickable"))
+        state << item->objectName() + " at " + item->property("contentY").toString();
+    for (QQuickItem* child : item->childItems())
+        page_state(child, state);
+}
+
 struct FencedWorld {
     ShellWorld world;
     KeyProbe* probe;
@@ -55,6 +194,27 @@ struct FencedWorld {
     ~FencedWorld() { delete probe; }
 
     QQuickWindow* main() const { return world.window(); }
+    // The accessible elements outside the dialogs, as a screen reader walks the window.
+    QList<QAccessibleInterface*> behind() const {
+        QList<QAccessibleInterface*> found;
+        for (QAccessibleInterface* node : accessible_tree(QAccessible::queryAccessibleInterface(main()))) {
+            QQuickItem* item = item_of(node);
+            const bool in_dialog = item && (inside(Kind::Message, item) || inside(Kind::Privacy, item));
+            if (!in_dialog && node->object() != main()) found << node;
+        }
+        return found;
+    }
+    // Everything a control behind the dialog could change: the page shown, the sidebar, the language,
+    // the dialogs waiting, and what the pages hold.
+    QStringList state() const {
+        const auto& bridge = world.globals.windowBridge;
+        QStringList state{QString("page %1 results %2").arg(bridge.currentPage()).arg(bridge.resultsShown()),
+                          "sidebar " + main()->property("sidebarCollapsed").toString(),
+                          "language " + bridge.languageCode(),
+                          QString("queued %1").arg(world.shell->dialog_queue.size())};
+        page_state(main()->contentItem(), state);
+        return state;
+    }
     QQuickItem* focused() const { return main()->activeFocusItem(); }
     QQuickItem* layer(Kind kind) const {
         return shown_dialogs(main(), kind == Kind::Message ? "messageDialog" : "privacyDialog").value(0);
@@ -173,6 +333,81 @@ private slots:
         QCOMPARE(fenced.answers, shown == Kind::Message ? QStringList{"no"} : QStringList{});
         QCOMPARE(fenced.closes, shown == Kind::Privacy ? 1 : 0);
         QCOMPARE(fenced.probe->keys, 0);
+    }
+
+    // Every action of every element behind the dialog, and a text written into every input there, as a
+    // screen reader, voice control or switch access would: each element says it is disabled and refuses,
+    // no callback runs, nothing the pages hold changes, and the dialog stays open with the keys. Once it
+    // closes, every element answers as it did before it opened.
+    void accessible_actions_behind_the_dialog_do_nothing_data() { add_page_rows(); }
+    void accessible_actions_behind_the_dialog_do_nothing() {
+        QFETCH(int, kind);
+        QFETCH(int, page);
+        const Kind shown = static_cast<Kind>(kind);
+        FencedWorld fenced;
+        fill_every_page(fenced.world.globals);
+        fenced.show_page(page);
+        Tally tally(fenced.world.globals);
+        const auto answers = [&] {
+            QStringList said;
+            for (QAccessibleInterface* node : fenced.behind())
+                said << describe(node) + (node->state().disabled ? " disabled" : "");
+            return said;
+        };
+        const QStringList usable = answers();
+        QVERIFY2(usable.filter(" disabled").size() < usable.size(), "nothing behind is usable to begin with");
+        QVERIFY(fenced.open(shown));
+        const QStringList before = fenced.state();
+
+        QStringList tried;
+        for (QAccessibleInterface* node : fenced.behind()) {
+            QAccessibleActionInterface* actions = node->actionInterface();
+            QAccessibleEditableTextInterface* editable = node->editableTextInterface();
+            const QStringList names = actions ? actions->actionNames() : QStringList();
+            // Beyond the toolkit's own focus move, which a disabled item can't take, it is a control.
+            const bool focus_move = names.contains(QAccessibleActionInterface::setFocusAction());
+            const bool control = editable || names.size() > (focus_move ? 1 : 0);
+            if (control)
+                QVERIFY2(node->state().disabled, qPrintable(describe(node) + " answers as enabled"));
+            for (const QString& action : names) {
+                actions->doAction(action);
+                tried << action;
+            }
+            if (editable) {
+                editable->insertText(0, "x");
+                node->setText(QAccessible::Value, "typed");
+                tried << "text";
+            }
+        }
+        // Each road the page offers was tried: the sidebar's tabs are pressed on every page, the Startup
+        // list's rows not made take the focus request, its switches and the Advanced ones a toggle, and
+        // both searches a text.
+        QStringList roads{QAccessibleActionInterface::pressAction()};
+        if (page == 1)
+            roads << QAccessibleActionInterface::toggleAction()
+                  << QAccessibleActionInterface::setFocusAction()
+                  << "text";
+        if (page == 3) roads << "text";
+        if (page == 5) roads << QAccessibleActionInterface::toggleAction();
+        for (const QString& road : roads)
+            QVERIFY2(tried.contains(road), qPrintable(road));
+        // What the actions might have left for a later turn of the loop has run by the next turn.
+        bool turned = false;
+        QTimer::singleShot(0, [&] { turned = true; });
+        QTRY_VERIFY(turned);
+        QCOMPARE(tally.calls, QStringList{});
+        QCOMPARE(fenced.state(), before);
+        QVERIFY(fenced.layer(shown));
+        // The toolkit's own focus move on an element that is no control (a heading) can take the focus
+        // out; the next key is taken back into the dialog and answers nothing.
+        QTest::keyClick(fenced.main(), Qt::Key_Space);
+        QVERIFY(fenced.inside(shown, fenced.focused()));
+        QVERIFY(fenced.answers.isEmpty());
+        QCOMPARE(fenced.closes, 0);
+
+        QTest::keyClick(fenced.main(), Qt::Key_Escape);
+        QVERIFY(!fenced.layer(shown));
+        QCOMPARE(answers(), usable);
     }
 
     // Escape answers the cancel from each of the dialog's stops, exactly once.

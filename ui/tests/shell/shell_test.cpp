@@ -392,8 +392,15 @@ private slots:
         QTest::newRow("elevated, create")
             << true << "{}" << false << true << QStringList{"create"} << QStringList{restore} << "true"
             << "-";
-        QTest::newRow("elevated, dismissed")
+        QTest::newRow("elevated, skip")
             << true << "{}" << false << true << QStringList{"skip"} << QStringList{restore} << "false"
+            << "-";
+        // Dismissed (Escape answers the cancel id): no run, and the offer is still unanswered.
+        QTest::newRow("elevated, dismissed")
+            << true << "{}" << false << true << QStringList{"cancel"} << QStringList{restore} << "-"
+            << "-";
+        QTest::newRow("offer dismissed")
+            << false << "{}" << false << true << QStringList{"cancel"} << QStringList{offer} << "-"
             << "-";
         QTest::newRow("offer answered before") << false << "{\"admin_offer_answered\": 1}" << false << true
                                                << QStringList{} << QStringList{} << "false"
@@ -433,7 +440,10 @@ private slots:
         for (const QString& answer : answers) {
             QTRY_VERIFY(shell.current_dialog.has_value());
             shown << world.globals.dialogBridge.dialog().title;
-            kes::ui::shell::on_dialog_answered(shell, answer.toStdString());
+            const QString id = answer == "cancel" ? world.globals.dialogBridge.dialog().cancelId : answer;
+            for (const auto& button : world.globals.dialogBridge.dialog().buttons)
+                QVERIFY2(button.id != id || answer != "cancel", "a dismissal answers as a button");
+            kes::ui::shell::on_dialog_answered(shell, id.toStdString());
         }
         QTest::qWait(20);
         QVERIFY(!shell.current_dialog);
@@ -441,7 +451,8 @@ private slots:
         QCOMPARE(start, started);
         QCOMPARE(world.end, ended);
         QCOMPARE(relaunches, answers == QStringList{"reopen"} ? 1 : 0);
-        const bool offered = titles.value(0) == "Run the full optimization?";
+        const bool offered =
+            titles.value(0) == "Run the full optimization?" && answers != QStringList{"cancel"};
         QCOMPARE(kes::settings::truthy(world.saved_settings(), "admin_offer_answered"), offered);
     }
 

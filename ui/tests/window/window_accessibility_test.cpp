@@ -364,7 +364,7 @@ const QList<Answer>& answers() {
          .name = copy,
          .description = {"The details were copied."},
          .actions = {kPress}},
-        // The folder button stays usable while a dialog disables the rest of the page.
+        // Behind a dialog the whole page is disabled, the folder button too.
         {.component = "OutcomePanel, its folder button",
          .page = 4,
          .fill =
@@ -375,6 +375,7 @@ const QList<Answer>& answers() {
          .under = "openLogFolderButton",
          .role = QAccessible::Button,
          .name = folder,
+         .enabled = false,
          .actions = {kPress}},
         {.component = "ProgressStepRow, a step done",
          .page = 0,

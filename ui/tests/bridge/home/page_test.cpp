@@ -1,7 +1,9 @@
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 
@@ -51,9 +53,9 @@ struct PageWorld {
     HeldSamplers samplers;
     std::shared_ptr<FakeHomeData> data = std::make_shared<FakeHomeData>();
 
-    explicit PageWorld(const char* settings = "{}", bool other_user = false)
+    explicit PageWorld(const char* settings = "{}", bool other_user = false, bool elevated = false)
         : world({.settings = settings,
-                 .elevated = other_user,
+                 .elevated = other_user || elevated,
                  .elevated_as_other_user = other_user,
                  .starter = [refuse = refuse](std::size_t stack,
                                               std::function<void()> body) -> kes::Result<void, std::string> {
@@ -99,6 +101,18 @@ kes::optimizer::OptimizeResult two_step_result(std::uint32_t admin_skipped) {
     result.applied = 1;
     result.any_applied = true;
     return result;
+}
+
+// Every file of the simulated PC's drive with its size, but the program's own log, which a run may add to.
+QStringList drive_files(const QString& root) {
+    QStringList files;
+    QDirIterator it(root + "/C", QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.endsWith("/app.log")) files << path + " " + QString::number(it.fileInfo().size());
+    }
+    files.sort();
+    return files;
 }
 
 QStringList line_rows(kes::ui::globals::ResultBridge& bridge) {
@@ -381,6 +395,67 @@ private slots:
         QCOMPARE(undone, changed);
         QVERIFY(
             kes::history::pending_entries(*shell->ctx.history, std::nullopt, std::nullopt).value().empty());
+    }
+
+    // The run button pressed from the keyboard, then its question dismissed by Escape: no run starts, the
+    // simulated PC keeps its registry, undo log and junk files, the offer still stands, and the keys are
+    // back on the run button.
+    void a_dismissed_question_starts_nothing_data() {
+        QTest::addColumn<bool>("elevated");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("the administrator offer") << false << "Run the full optimization?";
+        QTest::newRow("the restore point question") << true << "Create a restore point first? (recommended)";
+    }
+    void a_dismissed_question_starts_nothing() {
+        QFETCH(bool, elevated);
+        QFETCH(QString, title);
+        PageWorld w(R"({"language": "en"})", false, elevated);
+        w.install(std::make_shared<home::MachineOptimizeProvider>(w.world.shell->ctx));
+        const auto shell = w.world.shell;
+        const QString root = w.world.root.path();
+        w.g.homeBridge.installRunOptimization(
+            [shell] { kes::ui::start_flow::on_run_optimization(shell, home::start_optimization_flow); });
+        QQuickWindow* window = w.world.window();
+        window->show();
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        const QByteArray user = driver_export(root, "HKCU", "");
+        const QByteArray machine = driver_export(root, "HKLM", "");
+        QVERIFY(!user.isEmpty() && !machine.isEmpty());
+        const QStringList files = drive_files(root);
+        QVERIFY(files.size() > 1);
+        const QString changes = w.world.host(ShellWorld::kDataDir) + "/changes.json";
+        const bool had_changes = QFile::exists(changes);
+        const QString settings = w.ui_json();
+        QSignalSpy running(&w.g.homeBridge, &kes::ui::globals::HomeBridge::runningChanged);
+
+        QQuickItem* run = LoadedWindow::find_item(window->contentItem(), "buttonFocus");
+        QVERIFY(run);
+        run->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(shell->current_dialog.has_value());
+        QCOMPARE(w.g.dialogBridge.dialog().title, title);
+        // The default button holds the keys once the shell has counted the dialog.
+        QTRY_VERIFY(w.g.dialogBridge.requestCount() > 0);
+        QVERIFY(shown_dialogs(window).value(0)->isAncestorOf(window->activeFocusItem()));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(shown_dialogs(window).isEmpty());
+        // A step the answer scheduled would run on the loop's next turn, before this one.
+        bool turned = false;
+        QTimer::singleShot(0, [&] { turned = true; });
+        QTRY_VERIFY(turned);
+
+        QVERIFY(!shell->current_dialog);
+        QCOMPARE(running.count(), 0);
+        QVERIFY(!shell->tasks->registry()->changes_running());
+        QVERIFY(!w.g.windowBridge.resultsShown());
+        QVERIFY(run->hasActiveFocus());
+        QCOMPARE(w.ui_json(), settings);
+        QCOMPARE(QFile::exists(changes), had_changes);
+        QCOMPARE(drive_files(root), files);
+        QCOMPARE(driver_export(root, "HKCU", ""), user);
+        QCOMPARE(driver_export(root, "HKLM", ""), machine);
+        QVERIFY(kes::history::pending_entries(*shell->ctx.history, std::nullopt, std::nullopt).empty());
     }
 
     // The real optimisation over the simulated PC, started from the Home page's callback as the program
