@@ -455,7 +455,7 @@ private slots:
         QCOMPARE(drive_files(root), files);
         QCOMPARE(driver_export(root, "HKCU", ""), user);
         QCOMPARE(driver_export(root, "HKLM", ""), machine);
-        QVERIFY(kes::history::pending_entries(*shell->ctx.history, std::nullopt, std::nullopt).empty());
+        QVERIFY(kes::history::pending_entries(*shell->ctx.history, std::nullopt, std::nullopt).value().empty());
     }
 
     // The real optimisation over the simulated PC, started from the Home page's callback as the program
