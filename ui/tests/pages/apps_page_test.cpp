@@ -459,8 +459,11 @@ private slots:
             row.detail = row.name;
         p.bridge().updatesRows().sync_rows(rows);
         p.bridge().popularAppsRows().sync_rows(rows);
+        p.bridge().writeShowUpdates(true);
+        p.bridge().writeShowPopular(true);
         p.settle();
-        for (const char* list : {"updatesList", "popularList"}) {
+        for (const char* list : {"updatesList", "popularAppsList"}) {
+            QVERIFY2(p.part(list), list);
             QList<QQuickItem*> shown;
             LoadedWindow::collect(p.part(list), "rowName", shown);
             QCOMPARE(shown.size(), names.size());
