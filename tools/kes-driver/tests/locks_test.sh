@@ -35,7 +35,8 @@ damage() {
     [ "$kind" == held ] || rm -f "$lock"
     case $kind in
     held)
-        flock -o "$lock" sleep 600 &
+        # Its own output, so that a holder left over can never keep the test's output open.
+        flock -o "$lock" sleep 600 > /dev/null 2>&1 < /dev/null &
         holder=$!
         pids+=("$holder")
         for _ in $(seq 600); do flock -n "$lock" true || return 0; sleep 0.1; done
@@ -48,7 +49,12 @@ damage() {
 }
 repair() {
     local kind=$1 lock=$2
-    if [ "$kind" == held ]; then kill "$holder"; wait "$holder" 2> /dev/null; fi
+    if [ "$kind" == held ]; then
+        # flock leaves its command running when it is ended: the sleep goes first.
+        pkill -P "$holder" sleep
+        kill "$holder"
+        wait "$holder" 2> /dev/null
+    fi
     rm -rf "$lock"
     [ -e "$work/elsewhere" ] && fail "$kind $lock: the link was followed"
     rm -f "$work/elsewhere"
