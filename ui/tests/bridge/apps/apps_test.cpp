@@ -209,16 +209,17 @@ private slots:
         QCOMPARE(w.updates()[1].status, updatable ? "Updated" : "Update it from the app itself");
     }
 
-    void names_with_direction_controls_are_isolated() {
+    // An override in a package name goes, so the name reads as its characters.
+    void names_with_direction_controls_show_as_their_characters() {
         AppsWorld w;
         w.scan({{"\u202Eexe.tnemucod", "Maker.Odd", "1.0", "2.0", "winget"}, upgrades(1)[0]});
-        const QString isolated = QString::fromUtf8("\u2068\u202Eexe.tnemucod\u2069");
-        QCOMPARE(w.updates()[0].name, isolated);
-        QCOMPARE(w.updates()[0].actionLabel, "Update " + isolated);
+        const QString shown = QString("exe.tnemucod");
+        QCOMPARE(w.updates()[0].name, shown);
+        QCOMPARE(w.updates()[0].actionLabel, "Update " + shown);
         QCOMPARE(w.updates()[1].name, QString("App 1"));
         QCOMPARE(w.updates()[1].actionLabel, QString("Update App 1"));
         w.language(Lang::PtBr);
-        QCOMPARE(w.updates()[0].actionLabel, "Atualizar " + isolated);
+        QCOMPARE(w.updates()[0].actionLabel, "Atualizar " + shown);
     }
 
     void an_unknown_installed_version_reads_as_such_in_both_languages() {

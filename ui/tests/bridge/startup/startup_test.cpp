@@ -161,15 +161,15 @@ private slots:
         QVERIFY(!world.rows()[1].enabled);
     }
 
-    // An override in a name reverses what follows it up to the end of the line; isolated, the name keeps
-    // it to itself, and the words after the name stay where they are.
+    // An override in a name reverses what follows it up to the end of the line; shown, the name loses
+    // it, reads as its characters, and the words after the name stay where they are.
     void names_with_direction_controls_cannot_reorder_their_row() {
         World world;
         const std::string spoofed = "\u202Eexe.tnemucod";
         world.load({entry(spoofed, true), entry("Steam", true)});
-        const QString isolated = QString::fromUtf8("\u2068\u202Eexe.tnemucod\u2069");
-        QCOMPARE(world.rows()[0].name, isolated);
-        QCOMPARE(world.rows()[0].switchLabel, "Start " + isolated + " with Windows");
+        const QString shown = QString("exe.tnemucod");
+        QCOMPARE(world.rows()[0].name, shown);
+        QCOMPARE(world.rows()[0].switchLabel, "Start " + shown + " with Windows");
         QCOMPARE(world.rows()[1].name, QString("Steam"));
         QCOMPARE(world.rows()[1].switchLabel, QString("Start Steam with Windows"));
 
