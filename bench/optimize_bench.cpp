@@ -83,7 +83,7 @@ int main() {
             catalogue, hooks, [](unsigned, const i18n::Msg&) {}, false);
         optimize_calls = registry->calls - before;
         applied = result.applied;
-        optimizer::undo_entries(ctx, history::pending_entries(*ctx.history, std::nullopt, "optimize").value(),
+        undo::undo_entries(ctx, history::pending_entries(*ctx.history, std::nullopt, "optimize").value(),
                                 [](std::uint32_t, const i18n::Msg&) {});
         total_calls = registry->calls - before;
     };

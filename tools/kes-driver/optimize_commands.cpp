@@ -74,7 +74,7 @@ int undo_all_command(const Args& args) {
         return kFailed;
     }
     const auto summary =
-        optimizer::undo_entries(ctx, std::move(*pending), [](std::uint32_t, const i18n::Msg&) {});
+        undo::undo_entries(ctx, std::move(*pending), [](std::uint32_t, const i18n::Msg&) {});
     fmt::print("undone {} · failed {} · needs administrator {}\n", summary.undone, summary.failed,
                summary.needs_admin);
     return summary.failed == 0 && summary.needs_admin == 0 ? kOk : kFailed;

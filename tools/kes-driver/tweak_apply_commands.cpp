@@ -72,7 +72,7 @@ int off_command(Ctx& ctx, std::string_view id) {
         return kFailed;
     }
     print_notice(*ctx.history);
-    const optimizer::UndoSummary summary = optimizer::undo_entries(ctx, std::move(*entries), nullptr);
+    const undo::UndoSummary summary = undo::undo_entries(ctx, std::move(*entries), nullptr);
     fmt::print("undone {} failed {} needs_admin {}\n", summary.undone, summary.failed, summary.needs_admin);
     return summary.failed == 0 && summary.needs_admin == 0 ? kOk : kFailed;
 }

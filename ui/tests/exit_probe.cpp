@@ -20,11 +20,11 @@ namespace {
 std::atomic<bool> g_done = false;
 
 void exit_with_a_job_running(kes::tasks::JobKind kind) {
-    const auto controller = kes::ui::automem::current();
+    const auto controller = kes::ui::tray::current();
     if (!controller || g_done) return;
     g_done = true;
     controller->shell->tasks->registry()->add(kind);
-    kes::ui::automem::on_tray_command(kes::ui::tray::TrayCommand::Exit);
+    kes::ui::tray::on_tray_command(kes::ui::tray::TrayCommand::Exit);
 }
 
 } // namespace

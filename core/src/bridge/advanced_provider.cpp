@@ -28,7 +28,7 @@ ToggleResult turn_on(Ctx& ctx, const tweaks::TweakState& tweak) {
 ToggleResult turn_off(Ctx& ctx, const tweaks::TweakState& tweak) {
     auto entries = history::pending_entries(*ctx.history, tweak.id, std::nullopt);
     if (!entries) return entries.error();
-    return optimizer::undo_entries(ctx, std::move(*entries), nullptr);
+    return undo::undo_entries(ctx, std::move(*entries), nullptr);
 }
 
 class CoreAdvancedProvider final : public AdvancedProvider {

@@ -19,7 +19,7 @@ namespace kes::bridge::advanced {
 
 // Turning on gives the engine's error message or its outcome; turning off, the undo log's error
 // message or the undo of the tweak's pending entries.
-using ToggleResult = std::variant<i18n::Msg, tweaks::TweakOutcome, optimizer::UndoSummary>;
+using ToggleResult = std::variant<i18n::Msg, tweaks::TweakOutcome, undo::UndoSummary>;
 
 class AdvancedProvider {
 public:

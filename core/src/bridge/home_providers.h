@@ -27,7 +27,7 @@ public:
     virtual ~OptimizeProvider() = default;
     virtual Result<optimizer::OptimizeResult, std::string> run_optimization(bool restore_point,
                                                                             const RunProgress& progress) = 0;
-    virtual optimizer::UndoSummary undo_all(const optimizer::UndoProgress& progress) = 0;
+    virtual undo::UndoSummary undo_all(const undo::UndoProgress& progress) = 0;
     virtual std::size_t undoable_count() = 0;
     virtual bool has_undoable() = 0;
 };

@@ -185,7 +185,7 @@ void start_optimization(const tasks::Tasks& tasks, std::shared_ptr<bridge::home:
 }
 
 void start_undo_all(const tasks::Tasks& tasks, std::shared_ptr<bridge::home::OptimizeProvider> provider,
-                    tasks::ProgressSink progress, Continuation<optimizer::UndoSummary> continuation) {
+                    tasks::ProgressSink progress, Continuation<undo::UndoSummary> continuation) {
     spawn(
         tasks, kUndoAll, std::move(progress),
         [provider](JobContext& context) {

@@ -153,6 +153,6 @@ void start_optimization(const tasks::Tasks& tasks, std::shared_ptr<bridge::home:
                         bool restore_point, tasks::ProgressSink progress,
                         Continuation<optimizer::OptimizeResult> continuation);
 void start_undo_all(const tasks::Tasks& tasks, std::shared_ptr<bridge::home::OptimizeProvider> provider,
-                    tasks::ProgressSink progress, Continuation<optimizer::UndoSummary> continuation);
+                    tasks::ProgressSink progress, Continuation<undo::UndoSummary> continuation);
 
 } // namespace kes::jobs

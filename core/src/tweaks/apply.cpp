@@ -18,7 +18,7 @@ namespace kes::tweaks::apply {
 
 namespace {
 
-using optimizer::UndoError;
+using undo::UndoError;
 using pyjson::JsonArray;
 using pyjson::JsonInt;
 using pyjson::JsonObject;

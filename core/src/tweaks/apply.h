@@ -44,7 +44,7 @@ using ListEntries = std::vector<std::pair<std::string, std::string>>;
 ListEntries parse_list_entries(const pyjson::JsonValue& value);
 // Sets the entry of that name to the value, or removes it without a value, keeping the other
 // entries and their order, and writes the list back as a string value.
-Result<void, optimizer::UndoError> write_list_entry(reg::Registry& registry, reg::Hive hive,
+Result<void, undo::UndoError> write_list_entry(reg::Registry& registry, reg::Hive hive,
                                                     std::string_view path, std::string_view name,
                                                     std::string_view entry,
                                                     std::optional<std::string_view> value);

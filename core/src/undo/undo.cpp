@@ -14,7 +14,7 @@
 #include "tweaks/apply.h"
 #include "base/unicode.h"
 
-namespace kes::optimizer {
+namespace kes::undo {
 
 namespace {
 
@@ -405,25 +405,25 @@ UndoSummary undo_entries(Ctx& ctx, std::vector<JsonObject> entries, const UndoPr
     return summary;
 }
 
-} // namespace kes::optimizer
+} // namespace kes::undo
 
 namespace kes::history {
 
-using optimizer::UndoError;
+using undo::UndoError;
 
 Result<void, UndoError> replay_reg_op(reg::Registry& registry, const pyjson::JsonValue& value) {
     const pyjson::JsonObject* op = value.as_object();
     if (!op) return fail(UndoError::bad_field("op"));
     const pyjson::JsonValue* existed = op->find("existed");
     if (!existed) return fail(UndoError::bad_field("existed"));
-    const auto hive = optimizer::hive_field(*op);
+    const auto hive = undo::hive_field(*op);
     if (!hive) return fail(hive.error());
-    const auto path = optimizer::text_field(*op, "path");
+    const auto path = undo::text_field(*op, "path");
     if (!path) return fail(path.error());
-    const auto name = optimizer::text_field(*op, "name");
+    const auto name = undo::text_field(*op, "name");
     if (!name) return fail(name.error());
-    if (!pyjson::truthy(*existed)) return optimizer::delete_reg_value(registry, *hive, **path, **name, *op);
-    return optimizer::write_reg_value(registry, *hive, **path, **name, *op);
+    if (!pyjson::truthy(*existed)) return undo::delete_reg_value(registry, *hive, **path, **name, *op);
+    return undo::write_reg_value(registry, *hive, **path, **name, *op);
 }
 
 } // namespace kes::history

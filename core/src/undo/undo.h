@@ -17,7 +17,7 @@
 #include "reg/registry.h"
 #include "base/result.h"
 
-namespace kes::optimizer {
+namespace kes::undo {
 
 // The error of one registry-shaped step of a replay or an apply.
 struct UndoError {
@@ -65,12 +65,12 @@ using UndoProgress = std::function<void(std::uint32_t step, const i18n::Msg& tex
 // broadcast when any entry was undone.
 UndoSummary undo_entries(Ctx& ctx, std::vector<pyjson::JsonObject> entries, const UndoProgress& progress);
 
-} // namespace kes::optimizer
+} // namespace kes::undo
 
 namespace kes::history {
 
 // Puts back the registry value a "reg" operation captured (64-bit view). A value that did not exist
 // is deleted, and so is its key when the key did not exist either and is empty now.
-Result<void, optimizer::UndoError> replay_reg_op(reg::Registry& registry, const pyjson::JsonValue& op);
+Result<void, undo::UndoError> replay_reg_op(reg::Registry& registry, const pyjson::JsonValue& op);
 
 } // namespace kes::history

@@ -48,7 +48,7 @@ TEST_F(Provider, TurningOnRecordsAnAdvancedEntryAndTurningOffPutsTheValueBack) {
 
     const auto off = provider->apply_tweak(tweak, false);
     ASSERT_TRUE(off.ok());
-    EXPECT_EQ(std::get<optimizer::UndoSummary>(*off), (optimizer::UndoSummary{1, 0, 0}));
+    EXPECT_EQ(std::get<undo::UndoSummary>(*off), (undo::UndoSummary{1, 0, 0}));
     EXPECT_EQ(hide_file_ext(*pc.registry), before);
     EXPECT_TRUE(history::pending_entries(*pc.ctx.history, "file_extensions", std::nullopt).value().empty());
 }
@@ -65,7 +65,7 @@ TEST_F(Provider, TheTwoPowerItemsGoToThePowerEngine) {
 
     const auto off = provider->apply_tweak({std::string(tweaks::kPowerPlan), std::nullopt, false}, false);
     ASSERT_TRUE(off.ok());
-    EXPECT_EQ(std::get<optimizer::UndoSummary>(*off).undone, 1U);
+    EXPECT_EQ(std::get<undo::UndoSummary>(*off).undone, 1U);
     EXPECT_EQ(pc.power->active, std::string(system::power::kBalancedPlan));
 }
 

@@ -193,7 +193,7 @@ public:
         progress(6, i18n::Msg::raw("Done"));
         return optimizer::OptimizeResult{};
     }
-    optimizer::UndoSummary undo_all(const optimizer::UndoProgress& progress) override {
+    undo::UndoSummary undo_all(const undo::UndoProgress& progress) override {
         calls_.add("undo_all");
         progress(0, i18n::Msg::raw("Undoing"));
         return {2, 0, 0};
@@ -348,7 +348,7 @@ TEST(JobCatalogue, EachStarterRunsItsWorkAsItsNamedJobUnderItsKind) {
          "ok "},
         {kUndoAll,
          [&](auto done) {
-             start_undo_all(tasks, providers, sink, [=](JobOutcome<optimizer::UndoSummary> o) {
+             start_undo_all(tasks, providers, sink, [=](JobOutcome<undo::UndoSummary> o) {
                  done(text(o.is_ok(), std::to_string(o.value().undone)));
              });
          },

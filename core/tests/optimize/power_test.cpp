@@ -741,10 +741,10 @@ TEST_F(PowerServiceTest, UndoPutsThePlanBack) {
         const JsonObject before = world.get();
         ASSERT_EQ(apply_power_plan(ctx, "advanced").value_or(TweakOutcome::Refused), TweakOutcome::Changed);
         ASSERT_NE(world.get(), before);
-        const auto summary = optimizer::undo_entries(
+        const auto summary = undo::undo_entries(
             ctx, history::pending_entries(*ctx.history, "power_plan", std::nullopt).value(),
             [](auto, const auto&) {});
-        EXPECT_EQ(summary, (optimizer::UndoSummary{1, 0, 0}));
+        EXPECT_EQ(summary, (undo::UndoSummary{1, 0, 0}));
         EXPECT_EQ(world.get(), before);
     }
 }
@@ -821,10 +821,10 @@ TEST_F(PowerStandInTest, UndoPutsThePluggedInSettingsBack) {
         const JsonObject before = world.get();
         ASSERT_EQ(apply_power_ac(ctx, "advanced").value_or(TweakOutcome::Refused), TweakOutcome::Changed);
         ASSERT_NE(world.get(), before);
-        const auto summary = optimizer::undo_entries(
+        const auto summary = undo::undo_entries(
             ctx, history::pending_entries(*ctx.history, "power_ac", std::nullopt).value(),
             [](auto, const auto&) {});
-        EXPECT_EQ(summary, (optimizer::UndoSummary{1, 0, 0}));
+        EXPECT_EQ(summary, (undo::UndoSummary{1, 0, 0}));
         EXPECT_EQ(world.get(), before);
     }
 }

@@ -585,7 +585,7 @@ TEST_F(TweakApply, WritesOneListEntry) {
     pc.registry->fail = [](const FaultyRegistry::Call&) { return std::optional<IoError>(denied()); };
     const auto refused = apply::write_list_entry(*pc.registry, Hive::CurrentUser, kTestKey, "List", "A", "1");
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().kind, optimizer::UndoError::Kind::Io);
+    EXPECT_EQ(refused.error().kind, undo::UndoError::Kind::Io);
     EXPECT_EQ(refused.error().io.kind, IoErrorKind::PermissionDenied);
 }
 

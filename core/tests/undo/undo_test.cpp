@@ -25,7 +25,7 @@
 #include "platform/linux/sim_state.h"
 #endif
 
-namespace kes::optimizer {
+namespace kes::undo {
 namespace {
 
 using testing::canonical;
@@ -836,4 +836,4 @@ TEST(UndoRoundTrip, UserTweaksLeaveHkcuAndTheSystemParametersAsTheyWere) {
 #endif
 
 } // namespace
-} // namespace kes::optimizer
+} // namespace kes::undo

@@ -149,8 +149,8 @@ void show_at_request(QPointer<QQuickWindow> window) {
     if (!window) return;
     logging::info(kTarget, "Another copy asked for the window; showing it");
     // Also brings back a window hidden to the notification area.
-    if (automem::current()) {
-        automem::show_window();
+    if (tray::current()) {
+        tray::show_window();
         return;
     }
     window->show();
@@ -183,7 +183,7 @@ void check_autostart(kes::automem::AutostartValue& run_value, const std::string&
 }
 
 // Frees the memory of every program but this one, on the release job's thread.
-automem::FreeMemoryOp free_memory_op(std::shared_ptr<Clock> clock) {
+tray::FreeMemoryOp free_memory_op(std::shared_ptr<Clock> clock) {
     return [clock] {
         const auto processes = kes::automem::make_platform_process_memory();
         return kes::automem::free_memory_now(*processes, kes::platform::process_id(), *clock);
@@ -194,28 +194,28 @@ automem::FreeMemoryOp free_memory_op(std::shared_ptr<Clock> clock) {
 void set_up_automatic_release(const std::shared_ptr<shell::Shell>& shell,
                                const kes::platform::Services& services) {
     const auto own = kes::platform::own_program_path();
-    automem::ControllerServices parts{own ? *own : std::string(), services.memory,
+    tray::ControllerServices parts{own ? *own : std::string(), services.memory,
                                       free_memory_op(shell->ctx.clock),
                                       std::make_shared<kes::automem::RunValue>(shell->ctx.registry),
                                       tray::make_platform_backend(shell->ctx.ui_poster)};
     const bool auto_on = settings::auto_free_memory(shell->settings);
     check_autostart(*parts.run_value, parts.exe_path, auto_on, shell->elevated_as_other_user);
-    automem::install(std::make_shared<automem::AutomemController>(shell, std::move(parts), auto_on,
+    tray::install(std::make_shared<tray::AutomemController>(shell, std::move(parts), auto_on,
                                                                   shell->elevated_as_other_user));
-    automem::install_section_handlers(*shell->window.globals);
-    shell::add_language_hook(*shell, [](i18n::Lang) { automem::on_language_changed(); });
+    tray::install_section_handlers(*shell->window.globals);
+    shell::add_language_hook(*shell, [](i18n::Lang) { tray::on_language_changed(); });
     if (auto_on && !shell->elevated_as_other_user) {
         logging::info(kAutomemTarget, "Automatic memory release is on");
-        automem::start();
+        tray::start();
     }
-    automem::refresh_section();
+    tray::refresh_section();
 }
 
 // Read-only checks may still be running on their own threads, holding the shell, the services and the
 // log, and the exit rules let them run out: the process ends here, so nothing they use is torn down
 // under them (a result one of them posts now is dropped).
 [[noreturn]] void end_process(QtUiPoster& poster, int code) {
-    automem::shutdown();
+    tray::shutdown();
     poster.close();
     exit_now(code);
 }
@@ -390,12 +390,12 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
     privacy_notice::install_privacy_handler(shell_record);
     shell::install_dialog_handlers(shell_record);
     diagnostics::install_dialog_callbacks(shell_record);
-    automem::install_close_handler(shell_record);
+    tray::install_close_handler(shell_record);
     shell_record->relaunch_action = [] { return system::admin::relaunch_elevated(); };
     install_shell_callbacks(shell_record);
 
     WindowEventHook window_events(window, shared.windowBridge, started, [] {
-        const auto controller = automem::current();
+        const auto controller = tray::current();
         return controller && controller->hidden;
     });
     const auto show_channel = kes::ui::platform::listen_for_show_requests(
@@ -404,7 +404,7 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
     install_bridges(shell_record, services);
 
     set_up_automatic_release(shell_record, services);
-    const auto controller = automem::current();
+    const auto controller = tray::current();
     const bool usable = controller->enabled && !controller->locked;
     if (options.background && !usable) {
         logging::info(kAutomemTarget,

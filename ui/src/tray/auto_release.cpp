@@ -16,7 +16,7 @@
 #include "base/settings.h"
 #include "base/thread_name.h"
 
-namespace kes::ui::automem {
+namespace kes::ui::tray {
 
 namespace {
 
@@ -459,4 +459,4 @@ void install_section_handlers(globals::SharedGlobals& globals) {
     globals.automemBridge.installSetStartWithWindows([](bool on) { on_set_start_with_windows(on); });
 }
 
-} // namespace kes::ui::automem
+} // namespace kes::ui::tray

@@ -18,7 +18,7 @@
 #include "shell/shell.h"
 #include "tray.h"
 
-namespace kes::ui::automem {
+namespace kes::ui::tray {
 
 inline constexpr std::uint32_t kReleaseLoad = 85;
 inline constexpr std::uint32_t kResetLoad = 80;
@@ -121,4 +121,4 @@ void on_tray_command(tray::TrayCommand command);
 void install_close_handler(const std::shared_ptr<shell::Shell>& shell);
 void install_section_handlers(globals::SharedGlobals& globals);
 
-} // namespace kes::ui::automem
+} // namespace kes::ui::tray

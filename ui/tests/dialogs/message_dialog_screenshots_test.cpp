@@ -25,7 +25,7 @@ public:
     run_optimization(bool, const kes::bridge::home::RunProgress&) override {
         return kes::fail(std::string("not asked"));
     }
-    kes::optimizer::UndoSummary undo_all(const kes::optimizer::UndoProgress&) override { return {}; }
+    kes::undo::UndoSummary undo_all(const kes::undo::UndoProgress&) override { return {}; }
     std::size_t undoable_count() override { return 0; }
     bool has_undoable() override { return false; }
 };

@@ -634,7 +634,7 @@ private slots:
     memory.corrected = 2;
     memory.verdict = memhealth::verdict(memory.last_test, true, true,
                                         memory.corrected, memory.uncorrected);
-    kes::ui::window::HardwareSnapshot snapshot;
+    kes::ui::bridge::monitor::HardwareSnapshot snapshot;
     snapshot.drives = {ssd};
     snapshot.memory = memory;
     const QString folder = QString("%1/monitor").arg(KES_SCREENSHOT_DIR);
@@ -643,7 +643,7 @@ private slots:
       for (const QSize size : kScreenshotSizes) {
         Page p(size);
         if (pt) QVERIFY(p.w.speak_portuguese());
-        kes::ui::window::refresh_hardware_details(
+        kes::ui::bridge::monitor::refresh_hardware_details(
             p.w.globals.monitorBridge, snapshot,
             pt ? kes::i18n::Lang::PtBr : kes::i18n::Lang::En);
         QVERIFY(p.show_page());

@@ -11,7 +11,6 @@
 #include "support/suites.h"
 #include "tray/tray.h"
 
-namespace automem = kes::ui::automem;
 namespace tray = kes::ui::tray;
 using namespace std::chrono_literals;
 
@@ -127,24 +126,24 @@ struct World : ShellWorld {
                       .starter = options.starter}),
           tray(std::make_shared<FakeTray>(options.tray)),
           memory(std::make_shared<FakeMemory>(options.reading)) {
-        automem::install_close_handler(shell);
-        automem::install_section_handlers(globals);
-        automem::ControllerServices parts{"C:\\Apps\\Kestrune\\kestrune.exe", memory,
+        tray::install_close_handler(shell);
+        tray::install_section_handlers(globals);
+        tray::ControllerServices parts{"C:\\Apps\\Kestrune\\kestrune.exe", memory,
                                           [freed = freed, releases = releases] {
                                               ++*releases;
                                               return kes::automem::FreeMemoryResult{freed->load(), 12, 3};
                                           },
                                           run_value, tray};
-        automem::install(std::make_shared<automem::AutomemController>(shell, std::move(parts),
+        tray::install(std::make_shared<tray::AutomemController>(shell, std::move(parts),
                                                                       options.enabled, options.locked));
-        if (options.enabled && !options.locked) automem::start();
-        automem::refresh_section();
+        if (options.enabled && !options.locked) tray::start();
+        tray::refresh_section();
         window()->show();
     }
-    ~World() { automem::shutdown(); }
+    ~World() { tray::shutdown(); }
 
     FakeClock& clock() const { return static_cast<FakeClock&>(*shell->ctx.clock); }
-    automem::AutomemController& controller() const { return *automem::current(); }
+    tray::AutomemController& controller() const { return *tray::current(); }
     kes::tasks::TaskRegistry& registry() const { return *shell->tasks->registry(); }
     QString dialog_title() const {
         return shell->current_dialog ? globals.dialogBridge.dialog().title : QString();
@@ -153,7 +152,7 @@ struct World : ShellWorld {
     // A reading at the given time since the controller was made.
     void tick_at(std::chrono::milliseconds at, std::uint32_t load, std::uint64_t total = k16GiB) {
         clock().now = controller().created + at;
-        automem::on_watcher_tick(total, load);
+        tray::on_watcher_tick(total, load);
     }
     // Lets a running release job end and its result arrive.
     bool settle() {
@@ -180,10 +179,10 @@ private slots:
             {0, 300},   {1, 1800},  {2, 3600},  {3, 7200},
             {4, 14400}, {5, 14400}, {9, 14400}, {4'294'967'295u, 14400}};
         for (const auto& [count, seconds] : waits)
-            QVERIFY2(automem::wait_seconds(count) == seconds, qPrintable(QString::number(count)));
-        QCOMPARE(automem::low_yield_threshold(k16GiB), std::uint64_t(343'597'383));
-        QCOMPARE(automem::low_yield_threshold(2ULL << 30), std::uint64_t(67'108'864));
-        QCOMPARE(automem::low_yield_threshold(0), std::uint64_t(67'108'864));
+            QVERIFY2(tray::wait_seconds(count) == seconds, qPrintable(QString::number(count)));
+        QCOMPARE(tray::low_yield_threshold(k16GiB), std::uint64_t(343'597'383));
+        QCOMPARE(tray::low_yield_threshold(2ULL << 30), std::uint64_t(67'108'864));
+        QCOMPARE(tray::low_yield_threshold(0), std::uint64_t(67'108'864));
     }
 
     void the_release_policy_data() {
@@ -254,7 +253,7 @@ private slots:
 
     void a_reading_that_arrives_after_stop_starts_nothing() {
         World world;
-        automem::stop();
+        tray::stop();
         world.tick_at(0ms, 99);
         QVERIFY(!world.registry().jobs_running());
         QVERIFY(!world.controller().last_reading);
@@ -329,7 +328,7 @@ private slots:
         QCOMPARE(icon.tooltips, (std::vector<std::string>{"Kestrune", "Kestrune · memory in use: 42%",
                                                           "Kestrune · memory in use: 43%"}));
         world.shell->current_language = kes::i18n::Lang::PtBr;
-        automem::on_language_changed();
+        tray::on_language_changed();
         QCOMPARE(icon.tooltips.back(), std::string("Kestrune · memória em uso: 43%"));
         QCOMPARE(icon.labels, (tray::TrayLabels{"Abrir Kestrune", "Desligar liberação automática", "Sair"}));
     }
@@ -338,9 +337,9 @@ private slots:
         World world(Options{.reading = kes::MemoryReading{k16GiB, 42}});
         QTRY_COMPARE(world.controller().last_reading, std::optional<std::uint32_t>(42));
         QCOMPARE(world.tray->icons[0]->tooltips.back(), std::string("Kestrune · memory in use: 42%"));
-        automem::stop(); // wakes the watcher from its five-second wait and joins it
+        tray::stop(); // wakes the watcher from its five-second wait and joins it
         QVERIFY(!world.controller().watcher.thread.joinable());
-        QCOMPARE(world.controller().watcher.state, automem::Watcher::State::NotStarted);
+        QCOMPARE(world.controller().watcher.state, tray::Watcher::State::NotStarted);
         QVERIFY(!world.controller().last_reading);
         QVERIFY(world.tray->icons[0]->removed);
     }
@@ -363,14 +362,14 @@ private slots:
                  locked ? QString("Open Kestrune without administrator to change this option.") : QString());
         QCOMPARE(world.saved("auto_free_memory"), on);
         QCOMPARE(world.tray->icons.size(), std::size_t(on ? 1 : 0));
-        QCOMPARE(world.controller().watcher.state == automem::Watcher::State::Running, on);
+        QCOMPARE(world.controller().watcher.state == tray::Watcher::State::Running, on);
         if (!on) return;
         world.run_value->command = "\"C:\\Apps\\Kestrune\\kestrune.exe\" --background";
         world.tick_at(0ms, 50);
         world.controller().release_state.low_yield_count = 3;
-        automem::set_enabled(false);
+        tray::set_enabled(false);
         QVERIFY(world.tray->icons[0]->removed);
-        QCOMPARE(world.controller().watcher.state, automem::Watcher::State::NotStarted);
+        QCOMPARE(world.controller().watcher.state, tray::Watcher::State::NotStarted);
         QVERIFY(!world.controller().last_reading);
         QCOMPARE(world.controller().release_state.low_yield_count, std::uint32_t(0));
         QVERIFY(!world.run_value->command);
@@ -503,7 +502,7 @@ private slots:
         World world;
         world.window()->close();
         QCOMPARE(world.dialog_title(), QString(kNoticeTitle));
-        automem::on_tray_command(kes::ui::tray::TrayCommand::TurnOffAutomaticRelease);
+        tray::on_tray_command(kes::ui::tray::TrayCommand::TurnOffAutomaticRelease);
         kes::ui::shell::on_dialog_answered(*world.shell, "ok");
         QTest::qWait(50);
         QVERIFY(world.window()->isVisible());
@@ -520,7 +519,7 @@ private slots:
         QVERIFY(!world.globals.windowBridge.windowHidden());
 
         world.window()->showMinimized();
-        automem::show_window();
+        tray::show_window();
         QVERIFY(!(world.window()->windowStates() & Qt::WindowMinimized));
 
         const auto change = world.registry().add(kes::tasks::JobKind::Change);
@@ -546,7 +545,7 @@ private slots:
         world.registry().add(kes::tasks::JobKind::Check);
         icon.handler(tray::TrayCommand::Exit);
         QVERIFY(icon.removed);
-        QCOMPARE(world.controller().watcher.state, automem::Watcher::State::NotStarted);
+        QCOMPARE(world.controller().watcher.state, tray::Watcher::State::NotStarted);
         QVERIFY(world.shell->exit_timer);
         QTRY_COMPARE(world.end, QString("ended"));
     }
@@ -554,11 +553,11 @@ private slots:
     void after_shutdown_handlers_do_nothing() {
         World world;
         IconLog& icon = *world.tray->icons[0];
-        automem::shutdown();
+        tray::shutdown();
         QVERIFY(icon.removed);
         icon.handler(tray::TrayCommand::Exit);
-        automem::on_watcher_tick(k16GiB, 99);
-        automem::set_enabled(false);
+        tray::on_watcher_tick(k16GiB, 99);
+        tray::set_enabled(false);
         QCOMPARE(world.end, QString("-"));
         QVERIFY(!world.registry().jobs_running());
         world.window()->close(); // the plain rules still end the program

@@ -164,7 +164,7 @@ std::optional<TweakRowNote> outcome_message(tweaks::TweakOutcome outcome) {
     return note("Only part of this could be changed. Turn it off to put those parts back.", kWarn);
 }
 
-std::optional<TweakRowNote> undo_message(const optimizer::UndoSummary& summary) {
+std::optional<TweakRowNote> undo_message(const undo::UndoSummary& summary) {
     if (summary.needs_admin > 0)
         return note("Putting this back needs administrator permission. Use the button at the top of this page.",
                     kWarn);
@@ -401,7 +401,7 @@ std::optional<TweakRowNote> toggle_message(const tasks::JobOutcome<ToggleResult>
     const ToggleResult& result = outcome.value();
     if (const auto* error = std::get_if<Msg>(&result)) return TweakRowNote{*error, std::string(kBad)};
     if (const auto* code = std::get_if<tweaks::TweakOutcome>(&result)) return outcome_message(*code);
-    return undo_message(std::get<optimizer::UndoSummary>(result));
+    return undo_message(std::get<undo::UndoSummary>(result));
 }
 
 void on_toggle_result(const std::shared_ptr<AdvancedPageState>& state, tasks::JobOutcome<ToggleResult> outcome,

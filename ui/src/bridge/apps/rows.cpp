@@ -63,8 +63,8 @@ globals::AppRowData row_data(const AppEntry& entry, std::size_t index, bool firs
     row.note = qt(render_or_empty(entry.note, lang));
     row.status = qt(render_or_empty(entry.label, lang));
     row.tone = qt(std::string(tone_name(entry.label ? entry.tone : RowTone::Note)));
-    row.letter = initial_letter(entry.name);
-    row.hue = name_hue(entry.name);
+    row.letter = common::initial_letter(entry.name);
+    row.hue = common::name_hue(entry.name);
     row.index = static_cast<int>(index);
     row.hasAction = entry.action_enabled;
     row.errorDetails = entry.error_details;

@@ -6,7 +6,7 @@
 #include "base/utf.h"
 #include "bridge/startup/search.h"
 
-namespace kes::ui::bridge::apps {
+namespace kes::ui::bridge::common {
 
 namespace {
 
@@ -33,4 +33,4 @@ QString initial_letter(std::string_view name) {
     return QStringLiteral("?");
 }
 
-} // namespace kes::ui::bridge::apps
+} // namespace kes::ui::bridge::common

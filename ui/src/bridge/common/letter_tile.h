@@ -5,11 +5,11 @@
 
 #include <string_view>
 
-namespace kes::ui::bridge::apps {
+namespace kes::ui::bridge::common {
 
 // 0 to 359 from the trimmed, folded name; 0 for an empty name.
 int name_hue(std::string_view name);
 // The first letter or digit of the trimmed name in upper case; "?" when there is none.
 QString initial_letter(std::string_view name);
 
-} // namespace kes::ui::bridge::apps
+} // namespace kes::ui::bridge::common

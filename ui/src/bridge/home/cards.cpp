@@ -253,9 +253,9 @@ QList<globals::HomeStartupIconData> startup_card_rows(const StartupIcons& icons,
             data.icon = cached->second;
             data.hasIcon = true;
         }
-        data.letter = apps::initial_letter(row.name);
+        data.letter = common::initial_letter(row.name);
         data.name = q(row.name);
-        data.hue = apps::name_hue(row.name);
+        data.hue = common::name_hue(row.name);
         list.append(data);
     }
     return list;

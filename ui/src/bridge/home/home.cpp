@@ -56,7 +56,7 @@ std::optional<std::chrono::sys_days> local_day(double unix_seconds,
     return std::chrono::sys_days(date);
 }
 
-Msg undo_notice_message(const optimizer::UndoSummary& summary) {
+Msg undo_notice_message(const undo::UndoSummary& summary) {
     if (summary.needs_admin > 0)
         return Msg::counted("One setting needs administrator permission to be put back. Use “Reopen as "
                             "administrator” in this app, then undo again.",
@@ -327,7 +327,7 @@ void HomePageState::back_to_idle() {
     if (live_globals()) shell::set_results_shown(*shell, false);
 }
 
-void HomePageState::undo_summary(const optimizer::UndoSummary& summary) {
+void HomePageState::undo_summary(const undo::UndoSummary& summary) {
     back_to_idle();
     notice = StatusNotice{undo_notice_message(summary),
                           static_cast<std::uint8_t>(summary.needs_admin > 0 || summary.failed > 0),

@@ -85,7 +85,7 @@ public:
     void set_last_optimized(double time) override;
     void refresh_animation() override;
     void show_result(optimizer::OptimizeResult result) override;
-    void undo_summary(const optimizer::UndoSummary& summary) override;
+    void undo_summary(const undo::UndoSummary& summary) override;
     void failed() override;
 
     // The Home page's global while the window lives and this is its UI thread; else none.

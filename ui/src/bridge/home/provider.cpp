@@ -47,9 +47,9 @@ MachineOptimizeProvider::run_optimization(bool restore_point,
     return optimizer::run(tweaks::machine_catalogue(), hooks, progress, restore_point);
 }
 
-optimizer::UndoSummary MachineOptimizeProvider::undo_all(const optimizer::UndoProgress& progress) {
+undo::UndoSummary MachineOptimizeProvider::undo_all(const undo::UndoProgress& progress) {
     Ctx ctx = ctx_;
-    return optimizer::undo_entries(ctx, pending_optimize_entries(*ctx.history), progress);
+    return undo::undo_entries(ctx, pending_optimize_entries(*ctx.history), progress);
 }
 
 std::size_t MachineOptimizeProvider::undoable_count() {

@@ -112,7 +112,7 @@ void spawn_undo_all(RunState& state) {
     jobs::start_undo_all(*state.tasks, state.provider, on_run_progress, on_undo_finished);
 }
 
-void on_undo_finished(tasks::JobOutcome<optimizer::UndoSummary> outcome) {
+void on_undo_finished(tasks::JobOutcome<undo::UndoSummary> outcome) {
     const auto state = succeeded_run(outcome);
     if (!state) return;
     const auto observer = state->observer.lock();

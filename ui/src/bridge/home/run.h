@@ -29,7 +29,7 @@ public:
     virtual void set_last_optimized(double time) = 0;
     virtual void refresh_animation() = 0;
     virtual void show_result(optimizer::OptimizeResult result) = 0;
-    virtual void undo_summary(const optimizer::UndoSummary& summary) = 0;
+    virtual void undo_summary(const undo::UndoSummary& summary) = 0;
     virtual void failed() = 0;
 };
 
@@ -58,7 +58,7 @@ void on_optimization_finished(tasks::JobOutcome<optimizer::OptimizeResult> outco
 // Undo-all from the Home page's panel; the results view's button goes through the page state (home.h).
 void on_undo_all();
 void spawn_undo_all(RunState& state);
-void on_undo_finished(tasks::JobOutcome<optimizer::UndoSummary> outcome);
+void on_undo_finished(tasks::JobOutcome<undo::UndoSummary> outcome);
 // The end of a run that failed, or whose job never ran.
 void end_run(RunState& state);
 // The progress sink of both run jobs.

@@ -7,7 +7,7 @@
 #include "i18n/numbers.h"
 #include "monitor/sampler.h"
 
-namespace kes::ui::window {
+namespace kes::ui::bridge::monitor {
 
 namespace {
 
@@ -212,9 +212,9 @@ std::string modules_text(const std::vector<memhealth::MemoryModule>& modules, La
 }
 
 std::string drive_title(const diskhealth::DriveEntry& drive, Lang lang) {
-    const std::string name = i18n::render(monitor::sampler::disk_display_name(drive), lang);
+    const std::string name = i18n::render(kes::monitor::sampler::disk_display_name(drive), lang);
     if (drive.letters.empty()) return name;
-    const std::string letters = monitor::sampler::join_drive_letters(drive.letters);
+    const std::string letters = kes::monitor::sampler::join_drive_letters(drive.letters);
     return i18n::render(Msg::text("Drive {letters}").set_string("letters", letters), lang) + " · " + name;
 }
 
@@ -333,4 +333,4 @@ void show_live_readings_failed(globals::MonitorBridge& bridge, bool failed, Lang
     bridge.writeFailureText(failed ? qt(text(notice, lang)) : QString());
 }
 
-} // namespace kes::ui::window
+} // namespace kes::ui::bridge::monitor

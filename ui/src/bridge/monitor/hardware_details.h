@@ -14,7 +14,7 @@
 #include "health/memhealth.h"
 #include "monitor_bridge_global.h"
 
-namespace kes::ui::window {
+namespace kes::ui::bridge::monitor {
 
 // 0 plain, 1 secondary, 2 good, 3 attention, 4 bad: the tone numbers HealthCardBody.qml colours.
 inline constexpr std::uint8_t kTonePlain = 0;
@@ -85,4 +85,4 @@ void refresh_hardware_details(globals::MonitorBridge& bridge, const HardwareSnap
 // The notice shown while the live readings are stopped, or the empty text.
 void show_live_readings_failed(globals::MonitorBridge& bridge, bool failed, i18n::Lang lang);
 
-} // namespace kes::ui::window
+} // namespace kes::ui::bridge::monitor

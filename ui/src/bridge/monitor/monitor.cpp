@@ -43,12 +43,12 @@ bool runs(Sampler& sampler) {
 }
 
 void refresh_hardware(MonitorPageState& state) {
-    window::refresh_hardware_details(bridge_of(state), window::hardware_snapshot(state.home_tasks->snapshot()),
+    refresh_hardware_details(bridge_of(state), hardware_snapshot(state.home_tasks->snapshot()),
                                      state.shell->current_language);
 }
 
 void show_failed(MonitorPageState& state, bool failed) {
-    window::show_live_readings_failed(bridge_of(state), failed, state.shell->current_language);
+    show_live_readings_failed(bridge_of(state), failed, state.shell->current_language);
 }
 
 void request_memory_if_stale(MonitorPageState& state) {
@@ -92,7 +92,7 @@ void notice_failure(MonitorPageState& state) {
 }
 
 // The listed drive at the index; any index outside the list stands for the Windows drive.
-std::string chosen_model(const window::HardwareSnapshot& snapshot, int index) {
+std::string chosen_model(const HardwareSnapshot& snapshot, int index) {
     const auto at = static_cast<std::size_t>(index);
     if (index >= 0 && at < snapshot.drives.size()) return std::string(unicode::trim(snapshot.drives[at].health.model));
     return snapshot.windows_drive ? std::string(unicode::trim(snapshot.windows_drive->model)) : "";
@@ -174,7 +174,7 @@ void on_set_live(bool on) {
 void on_drive_health_info(int index) {
     const auto state = current();
     if (!state) return;
-    const std::string model = chosen_model(window::hardware_snapshot(state->home_tasks->snapshot()), index);
+    const std::string model = chosen_model(hardware_snapshot(state->home_tasks->snapshot()), index);
     Msg about = Msg::text("SSDs wear a little with every write. “Life left” is the drive's own estimate: 100% "
                           "means new. It's read from the drive on this PC; nothing is sent anywhere.");
     Msg body = model.empty() ? std::move(about)

@@ -51,13 +51,13 @@ StartupRowData build_row(const StartupPageState& state, std::size_t i, bool afte
     StartupRowData row;
     row.detail = qtext(detail);
     row.switchLabel = qtext(i18n::render(Msg::text("Start {app} with Windows").set_str("app", shown), lang));
-    row.letter = apps::initial_letter(name);
+    row.letter = common::initial_letter(name);
     row.icon = page_entry.icon;
     row.hasIcon = !row.icon.isEmpty();
     row.note = page_entry.note ? qtext(i18n::render(*page_entry.note, lang)) : QString();
     row.publisher = qtext(unicode::isolate_bidi(entry.publisher));
     row.name = qtext(shown);
-    row.hue = apps::name_hue(name);
+    row.hue = common::name_hue(name);
     row.index = static_cast<int>(i);
     row.divider = after_first;
     row.locked = locked(state, page_entry);

@@ -494,7 +494,7 @@ private slots:
     }
 
     void a_switch_job_ends_with_the_text_of_its_result() {
-        using Summary = kes::optimizer::UndoSummary;
+        using Summary = kes::undo::UndoSummary;
         struct Case {
             const char* name;
             std::optional<ToggleResult> result; // none: the job failed
@@ -560,7 +560,7 @@ private slots:
     // The positions a switch shows from its flip to the read that settles it: the requested one
     // until that read, then where Windows is; a failed read settles it on the last reading.
     void a_flipped_switch_keeps_its_position_until_the_read_settles_it() {
-        using Summary = kes::optimizer::UndoSummary;
+        using Summary = kes::undo::UndoSummary;
         struct Case {
             const char* name;
             bool read_on_before; // the reading before the flip

@@ -40,7 +40,7 @@ public:
         if (error) return kes::fail(std::string("the engine broke"));
         return kes::optimizer::OptimizeResult{};
     }
-    kes::optimizer::UndoSummary undo_all(const kes::optimizer::UndoProgress&) override { return {}; }
+    kes::undo::UndoSummary undo_all(const kes::undo::UndoProgress&) override { return {}; }
     std::size_t undoable_count() override { return 0; }
     bool has_undoable() override { return false; }
 };

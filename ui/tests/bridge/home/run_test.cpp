@@ -53,7 +53,7 @@ public:
         return result;
     }
     // Puts back as many entries as are pending, one step each.
-    kes::optimizer::UndoSummary undo_all(const kes::optimizer::UndoProgress& progress) override {
+    kes::undo::UndoSummary undo_all(const kes::undo::UndoProgress& progress) override {
         journal_->add("undo");
         for (std::uint32_t step = 0; step < pending; ++step)
             progress(step, Msg::text("Putting things back…"));
@@ -136,7 +136,7 @@ public:
     void show_result(kes::optimizer::OptimizeResult result) override {
         journal_->add(QString("result %1").arg(result.applied));
     }
-    void undo_summary(const kes::optimizer::UndoSummary& summary) override {
+    void undo_summary(const kes::undo::UndoSummary& summary) override {
         journal_->add(QString("undo summary %1").arg(summary.undone));
     }
     void failed() override { journal_->add("failed"); }

@@ -16,7 +16,7 @@ using kes::diskhealth::MediaKind;
 using kes::i18n::Lang;
 using kes::memhealth::MemoryHealth;
 using kes::memhealth::MemoryModule;
-namespace window = kes::ui::window;
+namespace details = kes::ui::bridge::monitor;
 namespace globals = kes::ui::globals;
 namespace memhealth = kes::memhealth;
 
@@ -86,7 +86,7 @@ DriveEntry drive(std::string model, std::vector<char> letters, std::uint32_t num
     return entry;
 }
 
-QList<int> line_tones(const window::HealthCardText& card) {
+QList<int> line_tones(const details::HealthCardText& card) {
     QList<int> tones;
     for (const auto& line : card.lines)
         tones << line.tone;
@@ -132,7 +132,7 @@ private slots:
         QFETCH(Lang, lang);
         QFETCH(QString, text);
         const auto amount = static_cast<kes::diskhealth::u128>(value);
-        QCOMPARE(q(hours ? window::powered_on_text(amount, lang) : window::written_text(amount, lang)), text);
+        QCOMPARE(q(hours ? details::powered_on_text(amount, lang) : details::written_text(amount, lang)), text);
     }
 
     void modules_data() {
@@ -158,7 +158,7 @@ private slots:
         QFETCH(std::vector<MemoryModule>, modules);
         QFETCH(Lang, lang);
         QFETCH(QString, text);
-        QCOMPARE(q(window::modules_text(modules, lang)), text);
+        QCOMPARE(q(details::modules_text(modules, lang)), text);
     }
 
     void drive_card_data() {
@@ -220,21 +220,21 @@ private slots:
         QFETCH(QString, summary);
         QFETCH(int, tone);
         QFETCH(QList<int>, tones);
-        const window::HealthCardText card = window::drive_health_text(health ? &*health : nullptr, lang);
+        const details::HealthCardText card = details::drive_health_text(health ? &*health : nullptr, lang);
         QCOMPARE(q(card.summary), summary);
         QCOMPARE(int(card.tone), tone);
         QCOMPARE(line_tones(card), tones);
     }
 
     void drive_titles() {
-        window::HardwareSnapshot snapshot;
-        std::vector<window::DriveCard> cards = window::drive_cards(snapshot, Lang::En);
+        details::HardwareSnapshot snapshot;
+        std::vector<details::DriveCard> cards = details::drive_cards(snapshot, Lang::En);
         QCOMPARE(cards.size(), std::size_t(1));
         QCOMPARE(q(cards[0].title), "Drive health");
         QCOMPARE(q(cards[0].text.verdict), "Measuring…");
 
         snapshot.windows_drive = hot_ssd();
-        cards = window::drive_cards(snapshot, Lang::PtBr);
+        cards = details::drive_cards(snapshot, Lang::PtBr);
         QCOMPARE(cards.size(), std::size_t(1));
         QCOMPARE(q(cards[0].title), "Saúde do disco");
         QCOMPARE(q(cards[0].text.verdict), "Boa");
@@ -250,7 +250,7 @@ private slots:
             {Lang::PtBr, "Disco C: D: · Vendor NVMe 1TB", "Disco 1"},
         };
         for (const auto& c : cases) {
-            cards = window::drive_cards(snapshot, c.lang);
+            cards = details::drive_cards(snapshot, c.lang);
             QCOMPARE(cards.size(), std::size_t(2));
             QCOMPARE(q(cards[0].title), c.first);
             QCOMPARE(q(cards[1].title), c.second);
@@ -331,19 +331,19 @@ private slots:
         QFETCH(QString, summary);
         QFETCH(int, tone);
         QFETCH(QList<int>, tones);
-        const window::HealthCardText card = window::memory_health_text(memory, lang);
+        const details::HealthCardText card = details::memory_health_text(memory, lang);
         QCOMPARE(q(card.summary), summary);
         QCOMPARE(int(card.tone), tone);
         QCOMPARE(line_tones(card), tones);
     }
 
     void summary_drops_stops_and_empty_pieces() {
-        window::HealthCardText card;
+        details::HealthCardText card;
         card.kind = "SSD";
         card.verdict = "Good...";
         card.advice = "..";
         card.lines = {{"Life left", "98%", "", 0}, {"Speed", "3,200 MT/s", "(rated 3,600).", 0}};
-        QCOMPARE(q(window::card_summary(card)),
+        QCOMPARE(q(details::card_summary(card)),
                  "SSD · Good. Life left: 98%. Speed: 3,200 MT/s (rated 3,600)");
     }
 
@@ -356,10 +356,10 @@ private slots:
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         QSignalSpy details(&bridge, &globals::MonitorBridge::memoryDetailsChanged);
 
-        window::HardwareSnapshot snapshot;
+        details::HardwareSnapshot snapshot;
         snapshot.drives = {drive("Vendor NVMe", {'C'}, 0, hot_ssd()), drive("Vendor HDD", {'E'}, 1)};
         snapshot.memory = tested_memory();
-        window::refresh_hardware_details(bridge, snapshot, Lang::En);
+        details::refresh_hardware_details(bridge, snapshot, Lang::En);
 
         const QList<globals::DriveHealthRowData>& rows = bridge.drivesRows().rows();
         QCOMPARE(rows.size(), 2);
@@ -387,47 +387,47 @@ private slots:
         // The same readings again write nothing; a changed one rewrites its own row only.
         resets.clear();
         changed.clear();
-        window::refresh_hardware_details(bridge, snapshot, Lang::En);
+        details::refresh_hardware_details(bridge, snapshot, Lang::En);
         QCOMPARE(changed.count(), 0);
         QCOMPARE(details.count(), 1);
         snapshot.drives[1].health.verdict = DriveVerdict::Good;
         snapshot.drives[1].health.life_percent = 90;
-        window::refresh_hardware_details(bridge, snapshot, Lang::En);
+        details::refresh_hardware_details(bridge, snapshot, Lang::En);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed[0][0].toModelIndex().row(), 1);
         QCOMPARE(resets.count(), 0);
 
         // A drive that went away replaces the list.
         snapshot.drives.erase(snapshot.drives.begin());
-        window::refresh_hardware_details(bridge, snapshot, Lang::En);
+        details::refresh_hardware_details(bridge, snapshot, Lang::En);
         QCOMPARE(resets.count(), 1);
         QCOMPARE(bridge.drivesRows().rows().size(), 1);
         QCOMPARE(bridge.drivesRows().rows()[0].title, "Drive E: · Vendor HDD");
 
         snapshot.memory = with_errors(memhealth::kVerdictErrors, 0, 1);
-        window::refresh_hardware_details(bridge, snapshot, Lang::En);
-        QCOMPARE(bridge.memoryDetails().tone, window::kToneBad);
+        details::refresh_hardware_details(bridge, snapshot, Lang::En);
+        QCOMPARE(bridge.memoryDetails().tone, details::kToneBad);
         QVERIFY(!bridge.memoryDetails().tested);
         snapshot.memory.reset();
-        window::refresh_hardware_details(bridge, snapshot, Lang::PtBr);
+        details::refresh_hardware_details(bridge, snapshot, Lang::PtBr);
         QCOMPARE(bridge.memoryDetails().verdict, "Medindo…");
         QVERIFY(!bridge.memoryDetails().measured);
     }
 
     void snapshot_of_the_coordinator() {
         kes::tasks::HomeState state;
-        window::HardwareSnapshot snapshot = window::hardware_snapshot(state);
+        details::HardwareSnapshot snapshot = details::hardware_snapshot(state);
         QVERIFY(!snapshot.windows_drive && snapshot.drives.empty() && !snapshot.memory);
-        const std::vector<window::DriveCard> waiting = window::drive_cards(snapshot, Lang::En);
+        const std::vector<details::DriveCard> waiting = details::drive_cards(snapshot, Lang::En);
         QCOMPARE(waiting.size(), 1u);
         QCOMPARE(waiting[0].text.verdict, "Measuring…");
 
         // A failed disk load leaves an empty list and an empty Windows drive: not available, not measuring.
         state.disk.emplace();
         state.mem = tested_memory();
-        snapshot = window::hardware_snapshot(state);
+        snapshot = details::hardware_snapshot(state);
         QVERIFY(snapshot.windows_drive && snapshot.drives.empty());
-        QCOMPARE(window::drive_cards(snapshot, Lang::En)[0].text.verdict, "Not available");
+        QCOMPARE(details::drive_cards(snapshot, Lang::En)[0].text.verdict, "Not available");
         QCOMPARE(snapshot.memory, state.mem);
     }
 
@@ -435,14 +435,14 @@ private slots:
         globals::SharedGlobals g;
         g.init();
         globals::MonitorBridge& bridge = g.monitorBridge;
-        window::show_live_readings_failed(bridge, true, Lang::En);
+        details::show_live_readings_failed(bridge, true, Lang::En);
         QCOMPARE(bridge.failureText(),
                  "Live readings stopped unexpectedly. Open another page and come back to try again.");
-        window::show_live_readings_failed(bridge, true, Lang::PtBr);
+        details::show_live_readings_failed(bridge, true, Lang::PtBr);
         QCOMPARE(bridge.failureText(),
                  "As leituras ao vivo pararam inesperadamente. Abra outra página e volte para "
                  "tentar de novo.");
-        window::show_live_readings_failed(bridge, false, Lang::PtBr);
+        details::show_live_readings_failed(bridge, false, Lang::PtBr);
         QCOMPARE(bridge.failureText(), "");
     }
 };
