@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "base/ui_queue.h"
-#include "cleanup/engine.h"
+#include "cleanup/junk_walk.h"
 #include "paired.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <fmt/format.h>
 
 #include "optimize/automem.h"
-#include "cleanup/engine.h"
+#include "cleanup/junk_walk.h"
 #include "cleanup/patterns.h"
 #include "cleanup/run.h"
 #include "commands.h"
@@ -33,7 +33,7 @@ int measure_root(Ctx& ctx, const std::string& folder) {
     location.roots = {folder};
     cleanup::CleanupRules rules;
     rules.now = ctx.clock->wall_now();
-    const auto before = cleanup::walk(folder);
+    const auto before = cleanup::expand_pattern(folder);
     if (before.empty()) {
         fmt::print(stderr, "no such folder: {}\n", folder);
         return kFailed;

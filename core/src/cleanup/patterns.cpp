@@ -52,7 +52,7 @@ bool name_matches(std::string_view pattern, std::string_view name) {
                         utf::to_utf32(unicode::to_lower(name), true));
 }
 
-std::vector<std::string> walk(std::string_view pattern) {
+std::vector<std::string> expand_pattern(std::string_view pattern) {
     std::string text(pattern);
     for (char& c : text) {
         if (c == '/') c = '\\';

@@ -15,7 +15,7 @@ using platform::ItemFacts;
 using platform::OpenItem;
 
 // The existing paths a pattern matches, in listing order; never an error.
-std::vector<std::string> walk(std::string_view pattern);
+std::vector<std::string> expand_pattern(std::string_view pattern);
 // A listed name that is one path component. Windows names cannot hold a separator, but a host's may
 // hold a backslash, and joined into a path a name such as x\..\.. would lead out of its folder.
 bool single_component(std::string_view name);

@@ -1,6 +1,6 @@
 #pragma once
 // The one entry of the junk clean-up: resolves the folders, reads the programming-caches setting,
-// builds the catalogue, finds the running programs and hands everything to the engine.
+// builds the catalogue, finds the running programs and hands everything to the junk walk.
 
 #include <optional>
 #include <string>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "optimize/automem.h"
-#include "cleanup/engine.h"
+#include "cleanup/junk_walk.h"
 #include "ctx.h"
 
 namespace kes::cleanup {

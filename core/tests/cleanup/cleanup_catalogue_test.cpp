@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "cleanup/catalogue.h"
-#include "cleanup/engine.h"
+#include "cleanup/junk_walk.h"
 #include "cleanup/patterns.h"
 #include "cleanup/run.h"
 #include "support/cleanup_fixture.h"
@@ -272,7 +272,7 @@ TEST(Catalogue, NoStarRowLeavesItsFixedPart) {
                 copy = paths::join(copy, *it);
             std::replace(copy.begin(), copy.end(), '*', 'x');
             std::filesystem::create_directories(host_of(copy));
-            for (const std::string& expanded : walk(root)) {
+            for (const std::string& expanded : expand_pattern(root)) {
                 EXPECT_TRUE(paths::is_inside(path_key(expanded), path_key(fixed)))
                     << root << " gave " << expanded;
             }

@@ -56,7 +56,7 @@ TEST(ProgramPathKey, DropsTheExtendedPrefixAndIgnoresCase) {
 
 // The system's listing order is its own; the tests compare sets.
 std::vector<std::string> sorted_walk(const std::string& pattern) {
-    std::vector<std::string> paths = walk(pattern);
+    std::vector<std::string> paths = expand_pattern(pattern);
     std::sort(paths.begin(), paths.end());
     return paths;
 }
@@ -78,9 +78,9 @@ TEST(Walk, ExpandsStarsIntoExistingFolders) {
     EXPECT_EQ(sorted_walk(user_data + "\\*"),
               (std::vector<std::string>{user_data + "\\Default", user_data + "\\Local State",
                                         user_data + "\\Profile 1", user_data + "\\Profile 2"}));
-    EXPECT_EQ(walk(user_data + "\\Default"), std::vector<std::string>{user_data + "\\Default"});
-    EXPECT_TRUE(walk(user_data + "\\Missing").empty());
-    EXPECT_TRUE(walk(user_data + "\\Missing\\*").empty());
+    EXPECT_EQ(expand_pattern(user_data + "\\Default"), std::vector<std::string>{user_data + "\\Default"});
+    EXPECT_TRUE(expand_pattern(user_data + "\\Missing").empty());
+    EXPECT_TRUE(expand_pattern(user_data + "\\Missing\\*").empty());
 }
 
 #ifndef _WIN32
@@ -94,7 +94,7 @@ TEST(Walk, LinksExistAndLeadOnlyAsFolders) {
                                     testing::host_of(temp.file("dangling")));
     EXPECT_EQ(sorted_walk(temp.file("*\\Cache")),
               (std::vector<std::string>{temp.file("link\\Cache"), temp.file("real\\Cache")}));
-    EXPECT_EQ(walk(temp.file("dangling")), std::vector<std::string>{temp.file("dangling")});
+    EXPECT_EQ(expand_pattern(temp.file("dangling")), std::vector<std::string>{temp.file("dangling")});
 }
 
 TEST(OpenNoFollow, ALinkIsOpenedItself) {

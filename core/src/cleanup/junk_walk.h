@@ -1,6 +1,7 @@
 #pragma once
-// The engine of a clean-up run: decides location by location and root by root what may be touched,
-// then counts (measure) or deletes by handle (delete) what is old enough, writable and really there.
+// The walk of a clean-up run over its locations: decides location by location and root by root what
+// may be touched, then counts (measure) or deletes by handle (delete) what is old enough, writable and
+// really there.
 
 #include <atomic>
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #endif
 
-#include "cleanup/engine.h"
+#include "cleanup/junk_walk.h"
 #include "cleanup/patterns.h"
 #include "support/cleanup_fixture.h"
 #include "base/file_system.h"
@@ -346,7 +346,7 @@ TEST(CleanLocations, ANameHoldingASeparatorLeadsNowhere) {
     e.tree.folder(host_of(e.temp.file("Profiles")) / "x\\..\\..\\Documents", 100);
     e.tree.folder(host_of(e.root()) / "y\\..\\..\\Documents", 100);
     const std::string star_row = e.temp.file("Profiles\\*\\cache2");
-    EXPECT_TRUE(walk(star_row).empty());
+    EXPECT_TRUE(expand_pattern(star_row).empty());
     std::uint64_t total = 0;
     ASSERT_TRUE(folder_size(e.root(), total));
     EXPECT_EQ(total, 0u);

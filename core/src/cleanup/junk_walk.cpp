@@ -1,4 +1,4 @@
-#include "cleanup/engine.h"
+#include "cleanup/junk_walk.h"
 
 #include <algorithm>
 #include <iterator>
@@ -28,7 +28,7 @@ bool any_running(const std::vector<std::string>& names, const std::unordered_set
 
 bool any_root_exists(const CleanupLocation& location) {
     for (const std::string& root : location.roots) {
-        if (!walk(root).empty()) return true;
+        if (!expand_pattern(root).empty()) return true;
     }
     return false;
 }
@@ -176,7 +176,7 @@ std::string path_key(std::string_view path) {
 std::vector<std::string> exclusion_keys(const CleanupLocation& location) {
     std::vector<std::string> keys;
     for (const std::string& excluded : location.excluded) {
-        for (const std::string& path : walk(excluded))
+        for (const std::string& path : expand_pattern(excluded))
             keys.push_back(path_key(path));
     }
     return keys;
@@ -240,7 +240,7 @@ bool clean_location(const CleanupLocation& location, const std::unordered_set<st
     }
     const CleanupRules& used = exclusions.empty() ? rules : own_rules;
     for (const std::string& root : location.roots) {
-        for (const std::string& path : walk(root)) {
+        for (const std::string& path : expand_pattern(root)) {
             if (clean_root(path, location, used, exclusions, pass.seen, mode, totals)) return false;
         }
     }
