@@ -226,10 +226,21 @@ struct FencedWorld {
     void show_page(int page) {
         if (page == 6) {
             shell::set_results_shown(*world.shell, true);
+            QTRY_VERIFY(only_shown_layer_drawn());
             return;
         }
         shell::set_results_shown(*world.shell, false);
         shell::show_page(*world.shell, static_cast<shell::Page>(page));
+        // The page left fades out; on a busy machine it may still be drawn, and so in the tree, a while.
+        QTRY_VERIFY(only_shown_layer_drawn());
+    }
+    bool only_shown_layer_drawn() const {
+        int layers = 0;
+        for (QQuickItem* clip : main()->findChildren<QQuickItem*>("visibilityClip")) {
+            ++layers;
+            if (!clip->parentItem()->property("shown").toBool() && clip->isVisible()) return false;
+        }
+        return layers == 7;
     }
     // Opened as its owner opens it; the message asks a question with two buttons, "yes" the default.
     bool open(Kind kind) {
