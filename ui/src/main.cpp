@@ -1,4 +1,4 @@
-#include "shell/program.h"
+#include "program.h"
 #include "wiring.h"
 
 int main(int argc, char** argv) {

@@ -20,7 +20,7 @@
 #include "system/job.h"
 #include "system/paths.h"
 #include "base/thread_name.h"
-#include "window.h"
+#include "window_run.h"
 
 namespace kes::ui::program {
 
@@ -91,7 +91,7 @@ std::vector<std::string> without_relaunched(std::vector<std::string> args) {
     return args;
 }
 
-int main(int argc, char** argv, const window::InstallBridges& install_bridges) {
+int main(int argc, char** argv, const window_run::InstallBridges& install_bridges) {
     const bool dll_search_restricted = kes::ui::platform::restrict_dll_search();
     const auto started = std::chrono::steady_clock::now();
     panic::install_process_handlers();
@@ -108,9 +108,9 @@ int main(int argc, char** argv, const window::InstallBridges& install_bridges) {
     Handover handover(has_flag(args, kBackgroundArg));
     if (instance::claim_or_activate(args, handover) == instance::Start::AnotherCopy) return 0;
 
-    const window::LaunchOptions options{has_flag(without_relaunched(args), kBackgroundArg)};
+    const window_run::LaunchOptions options{has_flag(without_relaunched(args), kBackgroundArg)};
     g_previous_message_handler = qInstallMessageHandler(on_toolkit_message);
-    const std::string failure = window::run(options, services, data_dir, started, install_bridges);
+    const std::string failure = window_run::run(options, services, data_dir, started, install_bridges);
     qInstallMessageHandler(g_previous_message_handler);
     return window_failed(failure);
 }

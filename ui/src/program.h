@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/window.h"
+#include "window_run.h"
 
 namespace kes::ui::program {
 
@@ -13,7 +13,7 @@ inline constexpr std::string_view kBackgroundArg = "--background";
 
 // The process's exit code: 0, or 1 when the window couldn't start (101 comes from the panic hook).
 // install_bridges sets the pages up once the window's shell exists.
-int main(int argc, char** argv, const window::InstallBridges& install_bridges);
+int main(int argc, char** argv, const window_run::InstallBridges& install_bridges);
 
 // Whether an argument after the program path is exactly the flag.
 bool has_flag(const std::vector<std::string>& args, std::string_view flag);

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "tray/auto_release.h"
-#include "shell/program.h"
+#include "program.h"
 #include "wiring.h"
 
 namespace {

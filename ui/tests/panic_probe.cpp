@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "shell/program.h"
+#include "program.h"
 #include "wiring.h"
 
 int main(int argc, char** argv) {

@@ -1,6 +1,6 @@
 #pragma once
-// The life of the user interface: the Qt application and its main window, the core context, the
-// settings and start flags, the first-shown record, and the event loop until the program quits.
+// The main window's pieces the shell and the bridges share: its identity and size, its fonts, the
+// privacy notice's folder, the start language, the first-shown record and the immediate exit.
 
 #include <chrono>
 #include <cstdint>
@@ -37,25 +37,15 @@ inline constexpr std::string_view kProductVersion = "2.0.0";
 inline constexpr int kStartWidth = 1220;
 inline constexpr int kStartHeight = 740;
 
-struct LaunchOptions {
-    bool background = false;
-};
-
 using Instant = std::chrono::steady_clock::time_point;
-
-// Sets every page's bridge over the shell; given by the program's entry, as the shell knows no page.
-using InstallBridges =
-    std::function<void(const std::shared_ptr<shell::Shell>& shell, const kes::platform::Services& services)>;
-
-// Runs the window over the process's services until the program quits, its pages set up by
-// install_bridges. Returns only when the window could not be made, with the toolkit's description of
-// what failed; once it was made, the process ends here with the program's exit code.
-std::string run(const LaunchOptions& options, const kes::platform::Services& services,
-                const std::string& data_dir, Instant started, const InstallBridges& install_bridges);
 
 // Ends the process with code at once, without waiting for the job threads or tearing anything down:
 // the log and the standard streams are flushed and what the program put on the clipboard stays.
 [[noreturn]] void exit_now(int code);
+
+// What the start allocated and freed again goes back to the system instead of staying with the
+// allocator.
+void return_freed_memory();
 
 // Motion's switch from the Windows client-area animation setting: on unless Windows reports it off.
 void refresh_animation_setting(Spi& spi, globals::Motion& motion);

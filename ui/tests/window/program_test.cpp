@@ -1,4 +1,4 @@
-#include "shell/program.h"
+#include "program.h"
 
 #include <QTest>
 

@@ -1,0 +1,274 @@
+#include "window_run.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QTimer>
+
+#include <fmt/format.h>
+
+#include "base/logging.h"
+#include "optimize/automem.h"
+#include "platform/desktop.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/process.h"
+#include "platform/show_channel.h"
+#include "shell/diagnostics.h"
+#include "shell/language.h"
+#include "shell/privacy_notice.h"
+#include "shell/start_flow.h"
+#include "shell/text_split.h"
+#include "shell/ui_poster.h"
+#include "shell/window.h"
+#include "system/admin.h"
+#include "system/instance.h"
+#include "tray/auto_release.h"
+#include "tray/tray.h"
+
+namespace kes::ui::window_run {
+
+namespace {
+
+using window::Instant;
+using window::kAppUserModelId;
+using window::exit_now;
+using window::icon_font_family_for;
+using window::privacy_folder;
+using window::refresh_animation_setting;
+using window::register_numeric_font;
+using window::return_freed_memory;
+using window::start_language;
+using window::use_default_font;
+using window::use_icon_family_on_screen;
+using window::WindowEventHook;
+
+constexpr std::string_view kTarget = "Kestrune::window";
+constexpr std::string_view kAutomemTarget = "Kestrune::automem";
+constexpr std::uint32_t kAttributeDirectory = 0x10;
+constexpr std::uint32_t kAttributeReparsePoint = 0x400;
+const char* const kMainWindowUrl = "qrc:/Kestrune/window/MainWindow.qml";
+
+bool is_plain_file(std::string_view path) {
+    const auto attributes = kes::platform::attributes_no_follow(path);
+    return attributes && (*attributes & (kAttributeDirectory | kAttributeReparsePoint)) == 0;
+}
+
+// The main window: its globals, the QML engine that owns it and its window. The globals exist before
+// the engine and end after it (members end in reverse order).
+struct MainWindow {
+    std::unique_ptr<globals::SharedGlobals> globals;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow* window = nullptr;
+};
+
+Result<MainWindow, std::string> make_main_window() {
+    MainWindow main;
+    main.globals = std::make_unique<globals::SharedGlobals>();
+    main.globals->init();
+    // The faces first: a family switched after the load would lay every icon and number out again.
+    register_numeric_font();
+    use_default_font(main.globals->typography);
+    use_icon_family_on_screen(main.globals->typography,
+                              icon_font_family_for(kes::platform::env_var("SystemRoot"), [](std::string_view p) {
+                                  return kes::platform::attributes_no_follow(p).has_value();
+                              }));
+    main.engine = std::make_unique<QQmlApplicationEngine>();
+    main.globals->attach(*main.engine);
+    QStringList problems;
+    // Only the load's own warnings: the list goes when this function returns, the engine lives on.
+    const QMetaObject::Connection collecting =
+        QObject::connect(main.engine.get(), &QQmlApplicationEngine::warnings,
+                         [&problems](const QList<QQmlError>& list) {
+                             for (const QQmlError& problem : list)
+                                 problems << problem.toString();
+                         });
+    main.engine->load(QUrl(QString::fromLatin1(kMainWindowUrl)));
+    QObject::disconnect(collecting);
+    const QList<QObject*> roots = main.engine->rootObjects();
+    main.window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
+    if (!main.window)
+        return fail(
+            fmt::format("the main window couldn't be created: {}", problems.join("; ").toStdString()));
+    main.window->create();
+    if (!main.window->handle()) return fail(std::string("the native window couldn't be created"));
+    return main;
+}
+
+void show_at_request(QPointer<QQuickWindow> window) {
+    if (!window) return;
+    logging::info(kTarget, "Another copy asked for the window; showing it");
+    // Also brings back a window hidden to the notification area.
+    if (tray::current()) {
+        tray::show_window();
+        return;
+    }
+    window->show();
+    window->raise();
+    window->requestActivate();
+}
+
+// What the automatic release's start-up does before its controller exists: keep the program's own
+// Run value in line with the setting.
+void check_autostart(kes::automem::AutostartValue& run_value, const std::string& path, bool auto_on,
+                     bool elevated_as_other_user) {
+    if (elevated_as_other_user) {
+        logging::info(kAutomemTarget,
+                      "Automatic memory release can't be used while elevated as another user");
+        return;
+    }
+    if (auto_on) {
+        const auto refreshed = kes::automem::refresh_autostart(run_value, path);
+        if (!refreshed) {
+            logging::warn(kAutomemTarget, "Couldn't check the Start with Windows value ({})",
+                          refreshed.error().text);
+        } else if (*refreshed) {
+            logging::info(kAutomemTarget, "Start with Windows now points at this copy of the app");
+        }
+    } else if (kes::automem::autostart_enabled(run_value)) {
+        if (const auto removed = run_value.remove(); !removed)
+            logging::warn(kAutomemTarget, "Couldn't remove the Start with Windows value ({})",
+                          removed.error().text);
+    }
+}
+
+// Frees the memory of every program but this one, on the release job's thread.
+tray::FreeMemoryOp free_memory_op(std::shared_ptr<Clock> clock) {
+    return [clock] {
+        const auto processes = kes::automem::make_platform_process_memory();
+        return kes::automem::free_memory_now(*processes, kes::platform::process_id(), *clock);
+    };
+}
+
+// The controller of automatic memory release, made and started as the setting says.
+void set_up_automatic_release(const std::shared_ptr<shell::Shell>& shell,
+                               const kes::platform::Services& services) {
+    const auto own = kes::platform::own_program_path();
+    tray::ControllerServices parts{own ? *own : std::string(), services.memory,
+                                      free_memory_op(shell->ctx.clock),
+                                      std::make_shared<kes::automem::RunValue>(shell->ctx.registry),
+                                      tray::make_platform_backend(shell->ctx.ui_poster)};
+    const bool auto_on = settings::auto_free_memory(shell->settings);
+    check_autostart(*parts.run_value, parts.exe_path, auto_on, shell->elevated_as_other_user);
+    tray::install(std::make_shared<tray::AutomemController>(shell, std::move(parts), auto_on,
+                                                                  shell->elevated_as_other_user));
+    tray::install_section_handlers(*shell->window.globals);
+    shell::add_language_hook(*shell, [](i18n::Lang) { tray::on_language_changed(); });
+    if (auto_on && !shell->elevated_as_other_user) {
+        logging::info(kAutomemTarget, "Automatic memory release is on");
+        tray::start();
+    }
+    tray::refresh_section();
+}
+
+// Read-only checks may still be running on their own threads, holding the shell, the services and the
+// log, and the exit rules let them run out: the process ends here, so nothing they use is torn down
+// under them (a result one of them posts now is dropped).
+[[noreturn]] void end_process(QtUiPoster& poster, int code) {
+    tray::shutdown();
+    poster.close();
+    exit_now(code);
+}
+
+// The page callbacks the shell itself answers.
+void install_shell_callbacks(const std::shared_ptr<shell::Shell>& shell) {
+    globals::SharedGlobals& shared = *shell->window.globals;
+    shared.homeBridge.installOpenStartupPage([shell] { start_flow::on_open_startup_page(*shell); });
+    const auto reopen = [shell] { shell::reopen_as_admin(*shell); };
+    shared.homeBridge.installReopenAsAdmin(reopen);
+    shared.resultBridge.installReopenAsAdmin(reopen);
+    shared.startupBridge.installReopenAsAdmin(reopen);
+    shared.fixitBridge.installReopenAsAdmin(reopen);
+    shared.advancedBridge.installReopenAsAdmin(reopen);
+}
+
+} // namespace
+
+std::string run(const LaunchOptions& options, const kes::platform::Services& services,
+                const std::string& data_dir, Instant started, const InstallBridges& install_bridges) {
+    kes::ui::platform::set_app_identity(kAppUserModelId);
+
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    static int argc = 1;
+    static char program_name[] = "kestrune";
+    static char* argv[] = {program_name, nullptr};
+    // The notification area's menu is a widget, so the application is a widget application.
+    QApplication app(argc, argv);
+    // Hidden to the notification area, the program runs on without a window shown.
+    QApplication::setQuitOnLastWindowClosed(false);
+    auto poster = std::make_shared<QtUiPoster>();
+    poster->open();
+
+    auto main = make_main_window();
+    if (!main) return main.error();
+    QQuickWindow* window = main->window;
+    globals::SharedGlobals& shared = *main->globals;
+
+    Ctx ctx = kes::platform::make_ctx(services, data_dir, poster);
+
+    const pyjson::JsonObject entries = settings::load(*ctx.fs, data_dir);
+    const bool elevated = ctx.machine->is_admin();
+    const std::string notice_folder = privacy_folder(
+        [] {
+            auto own = kes::platform::own_program_path();
+            return own ? std::optional<std::string>(*own) : std::nullopt;
+        }(),
+        is_plain_file);
+    const bool elevated_as_other_user = system::admin::is_elevated_as_other_user();
+    const auto shell_record = std::make_shared<shell::Shell>(
+        ctx, notice_folder, shell::WindowRef{window, main->globals.get()},
+        std::make_shared<kes::tasks::Tasks>(poster), entries, elevated, elevated_as_other_user);
+
+    shared.windowBridge.writeElevated(elevated);
+    refresh_animation_setting(*ctx.spi, shared.motion);
+    shared.textTools.installSplitChars(split_code_points);
+
+    language::apply_language(*shell_record, start_language(settings::language(entries),
+                                                            kes::ui::platform::user_ui_language(*ctx.registry)));
+    shell::install_window_handlers(shell_record);
+    language::install_language_handler(shell_record);
+    privacy_notice::install_privacy_handler(shell_record);
+    shell::install_dialog_handlers(shell_record);
+    diagnostics::install_dialog_callbacks(shell_record);
+    tray::install_close_handler(shell_record);
+    shell_record->relaunch_action = [] { return system::admin::relaunch_elevated(); };
+    install_shell_callbacks(shell_record);
+
+    WindowEventHook window_events(window, shared.windowBridge, started, [] {
+        const auto controller = tray::current();
+        return controller && controller->hidden;
+    });
+    const auto show_channel = kes::ui::platform::listen_for_show_requests(
+        instance::kWindowClass, [target = QPointer<QQuickWindow>(window)] { show_at_request(target); });
+
+    install_bridges(shell_record, services);
+
+    set_up_automatic_release(shell_record, services);
+    const auto controller = tray::current();
+    const bool usable = controller->enabled && !controller->locked;
+    if (options.background && !usable) {
+        logging::info(kAutomemTarget,
+                      "Started with --background but automatic memory release is off; exiting");
+        end_process(*poster, 0);
+    }
+    if (options.background && controller->icon) {
+        controller->hidden = true;
+        shared.windowBridge.writeWindowHidden(true);
+        logging::info(kAutomemTarget, "Started in the notification area (--background)");
+        QTimer::singleShot(0, [] { return_freed_memory(); });
+    } else {
+        if (options.background)
+            logging::warn(kAutomemTarget,
+                          "No notification-area icon; showing the window instead of starting hidden");
+        window->show();
+    }
+
+    const int code = QApplication::exec();
+    window->hide();
+    if (code != 0) logging::error(kTarget, "The event loop ended with code {}", code);
+    end_process(*poster, code == 0 ? 0 : 1);
+}
+
+} // namespace kes::ui::window_run
