@@ -1,8 +1,8 @@
 #pragma once
-// The pieces every JSON file the program keeps whole shares: the lock file beside it that one process
-// holds at a time around a read, change and write-back; the byte order mark a reader drops; the CRLF
-// line ends a writer puts; the temporary files a killed save leaves; and the name a damaged file is set
-// aside under.
+// The pieces of a JSON file the program keeps whole, read and written back by several processes: the
+// lock file beside it that one process holds at a time around a read, change and write-back; the byte
+// order mark a reader drops; the CRLF line ends a Windows file is written with; the temporary files a
+// killed save leaves; and the name a damaged file is set aside under.
 
 #include <cstddef>
 #include <functional>

@@ -1,6 +1,8 @@
 #pragma once
 // How the pages' search boxes compare texts: both sides folded alike, so "STRASSE" finds "Straße" and
-// a capital sigma finds a final one.
+// a capital sigma finds a final one. Accents count: "edge" does not find "Édge". The package manager's
+// output is folded further, its marks dropped (winget::fold_text), because its phrases are looked for
+// in whatever accents the tool's language writes.
 
 #include <string>
 #include <string_view>
