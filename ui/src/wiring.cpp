@@ -36,7 +36,8 @@ void install_advanced_bridges(const std::shared_ptr<shell::Shell>& shell,
 
 void install_bridges(const std::shared_ptr<shell::Shell>& shell, const kes::platform::Services& services) {
     shell->window.globals->homeBridge.installRunOptimization([shell] {
-        start_flow::on_run_optimization(shell, bridge::home::start_optimization_flow);
+        start_flow::on_run_optimization(shell, bridge::home::start_refused_busy,
+                                        bridge::home::start_optimization_flow);
     });
     const Ctx& ctx = shell->ctx;
     const auto home_data = kes::tasks::HomeTasks::make(

@@ -36,6 +36,7 @@ constexpr Suite kSuites[] = {
     {"HomePageTest", run_home_page_tests},
     {"HomeReadingsTest", run_home_readings_tests},
     {"StartupBridgeTest", run_startup_bridge_tests},
+    {"SearchFoldTest", run_search_fold_tests},
     {"WidgetsTest", run_widgets_tests},
     {"WidgetGalleryTest", run_widget_gallery_tests},
     {"ReadingWidgetsTest", run_reading_widgets_tests},

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "base/json_file.h"
 #include "system/paths.h"
 #include "utf.h"
 
@@ -14,33 +15,24 @@ using pyjson::JsonObject;
 using pyjson::JsonValue;
 
 constexpr std::string_view kFile = "ui.json";
-// Held by one process at a time while it writes the file, or reads, changes and writes it back.
-constexpr std::string_view kLockFile = "ui.json.lock";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-const std::string* str_of(const JsonObject& entries, std::string_view key) {
-    const JsonValue* value = entries.find(key);
-    const pyjson::JsonStr* str = value ? value->as_str() : nullptr;
-    return str && !str->units() ? &str->text() : nullptr;
+std::string file_path(std::string_view data_dir) {
+    return system::paths::join(data_dir, kFile);
 }
 
-std::string crlf(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
+// Held by one process at a time while it writes the file, or reads, changes and writes it back.
+Result<platform::FileLock> lock_file(FileSystem& fs, std::string_view data_dir) {
+    return fs.lock(json_file::lock_path(file_path(data_dir)));
 }
 
 // Writes the file through "ui.json.tmp"; the caller holds the lock.
 Result<void> save_locked(const JsonObject& entries, FileSystem& fs, std::string_view data_dir) {
-    const std::string path = system::paths::join(data_dir, kFile);
+    const std::string path = file_path(data_dir);
     const std::string temp = path + ".tmp";
     // Never reuse what is at the temporary name: a planted file may be another file's second name.
     (void)fs.remove(temp);
-    if (auto written = fs.write(temp, crlf(pyjson::dumps(JsonValue(entries), pyjson::SETTINGS_OPTIONS)));
+    if (auto written =
+            fs.write(temp, json_file::crlf(pyjson::dumps(JsonValue(entries), pyjson::SETTINGS_OPTIONS)));
         !written)
         return written;
     return fs.replace(temp, path);
@@ -49,10 +41,9 @@ Result<void> save_locked(const JsonObject& entries, FileSystem& fs, std::string_
 } // namespace
 
 JsonObject load(FileSystem& fs, std::string_view data_dir) {
-    auto bytes = fs.read(system::paths::join(data_dir, kFile));
+    auto bytes = fs.read(file_path(data_dir));
     if (!bytes) return {};
-    std::string_view text = *bytes;
-    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    const std::string_view text = json_file::without_byte_order_mark(*bytes);
     if (!utf::is_valid_utf8(text)) return {};
     auto value = pyjson::loads(text);
     if (!value || !value->as_object()) return {};
@@ -60,14 +51,14 @@ JsonObject load(FileSystem& fs, std::string_view data_dir) {
 }
 
 Result<void> try_save(const JsonObject& entries, FileSystem& fs, std::string_view data_dir) {
-    const auto held = fs.lock(system::paths::join(data_dir, kLockFile));
+    const auto held = lock_file(fs, data_dir);
     if (!held) return fail(held.error());
     return save_locked(entries, fs, data_dir);
 }
 
 Result<void> update(FileSystem& fs, std::string_view data_dir,
                     const std::function<void(JsonObject&)>& change) {
-    const auto held = fs.lock(system::paths::join(data_dir, kLockFile));
+    const auto held = lock_file(fs, data_dir);
     if (!held) return fail(held.error());
     JsonObject entries = load(fs, data_dir);
     change(entries);
@@ -79,14 +70,14 @@ void save(const JsonObject& entries, FileSystem& fs, std::string_view data_dir) 
 }
 
 Language language(const JsonObject& entries) {
-    const std::string* value = str_of(entries, "language");
+    const std::string* value = json_file::plain_str(entries, "language");
     if (value && *value == "en") return Language::English;
     if (value && *value == "pt-BR") return Language::Portuguese;
     return Language::Unset;
 }
 
 bool sidebar_expanded(const JsonObject& entries) {
-    const std::string* value = str_of(entries, "sidebar");
+    const std::string* value = json_file::plain_str(entries, "sidebar");
     return !(value && *value == "compact");
 }
 

@@ -5,10 +5,11 @@
 
 #include <fmt/format.h>
 
+#include "base/json_file.h"
 #include "base/logging.h"
+#include "base/utf.h"
 #include "reg/codec.h"
 #include "system/paths.h"
-#include "base/utf.h"
 
 namespace kes::history {
 
@@ -19,11 +20,8 @@ using pyjson::JsonInt;
 
 constexpr std::string_view kTarget = "kes_core::history";
 constexpr std::string_view kLogFile = "changes.json";
-// Held by one process at a time around a read, change and write-back of the log.
-constexpr std::string_view kLockFile = "changes.json.lock";
 constexpr std::string_view kTempPrefix = "changes-";
 constexpr std::string_view kTempSuffix = ".tmp";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kErrorText =
     "Your undo list couldn't be opened right now, so nothing was changed. "
     "Another program may be using it. Please try again in a moment.";
@@ -51,17 +49,13 @@ void set_notice_locked(History& history, UndoLogNotice notice) {
     history.state().notice = std::move(notice);
 }
 
-std::string stamp(const LocalDateTime& t) {
-    return fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", t.year, t.month, t.day, t.hour, t.minute, t.second);
-}
-
 // Moves a damaged log aside; an empty log on success.
 Result<std::vector<JsonObject>, i18n::Msg> set_aside(History& history, std::string_view detail) {
     logging::warn(kTarget, "Undo log is damaged: {}", detail);
-    std::string name = fmt::format("{}.bad-{}", kLogFile, stamp(history.clock().local_now()));
-    for (int n = 2; history.fs().exists(system::paths::join(history.data_dir(), name)); ++n) {
-        name = fmt::format("{}.bad-{}-{}", kLogFile, stamp(history.clock().local_now()), n);
-    }
+    const std::string name =
+        json_file::set_aside_name(kLogFile, history.clock().local_now(), [&](const std::string& candidate) {
+            return history.fs().exists(system::paths::join(history.data_dir(), candidate));
+        });
     const std::string target = system::paths::join(history.data_dir(), name);
     auto moved = with_busy_retry(history, [&] { return history.fs().replace(log_path(history), target); });
     if (!moved) {
@@ -76,11 +70,7 @@ Result<std::vector<JsonObject>, i18n::Msg> set_aside(History& history, std::stri
 
 // A temporary file of a save: "changes-", 8 lowercase hexadecimal digits, ".tmp".
 bool is_temp_name(std::string_view name) {
-    if (name.size() != kTempPrefix.size() + 8 + kTempSuffix.size() || !name.starts_with(kTempPrefix) ||
-        !name.ends_with(kTempSuffix))
-        return false;
-    const std::string_view digits = name.substr(kTempPrefix.size(), 8);
-    return digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+    return json_file::is_temp_name(name, kTempPrefix, 8, "0123456789abcdef", kTempSuffix);
 }
 
 // A save killed between its temporary file and the move leaves the file behind. Every save runs under
@@ -97,10 +87,10 @@ void remove_stale_temps(History& history) {
     }
 }
 
-// Holds the log against other processes for one cycle; the caller holds the folder lock. A missing
-// data folder holds no log: nothing to lock.
+// Holds the log against other processes for one cycle (a read, change and write-back); the caller holds
+// the folder lock. A missing data folder holds no log: nothing to lock.
 Result<platform::FileLock, i18n::Msg> lock_log(History& history) {
-    auto held = history.fs().lock(system::paths::join(history.data_dir(), kLockFile));
+    auto held = history.fs().lock(json_file::lock_path(log_path(history)));
     if (!held && held.error().kind == IoErrorKind::NotFound) return platform::FileLock();
     if (!held) {
         logging::warn(kTarget, "Undo log can't be read: {}", held.error().text);
@@ -132,10 +122,9 @@ Result<std::vector<JsonObject>, i18n::Msg> load(History& history) {
         std::lock_guard lock(history.state_mutex());
         if (history.state().notice.kind == UndoLogNotice::Kind::ReadFailed) history.state().notice = {};
     }
-    std::string_view text = *bytes;
-    if (text.empty()) return std::vector<JsonObject>{};
+    if (bytes->empty()) return std::vector<JsonObject>{};
     // Only a file of zero bytes is an empty log; a mark with nothing after it does not parse.
-    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    const std::string_view text = json_file::without_byte_order_mark(*bytes);
     if (const auto bad = utf::invalid_utf8_at(text)) {
         return set_aside(history, fmt::format("not UTF-8 (invalid UTF-8 at byte {})", *bad));
     }
@@ -159,16 +148,6 @@ Result<std::vector<JsonObject>, i18n::Msg> load(History& history) {
     return list;
 }
 
-std::string crlf(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 // Writes the log through a temporary file; the caller holds the folder lock and the log's lock.
 Result<void, i18n::Msg> save(History& history, const std::vector<JsonObject>& list) {
     (void)history.fs().create_dir_all(history.data_dir());
@@ -176,7 +155,8 @@ Result<void, i18n::Msg> save(History& history, const std::vector<JsonObject>& li
     items.reserve(list.size());
     for (const JsonObject& entry : list)
         items.emplace_back(entry);
-    const std::string text = crlf(pyjson::dumps(JsonValue(std::move(items)), pyjson::UNDO_LOG_OPTIONS));
+    const std::string text =
+        json_file::crlf(pyjson::dumps(JsonValue(std::move(items)), pyjson::UNDO_LOG_OPTIONS));
     auto temp = history.fs().create_temp(history.data_dir(), kTempPrefix, kTempSuffix, text);
     if (!temp) {
         logging::warn(kTarget, "Undo log temp file can't be created: {}", temp.error().text);
@@ -189,12 +169,6 @@ Result<void, i18n::Msg> save(History& history, const std::vector<JsonObject>& li
         return fail(error_msg());
     }
     return {};
-}
-
-const std::string* plain_str(const JsonObject& object, std::string_view key) {
-    const JsonValue* value = object.find(key);
-    const pyjson::JsonStr* str = value ? value->as_str() : nullptr;
-    return str && !str->units() ? &str->text() : nullptr;
 }
 
 // Format version 1 or older: a non-integer or missing "v" counts as 1.
@@ -212,7 +186,7 @@ bool is_pending(const JsonObject& entry, std::optional<std::string_view> key,
     if (!undone || !undone->as_bool() || *undone->as_bool()) return false;
     if (!replayable_version(entry)) return false;
     if (key) {
-        const std::string* own = plain_str(entry, "key");
+        const std::string* own = json_file::plain_str(entry, "key");
         if (!own || *own != *key) return false;
     }
     if (source) {
@@ -288,7 +262,7 @@ Result<void, i18n::Msg> update_entry(History& history, std::string_view id,
     auto list = load(history);
     if (!list) return fail(list.error());
     for (JsonObject& entry : *list) {
-        const std::string* own = plain_str(entry, "id");
+        const std::string* own = json_file::plain_str(entry, "id");
         if (!own || *own != id) continue;
         for (const auto& [key, value] : fields)
             set_field(entry, key, value);
@@ -322,7 +296,7 @@ std::optional<std::string> entry_source(const JsonObject& entry) {
         if (str && !str->units()) return str->text();
         return std::nullopt;
     }
-    const std::string* group = plain_str(entry, "group");
+    const std::string* group = json_file::plain_str(entry, "group");
     return group && *group == "startup" ? "startup" : "optimize";
 }
 

@@ -183,9 +183,6 @@ public:
     bool admin_offer_answered() const;
     // Set in memory first, so a failed save still counts the offer as answered until the program ends.
     void mark_admin_offer_answered();
-    std::size_t changes_running() const { return shell_->tasks->registry()->changes_running(); }
-    bool writer_job_running() const { return shell_->tasks->registry()->non_check_running(); }
-    bool jobs_running() const { return shell_->tasks->registry()->jobs_running(); }
     // False when there is no relaunch action or the elevated copy was not launched.
     bool relaunch_as_admin();
     void show_dialog(dialogs::DialogRequest request, dialogs::DialogAnswerHandler handler) {
@@ -194,7 +191,7 @@ public:
     void show_message(i18n::Msg title) { shell::show_message(*shell_, std::move(title)); }
     // Hides the main window when it still exists and ends the event loop.
     void quit();
-    void exit_after_checks() { shell::exit_after_checks(*shell_); }
+    void reopen_as_admin() { shell::reopen_as_admin(*shell_); }
 
 private:
     std::shared_ptr<Shell> shell_;

@@ -51,29 +51,12 @@ void ask_restore_point(shell::ShellHost host, OptimizeContinuation start) {
                      });
 }
 
-void reopen_step(shell::ShellHost host) {
-    if (host.changes_running() > 0 || host.writer_job_running()) {
-        host.show_message(Msg::text("Almost done — please wait a moment, then try again."));
-        return;
-    }
-    if (!host.relaunch_as_admin()) return;
-    if (host.jobs_running()) {
-        host.exit_after_checks();
-        return;
-    }
-    host.quit();
-}
-
 } // namespace
 
-void on_run_optimization(const std::shared_ptr<shell::Shell>& shell, OptimizeContinuation start) {
+void on_run_optimization(const std::shared_ptr<shell::Shell>& shell, const BusyRefusal& refused_busy,
+                         OptimizeContinuation start) {
+    if (refused_busy()) return;
     shell::ShellHost host(shell);
-    if (host.changes_running() > 0) {
-        host.show_message(
-            Msg::text("Another change is still being made on a different page. Please wait for it "
-                      "to finish, then try again."));
-        return;
-    }
     if (host.is_elevated() || host.admin_offer_answered()) {
         ask_restore_point(host, std::move(start));
         return;
@@ -90,7 +73,7 @@ void on_run_optimization(const std::shared_ptr<shell::Shell>& shell, OptimizeCon
             if (id != "reopen" && id != "continue") return closed();
             host.mark_admin_offer_answered();
             if (id == "reopen") {
-                schedule([host] { reopen_step(host); });
+                schedule([host]() mutable { host.reopen_as_admin(); });
             } else {
                 schedule([host, start = std::exchange(start, nullptr)] { ask_restore_point(host, start); });
             }

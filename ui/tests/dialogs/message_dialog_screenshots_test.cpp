@@ -41,11 +41,12 @@ struct HomeStates {
 // Raises the dialog of the given name through the shell as the program does.
 void raise(ShellWorld& world, HeldSamplers& samplers, const QString& dialog) {
     const auto shell = world.shell;
+    // The Home bridge refuses a start while a change runs, and shows a failed run.
+    home::install(
+        shell, std::make_shared<IdleOptimizer>(),
+        kes::tasks::HomeTasks::make(std::make_shared<FakeHomeData>(), shell->ctx.clock, *shell->tasks),
+        {nullptr, samplers.maker(shell->ctx.runner, shell->ctx.clock)});
     if (dialog == "failure") {
-        home::install(shell, std::make_shared<IdleOptimizer>(),
-                      kes::tasks::HomeTasks::make(std::make_shared<FakeHomeData>(), shell->ctx.clock,
-                                                  *shell->tasks),
-                      {nullptr, samplers.maker(shell->ctx.runner, shell->ctx.clock)});
         home::page_state()->failed();
         return;
     }
@@ -54,7 +55,7 @@ void raise(ShellWorld& world, HeldSamplers& samplers, const QString& dialog) {
     if (dialog == "reopen-refused")
         kes::ui::shell::reopen_as_admin(*shell);
     else
-        kes::ui::start_flow::on_run_optimization(shell, [](bool) {});
+        kes::ui::start_flow::on_run_optimization(shell, home::start_refused_busy, [](bool) {});
     if (busy) shell->tasks->registry()->remove(change);
 }
 

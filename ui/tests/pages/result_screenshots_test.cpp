@@ -36,8 +36,10 @@ struct RunWorld {
                                                       ctx, kes::diskhealth::make_platform_devices()),
                                                   ctx.clock, *shell->tasks),
                       {nullptr, samplers.maker(ctx.runner, ctx.clock)});
-        world.globals.homeBridge.installRunOptimization(
-            [shell] { kes::ui::start_flow::on_run_optimization(shell, home::start_optimization_flow); });
+        world.globals.homeBridge.installRunOptimization([shell] {
+            kes::ui::start_flow::on_run_optimization(shell, home::start_refused_busy,
+                                                     home::start_optimization_flow);
+        });
     }
     ~RunWorld() {
         QTRY_VERIFY_WITH_TIMEOUT(!world.shell->tasks->registry()->jobs_running(), 60000);

@@ -375,7 +375,7 @@ private slots:
     void the_optimisation_start_flow_data() {
         QTest::addColumn<bool>("elevated");
         QTest::addColumn<QString>("settings");
-        QTest::addColumn<bool>("change_running");
+        QTest::addColumn<bool>("refused_busy"); // what the Home page answers when asked first
         QTest::addColumn<bool>("relaunch_launches");
         QTest::addColumn<QStringList>("answers");
         QTest::addColumn<QStringList>("titles");
@@ -383,11 +383,8 @@ private slots:
         QTest::addColumn<QString>("ended"); // "quit", or "-" when the program keeps running
         const QString offer = "Run the full optimization?";
         const QString restore = "Create a restore point first? (recommended)";
-        const QString busy =
-            "Another change is still being made on a different page. Please wait for it to finish, "
-            "then try again.";
-        QTest::newRow("a change runs")
-            << false << "{}" << true << true << QStringList{"ok"} << QStringList{busy} << "-"
+        QTest::newRow("refused as busy")
+            << false << "{}" << true << true << QStringList{} << QStringList{} << "-"
             << "-";
         QTest::newRow("elevated, create")
             << true << "{}" << false << true << QStringList{"create"} << QStringList{restore} << "true"
@@ -419,7 +416,7 @@ private slots:
     void the_optimisation_start_flow() {
         QFETCH(bool, elevated);
         QFETCH(QString, settings);
-        QFETCH(bool, change_running);
+        QFETCH(bool, refused_busy);
         QFETCH(bool, relaunch_launches);
         QFETCH(QStringList, answers);
         QFETCH(QStringList, titles);
@@ -430,12 +427,16 @@ private slots:
         QString start = "-";
         int relaunches = 0;
         shell.relaunch_action = [&] { return ++relaunches, relaunch_launches; };
-        const auto& registry = world.shell->tasks->registry();
-        if (change_running) registry->add(kes::tasks::JobKind::Change);
-        kes::ui::start_flow::on_run_optimization(world.shell, [&](bool restore_point) {
+        int asked = 0; // before any question
+        const auto refusal = [&] {
+            if (!shell.current_dialog) ++asked;
+            return refused_busy;
+        };
+        kes::ui::start_flow::on_run_optimization(world.shell, refusal, [&](bool restore_point) {
             QCOMPARE(start, QString("-"));
             start = restore_point ? "true" : "false";
         });
+        QCOMPARE(asked, 1);
         QStringList shown;
         for (const QString& answer : answers) {
             QTRY_VERIFY(shell.current_dialog.has_value());

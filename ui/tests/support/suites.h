@@ -23,6 +23,7 @@ int run_home_run_tests(int argc, char** argv);
 int run_home_page_tests(int argc, char** argv);
 int run_home_readings_tests(int argc, char** argv);
 int run_startup_bridge_tests(int argc, char** argv);
+int run_search_fold_tests(int argc, char** argv);
 int run_monitor_bridge_tests(int argc, char** argv);
 int run_widgets_tests(int argc, char** argv);
 int run_widget_gallery_tests(int argc, char** argv);

@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "base/json_file.h"
 #include "base/logging.h"
 #include "platform/files.h"
 #include "platform/linux/host_files.h"
@@ -32,8 +33,6 @@ constexpr std::string_view kDefaultProfile =
     ;
 
 constexpr std::string_view kTarget = "kes_core::platform::sim";
-// Held by one process at a time around a read, change and write-back of the state file.
-constexpr std::string_view kLockName = "state.json.lock";
 constexpr std::string_view kTempPrefix = "state-";
 constexpr std::string_view kTempSuffix = ".tmp";
 // A process keeps the lock for one small read and write; one that keeps it longer is not waited on
@@ -95,18 +94,14 @@ std::optional<Stamp> stamp_of(const fs::path& file) {
 Result<FileLock> lock_state(const fs::path& file, std::chrono::milliseconds patience) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    const fs::path lock = file.parent_path() / kLockName;
+    const fs::path lock = json_file::lock_path(file.string());
     return lock_host_file(lock, lock.string(), patience);
 }
 
 // A temporary file of a save: "state-", six letters or digits, ".tmp".
 bool is_temp_name(std::string_view name) {
-    if (name.size() != kTempPrefix.size() + 6 + kTempSuffix.size() || !name.starts_with(kTempPrefix) ||
-        !name.ends_with(kTempSuffix))
-        return false;
-    const std::string_view middle = name.substr(kTempPrefix.size(), 6);
-    return middle.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") ==
-           std::string_view::npos;
+    return json_file::is_temp_name(
+        name, kTempPrefix, 6, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", kTempSuffix);
 }
 
 // A save killed before its move leaves its temporary file. Saves run under the lock, which the caller
@@ -144,13 +139,11 @@ bool save(Loaded& current) {
 }
 
 void set_aside(const fs::path& file, std::string_view reason) {
-    const LocalTime t = local_now();
-    const std::string stamp =
-        fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", t.year, t.month, t.day, t.hour, t.minute, t.second);
-    fs::path aside = fmt::format("{}.bad-{}", file.string(), stamp);
     std::error_code ec;
-    for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n)
-        aside = fmt::format("{}.bad-{}-{}", file.string(), stamp, n);
+    const fs::path aside =
+        json_file::set_aside_name(file.string(), local_now(), [&](const std::string& name) {
+            return fs::exists(fs::symlink_status(name, ec));
+        });
     fs::rename(file, aside, ec);
     warn(fmt::format("Simulated PC state {} was damaged ({}); set aside as {} and reseeded", file.string(),
                      reason, aside.filename().string()));

@@ -4,6 +4,7 @@
 
 #include "base/unicode.h"
 #include "bridge/common/letter_tile.h"
+#include "bridge/common/search_fold.h"
 
 namespace kes::ui::bridge::apps {
 
@@ -40,14 +41,8 @@ std::string text_or_literal(const AppDetail& detail, i18n::Lang lang) {
     return installed + "  \xE2\x86\x92  " + unicode::isolate_bidi(versions.available);
 }
 
-std::string needle_of(std::string_view query) {
-    return unicode::to_lower(unicode::trim(query));
-}
-
 bool popular_matches(const AppEntry& entry, std::string_view needle, i18n::Lang lang) {
-    if (needle.empty()) return true;
-    if (unicode::to_lower(entry.name).find(needle) != std::string::npos) return true;
-    return unicode::to_lower(text_or_literal(entry.detail, lang)).find(needle) != std::string::npos;
+    return common::holds(entry.name, needle) || common::holds(text_or_literal(entry.detail, lang), needle);
 }
 
 globals::AppRowData row_data(const AppEntry& entry, std::size_t index, bool first, i18n::Lang lang,
@@ -77,7 +72,7 @@ globals::AppRowData row_data(const AppEntry& entry, std::size_t index, bool firs
 }
 
 QList<globals::AppRowData> shown_rows(const AppsCell& cell, AppList list, i18n::Lang lang, const IconMap& icons) {
-    const std::string needle = needle_of(cell.query);
+    const std::string needle = common::needle_of(cell.query);
     const std::vector<AppEntry>& entries = rows_of(cell, list);
     QList<globals::AppRowData> rows;
     for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -23,9 +23,8 @@ using IconMap = std::map<std::string, QString>;
 std::string_view tone_name(RowTone tone);
 // A description rendered, or "{installed}  →  {available}" ("unknown version" without the first).
 std::string text_or_literal(const AppDetail& detail, i18n::Lang lang);
-// The search text trimmed of white space and lower-cased.
-std::string needle_of(std::string_view query);
-// An empty needle matches every row; otherwise the lower-cased name or detail must hold it.
+// Whether the needle (common::needle_of) is in the folded name or detail; an empty needle matches every
+// row.
 bool popular_matches(const AppEntry& entry, std::string_view needle, i18n::Lang lang);
 
 globals::AppRowData row_data(const AppEntry& entry, std::size_t index, bool first, i18n::Lang lang,

@@ -4,7 +4,7 @@
 
 #include "base/unicode.h"
 #include "base/utf.h"
-#include "bridge/startup/search.h"
+#include "bridge/common/search_fold.h"
 
 namespace kes::ui::bridge::common {
 
@@ -16,7 +16,7 @@ constexpr std::uint64_t kHues = 360;
 } // namespace
 
 int name_hue(std::string_view name) {
-    const std::string folded = startup::fold_text(unicode::trim(name));
+    const std::string folded = common::fold_text(unicode::trim(name));
     std::uint64_t sum = 0;
     std::uint64_t position = 0;
     for (std::size_t pos = 0; pos < folded.size();)

@@ -59,6 +59,11 @@ bool busy_on_other_page(RunState& state) {
     return true;
 }
 
+bool start_refused_busy() {
+    const auto state = run_state();
+    return state && busy_on_other_page(*state);
+}
+
 void on_junk_scan_stopped(tasks::JobOutcome<bool> outcome, bool restore_point) {
     start_optimization_when_idle(outcome.is_ok() && outcome.value(), restore_point);
 }

@@ -51,6 +51,8 @@ std::shared_ptr<RunState> run_state();
 void start_optimization_flow(bool restore_point);
 // True, with the busy message shown, while a change job runs or a start is under way.
 bool busy_on_other_page(RunState& state);
+// The same for the shell's start flow, which asks it before its questions; false without a run state.
+bool start_refused_busy();
 void start_optimization_when_idle(bool scan_stopped, bool restore_point);
 void spawn_optimization(RunState& state, bool restore_point);
 void on_junk_scan_stopped(tasks::JobOutcome<bool> outcome, bool restore_point);

@@ -6,6 +6,7 @@
 #include "base/unicode.h"
 #include "bridge/apps/rows.h"
 #include "bridge/common/letter_tile.h"
+#include "bridge/common/search_fold.h"
 #include "bridge/startup/search.h"
 #include "globals/shared_globals.h"
 #include "jobs/catalogue.h"
@@ -154,7 +155,7 @@ void install(const std::shared_ptr<shell::Shell>& shell, std::shared_ptr<Startup
 }
 
 void apply_filter(StartupPageState& state) {
-    const std::string needle = needle_of(state.filter);
+    const std::string needle = common::needle_of(state.filter);
     for (StartupPageEntry& entry : state.entries)
         entry.visible = matches(entry.entry, needle);
 }

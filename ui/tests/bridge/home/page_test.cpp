@@ -74,6 +74,14 @@ struct PageWorld {
                       kes::tasks::HomeTasks::make(data, world.shell->ctx.clock, *world.shell->tasks),
                       {nullptr, samplers.maker(world.shell->ctx.runner, world.shell->ctx.clock)});
     }
+    // The optimisation of the simulated PC, its button wired as the program wires it.
+    void install_machine_run() {
+        install(std::make_shared<home::MachineOptimizeProvider>(world.shell->ctx));
+        g.homeBridge.installRunOptimization([shell = world.shell] {
+            kes::ui::start_flow::on_run_optimization(shell, home::start_refused_busy,
+                                                     home::start_optimization_flow);
+        });
+    }
     QString ui_json() const {
         QFile file(world.host(ShellWorld::kDataDir) + "/ui.json");
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString("-");
@@ -345,11 +353,9 @@ private slots:
     void an_undo_puts_the_simulated_pc_back() {
         QFETCH(bool, from_results);
         PageWorld w(R"({"language": "en"})");
-        w.install(std::make_shared<home::MachineOptimizeProvider>(w.world.shell->ctx));
+        w.install_machine_run();
         const auto shell = w.world.shell;
         const QString root = w.world.root.path();
-        w.g.homeBridge.installRunOptimization(
-            [shell] { kes::ui::start_flow::on_run_optimization(shell, home::start_optimization_flow); });
         const QByteArray user = driver_export(root, "HKCU", "");
         const QByteArray machine = driver_export(root, "HKLM", "");
         QVERIFY(!user.isEmpty() && !machine.isEmpty());
@@ -410,11 +416,9 @@ private slots:
         QFETCH(bool, elevated);
         QFETCH(QString, title);
         PageWorld w(R"({"language": "en"})", false, elevated);
-        w.install(std::make_shared<home::MachineOptimizeProvider>(w.world.shell->ctx));
+        w.install_machine_run();
         const auto shell = w.world.shell;
         const QString root = w.world.root.path();
-        w.g.homeBridge.installRunOptimization(
-            [shell] { kes::ui::start_flow::on_run_optimization(shell, home::start_optimization_flow); });
         QQuickWindow* window = w.world.window();
         window->show();
         window->requestActivate();
@@ -458,14 +462,40 @@ private slots:
         QVERIFY(kes::history::pending_entries(*shell->ctx.history, std::nullopt, std::nullopt).value().empty());
     }
 
+    // The run button as the program wires it, pressed while a change job of another page runs, then
+    // again once it is done: the refusal comes before any question, and nothing is marked answered.
+    void a_press_while_another_change_runs_is_refused_first() {
+        PageWorld w(R"({"language": "en"})");
+        w.install_machine_run();
+        const auto shell = w.world.shell;
+        QTRY_VERIFY_WITH_TIMEOUT(!shell->tasks->registry()->jobs_running(), 60000);
+        const QString settings = w.ui_json();
+        auto& registry = *shell->tasks->registry();
+        const auto change = registry.add(kes::tasks::JobKind::Change);
+
+        w.g.homeBridge.runOptimization();
+        QVERIFY(shell->current_dialog.has_value());
+        QCOMPARE(w.g.dialogBridge.dialog().title,
+                 "Another change is still being made on a different page. Please wait for it to finish, then "
+                 "try again.");
+        kes::ui::shell::on_dialog_answered(*shell, "ok");
+        QVERIFY(!shell->current_dialog);
+        QCOMPARE(w.ui_json(), settings);
+
+        registry.remove(change);
+        w.g.homeBridge.runOptimization();
+        QVERIFY(shell->current_dialog.has_value());
+        QCOMPARE(w.g.dialogBridge.dialog().title, "Run the full optimization?");
+        kes::ui::shell::on_dialog_answered(*shell, "dismiss");
+        QVERIFY(!home::run_state()->starting);
+    }
+
     // The real optimisation over the simulated PC, started from the Home page's callback as the program
     // wires it.
     void an_optimisation_on_the_simulated_pc() {
         PageWorld w(R"({"language": "en"})");
-        w.install(std::make_shared<home::MachineOptimizeProvider>(w.world.shell->ctx));
+        w.install_machine_run();
         const auto shell = w.world.shell;
-        w.g.homeBridge.installRunOptimization(
-            [shell] { kes::ui::start_flow::on_run_optimization(shell, home::start_optimization_flow); });
         QSignalSpy running(&w.g.homeBridge, &kes::ui::globals::HomeBridge::runningChanged);
 
         w.g.homeBridge.runOptimization();

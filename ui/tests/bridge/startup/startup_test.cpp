@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/common/search_fold.h"
 #include "bridge/startup/search.h"
 #include "bridge/startup/startup.h"
 #include "support/startup_world.h"
@@ -26,20 +27,6 @@ class StartupBridgeTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void folds_as_the_search_compares() {
-        const struct {
-            const char* text;
-            const char* folded;
-        } cases[] = {
-            {"CLOUD Sync", "cloud sync"},  {"Straße", "strasse"}, {"STRASSE", "strasse"},
-            {"İ", "i\u0307"},              {"ẞ", "ss"},           {"ſ", "s"},
-            {"ΟΔΟΣ", "οδοσ"},              {"οδος", "οδοσ"},      {"Édge", "édge"},
-            {"×Þ", "×þ"},                  {"  two  spaces ", "  two  spaces "},
-        };
-        for (const auto& c : cases)
-            QCOMPARE(QString::fromStdString(startup::fold_text(c.text)), QString::fromUtf8(c.folded));
-    }
-
     void filter_matches_name_publisher_or_entry_name() {
         StartupEntry described = entry("CloudSync", true, 0, "Example Corporation");
         described.display_name = "Cloud Sync Tool";
@@ -66,7 +53,8 @@ private slots:
             {"corporation", &street, false},
         };
         for (const auto& c : cases)
-            QVERIFY2(startup::matches(*c.entry, startup::needle_of(c.filter)) == c.visible, c.filter);
+            QVERIFY2(startup::matches(*c.entry, kes::ui::bridge::common::needle_of(c.filter)) == c.visible,
+                     c.filter);
     }
 
     void summary_counts_every_entry() {

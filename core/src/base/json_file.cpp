@@ -1,0 +1,56 @@
+#include "base/json_file.h"
+
+#include <fmt/format.h>
+
+namespace kes::json_file {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+} // namespace
+
+std::string lock_path(std::string_view file) {
+    return std::string(file) + ".lock";
+}
+
+std::string_view without_byte_order_mark(std::string_view bytes) {
+    if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
+    return bytes;
+}
+
+std::string crlf(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+const std::string* plain_str(const pyjson::JsonObject& object, std::string_view key) {
+    const pyjson::JsonValue* value = object.find(key);
+    const pyjson::JsonStr* str = value ? value->as_str() : nullptr;
+    return str && !str->units() ? &str->text() : nullptr;
+}
+
+bool is_temp_name(std::string_view name, std::string_view prefix, std::size_t length,
+                  std::string_view alphabet, std::string_view suffix) {
+    if (name.size() != prefix.size() + length + suffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(suffix))
+        return false;
+    return name.substr(prefix.size(), length).find_first_not_of(alphabet) == std::string_view::npos;
+}
+
+std::string set_aside_name(std::string_view file, const platform::LocalTime& t,
+                           const std::function<bool(const std::string&)>& taken) {
+    const std::string stamp =
+        fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    std::string name = fmt::format("{}.bad-{}", file, stamp);
+    for (int n = 2; taken(name); ++n)
+        name = fmt::format("{}.bad-{}-{}", file, stamp, n);
+    return name;
+}
+
+} // namespace kes::json_file

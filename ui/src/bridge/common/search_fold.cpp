@@ -1,0 +1,48 @@
+#include "bridge/common/search_fold.h"
+
+#include "base/unicode.h"
+#include "base/utf.h"
+
+namespace kes::ui::bridge::common {
+
+namespace {
+
+void append_folded(std::string& out, char32_t lowered) {
+    switch (lowered) {
+    case U'\u00DF':
+        out += "ss";
+        return;
+    case U'\u017F':
+        out += 's';
+        return;
+    case U'\u03C2':
+        utf::append_utf8(out, U'\u03C3');
+        return;
+    default:
+        utf::append_utf8(out, lowered);
+    }
+}
+
+} // namespace
+
+std::string fold_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::string lower;
+        unicode::append_lower(lower, utf::decode_utf8(text, pos, true));
+        for (std::size_t at = 0; at < lower.size();)
+            append_folded(out, utf::decode_utf8(lower, at, true));
+    }
+    return out;
+}
+
+std::string needle_of(std::string_view query) {
+    return fold_text(unicode::trim(query));
+}
+
+bool holds(std::string_view text, std::string_view needle) {
+    return needle.empty() || fold_text(text).find(needle) != std::string::npos;
+}
+
+} // namespace kes::ui::bridge::common
