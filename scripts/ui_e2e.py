@@ -837,10 +837,12 @@ def read_privacy_dialog(screen, data, texts):
         return
     screen.press(entry)
     texts_roles = (pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC, pyatspi.ROLE_TEXT)
-    card = wait_until(lambda: screen.find(pyatspi.ROLE_PANEL, texts["privacy-title"]), 30, 0.25)
+    card = wait_until(lambda: privacy_card(screen, texts), 30, 0.25)
     if card is None:
         fail("no dialog named %r after pressing %r" % (texts["privacy-title"], texts["privacy"]))
         return
+    if not re.fullmatch(r"Kestrune · \S+ \d+\.\d+\.\d+.*", card.description):
+        fail("the privacy dialog is described as %r, not by its version line" % card.description)
     notice = screen.find(texts_roles, texts["privacy"])
     if notice is None or not notice.description.startswith("Aviso de privacidade do Kestrune"):
         fail("the notice box does not read out the notice: %r"
@@ -856,7 +858,7 @@ def read_privacy_dialog(screen, data, texts):
         fail("no button named %r in the privacy dialog" % texts["close"])
         return
     screen.press(close)
-    gone = lambda: screen.find(pyatspi.ROLE_PANEL, texts["privacy-title"]) is None
+    gone = lambda: privacy_card(screen, texts) is None
     if not wait_until(gone, 30, 0.25):
         fail("the privacy dialog is still there after %r" % texts["close"])
         return
@@ -1144,6 +1146,8 @@ def stop_of(pyatspi, node, area, what):
         return None
     if role in ("unknown", "invalid", "filler", "redundant object") or not name:
         fail("%s: the focused accessible has role %r and name %r" % (what, role, name))
+    elif not node.getState().contains(pyatspi.STATE_FOCUSED):
+        fail("%s: %r (%s) took the keys but does not say it is focused" % (what, name, role))
     if not within(box, area):
         fail("%s: %r (%s) lies at %r, outside %r" % (what, name, role, box, area))
     return (role, name)
@@ -1242,6 +1246,8 @@ def walk_by_keyboard(screen, data, texts):
             if wait_until(lambda: shown_text(screen, title), 30, step=0.25) is None:
                 fail("the page of the tab %r shows no title %r" % (tab_name, title))
                 return
+            for node in glyph_elements(screen):
+                fail("the %s page: an element of role %r is named %r" % (tab_name, node[0], node[1]))
             stops = walk_round(keyboard, area, "the %s page" % tab_name,
                                "focus-below-the-fold-%d-%s.png" % (page, texts["language"]))
             if stops is None:
@@ -1263,6 +1269,20 @@ def walk_by_keyboard(screen, data, texts):
         walk_results(screen, keyboard, data, texts, area)
     finally:
         keyboard.close()
+
+
+def glyph_elements(screen):
+    """The (role, name) of every element with no role, or named by a private-use character (an icon
+    font's symbol, which says nothing), in the program's tree."""
+    app = screen.application()
+    private = re.compile("[\ue000-\uf8ff\U000f0000-\U0010ffff]")
+    try:
+        found = screen.pyatspi.findAllDescendants(
+            app, lambda node: node is not None and (node.getRoleName() == "invalid"
+                                                    or private.search(node.name or "") is not None))
+        return [(node.getRoleName(), node.name) for node in found]
+    except Exception:  # a node went away while the tree was walked: nothing to say this time
+        return []
 
 
 def walk_results(screen, keyboard, data, texts, area):
@@ -1362,11 +1382,11 @@ def go_to(keyboard, cycle, at, name):
 
 
 def dialog_card(screen, title, button):
-    """The dialog card named TITLE on screen, the one holding a button named BUTTON."""
+    """The dialog card named TITLE on screen, announced as a dialog (or an alert), the one holding a button
+    named BUTTON."""
     pyatspi = screen.pyatspi
-    groups = (pyatspi.ROLE_PANEL, getattr(pyatspi, "ROLE_GROUPING", pyatspi.ROLE_PANEL))
-    return screen.find_where(lambda node: node.getRole() in groups and node.name == title
-                             and node.getState().contains(pyatspi.STATE_SHOWING)
+    return screen.find_where(lambda node: node.getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT)
+                             and node.name == title and node.getState().contains(pyatspi.STATE_SHOWING)
                              and button in Screen.texts_in(node))
 
 
@@ -1413,6 +1433,136 @@ def walk_dialogs(screen, keyboard, data, texts, page, cycle):
     return True
 
 
+def act_behind_the_privacy_dialog(screen, data, texts):
+    """With the privacy dialog shown over the Advanced, Apps & updates and Startup apps pages, what a
+    screen reader, voice control or switch access asks of the controls behind it: the "Show file name
+    extensions" switch toggled, an Update button pressed, the Startup search text set and written into, a
+    program's switch toggled. Behind the dialog each says it is not enabled and does nothing: the simulated
+    PC's registry and undo log stay as they were, and once the dialog closes each control is back as it
+    was and takes input again (the search text then takes a screen reader's writing)."""
+    pyatspi = screen.pyatspi
+    upgrades = winget_upgrades()
+    if not upgrades:
+        fail("the simulated PC's package manager offers no update")
+        return
+    update = texts["update"].format(sorted(upgrades.items())[0][1][0])
+    mine = sorted(shown for name, (state, source, shown) in startup_list().items()
+                  if state == "on" and source.startswith("HKCU"))
+    if not mine:
+        fail("the simulated PC has no program of the user that starts with Windows")
+        return
+    pages = ((texts["advanced"], [(pyatspi.ROLE_CHECK_BOX, texts["extensions"])]),
+             (texts["apps"], [(pyatspi.ROLE_PUSH_BUTTON, update)]),
+             (texts["startup"], [(pyatspi.ROLE_ENTRY, READINGS[texts["language"]]["startup-search"]),
+                                 (pyatspi.ROLE_CHECK_BOX, texts["startup-switch"].format(mine[0]))]))
+    for tab_name, targets in pages:
+        tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, tab_name)
+        if tab is None:
+            fail("no page tab named %r" % tab_name)
+            return
+        screen.press(tab)
+        controls = [wait_until(lambda: usable_control(screen, role, name), 90, step=0.25)
+                    for role, name in targets]
+        if None in controls:
+            fail("the %s page has no usable %r" % (tab_name, [name for _, name in targets]))
+            return
+        if not behind_the_dialog(screen, data, texts, tab_name, controls):
+            return
+
+
+def usable_control(screen, role, name):
+    """The control of ROLE named NAME (an entry may also answer as a text) while it takes input, else None."""
+    pyatspi = screen.pyatspi
+    roles = (pyatspi.ROLE_ENTRY, pyatspi.ROLE_TEXT) if role == pyatspi.ROLE_ENTRY else role
+    node = screen.find(roles, name)
+    if node is None or not node.getState().contains(pyatspi.STATE_ENABLED):
+        return None
+    return node
+
+
+def control_state(screen, node):
+    """What a control shows that an action would change: its name, whether it is checked, its text."""
+    try:
+        text = node.queryText().getText(0, -1) if node.getRole() in (screen.pyatspi.ROLE_ENTRY,
+                                                                     screen.pyatspi.ROLE_TEXT) else None
+        return node.name, node.getState().contains(screen.pyatspi.STATE_CHECKED), text
+    except Exception as error:  # the control went away
+        return "gone: %s" % error
+
+
+def privacy_card(screen, texts):
+    """The privacy dialog on screen, announced as a dialog, else None."""
+    pyatspi = screen.pyatspi
+    return screen.find_where(lambda node: node.getRole() == pyatspi.ROLE_DIALOG
+                             and node.name == texts["privacy-title"]
+                             and node.getState().contains(pyatspi.STATE_SHOWING))
+
+
+def behind_the_dialog(screen, data, texts, tab_name, controls):
+    """The privacy dialog opened over the page of TAB_NAME, every action of CONTROLS invoked and their
+    text written while it is shown, then the dialog closed; whether the steps could be taken."""
+    pyatspi = screen.pyatspi
+    what = "behind the privacy dialog over the %s page" % tab_name
+    known = [(node.getRole(), node.name) for node in controls]
+    shown_before = [control_state(screen, node) for node in controls]
+    before = pc_state(data), winget_upgrades()
+    entry = screen.wait_for(pyatspi.ROLE_PUSH_BUTTON, texts["privacy"])
+    if entry is None:
+        fail("no button named %r in the sidebar" % texts["privacy"])
+        return False
+    screen.press(entry)
+    if wait_until(lambda: privacy_card(screen, texts), 30, 0.25) is None:
+        fail("%s: no dialog named %r opened" % (what, texts["privacy-title"]))
+        return False
+    for node in controls:
+        if node.getState().contains(pyatspi.STATE_ENABLED):
+            fail("%s: %r says it is enabled" % (what, node.name))
+        try:
+            action = node.queryAction()
+            for index in range(action.nActions):
+                action.doAction(index)
+        except NotImplementedError:  # a text input offers no action of its own
+            pass
+        try:
+            editable = node.queryEditableText()
+        except NotImplementedError:
+            continue
+        editable.setTextContents("steam")
+        editable.insertText(0, "x", 1)
+    if [control_state(screen, node) for node in controls] != shown_before:
+        fail("%s: the controls changed to %r from %r" % (what, [control_state(screen, node) for node in controls],
+                                                         shown_before))
+    close = screen.find(pyatspi.ROLE_PUSH_BUTTON, texts["close"])
+    if close is None or privacy_card(screen, texts) is None:
+        fail("%s: the dialog closed under the actions, or has no %r" % (what, texts["close"]))
+        return False
+    screen.press(close)
+    if not wait_until(lambda: privacy_card(screen, texts) is None, 30, 0.25):
+        fail("%s: the dialog is still open after %r" % (what, texts["close"]))
+        return False
+    back = [wait_until(lambda: usable_control(screen, role, name), 30, 0.25) for role, name in known]
+    if None in back:
+        fail("%s: once it closed, %r do not take input" % (what, [name for _, name in known]))
+        return False
+    if [control_state(screen, node) for node in back] != shown_before:
+        fail("%s: once it closed the controls read %r, not %r" % (
+            what, [control_state(screen, node) for node in back], shown_before))
+    if (pc_state(data), winget_upgrades()) != before:
+        fail("%s: the actions changed the simulated PC" % what)
+    for node in back:
+        try:
+            editable = node.queryEditableText()
+        except NotImplementedError:
+            continue
+        # The same writing reaches the search once nothing covers it, and is taken back.
+        editable.setTextContents("steam")
+        if node.queryText().getText(0, -1) != "steam":
+            fail("%s: with the dialog closed, the search reads %r after a screen reader's writing"
+                 % (what, node.queryText().getText(0, -1)))
+        editable.setTextContents("")
+    return True
+
+
 def run_in(language, pyatspi):
     """One fresh simulated PC in LANGUAGE; each step a start of the program, a user's task, an exit."""
     data = simulated_pc(language)
@@ -1420,7 +1570,7 @@ def run_in(language, pyatspi):
                  switch_from_advanced_page,
                  switch_power_setting, fix_from_fixit_page, release_from_fixit_page, update_from_apps_page,
                  read_privacy_dialog, collapse_and_expand_sidebar, switch_language_from_sidebar, read_live_monitor,
-                 walk_by_keyboard):
+                 walk_by_keyboard, act_behind_the_privacy_dialog):
         before = len(failures)
         output_path = os.path.join(WORK, language, step.__name__ + ".out")
         with_program(language, data, pyatspi, output_path, step)
@@ -1708,10 +1858,13 @@ def read_gauge_while_it_moves(screen, data, texts, heard):
     # The gauge found above is watched itself: walking the whole tree each time would miss a quick run.
     heard_during = []
 
+    described = []
+
     def run_over():
         reading = reading_of(gauge[0])
         if reading is not None:
             heard_during.append((gauge[0].name, reading[1]))
+            described.append(gauge[0].description)
         if reading is not None and gauge[0].name == heard["step"]:
             if not steps or steps[-1] != reading[1]:
                 steps.append(reading[1])
@@ -1728,6 +1881,9 @@ def read_gauge_while_it_moves(screen, data, texts, heard):
     if len(set(steps)) < 2 or steps != sorted(steps) or not all(0 <= value <= 100 for value in steps):
         fail("during the run the gauge %r read %r, not a climb within 0..100 (heard %r)"
              % (heard["step"], steps, sorted(set(heard_during))))
+    # The step count as the gauge shows it ("2/6") reaches a screen reader as the gauge's description.
+    if not any(re.fullmatch(r"\d+/\d+", text or "") for text in described):
+        fail("during the run the gauge was described as %r, never by its step count" % sorted(set(described)))
 
 
 def read_repair_progress(screen, data, texts, heard):
@@ -1832,5 +1988,6 @@ if __name__ == "__main__":
           "the Home page's tiles, its optimisation, its results view and its undo, a Startup apps switch, an",
           "Advanced page switch, the power setting, two Fix-it tools, the automatic release switches, an update",
           "from the Apps",
-          "page, the privacy dialog, the sidebar's collapse and its language switch and the Live monitor's",
-          "readings ran end to end over the accessibility tree in", " and ".join(LANGUAGES))
+          "page, the privacy dialog and the actions refused behind it, the sidebar's collapse and its language",
+          "switch and the Live monitor's readings ran end to end over the accessibility tree in",
+          " and ".join(LANGUAGES))

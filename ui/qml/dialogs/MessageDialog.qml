@@ -113,24 +113,41 @@ ModalLayer {
                 radius: 28
                 color: Theme.surfaceContainerHigh
 
-                Accessible.role: Accessible.Grouping
+                // Announced as a dialog when it opens, a warning as an alert.
+                Accessible.role: dialog.record.kind === "warning" ? Accessible.AlertMessage
+                                                                  : Accessible.Dialog
                 Accessible.name: dialog.record.title
                 Accessible.description: dialog.record.message
 
                 // A press on the card outside the buttons brings the focus here, so Escape still works.
-                FocusScope {
+                // The stop itself answers to assistive technology, so that it is heard as focused.
+                FocusOriginScope {
                     id: cardScope
                     objectName: "dialogCardScope"
                     x: 0
                     y: 0
                     width: dialog.cardWidth
                     height: dialog.cardHeight
-                    activeFocusOnTab: true
                     Keys.onEscapePressed: dialog.cancel()
+                    Accessible.role: Accessible.Grouping
+                    Accessible.name: dialog.record.title
+                    Accessible.description: dialog.record.message
 
                     MouseArea {
                         anchors.fill: parent
                         onPressed: cardScope.forceActiveFocus(Qt.MouseFocusReason)
+                    }
+                }
+
+                Loader {
+                    active: cardScope.activeFocus && cardScope.keyboardFocus
+                    sourceComponent: FocusRing {
+                        objectName: "dialogCardFocusRing"
+                        x: -5
+                        y: -5
+                        width: dialog.cardWidth + 10
+                        height: dialog.cardHeight + 10
+                        targetRadius: 28
                     }
                 }
 

@@ -107,8 +107,10 @@ ModalLayer {
         radius: 30
         color: Theme.surfaceContainerHigh
 
-        Accessible.role: Accessible.Grouping
+        // Announced as a dialog when it opens; the notice itself is the notice box's to read.
+        Accessible.role: Accessible.Dialog
         Accessible.name: DialogBridge.privacyTitle
+        Accessible.description: DialogBridge.versionLine
 
         // Escape from anything in the card that does not take it itself. Neither a click nor Tab
         // stops here.
@@ -187,11 +189,9 @@ ModalLayer {
                 height: dialog.noticeBoxHeight
                 radius: 16
                 color: Theme.surfaceContainer
-                // The notice's own text is read out as the box's description, a paragraph a line.
-                Accessible.role: Accessible.StaticText
-                Accessible.name: dialog.noticeLabel
-                Accessible.description: noticeText.getText(0, noticeText.length).replace(/\u2029/g, "\n")
 
+                // The box's stop answers for the box, so that it is heard as focused when it has the
+                // keys; the notice's own text is read out as its description, a paragraph a line.
                 FocusOriginScope {
                     id: noticeKeys
                     objectName: "privacyNoticeKeys"
@@ -200,6 +200,9 @@ ModalLayer {
                     width: noticeBox.width
                     height: noticeBox.height
                     Keys.onPressed: event => event.accepted = dialog.noticeKey(event.key)
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: dialog.noticeLabel
+                    Accessible.description: noticeText.getText(0, noticeText.length).replace(/\u2029/g, "\n")
 
                     // A press in the box's margins, or below a short notice, focuses the box.
                     MouseArea {

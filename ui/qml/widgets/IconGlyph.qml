@@ -16,6 +16,7 @@ Text {
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter
 
-    // Its name and role come from the accessibility factory; this makes it accessible.
-    Accessible.name: glyph
+    // A symbol of the icon font says nothing to a screen reader (its character is a private-use code
+    // point), so it is no element of the tree; a control whose only content is a glyph names itself.
+    Accessible.ignored: true
 }

@@ -66,34 +66,15 @@ private:
     }
 };
 
-// An icon glyph: a screen reader hears its text, but the symbol is no element of its own.
-class GlyphAccessible final : public ItemAccessible {
-public:
-    explicit GlyphAccessible(QQuickItem* item) : ItemAccessible(item) {}
-
-    QString text(QAccessible::Text kind) const override {
-        return kind == QAccessible::Name ? item()->property("glyph").toString() : QString();
-    }
-    QAccessible::Role role() const override { return QAccessible::NoRole; }
-    QAccessible::State state() const override {
-        QAccessible::State state;
-        state.disabled = !item()->isEnabled();
-        state.invisible = !item()->isVisible();
-        return state;
-    }
-};
-
-// Tells assistive technology that a reading's level changed, so that a screen reader watching it
-// hears the new value; the item owns it.
+// Tells assistive technology that a reading's level or its value text changed, so that a screen reader
+// watching it hears the new value; the item owns it.
 class LevelWatch final : public QObject {
     Q_OBJECT
 
 public:
     explicit LevelWatch(QQuickItem* item) : QObject(item) {
-        const QMetaObject* meta = item->metaObject();
-        const QMetaProperty level = meta->property(meta->indexOfProperty("accessibleLevel"));
-        const int changed = metaObject()->indexOfSlot("changed()");
-        if (level.hasNotifySignal()) QObject::connect(item, level.notifySignal(), this, metaObject()->method(changed));
+        watch(item, "accessibleLevel", "changed()");
+        watch(item, "accessibleValue", "textChanged()");
     }
 
 public slots:
@@ -101,12 +82,28 @@ public slots:
         QAccessibleValueChangeEvent event(parent(), parent()->property("accessibleLevel"));
         QAccessible::updateAccessibility(&event);
     }
+    // The value text is also the description; a reader watching the reading hears it change.
+    void textChanged() {
+        QAccessibleEvent event(parent(), QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+
+private:
+    void watch(QQuickItem* item, const char* property, const char* slot) {
+        const QMetaObject* meta = item->metaObject();
+        const QMetaProperty watched = meta->property(meta->indexOfProperty(property));
+        if (watched.hasNotifySignal())
+            QObject::connect(item, watched.notifySignal(), this,
+                             metaObject()->method(metaObject()->indexOfSlot(slot)));
+    }
 };
 
 // A reading shown as a progress indicator from 0 to 100, whose value is a text ("13%", "2/6"): Qt
 // Quick would answer the item's own value property, a number or a bare figure. The value interface
 // answers the item's accessibleLevel, the number on that scale: the AT-SPI bridge passes a number
 // only, and a text there would read 0. An empty value text (a bar that can't measure) has no level.
+// Qt 6.4's AT-SPI bridge has no value text either, so the text is the description as well: a reader
+// hears "2/6", not the level's percentage.
 class ReadingAccessible final : public ItemAccessible, public QAccessibleValueInterface {
 public:
     explicit ReadingAccessible(QQuickItem* item) : ItemAccessible(item) {
@@ -115,7 +112,8 @@ public:
 
     QString text(QAccessible::Text kind) const override {
         if (kind == QAccessible::Name) return item()->property("accessibleName").toString();
-        if (kind == QAccessible::Value) return item()->property("accessibleValue").toString();
+        if (kind == QAccessible::Value || kind == QAccessible::Description)
+            return item()->property("accessibleValue").toString();
         return {};
     }
     QAccessible::Role role() const override { return QAccessible::ProgressBar; }
@@ -522,16 +520,10 @@ bool is_reading(QObject* object) {
            meta->indexOfMethod("activate()") < 0;
 }
 
-// An icon glyph is a text item that declares its glyph.
-bool is_glyph(QObject* object) {
-    return object->inherits("QQuickText") && object->metaObject()->indexOfProperty("glyph") >= 0;
-}
-
 QAccessibleInterface* entry_factory(const QString&, QObject* object) {
     if (!object) return nullptr;
     if (is_entry(object)) return new EntryAccessible(static_cast<QQuickItem*>(object));
     if (is_reading(object)) return new ReadingAccessible(static_cast<QQuickItem*>(object));
-    if (is_glyph(object)) return new GlyphAccessible(static_cast<QQuickItem*>(object));
     // A list is made before its rowWindow is set: it is known by the declaration.
     if (qobject_cast<QQuickItem*>(object) && object->metaObject()->indexOfProperty("rowWindow") >= 0)
         return new RowListAccessible(static_cast<QQuickItem*>(object), accessible_attached(object));

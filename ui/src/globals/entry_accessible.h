@@ -5,11 +5,11 @@
 // declares accessibleName and activate() gets this interface, which reads the item's own properties:
 // page (a tab when 0 or more; a button when -1 or not declared), selected, accessibleName,
 // accessibleDescription (if declared) and enabled, and runs activate() as the default action. An entry
-// that declares checked is a switch: a check box, checkable, with that state, toggled by activate(). An icon
-// glyph (a text item that declares glyph) answers its glyph as its name and has no role, which QML's
-// Accessible can't say for a text item. A reading (an item that declares accessibleName, accessibleValue and
-// accessibleLevel and no activate()) is a progress indicator from 0 to 100 whose value is its
-// accessibleValue text and whose level, told to assistive technology at each change, is accessibleLevel.
+// that declares checked is a switch: a check box, checkable, with that state, toggled by activate(). A
+// reading (an item that declares accessibleName, accessibleValue and accessibleLevel and no activate())
+// is a progress indicator from 0 to 100 whose value is its
+// accessibleValue text, also its description (the only way that text reaches AT-SPI), and whose level,
+// told to assistive technology at each change, is accessibleLevel.
 // A text input offers its text for reading and for writing. A list that declares rowWindow (a RowWindow,
 // whose rows exist as items only near the view) answers every row of its model as a child, made or not.
 

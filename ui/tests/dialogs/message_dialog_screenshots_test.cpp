@@ -9,6 +9,7 @@
 #include "bridge/home/provider.h"
 #include "bridge/home/run.h"
 #include "shell/start_flow.h"
+#include "support/focus_ring.h"
 #include "support/home_fakes.h"
 #include "support/loaded_window.h"
 #include "support/shell_world.h"
@@ -118,6 +119,52 @@ private slots:
                                  .arg(size.width())
                                  .arg(size.height());
         QVERIFY2(shot.save(file), qPrintable(file));
+        QTRY_VERIFY_WITH_TIMEOUT(!world.shell->tasks->registry()->jobs_running(), 60000);
+    }
+
+    void the_card_stop_shows_its_ring_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        for (const QString language : {"en", "pt-BR"})
+            for (const QSize size : {QSize(1220, 740), QSize(1000, 640)})
+                QTest::newRow(qPrintable(QString("%1 %2x%3").arg(language).arg(size.width()).arg(size.height())))
+                    << language << size;
+    }
+
+    // Tab from the default button round to the card's own stop: the ring is drawn whole round the card.
+    void the_card_stop_shows_its_ring() {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        kes::ui::window::register_numeric_font();
+        HeldSamplers samplers;
+        ShellWorld world({.elevated = false});
+        const HomeStates home_states;
+        kes::ui::window::use_default_font(world.globals.typography);
+        kes::ui::window::use_icon_family_on_screen(world.globals.typography, "Segoe MDL2 Assets");
+        if (language == "pt-BR") kes::ui::language::apply_language(*world.shell, kes::i18n::Lang::PtBr);
+        QQuickWindow* window = world.window();
+        window->resize(size);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        raise(world, samplers, "admin-offer");
+        QCOMPARE(shown_dialogs(window).size(), 1);
+        QTRY_COMPARE(world.globals.dialogBridge.requestCount(), 1);
+        QQuickItem* stop = LoadedWindow::find_item(shown_dialogs(window)[0], "dialogCardScope");
+        QVERIFY(stop);
+        for (int i = 0; i < 5 && window->activeFocusItem() != stop; ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(window->activeFocusItem(), stop);
+        const QImage shot = window->grabWindow();
+        QVERIFY(QDir().mkpath(KES_SCREENSHOT_DIR));
+        const QString file = QString("%1/message-dialog-card-stop-%2-%3x%4.png")
+                                 .arg(KES_SCREENSHOT_DIR, language)
+                                 .arg(size.width())
+                                 .arg(size.height());
+        QVERIFY2(shot.save(file), qPrintable(file));
+        const QString cut =
+            focus_ring::cut_edges(shot, LoadedWindow::find_item(shown_dialogs(window)[0], "dialogCardFocusRing"));
+        QVERIFY2(cut.isEmpty(), qPrintable(file + ": cut at " + cut));
+        QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!world.shell->tasks->registry()->jobs_running(), 60000);
     }
 };

@@ -417,19 +417,37 @@ private slots:
         QCOMPARE(host.scene_box("dialogButtonRow").y(), host.scene_box("dialogTitleRow").bottom() + 12);
     }
 
-    // A screen reader sees the card as a group named by the title and described by the body, holding
-    // one button per entry named by its label, enabled; nothing else of the dialog answers a role, and
-    // a button's default action answers like a click.
-    void a_screen_reader_sees_a_group_of_buttons() {
+    // A screen reader is told a dialog opened (an alert for a warning), named by the title and
+    // described by the body. It holds the card's own stop, named and described alike, then one button
+    // per entry named by its label, enabled; nothing else of the dialog answers a role, and a button's
+    // default action answers like a click.
+    void a_screen_reader_is_told_of_a_dialog_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("role");
+        QTest::newRow("warning") << "warning" << int(QAccessible::AlertMessage);
+        QTest::newRow("question") << "question" << int(QAccessible::Dialog);
+        QTest::newRow("info") << "info" << int(QAccessible::Dialog);
+        QTest::newRow("no kind") << "" << int(QAccessible::Dialog);
+    }
+
+    void a_screen_reader_is_told_of_a_dialog() {
+        QFETCH(QString, kind);
+        QFETCH(int, role);
         DialogHost host;
-        QVERIFY2(host.show(make_view("warning", kThree, kBody, "reopen")), qPrintable(host.error));
+        QVERIFY2(host.show(make_view(kind, kThree, kBody, "reopen")), qPrintable(host.error));
         QAccessibleInterface* card = host.accessible("dialogCard");
         QVERIFY(card);
-        QCOMPARE(card->role(), QAccessible::Grouping);
+        QCOMPARE(int(card->role()), role);
         QCOMPARE(card->text(QAccessible::Name), QString(kQuestion));
         QCOMPARE(card->text(QAccessible::Description), QString(kBody));
+        QCOMPARE(card->childCount(), 4);
+        QAccessibleInterface* stop = card->child(0);
+        QCOMPARE(stop->object(), host.part("dialogCardScope"));
+        QCOMPARE(stop->role(), QAccessible::Grouping);
+        QCOMPARE(stop->text(QAccessible::Name), QString(kQuestion));
+        QCOMPARE(stop->text(QAccessible::Description), QString(kBody));
         QStringList labels;
-        for (int i = 0; i < card->childCount(); ++i) {
+        for (int i = 1; i < card->childCount(); ++i) {
             QAccessibleInterface* child = card->child(i);
             QCOMPARE(child->role(), QAccessible::Button);
             QVERIFY(!child->state().disabled);
@@ -441,8 +459,38 @@ private slots:
         QAccessibleInterface* window = QAccessible::queryAccessibleInterface(host.window.get());
         QCOMPARE(window->childCount(), 1);
         QCOMPARE(window->child(0), card);
-        card->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        card->child(3)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(host.answers, QStringList{"cancel"});
+    }
+
+    // The card's stop reached by Tab says it is focused and shows the ring around the card; a click on
+    // the card gives it the keys without the ring, and a button that takes them back says it is focused.
+    void the_card_stop_is_heard_and_seen_focused() {
+        DialogHost host;
+        QVERIFY2(host.show(make_view("question", kThree, kBody, "reopen")), qPrintable(host.error));
+        QAccessibleInterface* stop = host.accessible("dialogCardScope");
+        QVERIFY(stop);
+        QVERIFY(stop->state().focusable);
+        QVERIFY(!stop->state().focused);
+        QVERIFY(!host.part("dialogCardFocusRing"));
+        QTest::keyClick(host.window.get(), Qt::Key_Tab);
+        QTest::keyClick(host.window.get(), Qt::Key_Tab);
+        QCOMPARE(host.focused(), host.part("dialogCardScope"));
+        QVERIFY(stop->state().focused);
+        QQuickItem* ring = host.part("dialogCardFocusRing");
+        QVERIFY(ring);
+        QCOMPARE(ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height())),
+                 host.scene_box("dialogCard").adjusted(-5, -5, 5, 5));
+        QTest::keyClick(host.window.get(), Qt::Key_Tab);
+        QVERIFY(host.focus_in("continue"));
+        QVERIFY(!stop->state().focused);
+        QVERIFY(!host.part("dialogCardFocusRing"));
+        QTest::mouseClick(host.window.get(), Qt::LeftButton, Qt::NoModifier,
+                          host.scene_box("dialogTitleRow").center().toPoint());
+        QCOMPARE(host.focused(), host.part("dialogCardScope"));
+        QVERIFY(stop->state().focused);
+        QVERIFY(!host.part("dialogCardFocusRing"));
+        QVERIFY(host.answers.isEmpty());
     }
 };
 

@@ -342,6 +342,29 @@ private slots:
         QCOMPARE(host.closed, 0);
     }
 
+    // The notice box answers to assistive technology as focused while it holds the keys, by Tab or by a
+    // click, and no longer once a button or the text takes them.
+    void the_notice_box_is_heard_focused() {
+        PrivacyHost host;
+        QVERIFY2(host.show(kShort), qPrintable(host.error));
+        QAccessibleInterface* notice = host.accessible("privacyNoticeKeys");
+        QVERIFY(notice);
+        QCOMPARE(notice->role(), QAccessible::StaticText);
+        QVERIFY(notice->state().focusable);
+        QVERIFY(!notice->state().focused);
+        QTest::keyClick(host.window.get(), Qt::Key_Tab);
+        QVERIFY(host.focus_in("privacyNoticeKeys"));
+        QVERIFY(notice->state().focused);
+        QTest::keyClick(host.window.get(), Qt::Key_Tab);
+        QVERIFY(!notice->state().focused);
+        QVERIFY(host.accessible("privacyOpenFolder")->state().focused);
+        const QRectF box = host.scene_box("privacyNoticeBox");
+        host.click(QPointF(box.x() + 6, box.bottom() - 6));
+        QVERIFY(notice->state().focused);
+        host.click(host.scene_box("privacyNotice").topLeft() + QPointF(4, 6));
+        QVERIFY(!notice->state().focused);
+    }
+
     // A click on a link asks DialogBridge to open its target, once, and the dialog stays; the folder
     // button asks for the folder, also leaving the dialog open.
     void links_and_the_folder_button_leave_the_dialog_open() {
@@ -403,9 +426,10 @@ private slots:
         QCOMPARE(host.folders, 0);
     }
 
-    // A screen reader sees the card as a group named by the title holding, in order, the title, the
-    // version line, the note (English only), the notice box named "Privacy & license" and described by
-    // the notice's text, the credit group with the toolkit's logo and texts, and the two buttons.
+    // A screen reader is told a dialog opened, named by the title and described by the version line,
+    // holding, in order, the title, the version line, the note (English only), the notice box named
+    // "Privacy & license" and described by the notice's text, the credit group with the toolkit's logo
+    // and texts, and the two buttons.
     void a_screen_reader_reads_the_dialog_data() {
         QTest::addColumn<bool>("portuguese");
         QTest::newRow("en") << false;
@@ -422,8 +446,9 @@ private slots:
         QVERIFY2(host.show(kes::ui::privacy_notice::styled_notice("Primeira *linha*.\n\nSegunda.")),
                  qPrintable(host.error));
         QAccessibleInterface* card = host.accessible("privacyCard");
-        QCOMPARE(card->role(), QAccessible::Grouping);
+        QCOMPARE(card->role(), QAccessible::Dialog);
         QCOMPARE(card->text(QAccessible::Name), QString(kTitle));
+        QCOMPARE(card->text(QAccessible::Description), QString(kVersionLine));
         QList<std::pair<QAccessible::Role, QString>> seen;
         for (int i = 0; i < card->childCount(); ++i)
             seen << std::pair(card->child(i)->role(), card->child(i)->text(QAccessible::Name));
@@ -436,7 +461,7 @@ private slots:
                  << std::pair(R::Button, portuguese ? "Abrir arquivos de licença" : "Open license files")
                  << std::pair(R::Button, portuguese ? "Fechar" : "Close");
         QCOMPARE(seen, expected);
-        QCOMPARE(host.accessible("privacyNoticeBox")->text(QAccessible::Description),
+        QCOMPARE(host.accessible("privacyNoticeKeys")->text(QAccessible::Description),
                  QString("Primeira linha.\nSegunda."));
         QAccessibleInterface* credit = host.accessible("toolkitCredit");
         QStringList credit_parts;

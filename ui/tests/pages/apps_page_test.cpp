@@ -60,6 +60,13 @@ QList<AppRowData> apps_named(const QStringList& names, int first_index = 0) {
     return rows;
 }
 
+// The name of the app whose row holds the item.
+QString app_of(const QQuickItem* item) {
+    for (; item; item = item->parentItem())
+        if (item->objectName() == "appRow") return item->property("row").value<QObject*>()->property("name").toString();
+    return QString();
+}
+
 // COUNT apps named "App 0", "App 1" and on: enough rows to make the list scroll.
 QList<AppRowData> numbered_apps(int count) {
     QStringList names;
@@ -367,6 +374,92 @@ private slots:
         QTest::mouseClick(p.host.window.get(), Qt::LeftButton, Qt::NoModifier, at);
         QCOMPARE(p.part("appsScroll")->property("contentY").toReal(), lift);
         QCOMPARE(p.installs, QList<int>{int(popular.indexOf(near_edge))});
+    }
+
+    void a_focused_control_keeps_its_heading_in_view_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<bool>("from_end");
+        for (const bool from_end : {true, false}) {
+            const char* where = from_end ? "from the end" : "from the top";
+            QTest::addRow("update all, %s", where) << "updateAllButton"
+                                                   << "updatesHeading" << from_end;
+            QTest::addRow("first update, %s", where) << "update 0"
+                                                     << "updatesHeading" << from_end;
+            QTest::addRow("second update, %s", where) << "update 1"
+                                                      << "updatesHeading" << from_end;
+            QTest::addRow("popular search, %s", where) << "searchInput"
+                                                       << "popularHeader" << from_end;
+            QTest::addRow("first popular app, %s", where) << "popular 0"
+                                                          << "popularHeader" << from_end;
+        }
+    }
+
+    // A control near the top of its section that the keys reach from further down (or up) comes into view
+    // with the section's heading whole above it, never cut by the body's top edge; the control itself stays
+    // 16 px clear of the edges.
+    void a_focused_control_keeps_its_heading_in_view() {
+        QFETCH(QString, target);
+        QFETCH(QString, heading);
+        QFETCH(bool, from_end);
+        Page p(QSize(900, 420));
+        QVERIFY2(p.page, qPrintable(p.host.error));
+        p.bridge().updatesRows().sync_rows(numbered_apps(8));
+        p.bridge().writeShowUpdates(true);
+        p.bridge().writeShowUpdateAll(true);
+        p.bridge().writeUpdateAllLabel("Update all");
+        p.bridge().writeUpdateAllEnabled(true);
+        p.bridge().popularAppsRows().sync_rows(numbered_apps(12));
+        p.bridge().writeShowPopular(true);
+        p.settle();
+        QVERIFY(p.real("maxScroll") > 0);
+        p.bridge().writeScrollY(from_end ? -p.real("maxScroll") : 0);
+        p.settle();
+        // The keys go from the popular search (at the end) or from "Update all" (at the top) to the
+        // target by Tab or Shift+Tab, stop by stop, as the rows come to be made on the way.
+        const auto place = [](const QString& stop) {
+            if (stop == "updateAllButton") return 0;
+            if (stop == "searchInput") return 9;
+            return stop.section(' ', 1).toInt() + (stop.startsWith("update ") ? 1 : 10);
+        };
+        const QString from = from_end ? "searchInput" : "updateAllButton";
+        QQuickItem* stop = from_end ? p.part(from) : LoadedWindow::find_item(p.part(from), "actionFocus");
+        QVERIFY(stop);
+        stop->forceActiveFocus(Qt::TabFocusReason);
+        p.settle();
+        const int steps = place(target) - place(from);
+        for (int i = 0; i < std::abs(steps); ++i) {
+            QTest::keyClick(p.host.window.get(), Qt::Key_Tab, steps < 0 ? Qt::ShiftModifier : Qt::NoModifier);
+            p.settle();
+        }
+        QQuickItem* control = p.host.window->activeFocusItem();
+        QVERIFY(control);
+        if (target.contains(' ')) {
+            const char* list = target.startsWith("update ") ? "updatesList" : "popularAppsList";
+            QVERIFY(p.part(list)->isAncestorOf(control));
+            QCOMPARE(app_of(control), QString("App %1").arg(target.section(' ', 1)));
+        } else {
+            QVERIFY(control == p.part(target) || p.part(target)->isAncestorOf(control));
+        }
+        QQuickItem* body = p.part("appsBody");
+        const QRectF view = body->mapRectToScene(QRectF(0, 0, body->width(), body->height()));
+        const auto scene = [](const QQuickItem* item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        const QRectF shown = scene(control);
+        QVERIFY2(shown.top() >= view.top() + 16 - 0.01 && shown.bottom() <= view.bottom() - 16 + 0.01,
+                 qPrintable(QString("%1..%2 in %3..%4")
+                                .arg(shown.top())
+                                .arg(shown.bottom())
+                                .arg(view.top())
+                                .arg(view.bottom())));
+        const QRectF title = scene(p.part(heading));
+        QVERIFY2(title.top() >= view.top() - 0.01 && title.bottom() <= view.bottom() + 0.01,
+                 qPrintable(QString("%1..%2 in %3..%4")
+                                .arg(title.top())
+                                .arg(title.bottom())
+                                .arg(view.top())
+                                .arg(view.bottom())));
     }
 
     void a_screen_reader_edits_the_search_data() {
@@ -745,7 +838,7 @@ private slots:
         QTest::addColumn<QString>("state");
         for (const QString language : {"en", "pt-BR"})
             for (const QSize size : kScreenshotSizes)
-                for (const QString state : {"updates", "none", "no-installer", "search", "failed"})
+                for (const QString state : {"updates", "none", "no-installer", "search", "failed", "heading"})
                     QTest::newRow(qPrintable(
                         QString("%1 %2x%3 %4").arg(language).arg(size.width()).arg(size.height()).arg(state)))
                         << language << size << state;
@@ -761,7 +854,7 @@ private slots:
         kes::ui::window::use_default_font(w.world.globals.typography);
         kes::ui::window::use_icon_family_on_screen(w.world.globals.typography, "Segoe MDL2 Assets");
         if (language == "pt-BR") w.language(kes::i18n::Lang::PtBr);
-        if (state == "updates") w.scan(upgrades(8));
+        if (state == "updates" || state == "heading") w.scan(upgrades(8));
         if (state == "none" || state == "search") w.scan(Rows{});
         if (state == "no-installer") {
             QVERIFY(apps::begin_scan(w.cell()));
@@ -785,8 +878,29 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCoreApplication::processEvents();
+        QQuickItem* page = LoadedWindow::find_item(window->contentItem(), "appsPage");
+        if (state == "heading") {
+            // Scrolled to the end, the keys go back up from the search to the first update.
+            w.bridge().writeScrollY(-page->property("maxScroll").toReal());
+            (void)window->grabWindow();
+            LoadedWindow::find_item(page, "searchInput")->forceActiveFocus(Qt::TabFocusReason);
+            for (int i = 0; i < 30 && app_of(window->activeFocusItem()) != "App 1"; ++i) {
+                QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
+                (void)window->grabWindow();
+            }
+            QQuickItem* updates = LoadedWindow::find_item(page, "updatesList");
+            QVERIFY(window->activeFocusItem() && updates->isAncestorOf(window->activeFocusItem()));
+        }
         const QImage shot = window->grabWindow();
         QCOMPARE(shot.size(), size);
+        if (state == "heading") {
+            QQuickItem* body = LoadedWindow::find_item(page, "appsBody");
+            QQuickItem* heading = LoadedWindow::find_item(page, "updatesHeading");
+            const QRectF view = body->mapRectToScene(QRectF(0, 0, body->width(), body->height()));
+            const QRectF title = heading->mapRectToScene(QRectF(0, 0, heading->width(), heading->height()));
+            QVERIFY2(view.contains(title),
+                     qPrintable(QString("%1 above %2").arg(title.top()).arg(view.top())));
+        }
         QVERIFY(QDir().mkpath(KES_SCREENSHOT_DIR));
         const QString file = QString("%1/apps-%2-%3x%4-%5.png")
                                  .arg(KES_SCREENSHOT_DIR, language)

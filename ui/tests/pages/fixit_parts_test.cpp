@@ -17,6 +17,7 @@
 
 #include "bridge/fixit/rows.h"
 #include "fixit_bridge_global.h"
+#include "support/loaded_window.h"
 #include "support/suites.h"
 #include "widgets/widget_host.h"
 
@@ -288,7 +289,10 @@ private slots:
         QCOMPARE(glyph->property("size").toInt(), 12);
         QCOMPARE(glyph->property("color").value<QColor>(), QColor("#eebf73"));
         QCOMPARE(glyph->property("verticalAlignment").toInt(), int(Qt::AlignVCenter));
-        QCOMPARE(QAccessible::queryAccessibleInterface(glyph)->role(), QAccessible::NoRole);
+        // Decoration: the warning's text says it all.
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(card.host.window.get());
+        for (QAccessibleInterface* node : accessible_tree(window))
+            QVERIFY(node->object() != glyph);
     }
 
     void the_notes_show_the_catalogue_texts_data() {

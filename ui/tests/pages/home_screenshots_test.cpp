@@ -10,6 +10,7 @@
 
 #include "bridge/home/home.h"
 #include "bridge/home/progress.h"
+#include "support/focus_ring.h"
 #include "support/health_card.h"
 #include "support/loaded_window.h"
 #include "support/text_bounds.h"
@@ -207,6 +208,67 @@ private slots:
             QVERIFY2(placed.bottom() <= tile->height() - tile->property("bottomPadding").toReal(),
                      qPrintable(file + ": " + meter_name));
         }
+    }
+
+    void the_startup_tile_ring_is_whole_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("notices");
+        for (const QString language : {"en", "pt-BR"})
+            for (const QSize size : kScreenshotSizes)
+                for (const int notices : {0, 2})
+                    QTest::newRow(qPrintable(QString("%1 %2x%3 notices %4")
+                                                 .arg(language)
+                                                 .arg(size.width())
+                                                 .arg(size.height())
+                                                 .arg(notices)))
+                        << language << size << notices;
+    }
+
+    // The Startup apps tile, in the grid's last row, focused from the keyboard: its ring is drawn whole,
+    // its bottom edge too, whether the page fits its window or scrolls (with both banners at the compact
+    // size) and has been scrolled to bring the tile in.
+    void the_startup_tile_ring_is_whole() {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        QFETCH(int, notices);
+        kes::ui::window::register_numeric_font();
+        LoadedWindow main;
+        const bool portuguese = language == "pt-BR";
+        if (portuguese) {
+            QVERIFY(main.speak_portuguese());
+            main.globals.windowBridge.writeLanguageCode(language);
+        }
+        const Texts& texts = portuguese ? kPortuguese : kEnglish;
+        auto& home = main.globals.homeBridge;
+        home.writeGaugeLabel(texts.gauge_label);
+        home.writeStartupAccessibleText("Startup apps");
+        if (notices == 2) {
+            home.writeAdminAccountNotice(texts.account);
+            home.writeStatusMessage(texts.notice);
+            home.writeHasStatusMessage(true);
+            home.writeStatusMessageKind(2);
+        }
+        fill_tiles(home, portuguese);
+        main.dress_for_screenshot(size, portuguese);
+        QVERIFY(main.show());
+        QQuickItem* flick = main.item("homeScroll");
+        QVERIFY(flick);
+        // Scrolled to its end, as a Tab that reaches the last row leaves it.
+        const qreal end = flick->property("contentHeight").toReal() - flick->height();
+        flick->setProperty("contentY", std::max(end, 0.0));
+        main.item("startupFocus")->forceActiveFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        const QImage shot = main.window()->grabWindow();
+        QVERIFY(QDir().mkpath(KES_SCREENSHOT_DIR));
+        const QString file = QString("%1/home-%2-%3x%4-notices%5-startup-ring.png")
+                                 .arg(KES_SCREENSHOT_DIR, language)
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .arg(notices);
+        QVERIFY2(shot.save(file), qPrintable(file));
+        const QString cut = focus_ring::cut_edges(shot, main.item("startupTileFocusRing"));
+        QVERIFY2(cut.isEmpty(), qPrintable(file + ": cut at " + cut));
     }
 };
 

@@ -365,7 +365,11 @@ private slots:
         QVERIFY(!tile->state().disabled);
         tile->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(home.startup_pages, 1);
-        QCOMPARE(home.name(home.in("startupTile", "startupChevron")), QString(QChar(0xE76C)));
+        // The chevron is decoration: the tile's name says where it leads.
+        QQuickItem* chevron = home.in("startupTile", "startupChevron");
+        QVERIFY(chevron);
+        for (int i = 0; i < tile->childCount(); ++i)
+            QVERIFY(tile->child(i)->object() != chevron);
         home.tab_to_startup_tile();
         home.host.globals.windowBridge.writeModalOpen(true);
         QVERIFY(tile->state().disabled);

@@ -7,6 +7,7 @@
 
 #include "shell/language.h"
 #include "shell/window.h"
+#include "support/focus_ring.h"
 #include "support/loaded_window.h"
 #include "support/text_bounds.h"
 #include "support/startup_world.h"
@@ -85,6 +86,77 @@ private slots:
         QVERIFY2(shot.save(file), qPrintable(file));
         const QString past = text_bounds::findings(window, file);
         QVERIFY2(past.isEmpty(), qPrintable(past));
+    }
+
+    void the_search_ring_is_whole_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("elevated");
+        for (const QString language : {"en", "pt-BR"})
+            for (const QSize size : kScreenshotSizes)
+                for (const bool elevated : {true, false})
+                    QTest::newRow(qPrintable(QString("%1 %2x%3%4")
+                                                 .arg(language)
+                                                 .arg(size.width())
+                                                 .arg(size.height())
+                                                 .arg(elevated ? " elevated" : "")))
+                        << language << size << elevated;
+    }
+
+    // The search field focused from the keyboard: its ring is drawn whole, its top edge too, at the top of
+    // the scrolling body (elevated, with no notice above it) or below the notice, both when the page was at
+    // its top and when the keys brought it back there.
+    void the_search_ring_is_whole() {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        QFETCH(bool, elevated);
+        kes::ui::window::register_numeric_font();
+        World world(elevated);
+        world.globals.motion.writeAnimationsEnabled(false);
+        kes::ui::window::use_default_font(world.globals.typography);
+        kes::ui::window::use_icon_family_on_screen(world.globals.typography, "Segoe MDL2 Assets");
+        const bool portuguese = language == "pt-BR";
+        if (portuguese) kes::ui::language::request_language(*world.shell, kes::i18n::Lang::PtBr);
+        std::vector<StartupEntry> many = programs();
+        for (int i = 0; i < 12; ++i)
+            many.push_back(entry(("Helper " + std::to_string(i)).c_str(), true, 0, "Tools"));
+        world.load(many);
+        world.globals.windowBridge.writeCurrentPage(1);
+        QQuickWindow* window = world.window();
+        lay_out_at(window, world.globals, size);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QQuickItem* page = LoadedWindow::find_item(window->contentItem(), "startupPage");
+        QVERIFY(page);
+        QQuickItem* scroll = LoadedWindow::find_item(page, "startupScroll");
+        QQuickItem* input = LoadedWindow::find_item(page, "searchInput");
+        QVERIFY(scroll && input);
+        for (const bool scrolled : {false, true}) {
+            if (scrolled) {
+                const qreal end = scroll->property("contentHeight").toReal() - scroll->height();
+                QVERIFY(end > 0);
+                scroll->setProperty("contentY", end);
+                // The keys on the last program's switch, then back on the search.
+                QList<QQuickItem*> switches;
+                LoadedWindow::collect(page, "rowSwitch", switches);
+                QVERIFY(!switches.isEmpty());
+                switches.last()->forceActiveFocus(Qt::TabFocusReason);
+                QCoreApplication::processEvents();
+                QVERIFY(!input->hasActiveFocus());
+            }
+            input->forceActiveFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            const QImage shot = window->grabWindow();
+            QVERIFY(QDir().mkpath(KES_SCREENSHOT_DIR));
+            const QString file = QString("%1/startup-%2-%3x%4-search-ring%5%6.png")
+                                     .arg(KES_SCREENSHOT_DIR, language)
+                                     .arg(size.width())
+                                     .arg(size.height())
+                                     .arg(elevated ? "-elevated" : "", scrolled ? "-scrolled-back" : "");
+            QVERIFY2(shot.save(file), qPrintable(file));
+            const QString cut = focus_ring::cut_edges(shot, LoadedWindow::find_item(page, "searchFocusRing"));
+            QVERIFY2(cut.isEmpty(), qPrintable(file + ": cut at " + cut));
+        }
     }
 };
 

@@ -223,7 +223,7 @@ private slots:
             << QStringList{"A janela deste aplicativo é feita com Qt.", "Abrir arquivos de licença",
                            "Fechar"};
         QCOMPARE(visible_texts(dialog), portuguese);
-        QCOMPARE(QAccessible::queryAccessibleInterface(LoadedWindow::find_item(dialog, "privacyNoticeBox"))
+        QCOMPARE(QAccessible::queryAccessibleInterface(LoadedWindow::find_item(dialog, "privacyNoticeKeys"))
                      ->text(QAccessible::Name),
                  QString("Privacidade e licença"));
         language::on_switch_language(*world.shell);

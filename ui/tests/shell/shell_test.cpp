@@ -287,10 +287,10 @@ private slots:
         QTRY_COMPARE(shown_dialogs(world.window()).size(), 0);
     }
 
-    // Over the window a screen reader finds the dialog's card as a group named by its title, holding
-    // the buttons, and nothing else of the dialog; meanwhile the sidebar's entries say they are
-    // disabled, and say so no longer once the dialog is answered.
-    void a_dialog_over_the_window_is_a_group_of_buttons() {
+    // Over the window a screen reader finds the dialog's card as a dialog named by its title, holding
+    // the card's own stop and the buttons, and nothing else of the dialog; meanwhile the sidebar's entries
+    // say they are disabled, and say so no longer once the dialog is answered.
+    void a_dialog_over_the_window_is_a_dialog_of_buttons() {
         World world;
         kes::ui::dialogs::DialogRequest request;
         request.title = kes::i18n::Msg::raw("Create a restore point first? (recommended)");
@@ -314,6 +314,7 @@ private slots:
                 disabled_tabs << node->text(QAccessible::Name);
         }
         const QMap<QAccessible::Role, QStringList> expected{
+            {QAccessible::Dialog, {"Create a restore point first? (recommended)"}},
             {QAccessible::Grouping, {"Create a restore point first? (recommended)"}},
             {QAccessible::Button, {"Skip", "Create restore point"}}};
         QCOMPARE(in_dialog, expected);

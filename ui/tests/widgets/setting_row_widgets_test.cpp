@@ -340,11 +340,9 @@ private slots:
         QAccessibleInterface* a = host.accessible();
         QCOMPARE(a->role(), QAccessible::Grouping);
         QCOMPARE(a->text(QAccessible::Name), QString(kNoticeMessage));
-        // The message is told by the group's name, not as an element of its own.
-        QCOMPARE(a->childCount(), 2);
-        QCOMPARE(a->child(0)->role(), QAccessible::NoRole);
-        QCOMPARE(a->child(0)->text(QAccessible::Name), QString(QChar(0xEA18)));
-        QCOMPARE(a->child(1)->object(), button);
+        // The message is told by the group's name, not as an element of its own; the shield is decoration.
+        QCOMPARE(a->childCount(), 1);
+        QCOMPARE(a->child(0)->object(), button);
         QAccessibleInterface* b = host.accessible("noticeButton");
         QCOMPARE(b->role(), QAccessible::Button);
         QCOMPARE(b->text(QAccessible::Name), QString("Reopen as administrator"));

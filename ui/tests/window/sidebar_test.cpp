@@ -201,15 +201,14 @@ private slots:
     }
 
     // The toggle button says it is disabled while a dialog is open, and its default action then does
-    // nothing; its glyph answers with its text.
+    // nothing; its name says what it does, and its glyph, its only content, is no element of its own.
     void the_toggle_button_answers_accessibility() {
         Sidebar bar;
         QSignalSpy toggled(bar.window(), SIGNAL(toggleSidebar()));
         QAccessibleInterface* button = bar.accessible("sidebarToggle");
         QCOMPARE(button->role(), QAccessible::Button);
         QCOMPARE(button->text(QAccessible::Name), QString("Collapse navigation"));
-        QCOMPARE(button->childCount(), 1);
-        QCOMPARE(button->child(0)->text(QAccessible::Name), QString(QChar(0xE700)));
+        QCOMPARE(button->childCount(), 0);
         bar.globals.windowBridge.writeModalOpen(true);
         QVERIFY(button->state().disabled);
         button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
@@ -273,12 +272,8 @@ private slots:
             QVERIFY(!accessible->state().disabled);
             QVERIFY(accessible->actionInterface()->actionNames().contains(
                 QAccessibleActionInterface::pressAction()));
-            // The icon answers with its glyph; the language entry's flag answers nothing.
-            QAccessibleInterface* icon = accessible->childCount() > 0 ? accessible->child(0) : nullptr;
-            QVERIFY2((icon && icon->text(QAccessible::Name) == QString(QChar(entry.glyph))) ==
-                         (entry.glyph != 0),
-                     entry.name);
-            if (icon) QCOMPARE(icon->parent(), accessible);
+            // The entry's name says it all: neither its icon nor the language entry's flag is an element.
+            QVERIFY2(accessible->childCount() == 0, entry.name);
             QCOMPARE(accessible->parent()->object(),
                      i < 5 ? static_cast<QObject*>(bar.item("navList")) : bar.window());
             ++i;
@@ -301,9 +296,9 @@ private slots:
         QCOMPARE(listed, names.mid(0, 5));
     }
 
-    // Assistive technologies see the entry list, the tabs, the buttons and the badge; the icons answer
-    // with their glyphs but have no role; the layout elements, the page layers and the pages' frames
-    // answer nothing. The Home, Startup apps, Live monitor, Apps & updates, Fix-it tools and Advanced
+    // Assistive technologies see the entry list, the tabs, the buttons and the badge; the icons are no
+    // elements (their characters say nothing), nor are the layout elements, the page layers and the pages'
+    // frames answer nothing. The Home, Startup apps, Live monitor, Apps & updates, Fix-it tools and Advanced
     // pages answer for their own content (their tests check it).
     void only_the_sidebar_answers_with_roles() {
         Sidebar bar;
@@ -321,16 +316,12 @@ private slots:
             named[node->role()] << node->text(QAccessible::Name);
             if (item) QVERIFY2(bar.item("sidebar")->isAncestorOf(item), qPrintable(item->objectName()));
         }
-        QStringList glyphs;
-        for (char16_t glyph : {0xE700, 0xE80F, 0xE945, 0xE9D9, 0xE71D, 0xE90F, 0xE713, 0xE72E})
-            glyphs << QString(QChar(glyph));
         const QMap<QAccessible::Role, QStringList> expected{
             {QAccessible::Window, {"Kestrune"}},
             {QAccessible::PageTabList, {""}},
             {QAccessible::PageTab,
              {"Home", "Startup apps", "Live monitor", "Apps & updates", "Fix-it tools", "Advanced settings"}},
             {QAccessible::Button, {"Collapse navigation", "Privacy & license", "Language: English"}},
-            {QAccessible::NoRole, glyphs},
             {QAccessible::StaticText, {"Running as administrator"}}};
         QCOMPARE(named, expected);
     }

@@ -337,12 +337,6 @@ const QList<Answer>& answers() {
               "permission.",
               "Alguns programas abrem para todos que usam este PC. Para mudar esses, o aplicativo precisa de "
               "permissão de administrador."}},
-        {.component = "AdminNotice, its shield glyph",
-         .page = 4,
-         .fill = [](globals::SharedGlobals& g) { g.fixitBridge.writeShowAdminNotice(true); },
-         .under = "noticeShield",
-         .role = QAccessible::NoRole,
-         .name = {QString(QChar(0xEA18))}},
         {.component = "AdminNotice, its button",
          .page = 5,
          .fill = [](globals::SharedGlobals& g) { g.advancedBridge.writeShowAdminNotice(true); },
@@ -413,6 +407,33 @@ const QList<Answer>& answers() {
          .role = QAccessible::Button,
          .name = reopen,
          .actions = {kPress}},
+        // Qt 6.4 gives AT-SPI no value text, so the step count is the description too.
+        {.component = "HomeGauge during a run",
+         .page = 0,
+         .fill =
+             [](globals::SharedGlobals& g) {
+                 g.homeBridge.writeGaugeLabel("Current step");
+                 g.homeBridge.writeGaugeValue("2");
+                 g.homeBridge.writeGaugeDetail("/6");
+                 g.homeBridge.writeGaugeFraction(2.0 / 6);
+             },
+         .under = "liveGauge",
+         .role = QAccessible::ProgressBar,
+         .name = {"Current step"},
+         .description = {"2/6"}},
+        {.component = "HomeGauge reading the processor",
+         .page = 0,
+         .fill =
+             [](globals::SharedGlobals& g) {
+                 g.homeBridge.writeGaugeLabel("Processor load");
+                 g.homeBridge.writeGaugeValue("13");
+                 g.homeBridge.writeGaugeDetail("%");
+                 g.homeBridge.writeGaugeFraction(0.13);
+             },
+         .under = "liveGauge",
+         .role = QAccessible::ProgressBar,
+         .name = {"Processor load"},
+         .description = {"13%"}},
         {.component = "MetricCard, its chart",
          .page = 2,
          .fill = nullptr,
@@ -467,6 +488,14 @@ const QList<Answer>& answers() {
          .name = {"Checking your settings…"}},
     };
     return table;
+}
+
+// Whether an icon glyph is shown at or under the item.
+bool shows_a_glyph(const QQuickItem* item) {
+    if (!item->isVisible()) return false;
+    if (item->inherits("QQuickText") && !item->property("glyph").toString().isEmpty()) return true;
+    const QList<QQuickItem*> children = item->childItems();
+    return std::any_of(children.begin(), children.end(), shows_a_glyph);
 }
 
 QAccessibleInterface* find_element(Shown& w, const Answer& answer) {
@@ -674,6 +703,52 @@ private slots:
             answered << role_word(node->role()) + (named ? " " + node->text(QAccessible::Name) : QString());
         }
         QCOMPARE(answered, parts);
+    }
+
+    void no_glyph_is_an_element_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("collapsed");
+        const char* names[] = {"Home",           "Startup apps", "Live monitor",
+                               "Apps & updates", "Fix-it tools", "Advanced settings"};
+        for (const bool collapsed : {false, true}) {
+            for (int page = 0; page < 6; ++page)
+                QTest::addRow("%s, %s", names[page], collapsed ? "collapsed" : "wide") << page << collapsed;
+            QTest::addRow("results, %s", collapsed ? "collapsed" : "wide") << kResultsView << collapsed;
+        }
+    }
+
+    // With every notice, row and outcome a page can show, the icon glyphs among them are no elements: no
+    // element lacks a role or is named by a private-use character, and a control that shows only a glyph
+    // (the sidebar's entries and toggle collapsed) is named by what it does.
+    void no_glyph_is_an_element() {
+        QFETCH(int, page);
+        QFETCH(bool, collapsed);
+        Shown w(false);
+        fill_the_pages(w.globals);
+        fill_result_lines(w.globals);
+        w.globals.startupBridge.writeShowAdminNotice(true);
+        w.globals.fixitBridge.writeShowAdminNotice(true);
+        w.globals.advancedBridge.writeShowAdminNotice(true);
+        w.globals.homeBridge.writeHasStatusMessage(true);
+        w.globals.homeBridge.writeStatusMessageKind(2);
+        w.globals.homeBridge.writeStatusMessage("Some steps need administrator permission.");
+        w.window()->setProperty("sidebarCollapsed", collapsed);
+        QVERIFY(w.show());
+        w.show_page(page);
+        const auto private_use = [](const QString& text) {
+            const QList<uint> points = text.toUcs4();
+            return std::any_of(points.begin(), points.end(), [](uint c) {
+                return QChar::category(char32_t(c)) == QChar::Other_PrivateUse;
+            });
+        };
+        QVERIFY(shows_a_glyph(w.window()->contentItem()));
+        for (QAccessibleInterface* node :
+             accessible_tree(QAccessible::queryAccessibleInterface(w.window()))) {
+            QVERIFY2(node->role() != QAccessible::NoRole, qPrintable(describe(node)));
+            QVERIFY2(!private_use(node->text(QAccessible::Name)), qPrintable(describe(node)));
+            if (kInteractive.contains(node->role()))
+                QVERIFY2(!node->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(describe(node)));
+        }
     }
 
     // While a dialog is open every sidebar entry says it is disabled, and says so no more once it closes.

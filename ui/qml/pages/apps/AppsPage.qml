@@ -78,11 +78,20 @@ Item {
         revealBand(focusedItem.mapToItem(null, 0, 0).y, focusedItem.height);
     }
 
-    // Shows a band given in window coordinates, 16 px clear of the body's edges where it fits.
+    // Shows a band given in window coordinates, 16 px clear of the body's edges where it fits, and with
+    // it the heading of its section where both fit, so that the heading is never left cut at the top.
     function revealBand(top, size) {
         const origin = body.mapToItem(null, 0, 0).y;
-        scroll.contentY = -PageScroll.bringIntoView(-scroll.contentY, top, size, origin, page.visibleHeight,
-                                                    page.contentHeight);
+        const sectionTop = headingAbove(top);
+        const fits = sectionTop <= top && top + size - sectionTop + 32 <= page.visibleHeight;
+        const from = fits ? sectionTop : top;
+        scroll.contentY = -PageScroll.bringIntoView(-scroll.contentY, from, top + size - from, origin,
+                                                    page.visibleHeight, page.contentHeight);
+    }
+    // The top, in window coordinates, of the heading of the section that holds a band starting at top.
+    function headingAbove(top) {
+        const popularTop = popularHeader.mapToItem(null, 0, 0).y;
+        return top >= popularTop ? popularTop : heading.mapToItem(null, 0, 0).y;
     }
 
     // Content that shrinks under a scrolled view leaves it at the new end.
@@ -314,6 +323,7 @@ Item {
                 }
 
                 Item {
+                    id: popularHeader
                     objectName: "popularHeader"
                     x: 0
                     y: page.popularHeaderY

@@ -118,10 +118,12 @@ Item {
             }
         }
 
+        // Scrolled to its end (or not scrolling), the clip reaches 5 px below the view, where nothing
+        // of the content lies, so that a focus ring round a tile of the last row is whole.
         Item {
             objectName: "scrollClip"
             width: page.scrollAreaWidth
-            height: page.viewportHeight
+            height: page.viewportHeight + (scroll.atYEnd ? 5 : 0)
             clip: true
 
             Flickable {

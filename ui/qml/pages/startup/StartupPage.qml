@@ -67,7 +67,6 @@ Item {
         y: header.height
         width: page.scrollWidth
         height: page.visibleHeight
-        clip: true
 
         // The view takes no drag, so the wheel moves it here.
         WheelHandler {
@@ -78,124 +77,137 @@ Item {
             }
         }
 
-        Flickable {
-            id: scroll
-            objectName: "startupScroll"
+        // At either end of the scroll the clip reaches 5 px past the view, where nothing of the content
+        // lies, so that the focus ring of the search field at the top is whole.
+        Item {
+            id: bodyClip
+            objectName: "startupBodyClip"
+            readonly property real above: scroll.atYBeginning ? 5 : 0
             x: 0
-            y: 0
+            y: -above
             width: page.scrollWidth
-            height: page.visibleHeight
-            contentWidth: page.scrollWidth
-            contentHeight: Math.max(page.contentHeight, page.visibleHeight)
-            interactive: false
-            boundsBehavior: Flickable.StopAtBounds
+            height: page.visibleHeight + above + (scroll.atYEnd ? 5 : 0)
+            clip: true
 
-            Item {
-                objectName: "startupColumn"
+            Flickable {
+                id: scroll
+                objectName: "startupScroll"
                 x: 0
-                y: 0
-                width: page.pageWidth
-                height: scroll.contentHeight
-
-                Loader {
-                    id: noticeSlot
-                    objectName: "adminNoticeSlot"
-                    active: page.noticeShown
-                    x: 0
-                    y: 0
-                    sourceComponent: AdminNotice {
-                        objectName: "startupAdminNotice"
-                        width: page.pageWidth
-                        height: implicitHeight
-                        message: qsTr("Some programs start for everyone who uses this PC. To switch "
-                                      + "those, the app needs admin permission.")
-                        actionEnabled: !WindowBridge.modalOpen
-                        onReopenClicked: StartupBridge.reopenAsAdmin()
-                        onScrollIntoView: (top, size) => page.revealBand(top, size)
-                    }
-                }
+                y: bodyClip.above
+                width: page.scrollWidth
+                height: page.visibleHeight
+                contentWidth: page.scrollWidth
+                contentHeight: Math.max(page.contentHeight, page.visibleHeight)
+                interactive: false
+                boundsBehavior: Flickable.StopAtBounds
 
                 Item {
-                    objectName: "statusRow"
+                    objectName: "startupColumn"
                     x: 0
-                    y: page.statusRowY
+                    y: 0
                     width: page.pageWidth
-                    height: page.statusRowHeight
-
-                    Text {
-                        textFormat: Text.PlainText
-                        id: statusText
-                        objectName: "statusText"
-                        x: 8
-                        y: 0
-                        width: page.statusTextWidth
-                        height: page.statusRowHeight - 4
-                        text: StartupBridge.summary
-                        font.family: Typography.textFamily
-                        font.pixelSize: 14
-                        font.weight: 400
-                        color: Theme.textSecondary
-                        wrapMode: Text.WordWrap
-                        horizontalAlignment: Text.AlignLeft
-                        verticalAlignment: Text.AlignVCenter
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
-                    }
+                    height: scroll.contentHeight
 
                     Loader {
-                        objectName: "searchSlot"
-                        active: page.searchShown
-                        x: 8 + page.statusTextWidth + 16
+                        id: noticeSlot
+                        objectName: "adminNoticeSlot"
+                        active: page.noticeShown
+                        x: 0
                         y: 0
-                        sourceComponent: StartupSearchBox {
-                            objectName: "startupSearchBox"
-                            width: page.searchWidth
+                        sourceComponent: AdminNotice {
+                            objectName: "startupAdminNotice"
+                            width: page.pageWidth
+                            height: implicitHeight
+                            message: qsTr("Some programs start for everyone who uses this PC. To switch "
+                                          + "those, the app needs admin permission.")
+                            actionEnabled: !WindowBridge.modalOpen
+                            onReopenClicked: StartupBridge.reopenAsAdmin()
+                            onScrollIntoView: (top, size) => page.revealBand(top, size)
+                        }
+                    }
+
+                    Item {
+                        objectName: "statusRow"
+                        x: 0
+                        y: page.statusRowY
+                        width: page.pageWidth
+                        height: page.statusRowHeight
+
+                        Text {
+                            textFormat: Text.PlainText
+                            id: statusText
+                            objectName: "statusText"
+                            x: 8
+                            y: 0
+                            width: page.statusTextWidth
                             height: page.statusRowHeight - 4
-                            onShowFocusChanged: {
-                                if (showFocus)
-                                    page.revealBand(mapToItem(null, 0, 0).y, height);
+                            text: StartupBridge.summary
+                            font.family: Typography.textFamily
+                            font.pixelSize: 14
+                            font.weight: 400
+                            color: Theme.textSecondary
+                            wrapMode: Text.WordWrap
+                            horizontalAlignment: Text.AlignLeft
+                            verticalAlignment: Text.AlignVCenter
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+
+                        Loader {
+                            objectName: "searchSlot"
+                            active: page.searchShown
+                            x: 8 + page.statusTextWidth + 16
+                            y: 0
+                            sourceComponent: StartupSearchBox {
+                                objectName: "startupSearchBox"
+                                width: page.searchWidth
+                                height: page.statusRowHeight - 4
+                                onShowFocusChanged: {
+                                    if (showFocus)
+                                        page.revealBand(mapToItem(null, 0, 0).y, height);
+                                }
                             }
                         }
                     }
-                }
 
-                Loader {
-                    id: listSlot
-                    objectName: "listSlot"
-                    active: StartupBridge.rows.count > 0
-                    x: 0
-                    y: page.listY
-                    sourceComponent: StartupListView {
-                        objectName: "startupListView"
-                        width: page.pageWidth
-                        height: implicitHeight
-                        shownTop: scroll.contentY - page.listY
-                        shownHeight: page.visibleHeight
-                        shownMargin: page.visibleHeight
-                        onBringIntoView: (top, size) => page.revealBand(top, size)
+                    Loader {
+                        id: listSlot
+                        objectName: "listSlot"
+                        active: StartupBridge.rows.count > 0
+                        x: 0
+                        y: page.listY
+                        sourceComponent: StartupListView {
+                            objectName: "startupListView"
+                            width: page.pageWidth
+                            height: implicitHeight
+                            shownTop: scroll.contentY - page.listY
+                            shownHeight: page.visibleHeight
+                            shownMargin: page.visibleHeight
+                            onBringIntoView: (top, size) => page.revealBand(top, size)
+                        }
                     }
-                }
 
-                Loader {
-                    id: noteSlot
-                    objectName: "noteSlot"
-                    active: page.noteShown
-                    x: 0
-                    y: page.noteY
-                    sourceComponent: Item {
-                        objectName: "startupSummaryLine"
-                        width: page.pageWidth
-                        height: note.implicitHeight
+                    Loader {
+                        id: noteSlot
+                        objectName: "noteSlot"
+                        active: page.noteShown
+                        x: 0
+                        y: page.noteY
+                        sourceComponent: Item {
+                            objectName: "startupSummaryLine"
+                            width: page.pageWidth
+                            height: note.implicitHeight
 
-                        ToneNote {
-                            id: note
-                            objectName: "startupNote"
-                            x: 8
-                            y: 0
-                            width: Math.max(0, page.pageWidth - 8)
-                            height: parent.height
-                            tone: "faint"
-                            text: StartupBridge.emptyText
+                            ToneNote {
+                                id: note
+                                objectName: "startupNote"
+                                x: 8
+                                y: 0
+                                width: Math.max(0, page.pageWidth - 8)
+                                height: parent.height
+                                tone: "faint"
+                                text: StartupBridge.emptyText
+                            }
                         }
                     }
                 }
