@@ -27,7 +27,6 @@ public:
     }
     kes::optimizer::UndoSummary undo_all(const kes::optimizer::UndoProgress&) override { return {}; }
     std::size_t undoable_count() override { return 0; }
-    bool has_undoable() override { return false; }
 };
 
 // Takes the Home bridge's states away again, whatever the test's outcome.
