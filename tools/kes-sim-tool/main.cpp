@@ -175,6 +175,14 @@ int run_wevtutil(const std::vector<std::string>& args) {
 int run_winget(const std::vector<std::string>& args) {
     using namespace kes;
     const bool portuguese = portuguese_display();
+    bool hangs = false;
+    platform::sim::read_state([&](const pyjson::JsonObject& state) {
+        const pyjson::JsonObject* apps = platform::sim::find_section(state, "apps");
+        hangs = apps && sim_tool::winget_hangs(*apps, args);
+    });
+    // Outside the state's lock: only the caller's time limit ends it.
+    while (hangs)
+        std::this_thread::sleep_for(std::chrono::hours(1));
     if (sim_tool::winget_changes(args)) std::this_thread::sleep_for(std::chrono::milliseconds(300));
     sim_tool::WingetAnswer answer;
     const bool saved = platform::sim::change_state([&](pyjson::JsonObject& state) {

@@ -399,6 +399,16 @@ Request parse(const std::vector<std::string>& args, std::string_view winget_vers
 
 } // namespace
 
+bool winget_hangs(const JsonObject& apps, const std::vector<std::string>& args) {
+    const JsonValue* commands = apps.find("hang_on");
+    if (args.empty() || !commands || !commands->as_array()) return false;
+    for (const JsonValue& command : *commands->as_array()) {
+        const JsonStr* name = command.as_str();
+        if (name && name->text() == args[0]) return true;
+    }
+    return false;
+}
+
 bool winget_changes(const std::vector<std::string>& args) {
     return !args.empty() && (args[0] == "install" || args[0] == "upgrade") &&
            std::find(args.begin(), args.end(), "--id") != args.end();

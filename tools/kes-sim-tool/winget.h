@@ -6,7 +6,8 @@
 // The section: "version" (of winget itself; before 1.4 it rejects "--disable-interactivity"),
 // "installed" [{"name", "id", "version", "source", "pinned" (optional)}], "catalog" [{"name", "id",
 // "version"}] (the newest versions the "winget" source offers), and "fail" {id: code}: an install or
-// update of that package ends with that exit code and changes nothing.
+// update of that package ends with that exit code and changes nothing; "hang_on" ["list", …]: a run
+// of those commands answers nothing until it is stopped, as a winget stuck on its sources does.
 
 #include <cstdint>
 #include <string>
@@ -24,6 +25,8 @@ struct WingetAnswer {
 
 // Whether the run installs or updates a package, which takes a while.
 bool winget_changes(const std::vector<std::string>& args);
+// Whether the section makes this run hang.
+bool winget_hangs(const pyjson::JsonObject& apps, const std::vector<std::string>& args);
 // Answers one run of winget.exe with these arguments, changing the section as the tool would.
 WingetAnswer winget(pyjson::JsonObject& apps, bool portuguese, const std::vector<std::string>& args);
 

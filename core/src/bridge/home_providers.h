@@ -28,8 +28,8 @@ public:
     virtual Result<optimizer::OptimizeResult, std::string> run_optimization(bool restore_point,
                                                                             const RunProgress& progress) = 0;
     virtual undo::UndoSummary undo_all(const undo::UndoProgress& progress) = 0;
+    // Job thread: reads the undo log.
     virtual std::size_t undoable_count() = 0;
-    virtual bool has_undoable() = 0;
 };
 
 // The loaders of the Home data coordinator, called on its job threads.

@@ -196,4 +196,11 @@ void start_undo_all(const tasks::Tasks& tasks, std::shared_ptr<bridge::home::Opt
         std::move(continuation));
 }
 
+void start_undo_count(const tasks::Tasks& tasks, std::shared_ptr<bridge::home::OptimizeProvider> provider,
+                      Continuation<std::size_t> continuation) {
+    spawn(
+        tasks, kUndoCount, std::nullopt, [provider](JobContext&) { return provider->undoable_count(); },
+        std::move(continuation));
+}
+
 } // namespace kes::jobs

@@ -49,10 +49,11 @@ inline constexpr JobDef kHomeStartupIcons{"home.startup_icons", JobKind::Check};
 inline constexpr JobDef kStopJunkScan{"home_data.stop_junk_scan", JobKind::Change};
 inline constexpr JobDef kRunOptimization{"optimizer.run_optimization", JobKind::Change};
 inline constexpr JobDef kUndoAll{"optimizer.undo_all", JobKind::Change};
+inline constexpr JobDef kUndoCount{"optimizer.undo_count", JobKind::Check};
 inline constexpr JobDef kAutoFreeMemory{"auto_free_memory", JobKind::Change};
 
 // Every job of the system, the five Home readings last (the coordinator starts those itself).
-inline constexpr std::array<JobDef, 22> kCatalogue = {
+inline constexpr std::array<JobDef, 23> kCatalogue = {
     kAppsScan,
     kAppsInstalledIcons,
     kAppsMakerIcons,
@@ -69,6 +70,7 @@ inline constexpr std::array<JobDef, 22> kCatalogue = {
     kStopJunkScan,
     kRunOptimization,
     kUndoAll,
+    kUndoCount,
     kAutoFreeMemory,
     JobDef{"home_data.speed", JobKind::Check},
     JobDef{"home_data.startup", JobKind::Check},
@@ -154,5 +156,9 @@ void start_optimization(const tasks::Tasks& tasks, std::shared_ptr<bridge::home:
                         Continuation<optimizer::OptimizeResult> continuation);
 void start_undo_all(const tasks::Tasks& tasks, std::shared_ptr<bridge::home::OptimizeProvider> provider,
                     tasks::ProgressSink progress, Continuation<undo::UndoSummary> continuation);
+// Counts the undo log's entries an undo of the optimisation would put back; reading the log waits for
+// its lock, which another process may hold.
+void start_undo_count(const tasks::Tasks& tasks, std::shared_ptr<bridge::home::OptimizeProvider> provider,
+                      Continuation<std::size_t> continuation);
 
 } // namespace kes::jobs

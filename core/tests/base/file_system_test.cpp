@@ -219,6 +219,36 @@ TEST_F(FileSystemTest, ALockIsHeldAgainstEveryOtherHolderUntilReleased) {
     EXPECT_EQ(fs.read(path).value_or("<unread>"), "");
 }
 
+#ifdef _WIN32
+// A folder or a device name at a lock file's place is refused at once, named with its path, and told
+// once in the log.
+TEST_F(FileSystemTest, OthersAtALockFilesPlaceAreRefusedByPath) {
+    const std::string in_folder = folder.file("folder.lock");
+    ASSERT_TRUE(fs.create_dir_all(in_folder).ok());
+    const std::pair<std::string, std::string> places[] = {{in_folder, "a folder"},
+                                                          {folder.file("NUL"), "not a plain file"}};
+    testing::LogRecorder* recorder = testing::LogRecorder::instance();
+    ASSERT_NE(recorder, nullptr);
+    recorder->take();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        for (const auto& [path, what] : places) {
+            const auto refused = fs.lock(path);
+            ASSERT_FALSE(refused.ok()) << path;
+            EXPECT_EQ(refused.error().kind, IoErrorKind::PermissionDenied);
+            EXPECT_EQ(refused.error().text,
+                      path + " is " + what + ", not a lock file of this program; changes wait until it is removed");
+        }
+    }
+    std::vector<std::string> told;
+    for (const testing::LogRecorder::Line& line : recorder->take()) {
+        if (line.target == "kes_core::file_system") told.push_back(line.message);
+    }
+    ASSERT_EQ(told.size(), std::size(places));
+    for (std::size_t i = 0; i < std::size(places); ++i)
+        EXPECT_EQ(told[i].rfind("The lock file " + places[i].first + " can't be used: ", 0), 0u) << told[i];
+}
+#endif
+
 #ifndef _WIN32
 TEST_F(FileSystemTest, RefusesToWriteThroughALinkAndLeavesItsTargetAlone) {
     const std::string target = folder.file("target.txt"), link = folder.file("link.txt");

@@ -199,7 +199,6 @@ public:
         return {2, 0, 0};
     }
     std::size_t undoable_count() override { return 0; }
-    bool has_undoable() override { return false; }
 
 private:
     Calls& calls_;

@@ -74,8 +74,7 @@ void start_poll_timer(shell::Shell& shell) {
 void switch_now(shell::Shell& shell, Lang lang) {
     shell.pending_language.reset();
     stop_poll_timer(shell);
-    shell.settings.set_str("language", code_of(lang));
-    settings::save(shell.settings, *shell.ctx.fs, shell.ctx.data_dir);
+    shell::save_setting(shell, "language", pyjson::JsonValue(pyjson::JsonStr(std::string(code_of(lang)))));
     apply_language(shell, lang);
     // A copy: a hook may register another, which hears the next switch.
     const std::vector<shell::LanguageHook> hooks = shell.language_hooks;

@@ -120,6 +120,9 @@ Shell::Shell(Ctx ctx, std::string privacy_folder, WindowRef window, std::shared_
       window(std::move(window)), tasks(std::move(tasks)), settings(std::move(settings)), elevated(elevated),
       elevated_as_other_user(elevated_as_other_user) {
     window_size.sidebar_wide = settings::sidebar_expanded(this->settings);
+    settings_writer = std::make_unique<SettingsWriter>(
+        this->ctx.fs, this->ctx.data_dir, this->tasks->poster(),
+        [this](pyjson::JsonObject entries) { this->settings = std::move(entries); });
     quit_loop = [] { QCoreApplication::quit(); };
     end_process = [] { window::exit_now(0); };
     clipboard_write = diagnostics::put_on_clipboard;
@@ -132,6 +135,12 @@ Shell::Shell(Ctx ctx, std::string privacy_folder, WindowRef window, std::shared_
 WindowRef& guard(Shell& shell) {
     require(shell.ui_thread, shell.window);
     return shell.window;
+}
+
+void save_setting(Shell& shell, std::string_view key, pyjson::JsonValue value,
+                  std::function<void()> written) {
+    shell.settings.set(key, value);
+    shell.settings_writer->set(std::string(key), std::move(value), std::move(written));
 }
 
 void add_page_hook(Shell& shell, Page page, std::function<void()> hook) {
@@ -227,8 +236,7 @@ void on_toggle_sidebar(Shell& shell) {
     const bool wide = sidebar_collapsed(size);
     size.sidebar_auto_collapsed = false;
     size.sidebar_wide = wide;
-    shell.settings.set_str("sidebar", wide ? "wide" : "compact");
-    settings::save(shell.settings, *shell.ctx.fs, shell.ctx.data_dir);
+    save_setting(shell, "sidebar", pyjson::JsonValue(pyjson::JsonStr(wide ? "wide" : "compact")));
     apply_sidebar_mode(shell, true);
 }
 
@@ -344,8 +352,7 @@ bool ShellHost::admin_offer_answered() const {
 }
 
 void ShellHost::mark_admin_offer_answered() {
-    shell_->settings.set_bool("admin_offer_answered", true);
-    settings::save(shell_->settings, *shell_->ctx.fs, shell_->ctx.data_dir);
+    save_setting(*shell_, "admin_offer_answered", pyjson::JsonValue(true));
 }
 
 bool ShellHost::relaunch_as_admin() {

@@ -26,6 +26,7 @@
 #include "jobs/tasks.h"
 #include "base/pyjson.h"
 #include "base/result.h"
+#include "shell/settings_writer.h"
 
 namespace kes::ui::shell {
 
@@ -61,6 +62,8 @@ struct Shell : std::enable_shared_from_this<Shell> {
     WindowRef window;
     std::shared_ptr<kes::tasks::Tasks> tasks; // the job starter and its registry
     pyjson::JsonObject settings;
+    // Writes each change of settings to the file, off the UI thread; refreshes settings from the file.
+    std::unique_ptr<SettingsWriter> settings_writer;
     WindowSize window_size;
     QTimer sidebar_timer;
     std::deque<QueuedDialog> dialog_queue;
@@ -89,6 +92,10 @@ struct Shell : std::enable_shared_from_this<Shell> {
 // The window of the shell on the UI thread; a call from another thread, or after the window is gone,
 // is a program error.
 WindowRef& guard(Shell& shell);
+// Sets the key in the settings at once and has it written to the file; written, when given, runs once
+// it is there.
+void save_setting(Shell& shell, std::string_view key, pyjson::JsonValue value,
+                  std::function<void()> written = {});
 
 void add_page_hook(Shell& shell, Page page, std::function<void()> hook);
 void add_language_hook(Shell& shell, std::function<void(i18n::Lang)> hook);

@@ -136,8 +136,7 @@ std::string last_release_text(const AutomemController& controller) {
 }
 
 void save_flag(shell::Shell& shell, std::string_view key, bool value) {
-    shell.settings.set_bool(key, value);
-    settings::save(shell.settings, *shell.ctx.fs, shell.ctx.data_dir);
+    shell::save_setting(shell, key, pyjson::JsonValue(value));
 }
 
 Result<void> change_start_with_windows(AutomemController& controller, bool on) {

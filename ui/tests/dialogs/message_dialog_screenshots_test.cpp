@@ -28,7 +28,6 @@ public:
     }
     kes::undo::UndoSummary undo_all(const kes::undo::UndoProgress&) override { return {}; }
     std::size_t undoable_count() override { return 0; }
-    bool has_undoable() override { return false; }
 };
 
 // Takes the Home bridge's states away again, whatever the test's outcome.

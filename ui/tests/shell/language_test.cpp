@@ -118,7 +118,7 @@ private slots:
         QCOMPARE(kes::i18n::current_lang(), language == "en" ? Lang::En : Lang::PtBr);
         QCOMPARE(action_text(world), action);
         QCOMPARE(world.globals.dialogBridge.dialog().title, message);
-        QCOMPARE(world.saved_text("language"), saved);
+        QTRY_COMPARE(world.saved_text("language"), saved);
         QVERIFY(!shell.pending_language);
         QVERIFY(!shell.language_poll_timer || !shell.language_poll_timer->isActive());
         QStringList expected;
@@ -194,12 +194,12 @@ private slots:
         QCOMPARE(QAccessible::queryAccessibleInterface(LoadedWindow::find_item(dialog, "dialogCard"))
                      ->text(QAccessible::Name),
                  QString("Fazer a otimização completa?"));
-        QCOMPARE(world.saved_text("language"), QString("pt-BR"));
+        QTRY_COMPARE(world.saved_text("language"), QString("pt-BR"));
 
         language::on_switch_language(*world.shell);
         QCOMPARE(without_glyphs(visible_texts(sidebar)), english_window);
         QCOMPARE(visible_texts(dialog), english_dialog);
-        QCOMPARE(world.saved_text("language"), QString("en"));
+        QTRY_COMPARE(world.saved_text("language"), QString("en"));
     }
 
     void a_switch_rewrites_the_privacy_dialog() {

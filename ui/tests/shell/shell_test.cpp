@@ -1,13 +1,16 @@
 #include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
 
+#include "base/settings.h"
 #include "support/fixed_spi.h"
 #include "support/loaded_window.h"
+#include "support/lock_holder.h"
 #include "support/shell_world.h"
 #include "shell/start_flow.h"
 #include "support/suites.h"
@@ -44,6 +47,7 @@ QList<QAccessibleInterface*> accessible_nodes(QQuickWindow* window) {
     return accessible_tree(QAccessible::queryAccessibleInterface(window));
 }
 
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Step>)
@@ -76,7 +80,7 @@ private slots:
                            {1000, 740, true, true}}
             << "wide";
         QTest::newRow("a compact preference stays collapsed")
-            << "compact" << QList<Step>{{1300, 740, false, true}, {1000, 740, true, true}} << "-";
+            << "compact" << QList<Step>{{1300, 740, false, true}, {1000, 740, true, true}} << "compact";
         QTest::newRow("toggling a compact preference")
             << "compact" << QList<Step>{{0, kToggle, false, false}, {0, kToggle, false, true}} << "compact";
     }
@@ -101,7 +105,7 @@ private slots:
             QVERIFY(!world.animate());
             QVERIFY(!world.globals.windowBridge.sidebarAnimating());
         }
-        QCOMPARE(world.saved_text("sidebar"), saved);
+        QTRY_COMPARE(world.saved_text("sidebar"), saved);
     }
 
     void an_empty_resize_changes_nothing() {
@@ -205,13 +209,78 @@ private slots:
         QCOMPARE(kes::ui::shell::ShellHost(world.shell).admin_offer_answered(), answered);
     }
 
+    // With the settings file's lock held by another process, a sidebar click changes the window at
+    // once: the UI thread answers an event posted meanwhile while the file still waits for the lock.
+    // The change is written once the lock is free.
+    void a_held_settings_lock_does_not_hold_the_window() {
+        World world(false);
+        LockHolder holder(world.host(ShellWorld::kDataDir) + "/ui.json.lock");
+        kes::ui::shell::on_toggle_sidebar(*world.shell);
+        QVERIFY(world.collapsed());
+        bool answered = false;
+        QString saved_meanwhile;
+        QTimer::singleShot(0, [&] {
+            answered = true;
+            saved_meanwhile = world.saved_text("sidebar");
+        });
+        QTRY_VERIFY(answered);
+        QCOMPARE(saved_meanwhile, QString("-"));
+        holder.release();
+        QTRY_COMPARE_WITH_TIMEOUT(world.saved_text("sidebar"), QString("compact"), 20000);
+    }
+
+    // The window writes one key at a time through the file's locked read, change and write-back, so a
+    // key the driver, another process, saves meanwhile is never lost, and the window's copy takes it in.
+    void window_saves_beside_the_driver_lose_no_key() {
+        World world(false);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KESTRUNE_SIM_ROOT", world.root.path());
+        env.insert("USERPROFILE", "C:\\Users\\Bob"); // the world's data folder
+        env.remove("LOCALAPPDATA");
+        constexpr int kRounds = 50;
+        for (int round = 0; round < kRounds; ++round) {
+            kes::ui::shell::on_toggle_sidebar(*world.shell);
+            QProcess driver;
+            driver.setProcessEnvironment(env);
+            driver.start(KES_DRIVER, {"settings", "set", "other_" + QString::number(round), "true"});
+            QVERIFY(driver.waitForFinished(60000));
+            QCOMPARE(driver.exitCode(), 0);
+        }
+        const QString last = kRounds % 2 == 0 ? "wide" : "compact";
+        QTRY_COMPARE(world.saved_text("sidebar"), last);
+        const auto saved = world.saved_settings();
+        for (int round = 0; round < kRounds; ++round)
+            QVERIFY2(kes::settings::flag(saved, "other_" + std::to_string(round)),
+                     qPrintable(QString::number(round)));
+        // The window's last write came after the driver's next-to-last key.
+        QTRY_VERIFY(kes::settings::flag(world.shell->settings, "other_" + std::to_string(kRounds - 2)));
+    }
+
+    // A second window over the same data folder, started from the same settings: each window's change is
+    // kept beside the other's.
+    void two_windows_keep_each_others_changes() {
+        World world(false);
+        const auto second =
+            std::make_shared<kes::ui::shell::Shell>(world.shell->ctx, ShellWorld::kProgramDir, world.shell->window,
+                                                    world.shell->tasks, world.shell->settings, false, false);
+        kes::ui::language::on_switch_language(*world.shell);
+        QTRY_COMPARE(world.saved_text("language"), QString("pt-BR"));
+        kes::ui::shell::on_toggle_sidebar(*second);
+        QTRY_COMPARE(world.saved_text("sidebar"), QString("compact"));
+        QCOMPARE(world.saved_text("language"), QString("pt-BR"));
+        QTRY_COMPARE(kes::settings::language(second->settings), kes::settings::Language::Portuguese);
+        kes::ui::shell::ShellHost(world.shell).mark_admin_offer_answered();
+        QTRY_VERIFY(kes::settings::truthy(world.saved_settings(), "admin_offer_answered"));
+        QCOMPARE(world.saved_text("sidebar"), QString("compact"));
+        QCOMPARE(world.saved_text("language"), QString("pt-BR"));
+    }
+
     void marking_the_admin_offer_saves_it() {
         World world;
         kes::ui::shell::ShellHost host(world.shell);
         host.mark_admin_offer_answered();
         QVERIFY(host.admin_offer_answered());
-        const auto saved = world.saved_settings();
-        QVERIFY(kes::settings::truthy(saved, "admin_offer_answered"));
+        QTRY_VERIFY(kes::settings::truthy(world.saved_settings(), "admin_offer_answered"));
         QVERIFY(!host.relaunch_as_admin());
         world.shell->relaunch_action = [] { return true; };
         QVERIFY(host.relaunch_as_admin());
@@ -455,7 +524,8 @@ private slots:
         QCOMPARE(relaunches, answers == QStringList{"reopen"} ? 1 : 0);
         const bool offered =
             titles.value(0) == "Run the full optimization?" && answers != QStringList{"cancel"};
-        QCOMPARE(kes::settings::truthy(world.saved_settings(), "admin_offer_answered"), offered);
+        const bool before = settings.contains("admin_offer_answered");
+        QTRY_COMPARE(kes::settings::truthy(world.saved_settings(), "admin_offer_answered"), offered || before);
     }
 
     void reopening_is_refused_while_work_runs_data() {

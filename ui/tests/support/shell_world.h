@@ -98,10 +98,12 @@ struct ShellWorld {
         if (options.clock) ctx.clock = options.clock;
         (void)ctx.fs->create_dir_all(kDataDir);
         (void)ctx.fs->create_dir_all(kProgramDir);
+        const kes::pyjson::JsonObject settings = *(*kes::pyjson::loads(options.settings)).as_object();
+        // The window starts from what it read in its settings file.
+        if (!settings.entries.empty()) (void)kes::settings::try_save(settings, *ctx.fs, kDataDir);
         shell = std::make_shared<kes::ui::shell::Shell>(
             ctx, kProgramDir, kes::ui::shell::WindowRef{window(), &globals},
-            std::make_shared<kes::tasks::Tasks>(poster, options.starter),
-            *(*kes::pyjson::loads(options.settings)).as_object(), options.elevated,
+            std::make_shared<kes::tasks::Tasks>(poster, options.starter), settings, options.elevated,
             options.elevated_as_other_user);
         shell->quit_loop = [this] { end = "quit"; };
         shell->end_process = [this] { end = "ended"; };

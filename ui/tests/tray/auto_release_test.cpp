@@ -360,7 +360,7 @@ private slots:
         QCOMPARE(world.globals.automemBridge.elevated(), locked);
         QCOMPARE(world.globals.automemBridge.adminNote(),
                  locked ? QString("Open Kestrune without administrator to change this option.") : QString());
-        QCOMPARE(world.saved("auto_free_memory"), on);
+        QTRY_COMPARE(world.saved("auto_free_memory"), on);
         QCOMPARE(world.tray->icons.size(), std::size_t(on ? 1 : 0));
         QCOMPARE(world.controller().watcher.state == tray::Watcher::State::Running, on);
         if (!on) return;
@@ -373,7 +373,7 @@ private slots:
         QVERIFY(!world.controller().last_reading);
         QCOMPARE(world.controller().release_state.low_yield_count, std::uint32_t(0));
         QVERIFY(!world.run_value->command);
-        QVERIFY(!world.saved("auto_free_memory"));
+        QTRY_VERIFY(!world.saved("auto_free_memory"));
         QVERIFY(world.memory->reads > 0);
     }
 
@@ -487,7 +487,7 @@ private slots:
         world.window()->close();
         QCOMPARE(world.dialog_title(), QString(kNoticeTitle));
         kes::ui::shell::on_dialog_answered(*world.shell, answer.toStdString());
-        QVERIFY(world.saved("tray_notice_shown"));
+        QTRY_VERIFY(world.saved("tray_notice_shown"));
         QTRY_COMPARE(world.end, end);
         QTRY_COMPARE(world.dialog_title(), change_running ? QString(kChangeMessage) : QString());
         QTRY_COMPARE(world.window()->isVisible(), visible);

@@ -43,10 +43,32 @@ void set_label(AppEntry& entry, std::optional<Msg> label, RowTone tone, bool but
     entry.action_enabled = button;
 }
 
+// A popular row a check may relabel: neither installed nor queued or installing meanwhile.
+bool relabelled_by_scan(const AppEntry& entry) {
+    return entry.status != AppRowStatus::Done && entry.status != AppRowStatus::Waiting &&
+           entry.status != AppRowStatus::Running;
+}
+
 // The popular rows the scan has not marked installed: a label (or none) and the button.
 void relabel_popular(AppsCell& cell, std::optional<Msg> label, bool button) {
     for (AppEntry& entry : cell.popular)
-        if (entry.status != AppRowStatus::Done) set_label(entry, label, RowTone::Note, button);
+        if (relabelled_by_scan(entry)) set_label(entry, label, RowTone::Note, button);
+}
+
+// While a check runs the known updates stay shown, but none can be queued: the check's list may
+// replace them.
+void hold_updates(AppsCell& cell, bool held) {
+    for (AppEntry& entry : cell.updates)
+        entry.action_enabled = !held && queueable(entry.status);
+    cell.update_all_enabled = !held && std::any_of(cell.updates.begin(), cell.updates.end(),
+                                                   [](const AppEntry& e) { return queueable(e.status); });
+}
+
+// A check ended: the rows it left are usable again, and the page is idle unless an install runs.
+void end_scan(AppsCell& cell) {
+    cell.scanning = false;
+    cell.idle = !cell.running && cell.queue.empty();
+    hold_updates(cell, false);
 }
 
 std::optional<std::string> installed_version(const std::string& column) {
@@ -74,7 +96,7 @@ AppEntry update_entry(const kes::bridge::apps::UpdateRow& row, std::size_t rows_
 
 void mark_popular(AppsCell& cell, const Listed& listed) {
     for (AppEntry& entry : cell.popular) {
-        if (entry.status == AppRowStatus::Done) continue;
+        if (!relabelled_by_scan(entry)) continue;
         if (listed.list_error) {
             set_label(entry, Msg::text("Couldn't check"), RowTone::Note, true);
         } else if (counts_installed(unicode::to_lower(entry.id), cell.installed_ids)) {
@@ -108,9 +130,17 @@ void apply_listed(AppsCell& cell, const Listed& listed) {
     for (const auto& row : listed.installed)
         cell.installed_ids.insert(unicode::to_lower(row.id));
     if (listed.upgrade_error) {
-        cell.page_status = Msg::text("Couldn't check for updates. {reason}").set_msg("reason", *listed.upgrade_error);
+        // The updates the last good check found stay until a check lists them again.
+        cell.page_status =
+            Msg::text("Couldn't check for updates. {reason}").set_msg("reason", *listed.upgrade_error);
         cell.page_tone = RowTone::Bad;
-    } else if (listed.upgrades.empty()) {
+        mark_popular(cell, listed);
+        return;
+    }
+    cell.updates.clear();
+    cell.update_all_shown = false;
+    cell.show_all_shown = false;
+    if (listed.upgrades.empty()) {
         cell.page_status = Msg::text("Everything is up to date.");
         cell.page_tone = RowTone::Good;
     } else {
@@ -121,9 +151,34 @@ void apply_listed(AppsCell& cell, const Listed& listed) {
             cell.updates.push_back(update_entry(row, cell.updates.size()));
         cell.show_all_shown = listed.upgrades.size() > kShownUpdates;
         cell.update_all_shown = true;
-        cell.update_all_enabled = true;
     }
     mark_popular(cell, listed);
+}
+
+void show_outcome(AppsCell& cell, const ScanOutcome& outcome) {
+    if (std::holds_alternative<ScanFailed>(outcome)) {
+        cell.installer_available = true;
+        cell.error_shown = true;
+        cell.page_status = Msg::text("Something went wrong while checking. Please try again.");
+        cell.page_tone = RowTone::Bad;
+        relabel_popular(cell, std::nullopt, true);
+        return;
+    }
+    if (std::holds_alternative<InstallerMissing>(outcome)) {
+        cell.winget_available = false;
+        cell.installer_missing = true;
+        cell.installer_available = false;
+        // Nothing can be updated without it.
+        cell.updates.clear();
+        cell.update_all_shown = false;
+        cell.show_all_shown = false;
+        cell.page_status =
+            Msg::text("Can't check for updates or install apps without Windows' App Installer.");
+        cell.page_tone = RowTone::Status;
+        relabel_popular(cell, std::nullopt, false);
+        return;
+    }
+    apply_listed(cell, std::get<Listed>(outcome));
 }
 
 } // namespace
@@ -165,12 +220,11 @@ bool begin_scan(AppsCell& cell) {
     cell.installer_missing = false;
     cell.error_shown = false;
     cell.idle = false;
-    cell.update_all_shown = false;
-    cell.show_all_shown = false;
     cell.page_status = Msg::text("Looking for updates… this can take up to a minute.");
     cell.page_tone = RowTone::Status;
-    cell.updates.clear();
-    relabel_popular(cell, Msg::text("Checking…"), false);
+    // What the last check found stays shown, and a popular app known not installed can still be
+    // installed meanwhile.
+    hold_updates(cell, true);
     return true;
 }
 
@@ -180,26 +234,8 @@ void note_long_scan(AppsCell& cell, std::uint64_t generation) {
 }
 
 void apply_scan(AppsCell& cell, const ScanOutcome& outcome) {
-    cell.scanning = false;
-    cell.idle = true;
-    if (std::holds_alternative<ScanFailed>(outcome)) {
-        cell.installer_available = true;
-        cell.error_shown = true;
-        cell.page_status = Msg::text("Something went wrong while checking. Please try again.");
-        cell.page_tone = RowTone::Bad;
-        relabel_popular(cell, std::nullopt, true);
-        return;
-    }
-    if (std::holds_alternative<InstallerMissing>(outcome)) {
-        cell.winget_available = false;
-        cell.installer_missing = true;
-        cell.installer_available = false;
-        cell.page_status = Msg::text("Can't check for updates or install apps without Windows' App Installer.");
-        cell.page_tone = RowTone::Status;
-        relabel_popular(cell, std::nullopt, false);
-        return;
-    }
-    apply_listed(cell, std::get<Listed>(outcome));
+    show_outcome(cell, outcome);
+    end_scan(cell);
 }
 
 bool counts_installed(std::string_view id_lower, const std::set<std::string>& installed_ids) {
@@ -212,7 +248,7 @@ bool counts_installed(std::string_view id_lower, const std::set<std::string>& in
 }
 
 void enqueue_row(AppsCell& cell, AppList list, std::size_t index, bool busy) {
-    if (cell.scanning || !in_list(cell, {list, index})) return;
+    if ((cell.scanning && list == AppList::Updates) || !in_list(cell, {list, index})) return;
     AppEntry& entry = rows_of(cell, list)[index];
     if (!queueable(entry.status)) return;
     if (busy) {
@@ -290,7 +326,7 @@ void update_summary(AppsCell& cell) {
         failed += entry.status == AppRowStatus::Failed ? 1 : 0;
         done += entry.status == AppRowStatus::Done ? 1 : 0;
     }
-    cell.update_all_enabled = pending > 0;
+    cell.update_all_enabled = pending > 0 && !cell.scanning;
     if (!cell.updates.empty() && pending == 0 && underway == 0) cell.update_all_shown = false;
     if (busy || cell.updates.empty()) return;
     if (failed > 0) {

@@ -101,7 +101,8 @@ AppsCell new_cell();
 std::vector<AppEntry>& rows_of(AppsCell& cell, AppList list);
 const std::vector<AppEntry>& rows_of(const AppsCell& cell, AppList list);
 
-// Starts a check unless one runs or a row waits or runs; false when refused.
+// Starts a check unless one runs or a row waits or runs; false when refused. The rows stay as they are
+// until the check's outcome, the updates without their buttons.
 bool begin_scan(AppsCell& cell);
 // The check of that generation still runs past the minute its status spoke of: the status stops
 // promising one.
@@ -111,7 +112,8 @@ void apply_scan(AppsCell& cell, const ScanOutcome& outcome);
 // short with "…".
 bool counts_installed(std::string_view id_lower, const std::set<std::string>& installed_ids);
 
-// Queues an idle or failed row; while another change runs it only gets the busy note.
+// Queues an idle or failed row (a popular one also while a check runs); while another change runs it
+// only gets the busy note.
 void enqueue_row(AppsCell& cell, AppList list, std::size_t index, bool busy);
 // Every update row that can be queued, or the busy text on the page's status line.
 void enqueue_all_updates(AppsCell& cell, bool busy);

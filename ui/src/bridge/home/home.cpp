@@ -11,6 +11,7 @@
 #include "bridge/result/result.h"
 #include "health/sysinfo.h"
 #include "i18n/numbers.h"
+#include "jobs/catalogue.h"
 #include "platform/timezone.h"
 #include "shell/diagnostics.h"
 #include "shell/window.h"
@@ -296,9 +297,7 @@ void HomePageState::step(std::uint32_t index, const std::string& text) {
 }
 
 void HomePageState::set_last_optimized(double time) {
-    settings::set_float(shell->settings, "last_optimized", time);
-    // A failed save keeps the value in memory for the next save of any setting.
-    settings::save(shell->settings, *shell->ctx.fs, shell->ctx.data_dir);
+    shell::save_setting(*shell, "last_optimized", pyjson::JsonValue(time));
 }
 
 void HomePageState::refresh_animation() {
@@ -343,8 +342,16 @@ void HomePageState::failed() {
 }
 
 void HomePageState::refresh_can_undo() {
-    const bool can_undo = run->provider->has_undoable();
-    if (globals::SharedGlobals* g = live_globals()) g->homeBridge.writeCanUndo(can_undo);
+    jobs::start_undo_count(*shell->tasks, run->provider, [](tasks::JobOutcome<std::size_t> outcome) {
+        if (const auto state = page_state()) state->undo_counted(outcome.is_ok() ? outcome.value() : 0);
+    });
+}
+
+void HomePageState::undo_counted(std::size_t count) {
+    run->undoable = count;
+    if (globals::SharedGlobals* g = live_globals()) g->homeBridge.writeCanUndo(count > 0);
+    // A log that could not be read says so, as the count is then none.
+    show_undo_log_problem({});
 }
 
 void HomePageState::show_undo_log_problem(const std::vector<std::string>& texts) {
@@ -464,7 +471,6 @@ void install(const std::shared_ptr<shell::Shell>& shell,
     start_live_readings(page);
     page->refresh_can_undo();
     on_language_changed();
-    page->show_undo_log_problem({});
     // The page may be on show from the start, so no page switch asks for its first readings.
     home_data->request({tasks::kAllHomeKinds.begin(), tasks::kAllHomeKinds.end()}, false);
 }

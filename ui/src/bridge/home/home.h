@@ -95,7 +95,10 @@ public:
     void on_home_event(const tasks::HomeCommand& command);
     void set_status_text();
     void progress_texts();
+    // Counts what an undo would put back on a job: the count reads the undo log, whose lock another
+    // process may hold.
     void refresh_can_undo();
+    void undo_counted(std::size_t count);
     // Shows the undo log's pending problem as the notice unless one of texts (English) already says it.
     void show_undo_log_problem(const std::vector<std::string>& texts);
 

@@ -56,10 +56,6 @@ std::size_t MachineOptimizeProvider::undoable_count() {
     return pending_optimize_entries(*ctx_.history).size();
 }
 
-bool MachineOptimizeProvider::has_undoable() {
-    return undoable_count() > 0;
-}
-
 MachineHomeData::MachineHomeData(Ctx ctx, std::shared_ptr<diskhealth::DeviceService> devices)
     : ctx_(std::move(ctx)), devices_(std::move(devices)) {}
 

@@ -22,9 +22,8 @@ public:
     Result<optimizer::OptimizeResult, std::string>
     run_optimization(bool restore_point, const kes::bridge::home::RunProgress& progress) override;
     undo::UndoSummary undo_all(const undo::UndoProgress& progress) override;
-    // UI thread: the undo log's entries from an optimisation that can still be put back.
+    // The undo log's entries from an optimisation that can still be put back.
     std::size_t undoable_count() override;
-    bool has_undoable() override;
 
 private:
     Ctx ctx_;

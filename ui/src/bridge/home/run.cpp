@@ -111,7 +111,7 @@ void spawn_undo_all(RunState& state) {
     if (observer->results_shown())
         observer->run_mode(kUndoingFromResults, 0);
     else
-        observer->run_mode(kUndoing, state.provider->undoable_count());
+        observer->run_mode(kUndoing, state.undoable);
     state.home_tasks->refresh_pending({HomeKind::Speed});
     // As with the optimisation, a thread that cannot start ends in the continuation's failure path.
     jobs::start_undo_all(*state.tasks, state.provider, on_run_progress, on_undo_finished);

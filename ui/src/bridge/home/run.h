@@ -40,7 +40,8 @@ struct RunState {
     std::shared_ptr<kes::bridge::home::OptimizeProvider> provider;
     std::shared_ptr<Clock> clock;
     std::weak_ptr<RunReporter> observer; // nothing is shown once it has gone
-    bool starting = false; // from an accepted start until its job is registered or the start given up
+    bool starting = false;    // from an accepted start until its job is registered or the start given up
+    std::size_t undoable = 0; // what the last count of the undo log found
 };
 
 // The UI thread's run state; every entry point below does nothing without one.

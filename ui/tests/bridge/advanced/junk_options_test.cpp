@@ -1,5 +1,6 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QDir>
 #include <QTest>
 
 #include <string>
@@ -7,6 +8,7 @@
 #include <atomic>
 #include <memory>
 
+#include "base/settings.h"
 #include "bridge/advanced/junk_options.h"
 #include "jobs/home_tasks.h"
 #include "junk_options_bridge_global.h"
@@ -99,13 +101,13 @@ private slots:
         Options options(R"({"language": "en"})");
         options.bridge().setCleanDevCaches(true);
         QVERIFY(options.bridge().cleanDevCaches());
-        QCOMPARE(options.saved_entries(), QStringList({"language=\"en\"", "clean_dev_caches=true"}));
+        QTRY_COMPARE(options.saved_entries(), QStringList({"language=\"en\"", "clean_dev_caches=true"}));
         QCOMPARE(options.lines(), QStringList({"INFO Cleaning programming caches turned on"}));
         QTRY_COMPARE(options.junk->measured.load(), 1);
         QTRY_VERIFY(options.home->snapshot().running.empty());
 
         options.bridge().setCleanDevCaches(false);
-        QCOMPARE(options.saved_entries(), QStringList({"language=\"en\"", "clean_dev_caches=false"}));
+        QTRY_COMPARE(options.saved_entries(), QStringList({"language=\"en\"", "clean_dev_caches=false"}));
         QCOMPARE(options.lines(), QStringList({"INFO Cleaning programming caches turned off"}));
         QTRY_COMPARE(options.junk->measured.load(), 2);
     }
@@ -120,32 +122,47 @@ private slots:
         QVERIFY(a && a->actionInterface());
         a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         QVERIFY(options.bridge().cleanDevCaches());
-        QCOMPARE(options.saved_entries(), QStringList({"language=\"en\"", "clean_dev_caches=true"}));
+        QTRY_COMPARE(options.saved_entries(), QStringList({"language=\"en\"", "clean_dev_caches=true"}));
     }
 
     void an_entry_that_is_not_a_boolean_is_replaced_in_place() {
         Options options(R"({"a": 1, "clean_dev_caches": "yes", "b": 2})");
         QVERIFY(!options.bridge().cleanDevCaches());
         options.bridge().setCleanDevCaches(true);
-        QCOMPARE(options.saved_entries(), QStringList({"a=1", "clean_dev_caches=true", "b=2"}));
+        QTRY_COMPARE(options.saved_entries(), QStringList({"a=1", "clean_dev_caches=true", "b=2"}));
     }
 
-    void a_failed_save_puts_the_switch_and_the_store_back() {
+    // A save that fails keeps the change, says so once in the log, and writes it once it can; only
+    // then is the junk measured again, as the clean-up reads the option from the file.
+    void a_failed_save_is_kept_and_written_once_it_can_be() {
         Options options(R"({"clean_dev_caches": false})");
         // A folder with a file in it at the temporary name: it can be neither removed nor written.
+        const QString blocker = options.host(QString(ShellWorld::kDataDir)) + "/ui.json.tmp";
         options.write(QString(ShellWorld::kDataDir) + "\\ui.json.tmp", "keep", "x");
-        const JsonObject before = options.shell->settings;
-        // The switch writes its property itself before it tells the bridge.
         options.bridge().writeCleanDevCaches(true);
         options.bridge().setCleanDevCaches(true);
-        QVERIFY(!options.bridge().cleanDevCaches());
-        QVERIFY(options.shell->settings == before);
-        const QStringList lines = options.lines();
-        QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines[0].startsWith("WARN The programming-caches option couldn't be saved, so it stays off"),
-                 qPrintable(lines[0]));
-        QTest::qWait(50);
+        QVERIFY(options.bridge().cleanDevCaches());
+        QVERIFY(kes::settings::flag(options.shell->settings, junk_options::kKey));
+        QStringList lines; // every Info and Warning line, of any target
+        const auto warned = [&] {
+            for (const auto& record : LogCapture::instance().take())
+                lines << QString(record.level == kes::logging::Level::Warn ? "WARN " : "INFO ") +
+                             QString::fromStdString(record.message);
+            return lines.filter("WARN ").size() > 0;
+        };
+        QTRY_VERIFY(warned());
+        QVERIFY(lines.contains("INFO Cleaning programming caches turned on"));
+        const QStringList warnings = lines.filter("WARN ");
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].startsWith("WARN The settings couldn't be saved; trying again: "),
+                 qPrintable(warnings[0]));
         QCOMPARE(options.junk->measured.load(), 0);
+        QCOMPARE(options.saved_entries(), QStringList({"clean_dev_caches=false"}));
+
+        QVERIFY(QDir(blocker).removeRecursively());
+        QTRY_COMPARE_WITH_TIMEOUT(options.saved_entries(), QStringList({"clean_dev_caches=true"}), 20000);
+        QTRY_COMPARE(options.junk->measured.load(), 1);
+        QVERIFY(options.bridge().cleanDevCaches());
     }
 };
 

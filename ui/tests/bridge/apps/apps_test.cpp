@@ -20,7 +20,9 @@
 #include "platform/linux/sim_state.h"
 #include "shell/language.h"
 #include "support/apps_world.h"
+#include "support/log_capture.h"
 #include "support/suites.h"
+#include "system/proc.h"
 
 // The fake package manager's world and the names it speaks in.
 using namespace apps_world;
@@ -36,6 +38,40 @@ QStringList names(const QList<globals::AppRowData>& rows) {
 }
 
 const QStringList kBrowsers = {"Mozilla Firefox", "Google Chrome", "Brave"};
+
+// The process service with every time limit cut to most_seconds once that is set: a hung listing then
+// ends within the test, the same way as at its real limit.
+class ShortLimits final : public kes::system::proc::ProcessRunner {
+public:
+    using Cmd = kes::system::proc::Cmd;
+    using Run = kes::Result<kes::system::proc::CapturedOutput, kes::system::proc::RunError>;
+
+    explicit ShortLimits(std::shared_ptr<ProcessRunner> inner) : inner_(std::move(inner)) {}
+    Run run_capture(const Cmd& cmd) override { return inner_->run_capture(cut(cmd)); }
+    Run run_with_timeout(const Cmd& cmd, const kes::system::proc::OutputSink& sink) override {
+        return inner_->run_with_timeout(cut(cmd), sink);
+    }
+    kes::Result<void> run_simple(const Cmd& cmd) override { return inner_->run_simple(cmd); }
+
+    std::atomic<std::uint64_t> most_seconds = 0; // none while 0
+
+private:
+    Cmd cut(Cmd cmd) const {
+        const std::uint64_t most = most_seconds;
+        if (most && cmd.timeout && cmd.timeout->seconds > most)
+            cmd.timeout = kes::system::proc::TimeLimit{most, 0};
+        return cmd;
+    }
+    std::shared_ptr<ProcessRunner> inner_;
+};
+
+QStringList warnings_with(std::string_view part) {
+    QStringList found;
+    for (const auto& record : LogCapture::instance().take())
+        if (record.level == kes::logging::Level::Warn && record.message.find(part) != std::string::npos)
+            found << QString::fromStdString(record.message);
+    return found;
+}
 
 } // namespace
 
@@ -351,6 +387,122 @@ private slots:
         w.script->let_go();
         QVERIFY(QTest::qWaitFor([&] { return !w.cell().scanning && w.settled(); }));
         QCOMPARE(w.bridge().pageNote(), "Tudo está atualizado.");
+    }
+
+    // While a check runs, the updates the last one found stay shown without their buttons, and a popular
+    // app known not to be installed can still be installed; a check that lists again replaces them.
+    void a_check_keeps_what_the_last_one_found_and_popular_apps_stay_installable() {
+        AppsWorld w;
+        w.scan(upgrades(2), Rows{{"Firefox", "Mozilla.Firefox", "1", "", "winget"}});
+        w.script->hold_listing = true;
+        w.bridge().checkUpdates();
+        QVERIFY(w.cell().scanning);
+        QCOMPARE(names(w.updates()), (QStringList{"App 1", "App 2"}));
+        QCOMPARE(w.updates()[0].hasAction, false);
+        QCOMPARE(w.bridge().updateAllEnabled(), false);
+        QCOMPARE(w.popular()[0].status, "Installed");
+        QCOMPARE(w.popular()[1].status, "");
+        QCOMPARE(w.popular()[1].hasAction, true);
+
+        w.bridge().updateRow(0);
+        QCOMPARE(w.updates()[0].status, "");
+        w.bridge().installRow(1);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return w.script->seen() == std::vector<std::string>{"install Google.Chrome"}; }));
+        QCOMPARE(w.popular()[1].status, "Installing…");
+        QCOMPARE(w.popular()[2].status, "");
+        w.bridge().installRow(2);
+        QCOMPARE(w.popular()[2].status, "Waiting");
+
+        w.script->let_go();
+        QVERIFY(QTest::qWaitFor([&] { return !w.cell().scanning && w.cell().idle && w.settled(); }));
+        QCOMPARE(w.popular()[1].status, "Installed");
+        QCOMPARE(w.popular()[2].status, "Installed");
+        QCOMPARE(w.script->seen(),
+                 (std::vector<std::string>{"install Google.Chrome", "install Brave.Brave"}));
+        QCOMPARE(w.bridge().pageNote(), "Everything is up to date.");
+        QCOMPARE(w.bridge().showUpdates(), false);
+        QCOMPARE(w.bridge().showUpdateAll(), false);
+    }
+
+    // A check that fails keeps what the last good one found, every button as it was; a missing App
+    // Installer takes the updates away, as nothing can update them.
+    void a_failed_check_keeps_the_known_updates_data() {
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<QString>("note");
+        const QStringList two = {"App 1", "App 2"};
+        QTest::newRow("the job failed")
+            << 0 << two << "Something went wrong while checking. Please try again.";
+        QTest::newRow("the listing failed") << 1 << two
+                                            << "Couldn't check for updates. Windows' app installer took too "
+                                               "long to answer. Please try again.";
+        QTest::newRow("no App Installer")
+            << 2 << QStringList{}
+            << "Can't check for updates or install apps without Windows' App Installer.";
+    }
+    void a_failed_check_keeps_the_known_updates() {
+        QFETCH(int, outcome);
+        QFETCH(QStringList, kept);
+        QFETCH(QString, note);
+        AppsWorld w;
+        w.scan(upgrades(2));
+        w.script->let_go();
+        w.bridge().updateRow(1);
+        QVERIFY(QTest::qWaitFor([&] { return w.cell().idle && w.settled(); }));
+        QVERIFY(apps::begin_scan(w.cell()));
+        const Msg too_long = Msg::text("Windows' app installer took too long to answer. Please try again.");
+        kes::jobs::AppsScan scan{std::string("v1.7"), Listing(kes::fail(too_long)),
+                                 Listing(kes::fail(too_long))};
+        if (outcome == 2) scan.version.reset();
+        apps::on_scan_result(outcome == 0 ? JobOutcome<kes::jobs::AppsScan>::panic("thrown")
+                                          : JobOutcome<kes::jobs::AppsScan>::ok(scan));
+        QCOMPARE(w.bridge().pageNote(), note);
+        QCOMPARE(names(w.updates()), kept);
+        if (kept.isEmpty()) return;
+        QCOMPARE(w.updates()[0].hasAction, true);
+        QCOMPARE(w.updates()[1].status, "Updated");
+        QCOMPARE(w.updates()[1].hasAction, false);
+        QCOMPARE(w.bridge().showUpdateAll(), true);
+        QCOMPARE(w.bridge().updateAllEnabled(), true);
+    }
+
+    // The simulated package manager answers its version and then hangs: the check ends at the first
+    // listing's limit with the failure text, keeping the updates the last good check found.
+    void a_hung_package_manager_ends_the_check_at_its_first_limit() {
+        AppsWorld w;
+        const auto processes = std::make_shared<ShortLimits>(w.world.shell->ctx.runner);
+        apps::current()->runner_factory = apps::make_winget_runner(processes);
+        kes::platform::sim::read_state([](const kes::pyjson::JsonObject&) {});
+        w.bridge().checkUpdates();
+        QVERIFY(QTest::qWaitFor([&] { return !w.cell().scanning && w.settled(); }, 60000));
+        QCOMPARE(w.bridge().pageNote(), "4 apps have a newer version.");
+        const QStringList found = names(w.updates());
+        QVERIFY(kes::platform::sim::change_state([](kes::pyjson::JsonObject& state) {
+            kes::pyjson::JsonObject& apps = kes::platform::sim::section(state, "apps");
+            if (apps.entries.empty()) apps = kes::platform::sim::default_section("apps");
+            apps.set("hang_on", *kes::pyjson::loads(R"(["list", "upgrade"])"));
+            return true;
+        }));
+        processes->most_seconds = 5;
+        LogCapture::instance().take();
+
+        w.bridge().checkUpdates();
+        QVERIFY(w.cell().scanning);
+        QCOMPARE(names(w.updates()), found);
+        QCOMPARE(w.popular()[1].hasAction, true);
+        QVERIFY(QTest::qWaitFor([&] { return !w.cell().scanning && w.settled(); }, 60000));
+        QCOMPARE(
+            w.bridge().pageNote(),
+            "Couldn't check for updates. Windows' app installer took too long to answer. Please try again.");
+        QCOMPARE(w.bridge().pageNoteTone(), "bad");
+        QCOMPARE(names(w.updates()), found);
+        QCOMPARE(w.updates()[0].hasAction, true);
+        QCOMPARE(w.popular()[0].status, "Installed");
+        QCOMPARE(
+            warnings_with("limit and was stopped"),
+            QStringList{"winget list --accept-source-agreements --disable-interactivity didn't finish within "
+                        "its 240-second limit and was stopped"});
     }
 
     void a_late_minute_leaves_a_finished_or_newer_check_alone() {

@@ -14,6 +14,7 @@
 #include "shell/start_flow.h"
 #include "support/driver_export.h"
 #include "support/home_fakes.h"
+#include "support/lock_holder.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
 #include "undo/history.h"
@@ -42,7 +43,6 @@ public:
     }
     kes::undo::UndoSummary undo_all(const kes::undo::UndoProgress&) override { return {}; }
     std::size_t undoable_count() override { return 0; }
-    bool has_undoable() override { return false; }
 };
 
 // The Home bridge installed over a shell of the simulated PC.
@@ -287,6 +287,7 @@ private slots:
         PageWorld w(text.constData());
         w.install(std::make_shared<StepsOptimizer>());
         home::page_state()->set_last_optimized(1741564800.25);
+        QTRY_COMPARE(kes::settings::last_optimized(w.world.saved_settings()), 1741564800.25);
         const kes::pyjson::JsonObject saved = w.world.saved_settings();
         QStringList keys;
         for (const kes::pyjson::JsonEntry& entry : saved.entries)
@@ -305,7 +306,7 @@ private slots:
         QVERIFY(kes::history::record(history, {{}, "t", "advanced", "advanced", "e"}).ok());
         w.install(std::make_shared<home::MachineOptimizeProvider>(w.world.shell->ctx));
         auto& bridge = w.g.homeBridge;
-        QVERIFY(bridge.canUndo());
+        QTRY_VERIFY(bridge.canUndo());
         QStringList counters;
         QObject::connect(&bridge, &kes::ui::globals::HomeBridge::progressStepTextChanged,
                          [&] { counters << bridge.progressStepText(); });
@@ -324,7 +325,7 @@ private slots:
         QCOMPARE(ends, QList<double>{0.75});
         QCOMPARE(bridge.statusMessage(), "Everything is back the way it was. Restart to finish.");
         QCOMPARE(bridge.statusMessageKind(), 1);
-        QVERIFY(!bridge.canUndo());
+        QTRY_VERIFY(!bridge.canUndo());
         // The entry switched by hand stays.
         const auto pending = kes::history::pending_entries(history, std::nullopt, std::nullopt).value();
         QCOMPARE(pending.size(), std::size_t(1));
@@ -377,7 +378,7 @@ private slots:
             // Closed as the results view closes: the link comes back with what there is to undo.
             kes::ui::shell::set_results_shown(*shell, false);
             home::page_state()->refresh_can_undo();
-            QVERIFY(w.g.homeBridge.canUndo());
+            QTRY_VERIFY(w.g.homeBridge.canUndo());
             w.g.homeBridge.undoAll();
             QVERIFY(w.g.homeBridge.running());
         }
@@ -386,7 +387,7 @@ private slots:
         QVERIFY(!w.g.windowBridge.resultsShown());
         QVERIFY(!w.g.resultBridge.hasStatusNote());
         QCOMPARE(w.g.homeBridge.statusMessage(), "Everything is back the way it was. Restart to finish.");
-        QVERIFY(!w.g.homeBridge.canUndo());
+        QTRY_VERIFY(!w.g.homeBridge.canUndo());
         QCOMPARE(driver_export(root, "HKCU", ""), user);
         QCOMPARE(driver_export(root, "HKLM", ""), machine);
 
@@ -514,8 +515,8 @@ private slots:
             kes::history::pending_entries(*shell->ctx.history, std::nullopt, "optimize").value();
         QVERIFY(!entries.empty());
         QVERIFY(QFile::exists(w.world.host(ShellWorld::kDataDir) + "/changes.json"));
+        QTRY_VERIFY(kes::settings::last_optimized(w.world.saved_settings()));
         const auto stored = kes::settings::last_optimized(w.world.saved_settings());
-        QVERIFY(stored);
         QCOMPARE(home::page_state()->home_data->snapshot().last_optimized,
                  (kes::tasks::LastOptimized{true, *stored}));
 
@@ -525,7 +526,7 @@ private slots:
         QVERIFY(!w.g.homeBridge.canUndo());
         w.g.resultBridge.closeResults();
         QVERIFY(!w.g.windowBridge.resultsShown());
-        QVERIFY(w.g.homeBridge.canUndo());
+        QTRY_VERIFY(w.g.homeBridge.canUndo());
         QVERIFY(home::current_result());
     }
 
@@ -726,10 +727,11 @@ private slots:
         PageWorld w(R"({"language": "en"})");
         w.world.write(ShellWorld::kDataDir, "changes.json", "{not json");
         w.install(std::make_shared<home::MachineOptimizeProvider>(w.world.shell->ctx));
+        auto& bridge = w.g.homeBridge;
+        QTRY_VERIFY(!bridge.statusMessage().isEmpty());
         const QStringList aside =
             QDir(w.world.host(ShellWorld::kDataDir)).entryList({"changes.json.bad-*"}, QDir::Files);
         QCOMPARE(aside.size(), 1);
-        auto& bridge = w.g.homeBridge;
         const QString folder = ShellWorld::kDataDir;
         QCOMPARE(
             bridge.statusMessage(),
@@ -752,6 +754,56 @@ private slots:
         home::page_state()->notice.reset();
         home::page_state()->show_undo_log_problem({});
         QVERIFY(!home::page_state()->notice);
+    }
+
+    // With the undo log's lock held by another process, neither the page's first look, nor a later
+    // one, nor an undo holds the window: an event posted meanwhile is answered before the count of what
+    // an undo would put back arrives. The page then says the list couldn't be opened, nothing is put
+    // back, and once the lock is free the next look finds what can be undone.
+    void a_held_undo_log_lock_does_not_hold_the_window() {
+        const QString cant_open =
+            "Your undo list couldn't be opened right now, so nothing was changed. Another "
+            "program may be using it. Please try again in a moment.";
+        PageWorld w(R"({"language": "en"})");
+        auto& history = *w.world.shell->ctx.history;
+        QVERIFY(kes::history::record(history, {{}, "t", "gaming", "optimize", std::string("a")}).ok());
+        const QString lock = w.world.host(ShellWorld::kDataDir) + "/changes.json.lock";
+        auto& bridge = w.g.homeBridge;
+        // What the page shows when the UI thread next answers an event.
+        const auto next_answer = [&] {
+            std::optional<std::pair<QString, bool>> seen;
+            QTimer::singleShot(0, [&] { seen.emplace(bridge.statusMessage(), bridge.canUndo()); });
+            [&] { QTRY_VERIFY(seen); }();
+            return seen.value_or(std::pair{QString("-"), false});
+        };
+
+        auto holder = std::make_unique<LockHolder>(lock);
+        w.install(std::make_shared<home::MachineOptimizeProvider>(w.world.shell->ctx));
+        QCOMPARE(next_answer(), (std::pair{QString(), false}));
+        QTRY_COMPARE_WITH_TIMEOUT(bridge.statusMessage(), cant_open, 20000);
+        QVERIFY(!bridge.canUndo());
+
+        holder.reset();
+        home::on_page_shown();
+        QTRY_VERIFY_WITH_TIMEOUT(bridge.canUndo(), 20000);
+
+        holder = std::make_unique<LockHolder>(lock);
+        home::page_state()->notice.reset();
+        home::page_state()->set_status_text();
+        home::on_page_shown();
+        QCOMPARE(next_answer(), (std::pair{QString(), true}));
+        QTRY_COMPARE_WITH_TIMEOUT(bridge.statusMessage(), cant_open, 20000);
+        QVERIFY(!bridge.canUndo());
+
+        bridge.undoAll();
+        QVERIFY(bridge.running());
+        QTRY_VERIFY_WITH_TIMEOUT(!bridge.running(), 20000);
+        QCOMPARE(bridge.statusMessage(), cant_open);
+        holder.reset();
+        QCOMPARE(kes::history::pending_entries(history, std::nullopt, "optimize").value().size(),
+                 std::size_t(1));
+        home::on_page_shown();
+        QTRY_VERIFY_WITH_TIMEOUT(bridge.canUndo(), 20000);
     }
 
     void the_other_account_notice_data() {

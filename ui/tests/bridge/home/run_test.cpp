@@ -60,7 +60,6 @@ public:
         return {pending.load(), 0, 0};
     }
     std::size_t undoable_count() override { return pending; }
-    bool has_undoable() override { return pending > 0; }
 
     std::atomic<std::uint32_t> pending = 0;
 
@@ -323,6 +322,8 @@ private slots:
         w.optimizer->pending = std::uint32_t(pending);
         w.reporter->results = results;
         *w.refuse = refuse_threads;
+        // The page's count of the undo log came first: it is what offers the undo.
+        w.state->undoable = std::size_t(pending);
 
         home::on_undo_all();
         QTRY_VERIFY_WITH_TIMEOUT(w.journal->has(end), 15000);
