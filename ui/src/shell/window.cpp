@@ -23,6 +23,7 @@
 #include "tray/auto_release.h"
 #include "optimize/automem.h"
 #include "diagnostics.h"
+#include "frame_gate.h"
 #include "globals/icon_font.h"
 #include "globals/shared_globals.h"
 #include "system/instance.h"
@@ -35,6 +36,7 @@
 #include "platform/process_figures.h"
 #include "platform/services.h"
 #include "platform/show_channel.h"
+#include "platform/window_cover.h"
 #include "privacy_notice.h"
 #include "program_icon.h"
 #include "reg/registry.h"
@@ -397,6 +399,14 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
     WindowEventHook window_events(window, shared.windowBridge, started, [] {
         const auto controller = automem::current();
         return controller && controller->hidden;
+    });
+    shell::FrameGate frames(window);
+    std::unique_ptr<QObject> cover_watch;
+    // The watch needs the native window, which is made when the window is first shown.
+    QObject::connect(window, &QWindow::visibleChanged, &frames, [&](bool visible) {
+        if (!visible || cover_watch) return;
+        cover_watch =
+            kes::ui::platform::watch_cover(*window, [&frames](bool covered) { frames.set_covered(covered); });
     });
     const auto show_channel = kes::ui::platform::listen_for_show_requests(
         instance::kWindowClass, [target = QPointer<QQuickWindow>(window)] { show_at_request(target); });
