@@ -143,8 +143,19 @@ bool paint_arc_tile(QImage& image, QPointF origin, const ArcLook& look) {
         const qreal half_chord = std::sqrt(outer * outer - dy * dy);
         const int left = std::max(0, int(std::floor(look.centre.x() - half_chord - origin.x())));
         const int right = std::min(image.width() - 1, int(std::ceil(look.centre.x() + half_chord - origin.x())));
+        // And those wholly inside the inner edge, skipped: along most rows they are most of the span.
+        int hole_first = right + 1, hole_last = right;
+        if (dy * dy < inner * inner) {
+            const qreal hole_chord = std::sqrt(inner * inner - dy * dy);
+            hole_first = std::max(left, int(std::floor(look.centre.x() - hole_chord - origin.x() - 0.5)) + 1);
+            hole_last = std::min(right, int(std::ceil(look.centre.x() + hole_chord - origin.x() - 0.5)) - 1);
+        }
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = left; x <= right; ++x) {
+            if (x == hole_first && hole_first <= hole_last) {
+                x = hole_last;
+                continue;
+            }
             const qreal px = origin.x() + x + 0.5;
             const qreal dx = px - look.centre.x();
             const qreal r2 = dx * dx + dy * dy;

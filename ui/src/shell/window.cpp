@@ -403,11 +403,13 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
     shell::FrameGate frames(window);
     std::unique_ptr<QObject> cover_watch;
     // The watch needs the native window, which is made when the window is first shown.
-    QObject::connect(window, &QWindow::visibleChanged, &frames, [&](bool visible) {
-        if (!visible || cover_watch) return;
+    const auto watch_cover = [&] {
+        if (!window->isVisible() || cover_watch) return;
         cover_watch =
             kes::ui::platform::watch_cover(*window, [&frames](bool covered) { frames.set_covered(covered); });
-    });
+    };
+    QObject::connect(window, &QWindow::visibleChanged, &frames, watch_cover);
+    watch_cover();
     const auto show_channel = kes::ui::platform::listen_for_show_requests(
         instance::kWindowClass, [target = QPointer<QQuickWindow>(window)] { show_at_request(target); });
 
