@@ -107,21 +107,23 @@ ChartPath::ChartPath(QQuickItem* parent) : QQuickPaintedItem(parent) {
 void ChartPath::setPath(const QString& text) {
     if (text == text_) return;
     text_ = text;
-    take_parsed(parse_chart_path(text.toStdString()));
+    if (!take_parsed(parse_chart_path(text.toStdString()))) emit pathChanged();
 }
 
-// A path equal to the one shown is not fitted or painted again.
-void ChartPath::take_parsed(std::optional<QPainterPath> parsed) {
-    if (parsed == parsed_) return;
+// A path equal to the one shown is not fitted or painted again; says whether it was another.
+bool ChartPath::take_parsed(std::optional<QPainterPath> parsed) {
+    if (parsed == parsed_) return false;
     parsed_ = std::move(parsed);
     emit pathChanged();
     refit();
+    return true;
 }
 
 void ChartPath::take_field(const QVariant& value) {
     if (value.metaType() == QMetaType::fromType<QPainterPath>()) {
+        const bool had_text = !text_.isEmpty();
         text_.clear();
-        take_parsed(value.value<QPainterPath>());
+        if (!take_parsed(value.value<QPainterPath>()) && had_text) emit pathChanged();
         return;
     }
     setPath(value.toString());

@@ -100,7 +100,7 @@ protected:
 private:
     void refit();
     void take_source_path();
-    void take_parsed(std::optional<QPainterPath> parsed);
+    bool take_parsed(std::optional<QPainterPath> parsed);
     void take_field(const QVariant& value);
 
     QString text_;
