@@ -113,7 +113,8 @@ stop() {
 # The floor first, so the program's window, mapped later, lies over it at the same corner.
 "$floor" > "$work/floor.out" 2>&1 &
 floor_pid=$!
-floor_window=$(xdotool search --sync --pid "$floor_pid" --onlyvisible --name "" | head -1)
+# The floor by its title: a search for any name also finds the root window, which does not move.
+floor_window=$(xdotool search --sync --pid "$floor_pid" --onlyvisible --name "^bare_window$" | head -1)
 xdotool windowmove "$floor_window" 0 0 windowsize "$floor_window" 1400 900
 start_program "Window shown in"
 window=$(xdotool search --sync --pid "$pid" --onlyvisible --name Kestrune | head -1)

@@ -1,7 +1,7 @@
-// The Live monitor's charts once a second: one chart frame (its path texts read, fitted and painted
-// into the layer images as the chart's painted items do), and one page tick of all seven cards (the
-// bridge's path texts built from full minutes, then every chart's frame); each beside its peer, the
-// same readings drawn by QPainter as straight polylines into the same images.
+// The Live monitor's charts once a second: one chart frame (its paths fitted and painted into the
+// layer images as the chart's painted items do), and one page tick of all seven cards (the bridge's
+// paths built from full minutes, then every chart's frame); each beside its peer, the same readings
+// drawn by QPainter as straight polylines into the same images.
 
 #include <QImage>
 #include <QPainter>
@@ -42,21 +42,19 @@ struct ChartLayers {
                {2, QColor(0x6b, 0xd3, 0xff), Qt::transparent, Qt::transparent, 0, true}};
 };
 
-void paint_layer(Layer& layer, const std::string& text, qreal view_height) {
+void paint_layer(Layer& layer, const QPainterPath& path, qreal view_height) {
     layer.image.fill(Qt::transparent);
-    const auto path = globals::parse_chart_path(text);
-    if (!path) return;
     const qreal inset = layer.look.stroke_width / 2;
     const QSizeF size = layer.image.size();
     const QRectF box(inset, inset, size.width() - 2 * inset, size.height() - 2 * inset);
-    const QPainterPath fitted = globals::fit_chart_path(*path, QRectF(0, 0, 1000, view_height), box);
+    const QPainterPath fitted = globals::fit_chart_path(path, QRectF(0, 0, 1000, view_height), box);
     QPainter painter(&layer.image);
     globals::paint_chart_path(painter, fitted, size, layer.look);
 }
 
 void paint_chart(ChartLayers& layers, const ChartFields& fields) {
     paint_layer(layers.area, fields.area_path, 1000 * (kPlotHeight + 3) / kPlotHeight);
-    if (!fields.second_path.empty()) paint_layer(layers.second, fields.second_path, 1000);
+    if (fields.second_path.elementCount() > 0) paint_layer(layers.second, fields.second_path, 1000);
     paint_layer(layers.line, fields.line_path, 1000);
 }
 

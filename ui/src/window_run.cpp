@@ -16,7 +16,9 @@
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/show_channel.h"
+#include "platform/window_cover.h"
 #include "shell/diagnostics.h"
+#include "shell/frame_gate.h"
 #include "shell/language.h"
 #include "shell/privacy_notice.h"
 #include "shell/start_flow.h"
@@ -240,6 +242,16 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
         const auto controller = tray::current();
         return controller && controller->hidden;
     });
+    shell::FrameGate frames(window);
+    std::unique_ptr<QObject> cover_watch;
+    // The watch needs the native window, which is made when the window is first shown.
+    const auto watch_cover = [&] {
+        if (!window->isVisible() || cover_watch) return;
+        cover_watch =
+            kes::ui::platform::watch_cover(*window, [&frames](bool covered) { frames.set_covered(covered); });
+    };
+    QObject::connect(window, &QWindow::visibleChanged, &frames, watch_cover);
+    watch_cover();
     const auto show_channel = kes::ui::platform::listen_for_show_requests(
         instance::kWindowClass, [target = QPointer<QQuickWindow>(window)] { show_at_request(target); });
 

@@ -107,9 +107,26 @@ ChartPath::ChartPath(QQuickItem* parent) : QQuickPaintedItem(parent) {
 void ChartPath::setPath(const QString& text) {
     if (text == text_) return;
     text_ = text;
-    parsed_ = parse_chart_path(text.toStdString());
+    if (!take_parsed(parse_chart_path(text.toStdString()))) emit pathChanged();
+}
+
+// A path equal to the one shown is not fitted or painted again; says whether it was another.
+bool ChartPath::take_parsed(std::optional<QPainterPath> parsed) {
+    if (parsed == parsed_) return false;
+    parsed_ = std::move(parsed);
     emit pathChanged();
     refit();
+    return true;
+}
+
+void ChartPath::take_field(const QVariant& value) {
+    if (value.metaType() == QMetaType::fromType<QPainterPath>()) {
+        const bool had_text = !text_.isEmpty();
+        text_.clear();
+        if (!take_parsed(value.value<QPainterPath>()) && had_text) emit pathChanged();
+        return;
+    }
+    setPath(value.toString());
 }
 
 void ChartPath::setSource(const QVariant& source) {
@@ -132,7 +149,7 @@ void ChartPath::take_source_path() {
     // A script object stands in for a record where markup or a fixture writes one out.
     if (source_.metaType() == QMetaType::fromType<QVariantMap>()) {
         const QVariantMap fields = source_.toMap();
-        if (fields.contains(source_field_)) setPath(fields.value(source_field_).toString());
+        if (fields.contains(source_field_)) take_field(fields.value(source_field_));
         return;
     }
     const QMetaType type = source_.metaType();
@@ -140,7 +157,7 @@ void ChartPath::take_source_path() {
     const QMetaObject* record = type.metaObject();
     const int field = record->indexOfProperty(source_field_.toLatin1().constData());
     if (field < 0) return;
-    setPath(record->property(field).readOnGadget(source_.constData()).toString());
+    take_field(record->property(field).readOnGadget(source_.constData()));
 }
 
 void ChartPath::setViewWidth(qreal width) {

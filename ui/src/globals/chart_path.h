@@ -38,9 +38,9 @@ class ChartPath : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
-    // Or the path text as the string property `sourceField` of the record `source`, read here: a path
-    // text runs to kilobytes, and passed through the markup's script engine as a string every second
-    // it would make that engine collect its garbage far more often.
+    // Or the path as the property `sourceField` of the record `source`, read here: geometry as it is,
+    // a text read as `path` is. Passed through the markup's script engine every second, a chart's path
+    // would make that engine collect its garbage far more often.
     Q_PROPERTY(QVariant source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(QString sourceField READ sourceField WRITE setSourceField NOTIFY sourceChanged)
     Q_PROPERTY(qreal viewWidth READ viewWidth WRITE setViewWidth NOTIFY shapeChanged)
@@ -100,6 +100,8 @@ protected:
 private:
     void refit();
     void take_source_path();
+    bool take_parsed(std::optional<QPainterPath> parsed);
+    void take_field(const QVariant& value);
 
     QString text_;
     QVariant source_;

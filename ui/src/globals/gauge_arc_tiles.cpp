@@ -143,8 +143,19 @@ bool paint_arc_tile(QImage& image, QPointF origin, const ArcLook& look) {
         const qreal half_chord = std::sqrt(outer * outer - dy * dy);
         const int left = std::max(0, int(std::floor(look.centre.x() - half_chord - origin.x())));
         const int right = std::min(image.width() - 1, int(std::ceil(look.centre.x() + half_chord - origin.x())));
+        // And those wholly inside the inner edge, skipped: along most rows they are most of the span.
+        int hole_first = right + 1, hole_last = right;
+        if (dy * dy < inner * inner) {
+            const qreal hole_chord = std::sqrt(inner * inner - dy * dy);
+            hole_first = std::max(left, int(std::floor(look.centre.x() - hole_chord - origin.x() - 0.5)) + 1);
+            hole_last = std::min(right, int(std::ceil(look.centre.x() + hole_chord - origin.x() - 0.5)) - 1);
+        }
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = left; x <= right; ++x) {
+            if (x == hole_first && hole_first <= hole_last) {
+                x = hole_last;
+                continue;
+            }
             const qreal px = origin.x() + x + 0.5;
             const qreal dx = px - look.centre.x();
             const qreal r2 = dx * dx + dy * dy;
@@ -225,7 +236,31 @@ void GaugeArcTiles::setSweep(qreal sweep) {
     if (sweep == sweep_) return;
     sweep_ = sweep;
     emit sweepChanged();
-    update();
+    if (repaint_moved_tiles()) update();
+}
+
+// A sweep that moves no pixel of the laid tiles asks for no frame. Tiles not yet laid, or laid at
+// another place on the pixel grid, are laid and painted whole by the next frame.
+bool GaugeArcTiles::repaint_moved_tiles() {
+    if (!laid_ || !window()) return true;
+    const qreal dpr = window()->effectiveDevicePixelRatio();
+    const QPointF at = mapToScene(QPointF(0, 0)) * dpr;
+    if (at != placed_at_ || dpr != placed_dpr_) return true;
+    const ArcLook look = arc_look(size_, sweep_, stroke_width_, dpr, from_, to_);
+    if (look.end == painted_end_) return false;
+    bool moved = false;
+    QImage fresh(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
+    for (Tile& tile : tiles_) {
+        if (!arc_tile_touched(tile.place, painted_end_, look.end, look)) continue;
+        const bool covered = paint_arc_tile(fresh, QPointF(tile.place.corner) - at, look);
+        if (covered == tile.covered && (!covered || fresh == tile.image)) continue;
+        tile.covered = covered;
+        tile.image = covered ? fresh.copy() : QImage();
+        tile.stale = true;
+        moved = true;
+    }
+    painted_end_ = look.end;
+    return moved;
 }
 
 void GaugeArcTiles::setStrokeWidth(qreal width) {
@@ -293,24 +328,22 @@ QSGNode* GaugeArcTiles::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         tiles_.clear();
         placed_at_ = at;
         placed_dpr_ = dpr;
-        for (const ArcTile& place : arc_tiles(look, at)) tiles_.push_back(Tile{place, {}, false, nullptr});
+        QImage fresh(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
+        for (const ArcTile& place : arc_tiles(look, at)) {
+            const bool covered = paint_arc_tile(fresh, QPointF(place.corner) - at, look);
+            tiles_.push_back(Tile{place, covered ? fresh.copy() : QImage(), covered, true, nullptr});
+        }
+        painted_end_ = look.end;
         laid_ = true;
-    } else if (look.end == painted_end_) {
-        return root;
     }
-    QImage fresh(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
     for (Tile& tile : tiles_) {
-        if (!relaid && !arc_tile_touched(tile.place, painted_end_, look.end, look)) continue;
-        const bool covered = paint_arc_tile(fresh, QPointF(tile.place.corner) - at, look);
-        if (!relaid && covered == tile.covered && (!covered || fresh == tile.image)) continue;
-        tile.covered = covered;
-        if (!covered) {
+        if (!tile.stale) continue;
+        tile.stale = false;
+        if (!tile.covered) {
             delete tile.node;
             tile.node = nullptr;
-            tile.image = QImage();
             continue;
         }
-        tile.image = fresh.copy();
         QSGTexture* texture = window()->createTextureFromImage(tile.image);
         if (tile.node) {
             tile.node->setTexture(texture);
@@ -324,7 +357,6 @@ QSGNode* GaugeArcTiles::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         tile.node->setRect(QRectF((QPointF(tile.place.corner) - at) / dpr, QSizeF(kArcTile / dpr, kArcTile / dpr)));
         root->appendChildNode(tile.node);
     }
-    painted_end_ = look.end;
     return root;
 }
 

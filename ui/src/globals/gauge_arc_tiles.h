@@ -96,10 +96,12 @@ private:
         ArcTile place;
         QImage image;
         bool covered = false;
+        bool stale = false; // its image is not yet the node's texture
         QSGImageNode* node = nullptr;
     };
 
     void relayout();
+    bool repaint_moved_tiles();
     void follow_window_position();
 
     qreal size_ = 0;

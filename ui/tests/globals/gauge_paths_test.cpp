@@ -1,4 +1,5 @@
 #include <QPainter>
+#include <QQuickWindow>
 #include <QTest>
 
 #include <cmath>
@@ -8,6 +9,19 @@
 #include "support/suites.h"
 
 using namespace kes::ui::globals;
+
+// The dial's arc item, counting the frames that ask it for its nodes.
+class CountedTiles final : public GaugeArcTiles {
+public:
+    using GaugeArcTiles::GaugeArcTiles;
+    int synced = 0;
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override {
+        ++synced;
+        return GaugeArcTiles::updatePaintNode(old, data);
+    }
+};
 
 class GaugePathsTest : public QObject {
     Q_OBJECT
@@ -200,6 +214,41 @@ private slots:
         const double painted_ink = ink(painted), reference_ink = ink(reference);
         QVERIFY2(std::abs(painted_ink - reference_ink) <= 0.015 * reference_ink,
                  qPrintable(QString("ink %1 against %2").arg(painted_ink).arg(reference_ink)));
+    }
+
+    // A sweep that moves no pixel leaves the arc out of the next frame; one that does is drawn in it.
+    void a_sweep_that_moves_no_pixel_is_not_drawn_data() {
+        QTest::addColumn<qreal>("step");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("a millionth of a degree") << 1e-6 << false;
+        QTest::newRow("two degrees") << 2.0 << true;
+    }
+
+    void a_sweep_that_moves_no_pixel_is_not_drawn() {
+        QFETCH(qreal, step);
+        QFETCH(bool, drawn);
+        QQuickWindow quick;
+        quick.resize(320, 320);
+        auto* arc = new CountedTiles(quick.contentItem());
+        arc->setSize(264);
+        arc->setStrokeWidth(26);
+        arc->setStrokeColor(QColor(107, 211, 255, 18));
+        arc->setStrokeEndColor(QColor(107, 211, 255, 18));
+        arc->setWidth(290);
+        arc->setHeight(290);
+        arc->setSweep(100);
+        int frames = 0;
+        connect(&quick, &QQuickWindow::frameSwapped, this, [&] { ++frames; });
+        quick.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&quick));
+        QTRY_VERIFY(arc->synced > 0 && frames > 0);
+        const int synced = arc->synced;
+        arc->setSweep(100 + step);
+        // Something else in the window changes, so a frame comes either way.
+        const int before = frames;
+        quick.setColor(Qt::darkBlue);
+        QTRY_VERIFY(frames > before);
+        QCOMPARE(arc->synced > synced, drawn);
     }
 
     // Tiles laid off the box's corner paint exactly what one image of the box does, and a step of the

@@ -616,6 +616,7 @@ QMetaType field_type(const QString& word) {
     if (word == "float") return QMetaType::fromType<double>();
     if (word == "bool") return QMetaType::fromType<bool>();
     if (word == "list") return QMetaType::fromType<QVariantList>();
+    if (word == "path") return QMetaType::fromType<QPainterPath>();
     return {};
 }
 
@@ -704,11 +705,11 @@ private slots:
                        " MonitorBridge.temperatureCard, MonitorBridge.graphicsMemoryCard]\n"
                        "    property string starts: cards.map(c => c.value + (c.showChart ? '+' : '-') + "
                        "c.unit + c.detail"
-                       " + c.linePath + c.dotX + c.tone + c.hasDot).join(' ')\n"
+                       " + c.dotX + c.tone + c.hasDot + c.hasSecond).join(' ')\n"
                        "    property int driveRows: MonitorBridge.drives.rowCount()\n");
         QVERIFY(reader);
         QCOMPARE(reader->property("starts").toString(),
-                 QStringList(7, QString::fromUtf8("—+00false")).join(' '));
+                 QStringList(7, QString::fromUtf8("—+00falsefalse")).join(' '));
         QCOMPARE(reader->property("driveRows").toInt(), 1);
         QCOMPARE(globals.monitorBridge.drivesRows().rows(), QList<globals::DriveHealthRowData>{{}});
     }

@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QQmlComponent>
+#include <QQuickWindow>
 #include <QTest>
 
 #include <cmath>
@@ -61,9 +62,10 @@ MonitorCardData charted_record(bool two_series) {
     r.unit = "%";
     r.detail = "Intel(R) Core(TM) i7-1165G7 @ 2.80GHz";
     r.chartLabel = QString::fromStdString(fields.label);
-    r.linePath = QString::fromStdString(fields.line_path);
-    r.areaPath = QString::fromStdString(fields.area_path);
-    r.secondPath = QString::fromStdString(fields.second_path);
+    r.linePath = fields.line_path;
+    r.areaPath = fields.area_path;
+    r.secondPath = fields.second_path;
+    r.hasSecond = fields.second_path.elementCount() > 0;
     r.dotX = fields.dot_x;
     r.dotY = fields.dot_y;
     r.hasDot = fields.has_dot;
@@ -105,6 +107,17 @@ int inked_rows(const QImage& image, int column) {
 }
 
 } // namespace
+
+// A chart layer counting the times it is painted.
+class CountedChart final : public kes::ui::globals::ChartPath {
+public:
+    using ChartPath::ChartPath;
+    int painted = 0;
+    void paint(QPainter* painter) override {
+        ++painted;
+        ChartPath::paint(painter);
+    }
+};
 
 class MonitorWidgetsTest : public QObject {
     Q_OBJECT
@@ -166,8 +179,8 @@ private slots:
         QCOMPARE(path->property("fittedBounds").toRectF(), QRectF());
     }
 
-    // The path text may come from a field of a record or of a script object; a source without the
-    // field leaves the path as it was.
+    // The path may come from a field of a record, as geometry, or of a script object, as text; a source
+    // without the field leaves the path as it was.
     void chart_path_takes_its_path_from_a_field_of_its_source() {
         WidgetHost host;
         QQuickItem* path = host.load("ChartPath", "width: 200; height: 50; viewWidth: 1000; viewHeight: 1000; "
@@ -175,22 +188,61 @@ private slots:
                                      QSize(300, 200));
         QVERIFY2(path, qPrintable(host.error));
         MonitorCardData r = fresh_record();
-        r.areaPath = "M0 0 L1000 1000";
-        r.linePath = "M0 1000 L500 0";
+        r.areaPath = *parse_chart_path("M0 0 L1000 1000");
+        r.linePath = *parse_chart_path("M0 1000 L500 0");
         path->setProperty("source", QVariant::fromValue(r));
-        QCOMPARE(path->property("path").toString(), r.areaPath);
+        QVERIFY(path->property("valid").toBool());
         QCOMPARE(path->property("fittedBounds").toRectF(), QRectF(0, 0, 200, 50));
         path->setProperty("sourceField", "linePath");
-        QCOMPARE(path->property("path").toString(), r.linePath);
         QCOMPARE(path->property("fittedBounds").toRectF(), QRectF(0, 0, 100, 50));
         path->setProperty("source", QVariantMap{{"linePath", "M0 0 L1000 0"}});
         QCOMPARE(path->property("path").toString(), QString("M0 0 L1000 0"));
+        QCOMPARE(path->property("fittedBounds").toRectF(), QRectF(0, 0, 200, 0));
         path->setProperty("sourceField", "dotX");
         path->setProperty("source", QVariantMap{{"areaPath", "M0 0 L1000 500"}});
-        QCOMPARE(path->property("path").toString(), QString("M0 0 L1000 0"));
+        QCOMPARE(path->property("fittedBounds").toRectF(), QRectF(0, 0, 200, 0));
         path->setProperty("sourceField", "noSuchField");
         path->setProperty("source", QVariant::fromValue(r));
-        QCOMPARE(path->property("path").toString(), QString("M0 0 L1000 0"));
+        QCOMPARE(path->property("fittedBounds").toRectF(), QRectF(0, 0, 200, 0));
+    }
+
+    // A tick that brings a layer the path it already shows leaves it out of the next frame.
+    void chart_path_paints_again_only_for_a_new_path_data() {
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<bool>("painted");
+        QTest::newRow("the same path") << "M0 1000 L1000 0" << false;
+        QTest::newRow("a moved path") << "M0 900 L1000 100" << true;
+    }
+
+    void chart_path_paints_again_only_for_a_new_path() {
+        QFETCH(QString, next);
+        QFETCH(bool, painted);
+        QQuickWindow quick;
+        quick.resize(240, 120);
+        auto* layer = new CountedChart(quick.contentItem());
+        layer->setSize(QSizeF(200, 100));
+        layer->setViewWidth(1000);
+        layer->setViewHeight(1000);
+        layer->setStrokeWidth(2);
+        layer->setStrokeColor(Qt::white);
+        layer->setSourceField("linePath");
+        MonitorCardData r = fresh_record();
+        r.linePath = *parse_chart_path("M0 1000 L1000 0");
+        layer->setSource(QVariant::fromValue(r));
+        int frames = 0;
+        connect(&quick, &QQuickWindow::frameSwapped, this, [&] { ++frames; });
+        quick.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&quick));
+        QTRY_VERIFY(layer->painted > 0 && frames > 0);
+        const int before = layer->painted;
+        r.linePath = *parse_chart_path(next.toStdString());
+        r.dotX = 0.5;
+        layer->setSource(QVariant::fromValue(r));
+        // Something else in the window changes, so a frame comes either way.
+        const int drawn = frames;
+        quick.setColor(Qt::darkBlue);
+        QTRY_VERIFY(frames > drawn);
+        QCOMPARE(layer->painted > before, painted);
     }
 
     // A 2 px stroke stays 2 px however far the view box is squeezed; a dash is 3 px on and 3 off.
@@ -492,8 +544,8 @@ private slots:
             monitor::ChartHistory history(false, 100, 1, monitor::ChartKind::Percent);
             history.push(0, 25);
             const monitor::ChartFields f = monitor::update_chart(history, Lang::En);
-            r.linePath = QString::fromStdString(f.line_path);
-            r.areaPath = QString::fromStdString(f.area_path);
+            r.linePath = f.line_path;
+            r.areaPath = f.area_path;
             r.dotX = f.dot_x;
             r.dotY = f.dot_y;
             r.hasDot = f.has_dot;
@@ -545,9 +597,10 @@ private slots:
                       QSize(360, 180));
         QVERIFY2(chart, qPrintable(host.error));
         MonitorCardData r = fresh_record();
-        r.linePath = "M0 1000 L1000 0";
-        r.areaPath = "M0 1000 L1000 0 L1000 2000 L0 2000 Z";
-        r.secondPath = "M0 0 L1000 1000";
+        r.linePath = *parse_chart_path("M0 1000 L1000 0");
+        r.areaPath = *parse_chart_path("M0 1000 L1000 0 L1000 2000 L0 2000 Z");
+        r.secondPath = *parse_chart_path("M0 0 L1000 1000");
+        r.hasSecond = true;
         r.dotX = mx;
         r.dotY = my;
         r.hasDot = true;
@@ -872,7 +925,7 @@ private slots:
                 r.value = "12";
                 r.unit = "%";
                 r.detail = "Intel(R) Core(TM) i7-1165G7 @ 2.80GHz";
-                r.linePath = "M1000.00 880.00";
+                r.linePath = *parse_chart_path("M1000.00 880.00");
                 r.dotX = 1;
                 r.dotY = 0.88;
                 r.hasDot = true;

@@ -6,11 +6,25 @@
 #include <set>
 
 #include "globals/shared_globals.h"
+#include "shell/frame_gate.h"
 #include "support/suites.h"
 
 using kes::i18n::Lang;
 using kes::settings::Language;
 namespace window = kes::ui::window;
+
+// Counts the update requests the window is sent, passing each on.
+class UpdateRequests final : public QObject {
+public:
+    UpdateRequests(QWindow* window, int& count) : count_(count) { window->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest) ++count_;
+        return false;
+    }
+
+private:
+    int& count_;
+};
 
 class WindowTest : public QObject {
     Q_OBJECT
@@ -91,6 +105,30 @@ private slots:
             std::string("Window shown in 412 ms (530 ms since the process started; working set 75.0 MB)"));
         QCOMPARE(window::first_shown_text(0, 0, 0),
                  std::string("Window shown in 0 ms (0 ms since the process started; working set 0.0 MB)"));
+    }
+
+    // While covered, the window's update requests draw nothing; the change made meanwhile is drawn once
+    // the window shows again, with no further change to ask for it.
+    void covered_window_draws_once_shown_again() {
+        QQuickWindow quick;
+        quick.resize(200, 100);
+        quick.setColor(Qt::white);
+        kes::ui::shell::FrameGate gate(&quick);
+        int requests = 0;
+        UpdateRequests counter(&quick, requests);
+        int frames = 0;
+        connect(&quick, &QQuickWindow::frameSwapped, this, [&] { ++frames; });
+        quick.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&quick));
+        QTRY_VERIFY(frames > 0);
+        gate.set_covered(true);
+        const int drawn = frames;
+        const int asked = requests;
+        quick.setColor(Qt::red);
+        QTRY_VERIFY(requests > asked);
+        QCOMPARE(frames, drawn);
+        gate.set_covered(false);
+        QTRY_VERIFY(frames > drawn);
     }
 
     // The live readings stop while the window is not on screen: hidden, minimised or in the tray.

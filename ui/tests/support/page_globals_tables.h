@@ -200,9 +200,9 @@ inline const Fields kStartupRowData = {
 };
 inline const Fields kMonitorCardData = {
     {"unit", "string"},        {"detail", "string"},      {"first-line", "string"},  {"value", "string"},
-    {"second-line", "string"}, {"note", "string"},        {"chart-label", "string"}, {"line-path", "string"},
-    {"area-path", "string"},   {"second-path", "string"}, {"dot-x", "float"},        {"dot-y", "float"},
-    {"has-dot", "bool"},       {"tone", "int"},           {"show-chart", "bool"},
+    {"second-line", "string"}, {"note", "string"},        {"chart-label", "string"}, {"line-path", "path"},
+    {"area-path", "path"},     {"second-path", "path"}, {"dot-x", "float"},        {"dot-y", "float"},
+    {"has-dot", "bool"},       {"has-second", "bool"},    {"tone", "int"},           {"show-chart", "bool"},
 };
 inline const Fields kProcessRowData = {{"name", "string"}, {"value", "string"}, {"fraction", "float"}};
 inline const Fields kDetailLineData = {

@@ -2,14 +2,14 @@ import QtQuick
 import Kestrune
 
 // A card's last minute: the caption at the top right, two dashed grid lines and the baseline, then the
-// area, the second and the main series from the bridge's path texts, and the marker on the newest
+// area, the second and the main series from the bridge's paths, and the marker on the newest
 // reading. The plot area starts 16 px down and ends 3 px above the bottom and 5 px left of the edge.
 Item {
     id: liveChart
 
     property string label
-    // The card record: its path texts, marker and whether the main series has a point.
-    property var chart: ({areaPath: "", linePath: "", secondPath: "", dotX: 0, dotY: 0, hasDot: false})
+    // The card record: its paths, marker and whether each series has a point.
+    property var chart: ({dotX: 0, dotY: 0, hasDot: false, hasSecond: false})
     property bool accent: false
 
     readonly property real plotWidth: Math.max(width - 5, 1)
@@ -101,7 +101,7 @@ Item {
 
         Loader {
             objectName: "liveChartSecondLine"
-            active: liveChart.hasData && liveChart.chart.secondPath.length > 0
+            active: liveChart.hasData && liveChart.chart.hasSecond
             x: -0.75
             y: -0.75
             sourceComponent: ChartPath {

@@ -11,7 +11,7 @@ Rectangle {
     property string iconKey
     property string iconGlyph
     property var record: ({value: "", unit: "", note: "", detail: "", firstLine: "", secondLine: "",
-                         chartLabel: "", linePath: "", areaPath: "", secondPath: "", dotX: 0, dotY: 0,
+                         chartLabel: "", dotX: 0, dotY: 0, hasSecond: false,
                          hasDot: false, tone: 0, showChart: false})
     property bool accent: false
 

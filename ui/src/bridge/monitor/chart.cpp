@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include <fmt/format.h>
 
 #include "bridge/monitor/texts.h"
 #include "i18n/numbers.h"
@@ -25,8 +24,10 @@ std::vector<double> smooth_once(const std::vector<double>& v) {
     return w;
 }
 
-void append_xy(std::string& out, double x, double y) {
-    fmt::format_to(std::back_inserter(out), "{:.2f} {:.2f}", x, y);
+// A coordinate kept to hundredths of a unit, as the chart's figures have always been given, so a
+// chart draws what it drew from them.
+double hundredths(double v) {
+    return std::round(v * 100) / 100;
 }
 
 // Zero at a peak, a trough or a flat side, else the harmonic mean of the neighbouring secants.
@@ -42,8 +43,8 @@ std::vector<double> smooth(const std::vector<double>& values) {
     return smooth_once(smooth_once(values));
 }
 
-std::vector<Point> to_points(const std::vector<Reading>& readings, std::size_t slots, double scale) {
-    const double step = kBox / static_cast<double>(std::max<std::size_t>(slots, 2) - 1);
+std::vector<Point> to_points(const std::vector<Reading>& readings, std::size_t slot_count, double scale) {
+    const double step = kBox / static_cast<double>(std::max<std::size_t>(slot_count, 2) - 1);
     const std::size_t n = readings.size();
     std::vector<double> xs;
     std::vector<double> ys;
@@ -59,15 +60,14 @@ std::vector<Point> to_points(const std::vector<Reading>& readings, std::size_t s
     return points;
 }
 
-void svg_path(const std::vector<Point>& points, std::string& out) {
+QPainterPath curve(const std::vector<Point>& points) {
     const std::size_t n = points.size();
-    out += "M";
-    append_xy(out, points[0].x, points[0].y);
-    if (n == 1) return;
+    QPainterPath out;
+    out.moveTo(hundredths(points[0].x), hundredths(points[0].y));
+    if (n == 1) return out;
     if (n == 2) {
-        out += " L";
-        append_xy(out, points[1].x, points[1].y);
-        return;
+        out.lineTo(hundredths(points[1].x), hundredths(points[1].y));
+        return out;
     }
     std::vector<double> d(n - 1);
     for (std::size_t i = 0; i + 1 < n; ++i) {
@@ -83,13 +83,10 @@ void svg_path(const std::vector<Point>& points, std::string& out) {
         const Point& a = points[i];
         const Point& b = points[i + 1];
         const double h = (b.x - a.x) / 3;
-        out += " C";
-        append_xy(out, a.x + h, a.y + m[i] * h);
-        out += " ";
-        append_xy(out, b.x - h, b.y - m[i + 1] * h);
-        out += " ";
-        append_xy(out, b.x, b.y);
+        out.cubicTo(hundredths(a.x + h), hundredths(a.y + m[i] * h), hundredths(b.x - h),
+                    hundredths(b.y - m[i + 1] * h), hundredths(b.x), hundredths(b.y));
     }
+    return out;
 }
 
 } // namespace kes::ui::chart
@@ -146,10 +143,6 @@ std::string caption(const ChartHistory& history, double peak, i18n::Lang lang) {
     }
 }
 
-std::string x_text(double x) {
-    return fmt::format("{:.2f}", x);
-}
-
 } // namespace
 
 ChartHistory::ChartHistory(bool auto_scale, double floor, std::size_t series_count, ChartKind kind)
@@ -172,25 +165,27 @@ void ChartHistory::clear() {
 ChartFields update_chart(const ChartHistory& history, i18n::Lang lang) {
     const auto& series = history.series();
     const double scale = scale_of(history);
-    std::size_t slots = 0;
+    std::size_t slot_count = 0;
     for (const auto& ring : series)
-        slots = std::max(slots, ring.size());
+        slot_count = std::max(slot_count, ring.size());
 
     ChartFields fields;
-    const std::vector<chart::Point> points = chart::to_points(series[0], slots, scale);
+    const std::vector<chart::Point> points = chart::to_points(series[0], slot_count, scale);
     if (!points.empty()) {
-        chart::svg_path(points, fields.line_path);
+        fields.line_path = chart::curve(points);
         fields.dot_x = static_cast<float>(points.back().x / 1000);
         fields.dot_y = static_cast<float>(points.back().y / 1000);
         fields.has_dot = true;
     }
     if (points.size() >= 2) {
-        fields.area_path = fields.line_path + " L" + x_text(points.back().x) + " 2000 L" +
-                           x_text(points.front().x) + " 2000 Z";
+        fields.area_path = fields.line_path;
+        fields.area_path.lineTo(fields.line_path.currentPosition().x(), 2000);
+        fields.area_path.lineTo(fields.line_path.elementAt(0).x, 2000);
+        fields.area_path.closeSubpath();
     }
     if (series.size() > 1) {
-        const std::vector<chart::Point> second = chart::to_points(series[1], slots, scale);
-        if (!second.empty()) chart::svg_path(second, fields.second_path);
+        const std::vector<chart::Point> second = chart::to_points(series[1], slot_count, scale);
+        if (!second.empty()) fields.second_path = chart::curve(second);
     }
     fields.label = caption(history, peak_of(history), lang);
     return fields;

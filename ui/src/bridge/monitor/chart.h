@@ -1,13 +1,15 @@
 #pragma once
-// The Live monitor's one-minute charts: each card's reading history and the vector-graphics path
-// texts the chart component draws in a 1000 × 1000 view box (y grows downward), with the dot at the
-// newest reading and the caption at the top of the scale.
+// The Live monitor's one-minute charts: each card's reading history and the paths the chart component
+// draws in a 1000 × 1000 view box (y grows downward), with the dot at the newest reading and the
+// caption at the top of the scale. The paths are handed over as geometry, not as text to be read back.
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <QPainterPath>
 
 #include "i18n/msg.h"
 
@@ -24,10 +26,10 @@ using Reading = std::optional<double>;
 std::vector<double> smooth(const std::vector<double>& values);
 // The present readings spread over the slots, the newest at x = 1000, 0 at the bottom and the scale at
 // the top; absent readings give no point.
-std::vector<Point> to_points(const std::vector<Reading>& readings, std::size_t slots, double scale);
-// Appends "M…" and a monotone cubic curve through the points (a straight line for two); two decimals
-// whatever the language. The points must not be empty.
-void svg_path(const std::vector<Point>& points, std::string& out);
+std::vector<Point> to_points(const std::vector<Reading>& readings, std::size_t slot_count, double scale);
+// A move to the first point and a monotone cubic curve through the rest (a straight line for two). The
+// points must not be empty.
+QPainterPath curve(const std::vector<Point>& points);
 
 } // namespace kes::ui::chart
 
@@ -60,9 +62,9 @@ private:
 
 // What the chart puts into its card.
 struct ChartFields {
-    std::string line_path;
-    std::string area_path;
-    std::string second_path;
+    QPainterPath line_path;
+    QPainterPath area_path;
+    QPainterPath second_path;
     float dot_x = 0;
     float dot_y = 0;
     bool has_dot = false;

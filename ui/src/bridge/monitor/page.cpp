@@ -39,9 +39,10 @@ MonitorCardData blank_card() {
 void set_chart(MonitorCardData& card, const ChartHistory& history, Lang lang) {
     const ChartFields chart = update_chart(history, lang);
     card.chartLabel = qt(chart.label);
-    card.linePath = qt(chart.line_path);
-    card.areaPath = qt(chart.area_path);
-    card.secondPath = qt(chart.second_path);
+    card.linePath = chart.line_path;
+    card.areaPath = chart.area_path;
+    card.secondPath = chart.second_path;
+    card.hasSecond = chart.second_path.elementCount() > 0;
     card.dotX = chart.dot_x;
     card.dotY = chart.dot_y;
     card.hasDot = chart.has_dot;

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "bridge/home/provider.h"
 #include "bridge/monitor/monitor.h"
 #include "bridge/monitor/texts.h"
@@ -133,6 +135,29 @@ struct World : ShellWorld {
     void hide() { monitor::on_set_live(false); }
 };
 
+// A chart path written as the charts' figures are given: two decimals, the area's floor of 2000 bare,
+// and "Z" for the line that closes the outline back to where it began.
+std::string path_text(const QPainterPath& path) {
+    const auto number = [](double v) { return v == 2000 ? std::string("2000") : fmt::format("{:.2f}", v); };
+    const auto xy = [&](const QPainterPath::Element& e) { return number(e.x) + " " + number(e.y); };
+    std::string out;
+    const int last = path.elementCount() - 1;
+    for (int i = 0; i <= last; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (i > 0) out += " ";
+        if (e.isMoveTo()) {
+            out += "M" + xy(e);
+        } else if (e.isLineTo()) {
+            const bool closes = i == last && QPointF(e) == QPointF(path.elementAt(0));
+            out += closes ? "Z" : "L" + xy(e);
+        } else {
+            out += "C" + xy(e) + " " + xy(path.elementAt(i + 1)) + " " + xy(path.elementAt(i + 2));
+            i += 2;
+        }
+    }
+    return out;
+}
+
 QStringList card_texts(const globals::MonitorCardData& card) {
     return {card.value, card.unit, card.note, card.detail, card.firstLine, card.secondLine};
 }
@@ -188,22 +213,20 @@ private slots:
             QCOMPARE(QString::fromStdString(t.got), QString::fromUtf8(t.expected));
     }
 
-    void draws_the_minute_as_path_texts() {
+    void draws_the_minute_as_paths() {
         ChartHistory cpu(false, 100, 1, ChartKind::Percent);
         for (double reading : {0.0, 50.0, 100.0})
             cpu.push(0, reading);
         const monitor::ChartFields fields = monitor::update_chart(cpu, Lang::PtBr);
         const std::string line = "M0.00 722.22 C166.67 644.68 333.33 573.01 500.00 489.58 C666.67 406.15 833.33 "
                                  "309.03 1000.00 218.75";
-        QCOMPARE(fields.line_path, line);
-        QCOMPARE(fields.area_path, line + " L1000.00 2000 L0.00 2000 Z");
+        QCOMPARE(path_text(fields.line_path), line);
+        QCOMPARE(path_text(fields.area_path), line + " L1000.00 2000 L0.00 2000 Z");
         QCOMPARE(fields.dot_x, 1.0F);
         QCOMPARE(fields.dot_y, 0.21875F);
         QCOMPARE(fields.label, std::string("100%"));
 
-        std::string diagonal;
-        chart::svg_path({{0, 1000}, {500, 500}, {1000, 0}}, diagonal);
-        QCOMPARE(diagonal, std::string("M0.00 1000.00 C166.67 833.33 333.33 666.67 500.00 500.00 C666.67 333.33 "
+        QCOMPARE(path_text(chart::curve({{0, 1000}, {500, 500}, {1000, 0}})), std::string("M0.00 1000.00 C166.67 833.33 333.33 666.67 500.00 500.00 C666.67 333.33 "
                                        "833.33 166.67 1000.00 0.00"));
 
         const struct {
@@ -224,10 +247,10 @@ private slots:
             for (const auto& reading : c.readings)
                 history.push(0, reading);
             const monitor::ChartFields got = monitor::update_chart(history, Lang::En);
-            QVERIFY2(got.line_path == c.line, c.what);
-            QVERIFY2(got.area_path == c.area, c.what);
+            QVERIFY2(path_text(got.line_path) == c.line, c.what);
+            QVERIFY2(path_text(got.area_path) == c.area, c.what);
             QVERIFY2(got.dot_y == c.dot_y, c.what);
-            QVERIFY2(got.has_dot == !got.line_path.empty(), c.what);
+            QVERIFY2(got.has_dot == (got.line_path.elementCount() > 0), c.what);
             QVERIFY2(got.label == "100 °C", c.what);
         }
     }
@@ -254,7 +277,7 @@ private slots:
             QCOMPARE(en.dot_y, static_cast<float>(1 - c.reading / c.scale));
             QCOMPARE(en.label, std::string(c.en));
             QCOMPARE(monitor::update_chart(disk, Lang::PtBr).label, std::string(c.pt));
-            QVERIFY(!en.second_path.empty());
+            QVERIFY(en.second_path.elementCount() > 0);
         }
         QCOMPARE(monitor::update_chart(ChartHistory(true, 262144, 2, ChartKind::Rate), Lang::En).label,
                  std::string());
@@ -506,7 +529,7 @@ private slots:
         w.show();
         w.samplers.publish(sample(1, 40));
         QCoreApplication::processEvents();
-        QVERIFY(!w.bridge().processorCard().linePath.isEmpty());
+        QVERIFY(w.bridge().processorCard().linePath.elementCount() > 0);
         const auto first = w.samplers.made.front().shared;
         w.hide();
         QVERIFY(first->stop_requested());
@@ -516,7 +539,7 @@ private slots:
         w.show();
         QCOMPARE(w.samplers.made.size(), std::size_t(2));
         QCOMPARE(w.bridge().processorCard().value, QString("40"));
-        QCOMPARE(w.bridge().processorCard().linePath, QString());
+        QCOMPARE(w.bridge().processorCard().linePath.elementCount(), 0);
         QCOMPARE(w.bridge().processorCard().hasDot, false);
     }
 
