@@ -2,7 +2,7 @@
 
 #include <QVariant>
 
-#include "globals/entry_accessible.h"
+#include "globals/accessible/factory.h"
 #include "globals/offline_network.h"
 #include "base/logging.h"
 
@@ -49,7 +49,7 @@ void SharedGlobals::attach(QQmlEngine& engine) {
     // The engine owns the provider; the store outlives whichever of the two goes last.
     engine.addImageProvider(QLatin1String(kImageProvider), new StoreImageProvider(images));
     engine.setNetworkAccessManagerFactory(&offline_network());
-    install_entry_accessibility();
+    accessible::install_factory();
 }
 
 SharedGlobals* SharedGlobals::of(QQmlEngine* engine) {

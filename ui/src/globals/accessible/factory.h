@@ -13,9 +13,9 @@
 // A text input offers its text for reading and for writing. A list that declares rowWindow (a RowWindow,
 // whose rows exist as items only near the view) answers every row of its model as a child, made or not.
 
-namespace kes::ui::globals {
+namespace kes::ui::globals::accessible {
 
 // Installs the factory once per process; later calls do nothing.
-void install_entry_accessibility();
+void install_factory();
 
-} // namespace kes::ui::globals
+} // namespace kes::ui::globals::accessible
