@@ -90,6 +90,19 @@ Window {
         if (!WindowBridge.modalOpen && WindowBridge.resultsShown)
             moveKeysInto(resultLayer);
     }
+    // Keys lost with no usable stop near them go to the shown page's first control, or wait on the page
+    // itself while it has none; never to the sidebar, where the next Tab would start again.
+    function keysLost(keyboard) {
+        const layer = shownLayer();
+        const target = firstStopIn(layer) || layer;
+        if (target)
+            target.forceActiveFocus(keyboard ? Qt.TabFocusReason : Qt.MouseFocusReason);
+    }
+    // A page opened by any road has the keys on its first control, so none stay on the page it left.
+    function focusShownPage() {
+        if (!WindowBridge.modalOpen)
+            moveKeysInto(shownLayer());
+    }
 
     onWidthChanged: resized(width, height)
     onHeightChanged: resized(width, height)
@@ -100,8 +113,17 @@ Window {
     // At start the keys are on the page's first control, without a ring until the keyboard is used.
     Component.onCompleted: Qt.callLater(keepKeys, Qt.ActiveWindowFocusReason)
 
+    FocusKeeper {
+        window: window
+        paused: WindowBridge.modalOpen
+        onKeysLost: keyboard => window.keysLost(keyboard)
+    }
+
     Connections {
         target: WindowBridge
+        function onCurrentPageChanged() {
+            Qt.callLater(window.focusShownPage);
+        }
         function onResultsShownChanged() {
             if (WindowBridge.resultsShown)
                 Qt.callLater(window.focusResults);
