@@ -58,6 +58,10 @@ bool FocusKeeper::usable(const QQuickItem* item) const {
 // moved them has run its course (a control taken away loses them before it leaves its parent).
 void FocusKeeper::focus_moved() {
     QQuickItem* item = window_->activeFocusItem();
+    if (waiting_ && item != waiting_) {
+        disconnect(frame_link_);
+        waiting_.clear();
+    }
     if (!usable(item)) {
         if (!holder_ && ancestors_.isEmpty()) return;
         moved_away_ = moved_away_ || (holder_ && usable(holder_));
@@ -170,6 +174,36 @@ void FocusKeeper::walk(QQuickItem* at, QQuickItem* from, Around& around) const {
         if (usable(child)) (around.passed ? around.after : around.before) = child;
         walk(child, from, around);
     }
+}
+
+void FocusKeeper::focusFirstStop(QQuickItem* within, bool keyboard) {
+    if (!window_ || !within) return;
+    const Qt::FocusReason reason = keyboard ? Qt::TabFocusReason : Qt::MouseFocusReason;
+    if (QQuickItem* stop = first_stop_in(within)) {
+        stop->forceActiveFocus(reason);
+        return;
+    }
+    within->forceActiveFocus(reason);
+    disconnect(frame_link_);
+    waiting_ = within;
+    waiting_keyboard_ = keyboard;
+    frame_link_ = connect(window_, &QQuickWindow::afterAnimating, this, &FocusKeeper::frame_drawn);
+}
+
+// A page fills in as its bridge answers; its first stop takes the keys the frame it shows up in.
+void FocusKeeper::frame_drawn() {
+    QQuickItem* stop = waiting_ ? first_stop_in(waiting_) : nullptr;
+    if (!waiting_ || stop) disconnect(frame_link_);
+    if (!stop) return;
+    waiting_.clear();
+    stop->forceActiveFocus(waiting_keyboard_ ? Qt::TabFocusReason : Qt::MouseFocusReason);
+}
+
+QQuickItem* FocusKeeper::first_stop_in(QQuickItem* item) const {
+    Around around;
+    around.passed = true;
+    walk(item, nullptr, around);
+    return around.after;
 }
 
 void FocusKeeper::park(QQuickItem* control, QQuickItem* stop) {

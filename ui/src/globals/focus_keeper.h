@@ -29,6 +29,10 @@ public:
     bool paused() const { return paused_; }
     void setPaused(bool paused);
 
+    // The keys on the first usable stop inside the item, as from the keyboard or not; while it has none
+    // yet (its page still filling in), on the item itself until its first stop is drawn.
+    Q_INVOKABLE void focusFirstStop(QQuickItem* within, bool keyboard);
+
 signals:
     void windowChanged();
     void pausedChanged();
@@ -46,6 +50,8 @@ private:
     void schedule();
     void settle();
     void park(QQuickItem* control, QQuickItem* stop);
+    void frame_drawn();
+    QQuickItem* first_stop_in(QQuickItem* item) const;
     void parked_enabled();
     QQuickItem* anchor() const;
     QQuickItem* boundary_of(QQuickItem* item) const;
@@ -73,6 +79,10 @@ private:
     QPointer<QQuickItem> parked_;
     QPointer<QQuickItem> parked_on_;
     QMetaObject::Connection parked_link_;
+    // An item holding the keys until its first stop is drawn, and the origin they will have there.
+    QPointer<QQuickItem> waiting_;
+    bool waiting_keyboard_ = false;
+    QMetaObject::Connection frame_link_;
 };
 
 } // namespace kes::ui::globals

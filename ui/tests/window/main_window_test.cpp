@@ -362,8 +362,9 @@ private slots:
 
     // A page opened by any road has the keys on its first control, so no key reaches the page left
     // behind: Return on a sidebar tab, Return on the Home page's Startup apps tile, and a tab pressed
-    // through its accessible action while the keys are on the Home page's run button. Return afterwards
-    // acts on the page shown, never on the hidden Home page.
+    // through its accessible action while the keys are on the Home page's run button. A page with no
+    // control yet fills in after the switch, as its bridge answers: meanwhile the keys wait on the page,
+    // never on the sidebar. Return afterwards acts on the page shown, never on the hidden Home page.
     void a_page_switch_puts_the_keys_on_the_new_page_data() {
         QTest::addColumn<QString>("holder");
         QTest::addColumn<QString>("road");
@@ -403,7 +404,18 @@ private slots:
         QCOMPARE(int(w.globals.windowBridge.currentPage()), page);
         QCoreApplication::processEvents();
         QQuickItem* shown = Loaded::find_item(window->contentItem(), layer);
-        QCOMPARE(window->activeFocusItem(), shown->nextItemInFocusChain(true));
+        QQuickItem* first = window->activeFocusItem();
+        QVERIFY(first == shown || shown->isAncestorOf(first));
+        if (first == shown) {
+            w.globals.startupBridge.writeShowAdminNotice(true);
+            w.globals.fixitBridge.writeShowAdminNotice(true);
+            QTRY_VERIFY(window->activeFocusItem() != shown);
+            first = shown->nextItemInFocusChain(true);
+            QVERIFY(shown->isAncestorOf(first));
+            QCOMPARE(window->activeFocusItem(), first);
+            QVERIFY(first->property("keyboardFocus").toBool());
+        }
+        QCOMPARE(first, shown->nextItemInFocusChain(true));
         QTest::keyClick(window, Qt::Key_Return);
         QCOMPARE(int(w.globals.windowBridge.currentPage()), page);
         QCOMPARE(runs, 0);
