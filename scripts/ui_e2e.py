@@ -1242,6 +1242,9 @@ def walk_by_keyboard(screen, data, texts):
             if wait_until(lambda: shown_text(screen, title), 30, step=0.25) is None:
                 fail("the page of the tab %r shows no title %r" % (tab_name, title))
                 return
+            # The switch put the keys on the page's first control; the walk starts from the page's tab.
+            if not back_to_tab(keyboard, tab_name):
+                return
             stops = walk_round(keyboard, area, "the %s page" % tab_name,
                                "focus-below-the-fold-%d-%s.png" % (page, texts["language"]))
             if stops is None:
@@ -1263,6 +1266,16 @@ def walk_by_keyboard(screen, data, texts):
         walk_results(screen, keyboard, data, texts, area)
     finally:
         keyboard.close()
+
+
+def back_to_tab(keyboard, name):
+    """Shift+Tab pressed until the page tab NAME holds the keys; whether it did."""
+    for _ in range(60):
+        node = keyboard.press("shift+Tab")
+        if node is not None and node.name == name and node.getRoleName() == "page tab":
+            return True
+    fail("Shift+Tab never reached the page tab %r" % name)
+    return False
 
 
 def walk_results(screen, keyboard, data, texts, area):
@@ -1629,10 +1642,25 @@ def keys_stay_after_undo_from_home(screen, data, texts):
     """Keys: after an optimisation, "Undo what Optimize changed" pressed from the keyboard; the link is off
     while the undo runs and gone after it, and the keys stay on a control of the Home page."""
     pyatspi = screen.pyatspi
-    before = len(failures)
-    optimize_from_home(screen, data, texts)
-    if len(failures) > before or not press_named(screen, texts["done"], "the results view"):
+    button = pyatspi.ROLE_PUSH_BUTTON
+    card = screen.wait_for(button, texts["optimize"])
+    if card is None:
+        fail("no button named %r on the Home page" % texts["optimize"])
         return
+    screen.press(card)
+
+    def results_shown():
+        for answer in texts["answers"]:
+            node = screen.find(button, answer)
+            if node is not None:
+                screen.press(node)
+        done = shown_text(screen, texts["done"])
+        return done if done is not None and done.getRole() == button else None
+    done = wait_until(results_shown, 120, step=0.5)
+    if done is None:
+        fail("the optimisation ended in no results view with %r" % texts["done"])
+        return
+    screen.press(done)
     link = wait_until(lambda: usable_button(screen, texts["undo"]), 60, step=0.25)
     if link is None:
         fail("no usable %r on the Home page after the run" % texts["undo"])
@@ -1642,10 +1670,12 @@ def keys_stay_after_undo_from_home(screen, data, texts):
     keys("Return")
     keys_on_page(screen, texts, "%r pressed by keyboard" % texts["undo"], away_from=texts["undo"])
     path = os.path.join(data, "changes.json")
-    if not wait_until(lambda: all(entry.get("undone") for entry in read_json(path)), 120, step=0.5):
-        fail("the undo from Home left entries pending")
+    # What the user switched by hand on other pages stays; the optimisation's own entries are put back.
+    put_back = lambda: all(entry.get("undone") for entry in read_json(path) if entry.get("source") == "optimize")
+    if not wait_until(put_back, 120, step=0.5):
+        fail("the undo from Home left the optimisation's entries pending")
         return
-    if not wait_until(lambda: screen.find(pyatspi.ROLE_PUSH_BUTTON, texts["undo"]) is None, 30, step=0.25):
+    if not wait_until(lambda: screen.find(button, texts["undo"]) is None, 30, step=0.25):
         fail("%r is still shown after the undo" % texts["undo"])
     stop = keys_on_page(screen, texts, "the undo from Home")
     if stop is not None and shown_text(screen, texts["titles"][0][1]) is None:
