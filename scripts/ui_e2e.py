@@ -1248,6 +1248,9 @@ def walk_by_keyboard(screen, data, texts):
                 return
             for node in glyph_elements(screen):
                 fail("the %s page: an element of role %r is named %r" % (tab_name, node[0], node[1]))
+            # The switch put the keys on the page's first control; the walk starts from the page's tab.
+            if not back_to_tab(keyboard, tab_name):
+                return
             stops = walk_round(keyboard, area, "the %s page" % tab_name,
                                "focus-below-the-fold-%d-%s.png" % (page, texts["language"]))
             if stops is None:
@@ -1283,6 +1286,16 @@ def glyph_elements(screen):
         return [(node.getRoleName(), node.name) for node in found]
     except Exception:  # a node went away while the tree was walked: nothing to say this time
         return []
+
+
+def back_to_tab(keyboard, name):
+    """Shift+Tab pressed until the page tab NAME holds the keys; whether it did."""
+    for _ in range(60):
+        node = keyboard.press("shift+Tab")
+        if node is not None and node.name == name and node.getRoleName() == "page tab":
+            return True
+    fail("Shift+Tab never reached the page tab %r" % name)
+    return False
 
 
 def walk_results(screen, keyboard, data, texts, area):
@@ -1561,6 +1574,260 @@ def behind_the_dialog(screen, data, texts, tab_name, controls):
                  % (what, node.queryText().getText(0, -1)))
         editable.setTextContents("")
     return True
+# What the cases of the keys kept on the page press and read: the Recycle Bin's button, its card's title,
+# its question's answer and what the card says once the bin is empty, and the Apps page's "Update all" and
+# "Check for updates".
+KEYS_KEPT = {
+    "en": {"bin": "Empty — Empty the Recycle Bin", "bin-title": "Empty the Recycle Bin", "bin-answer": "Empty",
+           "bin-empty": "The Recycle Bin is empty.", "update-all": "Update all", "check": "Check for updates"},
+    "pt-BR": {"bin": "Esvaziar — Esvaziar a Lixeira", "bin-title": "Esvaziar a Lixeira", "bin-answer": "Esvaziar",
+              "bin-empty": "A Lixeira está vazia.", "update-all": "Atualizar tudo",
+              "check": "Verificar atualizações"},
+}
+
+
+def focused_node(screen):
+    """The shown accessible that holds the keys, or None."""
+    pyatspi = screen.pyatspi
+    return screen.find_where(lambda node: node.getState().contains(pyatspi.STATE_FOCUSED)
+                             and node.getState().contains(pyatspi.STATE_SHOWING))
+
+
+def keys_on_page(screen, texts, what, away_from=None):
+    """The stop that holds the keys once they settle after WHAT, as (role, name): a shown, enabled control
+    of the page, none of the sidebar's and not AWAY_FROM; None after a failure."""
+    pyatspi = screen.pyatspi
+    sidebar = {name for _, name, _ in SIDEBAR_STOPS[texts["language"]]}
+    node = wait_until(lambda: (lambda n: n if n is not None and n.name != away_from else None)(
+        focused_node(screen)), 30, step=0.25)
+    if node is None:
+        fail("after %s the keys are on nothing shown" % what)
+        return None
+    try:
+        role, name, usable = node.getRoleName(), node.name, node.getState().contains(pyatspi.STATE_ENABLED)
+    except Exception as error:  # the node went away
+        fail("after %s the focused accessible can't be read (%s)" % (what, error))
+        return None
+    if name in sidebar or not name or not usable or role in ("unknown", "invalid", "filler", "panel", "frame"):
+        fail("after %s the keys are on %r (%s), not a usable control of the page" % (what, name, role))
+        return None
+    return (role, name)
+
+
+def tab_to_named(screen, name):
+    """Tab pressed until the control named NAME holds the keys, read by name: a list makes its rows again
+    as the keys move through it. False, with a failure, if it never does."""
+    for _ in range(80):
+        held = focused_node(screen)
+        if held is not None and held.name == name:
+            return True
+        keys("Tab")
+        if wait_until(lambda: (lambda n: n is not None and n.name == name)(focused_node(screen)), 1, step=0.05):
+            return True
+    fail("Tab never reached %r" % name)
+    return False
+
+
+def first_stop_of(texts, page):
+    """The rows of the page's Tab stops table that may come first, as (role, name pattern): the first, or
+    on the Apps & updates page, whose buttons are off while its check runs, any of them."""
+    rows = KEYBOARD[texts["language"]]["pages"][page]
+    return [(role, pattern) for role, pattern, _ in (rows if page == 3 else rows[:1])]
+
+
+def keys_follow_a_page_switch(screen, data, texts):
+    """Keys: Return on the Home page's Startup apps tile, and the Apps & updates tab pressed through its
+    accessible action while the keys are on the Home page's run button, each leave the keys on the new
+    page's first control; Return there acts on that page, never on the hidden Home page: no question of
+    the optimisation opens and the simulated PC stays as it was."""
+    pyatspi = screen.pyatspi
+    if not focus_window(screen):
+        return
+    before = pc_state(data)
+    tile = wait_until(lambda: screen.find_where(
+        lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and (n.name or "").startswith(texts["startup"] + ":")),
+        30, step=0.25)
+    run = screen.wait_for(pyatspi.ROLE_PUSH_BUTTON, texts["optimize"])
+    if tile is None or run is None:
+        fail("the Home page shows no Startup apps tile or no %r button" % texts["optimize"])
+        return
+    # Return is tried on the Apps page's first control alone: the Startup page's would reopen the program.
+    roads = (("Return on the Startup apps tile", tile, lambda: keys("Return"), 1, False),
+             ("the %r tab pressed with the keys on %r" % (texts["apps"], texts["optimize"]), run,
+              lambda: screen.press(screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["apps"])), 3, True))
+    for what, holder, road, page, then_return in roads:
+        home = screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["home"])
+        screen.press(home)
+        if wait_until(lambda: shown_text(screen, texts["titles"][0][1]), 30, step=0.25) is None:
+            fail("the Home page did not come back before %s" % what)
+            return
+        if not tab_to(screen, holder, repr(holder.name)):
+            return
+        road()
+        title = texts["titles"][page][1]
+        if wait_until(lambda: shown_text(screen, title), 30, step=0.25) is None:
+            fail("%s shows no page titled %r" % (what, title))
+            return
+        firsts = first_stop_of(texts, page)
+        stop = wait_until(lambda: (lambda n: n if n is not None and any(
+            n.getRoleName() == role and re.fullmatch(pattern, n.name or "") for role, pattern in firsts)
+            else None)(focused_node(screen)), 30, step=0.25)
+        if stop is None:
+            held = focused_node(screen)
+            fail("after %s the keys are on %r, not the page's first control %r"
+                 % (what, held and (held.getRoleName(), held.name), firsts))
+            return
+        if not then_return:
+            continue
+        keys("Return", "Tab")
+        if wait_until(lambda: focused_node(screen) is not None and focused_node(screen).name != stop.name,
+                      30, step=0.25) is None:
+            fail("after %s Tab moved the keys nowhere" % what)
+        for answer in texts["answers"]:
+            if screen.find(pyatspi.ROLE_PUSH_BUTTON, answer) is not None:
+                fail("after %s Return opened the optimisation's question on the hidden Home page" % what)
+                return
+    if pc_state(data) != before:
+        fail("Return after a page switch changed the simulated PC")
+
+
+def keys_stay_after_emptying_the_bin(screen, data, texts):
+    """Keys: the Recycle Bin emptied from the keyboard, its button and its question's answer each reached
+    by Tab and pressed with Return; once the bin reads empty and its button is off, the keys are on another
+    control of the Fix-it page, not back at the sidebar."""
+    pyatspi = screen.pyatspi
+    words = KEYS_KEPT[texts["language"]]
+    bin_folder = host("C:\\$Recycle.Bin")
+    os.makedirs(bin_folder, exist_ok=True)
+    with open(os.path.join(bin_folder, "old-letter.txt"), "w", encoding="utf-8") as file:
+        file.write("deleted long ago")
+    tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["fixit"])
+    if tab is None:
+        fail("no page tab named %r" % texts["fixit"])
+        return
+    screen.press(tab)
+    button = wait_until(lambda: usable_button(screen, words["bin"]), 60, step=0.25)
+    if button is None:
+        fail("no usable button named %r" % words["bin"])
+        return
+    if not focus_window(screen) or not tab_to_named(screen, words["bin"]):
+        return
+    keys("Return")
+    answer = wait_until(lambda: usable_button(screen, words["bin-answer"]), 30, step=0.25)
+    if answer is None:
+        fail("%r opened no question with %r" % (words["bin"], words["bin-answer"]))
+        return
+    if not tab_to_named(screen, words["bin-answer"]):
+        return
+    keys("Return")
+    emptied = lambda: (not os.listdir(bin_folder) and usable_button(screen, words["bin"]) is None
+                       and card_says(screen, words["bin-title"], [re.escape(words["bin-empty"])]))
+    if not wait_until(emptied, 60, step=0.25):
+        fail("the Recycle Bin was not emptied, or its card does not say %r" % words["bin-empty"])
+        return
+    keys_on_page(screen, texts, "emptying the Recycle Bin by keyboard", away_from=words["bin"])
+
+
+def update_buttons(screen, texts):
+    """The names of the shown Update buttons of the rows, in the page's order."""
+    pattern = "^" + re.escape(texts["update"]).replace(re.escape("{}"), ".+") + "$"
+    everything = KEYS_KEPT[texts["language"]]["update-all"]
+    try:
+        return [node.name for node in screen.pyatspi.findAllDescendants(
+            screen.application(), lambda n: n is not None and n.getRole() == screen.pyatspi.ROLE_PUSH_BUTTON
+            and re.match(pattern, n.name or "") and n.name != everything
+            and n.getState().contains(screen.pyatspi.STATE_SHOWING))]
+    except Exception:  # a row went away while the tree was walked
+        return None
+
+
+def keys_stay_after_updates(screen, data, texts):
+    """Keys: a row's Update pressed from the keyboard takes its button away while the row works; the keys
+    go at once to the next row's Update button, not back to the sidebar. Then "Update all" from the
+    keyboard, off while it runs, leaves them on a control of the page."""
+    pyatspi = screen.pyatspi
+    words = KEYS_KEPT[texts["language"]]
+    tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["apps"])
+    if tab is None:
+        fail("no page tab named %r" % texts["apps"])
+        return
+    screen.press(tab)
+    # The rows are made again when the page's check ends; their buttons are the ones to use.
+    if wait_until(lambda: usable_button(screen, words["check"]), 90, step=0.25) is None:
+        fail("the Apps page's check never ended")
+        return
+    shown = wait_until(lambda: (lambda names: names if names and len(names) >= 2 else None)(
+        update_buttons(screen, texts)), 90, step=0.25)
+    if shown is None:
+        fail("the Apps page shows fewer than two Update buttons: %r" % update_buttons(screen, texts))
+        return
+    pending = len(winget_upgrades())
+    if not focus_window(screen) or not tab_to_named(screen, shown[0]):
+        return
+    keys("Return")
+    stop = keys_on_page(screen, texts, "%r pressed by keyboard" % shown[0], away_from=shown[0])
+    if stop is not None and stop[1] != shown[1]:
+        fail("after %r the keys are on %r, not the next row's %r" % (shown[0], stop[1], shown[1]))
+    if not wait_until(lambda: len(winget_upgrades()) < pending, 60, step=0.25):
+        fail("%r updated nothing" % shown[0])
+        return
+    keys_on_page(screen, texts, "the update of %r" % shown[0])
+    everything = wait_until(lambda: usable_button(screen, words["update-all"]), 30, step=0.25)
+    if everything is None:
+        fail("no usable %r button" % words["update-all"])
+        return
+    if not tab_to_named(screen, words["update-all"]):
+        return
+    keys("Return")
+    keys_on_page(screen, texts, "%r pressed by keyboard" % words["update-all"], away_from=words["update-all"])
+    if not wait_until(lambda: not winget_upgrades(), 120, step=0.5):
+        fail("%r left updates: %r" % (words["update-all"], winget_upgrades()))
+        return
+    keys_on_page(screen, texts, "every update done")
+
+
+def keys_stay_after_undo_from_home(screen, data, texts):
+    """Keys: after an optimisation, "Undo what Optimize changed" pressed from the keyboard; the link is off
+    while the undo runs and gone after it, and the keys stay on a control of the Home page."""
+    pyatspi = screen.pyatspi
+    button = pyatspi.ROLE_PUSH_BUTTON
+    card = screen.wait_for(button, texts["optimize"])
+    if card is None:
+        fail("no button named %r on the Home page" % texts["optimize"])
+        return
+    screen.press(card)
+
+    def results_shown():
+        for answer in texts["answers"]:
+            node = screen.find(button, answer)
+            if node is not None:
+                screen.press(node)
+        done = shown_text(screen, texts["done"])
+        return done if done is not None and done.getRole() == button else None
+    done = wait_until(results_shown, 120, step=0.5)
+    if done is None:
+        fail("the optimisation ended in no results view with %r" % texts["done"])
+        return
+    screen.press(done)
+    link = wait_until(lambda: usable_button(screen, texts["undo"]), 60, step=0.25)
+    if link is None:
+        fail("no usable %r on the Home page after the run" % texts["undo"])
+        return
+    if not focus_window(screen) or not tab_to_named(screen, texts["undo"]):
+        return
+    keys("Return")
+    keys_on_page(screen, texts, "%r pressed by keyboard" % texts["undo"], away_from=texts["undo"])
+    path = os.path.join(data, "changes.json")
+    # What the user switched by hand on other pages stays; the optimisation's own entries are put back.
+    put_back = lambda: all(entry.get("undone") for entry in read_json(path) if entry.get("source") == "optimize")
+    if not wait_until(put_back, 120, step=0.5):
+        fail("the undo from Home left the optimisation's entries pending")
+        return
+    if not wait_until(lambda: screen.find(button, texts["undo"]) is None, 30, step=0.25):
+        fail("%r is still shown after the undo" % texts["undo"])
+    stop = keys_on_page(screen, texts, "the undo from Home")
+    if stop is not None and shown_text(screen, texts["titles"][0][1]) is None:
+        fail("after the undo from Home the Home page is no longer shown")
 
 
 def run_in(language, pyatspi):
@@ -1570,7 +1837,9 @@ def run_in(language, pyatspi):
                  switch_from_advanced_page,
                  switch_power_setting, fix_from_fixit_page, release_from_fixit_page, update_from_apps_page,
                  read_privacy_dialog, collapse_and_expand_sidebar, switch_language_from_sidebar, read_live_monitor,
-                 walk_by_keyboard, act_behind_the_privacy_dialog):
+                 walk_by_keyboard, act_behind_the_privacy_dialog,
+                 keys_follow_a_page_switch, keys_stay_after_emptying_the_bin, keys_stay_after_updates,
+                 keys_stay_after_undo_from_home):
         before = len(failures)
         output_path = os.path.join(WORK, language, step.__name__ + ".out")
         with_program(language, data, pyatspi, output_path, step)

@@ -47,6 +47,7 @@ constexpr Suite kSuites[] = {
     {"ProgramIconTest", run_program_icon_tests},
     {"ShowChannelTest", run_show_channel_tests},
     {"PageScrollTest", run_page_scroll_tests},
+    {"FocusKeeperTest", run_focus_keeper_tests},
     {"HomeLayoutTest", run_home_layout_tests},
     {"HomeFrameTest", run_home_frame_tests},
     {"HomeTilesTest", run_home_tiles_tests},

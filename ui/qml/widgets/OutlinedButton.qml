@@ -13,8 +13,6 @@ Rectangle {
     property string accessibleDescription
     readonly property bool hovered: touch.containsMouse && enabled
     readonly property bool showFocus: focusScope.activeFocus && focusScope.keyboardFocus
-    // It had the keys last, and keeps that claim while it is disabled.
-    readonly property bool holdsKeys: focusScope.focus
     readonly property real padding: compact ? 18 : 22
     readonly property real iconWidth: iconPart.item ? iconPart.item.implicitWidth : 0
     readonly property real contentWidth: (iconPart.active ? iconWidth + 8 : 0) + label.implicitWidth

@@ -54,19 +54,10 @@ Window {
                         advancedLayer];
         return layers.find(layer => layer.shown) || null;
     }
-    // The first Tab stop inside the item, or null when it has none.
-    function firstStopIn(item) {
-        const stop = item ? item.nextItemInFocusChain(true) : null;
-        for (let at = stop; at; at = at.parent) {
-            if (at === item)
-                return stop;
-        }
-        return null;
-    }
     // A control that holds the keys while it is hidden, disabled or on a page no longer shown leaves
-    // them on nothing a user can see: they go to the shown page's first control (the sidebar's while
-    // it has none), with the keyboard origin of the control that had them, so a ring shows only where
-    // one did. A dialog keeps them while it is open.
+    // them on nothing a user can see: they go to the shown page's first control (once it has one), with
+    // the keyboard origin of the control that had them, so a ring shows only where one did. A dialog
+    // keeps them while it is open.
     function keepKeys(reason) {
         if (WindowBridge.modalOpen)
             return;
@@ -78,17 +69,24 @@ Window {
         moveKeysInto(shownLayer(), reason);
     }
     function moveKeysInto(layer, reason) {
-        const target = firstStopIn(layer) || window.contentItem.nextItemInFocusChain(true);
-        if (!target)
-            return;
-        const keyboard = keysHolder !== null && keysHolder.keyboardFocus === true;
-        const origin = keyboard ? Qt.TabFocusReason : Qt.MouseFocusReason;
-        target.forceActiveFocus(reason !== undefined ? reason : origin);
+        const keyboard = reason !== undefined ? reason === Qt.TabFocusReason
+                                              : keysHolder !== null && keysHolder.keyboardFocus === true;
+        keeper.focusFirstStop(layer, keyboard);
     }
     // A run's results open with the keys on their first control, wherever they were.
     function focusResults() {
         if (!WindowBridge.modalOpen && WindowBridge.resultsShown)
             moveKeysInto(resultLayer);
+    }
+    // Keys lost with no usable stop near them go to the shown page's first control, or wait on the page
+    // itself while it has none; never to the sidebar, where the next Tab would start again.
+    function keysLost(keyboard) {
+        keeper.focusFirstStop(shownLayer(), keyboard);
+    }
+    // A page opened by any road has the keys on its first control, so none stay on the page it left.
+    function focusShownPage() {
+        if (!WindowBridge.modalOpen)
+            moveKeysInto(shownLayer());
     }
 
     onWidthChanged: resized(width, height)
@@ -100,8 +98,18 @@ Window {
     // At start the keys are on the page's first control, without a ring until the keyboard is used.
     Component.onCompleted: Qt.callLater(keepKeys, Qt.ActiveWindowFocusReason)
 
+    FocusKeeper {
+        id: keeper
+        window: window
+        paused: WindowBridge.modalOpen
+        onKeysLost: keyboard => window.keysLost(keyboard)
+    }
+
     Connections {
         target: WindowBridge
+        function onCurrentPageChanged() {
+            Qt.callLater(window.focusShownPage);
+        }
         function onResultsShownChanged() {
             if (WindowBridge.resultsShown)
                 Qt.callLater(window.focusResults);

@@ -830,6 +830,62 @@ private slots:
         QVERIFY(item("popularAppsList"));
     }
 
+    // A row's button pressed from the keyboard goes while the row waits and works (its loader takes it
+    // away): the keys go at once to the nearest row's button of the same list, the ring with them, and
+    // stay there through the run; "Update all", disabled while it runs, leaves them on the page. Never
+    // back at the sidebar, where the next Tab would start again.
+    void the_keys_stay_near_a_rows_button_that_goes_data() {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<int>("pressed");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("an update: the next row") << "updatesList" << 0 << "App 2";
+        QTest::newRow("the last update: the row before") << "updatesList" << 2 << "App 2";
+        QTest::newRow("an install: the next row") << "popularAppsList" << 0 << "Google Chrome";
+        QTest::newRow("update all: the page") << "updateAllButton" << -1 << "";
+    }
+    void the_keys_stay_near_a_rows_button_that_goes() {
+        QFETCH(QString, list);
+        QFETCH(int, pressed);
+        QFETCH(QString, next);
+        AppsWorld w;
+        QQuickWindow* window = w.world.window();
+        window->show();
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        w.world.globals.windowBridge.writeCurrentPage(3);
+        w.scan(upgrades(3));
+        QCoreApplication::processEvents();
+        QQuickItem* page = LoadedWindow::find_item(window->contentItem(), "appsPage");
+        QQuickItem* part = LoadedWindow::find_item(page, list);
+        QQuickItem* start =
+            pressed < 0 ? LoadedWindow::find_item(part, "actionFocus") : buttons_in(part).value(pressed);
+        QVERIFY(start);
+        QCOMPARE(w.popular().value(1).name, QString("Google Chrome"));
+        start->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Space);
+        QVERIFY(QTest::qWaitFor([&] { return !w.script->seen().empty(); }));
+        const auto row_of = [](QQuickItem* item) {
+            for (QQuickItem* at = item; at; at = at->parentItem())
+                if (at->objectName() == "appRow")
+                    return at->property("row").value<QObject*>()->property("name").toString();
+            return QString();
+        };
+        const auto check = [&](const char* when) {
+            QCoreApplication::processEvents();
+            QQuickItem* focused = window->activeFocusItem();
+            QVERIFY2(focused && page->isAncestorOf(focused), when);
+            QVERIFY2(focused->activeFocusOnTab() && focused->isEnabled() && focused->isVisible(), when);
+            if (next.isEmpty()) return;
+            QVERIFY2(part->isAncestorOf(focused), when);
+            QCOMPARE(row_of(focused), next);
+            QVERIFY2(focused->property("keyboardFocus").toBool(), when);
+        };
+        check("while the row works");
+        w.script->let_go();
+        QVERIFY(QTest::qWaitFor([&] { return w.cell().idle && w.settled(); }));
+        check("after the run");
+    }
+
     // ---- screenshots ----
 
     void writes_its_screenshots_data() {

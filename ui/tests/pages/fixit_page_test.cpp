@@ -284,23 +284,27 @@ private slots:
 
     // The bin emptied by its own button can't be emptied again: the keys its button had go on to the
     // next tool's button, ringed, rather than to nothing.
+    // The bridge's order at the end of an emptied bin: the finished count while the button can still
+    // run (it takes the keys back), then the new reading that turns it off. The keys go on to the nearest
+    // stop of the same list, with the ring.
     void a_run_that_ends_disabled_hands_its_keys_on() {
         Page p(QSizeF(960, 300));
         QQuickItem* bin = p.button("bin");
         Page::in(bin, "outlinedFocus")->forceActiveFocus(Qt::TabFocusReason);
+        p.bridge().writeFinishedTool("bin");
+        p.bridge().writeFinishedCount(p.bridge().finishedCount() + 1);
+        QVERIFY(Page::in(bin, "outlinedFocus")->hasActiveFocus());
         QList<FixToolRowData> rows = p.bridge().quickFixesRows().rows();
         for (FixToolRowData& row : rows)
             if (row.id == "bin") row.canRun = false;
         p.bridge().quickFixesRows().sync_rows(rows);
         QVERIFY(!bin->isEnabled());
-        p.bridge().writeFinishedTool("bin");
-        p.bridge().writeFinishedCount(p.bridge().finishedCount() + 1);
+        QCoreApplication::processEvents();
         QQuickItem* focused = p.host.window->activeFocusItem();
         QVERIFY(focused && !bin->isAncestorOf(focused));
-        QQuickItem* holder = focused->parentItem();
-        QVERIFY(holder && holder->objectName() == "fixToolRunButton");
-        QVERIFY(holder->isEnabled());
-        QVERIFY(holder->property("showFocus").toBool());
+        QVERIFY(p.part("quickFixesList")->isAncestorOf(focused));
+        QVERIFY(focused->activeFocusOnTab() && focused->isEnabled() && focused->isVisible());
+        QVERIFY(focused->property("keyboardFocus").toBool());
     }
 
     // A button half out of the view: a click leaves the page where it is, Tab scrolls the button in.

@@ -401,7 +401,8 @@ private slots:
     }
 
     // A screen reader counts and walks every row of a long list, made or not; a row not made answers its
-    // name and detail, and its focus action makes it and scrolls it into view.
+    // name and detail, and its focus action makes it, scrolls it into view and gives its switch the keys,
+    // wherever they were.
     void a_screen_reader_reaches_every_row_of_a_long_list() {
         std::vector<StartupEntry> entries;
         for (int i = 0; i < 300; ++i)
@@ -424,9 +425,12 @@ private slots:
         QVERIFY(!far->object());
         QCOMPARE(far->childCount(), 0);
         QVERIFY(far->actionInterface()->actionNames().contains(QAccessibleActionInterface::setFocusAction()));
+        world.part("searchInput")->forceActiveFocus(Qt::TabFocusReason);
         far->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
         QQuickItem* made = world.row_named("Helper 250");
         QVERIFY(made);
+        QVERIFY(PageWorld::in(made, "switchFocus")->hasActiveFocus());
+        QVERIFY(PageWorld::in(made, "switchFocusRing"));
         QVERIFY(world.body().intersects(scene_box(made)));
         QAccessibleInterface* now = card->child(250);
         QCOMPARE(now->object(), made);

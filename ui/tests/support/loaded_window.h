@@ -80,6 +80,11 @@ struct LoadedWindow {
     }
     qreal number(const char* property) const { return window()->property(property).toReal(); }
 
+    static QList<QQuickItem*> items_in(QQuickItem* from, const QString& name) {
+        QList<QQuickItem*> found;
+        if (from) collect(from, name, found);
+        return found;
+    }
     static QQuickItem* find_item(QQuickItem* from, const QString& name) {
         QList<QQuickItem*> found;
         if (from) collect(from, name, found);

@@ -39,10 +39,12 @@ struct WidgetHost {
     ~WidgetHost() { QCoreApplication::removeTranslator(&translator); }
 
     // The widget of the given type with the given QML property lines, named "subject" and placed at
-    // (20, 20) in a window of the given size; the window's root item counts the keys that reach it.
+    // (20, 20) in a window of the given size that keeps its keys as the program's does; the window's
+    // root item counts the keys that reach it.
     QQuickItem* load(const QString& type, const QString& properties, QSize size = QSize(480, 160)) {
         const QString qml = QString("import QtQuick\nimport Kestrune\n"
-                                    "Window {\n width: %1; height: %2; color: \"#0f1419\"\n"
+                                    "Window {\n id: hostWindow; width: %1; height: %2; color: \"#0f1419\"\n"
+                                    " FocusKeeper { window: hostWindow }\n"
                                     " Item {\n objectName: \"host\"; anchors.fill: parent\n"
                                     "  property int keysPassed: 0\n"
                                     "  Keys.onPressed: keysPassed++\n"

@@ -1,4 +1,5 @@
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QColor>
 #include <QDir>
 #include <QFontDatabase>
@@ -15,6 +16,7 @@
 #include <memory>
 
 #include "support/loaded_window.h"
+#include "support/shell_world.h"
 #include "support/suites.h"
 
 namespace {
@@ -356,6 +358,68 @@ private slots:
         main.globals.windowBridge.writeResultsShown(true);
         QCoreApplication::processEvents();
         QVERIFY(!inside("resultLayer"));
+    }
+
+    // A page opened by any road has the keys on its first control, so no key reaches the page left
+    // behind: Return on a sidebar tab, Return on the Home page's Startup apps tile, and a tab pressed
+    // through its accessible action while the keys are on the Home page's run button. A page with no
+    // control yet fills in after the switch, as its bridge answers: meanwhile the keys wait on the page,
+    // never on the sidebar. Return afterwards acts on the page shown, never on the hidden Home page.
+    void a_page_switch_puts_the_keys_on_the_new_page_data() {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("layer");
+        QTest::addColumn<int>("page");
+        QTest::newRow("Return on a sidebar tab") << "navEntry4" << "return" << "fixitLayer" << 4;
+        QTest::newRow("Return on the Startup apps tile") << "startupTile" << "return" << "startupLayer" << 1;
+        QTest::newRow("a tab pressed through accessibility")
+            << "optimizeButton" << "press" << "appsLayer" << 3;
+    }
+    void a_page_switch_puts_the_keys_on_the_new_page() {
+        QFETCH(QString, holder);
+        QFETCH(QString, road);
+        QFETCH(QString, layer);
+        QFETCH(int, page);
+        ShellWorld w;
+        QQuickWindow* window = w.window();
+        window->show();
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        int runs = 0;
+        w.globals.homeBridge.installRunOptimization([&runs] { ++runs; });
+        w.globals.homeBridge.installOpenStartupPage(
+            [&w] { kes::ui::shell::show_page(*w.shell, kes::ui::shell::Page::Startup); });
+        QCoreApplication::processEvents();
+        QQuickItem* from = Loaded::find_item(window->contentItem(), holder);
+        QVERIFY(from);
+        QQuickItem* scope = from->nextItemInFocusChain(true);
+        QVERIFY(scope && from->isAncestorOf(scope));
+        scope->forceActiveFocus(Qt::TabFocusReason);
+        if (road == "return")
+            QTest::keyClick(window, Qt::Key_Return);
+        else
+            QAccessible::queryAccessibleInterface(Loaded::find_item(window->contentItem(), "navEntry3"))
+                ->actionInterface()
+                ->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(int(w.globals.windowBridge.currentPage()), page);
+        QCoreApplication::processEvents();
+        QQuickItem* shown = Loaded::find_item(window->contentItem(), layer);
+        QQuickItem* first = window->activeFocusItem();
+        QVERIFY(first == shown || shown->isAncestorOf(first));
+        if (first == shown) {
+            w.globals.startupBridge.writeShowAdminNotice(true);
+            w.globals.fixitBridge.writeShowAdminNotice(true);
+            QTRY_VERIFY(window->activeFocusItem() != shown);
+            first = shown->nextItemInFocusChain(true);
+            QVERIFY(shown->isAncestorOf(first));
+            QCOMPARE(window->activeFocusItem(), first);
+            QVERIFY(first->property("keyboardFocus").toBool());
+        }
+        QCOMPARE(first, shown->nextItemInFocusChain(true));
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(int(w.globals.windowBridge.currentPage()), page);
+        QCOMPARE(runs, 0);
+        QVERIFY(shown_dialogs(window).isEmpty());
     }
 
     // A page is made the first time it is shown in a window on screen, then kept: a window loaded hidden

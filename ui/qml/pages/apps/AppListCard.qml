@@ -25,10 +25,25 @@ Rectangle {
     signal rowAction(int index)
     signal bringIntoView(real y, real height)
 
-    // Makes the row at the source position and shows it, for a screen reader that moves to a row not made.
+    // Makes the row at the source position and shows it with the keys on its control, for a screen
+    // reader that moves to a row not made.
     function showRow(place) {
         madeRows.held = place;
+        for (let i = 0; i < stack.children.length; ++i) {
+            const row = stack.children[i];
+            if (row.rowPlace === place)
+                focusFirstStopOf(row);
+        }
         card.bringIntoView(card.mapToItem(null, 0, 6 + madeRows.topOf(place)).y, madeRows.heightOf(place));
+    }
+    function focusFirstStopOf(row) {
+        const stop = row.nextItemInFocusChain(true);
+        for (let at = stop; at; at = at.parent) {
+            if (at === row) {
+                stop.forceActiveFocus(Qt.OtherFocusReason);
+                return;
+            }
+        }
     }
 
     // The row that holds the keyboard focus stays made, and so do its neighbours.

@@ -83,23 +83,8 @@ Item {
     Connections {
         target: FixitBridge
         function onFinishedCountChanged() {
-            if (FixitBridge.finishedTool !== card.row.id)
-                return;
-            if (run.enabled) {
+            if (FixitBridge.finishedTool === card.row.id && run.enabled)
                 run.takeFocus();
-                return;
-            }
-            // A tool that can't run again (an emptied bin) hands the keys it had on to the next control.
-            if (!run.holdsKeys)
-                return;
-            const held = Window.activeFocusItem;
-            for (let at = run; held && at !== held; at = at.parent) {
-                if (!at)
-                    return;
-            }
-            const next = run.nextItemInFocusChain(true);
-            if (next)
-                next.forceActiveFocus(Qt.TabFocusReason);
         }
     }
 }

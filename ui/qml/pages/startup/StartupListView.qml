@@ -31,10 +31,25 @@ Rectangle {
         }
     }
 
-    // Makes the row at the source position and shows it, for a screen reader that moves to a row not made.
+    // Makes the row at the source position and shows it with the keys on its control, for a screen
+    // reader that moves to a row not made.
     function showRow(place) {
         madeRows.held = place;
+        for (let i = 0; i < stack.children.length; ++i) {
+            const row = stack.children[i];
+            if (row.rowPlace === place)
+                focusFirstStopOf(row);
+        }
         list.bringIntoView(list.mapToItem(null, 0, 6 + madeRows.topOf(place)).y, madeRows.heightOf(place));
+    }
+    function focusFirstStopOf(row) {
+        const stop = row.nextItemInFocusChain(true);
+        for (let at = stop; at; at = at.parent) {
+            if (at === row) {
+                stop.forceActiveFocus(Qt.OtherFocusReason);
+                return;
+            }
+        }
     }
 
     implicitHeight: madeRows.stackHeight + 12

@@ -15,6 +15,7 @@
 #include "bridge/fixit/fixit.h"
 #include "platform/linux/sim_state.h"
 #include "shell/language.h"
+#include "support/loaded_window.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
 
@@ -317,6 +318,50 @@ private slots:
         QCOMPARE(w.row("memory").actionLabel, QString("Working…"));
         QCOMPARE(w.row("memory").step, QString("Starting…"));
         QCOMPARE(w.row("explorer").actionLabel, QString("Restart"));
+    }
+
+    // "Empty" pressed from the keyboard and confirmed in its dialog from the keyboard, in the bridge's own
+    // order: the dialog hands the keys back, every button is off while the bin empties, the finished count
+    // comes while the button can still run, and only then does the new reading say the bin is empty and
+    // turn it off. The keys end on the nearest stop of the same list, with the ring.
+    void emptying_the_bin_by_keyboard_leaves_the_keys_on_its_list() {
+        FixitWorld w;
+        QQuickWindow* window = w.world.window();
+        window->show();
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        w.world.globals.windowBridge.writeCurrentPage(4);
+        QCoreApplication::processEvents();
+        QQuickItem* page = LoadedWindow::find_item(window->contentItem(), "fixItPage");
+        QQuickItem* quick = LoadedWindow::find_item(page, "quickFixesList");
+        QQuickItem* bin = nullptr;
+        for (QQuickItem* card : LoadedWindow::items_in(quick, "fixToolCard"))
+            if (card->property("row").value<QObject*>()->property("id").toString() == "bin")
+                bin = LoadedWindow::find_item(card, "outlinedFocus");
+        QVERIFY(bin && bin->isEnabled());
+        w.provider->bin = repair::RecycleBinInfo{0, 0};
+
+        bin->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Space);
+        QCOMPARE(w.dialog_title(), QString("Empty the Recycle Bin"));
+        QQuickItem* go = LoadedWindow::find_item(shown_dialogs(window).value(0), "dialogButton_go");
+        QVERIFY(go);
+        for (int tabs = 0; tabs < 4 && !go->isAncestorOf(window->activeFocusItem()); ++tabs)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(go->isAncestorOf(window->activeFocusItem()));
+        QTest::keyClick(window, Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return w.provider->gate->waiting == 1; }));
+        w.provider->gate->open();
+        QVERIFY(QTest::qWaitFor([&] { return w.row("bin").status == "The Recycle Bin is empty."; }));
+        QVERIFY(!w.row("bin").canRun);
+        QVERIFY(QTest::qWaitFor([&] { return !w.world.shell->tasks->registry()->jobs_running(); }));
+        QCoreApplication::processEvents();
+
+        QCOMPARE(w.bridge().finishedCount(), 1);
+        QQuickItem* focused = window->activeFocusItem();
+        QVERIFY(focused && quick->isAncestorOf(focused));
+        QVERIFY(focused != bin && focused->isEnabled() && focused->activeFocusOnTab());
+        QVERIFY(focused->property("keyboardFocus").toBool());
     }
 
     void the_answer_go_starts_from_the_event_loop_and_nothing_else_does() {

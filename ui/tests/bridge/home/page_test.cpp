@@ -332,6 +332,41 @@ private slots:
         QCOMPARE(kes::history::entry_source(pending.front()), "advanced");
     }
 
+    // "Undo what Optimize changed" pressed from the keyboard: the link is off while the undo runs and
+    // gone after it; the keys stay on a usable control of the Home page all along, never the sidebar's.
+    void the_undo_link_pressed_by_keyboard_leaves_the_keys_on_home() {
+        PageWorld w(R"({"language": "en"})");
+        auto& history = *w.world.shell->ctx.history;
+        QVERIFY(kes::history::record(history, {{}, "t", "gaming", "optimize", "a"}).ok());
+        w.install(std::make_shared<home::MachineOptimizeProvider>(w.world.shell->ctx));
+        QQuickWindow* window = w.world.window();
+        window->show();
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QCoreApplication::processEvents();
+        QQuickItem* home = LoadedWindow::find_item(window->contentItem(), "homeLayer");
+        QQuickItem* link = LoadedWindow::find_item(home, "undoLink");
+        QVERIFY(link && w.g.homeBridge.canUndo());
+        QVERIFY(link->isEnabled());
+        QQuickItem* focus = LoadedWindow::find_item(link, "linkFocus");
+        focus->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(focus->hasActiveFocus());
+        const auto keys_on_home = [&](const char* when) {
+            QCoreApplication::processEvents();
+            QQuickItem* focused = window->activeFocusItem();
+            QVERIFY2(focused && home->isAncestorOf(focused), when);
+            QVERIFY2(focused->activeFocusOnTab() && focused->isEnabled() && focused->isVisible(), when);
+            QVERIFY2(focused->property("keyboardFocus").toBool(), when);
+        };
+        QTest::keyClick(window, Qt::Key_Space);
+        QVERIFY(w.g.homeBridge.running());
+        keys_on_home("while the undo runs");
+        QTRY_VERIFY_WITH_TIMEOUT(!w.g.homeBridge.running(), 30000);
+        QVERIFY(!w.g.homeBridge.canUndo());
+        QVERIFY(!LoadedWindow::find_item(home, "undoLink"));
+        keys_on_home("after the undo");
+    }
+
     void undo_all_with_nothing_pending_says_so() {
         PageWorld w(R"({"language": "pt-BR"})");
         w.install(std::make_shared<home::MachineOptimizeProvider>(w.world.shell->ctx));

@@ -1,0 +1,227 @@
+#include "focus_keeper.h"
+
+#include <utility>
+
+namespace kes::ui::globals {
+
+namespace {
+
+// How many items lie above the item, the window's root counted.
+int depth_of(const QQuickItem* item) {
+    int depth = 0;
+    for (const QQuickItem* at = item->parentItem(); at; at = at->parentItem())
+        ++depth;
+    return depth;
+}
+
+// The depth of the nearest item that holds both, so the deeper, the nearer the two lie.
+int shared_depth(const QQuickItem* one, const QQuickItem* other) {
+    for (const QQuickItem* at = one; at; at = at->parentItem()) {
+        if (at == other || at->isAncestorOf(other)) return depth_of(at);
+    }
+    return -1;
+}
+
+} // namespace
+
+void FocusKeeper::setWindow(QQuickWindow* window) {
+    if (window == window_) return;
+    if (window_) disconnect(window_, nullptr, this, nullptr);
+    release_holder();
+    window_ = window;
+    if (window_) connect(window_, &QQuickWindow::activeFocusItemChanged, this, &FocusKeeper::focus_moved);
+    emit windowChanged();
+    if (window_) focus_moved();
+}
+
+void FocusKeeper::setPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    emit pausedChanged();
+}
+
+bool FocusKeeper::attached(const QQuickItem* item) const {
+    if (!window_ || !item || item->window() != window_) return false;
+    const QQuickItem* root = window_->contentItem();
+    for (const QQuickItem* at = item; at; at = at->parentItem()) {
+        if (at == root) return true;
+    }
+    return false;
+}
+
+bool FocusKeeper::usable(const QQuickItem* item) const {
+    return item && item != window_->contentItem() && item->activeFocusOnTab() && item->isVisible() &&
+           item->isEnabled() && attached(item);
+}
+
+// Keys that land on a stop are held there; keys that land elsewhere are looked at once the change that
+// moved them has run its course (a control taken away loses them before it leaves its parent).
+void FocusKeeper::focus_moved() {
+    QQuickItem* item = window_->activeFocusItem();
+    if (waiting_ && item != waiting_) {
+        disconnect(frame_link_);
+        waiting_.clear();
+    }
+    if (!usable(item)) {
+        if (!holder_ && ancestors_.isEmpty()) return;
+        moved_away_ = moved_away_ || (holder_ && usable(holder_));
+        schedule();
+        return;
+    }
+    if (item != parked_on_) {
+        disconnect(parked_link_);
+        parked_.clear();
+    }
+    if (item != holder_) hold(item);
+}
+
+void FocusKeeper::hold(QQuickItem* item) {
+    release_holder();
+    holder_ = item;
+    for (QQuickItem* at = item->parentItem(); at; at = at->parentItem())
+        ancestors_.append(at);
+    holder_links_ << connect(item, &QQuickItem::visibleChanged, this, &FocusKeeper::holder_changed);
+    holder_links_ << connect(item, &QQuickItem::enabledChanged, this, &FocusKeeper::holder_changed);
+    if (item->metaObject()->indexOfSignal("keyboardFocusChanged()") >= 0)
+        holder_links_ << connect(item, SIGNAL(keyboardFocusChanged()), this, SLOT(read_origin()));
+    read_origin();
+}
+
+void FocusKeeper::release_holder() {
+    for (const QMetaObject::Connection& link : holder_links_)
+        disconnect(link);
+    holder_links_.clear();
+    holder_.clear();
+    ancestors_.clear();
+}
+
+void FocusKeeper::read_origin() {
+    if (holder_) keyboard_ = holder_->property("keyboardFocus").toBool();
+}
+
+void FocusKeeper::holder_changed() {
+    if (!holder_ || !usable(holder_)) schedule();
+}
+
+void FocusKeeper::schedule() {
+    if (settling_) return;
+    settling_ = true;
+    QMetaObject::invokeMethod(this, &FocusKeeper::settle, Qt::QueuedConnection);
+}
+
+// Keys taken from a holder that can no longer have them go to the nearest usable stop. Keys moved on
+// purpose to something that is not a stop (a page clicked on) while the holder could keep them stay
+// there, whatever the holder does next; a holder that left the window meanwhile was taken away.
+void FocusKeeper::settle() {
+    settling_ = false;
+    const bool moved_away = std::exchange(moved_away_, false);
+    if (!window_ || paused_ || usable(window_->activeFocusItem())) return;
+    if ((holder_ && usable(holder_)) || (moved_away && attached(holder_))) {
+        release_holder();
+        return;
+    }
+    QQuickItem* from = anchor();
+    QQuickItem* boundary = from ? boundary_of(from) : nullptr;
+    QQuickItem* target = boundary && boundary->isVisible() ? nearest_stop(from, boundary) : nullptr;
+    const bool keyboard = keyboard_;
+    QPointer<QQuickItem> was = holder_;
+    release_holder();
+    if (!target) {
+        emit keysLost(keyboard);
+        return;
+    }
+    target->forceActiveFocus(keyboard ? Qt::TabFocusReason : Qt::MouseFocusReason);
+    if (was && attached(was) && was->isVisible() && !was->isEnabled()) park(was, target);
+}
+
+// The holder or, when it has left the window, the nearest of its ancestors still in it.
+QQuickItem* FocusKeeper::anchor() const {
+    if (attached(holder_)) return holder_;
+    for (const QPointer<QQuickItem>& at : ancestors_) {
+        if (attached(at)) return at;
+    }
+    return nullptr;
+}
+
+// The item of the window's root that holds the item: its page, or the sidebar.
+QQuickItem* FocusKeeper::boundary_of(QQuickItem* item) const {
+    const QQuickItem* root = window_->contentItem();
+    for (QQuickItem* at = item; at; at = at->parentItem()) {
+        if (at->parentItem() == root) return at;
+    }
+    return nullptr;
+}
+
+// The usable stops just before and just after the anchor in Tab order (the items' tree order) within
+// the boundary; of the two the one that shares the smaller part (the card or list) with the anchor, the
+// one after on a tie. The walk is the keeper's own: the window's chain does not start from a hidden item.
+QQuickItem* FocusKeeper::nearest_stop(QQuickItem* from, QQuickItem* boundary) const {
+    Around around;
+    walk(boundary, from, around);
+    if (!around.after || !around.before) return around.after ? around.after : around.before;
+    return shared_depth(from, around.before) > shared_depth(from, around.after) ? around.before : around.after;
+}
+
+void FocusKeeper::walk(QQuickItem* at, QQuickItem* from, Around& around) const {
+    for (QQuickItem* child : at->childItems()) {
+        if (around.after) return;
+        if (child == from) {
+            around.passed = true;
+            continue;
+        }
+        const bool holds_anchor = !around.passed && child->isAncestorOf(from);
+        if (!holds_anchor && (!child->isVisible() || !child->isEnabled())) continue;
+        if (usable(child)) (around.passed ? around.after : around.before) = child;
+        walk(child, from, around);
+    }
+}
+
+void FocusKeeper::focusFirstStop(QQuickItem* within, bool keyboard) {
+    if (!window_ || !within) return;
+    const Qt::FocusReason reason = keyboard ? Qt::TabFocusReason : Qt::MouseFocusReason;
+    if (QQuickItem* stop = first_stop_in(within)) {
+        stop->forceActiveFocus(reason);
+        return;
+    }
+    within->forceActiveFocus(reason);
+    disconnect(frame_link_);
+    waiting_ = within;
+    waiting_keyboard_ = keyboard;
+    frame_link_ = connect(window_, &QQuickWindow::afterAnimating, this, &FocusKeeper::frame_drawn);
+}
+
+// A page fills in as its bridge answers; its first stop takes the keys the frame it shows up in.
+void FocusKeeper::frame_drawn() {
+    QQuickItem* stop = waiting_ ? first_stop_in(waiting_) : nullptr;
+    if (!waiting_ || stop) disconnect(frame_link_);
+    if (!stop) return;
+    waiting_.clear();
+    stop->forceActiveFocus(waiting_keyboard_ ? Qt::TabFocusReason : Qt::MouseFocusReason);
+}
+
+QQuickItem* FocusKeeper::first_stop_in(QQuickItem* item) const {
+    Around around;
+    around.passed = true;
+    walk(item, nullptr, around);
+    return around.after;
+}
+
+void FocusKeeper::park(QQuickItem* control, QQuickItem* stop) {
+    disconnect(parked_link_);
+    parked_ = control;
+    parked_on_ = stop;
+    parked_link_ = connect(control, &QQuickItem::enabledChanged, this, &FocusKeeper::parked_enabled);
+}
+
+// A control enabled again takes back the keys it lost, as a popup hands them back, so its ring shows as
+// it did; keys moved on since stay where they are.
+void FocusKeeper::parked_enabled() {
+    if (!parked_ || !parked_->isEnabled()) return;
+    disconnect(parked_link_);
+    QPointer<QQuickItem> control = parked_;
+    parked_.clear();
+    if (window_ && parked_on_ && window_->activeFocusItem() == parked_on_ && usable(control))
+        control->forceActiveFocus(Qt::PopupFocusReason);
+}
+
+} // namespace kes::ui::globals

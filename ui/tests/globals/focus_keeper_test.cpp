@@ -1,0 +1,195 @@
+// The keys of a window never left on nothing: a small window of a sidebar and a page (a lone button, a
+// card of two, a list whose buttons live in loaders, a last button) where the control holding the keys
+// is disabled, hidden or taken away, and the stop that has them afterwards, with its ring or without.
+
+#include <QQuickItem>
+#include <QTest>
+
+#include "support/suites.h"
+#include "widgets/widget_host.h"
+
+namespace {
+
+const char* const kWindow = R"(import QtQuick
+import Kestrune
+Window {
+    id: shown
+    width: 700; height: 420
+    property int lost: 0
+    property bool lostByKeyboard: false
+    property bool paused: false
+    FocusKeeper {
+        window: shown
+        paused: shown.paused
+        onKeysLost: keyboard => { shown.lost++; shown.lostByKeyboard = keyboard; }
+    }
+    Item {
+        objectName: "sidebar"
+        OutlinedButton { objectName: "side"; text: "Side" }
+    }
+    Item {
+        objectName: "page"
+        x: 160; width: 520; height: 400
+        OutlinedButton { objectName: "top"; text: "Top" }
+        Item {
+            objectName: "card"
+            y: 50; width: 400; height: 40
+            OutlinedButton { objectName: "cardFirst"; text: "First" }
+            OutlinedButton { objectName: "cardSecond"; x: 150; text: "Second" }
+        }
+        Column {
+            objectName: "list"
+            y: 100
+            Repeater {
+                model: 3
+                Item {
+                    required property int index
+                    objectName: "row" + index
+                    width: 400; height: 44
+                    Loader {
+                        objectName: "slot" + index
+                        sourceComponent: OutlinedButton { objectName: "rowButton" + index; text: "Row" }
+                    }
+                }
+            }
+        }
+        OutlinedButton { objectName: "bottom"; y: 300; text: "Bottom" }
+    }
+}
+)";
+
+struct Keys {
+    WidgetHost host;
+
+    Keys() { QVERIFY2(host.show_window(kWindow), qPrintable(host.error)); }
+
+    // The named button, or the button a loader holds; its focus scope.
+    QQuickItem* button(const QString& name) const { return host.part(name); }
+    QQuickItem* scope(const QString& name) const { return WidgetHost::find(button(name), "outlinedFocus"); }
+    QQuickItem* focused() const { return host.window->activeFocusItem(); }
+    // The button whose scope holds the keys, by name; empty when no button's does.
+    QString holder() const {
+        QQuickItem* at = focused();
+        return at && at->objectName() == "outlinedFocus" ? at->parentItem()->objectName() : QString();
+    }
+    bool ring() const { return focused() && focused()->parentItem()->property("showFocus").toBool(); }
+    int lost() const { return host.window->property("lost").toInt(); }
+    // What the program does to a control: every change is one property write, as its bindings make it.
+    void apply(const QString& change, const QString& target) const {
+        if (change == "disable") button(target)->setProperty("enabled", false);
+        if (change == "hide") host.part(target)->setProperty("visible", false);
+        if (change == "unload") host.part(target)->setProperty("active", false);
+    }
+};
+
+} // namespace
+
+class FocusKeeperTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void the_keys_go_to_the_nearest_usable_stop_data() {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("first of a card disabled: the card's second") << "cardFirst"
+                                                                     << "disable"
+                                                                     << "cardFirst"
+                                                                     << "cardSecond";
+        QTest::newRow("second of a card disabled: the card's first, not the list after it") << "cardSecond"
+                                                                                            << "disable"
+                                                                                            << "cardSecond"
+                                                                                            << "cardFirst";
+        QTest::newRow("a card hidden: the page's next stop") << "cardSecond"
+                                                             << "hide"
+                                                             << "card"
+                                                             << "rowButton0";
+        QTest::newRow("a row's button taken away: the next row's") << "rowButton1"
+                                                                   << "unload"
+                                                                   << "slot1"
+                                                                   << "rowButton2";
+        QTest::newRow("the last row's button taken away: the row before, not the page's next")
+            << "rowButton2"
+            << "unload"
+            << "slot2"
+            << "rowButton1";
+        QTest::newRow("the last stop of the page hidden: the one before it") << "bottom"
+                                                                             << "hide"
+                                                                             << "bottom"
+                                                                             << "rowButton2";
+    }
+
+    void the_keys_go_to_the_nearest_usable_stop() {
+        QFETCH(QString, holder);
+        QFETCH(QString, change);
+        QFETCH(QString, target);
+        QFETCH(QString, expected);
+        for (const bool keyboard : {true, false}) {
+            Keys keys;
+            keys.scope(holder)->forceActiveFocus(keyboard ? Qt::TabFocusReason : Qt::MouseFocusReason);
+            QCOMPARE(keys.holder(), holder);
+            keys.apply(change, target);
+            QCoreApplication::processEvents();
+            QCOMPARE(keys.holder(), expected);
+            QCOMPARE(keys.ring(), keyboard);
+            QCOMPARE(keys.lost(), 0);
+        }
+    }
+
+    // With no usable stop left on its page the keys are said to be lost, with their origin, and never
+    // handed to the sidebar.
+    void a_page_with_no_usable_stop_says_the_keys_are_lost() {
+        Keys keys;
+        keys.scope("cardFirst")->forceActiveFocus(Qt::TabFocusReason);
+        keys.host.part("page")->setProperty("enabled", false);
+        QCoreApplication::processEvents();
+        QCOMPARE(keys.lost(), 1);
+        QCOMPARE(keys.host.window->property("lostByKeyboard").toBool(), true);
+        QCOMPARE(keys.holder(), QString());
+    }
+
+    // A control disabled while it works gets its keys back when it is enabled again; keys the user moved
+    // on meanwhile stay where they went.
+    void a_control_enabled_again_takes_its_keys_back() {
+        for (const bool moved_on : {false, true}) {
+            Keys keys;
+            keys.scope("cardFirst")->forceActiveFocus(Qt::TabFocusReason);
+            keys.apply("disable", "cardFirst");
+            QCoreApplication::processEvents();
+            QCOMPARE(keys.holder(), QString("cardSecond"));
+            if (moved_on) QTest::keyClick(keys.host.window.get(), Qt::Key_Tab);
+            const QString went = keys.holder();
+            keys.button("cardFirst")->setProperty("enabled", true);
+            QCoreApplication::processEvents();
+            QCOMPARE(keys.holder(), moved_on ? went : QString("cardFirst"));
+            QVERIFY(keys.ring());
+        }
+    }
+
+    // Keys put on purpose on something that is no stop (a page clicked on) stay there when the control
+    // that had them goes; while paused (a dialog holds the keys) nothing is moved.
+    void keys_moved_on_purpose_or_while_paused_stay() {
+        Keys keys;
+        keys.scope("cardFirst")->forceActiveFocus(Qt::TabFocusReason);
+        keys.host.part("page")->forceActiveFocus(Qt::MouseFocusReason);
+        keys.apply("disable", "cardFirst");
+        QCoreApplication::processEvents();
+        QCOMPARE(keys.focused(), keys.host.part("page"));
+
+        Keys held;
+        held.host.window->setProperty("paused", true);
+        held.scope("rowButton0")->forceActiveFocus(Qt::TabFocusReason);
+        held.apply("unload", "slot0");
+        QCoreApplication::processEvents();
+        QCOMPARE(held.holder(), QString());
+        QCOMPARE(held.lost(), 0);
+    }
+};
+
+int run_focus_keeper_tests(int argc, char** argv) {
+    FocusKeeperTest suite;
+    return QTest::qExec(&suite, argc, argv);
+}
+
+#include "focus_keeper_test.moc"
