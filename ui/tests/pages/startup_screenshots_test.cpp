@@ -136,14 +136,15 @@ private slots:
                 const qreal end = scroll->property("contentHeight").toReal() - scroll->height();
                 QVERIFY(end > 0);
                 scroll->setProperty("contentY", end);
-                // The keys on the last program's switch, then back on the search.
-                QList<QQuickItem*> switches;
-                LoadedWindow::collect(page, "rowSwitch", switches);
-                QVERIFY(!switches.isEmpty());
-                switches.last()->forceActiveFocus(Qt::TabFocusReason);
-                QCoreApplication::processEvents();
-                QVERIFY(!input->hasActiveFocus());
             }
+            // The keys on a program's switch (the last one once scrolled), then back on the search by
+            // keyboard: the page may have given the search its keys already, without a ring, at its start.
+            QList<QQuickItem*> switches;
+            LoadedWindow::collect(page, "rowSwitch", switches);
+            QVERIFY(!switches.isEmpty());
+            (scrolled ? switches.last() : switches.first())->forceActiveFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            QVERIFY(!input->hasActiveFocus());
             input->forceActiveFocus(Qt::TabFocusReason);
             QCoreApplication::processEvents();
             const QImage shot = window->grabWindow();
