@@ -84,7 +84,7 @@ int main() {
         optimize_calls = registry->calls - before;
         applied = result.applied;
         undo::undo_entries(ctx, history::pending_entries(*ctx.history, std::nullopt, "optimize").value(),
-                                [](std::uint32_t, const i18n::Msg&) {});
+                           [](std::uint32_t, const i18n::Msg&) {});
         total_calls = registry->calls - before;
     };
     optimize_and_undo();

@@ -25,8 +25,8 @@ void encode(const std::optional<RgbaIcon>& icon) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     // Each decoder on every input, whatever its signature says.
-    for (ImageFormat format : {ImageFormat::Png, ImageFormat::Jpeg, ImageFormat::Gif, ImageFormat::Bmp,
-                               ImageFormat::WebP}) {
+    for (ImageFormat format :
+         {ImageFormat::Png, ImageFormat::Jpeg, ImageFormat::Gif, ImageFormat::Bmp, ImageFormat::WebP}) {
         (void)kes::platform::picture_size(format, bytes);
         encode(kes::platform::decode_picture(format, bytes));
     }

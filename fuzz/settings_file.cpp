@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "memory_fs.h"
 #include "base/settings.h"
+#include "memory_fs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kes;

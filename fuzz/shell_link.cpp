@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "startup/shell_link.h"
 #include "base/utf.h"
+#include "startup/shell_link.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string target =

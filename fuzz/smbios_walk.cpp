@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "health/memhealth.h"
 #include "base/utf.h"
+#include "health/memhealth.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kes;

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "ctx.h"
-#include "undo/history.h"
 #include "memory_fs.h"
 #include "support/fakes.h"
+#include "undo/history.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kes;

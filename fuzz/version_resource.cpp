@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "startup/startup_files.h"
 #include "base/utf.h"
+#include "startup/startup_files.h"
 #include "startup/version_resource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "optimize/automem.h"
 #include "commands.h"
+#include "optimize/automem.h"
 #include "platform/process.h"
 
 namespace kes::driver {

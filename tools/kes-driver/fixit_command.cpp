@@ -10,11 +10,11 @@
 
 #include <fmt/format.h>
 
+#include "base/ui_queue.h"
 #include "commands.h"
 #include "jobs/catalogue.h"
 #include "platform/services.h"
 #include "repair/repair.h"
-#include "base/ui_queue.h"
 
 namespace kes::driver {
 
@@ -55,8 +55,9 @@ int fixit_command(const Args& args) {
     std::optional<tasks::JobOutcome<repair::RepairOutcome>> result;
     auto on_step = std::make_shared<const repair::Progress::Handler>(
         [](std::uint32_t step, const std::string& text) { fmt::print("step {}: {}\n", step, text); });
-    jobs::start_fixit_tool(background, actions, *tool, on_step,
-                           [&](tasks::JobOutcome<repair::RepairOutcome> outcome) { result = std::move(outcome); });
+    jobs::start_fixit_tool(
+        background, actions, *tool, on_step,
+        [&](tasks::JobOutcome<repair::RepairOutcome> outcome) { result = std::move(outcome); });
     while (!result) {
         if (poster->drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::fflush(stdout);

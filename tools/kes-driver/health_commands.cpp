@@ -8,12 +8,12 @@
 
 #include "commands.h"
 #include "health/diskhealth.h"
+#include "health/memhealth.h"
+#include "health/sysinfo.h"
 #include "i18n/msg.h"
 #include "i18n/numbers.h"
-#include "health/memhealth.h"
 #include "monitor/sampler.h"
 #include "reg/registry.h"
-#include "health/sysinfo.h"
 #include "system/paths.h"
 
 namespace kes::driver {
@@ -65,8 +65,10 @@ std::string u128_text(diskhealth::u128 value) {
 
 template <class T> std::string reading(const std::optional<T>& value) {
     if (!value) return "absent";
-    if constexpr (std::is_same_v<T, diskhealth::u128>) return u128_text(*value);
-    else return fmt::format("{}", *value);
+    if constexpr (std::is_same_v<T, diskhealth::u128>)
+        return u128_text(*value);
+    else
+        return fmt::format("{}", *value);
 }
 
 void print_entry(const diskhealth::DriveEntry& entry, i18n::Lang lang) {
@@ -74,13 +76,14 @@ void print_entry(const diskhealth::DriveEntry& entry, i18n::Lang lang) {
     const VerdictTexts texts = verdict_texts(h.verdict);
     const std::string letters = monitor::sampler::join_drive_letters(entry.letters);
     const std::string name = i18n::render(monitor::sampler::disk_display_name(entry), lang);
-    fmt::print("disk {}{}: {} [{}] {}\n", entry.disk_number, entry.is_system ? " (Windows)" : "", name, letters,
-               media_text(h.media, lang));
+    fmt::print("disk {}{}: {} [{}] {}\n", entry.disk_number, entry.is_system ? " (Windows)" : "", name,
+               letters, media_text(h.media, lang));
     fmt::print("  {} — {}\n", i18n::render(i18n::Msg::text(texts.name), lang),
                i18n::render(i18n::Msg::text(texts.sentence), lang));
     fmt::print("  health log {}, status {}, life {}%, spare {}/{}, temperature {} C, warning {:#04x}\n",
-               h.has_health_log ? "read" : "not read", h.health_status.value_or("absent"), reading(h.life_percent),
-               reading(h.available_spare), reading(h.spare_threshold), reading(h.temperature_c), h.critical_warning);
+               h.has_health_log ? "read" : "not read", h.health_status.value_or("absent"),
+               reading(h.life_percent), reading(h.available_spare), reading(h.spare_threshold),
+               reading(h.temperature_c), h.critical_warning);
     fmt::print("  power-on hours {}, bytes written {}, unsafe shutdowns {}, media errors {}\n",
                reading(h.power_on_hours), reading(h.bytes_written), reading(h.unsafe_shutdowns),
                reading(h.media_errors));
@@ -106,7 +109,8 @@ int disks_command(i18n::Lang lang) {
     }
     diskhealth::sort_drives(drives);
     if (drives.empty()) fmt::print("no physical disk found\n");
-    for (const auto& entry : drives) print_entry(entry, lang);
+    for (const auto& entry : drives)
+        print_entry(entry, lang);
     return kOk;
 }
 
@@ -123,8 +127,10 @@ std::string module_line(const memhealth::MemoryModule& module, i18n::Lang lang) 
     if (shown) {
         std::string speed = speed_text(*shown);
         if (module.speed && module.configured_speed && *module.speed != *module.configured_speed) {
-            speed += " " + i18n::render(i18n::Msg::text("(rated {speed})").set_string("speed", speed_text(*module.speed)),
-                                        lang);
+            speed +=
+                " " +
+                i18n::render(
+                    i18n::Msg::text("(rated {speed})").set_string("speed", speed_text(*module.speed)), lang);
         }
         parts.push_back(speed);
     }
@@ -133,15 +139,19 @@ std::string module_line(const memhealth::MemoryModule& module, i18n::Lang lang) 
 
 std::string last_test_text(const memhealth::MemoryHealth& health, i18n::Lang lang) {
     if (health.last_test == memhealth::kTestNone) return i18n::render(i18n::Msg::text("Never"), lang);
-    const std::string key = health.last_test == memhealth::kTestNoErrors ? "{date} · no errors" : "{date} · errors found";
-    return i18n::render(i18n::Msg::text(key).set_string("date", i18n::format_date(health.last_test_time, lang)), lang);
+    const std::string key =
+        health.last_test == memhealth::kTestNoErrors ? "{date} · no errors" : "{date} · errors found";
+    return i18n::render(
+        i18n::Msg::text(key).set_string("date", i18n::format_date(health.last_test_time, lang)), lang);
 }
 
 std::string errors_text(const memhealth::MemoryHealth& health, i18n::Lang lang) {
     if (health.corrected == 0 && health.uncorrected == 0) return i18n::render(i18n::Msg::text("None"), lang);
     std::vector<i18n::Msg> counts;
-    if (health.uncorrected > 0) counts.push_back(i18n::Msg::text("{n} not corrected").set_u32("n", health.uncorrected));
-    if (health.corrected > 0) counts.push_back(i18n::Msg::text("{n} corrected").set_u32("n", health.corrected));
+    if (health.uncorrected > 0)
+        counts.push_back(i18n::Msg::text("{n} not corrected").set_u32("n", health.uncorrected));
+    if (health.corrected > 0)
+        counts.push_back(i18n::Msg::text("{n} corrected").set_u32("n", health.corrected));
     return i18n::render(i18n::Msg::list(std::move(counts)), lang);
 }
 
@@ -151,18 +161,22 @@ int memory_command(i18n::Lang lang) {
     const memhealth::MemoryHealth health = memhealth::report(*runner, smbios);
     const auto label = [&](const char* key) { return i18n::render(i18n::Msg::text(key), lang); };
     std::uint64_t total_mb = 0;
-    for (const auto& module : health.modules) total_mb += module.size_mb;
+    for (const auto& module : health.modules)
+        total_mb += module.size_mb;
     fmt::print("{}\n", label("Memory health"));
     if (!smbios) fmt::print("SMBIOS table not readable: {}\n", smbios.error());
-    fmt::print("{}: {} · {}\n", label("Modules"), health.modules.size(), memhealth::format_gb(total_mb, lang));
-    for (const auto& module : health.modules) fmt::print("  {}\n", module_line(module, lang));
+    fmt::print("{}: {} · {}\n", label("Modules"), health.modules.size(),
+               memhealth::format_gb(total_mb, lang));
+    for (const auto& module : health.modules)
+        fmt::print("  {}\n", module_line(module, lang));
     fmt::print("{}: {}\n", label("Last full test"), last_test_text(health, lang));
     fmt::print("{}: {}\n", label("Errors, last 30 days"), errors_text(health, lang));
     fmt::print("verdict {}, last test {}, corrected {}, not corrected {}\n", health.verdict, health.last_test,
                health.corrected, health.uncorrected);
-    const std::string sentence = health.verdict == memhealth::kVerdictLogUnreadable
-                                     ? label("Windows' event log couldn't be read.")
-                                     : i18n::render(memhealth::verdict_text(health.last_test, health.verdict), lang);
+    const std::string sentence =
+        health.verdict == memhealth::kVerdictLogUnreadable
+            ? label("Windows' event log couldn't be read.")
+            : i18n::render(memhealth::verdict_text(health.last_test, health.verdict), lang);
     fmt::print("{}\n", sentence);
     return kOk;
 }

@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "commands.h"
-#include "undo/history.h"
-#include "platform/services.h"
 #include "base/ui_queue.h"
+#include "commands.h"
+#include "platform/services.h"
+#include "undo/history.h"
 
 namespace kes::driver {
 

@@ -5,11 +5,11 @@
 
 #include <fmt/format.h>
 
+#include "base/ui_queue.h"
 #include "commands.h"
 #include "i18n/msg.h"
 #include "jobs/tasks.h"
 #include "platform/process.h"
-#include "base/ui_queue.h"
 
 namespace kes::driver {
 

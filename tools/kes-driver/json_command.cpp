@@ -5,9 +5,9 @@
 
 #include <fmt/format.h>
 
+#include "base/pyjson.h"
 #include "commands.h"
 #include "platform/process.h"
-#include "base/pyjson.h"
 
 namespace kes::driver {
 

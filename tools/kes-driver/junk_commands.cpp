@@ -1,13 +1,13 @@
 #include <fmt/format.h>
 
-#include "optimize/automem.h"
+#include "base/ui_queue.h"
 #include "cleanup/junk_walk.h"
 #include "cleanup/patterns.h"
 #include "cleanup/run.h"
 #include "commands.h"
 #include "i18n/msg.h"
+#include "optimize/automem.h"
 #include "platform/services.h"
-#include "base/ui_queue.h"
 
 namespace kes::driver {
 

@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "base/applog.h"
-#include "commands.h"
 #include "base/logging.h"
 #include "base/panic.h"
+#include "commands.h"
 
 namespace kes::driver {
 

@@ -19,7 +19,8 @@ int open_command(const Args& args) {
     std::optional<Result<void>> last;
     system::open::open_target(
         [&](const system::proc::Cmd& cmd) -> Result<void> {
-            fmt::print("start {}{}\n", system::proc::command_line(cmd), cmd.breakaway ? " (outside the job)" : "");
+            fmt::print("start {}{}\n", system::proc::command_line(cmd),
+                       cmd.breakaway ? " (outside the job)" : "");
             last = dry_run ? Result<void>() : runner->run_simple(cmd);
             return *last;
         },

@@ -1,11 +1,11 @@
 #include <fmt/format.h>
 
+#include "base/ui_queue.h"
 #include "commands.h"
-#include "undo/history.h"
 #include "i18n/numbers.h"
 #include "optimize/optimizer.h"
 #include "platform/services.h"
-#include "base/ui_queue.h"
+#include "undo/history.h"
 #include "undo/undo.h"
 
 namespace kes::driver {
@@ -73,8 +73,7 @@ int undo_all_command(const Args& args) {
         fmt::print(stderr, "{}\n", i18n::render(pending.error(), i18n::Lang::En));
         return kFailed;
     }
-    const auto summary =
-        undo::undo_entries(ctx, std::move(*pending), [](std::uint32_t, const i18n::Msg&) {});
+    const auto summary = undo::undo_entries(ctx, std::move(*pending), [](std::uint32_t, const i18n::Msg&) {});
     fmt::print("undone {} · failed {} · needs administrator {}\n", summary.undone, summary.failed,
                summary.needs_admin);
     return summary.failed == 0 && summary.needs_admin == 0 ? kOk : kFailed;

@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "commands.h"
-#include "platform/services.h"
-#include "optimize/power_settings.h"
-#include "system/power.h"
 #include "base/ui_queue.h"
+#include "commands.h"
+#include "optimize/power_settings.h"
+#include "platform/services.h"
+#include "system/power.h"
 
 namespace kes::driver {
 

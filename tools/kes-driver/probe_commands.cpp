@@ -54,9 +54,10 @@ void print_reading(monitor::SampleProbe& probe) {
     monitor::kmt::GpuAdapters& adapters = probe.gpu_adapters();
     for (std::size_t i = 0; i < adapters.adapters().size(); ++i) {
         const monitor::kmt::GpuAdapter& a = adapters.adapters()[i];
-        fmt::print("graphics adapter {}: luid {:#x}:{:#x}, {:.0f} bytes dedicated, {:.0f} shared, temperature {}\n",
-                   i18n::render(a.name, i18n::Lang::En), a.luid_high, a.luid_low, a.dedicated_bytes, a.shared_bytes,
-                   optional_number(adapters.temperature(i)));
+        fmt::print(
+            "graphics adapter {}: luid {:#x}:{:#x}, {:.0f} bytes dedicated, {:.0f} shared, temperature {}\n",
+            i18n::render(a.name, i18n::Lang::En), a.luid_high, a.luid_low, a.dedicated_bytes, a.shared_bytes,
+            optional_number(adapters.temperature(i)));
     }
     if (const auto processes = probe.process_list()) {
         fmt::print("processes: {}\n", processes->size());
@@ -115,8 +116,10 @@ int drives_command(const Args& args) {
         fmt::print("drive {}: on disk {}\n", letter, disk);
     }
     const auto system_disk = diskhealth::system_disk_number(*devices, system::paths::windows_dir());
-    fmt::print("Windows is on disk {}\n", system_disk ? std::to_string(*system_disk) : system_disk.error().text);
-    for (std::uint32_t disk : diskhealth::physical_disks(*devices)) print_disk(*devices, *runner, disk);
+    fmt::print("Windows is on disk {}\n",
+               system_disk ? std::to_string(*system_disk) : system_disk.error().text);
+    for (std::uint32_t disk : diskhealth::physical_disks(*devices))
+        print_disk(*devices, *runner, disk);
     return kOk;
 }
 

@@ -6,12 +6,12 @@
 
 #include <fmt/format.h>
 
+#include "base/pyjson.h"
+#include "base/utf.h"
 #include "commands.h"
 #include "platform/process.h"
-#include "base/pyjson.h"
 #include "reg/codec.h"
 #include "reg/registry.h"
-#include "base/utf.h"
 
 namespace kes::driver {
 

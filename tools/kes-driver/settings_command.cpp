@@ -1,9 +1,9 @@
 #include <fmt/format.h>
 
-#include "commands.h"
 #include "base/file_system.h"
 #include "base/pyjson.h"
 #include "base/settings.h"
+#include "commands.h"
 
 namespace kes::driver {
 

@@ -4,13 +4,13 @@
 
 #include <fmt/format.h>
 
+#include "base/ui_queue.h"
 #include "commands.h"
 #include "i18n/msg.h"
 #include "platform/services.h"
 #include "reg/registry.h"
 #include "startup/startup.h"
 #include "startup/switch.h"
-#include "base/ui_queue.h"
 
 namespace kes::driver {
 

@@ -3,12 +3,12 @@
 
 #include <fmt/format.h>
 
+#include "base/ui_queue.h"
 #include "commands.h"
-#include "undo/history.h"
 #include "platform/services.h"
 #include "tweaks/apply.h"
 #include "tweaks/catalogue.h"
-#include "base/ui_queue.h"
+#include "undo/history.h"
 #include "undo/undo.h"
 
 namespace kes::driver {

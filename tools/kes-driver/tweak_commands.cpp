@@ -7,9 +7,9 @@
 
 #include <fmt/format.h>
 
+#include "base/pyjson.h"
 #include "commands.h"
 #include "platform/process.h"
-#include "base/pyjson.h"
 #include "tweaks/allowlist.h"
 #include "tweaks/catalogue.h"
 

@@ -163,7 +163,8 @@ int run_wevtutil(const std::vector<std::string>& args) {
         const pyjson::JsonObject* found = platform::sim::find_section(state, "event_log");
         event_log = found ? *found : platform::sim::default_section("event_log");
     });
-    const auto now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto now =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     const sim_tool::ToolAnswer answer = sim_tool::wevtutil(event_log, args, now);
     std::fwrite(answer.out.data(), 1, answer.out.size(), answer.exit_code == 0 ? stdout : stderr);
     std::fflush(stdout);
@@ -276,7 +277,8 @@ int main(int argc, char** argv) {
         return run_repair_tool(args[0], {args.begin() + 1, args.end()});
     }
     if (!args.empty() && args[0] == "explorer") return run_explorer();
-    std::fputs("usage: kes-sim-tool powercfg|powershell|wevtutil|winget|dism|sfc|netsh|ipconfig|taskkill|mdsched|explorer "
+    std::fputs("usage: kes-sim-tool "
+               "powercfg|powershell|wevtutil|winget|dism|sfc|netsh|ipconfig|taskkill|mdsched|explorer "
                "ARGS…\n",
                stderr);
     return 2;

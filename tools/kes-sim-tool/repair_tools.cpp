@@ -53,8 +53,8 @@ std::string utf16le(std::string_view utf8) {
         if (cp >= 0x10000) {
             cp -= 0x10000;
             const char32_t high = 0xD800 + (cp >> 10), low = 0xDC00 + (cp & 0x3FF);
-            out += {static_cast<char>(high & 0xFF), static_cast<char>(high >> 8), static_cast<char>(low & 0xFF),
-                    static_cast<char>(low >> 8)};
+            out += {static_cast<char>(high & 0xFF), static_cast<char>(high >> 8),
+                    static_cast<char>(low & 0xFF), static_cast<char>(low >> 8)};
         } else {
             out += {static_cast<char>(cp & 0xFF), static_cast<char>(cp >> 8)};
         }
@@ -64,10 +64,11 @@ std::string utf16le(std::string_view utf8) {
 
 RepairAnswer dism(const pyjson::JsonObject& section, bool pt) {
     RepairAnswer answer;
-    answer.chunks.push_back(pt ? "\r\nFerramenta de Gerenciamento e Manutenção de Imagens de Implantação\r\n"
-                                 "Versão: 10.0.22621.2792\r\n\r\nVersão da Imagem: 10.0.22631.4602\r\n\r\n"
-                               : "\r\nDeployment Image Servicing and Management tool\r\nVersion: 10.0.22621.2792\r\n"
-                                 "\r\nImage Version: 10.0.22631.4602\r\n\r\n");
+    answer.chunks.push_back(
+        pt ? "\r\nFerramenta de Gerenciamento e Manutenção de Imagens de Implantação\r\n"
+             "Versão: 10.0.22621.2792\r\n\r\nVersão da Imagem: 10.0.22631.4602\r\n\r\n"
+           : "\r\nDeployment Image Servicing and Management tool\r\nVersion: 10.0.22621.2792\r\n"
+             "\r\nImage Version: 10.0.22631.4602\r\n\r\n");
     const auto failure = configured_failure(section, "dism");
     const double stop = failure ? 62.3 : 100.0;
     for (double p = 0; p < stop; p += 0.7)
@@ -76,22 +77,26 @@ RepairAnswer dism(const pyjson::JsonObject& section, bool pt) {
     if (failure) {
         answer.exit_code = *failure;
         answer.chunks.push_back(fmt::format("\r\n\r\nError: 0x{:08x}\r\n\r\n", *failure));
-        answer.chunks.push_back(pt ? "O arquivo de log do DISM pode ser encontrado em C:\\Windows\\Logs\\DISM\\dism.log\r\n"
-                                   : "The DISM log file can be found at C:\\Windows\\Logs\\DISM\\dism.log\r\n");
+        answer.chunks.push_back(
+            pt ? "O arquivo de log do DISM pode ser encontrado em C:\\Windows\\Logs\\DISM\\dism.log\r\n"
+               : "The DISM log file can be found at C:\\Windows\\Logs\\DISM\\dism.log\r\n");
         return answer;
     }
-    answer.chunks.push_back(pt ? " A operação de restauração foi concluída com êxito.\r\nA operação foi concluída com êxito.\r\n"
-                               : " The restore operation completed successfully.\r\nThe operation completed successfully.\r\n");
+    answer.chunks.push_back(
+        pt ? " A operação de restauração foi concluída com êxito.\r\nA operação foi concluída com êxito.\r\n"
+           : " The restore operation completed successfully.\r\nThe operation completed successfully.\r\n");
     return answer;
 }
 
 std::string verdict_text(const std::string& verdict, bool pt) {
     if (verdict == "repaired") {
-        return pt ? "A Proteção de Recursos do Windows encontrou arquivos corrompidos e os reparou com êxito.\r\n"
+        return pt ? "A Proteção de Recursos do Windows encontrou arquivos corrompidos e os reparou com "
+                    "êxito.\r\n"
                   : "Windows Resource Protection found corrupt files and successfully repaired them.\r\n";
     }
     if (verdict == "partly") {
-        return pt ? "A Proteção de Recursos do Windows encontrou arquivos corrompidos, mas não conseguiu corrigir "
+        return pt ? "A Proteção de Recursos do Windows encontrou arquivos corrompidos, mas não conseguiu "
+                    "corrigir "
                     "alguns deles.\r\n"
                   : "Windows Resource Protection found corrupt files but was unable to fix some of them.\r\n";
     }
@@ -114,10 +119,11 @@ std::string verdict_text(const std::string& verdict, bool pt) {
 
 RepairAnswer sfc(const pyjson::JsonObject& section, bool pt) {
     RepairAnswer answer;
-    answer.chunks.push_back(utf16le(pt ? "\r\nIniciando verificação do sistema. Este processo levará algum tempo.\r\n\r\n"
-                                         "Iniciando a fase de verificação da verificação do sistema.\r\n"
-                                       : "\r\nBeginning system scan.  This process will take some time.\r\n\r\n"
-                                         "Beginning verification phase of system scan.\r\n"));
+    answer.chunks.push_back(
+        utf16le(pt ? "\r\nIniciando verificação do sistema. Este processo levará algum tempo.\r\n\r\n"
+                     "Iniciando a fase de verificação da verificação do sistema.\r\n"
+                   : "\r\nBeginning system scan.  This process will take some time.\r\n\r\n"
+                     "Beginning verification phase of system scan.\r\n"));
     for (int p = 0; p <= 100; ++p) {
         answer.chunks.push_back(utf16le(pt ? fmt::format("Verificação {}% concluída.\r", p)
                                            : fmt::format("Verification {}% complete.\r", p)));
@@ -132,45 +138,57 @@ RepairAnswer netsh(const pyjson::JsonObject& section, bool pt, const std::vector
     auto failure = configured_failure(section, "netsh " + which);
     if (!failure) failure = configured_failure(section, "netsh");
     if (failure) {
-        return {*failure, {pt ? "Falha ao redefinir. Acesso negado.\r\n\r\n" : "Resetting , failed.\r\nAccess is denied.\r\n\r\n"}};
+        return {*failure,
+                {pt ? "Falha ao redefinir. Acesso negado.\r\n\r\n"
+                    : "Resetting , failed.\r\nAccess is denied.\r\n\r\n"}};
     }
     if (which == "winsock") {
-        return {0, {pt ? "\r\nO Catálogo Winsock foi redefinido com êxito.\r\nReinicie o computador para concluir a "
-                         "redefinição.\r\n\r\n"
-                       : "\r\nSucessfully reset the Winsock Catalog.\r\nYou must restart the computer in order to "
-                         "complete the reset.\r\n\r\n"}};
+        return {
+            0,
+            {pt ? "\r\nO Catálogo Winsock foi redefinido com êxito.\r\nReinicie o computador para concluir a "
+                  "redefinição.\r\n\r\n"
+                : "\r\nSucessfully reset the Winsock Catalog.\r\nYou must restart the computer in order to "
+                  "complete the reset.\r\n\r\n"}};
     }
     if (which == "int") {
-        return {0, {pt ? "Redefinindo Interface, OK!\r\nReinicie o computador para concluir esta ação.\r\n"
-                       : "Resetting Interface, OK!\r\nRestart the computer to complete this action.\r\n"}};
+        return {0,
+                {pt ? "Redefinindo Interface, OK!\r\nReinicie o computador para concluir esta ação.\r\n"
+                    : "Resetting Interface, OK!\r\nRestart the computer to complete this action.\r\n"}};
     }
-    return {1, {pt ? "O seguinte comando não foi encontrado: " + which + ".\r\n"
-                   : "The following command was not found: " + which + ".\r\n"}};
+    return {1,
+            {pt ? "O seguinte comando não foi encontrado: " + which + ".\r\n"
+                : "The following command was not found: " + which + ".\r\n"}};
 }
 
 RepairAnswer ipconfig(const pyjson::JsonObject& section, bool pt) {
     if (const auto failure = configured_failure(section, "ipconfig")) {
-        return {*failure, {pt ? "\r\nConfiguração de IP do Windows\r\n\r\nNão foi possível liberar o Cache do "
-                                "Resolvedor DNS: Falha na função durante a execução.\r\n"
-                              : "\r\nWindows IP Configuration\r\n\r\nCould not flush the DNS Resolver Cache: "
-                                "Function failed during execution.\r\n"}};
+        return {*failure,
+                {pt ? "\r\nConfiguração de IP do Windows\r\n\r\nNão foi possível liberar o Cache do "
+                      "Resolvedor DNS: Falha na função durante a execução.\r\n"
+                    : "\r\nWindows IP Configuration\r\n\r\nCould not flush the DNS Resolver Cache: "
+                      "Function failed during execution.\r\n"}};
     }
-    return {0, {pt ? "\r\nConfiguração de IP do Windows\r\n\r\nCache do Resolvedor DNS liberado com êxito.\r\n"
-                   : "\r\nWindows IP Configuration\r\n\r\nSuccessfully flushed the DNS Resolver Cache.\r\n"}};
+    return {0,
+            {pt ? "\r\nConfiguração de IP do Windows\r\n\r\nCache do Resolvedor DNS liberado com êxito.\r\n"
+                : "\r\nWindows IP Configuration\r\n\r\nSuccessfully flushed the DNS Resolver Cache.\r\n"}};
 }
 
 RepairAnswer taskkill(const pyjson::JsonObject& section, bool pt, int explorer_pid) {
     if (const auto failure = configured_failure(section, "taskkill")) {
-        return {*failure, {pt ? "ERRO: não foi possível finalizar o processo \"explorer.exe\".\r\n"
-                              : "ERROR: The process \"explorer.exe\" could not be terminated.\r\n"}};
+        return {*failure,
+                {pt ? "ERRO: não foi possível finalizar o processo \"explorer.exe\".\r\n"
+                    : "ERROR: The process \"explorer.exe\" could not be terminated.\r\n"}};
     }
     if (explorer_pid <= 0) {
-        return {128, {pt ? "ERRO: o processo \"explorer.exe\" não foi encontrado.\r\n"
-                         : "ERROR: The process \"explorer.exe\" not found.\r\n"}};
+        return {128,
+                {pt ? "ERRO: o processo \"explorer.exe\" não foi encontrado.\r\n"
+                    : "ERROR: The process \"explorer.exe\" not found.\r\n"}};
     }
-    return {0, {pt ? fmt::format("ÊXITO: o processo \"explorer.exe\" com PID {} foi finalizado.\r\n", explorer_pid)
-                   : fmt::format("SUCCESS: The process \"explorer.exe\" with PID {} has been terminated.\r\n",
-                                 explorer_pid)}};
+    return {
+        0,
+        {pt ? fmt::format("ÊXITO: o processo \"explorer.exe\" com PID {} foi finalizado.\r\n", explorer_pid)
+            : fmt::format("SUCCESS: The process \"explorer.exe\" with PID {} has been terminated.\r\n",
+                          explorer_pid)}};
 }
 
 } // namespace

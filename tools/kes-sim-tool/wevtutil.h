@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "powercfg.h"
 #include "base/pyjson.h"
+#include "powercfg.h"
 
 namespace kes::sim_tool {
 

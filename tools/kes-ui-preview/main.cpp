@@ -39,8 +39,9 @@ struct Options {
 };
 
 int usage(const QString& problem) {
-    std::fprintf(stderr, "kes-ui-preview: %s\nusage: kes-ui-preview --component NAME --out FILE.png "
-                         "[--fixture FILE.json] [--size WxH] [--lang en|pt-BR]\n",
+    std::fprintf(stderr,
+                 "kes-ui-preview: %s\nusage: kes-ui-preview --component NAME --out FILE.png "
+                 "[--fixture FILE.json] [--size WxH] [--lang en|pt-BR]\n",
                  qPrintable(problem));
     return 2;
 }
@@ -96,8 +97,11 @@ bool fill_globals(SharedGlobals& globals, const QJsonObject& fixture, QString& e
 
 std::optional<Options> parse(const QStringList& arguments, QString& problem) {
     QCommandLineParser parser;
-    parser.addOptions({{"component", "", "name"}, {"fixture", "", "file"}, {"size", "", "WxH"},
-                       {"lang", "", "language"}, {"out", "", "file"}});
+    parser.addOptions({{"component", "", "name"},
+                       {"fixture", "", "file"},
+                       {"size", "", "WxH"},
+                       {"lang", "", "language"},
+                       {"out", "", "file"}});
     if (!parser.parse(arguments)) {
         problem = parser.errorText();
         return std::nullopt;

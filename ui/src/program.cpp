@@ -8,18 +8,18 @@
 #include <QtGlobal>
 
 #include "base/applog.h"
-#include "system/instance.h"
 #include "base/logging.h"
 #include "base/panic.h"
+#include "base/thread_name.h"
+#include "health/sysinfo.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/handover.h"
 #include "platform/process.h"
 #include "platform/services.h"
-#include "health/sysinfo.h"
+#include "system/instance.h"
 #include "system/job.h"
 #include "system/paths.h"
-#include "base/thread_name.h"
 #include "window_run.h"
 
 namespace kes::ui::program {

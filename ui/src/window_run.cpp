@@ -34,10 +34,10 @@ namespace kes::ui::window_run {
 
 namespace {
 
-using window::Instant;
-using window::kAppUserModelId;
 using window::exit_now;
 using window::icon_font_family_for;
+using window::Instant;
+using window::kAppUserModelId;
 using window::privacy_folder;
 using window::refresh_animation_setting;
 using window::register_numeric_font;
@@ -73,20 +73,20 @@ Result<MainWindow, std::string> make_main_window() {
     // The faces first: a family switched after the load would lay every icon and number out again.
     register_numeric_font();
     use_default_font(main.globals->typography);
-    use_icon_family_on_screen(main.globals->typography,
-                              icon_font_family_for(kes::platform::env_var("SystemRoot"), [](std::string_view p) {
-                                  return kes::platform::attributes_no_follow(p).has_value();
-                              }));
+    use_icon_family_on_screen(
+        main.globals->typography,
+        icon_font_family_for(kes::platform::env_var("SystemRoot"), [](std::string_view p) {
+            return kes::platform::attributes_no_follow(p).has_value();
+        }));
     main.engine = std::make_unique<QQmlApplicationEngine>();
     main.globals->attach(*main.engine);
     QStringList problems;
     // Only the load's own warnings: the list goes when this function returns, the engine lives on.
-    const QMetaObject::Connection collecting =
-        QObject::connect(main.engine.get(), &QQmlApplicationEngine::warnings,
-                         [&problems](const QList<QQmlError>& list) {
-                             for (const QQmlError& problem : list)
-                                 problems << problem.toString();
-                         });
+    const QMetaObject::Connection collecting = QObject::connect(
+        main.engine.get(), &QQmlApplicationEngine::warnings, [&problems](const QList<QQmlError>& list) {
+            for (const QQmlError& problem : list)
+                problems << problem.toString();
+        });
     main.engine->load(QUrl(QString::fromLatin1(kMainWindowUrl)));
     QObject::disconnect(collecting);
     const QList<QObject*> roots = main.engine->rootObjects();
@@ -146,16 +146,16 @@ tray::FreeMemoryOp free_memory_op(std::shared_ptr<Clock> clock) {
 
 // The controller of automatic memory release, made and started as the setting says.
 void set_up_automatic_release(const std::shared_ptr<shell::Shell>& shell,
-                               const kes::platform::Services& services) {
+                              const kes::platform::Services& services) {
     const auto own = kes::platform::own_program_path();
     tray::ControllerServices parts{own ? *own : std::string(), services.memory,
-                                      free_memory_op(shell->ctx.clock),
-                                      std::make_shared<kes::automem::RunValue>(shell->ctx.registry),
-                                      tray::make_platform_backend(shell->ctx.ui_poster)};
+                                   free_memory_op(shell->ctx.clock),
+                                   std::make_shared<kes::automem::RunValue>(shell->ctx.registry),
+                                   tray::make_platform_backend(shell->ctx.ui_poster)};
     const bool auto_on = settings::auto_free_memory(shell->settings);
     check_autostart(*parts.run_value, parts.exe_path, auto_on, shell->elevated_as_other_user);
     tray::install(std::make_shared<tray::AutomemController>(shell, std::move(parts), auto_on,
-                                                                  shell->elevated_as_other_user));
+                                                            shell->elevated_as_other_user));
     tray::install_section_handlers(*shell->window.globals);
     shell::add_language_hook(*shell, [](i18n::Lang) { tray::on_language_changed(); });
     if (auto_on && !shell->elevated_as_other_user) {
@@ -227,8 +227,9 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
     refresh_animation_setting(*ctx.spi, shared.motion);
     shared.textTools.installSplitChars(split_code_points);
 
-    language::apply_language(*shell_record, start_language(settings::language(entries),
-                                                            kes::ui::platform::user_ui_language(*ctx.registry)));
+    language::apply_language(
+        *shell_record,
+        start_language(settings::language(entries), kes::ui::platform::user_ui_language(*ctx.registry)));
     shell::install_window_handlers(shell_record);
     language::install_language_handler(shell_record);
     privacy_notice::install_privacy_handler(shell_record);

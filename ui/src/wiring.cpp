@@ -27,8 +27,9 @@ void install_advanced_bridges(const std::shared_ptr<shell::Shell>& shell,
                               const std::shared_ptr<tasks::HomeTasks>& home_data) {
     tweaks::TweakCatalogue catalogue = tweaks::catalogue(kes::platform::windows_build());
     auto rows = bridge::advanced::build_rows(catalogue, shell->ctx.machine->has_battery());
-    bridge::advanced::install(
-        shell, kes::bridge::advanced::make_advanced_provider(shell->ctx, std::move(catalogue)), std::move(rows));
+    bridge::advanced::install(shell,
+                              kes::bridge::advanced::make_advanced_provider(shell->ctx, std::move(catalogue)),
+                              std::move(rows));
     bridge::junk_options::install(shell, home_data);
 }
 

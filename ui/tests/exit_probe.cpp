@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "tray/auto_release.h"
 #include "program.h"
+#include "tray/auto_release.h"
 #include "wiring.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include "appicons/image.h"
 #include "appicons/resize.h"
 #include "base/applog.h"
-#include "platform/files.h"
-#include "platform/no_follow.h"
 #include "base/unicode.h"
 #include "base/utf.h"
+#include "platform/files.h"
+#include "platform/no_follow.h"
 #include "system/paths.h"
 
 namespace kes::appicons {

@@ -57,8 +57,8 @@ std::vector<IcoImage> ico_images(std::string_view bytes) {
         const std::uint64_t offset = read_u32(bytes, entry + 12);
         if (offset + length > bytes.size()) continue;
         const std::string_view data = bytes.substr(offset, length);
-        const auto size = data.starts_with(kPngSignature) ? platform::picture_size(ImageFormat::Png, data)
-                                                          : dib_size(data);
+        const auto size =
+            data.starts_with(kPngSignature) ? platform::picture_size(ImageFormat::Png, data) : dib_size(data);
         if (size && fits(*size)) images.push_back({data, *size});
     }
     return images;

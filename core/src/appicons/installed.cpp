@@ -6,12 +6,12 @@
 #include <limits>
 
 #include "appicons/extract.h"
+#include "base/unicode.h"
+#include "base/utf.h"
 #include "platform/no_follow.h"
 #include "reg/codec.h"
 #include "startup/startup.h"
 #include "startup/startup_files.h"
-#include "base/unicode.h"
-#include "base/utf.h"
 #include "winget/runner.h"
 
 namespace kes::appicons {
@@ -35,8 +35,8 @@ constexpr std::array<Pass, 4> kPasses = {{
     {reg::Hive::CurrentUser, reg::RegView::Bits32},
 }};
 
-constexpr std::array<std::u32string_view, 6> kProcessorWords = {U"x64", U"x86", U"64-bit", U"32-bit", U"amd64",
-                                                               U"arm64"};
+constexpr std::array<std::u32string_view, 6> kProcessorWords = {U"x64",    U"x86",   U"64-bit",
+                                                                U"32-bit", U"amd64", U"arm64"};
 
 bool is_word_char(char32_t c) {
     return c == U'_' || unicode::is_alphanumeric(c);

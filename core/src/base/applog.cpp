@@ -96,9 +96,9 @@ void Logger::flush() {
 
 void Logger::write_record(std::string_view level_word, std::string_view thread, std::string_view logger_name,
                           std::string_view message) {
-    const std::string line =
-        crlf_lines(scrub(scrub_list_, fmt::format("{} {} [{}] {}: {}", time_text(platform::local_now(), true),
-                                                  level_word, thread, logger_name, mark_bidi_controls(message))));
+    const std::string line = crlf_lines(
+        scrub(scrub_list_, fmt::format("{} {} [{}] {}: {}", time_text(platform::local_now(), true),
+                                       level_word, thread, logger_name, mark_bidi_controls(message))));
     std::lock_guard lock(writer_);
     if (!file_.is_open()) open_append();
     if (size_ != 0 && size_ + line.size() >= kSizeLimit) rotate();

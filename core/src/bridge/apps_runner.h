@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "i18n/msg.h"
 #include "base/result.h"
+#include "i18n/msg.h"
 
 namespace kes::bridge::apps {
 

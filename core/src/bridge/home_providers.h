@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "health/diskhealth.h"
-#include "i18n/msg.h"
-#include "health/memhealth.h"
-#include "optimize/optimizer.h"
 #include "base/result.h"
+#include "health/diskhealth.h"
+#include "health/memhealth.h"
+#include "i18n/msg.h"
+#include "optimize/optimizer.h"
 #include "startup/startup_entry.h"
 #include "undo/undo.h"
 

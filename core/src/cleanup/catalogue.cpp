@@ -2,11 +2,11 @@
 
 #include <initializer_list>
 
-#include "cleanup/patterns.h"
 #include "base/logging.h"
+#include "base/unicode.h"
+#include "cleanup/patterns.h"
 #include "reg/codec.h"
 #include "system/paths.h"
-#include "base/unicode.h"
 
 namespace kes::cleanup {
 

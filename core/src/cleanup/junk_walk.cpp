@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <iterator>
 
+#include "base/unicode.h"
 #include "cleanup/patterns.h"
 #include "system/paths.h"
 #include "system/proc.h"
-#include "base/unicode.h"
 
 namespace kes::cleanup {
 
@@ -92,7 +92,7 @@ bool is_set(std::uint32_t attributes, std::uint32_t bit) {
 // The folder's entries through its handle; when the rules list folders themselves, only the names
 // their listing gives.
 std::optional<std::vector<ListedEntry>> entries_of(const HeldFolder& folder, const std::string& reached,
-                                                    const CleanupRules& rules) {
+                                                   const CleanupRules& rules) {
     std::optional<std::unordered_set<std::string>> names;
     if (rules.list_dir) {
         auto listed = rules.list_dir(reached);

@@ -1,9 +1,9 @@
 #include "cleanup/patterns.h"
 
-#include "platform/folders.h"
-#include "system/paths.h"
 #include "base/unicode.h"
 #include "base/utf.h"
+#include "platform/folders.h"
+#include "system/paths.h"
 
 namespace kes::cleanup {
 

@@ -1,13 +1,13 @@
 #include "cleanup/run.h"
 
+#include "base/logging.h"
+#include "base/settings.h"
+#include "base/unicode.h"
 #include "cleanup/patterns.h"
 #include "cleanup/temp_folder.h"
-#include "base/logging.h"
 #include "platform/folders.h"
 #include "platform/no_follow.h"
-#include "base/settings.h"
 #include "system/paths.h"
-#include "base/unicode.h"
 
 namespace kes::cleanup {
 

@@ -8,9 +8,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "optimize/automem.h"
 #include "cleanup/junk_walk.h"
 #include "ctx.h"
+#include "optimize/automem.h"
 
 namespace kes::cleanup {
 

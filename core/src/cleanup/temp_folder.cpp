@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "base/unicode.h"
 #include "platform/folders.h"
 #include "platform/no_follow.h"
 #include "system/paths.h"
-#include "base/unicode.h"
 
 namespace kes::cleanup {
 

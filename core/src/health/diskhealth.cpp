@@ -31,8 +31,16 @@ IoError short_reply() {
 
 bool is_line_break(char32_t c) {
     switch (c) {
-    case U'\n': case U'\r': case U'\v': case U'\f':
-    case 0x1C: case 0x1D: case 0x1E: case 0x85: case 0x2028: case 0x2029:
+    case U'\n':
+    case U'\r':
+    case U'\v':
+    case U'\f':
+    case 0x1C:
+    case 0x1D:
+    case 0x1E:
+    case 0x85:
+    case 0x2028:
+    case 0x2029:
         return true;
     default:
         return false;
@@ -87,7 +95,8 @@ std::string property_query(std::uint32_t property_id, std::string_view extra) {
 
 std::string nvme_log_request() {
     std::string request;
-    for (std::uint32_t word : {3u /* NVMe */, 2u /* log page */, 2u /* SMART / health log */, 0u, 40u, 512u}) {
+    for (std::uint32_t word :
+         {3u /* NVMe */, 2u /* log page */, 2u /* SMART / health log */, 0u, 40u, 512u}) {
         put_u32(request, word);
     }
     request.resize(40, '\0');
@@ -178,9 +187,9 @@ SeekPenalty seek_penalty(DeviceService& devices, std::uint32_t disk) {
 }
 
 Result<std::string> nvme_health_log(DeviceService& devices, std::uint32_t disk) {
-    auto reply = devices.device_ioctl(physical_drive_path(disk), kIoctlStorageQueryProperty,
-                                      property_query(kStorageDeviceProtocolSpecificProperty, nvme_log_request()),
-                                      560);
+    auto reply =
+        devices.device_ioctl(physical_drive_path(disk), kIoctlStorageQueryProperty,
+                             property_query(kStorageDeviceProtocolSpecificProperty, nvme_log_request()), 560);
     if (!reply) return fail(reply.error());
     return parse_health_log(*reply);
 }
@@ -196,7 +205,8 @@ PowershellHealth powershell_health(system::proc::ProcessRunner& runner, std::uin
 }
 
 bool physical_drive_exists(DeviceService& devices, std::uint32_t disk) {
-    return device_number(devices, physical_drive_path(disk)).ok() || query_device_descriptor(devices, disk).ok();
+    return device_number(devices, physical_drive_path(disk)).ok() ||
+           query_device_descriptor(devices, disk).ok();
 }
 
 std::vector<std::uint32_t> physical_disks(DeviceService& devices) {
@@ -215,7 +225,8 @@ std::vector<std::pair<char, std::uint32_t>> fixed_drive_disks(DeviceService& dev
         if ((mask & (1u << i)) == 0 || !devices.is_fixed_drive(letter)) continue;
         if (devices.dos_device(letter).starts_with("\\??\\")) continue; // a substituted folder
         auto number = device_number(devices, std::string("\\\\.\\") + letter + ':');
-        if (number && number->device_type == kFileDeviceDisk) drives.emplace_back(letter, number->device_number);
+        if (number && number->device_type == kFileDeviceDisk)
+            drives.emplace_back(letter, number->device_number);
     }
     return drives;
 }
@@ -224,7 +235,8 @@ namespace {
 
 u128 u128_at(std::string_view log, std::size_t offset) {
     u128 value = 0;
-    for (std::size_t i = 16; i-- > 0;) value = (value << 8) | static_cast<unsigned char>(log[offset + i]);
+    for (std::size_t i = 16; i-- > 0;)
+        value = (value << 8) | static_cast<unsigned char>(log[offset + i]);
     return value;
 }
 

@@ -35,8 +35,8 @@ public:
     // Opens the device asking for no access rights, sends one control call whose single buffer holds
     // the input and is as long as the larger of input and reply, and answers the bytes returned, never
     // more than reply_size.
-    virtual Result<std::string> device_ioctl(std::string_view path, std::uint32_t code, std::string_view input,
-                                             std::size_t reply_size) = 0;
+    virtual Result<std::string> device_ioctl(std::string_view path, std::uint32_t code,
+                                             std::string_view input, std::size_t reply_size) = 0;
     // The drive-letter bit mask, bit 0 for A.
     virtual std::uint32_t logical_drives() = 0;
     // The drive type of "X:\" is a fixed drive.

@@ -16,7 +16,9 @@ constexpr std::int64_t kDay = 86'400;
 
 std::int64_t days_of(int year, unsigned month, unsigned day) {
     using namespace std::chrono;
-    return sys_days(std::chrono::year(year) / std::chrono::month(month) / std::chrono::day(day)).time_since_epoch().count();
+    return sys_days(std::chrono::year(year) / std::chrono::month(month) / std::chrono::day(day))
+        .time_since_epoch()
+        .count();
 }
 
 // The local date and time as if it were UTC, in Unix seconds.
@@ -25,7 +27,8 @@ std::int64_t as_utc(const LocalDateTime& local) {
 }
 
 std::int64_t as_utc(const platform::LocalTime& local) {
-    return days_of(local.year, local.month, local.day) * kDay + local.hour * 3600 + local.minute * 60 + local.second;
+    return days_of(local.year, local.month, local.day) * kDay + local.hour * 3600 + local.minute * 60 +
+           local.second;
 }
 
 // Every moment whose local time is wall (seconds as if UTC), earliest first. The offsets in force a
@@ -38,7 +41,8 @@ std::vector<std::int64_t> moments_of(std::int64_t wall, const LocalTimeOf& local
         const std::int64_t offset = as_utc(*local) - probe;
         const std::int64_t moment = wall - offset;
         const auto back = local_time_of(moment);
-        if (back && as_utc(*back) == wall && std::find(moments.begin(), moments.end(), moment) == moments.end()) {
+        if (back && as_utc(*back) == wall &&
+            std::find(moments.begin(), moments.end(), moment) == moments.end()) {
             moments.push_back(moment);
         }
     }
@@ -56,15 +60,18 @@ std::optional<LocalDateTime> parse_entry_time(std::string_view text) {
     if (!std::regex_match(text.begin(), text.end(), match, pattern)) return std::nullopt;
     const auto number = [&](int group) { return static_cast<unsigned>(std::stoul(match[group].str())); };
     const int year = std::stoi(match[1].str());
-    const unsigned month = number(2), day = number(3), hour = number(4), minute = number(5), second = number(6);
-    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month), std::chrono::day(day)};
+    const unsigned month = number(2), day = number(3), hour = number(4), minute = number(5),
+                   second = number(6);
+    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month),
+                                           std::chrono::day(day)};
     if (!date.ok() || second >= 60 || hour > 23 || minute > 59) return std::nullopt;
     return LocalDateTime{year, month, day, hour * 3600 + minute * 60 + second};
 }
 
 double local_timestamp(const LocalDateTime& local, const LocalTimeOf& local_time_of) {
     const std::int64_t wall = as_utc(local);
-    if (const auto moments = moments_of(wall, local_time_of); !moments.empty()) return static_cast<double>(moments[0]);
+    if (const auto moments = moments_of(wall, local_time_of); !moments.empty())
+        return static_cast<double>(moments[0]);
     if (const auto earlier = moments_of(wall - 3600, local_time_of); !earlier.empty()) {
         return static_cast<double>(earlier[0] + 3600);
     }
@@ -72,7 +79,8 @@ double local_timestamp(const LocalDateTime& local, const LocalTimeOf& local_time
 }
 
 double local_timestamp(const LocalDateTime& local) {
-    return local_timestamp(local, [](std::int64_t unix_seconds) { return platform::local_time_of(unix_seconds); });
+    return local_timestamp(local,
+                           [](std::int64_t unix_seconds) { return platform::local_time_of(unix_seconds); });
 }
 
 } // namespace kes::home_data

@@ -9,11 +9,11 @@
 
 #include <rapidxml/rapidxml.hpp>
 
+#include "base/unicode.h"
+#include "base/utf.h"
 #include "i18n/numbers.h"
 #include "platform/firmware.h"
 #include "system/paths.h"
-#include "base/unicode.h"
-#include "base/utf.h"
 
 namespace kes::memhealth {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "i18n/msg.h"
 #include "base/result.h"
+#include "i18n/msg.h"
 #include "system/proc.h"
 
 namespace kes::memhealth {

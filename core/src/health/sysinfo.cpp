@@ -4,10 +4,10 @@
 #include <array>
 #include <regex>
 
-#include "reg/codec.h"
-#include "system/paths.h"
 #include "base/unicode.h"
 #include "base/utf.h"
+#include "reg/codec.h"
+#include "system/paths.h"
 
 namespace kes::sysinfo {
 
@@ -21,7 +21,8 @@ constexpr std::array<std::string_view, 6> kUnusableWords = {
     "basic display", "basic render", "remote display", "virtual", "parsec", "dummy",
 };
 
-std::optional<pyjson::JsonValue> read_decoded(reg::Registry& registry, std::string_view path, std::string_view name) {
+std::optional<pyjson::JsonValue> read_decoded(reg::Registry& registry, std::string_view path,
+                                              std::string_view name) {
     auto value = registry.read_value(reg::Hive::LocalMachine, path, name, reg::RegView::Bits64);
     if (!value || !value->has_value()) return std::nullopt;
     return reg::codec::decode(**value);
@@ -36,7 +37,6 @@ std::string remove_first(const std::string& text, const std::regex& pattern) {
     return std::regex_replace(text, pattern, "", std::regex_constants::format_first_only);
 }
 
-
 // Processor names are 48 bytes at most; the patterns below recurse once per repeated character, so
 // a planted name is cut well inside a job's stack.
 constexpr std::size_t kMaxCpuNameBytes = 256;
@@ -49,7 +49,8 @@ std::string_view utf8_prefix(std::string_view text, std::size_t most) {
 }
 
 bool is_digits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 } // namespace
@@ -68,7 +69,8 @@ std::string windows_version(reg::Registry& registry) {
     return version;
 }
 
-std::optional<std::string> read_reg_text(reg::Registry& registry, std::string_view path, std::string_view name) {
+std::optional<std::string> read_reg_text(reg::Registry& registry, std::string_view path,
+                                         std::string_view name) {
     auto value = registry.read_value(reg::Hive::LocalMachine, path, name, reg::RegView::Bits64);
     if (!value || !value->has_value()) return std::nullopt;
     const std::uint32_t type = (*value)->type;
@@ -126,7 +128,8 @@ i18n::Msg cpu_name(reg::Registry& registry) {
 }
 
 i18n::Msg cpu_name(reg::Registry& registry, const std::optional<std::string>& identifier) {
-    if (const auto brand = read_reg_text(registry, kProcessorKey, "ProcessorNameString")) return clean_cpu_name(*brand);
+    if (const auto brand = read_reg_text(registry, kProcessorKey, "ProcessorNameString"))
+        return clean_cpu_name(*brand);
     return clean_cpu_name(identifier.value_or(""));
 }
 
@@ -134,8 +137,9 @@ std::optional<std::string> usable_gpu_name(const std::vector<std::string>& texts
     while (position < texts.size()) {
         const std::string& text = texts[position++];
         const std::string lower = unicode::to_lower(text);
-        const bool unusable = std::any_of(kUnusableWords.begin(), kUnusableWords.end(),
-                                          [&](std::string_view word) { return lower.find(word) != std::string::npos; });
+        const bool unusable =
+            std::any_of(kUnusableWords.begin(), kUnusableWords.end(),
+                        [&](std::string_view word) { return lower.find(word) != std::string::npos; });
         if (!unusable) return strip_trademarks(text);
     }
     return std::nullopt;
@@ -152,7 +156,8 @@ i18n::Msg gpu_name(reg::Registry& registry) {
     }
     std::vector<std::string> usable;
     std::size_t position = 0;
-    while (auto name = usable_gpu_name(texts, position)) usable.push_back(std::move(*name));
+    while (auto name = usable_gpu_name(texts, position))
+        usable.push_back(std::move(*name));
     if (usable.empty()) return i18n::Msg::text("Built-in graphics");
     std::stable_partition(usable.begin(), usable.end(),
                           [](const std::string& name) { return std::regex_search(name, discrete); });

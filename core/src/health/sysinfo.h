@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "i18n/msg.h"
 #include "base/pyjson.h"
+#include "i18n/msg.h"
 #include "reg/registry.h"
 
 namespace kes::sysinfo {
@@ -19,7 +19,8 @@ std::optional<pyjson::JsonValue> current_version_value(reg::Registry& registry, 
 // "major.minor.build.UBR" (UBR when present), or "unknown".
 std::string windows_version(reg::Registry& registry);
 // A string value under HKLM that is valid Unicode text.
-std::optional<std::string> read_reg_text(reg::Registry& registry, std::string_view path, std::string_view name);
+std::optional<std::string> read_reg_text(reg::Registry& registry, std::string_view path,
+                                         std::string_view name);
 // Without the marks (R), (TM), (r) and (tm), white space collapsed.
 std::string strip_trademarks(std::string_view text);
 i18n::Msg clean_cpu_name(std::string_view raw);

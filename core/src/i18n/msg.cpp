@@ -5,10 +5,10 @@
 #include <initializer_list>
 #include <limits>
 
-#include "i18n/catalogue.h"
-#include "i18n/numbers.h"
 #include "base/pyjson.h"
 #include "base/unicode.h"
+#include "i18n/catalogue.h"
+#include "i18n/numbers.h"
 
 namespace kes::i18n {
 

@@ -109,13 +109,15 @@ void start_recycle_bin_info(const tasks::Tasks& tasks, std::shared_ptr<bridge::f
         [provider](JobContext&) { return provider->recycle_bin_info(); }, std::move(continuation));
 }
 
-void start_fixit_tool(const tasks::Tasks& tasks, std::shared_ptr<repair::RepairActions> actions, std::string id,
-                      std::shared_ptr<const repair::Progress::Handler> on_step,
+void start_fixit_tool(const tasks::Tasks& tasks, std::shared_ptr<repair::RepairActions> actions,
+                      std::string id, std::shared_ptr<const repair::Progress::Handler> on_step,
                       Continuation<repair::RepairOutcome> continuation) {
     repair::Progress progress(tasks.poster(), std::move(on_step));
     spawn(
         tasks, kFixitTool, std::nullopt,
-        [actions, id = std::move(id), progress](JobContext&) { return repair::run_tool(id, *actions, progress); },
+        [actions, id = std::move(id), progress](JobContext&) {
+            return repair::run_tool(id, *actions, progress);
+        },
         std::move(continuation));
 }
 

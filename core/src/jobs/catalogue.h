@@ -126,8 +126,8 @@ void start_memory_health_check(const tasks::Tasks& tasks,
                                Continuation<memhealth::MemoryHealth> continuation);
 
 // Runs one Fix-it tool; its steps go to on_step on the UI thread.
-void start_fixit_tool(const tasks::Tasks& tasks, std::shared_ptr<repair::RepairActions> actions, std::string id,
-                      std::shared_ptr<const repair::Progress::Handler> on_step,
+void start_fixit_tool(const tasks::Tasks& tasks, std::shared_ptr<repair::RepairActions> actions,
+                      std::string id, std::shared_ptr<const repair::Progress::Handler> on_step,
                       Continuation<repair::RepairOutcome> continuation);
 
 void start_read_states(const tasks::Tasks& tasks,

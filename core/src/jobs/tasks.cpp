@@ -1,8 +1,8 @@
 #include "jobs/tasks.h"
 
 #include "base/logging.h"
-#include "platform/thread.h"
 #include "base/thread_name.h"
+#include "platform/thread.h"
 
 namespace kes::tasks {
 

@@ -16,11 +16,11 @@
 #include <utility>
 #include <variant>
 
-#include "i18n/msg.h"
 #include "base/io_error.h"
 #include "base/panic.h"
-#include "repair/repair_actions.h"
 #include "base/result.h"
+#include "i18n/msg.h"
+#include "repair/repair_actions.h"
 #include "services.h"
 
 namespace kes::tasks {

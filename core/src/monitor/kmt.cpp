@@ -128,7 +128,8 @@ GpuAdapters& GpuAdapters::operator=(GpuAdapters&& other) noexcept {
 
 void GpuAdapters::close_all() {
     if (device_) {
-        for (const GpuAdapter& adapter : list_) device_->close(adapter.handle);
+        for (const GpuAdapter& adapter : list_)
+            device_->close(adapter.handle);
     }
     list_.clear();
 }
@@ -172,7 +173,8 @@ bool hw_scheduling_supported(KmtDevice& device) {
     bool supported = false;
     for (const EnumRecord& record : enumerate(device)) {
         std::array<std::byte, kWddm27CapsSize> caps{};
-        if (device.query(record.handle, kQueryWddm27Caps, caps) && (read_at<std::uint32_t>(caps, 0) & 1) != 0) {
+        if (device.query(record.handle, kQueryWddm27Caps, caps) &&
+            (read_at<std::uint32_t>(caps, 0) & 1) != 0) {
             supported = true;
         }
         device.close(record.handle);

@@ -94,7 +94,8 @@ std::optional<std::vector<NetCounters>> join_rows(std::span<const std::uint64_t>
 std::string status_text(std::uint32_t status) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text = "NtQuerySystemInformation 0x";
-    for (int shift = 28; shift >= 0; shift -= 4) text.push_back(kDigits[(status >> shift) & 0xF]);
+    for (int shift = 28; shift >= 0; shift -= 4)
+        text.push_back(kDigits[(status >> shift) & 0xF]);
     return text;
 }
 
@@ -118,9 +119,11 @@ double times_percent(std::optional<SystemTimes>& previous, std::optional<SystemT
 DiskCounters disk_counters(diskhealth::DeviceService& devices) {
     DiskCounters counters;
     for (std::uint32_t n = 0; n <= kMaxDisk; ++n) {
-        auto reply = devices.device_ioctl(diskhealth::physical_drive_path(n), diskhealth::kIoctlDiskPerformance, {}, 88);
+        auto reply = devices.device_ioctl(diskhealth::physical_drive_path(n),
+                                          diskhealth::kIoctlDiskPerformance, {}, 88);
         if (!reply || reply->size() < 16) continue;
-        const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(reply->data()), reply->size());
+        const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(reply->data()),
+                                               reply->size());
         counters.push_back({n, read_at<std::uint64_t>(bytes, 0), read_at<std::uint64_t>(bytes, 8)});
     }
     return counters;
@@ -131,7 +134,8 @@ std::size_t grown_words(std::uint64_t needed_bytes, std::size_t current_words) {
     return static_cast<std::size_t>((bytes + 7) / 8) + kProcessHeadroomWords;
 }
 
-std::vector<ProcessStats> walk_process_records(std::span<const std::byte> buffer, std::uint64_t base_address) {
+std::vector<ProcessStats> walk_process_records(std::span<const std::byte> buffer,
+                                               std::uint64_t base_address) {
     std::vector<ProcessStats> list;
     std::uint64_t record = 0;
     while (record + kRecordSize <= buffer.size()) {
@@ -140,7 +144,8 @@ std::vector<ProcessStats> walk_process_records(std::span<const std::byte> buffer
         stats.pid = read_at<std::uint64_t>(buffer, at + kProcessId);
         stats.name = image_name(buffer, at, base_address, stats.pid);
         stats.create_time = read_at<std::uint64_t>(buffer, at + kCreateTime);
-        stats.cpu_time = read_at<std::uint64_t>(buffer, at + kKernelTime) + read_at<std::uint64_t>(buffer, at + kUserTime);
+        stats.cpu_time =
+            read_at<std::uint64_t>(buffer, at + kKernelTime) + read_at<std::uint64_t>(buffer, at + kUserTime);
         const auto private_set = read_at<std::uint64_t>(buffer, at + kPrivateWorkingSet);
         stats.memory = private_set != 0 ? private_set : read_at<std::uint64_t>(buffer, at + kWorkingSet);
         list.push_back(std::move(stats));
@@ -151,7 +156,8 @@ std::vector<ProcessStats> walk_process_records(std::span<const std::byte> buffer
     return list;
 }
 
-Result<std::vector<ProcessStats>> read_process_list(std::vector<std::uint64_t>& buffer, const ProcessQuery& query) {
+Result<std::vector<ProcessStats>> read_process_list(std::vector<std::uint64_t>& buffer,
+                                                    const ProcessQuery& query) {
     if (buffer.empty()) buffer.assign(kProcessBufferWords, 0);
     for (int call = 1; call <= kProcessQueryCalls; ++call) {
         const QueryAnswer answer = query(buffer);
@@ -159,7 +165,8 @@ Result<std::vector<ProcessStats>> read_process_list(std::vector<std::uint64_t>& 
             buffer.assign(grown_words(answer.needed_bytes, buffer.size()), 0);
             continue;
         }
-        if (answer.status != 0) return fail(IoError::make(IoErrorKind::Uncategorized, status_text(answer.status)));
+        if (answer.status != 0)
+            return fail(IoError::make(IoErrorKind::Uncategorized, status_text(answer.status)));
         return walk_process_records(bytes_of(buffer), address_of(buffer));
     }
     return fail(IoError::make(IoErrorKind::Uncategorized, "process list kept growing"));

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "health/diskhealth.h"
 #include "monitor/kmt.h"
 #include "monitor/process_info.h"
-#include "base/result.h"
 
 namespace kes::monitor {
 
@@ -112,7 +112,8 @@ using ProcessQuery = std::function<QueryAnswer(std::span<std::uint64_t> buffer)>
 
 // Runs the query, growing the buffer (kept by the caller) while the system asks for more room, at most
 // five calls, and walks the records it wrote.
-Result<std::vector<ProcessStats>> read_process_list(std::vector<std::uint64_t>& buffer, const ProcessQuery& query);
+Result<std::vector<ProcessStats>> read_process_list(std::vector<std::uint64_t>& buffer,
+                                                    const ProcessQuery& query);
 // The buffer size after the system asked for needed_bytes.
 std::size_t grown_words(std::uint64_t needed_bytes, std::size_t current_words);
 // The process records of a filled buffer; base_address is where the buffer lies in memory, since the

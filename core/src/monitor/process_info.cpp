@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
-#include "platform/no_follow.h"
 #include "base/unicode.h"
 #include "base/utf.h"
+#include "platform/no_follow.h"
 
 namespace kes::monitor {
 

@@ -6,11 +6,11 @@
 
 #include <fmt/format.h>
 
-#include "monitor/gpu_readings.h"
-#include "monitor/proctable.h"
 #include "base/panic.h"
 #include "base/thread_name.h"
 #include "base/unicode.h"
+#include "monitor/gpu_readings.h"
+#include "monitor/proctable.h"
 
 namespace kes::monitor::sampler {
 

@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/result.h"
 #include "health/diskhealth.h"
 #include "i18n/msg.h"
 #include "monitor/live_sample.h"
 #include "monitor/probe.h"
-#include "base/result.h"
 #include "services.h"
 #include "system/proc.h"
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "reg/codec.h"
-#include "startup/startup.h"
 #include "base/unicode.h"
 #include "base/utf.h"
+#include "reg/codec.h"
+#include "startup/startup.h"
 
 namespace kes::automem {
 
@@ -138,14 +138,16 @@ Result<std::optional<std::string>> RunValue::read() {
     const pyjson::JsonStr* command = decoded.as_str();
     if (!command || command->units()) return std::optional<std::string>();
     std::optional<pyjson::JsonValue> approval;
-    const auto approved = registry_->read_value(Hive::CurrentUser, kApprovalKey, kRunValueName, RegView::Bits64);
+    const auto approved =
+        registry_->read_value(Hive::CurrentUser, kApprovalKey, kRunValueName, RegView::Bits64);
     if (approved && *approved) approval = reg::codec::decode(**approved);
     if (!startup::approved_enabled(approval)) return std::optional<std::string>();
     return std::optional<std::string>(command->text());
 }
 
 Result<void> RunValue::write(std::string_view command) {
-    auto written = registry_->set_value(Hive::CurrentUser, kRunKey, kRunValueName, {reg_sz(command), reg::kRegSz});
+    auto written =
+        registry_->set_value(Hive::CurrentUser, kRunKey, kRunValueName, {reg_sz(command), reg::kRegSz});
     if (!written) return written;
     return delete_ignoring_not_found(*registry_, kApprovalKey);
 }
@@ -188,8 +190,8 @@ bool autostart_enabled(AutostartValue& value) {
 
 bool is_own_autostart_entry(std::string_view name, std::uint8_t scope, std::string_view approval_name,
                             std::string_view command) {
-    return unicode::ascii_lower(name) == unicode::ascii_lower(kRunValueName) && scope == 0 && approval_name == "Run" &&
-           unicode::ascii_lower(command).find(kBackgroundArg) != std::string::npos;
+    return unicode::ascii_lower(name) == unicode::ascii_lower(kRunValueName) && scope == 0 &&
+           approval_name == "Run" && unicode::ascii_lower(command).find(kBackgroundArg) != std::string::npos;
 }
 
 } // namespace kes::automem

@@ -4,9 +4,9 @@
 #include <exception>
 
 #include "automem.h"
-#include "cleanup/run.h"
 #include "base/logging.h"
 #include "base/panic.h"
+#include "cleanup/run.h"
 #include "platform/process.h"
 #include "power_settings.h"
 #include "system/proc.h"
@@ -323,7 +323,7 @@ MemoryFreed free_memory(Ctx& ctx) {
         automem::free_memory_now(*processes, platform::process_id(), *ctx.clock);
     if (!freed.trimming_supported)
         logging::info(kTarget, "This build can't empty other programs' working sets, so no "
-                                             "program was trimmed");
+                               "program was trimmed");
     return {freed.trimmed, freed.freed};
 }
 

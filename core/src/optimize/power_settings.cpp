@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "undo/history.h"
 #include "system/power.h"
 #include "tweaks/catalogue.h"
+#include "undo/history.h"
 
 namespace kes::optimizer {
 

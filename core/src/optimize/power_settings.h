@@ -5,10 +5,10 @@
 #include <optional>
 #include <string_view>
 
-#include "ctx.h"
-#include "i18n/msg.h"
 #include "base/pyjson.h"
 #include "base/result.h"
+#include "ctx.h"
+#include "i18n/msg.h"
 #include "tweaks/outcome.h"
 
 namespace kes::optimizer {

@@ -138,7 +138,7 @@ Result<void> rename_file(std::string_view from, std::string_view to);
 Result<std::string> read_file(std::string_view path);
 
 struct PlainFile {
-    std::string bytes;     // at most the bytes asked for
+    std::string bytes;      // at most the bytes asked for
     std::uint64_t size = 0; // the whole file's
     double last_write = 0;  // seconds since 1970
 };

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/files.h"
 #include "base/result.h"
+#include "platform/files.h"
 
 namespace kes::platform {
 

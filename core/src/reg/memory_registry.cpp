@@ -5,9 +5,9 @@
 #include <optional>
 #include <utility>
 
+#include "base/utf.h"
 #include "platform/files.h"
 #include "reg/codec.h"
-#include "base/utf.h"
 
 namespace kes::reg {
 

@@ -6,12 +6,12 @@
 
 #include <fmt/format.h>
 
+#include "base/unicode.h"
+#include "base/utf.h"
 #include "jobs/tasks.h"
 #include "system/paths.h"
 #include "system/proc.h"
 #include "system_repair.h"
-#include "base/unicode.h"
-#include "base/utf.h"
 
 namespace kes::repair {
 
@@ -90,19 +90,22 @@ RepairOutcome outcome(Msg message, RepairTone tone, bool restart = false) {
 }
 
 RepairOutcome didnt_come_back() {
-    return outcome(Msg::text("File Explorer didn't come back. Press Ctrl+Shift+Esc, choose \u201cRun new task\u201d "
-                             "and type explorer."),
-                   RepairTone::Bad);
+    return outcome(
+        Msg::text("File Explorer didn't come back. Press Ctrl+Shift+Esc, choose \u201cRun new task\u201d "
+                  "and type explorer."),
+        RepairTone::Bad);
 }
 
 RepairOutcome restart_gpu(RepairActions& actions, const Progress& progress) {
     progress.report_msg(0, Msg::text("Restarting the graphics driver\u2026"));
     const std::uint32_t accepted = actions.send_gpu_reset_keys(kGpuResetKeys);
     if (accepted == kGpuResetKeys.size()) {
-        return outcome(Msg::text("Restart signal sent. If the screen flashed, the graphics driver restarted."),
-                       RepairTone::Good);
+        return outcome(
+            Msg::text("Restart signal sent. If the screen flashed, the graphics driver restarted."),
+            RepairTone::Good);
     }
-    return outcome(Msg::text("Windows blocked the restart signal. Restart your PC instead."), RepairTone::Bad);
+    return outcome(Msg::text("Windows blocked the restart signal. Restart your PC instead."),
+                   RepairTone::Bad);
 }
 
 RepairOutcome free_memory(RepairActions& actions, const Progress& progress) {
@@ -125,12 +128,12 @@ RepairOutcome empty_bin(RepairActions& actions, const Progress& progress) {
     const std::int32_t code = actions.empty_recycle_bin();
     const auto after = actions.recycle_bin_info();
     if (after && after->items != 0) {
-        return outcome(
-            Msg::counted(
-                "Couldn't empty the Recycle Bin completely. {n} item is still there. Some files may be in use.",
-                "Couldn't empty the Recycle Bin completely. {n} items are still there. Some files may be in use.",
-                static_cast<std::uint64_t>(after->items < 0 ? 0 : after->items)),
-            RepairTone::Bad);
+        return outcome(Msg::counted("Couldn't empty the Recycle Bin completely. {n} item is still there. "
+                                    "Some files may be in use.",
+                                    "Couldn't empty the Recycle Bin completely. {n} items are still there. "
+                                    "Some files may be in use.",
+                                    static_cast<std::uint64_t>(after->items < 0 ? 0 : after->items)),
+                       RepairTone::Bad);
     }
     if (after && before && before->size != 0) {
         RepairOutcome done = outcome(Msg::text("Recycle Bin emptied. {size} freed."), RepairTone::Good);
@@ -176,18 +179,20 @@ Result<RepairOutcome, std::string> clear_icons(RepairActions& actions, const Pro
     if (!back) return didnt_come_back();
     if (removed == 0 && failed == 0) {
         return outcome(
-            Msg::text("No saved icons were found, so there was nothing to clear. File Explorer was restarted."),
+            Msg::text(
+                "No saved icons were found, so there was nothing to clear. File Explorer was restarted."),
             RepairTone::Warn);
     }
     if (failed == 0) {
-        return outcome(
-            Msg::text("Icons cleared. Windows is redrawing them now. If something still looks off, restart your PC."),
-            RepairTone::Good);
+        return outcome(Msg::text("Icons cleared. Windows is redrawing them now. If something still looks "
+                                 "off, restart your PC."),
+                       RepairTone::Good);
     }
-    return outcome(Msg::text("Cleared {removed} of {total} icon files; some were in use. Restart your PC to finish.")
-                       .set_u64("removed", removed)
-                       .set_u64("total", removed + failed),
-                   RepairTone::Warn, true);
+    return outcome(
+        Msg::text("Cleared {removed} of {total} icon files; some were in use. Restart your PC to finish.")
+            .set_u64("removed", removed)
+            .set_u64("total", removed + failed),
+        RepairTone::Warn, true);
 }
 
 RepairOutcome restart_explorer(RepairActions& actions, const Progress& progress) {
@@ -200,9 +205,10 @@ RepairOutcome restart_explorer(RepairActions& actions, const Progress& progress)
     actions.sleep(1s);
     if (!tasks::wait_until(actions)) return didnt_come_back();
     if (!killed) {
-        return outcome(Msg::text("Couldn't close File Explorer, so nothing changed. Restarting your PC will fix a "
-                                 "frozen taskbar."),
-                       RepairTone::Warn);
+        return outcome(
+            Msg::text("Couldn't close File Explorer, so nothing changed. Restarting your PC will fix a "
+                      "frozen taskbar."),
+            RepairTone::Warn);
     }
     return outcome(Msg::text("File Explorer restarted."), RepairTone::Good);
 }
@@ -220,8 +226,10 @@ RepairOutcome open_memory_test(RepairActions& actions, const Progress& progress)
         return outcome(Msg::text("Windows Memory Diagnostic isn't available on this PC."), RepairTone::Bad);
     }
     const RepairOutcome opened = outcome(
-        Msg::text("Windows Memory Diagnostic is open. Save your work, then choose \u201cRestart now\u201d. The test "
-                  "runs for a few minutes before Windows starts; the result shows on Live monitor afterwards."),
+        Msg::text(
+            "Windows Memory Diagnostic is open. Save your work, then choose \u201cRestart now\u201d. The "
+            "test "
+            "runs for a few minutes before Windows starts; the result shows on Live monitor afterwards."),
         RepairTone::Good);
     auto& runner = actions.runner();
     const auto started = system::proc::launch_detached(
@@ -231,14 +239,16 @@ RepairOutcome open_memory_test(RepairActions& actions, const Progress& progress)
     const std::intptr_t instance = actions.run_elevated(program);
     if (instance > 32) return opened;
     if (instance == kElevationRefused) {
-        return outcome(Msg::text("Not started \u2014 Windows' permission request was cancelled."), RepairTone::Warn);
+        return outcome(Msg::text("Not started \u2014 Windows' permission request was cancelled."),
+                       RepairTone::Warn);
     }
     return couldnt_open_diagnostic(fmt::format("ShellExecute returned {}", instance));
 }
 
 } // namespace
 
-Result<RepairOutcome, std::string> run_tool(std::string_view id, RepairActions& actions, const Progress& progress) {
+Result<RepairOutcome, std::string> run_tool(std::string_view id, RepairActions& actions,
+                                            const Progress& progress) {
     if (id == "gpu") return restart_gpu(actions, progress);
     if (id == "memory") return free_memory(actions, progress);
     if (id == "bin") return empty_bin(actions, progress);

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "i18n/msg.h"
 #include "repair_actions.h"
 #include "repair_outcome.h"
-#include "base/result.h"
 
 namespace kes::repair {
 
@@ -29,17 +29,25 @@ struct PercentProgress {
 void percent_progress(PercentProgress& state, const std::string& line);
 
 // The eight tool ids, compared byte for byte.
-inline constexpr std::array<std::string_view, 8> kToolIds = {"gpu",     "memory",  "bin", "icons",
+inline constexpr std::array<std::string_view, 8> kToolIds = {"gpu",      "memory",  "bin", "icons",
                                                              "explorer", "memtest", "sfc", "internet"};
 
 // The Windows+Ctrl+Shift+B chord that makes Windows restart the graphics driver.
 inline constexpr std::array<KeyEvent, 8> kGpuResetKeys = {{
-    {0x5B, 1}, {0x11, 0}, {0x10, 0}, {0x42, 0}, {0x42, 2}, {0x10, 2}, {0x11, 2}, {0x5B, 3},
+    {0x5B, 1},
+    {0x11, 0},
+    {0x10, 0},
+    {0x42, 0},
+    {0x42, 2},
+    {0x10, 2},
+    {0x11, 2},
+    {0x5B, 3},
 }};
 
 // Runs one tool on the calling (job) thread, reporting its steps through progress. The error is
 // "unknown tool" for an id not in kToolIds, or the icon cache listing's error (after File Explorer
 // is back); every other problem is an outcome.
-Result<RepairOutcome, std::string> run_tool(std::string_view id, RepairActions& actions, const Progress& progress);
+Result<RepairOutcome, std::string> run_tool(std::string_view id, RepairActions& actions,
+                                            const Progress& progress);
 
 } // namespace kes::repair

@@ -1,9 +1,9 @@
 #include "repair_actions.h"
 
+#include "base/unicode.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "system/paths.h"
-#include "base/unicode.h"
 
 namespace kes::repair {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "optimize/automem.h"
 #include "base/result.h"
+#include "optimize/automem.h"
 #include "services.h"
 #include "system/proc.h"
 
@@ -83,9 +83,9 @@ private:
 };
 
 // The actions of this platform: Windows itself, or the simulated PC on Linux.
-std::shared_ptr<RepairActions> make_platform_repair_actions(std::shared_ptr<system::proc::ProcessRunner> runner,
-                                                            std::shared_ptr<Machine> machine,
-                                                            std::shared_ptr<Clock> clock);
+std::shared_ptr<RepairActions>
+make_platform_repair_actions(std::shared_ptr<system::proc::ProcessRunner> runner,
+                             std::shared_ptr<Machine> machine, std::shared_ptr<Clock> clock);
 
 // "explorer.exe" with ASCII letters in any case, nothing before or after it.
 bool is_explorer_name(std::string_view name);

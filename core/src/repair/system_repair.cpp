@@ -5,10 +5,10 @@
 
 #include <fmt/format.h>
 
-#include "repair.h"
-#include "system/paths.h"
 #include "base/unicode.h"
 #include "base/utf.h"
+#include "repair.h"
+#include "system/paths.h"
 
 namespace kes::repair {
 
@@ -43,10 +43,12 @@ const std::vector<VerdictRow>& verdict_rows() {
                      pattern("n(?:\u00e3|a)o (?:conseguiu|p(?:\u00f4|o)de) (?:corrigir|reparar) alguns")});
         r.push_back({SfcVerdict::Repaired, pattern("successfully repaired them"),
                      pattern("(?:reparou|corrigiu)[^ ]{0,40} com (?:\u00ea|e)xito")});
-        r.push_back({SfcVerdict::Clean, pattern("did not find any integrity violations"),
-                     pattern("n(?:\u00e3|a)o encontrou (?:nenhuma )?viola(?:\u00e7|c)(?:\u00e3|a)o de integridade")});
-        r.push_back({SfcVerdict::CouldNotRun, pattern("could not perform the requested operation"),
-                     pattern("n(?:\u00e3|a)o p(?:\u00f4|o)de executar a opera(?:\u00e7|c)(?:\u00e3|a)o solicitada")});
+        r.push_back(
+            {SfcVerdict::Clean, pattern("did not find any integrity violations"),
+             pattern("n(?:\u00e3|a)o encontrou (?:nenhuma )?viola(?:\u00e7|c)(?:\u00e3|a)o de integridade")});
+        r.push_back(
+            {SfcVerdict::CouldNotRun, pattern("could not perform the requested operation"),
+             pattern("n(?:\u00e3|a)o p(?:\u00f4|o)de executar a opera(?:\u00e7|c)(?:\u00e3|a)o solicitada")});
         return r;
     }();
     return rows;
@@ -152,7 +154,8 @@ std::string normalize_checker_output(std::string_view output) {
 SfcVerdict sfc_verdict(std::string_view output) {
     const std::string text = normalize_checker_output(output);
     for (const VerdictRow& row : verdict_rows()) {
-        if (std::regex_search(text, row.english) || std::regex_search(text, row.portuguese)) return row.verdict;
+        if (std::regex_search(text, row.english) || std::regex_search(text, row.portuguese))
+            return row.verdict;
     }
     return SfcVerdict::Unclear;
 }
@@ -177,16 +180,15 @@ RepairOutcome sfc_outcome(std::int32_t dism_code, SfcVerdict verdict, std::strin
 RepairOutcome repair_system_files(RepairActions& actions, const Progress& progress) {
     const std::string system32 = system::proc::system32_dir();
     progress.report_msg(1, Msg::text("Step 1 of 2: Checking Windows for damage (needs internet)\u2026"));
-    const auto dism = run_with_percentages(
-        actions, progress,
-        timed(system::paths::join(system32, "Dism.exe"), {"/Online", "/Cleanup-Image", "/RestoreHealth"},
-              kRepairSeconds),
-        0, Msg::text("Step 1 of 2: Checking Windows for damage\u2026"));
+    const auto dism =
+        run_with_percentages(actions, progress,
+                             timed(system::paths::join(system32, "Dism.exe"),
+                                   {"/Online", "/Cleanup-Image", "/RestoreHealth"}, kRepairSeconds),
+                             0, Msg::text("Step 1 of 2: Checking Windows for damage\u2026"));
     progress.report_msg(51, Msg::text("Step 2 of 2: Checking system files\u2026"));
-    const auto sfc =
-        run_with_percentages(actions, progress, timed(system::paths::join(system32, "sfc.exe"), {"/scannow"},
-                                                      kRepairSeconds),
-                             50, Msg::text("Step 2 of 2: Checking system files\u2026"));
+    const auto sfc = run_with_percentages(
+        actions, progress, timed(system::paths::join(system32, "sfc.exe"), {"/scannow"}, kRepairSeconds), 50,
+        Msg::text("Step 2 of 2: Checking system files\u2026"));
     progress.report(101, std::string());
     return sfc_outcome(dism.exit_code, sfc_verdict(sfc.text), sfc.text);
 }
@@ -197,10 +199,10 @@ std::array<NetworkStep, 3> network_steps(std::string_view system32) {
     return {{
         {Msg::text("Clearing saved website addresses\u2026"), timed(ipconfig, {"/flushdns"}, kNetworkSeconds),
          Msg::text("clearing website addresses")},
-        {Msg::text("Resetting network connections\u2026"), timed(netsh, {"winsock", "reset"}, kNetworkSeconds),
-         Msg::text("resetting connections")},
-        {Msg::text("Resetting internet settings\u2026"), timed(netsh, {"int", "ip", "reset"}, kNetworkSeconds),
-         Msg::text("resetting internet settings")},
+        {Msg::text("Resetting network connections\u2026"),
+         timed(netsh, {"winsock", "reset"}, kNetworkSeconds), Msg::text("resetting connections")},
+        {Msg::text("Resetting internet settings\u2026"),
+         timed(netsh, {"int", "ip", "reset"}, kNetworkSeconds), Msg::text("resetting internet settings")},
     }};
 }
 
@@ -215,15 +217,20 @@ RepairOutcome reset_network(RepairActions& actions, const Progress& progress) {
     }
     progress.report(101, std::string());
     if (failed.empty()) {
-        return {RepairLine(Msg::text("Network settings reset. Restart your PC to finish.")), {}, true,
+        return {RepairLine(Msg::text("Network settings reset. Restart your PC to finish.")),
+                {},
+                true,
                 RepairTone::Good};
     }
     if (failed.size() == steps.size()) {
-        return {RepairLine(Msg::text("Couldn't reset network settings. Nothing was changed.")), {}, false,
+        return {RepairLine(Msg::text("Couldn't reset network settings. Nothing was changed.")),
+                {},
+                false,
                 RepairTone::Bad};
     }
-    RepairLine partly = RepairLine(Msg::text("Partly done ({parts} didn't work). Restart your PC to apply the rest."))
-                            .with("parts", LateArg::list(std::move(failed)));
+    RepairLine partly =
+        RepairLine(Msg::text("Partly done ({parts} didn't work). Restart your PC to apply the rest."))
+            .with("parts", LateArg::list(std::move(failed)));
     return {std::move(partly), {}, true, RepairTone::Warn};
 }
 

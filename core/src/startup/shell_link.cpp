@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "system/proc.h"
 #include "base/utf.h"
+#include "system/proc.h"
 
 namespace kes::shell_link {
 

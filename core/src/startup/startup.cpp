@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "base/unicode.h"
+#include "base/utf.h"
 #include "platform/files.h"
 #include "reg/codec.h"
 #include "system/paths.h"
-#include "base/unicode.h"
-#include "base/utf.h"
 #include "winget/runner.h"
 
 namespace kes::startup {

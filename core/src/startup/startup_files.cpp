@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
+#include "base/unicode.h"
+#include "base/utf.h"
 #include "platform/app_alias.h"
 #include "platform/folders.h"
 #include "platform/program_files.h"
-#include "base/unicode.h"
-#include "base/utf.h"
 #include "version_resource.h"
 #include "winget/runner.h"
 

@@ -64,7 +64,8 @@ std::string approved_path(const StartupEntry& entry) {
 }
 
 std::string undo_key(const StartupEntry& entry) {
-    return fmt::format("startup:{}:{}:{}", entry.scope == 0 ? "HKCU" : "HKLM", entry.approved_name, entry.name);
+    return fmt::format("startup:{}:{}:{}", entry.scope == 0 ? "HKCU" : "HKLM", entry.approved_name,
+                       entry.name);
 }
 
 reg::Bytes approved_bytes(bool enabled, double wall_seconds) {
@@ -86,17 +87,15 @@ StartupSwitchOutcome set_entry_enabled(Ctx& ctx, StartupEntry& entry, bool enabl
     }
     auto snapshot = history::reg_op(*ctx.registry, hive, path, entry.name);
     if (!snapshot) return outcome(io_failure(snapshot.error()));
-    const auto id = history::record(*ctx.history, {{std::move(*snapshot)},
-                                                   undo_title(entry, enabled),
-                                                   "startup",
-                                                   "startup",
-                                                   undo_key(entry)});
+    const auto id = history::record(
+        *ctx.history,
+        {{std::move(*snapshot)}, undo_title(entry, enabled), "startup", "startup", undo_key(entry)});
     if (!id) return undo_log_error(id.error());
 
     pyjson::JsonObject data;
     data.set_str("hex", reg::codec::to_hex(approved_bytes(enabled, ctx.clock->wall_now())));
-    const auto written = reg::codec::encode(*ctx.registry, hive, path, entry.name, pyjson::JsonValue(std::move(data)),
-                                            reg::kRegBinary);
+    const auto written = reg::codec::encode(*ctx.registry, hive, path, entry.name,
+                                            pyjson::JsonValue(std::move(data)), reg::kRegBinary);
     if (written) {
         entry.enabled = enabled;
         return outcome(Kind::Switched);

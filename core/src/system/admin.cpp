@@ -1,12 +1,12 @@
 #include "system/admin.h"
 
-#include "instance.h"
 #include "base/logging.h"
+#include "base/unicode.h"
+#include "instance.h"
 #include "platform/process.h"
 #include "system/job.h"
 #include "system/paths.h"
 #include "system/proc.h"
-#include "base/unicode.h"
 
 namespace kes::system::admin {
 
@@ -25,7 +25,8 @@ bool decide(AccountProbe& probe) {
     if (!probe.token_elevated()) return false;
     const auto own_sid = probe.token_user_sid();
     if (!own_sid) return false;
-    if (const auto shell_sid = probe.shell_user_sid()) return ascii_upper(*own_sid) != ascii_upper(*shell_sid);
+    if (const auto shell_sid = probe.shell_user_sid())
+        return ascii_upper(*own_sid) != ascii_upper(*shell_sid);
     const auto signed_in = probe.session_account();
     const auto running_as = probe.account_of(*own_sid);
     if (!signed_in || !running_as) return false;

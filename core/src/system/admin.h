@@ -18,8 +18,8 @@ namespace kes::system::admin {
 
 // ShellExecuteW with no owner window and SW_SHOWNORMAL; the value it returns, success above 32. On
 // Linux nothing is started: it logs that this is not supported here and answers SE_ERR_NOASSOC (31).
-std::intptr_t shell_execute(std::string_view verb, std::string_view file, std::optional<std::string_view> params,
-                            std::optional<std::string_view> cwd);
+std::intptr_t shell_execute(std::string_view verb, std::string_view file,
+                            std::optional<std::string_view> params, std::optional<std::string_view> cwd);
 
 inline constexpr std::intptr_t kShellExecuteSuccessAbove = 32;
 

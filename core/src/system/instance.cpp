@@ -5,9 +5,9 @@
 
 #include "base/file_system.h"
 #include "base/logging.h"
+#include "base/unicode.h"
 #include "platform/process.h"
 #include "system/paths.h"
-#include "base/unicode.h"
 
 namespace kes::instance {
 
@@ -34,7 +34,8 @@ Claim attempt(NamedMutexes& mutexes, std::string_view name, std::chrono::nanosec
     bool owned = !created->existed;
     if (!owned) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(remaining).count();
-        owned = ms > 0 && mutexes.wait(created->handle, static_cast<std::uint32_t>(std::min(ms, kLongestWait)));
+        owned =
+            ms > 0 && mutexes.wait(created->handle, static_cast<std::uint32_t>(std::min(ms, kLongestWait)));
     }
     if (!owned) {
         mutexes.close(created->handle);
@@ -133,7 +134,8 @@ std::optional<WindowHandle> best_candidate(const WindowSearch& search) {
 Start claim_or_activate(const std::vector<std::string>& args, StartupHost& host) {
     try {
         const bool relaunched = is_relaunched(args);
-        const auto wait = relaunched ? std::chrono::milliseconds(kRelaunchWait) : std::chrono::milliseconds(0);
+        const auto wait =
+            relaunched ? std::chrono::milliseconds(kRelaunchWait) : std::chrono::milliseconds(0);
         switch (host.claim(kMutexName, wait)) {
         case Claim::Owned:
             return Start::Continue;

@@ -3,9 +3,9 @@
 #include <array>
 
 #include "base/logging.h"
-#include "system/paths.h"
 #include "base/unicode.h"
 #include "base/utf.h"
+#include "system/paths.h"
 
 namespace kes::system::open {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/folders.h"
 #include "base/result.h"
+#include "platform/folders.h"
 
 namespace kes::system::paths {
 

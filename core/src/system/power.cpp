@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "system/paths.h"
 #include "base/unicode.h"
+#include "system/paths.h"
 
 namespace kes::system::power {
 

@@ -6,10 +6,10 @@
 
 #include <fmt/format.h>
 
-#include "platform/codepage.h"
-#include "system/paths.h"
 #include "base/unicode.h"
 #include "base/utf.h"
+#include "platform/codepage.h"
+#include "system/paths.h"
 
 namespace kes::system::proc {
 

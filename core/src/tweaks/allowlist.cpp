@@ -446,11 +446,12 @@ Allowlist build(const TweakCatalogue& catalogue) {
         for (const TweakStep& step : entry->steps) {
             if (const auto* value = std::get_if<RegistryValue>(&step)) {
                 const bool dword = std::holds_alternative<std::uint32_t>(value->data);
-                list.registry_values[{value->hive, unicode::ascii_lower(value->path), unicode::ascii_lower(value->name)}] |=
+                list.registry_values[{value->hive, unicode::ascii_lower(value->path),
+                                      unicode::ascii_lower(value->name)}] |=
                     type_bit(dword ? reg::kRegDword : reg::kRegSz);
             } else if (const auto* item = std::get_if<ListEntry>(&step)) {
-                list.list_entries.insert(
-                    {item->hive, unicode::ascii_lower(item->path), unicode::ascii_lower(item->name), std::string(item->entry)});
+                list.list_entries.insert({item->hive, unicode::ascii_lower(item->path),
+                                          unicode::ascii_lower(item->name), std::string(item->entry)});
             }
         }
     }

@@ -11,8 +11,8 @@
 #include <unordered_set>
 
 #include "base/pyjson.h"
-#include "reg/registry.h"
 #include "base/result.h"
+#include "reg/registry.h"
 #include "tweaks/catalogue.h"
 
 namespace kes::tweaks::allowlist {

@@ -7,24 +7,24 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "undo/history.h"
 #include "base/logging.h"
+#include "base/utf.h"
 #include "reg/codec.h"
 #include "system/power.h"
 #include "tweaks/allowlist.h"
-#include "base/utf.h"
+#include "undo/history.h"
 
 namespace kes::tweaks::apply {
 
 namespace {
 
-using undo::UndoError;
 using pyjson::JsonArray;
 using pyjson::JsonInt;
 using pyjson::JsonObject;
 using pyjson::JsonStr;
 using pyjson::JsonValue;
 using tweaks::allowlist::json_equal;
+using undo::UndoError;
 
 constexpr std::string_view kTarget = "kes_core::tweaks::apply";
 constexpr std::uint32_t kStickyHotkeyActive = 0x4; // SKF_HOTKEYACTIVE

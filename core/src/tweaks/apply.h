@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/pyjson.h"
+#include "base/result.h"
 #include "ctx.h"
 #include "i18n/msg.h"
-#include "base/pyjson.h"
 #include "reg/registry.h"
-#include "base/result.h"
 #include "tweaks/catalogue.h"
 #include "tweaks/outcome.h"
 #include "undo/undo.h"
@@ -44,10 +44,9 @@ using ListEntries = std::vector<std::pair<std::string, std::string>>;
 ListEntries parse_list_entries(const pyjson::JsonValue& value);
 // Sets the entry of that name to the value, or removes it without a value, keeping the other
 // entries and their order, and writes the list back as a string value.
-Result<void, undo::UndoError> write_list_entry(reg::Registry& registry, reg::Hive hive,
-                                                    std::string_view path, std::string_view name,
-                                                    std::string_view entry,
-                                                    std::optional<std::string_view> value);
+Result<void, undo::UndoError> write_list_entry(reg::Registry& registry, reg::Hive hive, std::string_view path,
+                                               std::string_view name, std::string_view entry,
+                                               std::optional<std::string_view> value);
 
 // The text of a JSON value; every value that counts as false gives the empty text.
 std::string value_text(const pyjson::JsonValue& value);

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/pyjson.h"
 #include "ctx.h"
 #include "i18n/msg.h"
-#include "base/pyjson.h"
 #include "reg/registry.h"
 
 namespace kes::history {

@@ -7,12 +7,12 @@
 
 #include <fmt/format.h>
 
-#include "history.h"
 #include "base/logging.h"
+#include "base/unicode.h"
+#include "history.h"
 #include "system/power.h"
 #include "tweaks/allowlist.h"
 #include "tweaks/apply.h"
-#include "base/unicode.h"
 
 namespace kes::undo {
 
@@ -217,7 +217,8 @@ UndoOutcome replay_power(PowerControl* power, const JsonObject& op) {
 UndoOutcome replay_power_ac_mode(PowerControl* power, const JsonObject& op) {
     const std::string* previous = plain_field(op, "previous");
     if (!previous) return failed("malformed undo op");
-    const std::uint32_t code = power ? power->set_ac_power_mode(unicode::ascii_lower(*previous)) : kNoPowerFunction;
+    const std::uint32_t code =
+        power ? power->set_ac_power_mode(unicode::ascii_lower(*previous)) : kNoPowerFunction;
     if (code == 0) return ok();
     if (code == kAccessDenied) return needs_admin("putting the power mode back needs admin");
     return failed("could not put the plugged-in power mode back");

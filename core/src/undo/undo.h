@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "ctx.h"
-#include "i18n/msg.h"
 #include "base/io_error.h"
 #include "base/pyjson.h"
+#include "base/result.h"
+#include "ctx.h"
+#include "i18n/msg.h"
 #include "reg/codec.h"
 #include "reg/registry.h"
-#include "base/result.h"
 
 namespace kes::undo {
 

@@ -6,12 +6,12 @@
 #include <fmt/ranges.h>
 
 #include "base/logging.h"
+#include "base/unicode.h"
+#include "base/utf.h"
 #include "platform/app_alias.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "system/paths.h"
-#include "base/unicode.h"
-#include "base/utf.h"
 
 namespace kes::winget {
 

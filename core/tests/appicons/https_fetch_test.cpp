@@ -62,8 +62,7 @@ public:
               write(dir_ / "san.ext", "subjectAltName=IP:127.0.0.1\n") &&
               run("openssl x509 -req -in " + d + "/server.csr -CA " + d + "/ca.pem -CAkey " + d +
                   "/ca.key -CAcreateserial -days 2 -extfile " + d + "/san.ext -out " + d + "/server.pem") &&
-              write(dir_ / "icon.png", testing::image_fixture("disc48.png")) &&
-              start_server(d);
+              write(dir_ / "icon.png", testing::image_fixture("disc48.png")) && start_server(d);
         // Waits for the server to listen (it writes its port then); a bound, not a timing check.
         for (int i = 0; ok_ && i < 1200 && !fs::exists(dir_ / "port"); ++i)
             std::this_thread::sleep_for(50ms);
@@ -87,9 +86,9 @@ private:
     // The server gets none of the test's output streams (a test runner waits for them to close), and
     // its process id goes to a file for the destructor.
     static bool start_server(const std::string& d) {
-        const std::string command = "python3 " KES_HTTPS_SERVER " " + d + "/server.pem " + d + "/server.key " +
-                                    d + "/icon.png " + d + "/port </dev/null >/dev/null 2>&1 & echo $! > " + d +
-                                    "/pid";
+        const std::string command = "python3 " KES_HTTPS_SERVER " " + d + "/server.pem " + d +
+                                    "/server.key " + d + "/icon.png " + d +
+                                    "/port </dev/null >/dev/null 2>&1 & echo $! > " + d + "/pid";
         return std::system(command.c_str()) == 0;
     }
     static bool write(const fs::path& path, std::string_view bytes) {

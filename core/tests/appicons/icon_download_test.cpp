@@ -298,7 +298,8 @@ TEST(IconCacheLinks, ElevatedNothingIsWrittenThroughALinkedDataOrCacheFolder) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const bool elevated : {true, false}) {
         for (const bool link_data_folder : {true, false}) {
-            SCOPED_TRACE(::testing::Message() << "elevated " << elevated << ", linked data folder " << link_data_folder);
+            SCOPED_TRACE(::testing::Message()
+                         << "elevated " << elevated << ", linked data folder " << link_data_folder);
             EXPECT_EXIT(fetch_through_a_link(elevated, link_data_folder), ::testing::ExitedWithCode(0), "");
         }
     }

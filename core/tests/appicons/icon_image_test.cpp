@@ -179,7 +179,8 @@ std::string huffman(char table, const std::vector<int>& counts, const std::strin
 // the end of the block.
 std::string jpeg_8x8(const std::string& dc_table, const std::string& scan) {
     return std::string("\xFF\xD8", 2) + jpeg_segment('\xDB', std::string(1, '\0') + std::string(64, '\1')) +
-           jpeg_segment('\xC0', std::string("\x08", 1) + be16(8) + be16(8) + std::string("\x01\x01\x11\x00", 4)) +
+           jpeg_segment('\xC0',
+                        std::string("\x08", 1) + be16(8) + be16(8) + std::string("\x01\x01\x11\x00", 4)) +
            dc_table + huffman('\x10', {1}, std::string(1, '\0')) +
            jpeg_segment('\xDA', std::string("\x01\x01\x00\x00\x3F\x00", 6)) + scan + "\xFF\xD9";
 }

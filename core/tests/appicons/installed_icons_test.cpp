@@ -4,8 +4,8 @@
 
 #include "appicons/extract.h"
 #include "appicons/installed.h"
-#include "jobs/catalogue.h"
 #include "base/ui_queue.h"
+#include "jobs/catalogue.h"
 #include "platform/files.h"
 #include "reg/codec.h"
 #include "reg/memory_registry.h"
@@ -143,9 +143,11 @@ TEST(InstalledIconNames, Normalise) {
         {"App 1.2.3b", "app 3b"},         // the version gives back its last part to end at a word's edge
         {"App 1.2_beta", "app 1 2 beta"}, // no edge after 1.2: no version
         {"App a1.2", "app a1 2"},
-        {"Caf\xC3\xA9" "1.2", "caf 1 2"}, // a letter beyond ASCII is part of the word
+        {"Caf\xC3\xA9"
+         "1.2",
+         "caf 1 2"}, // a letter beyond ASCII is part of the word
         {"App x64bit", "app x64bit"},
-        {"App ((x) y", "app y"},          // from the first "(" to the nearest ")"
+        {"App ((x) y", "app y"}, // from the first "(" to the nearest ")"
         {"App (one\nline) z", "app one line z"},
         {"App (open", "app open"},
     };

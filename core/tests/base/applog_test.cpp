@@ -7,9 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/thread_name.h"
 #include "platform/files.h"
 #include "support/temp_folder.h"
-#include "base/thread_name.h"
 
 #ifndef _WIN32
 #include <unistd.h>

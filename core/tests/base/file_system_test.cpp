@@ -236,7 +236,8 @@ TEST_F(FileSystemTest, OthersAtALockFilesPlaceAreRefusedByPath) {
             ASSERT_FALSE(refused.ok()) << path;
             EXPECT_EQ(refused.error().kind, IoErrorKind::PermissionDenied);
             EXPECT_EQ(refused.error().text,
-                      path + " is " + what + ", not a lock file of this program; changes wait until it is removed");
+                      path + " is " + what +
+                          ", not a lock file of this program; changes wait until it is removed");
         }
     }
     std::vector<std::string> told;

@@ -107,7 +107,8 @@ TEST(Unicode, ShowsANameAsWhatItsCharactersAre) {
         {"an Arabic name", arabic, fsi + arabic + pdi},
         {"a name mixing both directions", "Firefox " + arabic + " 2", fsi + "Firefox " + arabic + " 2" + pdi},
         {"an override inside a right-to-left name", arabic + rlo + "exe", fsi + arabic + "exe" + pdi},
-        {"an isolate of the name's own", rli + arabic + pdi + ".exe", fsi + rli + arabic + pdi + ".exe" + pdi},
+        {"an isolate of the name's own", rli + arabic + pdi + ".exe",
+         fsi + rli + arabic + pdi + ".exe" + pdi},
         {"invalid bytes pass through", "\xFF" + rlo + "x", "\xFFx"},
     };
     for (const auto& c : cases) {

@@ -29,7 +29,8 @@ TEST(FixitProvider, EachToolRunGetsItsOwnActionsOverTheSameServices) {
 TEST(FixitProvider, AnEmptiedRecycleBinReadsAsNothingRatherThanUnknown) {
     testing::TempFolder temp;
     platform::sim::read_state([](const pyjson::JsonObject&) {}); // seeds the simulated PC's files
-    const auto provider = make_fixit_provider(platform::make_ctx(platform::make_services(), temp.path(), nullptr));
+    const auto provider =
+        make_fixit_provider(platform::make_ctx(platform::make_services(), temp.path(), nullptr));
     const auto before = provider->recycle_bin_info();
     ASSERT_TRUE(before);
     EXPECT_GT(before->items, 0);

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "base/utf.h"
 #include "cleanup/catalogue.h"
 #include "cleanup/junk_walk.h"
 #include "cleanup/patterns.h"
 #include "cleanup/run.h"
-#include "support/cleanup_fixture.h"
 #include "reg/memory_registry.h"
+#include "support/cleanup_fixture.h"
 #include "support/temp_folder.h"
 #include "system/paths.h"
-#include "base/utf.h"
 
 namespace kes::cleanup {
 namespace {
@@ -253,9 +253,8 @@ TEST(Catalogue, NoStarRowLeavesItsFixedPart) {
     for (const CleanupLocation& row : catalogue(registry, f)) {
         for (const std::string& root : row.roots) {
             const paths::ComponentList list = paths::component_list(root);
-            const auto star = std::find_if(list.components.begin(), list.components.end(), [](const auto& c) {
-                return c.find('*') != std::string::npos;
-            });
+            const auto star = std::find_if(list.components.begin(), list.components.end(),
+                                           [](const auto& c) { return c.find('*') != std::string::npos; });
             if (star == list.components.end()) continue;
             std::string fixed = list.prefix + list.root;
             for (auto it = list.components.begin(); it != star; ++it)

@@ -10,16 +10,16 @@
 #include <unistd.h>
 #endif
 
+#include "base/file_system.h"
+#include "base/ui_queue.h"
 #include "cleanup/junk_walk.h"
 #include "cleanup/patterns.h"
-#include "support/cleanup_fixture.h"
-#include "base/file_system.h"
 #include "helpers/test_child.h"
 #include "platform/folders.h"
+#include "support/cleanup_fixture.h"
 #include "support/fakes.h"
 #include "support/temp_folder.h"
 #include "system/proc.h"
-#include "base/ui_queue.h"
 
 namespace kes::cleanup {
 namespace {

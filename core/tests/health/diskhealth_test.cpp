@@ -28,7 +28,8 @@ public:
                                      std::size_t reply_size) override {
         sent.push_back({std::string(path), code, std::string(input), reply_size});
         const auto it = replies.find({std::string(path), code});
-        if (it == replies.end()) return fail(IoError::from_os(2, "The system cannot find the file specified."));
+        if (it == replies.end())
+            return fail(IoError::from_os(2, "The system cannot find the file specified."));
         return it->second.substr(0, reply_size);
     }
     std::uint32_t logical_drives() override { return mask; }
@@ -117,7 +118,8 @@ TEST(StorageReplies, HealthLogWindow) {
         std::string bytes(size, '\0');
         put32(bytes, 24, offset);
         put32(bytes, 28, length);
-        for (std::size_t i = 48; i < size; ++i) bytes[i] = static_cast<char>(i & 0x7F);
+        for (std::size_t i = 48; i < size; ++i)
+            bytes[i] = static_cast<char>(i & 0x7F);
         return bytes;
     };
     const auto full = parse_health_log(reply(40, 512, 560));
@@ -144,7 +146,8 @@ TEST(StorageReplies, PowershellOutput) {
         {"old|x\xE2\x80\xA8Unhealthy|Unspecified", {"Unhealthy", "Unspecified"}}, // U+2028 breaks lines
         {"|SSD", {std::nullopt, "SSD"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(parse_health_output(c.output), c.health) << c.output;
+    for (const auto& c : cases)
+        EXPECT_EQ(parse_health_output(c.output), c.health) << c.output;
 }
 
 TEST(StorageQueries, DeviceIoctlArgumentsAndTheSystemDisk) {
@@ -174,7 +177,8 @@ TEST(StorageQueries, PhysicalDisksStopAtThirtyTwo) {
         devices.replies[{physical_drive_path(n), kIoctlStorageGetDeviceNumber}] = number_reply(7, n);
     }
     std::string descriptor(32, '\0');
-    devices.replies[{physical_drive_path(5), kIoctlStorageQueryProperty}] = descriptor; // numbered by its descriptor
+    devices.replies[{physical_drive_path(5), kIoctlStorageQueryProperty}] =
+        descriptor; // numbered by its descriptor
     EXPECT_EQ(physical_disks(devices), (std::vector<std::uint32_t>{0, 3, 5, 32}));
 }
 
@@ -191,7 +195,8 @@ TEST(StorageQueries, FixedDrivesSkipSubstitutesAndNonDisks) {
 
 class ScriptedRunner final : public system::proc::ProcessRunner {
 public:
-    Result<system::proc::CapturedOutput, system::proc::RunError> run_capture(const system::proc::Cmd& cmd) override {
+    Result<system::proc::CapturedOutput, system::proc::RunError>
+    run_capture(const system::proc::Cmd& cmd) override {
         commands.push_back(cmd);
         if (!output) return fail(system::proc::RunError{IoError::make(IoErrorKind::NotFound, "missing")});
         system::proc::CapturedOutput captured;
@@ -199,8 +204,8 @@ public:
         captured.exit_code = exit_code;
         return captured;
     }
-    Result<system::proc::CapturedOutput, system::proc::RunError> run_with_timeout(const system::proc::Cmd&,
-                                                                                  const system::proc::OutputSink&) override {
+    Result<system::proc::CapturedOutput, system::proc::RunError>
+    run_with_timeout(const system::proc::Cmd&, const system::proc::OutputSink&) override {
         return fail(system::proc::RunError{IoError::make(IoErrorKind::Uncategorized, "not used")});
     }
     Result<void> run_simple(const system::proc::Cmd&) override { return {}; }
@@ -276,7 +281,7 @@ TEST(DriveHealth, StatusVerdictsWithoutALog) {
         std::optional<std::string> status;
         DriveVerdict verdict;
     } cases[] = {
-        {"Healthy", DriveVerdict::Good},          {"Unhealthy", DriveVerdict::AtRisk},
+        {"Healthy", DriveVerdict::Good},           {"Unhealthy", DriveVerdict::AtRisk},
         {"WARNING", DriveVerdict::NeedsAttention}, {"Unknown", DriveVerdict::Unknown},
         {std::nullopt, DriveVerdict::Unknown},
     };
@@ -330,7 +335,8 @@ TEST(DriveHealth, SortsTheDriveList) {
     };
     sort_drives(drives);
     std::vector<std::uint32_t> order;
-    for (const DriveEntry& d : drives) order.push_back(d.disk_number);
+    for (const DriveEntry& d : drives)
+        order.push_back(d.disk_number);
     EXPECT_EQ(order, (std::vector<std::uint32_t>{0, 1, 3, 2}));
 }
 

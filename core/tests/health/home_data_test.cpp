@@ -13,14 +13,15 @@ namespace {
 
 TEST(HomeDataParse, EntryTimes) {
     const LocalDateTime expected{2025, 1, 5, 14 * 3600 + 3 * 60 + 9};
-    for (const char* text : {"2025-01-05T14:03:09", "2025-1-5T14:3:9", "2025-01- 5T14:03:09", "2025-01-05t14:03:09"}) {
+    for (const char* text :
+         {"2025-01-05T14:03:09", "2025-1-5T14:3:9", "2025-01- 5T14:03:09", "2025-01-05t14:03:09"}) {
         EXPECT_EQ(parse_entry_time(text), expected) << text;
     }
     EXPECT_EQ(parse_entry_time("2024-02-29T10:00:00"), (LocalDateTime{2024, 2, 29, 36000}));
-    for (const char* text : {"2025-02-29T10:00:00", "2025-01-05T14:03:60", "2025-01-05T24:00:00", "2025-13-01T00:00:00",
-                             "2025-01-05 14:03:09", "2025-01-05T14:03:09.5", "2025-01-05T14:03:09Z",
-                             " 2025-01-05T14:03:09", "2025-01-05T14:03:09 ", "25-01-05T14:03:09", "2025-04-31T00:00:00",
-                             "2025-01-05T14:03:61", ""}) {
+    for (const char* text :
+         {"2025-02-29T10:00:00", "2025-01-05T14:03:60", "2025-01-05T24:00:00", "2025-13-01T00:00:00",
+          "2025-01-05 14:03:09", "2025-01-05T14:03:09.5", "2025-01-05T14:03:09Z", " 2025-01-05T14:03:09",
+          "2025-01-05T14:03:09 ", "25-01-05T14:03:09", "2025-04-31T00:00:00", "2025-01-05T14:03:61", ""}) {
         EXPECT_EQ(parse_entry_time(text), std::nullopt) << text;
     }
 }
@@ -31,9 +32,13 @@ platform::LocalTime local_of(std::int64_t seconds) {
     const sys_days day = floor<days>(moment);
     const year_month_day date(day);
     const hh_mm_ss<std::chrono::seconds> time(moment - day);
-    return {static_cast<int>(date.year()), static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-            static_cast<unsigned>(time.hours().count()), static_cast<unsigned>(time.minutes().count()),
-            static_cast<unsigned>(time.seconds().count()), 0};
+    return {static_cast<int>(date.year()),
+            static_cast<unsigned>(date.month()),
+            static_cast<unsigned>(date.day()),
+            static_cast<unsigned>(time.hours().count()),
+            static_cast<unsigned>(time.minutes().count()),
+            static_cast<unsigned>(time.seconds().count()),
+            0};
 }
 
 // A zone one hour ahead of UTC in winter and two in summer, changing at two fixed moments.
@@ -67,8 +72,10 @@ TEST(HomeDataTimestamp, OffsetsGapsAndFolds) {
 
 #ifdef _WIN32
 TEST(HomeDataTimestamp, SystemZoneFunctionsAcrossAChange) {
-    const LocalTimeOf berlin = [](std::int64_t t) { return platform::local_time_of(t, "W. Europe Standard Time"); };
-    EXPECT_EQ(local_timestamp({2025, 3, 30, 2 * 3600 + 30 * 60}, berlin), 1743298200.0); // gap: 03:30 CEST
+    const LocalTimeOf berlin = [](std::int64_t t) {
+        return platform::local_time_of(t, "W. Europe Standard Time");
+    };
+    EXPECT_EQ(local_timestamp({2025, 3, 30, 2 * 3600 + 30 * 60}, berlin), 1743298200.0);  // gap: 03:30 CEST
     EXPECT_EQ(local_timestamp({2025, 10, 26, 2 * 3600 + 30 * 60}, berlin), 1761438600.0); // fold: first, CEST
 }
 #endif

@@ -642,7 +642,8 @@ TEST(MemoryReport, VerdictsFromTheTwoQueries) {
          0,
          kVerdictLogUnreadable},
         {"a garbled answer cannot be read",
-         {"\xFF\xFE" "Event <<System>>"},
+         {"\xFF\xFE"
+          "Event <<System>>"},
          {},
          kTestNone,
          0,

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/utf.h"
 #include "reg/memory_registry.h"
 #include "support/jobs.h"
-#include "base/utf.h"
 
 namespace kes::sysinfo {
 namespace {
@@ -16,11 +16,12 @@ using reg::RegValue;
 
 constexpr const char* kVersion = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
 constexpr const char* kCpu = "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0";
-constexpr const char* kDisplay = "SYSTEM\\CurrentControlSet\\Control\\Class\\{4d36e968-e325-11ce-bfc1-08002be10318}";
+constexpr const char* kDisplay =
+    "SYSTEM\\CurrentControlSet\\Control\\Class\\{4d36e968-e325-11ce-bfc1-08002be10318}";
 
 RegValue dword(std::uint32_t n) {
-    return {{static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n >> 16),
-             static_cast<std::uint8_t>(n >> 24)},
+    return {{static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+             static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)},
             reg::kRegDword};
 }
 
@@ -41,7 +42,8 @@ std::string shown(const i18n::Msg& msg) {
 TEST(SysinfoVersion, BuildsTheDottedText) {
     reg::MemoryRegistry registry;
     EXPECT_EQ(windows_version(registry), "unknown");
-    ASSERT_TRUE(registry.set_value(Hive::LocalMachine, kVersion, "CurrentMajorVersionNumber", dword(10)).ok());
+    ASSERT_TRUE(
+        registry.set_value(Hive::LocalMachine, kVersion, "CurrentMajorVersionNumber", dword(10)).ok());
     ASSERT_TRUE(registry.set_value(Hive::LocalMachine, kVersion, "CurrentMinorVersionNumber", dword(0)).ok());
     ASSERT_TRUE(registry.set_value(Hive::LocalMachine, kVersion, "CurrentBuildNumber", dword(22631)).ok());
     EXPECT_EQ(windows_version(registry), "unknown"); // the build must be a string
@@ -83,7 +85,8 @@ TEST(SysinfoCpu, CleaningTable) {
         {"@ 3.2GHz", "Unknown processor"},
         {" (R) @ 2GHz", "Unknown processor"},
     };
-    for (const auto& c : cases) EXPECT_EQ(shown(clean_cpu_name(c.raw)), c.name) << c.raw;
+    for (const auto& c : cases)
+        EXPECT_EQ(shown(clean_cpu_name(c.raw)), c.name) << c.raw;
     EXPECT_EQ(i18n::render(clean_cpu_name(""), i18n::Lang::PtBr), "Processador desconhecido");
 }
 
@@ -106,8 +109,10 @@ TEST(SysinfoCpu, RegistryBeforeEnvironment) {
     reg::MemoryRegistry registry;
     ASSERT_TRUE(registry.set_value(Hive::LocalMachine, kCpu, "ProcessorNameString", text(u"   ")).ok());
     EXPECT_EQ(shown(cpu_name(registry)), "Unknown processor"); // present but empty: not the environment's
-    ASSERT_TRUE(registry.set_value(Hive::LocalMachine, kCpu, "ProcessorNameString",
-                                   text(u"Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz")).ok());
+    ASSERT_TRUE(registry
+                    .set_value(Hive::LocalMachine, kCpu, "ProcessorNameString",
+                               text(u"Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz"))
+                    .ok());
     EXPECT_EQ(shown(cpu_name(registry)), "Intel Core i7-8700");
 }
 
@@ -116,8 +121,10 @@ TEST(SysinfoCpu, IdentifierOnlyWhenTheRegistryNamesNone) {
     const std::string identifier = "Intel64  Family 6 Model 158 Stepping 10, GenuineIntel";
     EXPECT_EQ(shown(cpu_name(registry, identifier)), "Intel64 Family 6 Model 158 Stepping 10, GenuineIntel");
     EXPECT_EQ(shown(cpu_name(registry, std::nullopt)), "Unknown processor");
-    ASSERT_TRUE(registry.set_value(Hive::LocalMachine, kCpu, "ProcessorNameString",
-                                   text(u"AMD Ryzen 5 3600 6-Core Processor")).ok());
+    ASSERT_TRUE(registry
+                    .set_value(Hive::LocalMachine, kCpu, "ProcessorNameString",
+                               text(u"AMD Ryzen 5 3600 6-Core Processor"))
+                    .ok());
     EXPECT_EQ(shown(cpu_name(registry, identifier)), "AMD Ryzen 5 3600");
 }
 
@@ -126,11 +133,16 @@ TEST(SysinfoGpu, PicksTheFirstDiscreteUsableAdapter) {
         std::vector<std::pair<const char*, std::u16string>> adapters;
         const char* name;
     } cases[] = {
-        {{{"0000", u"Microsoft Basic Display Adapter"}, {"0001", u"Intel(R) UHD Graphics 630"}}, "Intel UHD Graphics 630"},
-        {{{"0000", u"Intel(R) UHD Graphics 630"}, {"0001", u"NVIDIA GeForce RTX 3060"}}, "NVIDIA GeForce RTX 3060"},
-        {{{"0000", u"Intel(R) UHD Graphics 630"}, {"0001", u"Intel(R) Arc(TM) A770 Graphics"}}, "Intel Arc A770 Graphics"},
+        {{{"0000", u"Microsoft Basic Display Adapter"}, {"0001", u"Intel(R) UHD Graphics 630"}},
+         "Intel UHD Graphics 630"},
+        {{{"0000", u"Intel(R) UHD Graphics 630"}, {"0001", u"NVIDIA GeForce RTX 3060"}},
+         "NVIDIA GeForce RTX 3060"},
+        {{{"0000", u"Intel(R) UHD Graphics 630"}, {"0001", u"Intel(R) Arc(TM) A770 Graphics"}},
+         "Intel Arc A770 Graphics"},
         {{{"0000", u"AMD Radeon RX 6600"}, {"0001", u"NVIDIA GeForce GTX 1650"}}, "AMD Radeon RX 6600"},
-        {{{"Configuration", u"NVIDIA GeForce RTX 4090"}, {"Properties", u"Vendor X"}, {"0000", u"Intel(R) Iris(R) Xe Graphics"}},
+        {{{"Configuration", u"NVIDIA GeForce RTX 4090"},
+          {"Properties", u"Vendor X"},
+          {"0000", u"Intel(R) Iris(R) Xe Graphics"}},
          "Intel Iris Xe Graphics"},
         {{{"0000", u"Parsec Virtual Display"}, {"0001", u"Remote Display Adapter"}}, "Built-in graphics"},
         {{{"Properties", u"NVIDIA GeForce RTX 4090"}, {"Configuration", u"Vendor X"}}, "Built-in graphics"},
@@ -139,8 +151,10 @@ TEST(SysinfoGpu, PicksTheFirstDiscreteUsableAdapter) {
     for (const auto& c : cases) {
         reg::MemoryRegistry registry;
         for (const auto& [subkey, desc] : c.adapters) {
-            ASSERT_TRUE(registry.set_value(Hive::LocalMachine, std::string(kDisplay) + "\\" + subkey, "DriverDesc",
-                                           text(desc)).ok());
+            ASSERT_TRUE(registry
+                            .set_value(Hive::LocalMachine, std::string(kDisplay) + "\\" + subkey,
+                                       "DriverDesc", text(desc))
+                            .ok());
         }
         EXPECT_EQ(shown(gpu_name(registry)), c.name);
     }

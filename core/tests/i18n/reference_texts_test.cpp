@@ -31,9 +31,13 @@ void expect_table(std::span<const TextPair> table, std::span<const ReferenceText
     }
 }
 
-TEST(ReferenceTexts, FirstTableHoldsTheReferenceKeysAndTexts) { expect_table(first_table(), kFirst); }
+TEST(ReferenceTexts, FirstTableHoldsTheReferenceKeysAndTexts) {
+    expect_table(first_table(), kFirst);
+}
 
-TEST(ReferenceTexts, SecondTableHoldsTheReferenceKeysAndTexts) { expect_table(second_table(), kSecond); }
+TEST(ReferenceTexts, SecondTableHoldsTheReferenceKeysAndTexts) {
+    expect_table(second_table(), kSecond);
+}
 
 } // namespace
 } // namespace kes::i18n

@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ui_queue.h"
 #include "support/fakes.h"
 #include "support/jobs.h"
 #include "support/settings_fakes.h"
-#include "base/ui_queue.h"
 
 namespace kes::tasks {
 namespace {
@@ -401,7 +401,8 @@ TEST(HomeTasks, Coordinates) {
              EXPECT_EQ(state.disk->windows_drive, diskhealth::DiskHealth{});
              EXPECT_EQ(state.disk_stamp, 1000.0);
              ASSERT_TRUE(state.mem);
-             EXPECT_EQ(state.mem->verdict, memhealth::kVerdictLogUnreadable) << "not known, never \"no errors\"";
+             EXPECT_EQ(state.mem->verdict, memhealth::kVerdictLogUnreadable)
+                 << "not known, never \"no errors\"";
              EXPECT_EQ(state.mem->last_test, memhealth::kTestNone);
              EXPECT_EQ(state.mem_stamp, 1000.0);
              EXPECT_TRUE(h.home->stop_junk_scan(0)) << "a panicking probe still leaves the scan idle";

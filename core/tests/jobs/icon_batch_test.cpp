@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ui_queue.h"
 #include "platform/thread.h"
 #include "support/jobs.h"
-#include "base/ui_queue.h"
 
 namespace kes::jobs {
 namespace {

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/thread_name.h"
+#include "base/ui_queue.h"
 #include "reg/memory_registry.h"
 #include "support/fakes.h"
 #include "support/jobs.h"
-#include "base/thread_name.h"
-#include "base/ui_queue.h"
 
 namespace kes::jobs {
 namespace {
@@ -44,8 +44,7 @@ public:
         calls_.add("run_winget " + args.at(0) + " " + std::to_string(limit));
         return version_output;
     }
-    Result<std::vector<bridge::apps::UpdateRow>, i18n::Msg>
-    list_upgrades_run(std::string_view sub) override {
+    Result<std::vector<bridge::apps::UpdateRow>, i18n::Msg> list_upgrades_run(std::string_view sub) override {
         calls_.add("list_upgrades_run " + std::string(sub));
         if (list_fails) return fail(i18n::Msg::raw(list_error));
         return std::vector<bridge::apps::UpdateRow>{{"App", "A.App", "1.0", "", "winget"}};
@@ -241,8 +240,8 @@ TEST(JobCatalogue, EachStarterRunsItsWorkAsItsNamedJobUnderItsKind) {
          "ok v1.9.25200"},
         {kAppsInstalledIcons,
          [&](auto done) {
-             start_installed_icons(tasks, std::make_shared<reg::MemoryRegistry>(), {{"Example", "X.Example"}}, 24,
-                                   [=](JobOutcome<std::map<std::string, appicons::RgbaIcon>> o) {
+             start_installed_icons(tasks, std::make_shared<reg::MemoryRegistry>(), {{"Example", "X.Example"}},
+                                   24, [=](JobOutcome<std::map<std::string, appicons::RgbaIcon>> o) {
                                        done(text(o.is_ok(), std::to_string(o.value().size())));
                                    });
          },
@@ -266,9 +265,10 @@ TEST(JobCatalogue, EachStarterRunsItsWorkAsItsNamedJobUnderItsKind) {
          "err "},
         {kStartupList,
          [&](auto done) {
-             start_startup_list(tasks, providers, [=](JobOutcome<std::vector<bridge::startup::StartupListItem>> o) {
-                 done(text(o.is_ok(), o.text()));
-             });
+             start_startup_list(tasks, providers,
+                                [=](JobOutcome<std::vector<bridge::startup::StartupListItem>> o) {
+                                    done(text(o.is_ok(), o.text()));
+                                });
          },
          {"list_entries"},
          "err registry unreadable"},

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/thread_name.h"
+#include "base/ui_queue.h"
 #include "support/jobs.h"
 #include "support/repair_fakes.h"
 #include "support/settings_fakes.h"
-#include "base/thread_name.h"
-#include "base/ui_queue.h"
 
 namespace kes::tasks {
 namespace {

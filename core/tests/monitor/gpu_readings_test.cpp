@@ -53,7 +53,8 @@ TEST(CounterNames, AHugeInstanceNameIsSkippedOnAJobStack) {
     const std::string huge_hex = "luid_0x" + std::string(1 << 20, 'a');
     const std::string huge_digits = "luid_0x1_0x2_phys_" + std::string(1 << 20, '7') + "_eng_0";
     testing::on_job_stack([&] {
-        const LuidMap engines = engine_map({{huge_hex, 5}, {huge_digits, 5}, {"luid_0x0_0x9_phys_0_eng_0", 10}});
+        const LuidMap engines =
+            engine_map({{huge_hex, 5}, {huge_digits, 5}, {"luid_0x0_0x9_phys_0_eng_0", 10}});
         ASSERT_EQ(engines.size(), 1u);
         EXPECT_DOUBLE_EQ(engines.at({0, 9}), 10);
         const LuidMap memory = memory_map({{huge_hex, 5}, {"luid_0x0_0x9_phys_0", 20}});

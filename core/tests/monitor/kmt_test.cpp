@@ -50,7 +50,8 @@ public:
         switch (type) {
         case kQueryRegistryInfo: {
             if (!a.name) return false;
-            for (std::size_t i = 0; i < a.name->size(); ++i) reply[i * 2] = std::byte((*a.name)[i]);
+            for (std::size_t i = 0; i < a.name->size(); ++i)
+                reply[i * 2] = std::byte((*a.name)[i]);
             return true;
         }
         case kQuerySegmentSize:
@@ -96,10 +97,10 @@ TEST(KmtNames, CleaningAndFallbackNames) {
         {"Vendor Radeon(TM) Graphics", "Vendor Radeon"},
         {"Vendor  Pro   GPU", "Vendor Pro"},
         {"Vendor Card ( 12gb )", "Vendor Card"},
-        {"Graphics", "Graphics"},            // no white space before the trailing word
-        {"Vendor(Tm) X", "Vendor(Tm) X"},    // only the four listed marks go
-        {"(R)  (r) ", "Graphics"},           // nothing left: the catalogue text
-        {"", "Graphics card"},               // no name at all
+        {"Graphics", "Graphics"},                 // no white space before the trailing word
+        {"Vendor(Tm) X", "Vendor(Tm) X"},         // only the four listed marks go
+        {"(R)  (r) ", "Graphics"},                // nothing left: the catalogue text
+        {"", "Graphics card"},                    // no name at all
         {"Vendor geforce X", "Vendor geforce X"}, // GeForce matches its own letter case only
         {"\u00a0Vendor\u2003GeForce\u00a0RTX\u3000 3060 (8\u00a0GB)\u2028GPU\u00a0", "Vendor RTX 3060"},
         {"Vendor\u00a0\u00a0Pro\u202fCard", "Vendor Pro Card"},
@@ -126,8 +127,9 @@ TEST(KmtNames, TheLongestNamesCleanOnAJobsStack) {
 }
 
 TEST(KmtNames, FilterWordsInAnyLetterCase) {
-    for (const char* name : {"Microsoft Basic Render Driver", "Basic Display Adapter", "Remote Display Adapter",
-                             "VIRTUAL gpu", "Parsec Virtual Display", "Dummy Output"}) {
+    for (const char* name :
+         {"Microsoft Basic Render Driver", "Basic Display Adapter", "Remote Display Adapter", "VIRTUAL gpu",
+          "Parsec Virtual Display", "Dummy Output"}) {
         EXPECT_TRUE(is_filtered_name(name)) << name;
     }
     EXPECT_FALSE(is_filtered_name("Vendor RTX 3060"));
@@ -137,7 +139,7 @@ TEST(KmtAdapters, KeepsRealAdaptersLargestFirstAndClosesTheRest) {
     auto device = std::make_shared<FakeKmt>(std::vector<FakeAdapter>{
         {.name = "Small A", .dedicated = 2ull << 30},
         {.name = "Microsoft Basic Render Driver", .dedicated = 0},
-        {.name = "", .dedicated = 0},                 // no name, no memory: skipped
+        {.name = "", .dedicated = 0},                    // no name, no memory: skipped
         {.name = std::nullopt, .dedicated = 1ull << 30}, // name query fails, has memory: kept
         {.name = "Big GPU", .dedicated = 8ull << 30, .shared = 4ull << 30},
         {.name = "Small B", .dedicated = 2ull << 30},
@@ -146,7 +148,8 @@ TEST(KmtAdapters, KeepsRealAdaptersLargestFirstAndClosesTheRest) {
         GpuAdapters adapters(device);
         adapters.refresh();
         std::vector<std::string> names;
-        for (const GpuAdapter& a : adapters.adapters()) names.push_back(name_of(a));
+        for (const GpuAdapter& a : adapters.adapters())
+            names.push_back(name_of(a));
         EXPECT_EQ(names, (std::vector<std::string>{"Big", "Small A", "Small B", "Graphics card"}));
         EXPECT_EQ(adapters.adapters()[0].shared_bytes, double(4ull << 30));
         EXPECT_EQ(adapters.adapters()[0].luid_low, 104u);

@@ -85,9 +85,9 @@ public:
     std::size_t add(std::size_t at, std::uint64_t pid, std::u16string_view name, std::uint64_t private_set,
                     std::uint64_t working_set) {
         put<std::uint64_t>(at + 80, pid);
-        put<std::uint64_t>(at + 32, 1000 + pid);      // creation time
-        put<std::uint64_t>(at + 40, 7);               // user time
-        put<std::uint64_t>(at + 48, 5);               // kernel time
+        put<std::uint64_t>(at + 32, 1000 + pid); // creation time
+        put<std::uint64_t>(at + 40, 7);          // user time
+        put<std::uint64_t>(at + 48, 5);          // kernel time
         put<std::uint64_t>(at + 8, private_set);
         put<std::uint64_t>(at + 144, working_set);
         const std::size_t name_at = at + 152;
@@ -114,7 +114,9 @@ TEST(ProbeProcesses, WalksRecordsAndTheirNames) {
     EXPECT_EQ(list[1].memory, 4096u); // no private set: the working set
     EXPECT_EQ(list[2], (ProcessStats{"app.exe", 1234, 2234, 12, 8192}));
     EXPECT_EQ(list[3].name, "");
-    EXPECT_TRUE(walk_process_records(std::span<const std::byte>(buffer.span().data(), 151), RecordBuffer::kBase).empty());
+    EXPECT_TRUE(
+        walk_process_records(std::span<const std::byte>(buffer.span().data(), 151), RecordBuffer::kBase)
+            .empty());
 }
 
 TEST(ProbeProcesses, BufferGrowsWhileTheSystemAsksForRoom) {
@@ -146,7 +148,9 @@ TEST(ProbeProcesses, ErrorsNameTheStatus) {
     EXPECT_EQ(calls, 5);
     EXPECT_EQ(buffer.size(), 16 + 5 * kProcessHeadroomWords); // grown after the fifth call too
 
-    const auto denied = read_process_list(buffer, [](std::span<std::uint64_t>) { return QueryAnswer{0xC0000022, 0}; });
+    const auto denied = read_process_list(buffer, [](std::span<std::uint64_t>) {
+        return QueryAnswer{0xC0000022, 0};
+    });
     EXPECT_EQ(denied.error().text, "NtQuerySystemInformation 0xC0000022");
 }
 
@@ -186,11 +190,9 @@ TEST(ProbeNetwork, AdapterChainFollowsTheLinks) {
 
     const auto adapters = walk_adapter_chain(chain.span(), Bytes::kBase);
     ASSERT_TRUE(adapters);
-    EXPECT_EQ(*adapters, (std::vector<AdapterEntry>{{"Ethernet", 0x11},
-                                                    {"", 0x22},
-                                                    {"Wi-Fi \xEF\xBF\xBD", 0x33},
-                                                    {"", 0x44},
-                                                    {"", 0x55}}));
+    EXPECT_EQ(*adapters,
+              (std::vector<AdapterEntry>{
+                  {"Ethernet", 0x11}, {"", 0x22}, {"Wi-Fi \xEF\xBF\xBD", 0x33}, {"", 0x44}, {"", 0x55}}));
 }
 
 TEST(ProbeNetwork, DamagedChainGivesNothing) {
@@ -207,10 +209,8 @@ TEST(ProbeNetwork, DamagedChainGivesNothing) {
         const char* what;
         std::uint64_t second_link;
     } cases[] = {
-        {"past the end", Bytes::kBase + 1024},
-        {"a record cut by the end", Bytes::kBase + 1024 - 100},
-        {"before the start", Bytes::kBase - 8},
-        {"back to the first", Bytes::kBase},
+        {"past the end", Bytes::kBase + 1024},  {"a record cut by the end", Bytes::kBase + 1024 - 100},
+        {"before the start", Bytes::kBase - 8}, {"back to the first", Bytes::kBase},
         {"to itself", Bytes::kBase + 400},
     };
     for (const auto& c : cases) {
@@ -296,11 +296,11 @@ TEST(ProbeCounters, ItemsKeepTheUsableOnes) {
     items.item(0, items.text(400, u"pid_1_luid_0x00000000_0x0000D1E5_phys_0_eng_3_engtype_3D"), 0, 12.5);
     items.item(1, items.text(600, u"luid_0x00000000_0x0000d1e5_phys_0"), 1, 3e8); // new data
     items.item(2, items.text(700, u"x"), kInvalidData, 1);
-    items.item(3, 0, 0, 1);                     // no name
-    items.item(4, items.text(710, u""), 0, 1);  // empty name
-    items.item(5, 0xDEAD0000, 0, 1);            // name outside the buffer
+    items.item(3, 0, 0, 1);                    // no name
+    items.item(4, items.text(710, u""), 0, 1); // empty name
+    items.item(5, 0xDEAD0000, 0, 1);           // name outside the buffer
     items.item(6, items.text(720, with_lone_surrogate(u"eng")), 0, 7);
-    items.units(1016, u"tail");                 // runs to the buffer's end unterminated
+    items.units(1016, u"tail"); // runs to the buffer's end unterminated
     items.item(7, items.address(1016), 0, 1);
 
     const auto samples = walk_counter_items(items.span(), Bytes::kBase, 8);
@@ -414,8 +414,9 @@ TEST(ProbePlatform, ReadsThisMachine) {
     EXPECT_EQ(processes->at(1).name, "System");
     // This process as the status file describes it, and again at a second reading.
     const auto own = [](const std::vector<ProcessStats>& list) {
-        return *std::find_if(list.begin(), list.end(),
-                             [](const ProcessStats& p) { return p.pid == static_cast<std::uint64_t>(::getpid()); });
+        return *std::find_if(list.begin(), list.end(), [](const ProcessStats& p) {
+            return p.pid == static_cast<std::uint64_t>(::getpid());
+        });
     };
     const ProcessStats first = own(*processes);
     std::ifstream status("/proc/self/status");

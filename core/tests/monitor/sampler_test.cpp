@@ -19,11 +19,17 @@ TEST(PercentUsed, OneDecimalOfTheUsedShare) {
         double expected;
     };
     const Case cases[] = {
-        {0, 0, 0.0},      {8, 0, 100.0},   {3, 2, 33.3},      {3, 5, 0.0},
-        {3, 1, 66.7},     {16, 4, 75.0},   {2000, 1999, 0.1}, // 0.05 exactly halfway in decimal, but a little
-                                                              // above it in binary
-        {1000, 0, 100.0}, {400, 399, 0.2},                    // exactly 0.25: the even digit
-        {400, 397, 0.8},                                      // exactly 0.75
+        {0, 0, 0.0},
+        {8, 0, 100.0},
+        {3, 2, 33.3},
+        {3, 5, 0.0},
+        {3, 1, 66.7},
+        {16, 4, 75.0},
+        {2000, 1999, 0.1}, // 0.05 exactly halfway in decimal, but a little
+                           // above it in binary
+        {1000, 0, 100.0},
+        {400, 399, 0.2}, // exactly 0.25: the even digit
+        {400, 397, 0.8}, // exactly 0.75
     };
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(percent_used(c.total, c.free), c.expected) << c.total << " " << c.free;

@@ -10,8 +10,8 @@
 #include <system_error>
 
 #include "base/panic.h"
-#include "support/sampler_fakes.h"
 #include "base/thread_name.h"
+#include "support/sampler_fakes.h"
 
 namespace kes::monitor::sampler {
 namespace {

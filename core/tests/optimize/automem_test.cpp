@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ui_queue.h"
 #include "platform/process.h"
 #include "reg/memory_registry.h"
+#include "support/fakes.h"
 #include "support/json.h"
 #include "support/temp_folder.h"
-#include "support/fakes.h"
-#include "base/ui_queue.h"
 
 namespace kes::automem {
 namespace {
@@ -181,8 +181,8 @@ namespace kes::automem {
 namespace {
 
 using reg::Hive;
-using reg::RegView;
 using reg::RegValue;
+using reg::RegView;
 
 RegValue utf16_value(std::u16string units, std::uint32_t type) {
     RegValue value{{}, type};
@@ -224,10 +224,12 @@ TEST(RunValue, ReadsTheCommandUnlessItIsNoTextOrSwitchedOff) {
          "%LOCALAPPDATA%\\k.exe"},
         {"a DWORD", RegValue{{1, 0, 0, 0}, reg::kRegDword}, std::nullopt, std::nullopt},
         {"an unpaired surrogate", utf16_value(u"C:\\k\xD800.exe", reg::kRegSz), std::nullopt, std::nullopt},
-        {"switched off", utf16_value(u"k", reg::kRegSz), binary({3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), std::nullopt},
+        {"switched off", utf16_value(u"k", reg::kRegSz), binary({3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+         std::nullopt},
         {"switched on", utf16_value(u"k", reg::kRegSz), binary({2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), "k"},
         {"an approval of no bytes", utf16_value(u"k", reg::kRegSz), binary({}), "k"},
-        {"an approval that is a DWORD", utf16_value(u"k", reg::kRegSz), RegValue{{3, 0, 0, 0}, reg::kRegDword}, "k"},
+        {"an approval that is a DWORD", utf16_value(u"k", reg::kRegSz),
+         RegValue{{3, 0, 0, 0}, reg::kRegDword}, "k"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,7 +247,8 @@ TEST(RunValue, WriteReplacesTheCommandAndDropsASwitchedOffApproval) {
     RunValue value(registry);
     put(*registry, kApprovalKey, binary({3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     ASSERT_TRUE(value.write(kCommand).ok());
-    EXPECT_EQ(stored(*registry, kRunKey), utf16_value(u"\"C:\\Apps\\Kestrune\\kestrune.exe\" --background", reg::kRegSz));
+    EXPECT_EQ(stored(*registry, kRunKey),
+              utf16_value(u"\"C:\\Apps\\Kestrune\\kestrune.exe\" --background", reg::kRegSz));
     EXPECT_EQ(stored(*registry, kApprovalKey), std::nullopt);
     EXPECT_EQ(value.read().value_or(std::nullopt), kCommand);
     EXPECT_TRUE(autostart_enabled(value));
@@ -257,7 +260,8 @@ TEST(RunValue, WriteReplacesTheCommandAndDropsASwitchedOffApproval) {
 }
 
 TEST(RunValue, RegistryRefusalsComeBackUnchanged) {
-    const pyjson::JsonValue tree = testing::parse(R"({"HKCU": {"keys": {"Software": {"keys": {"Microsoft": {"keys":
+    const pyjson::JsonValue tree =
+        testing::parse(R"({"HKCU": {"keys": {"Software": {"keys": {"Microsoft": {"keys":
         {"Windows": {"keys": {"CurrentVersion": {"keys": {"Run": {"denied": true}}}}}}}}}}}})");
     ASSERT_NE(tree.as_object(), nullptr);
     auto registry = std::make_shared<reg::MemoryRegistry>(*tree.as_object());

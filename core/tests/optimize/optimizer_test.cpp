@@ -5,14 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "base/file_system.h"
-#include "undo/history.h"
+#include "base/ui_queue.h"
 #include "i18n/numbers.h"
 #include "support/fakes.h"
 #include "support/json.h"
 #include "support/settings_fakes.h"
 #include "support/temp_folder.h"
 #include "system/power.h"
-#include "base/ui_queue.h"
+#include "undo/history.h"
 
 #ifndef _WIN32
 #include "platform/services.h"

@@ -12,13 +12,13 @@
 
 #include "base/file_system.h"
 #include "helpers/test_child.h"
-#include "undo/history.h"
 #include "platform/services.h"
 #include "support/fakes.h"
 #include "support/json.h"
 #include "support/temp_folder.h"
 #include "system/power.h"
 #include "system/proc.h"
+#include "undo/history.h"
 #include "undo/undo.h"
 
 #ifndef _WIN32
@@ -821,9 +821,9 @@ TEST_F(PowerStandInTest, UndoPutsThePluggedInSettingsBack) {
         const JsonObject before = world.get();
         ASSERT_EQ(apply_power_ac(ctx, "advanced").value_or(TweakOutcome::Refused), TweakOutcome::Changed);
         ASSERT_NE(world.get(), before);
-        const auto summary = undo::undo_entries(
-            ctx, history::pending_entries(*ctx.history, "power_ac", std::nullopt).value(),
-            [](auto, const auto&) {});
+        const auto summary =
+            undo::undo_entries(ctx, history::pending_entries(*ctx.history, "power_ac", std::nullopt).value(),
+                               [](auto, const auto&) {});
         EXPECT_EQ(summary, (undo::UndoSummary{1, 0, 0}));
         EXPECT_EQ(world.get(), before);
     }

@@ -20,9 +20,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/pyjson.h"
 #include "platform/linux/sim_registry.h"
 #include "platform/linux/sim_state.h"
-#include "base/pyjson.h"
 #endif
 
 namespace kes::reg {

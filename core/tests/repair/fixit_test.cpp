@@ -91,7 +91,8 @@ TEST(RunTool, FreedSizeFollowsTheLanguageWhenShown) {
     ProgressLog log;
     const RepairOutcome outcome = run_ok("memory", actions, log);
     EXPECT_EQ(render(outcome.message, i18n::Lang::PtBr),
-              "3,0 MB de mem\u00f3ria liberados. Ela volta a encher conforme voc\u00ea usa seus aplicativos \u2014 isso "
+              "3,0 MB de mem\u00f3ria liberados. Ela volta a encher conforme voc\u00ea usa seus aplicativos "
+              "\u2014 isso "
               "\u00e9 normal.");
 }
 
@@ -110,13 +111,14 @@ TEST(RunTool, BinJudgesByTheLastReadingThenByTheEmptyCall) {
         {"items left", RecycleBinInfo{500, 3}, RecycleBinInfo{20, 2}, 0,
          "Couldn't empty the Recycle Bin completely. 2 items are still there. Some files may be in use.",
          RepairTone::Bad},
-        {"emptied with its size", RecycleBinInfo{2048, 3}, RecycleBinInfo{0, 0}, 0, "Recycle Bin emptied. 2 KB freed.",
-         RepairTone::Good},
+        {"emptied with its size", RecycleBinInfo{2048, 3}, RecycleBinInfo{0, 0}, 0,
+         "Recycle Bin emptied. 2 KB freed.", RepairTone::Good},
         {"first query failed, last empty", std::nullopt, RecycleBinInfo{0, 0}, 0, "Recycle Bin is empty.",
          RepairTone::Good},
-        {"was empty already", RecycleBinInfo{0, 0}, RecycleBinInfo{0, 0}, 0, "Recycle Bin is empty.", RepairTone::Good},
-        {"last query failed, empty call succeeded", RecycleBinInfo{2048, 3}, std::nullopt, 0, "Recycle Bin emptied.",
+        {"was empty already", RecycleBinInfo{0, 0}, RecycleBinInfo{0, 0}, 0, "Recycle Bin is empty.",
          RepairTone::Good},
+        {"last query failed, empty call succeeded", RecycleBinInfo{2048, 3}, std::nullopt, 0,
+         "Recycle Bin emptied.", RepairTone::Good},
         {"last query failed, empty call failed", RecycleBinInfo{2048, 3}, std::nullopt,
          static_cast<std::int32_t>(0x80070020),
          "Couldn't empty the Recycle Bin completely. Some files may be in use.", RepairTone::Bad},
@@ -152,7 +154,8 @@ TEST(RunTool, IconsClosesExplorerClearsWithRetriesAndBringsItBack) {
     // Explorer stays away after the kill until it is started…
     ProgressLog log;
     const RepairOutcome outcome = run_ok("icons", actions, log);
-    EXPECT_EQ(en(outcome.message), "Cleared 7 of 10 icon files; some were in use. Restart your PC to finish.");
+    EXPECT_EQ(en(outcome.message),
+              "Cleared 7 of 10 icon files; some were in use. Restart your PC to finish.");
     EXPECT_EQ(outcome.tone, RepairTone::Warn);
     EXPECT_TRUE(outcome.restart);
     EXPECT_EQ(log.events, (std::vector<RepairProgress>{{0, "Closing File Explorer\u2026"},
@@ -186,15 +189,18 @@ TEST(RunTool, IconsOutcomes) {
         RepairTone tone;
     } cases[] = {
         {"no files", 0, 0, true, true,
-         "No saved icons were found, so there was nothing to clear. File Explorer was restarted.", RepairTone::Warn},
+         "No saved icons were found, so there was nothing to clear. File Explorer was restarted.",
+         RepairTone::Warn},
         {"all removed", 4, 0, true, true,
          "Icons cleared. Windows is redrawing them now. If something still looks off, restart your PC.",
          RepairTone::Good},
         {"Explorer never came back", 4, 0, true, false,
-         "File Explorer didn't come back. Press Ctrl+Shift+Esc, choose \u201cRun new task\u201d and type explorer.",
+         "File Explorer didn't come back. Press Ctrl+Shift+Esc, choose \u201cRun new task\u201d and type "
+         "explorer.",
          RepairTone::Bad},
         {"Explorer can't be started", 4, 1, false, false,
-         "File Explorer didn't come back. Press Ctrl+Shift+Esc, choose \u201cRun new task\u201d and type explorer.",
+         "File Explorer didn't come back. Press Ctrl+Shift+Esc, choose \u201cRun new task\u201d and type "
+         "explorer.",
          RepairTone::Bad},
     };
     for (const auto& c : cases) {
@@ -224,7 +230,8 @@ TEST(RunTool, IconsPassOverALinkInTheCachesPlace) {
     EXPECT_EQ(outcome.tone, RepairTone::Good);
     const auto calls = actions.actions();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "remove " + files(4)[1]), 0);
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.starts_with("remove"); }),
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& c) { return c.starts_with("remove"); }),
               3);
 }
 
@@ -238,7 +245,8 @@ TEST(RunTool, IconsListingErrorEndsTheJobOnlyAfterExplorerIsBack) {
     EXPECT_EQ(result.error(), "Access is denied. (os error 5)");
     EXPECT_TRUE(actions.running);
     const auto calls = actions.actions();
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.starts_with("remove"); }),
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& c) { return c.starts_with("remove"); }),
               0);
     EXPECT_EQ(log.events.back(), (RepairProgress{0, "Starting File Explorer\u2026"}));
 }
@@ -255,13 +263,15 @@ TEST(RunTool, ExplorerRestartOutcomes) {
         {"was not running", false, true, true, true, "File Explorer wasn't running. It has been started.",
          RepairTone::Good, false},
         {"was not running and won't start", false, true, false, false,
-         "File Explorer didn't come back. Press Ctrl+Shift+Esc, choose \u201cRun new task\u201d and type explorer.",
+         "File Explorer didn't come back. Press Ctrl+Shift+Esc, choose \u201cRun new task\u201d and type "
+         "explorer.",
          RepairTone::Bad, false},
         {"kill failed, still running", true, false, true, true,
          "Couldn't close File Explorer, so nothing changed. Restarting your PC will fix a frozen taskbar.",
          RepairTone::Warn, true},
         {"killed, never back", true, true, true, false,
-         "File Explorer didn't come back. Press Ctrl+Shift+Esc, choose \u201cRun new task\u201d and type explorer.",
+         "File Explorer didn't come back. Press Ctrl+Shift+Esc, choose \u201cRun new task\u201d and type "
+         "explorer.",
          RepairTone::Bad, true},
     };
     for (const auto& c : cases) {
@@ -296,7 +306,8 @@ TEST(RunTool, ExplorerNotRunningIsStartedOnlyAfterFourSeconds) {
 
 TEST(RunTool, MemtestStartsTheDiagnosticAndAsksForElevationWhenWindowsWantsIt) {
     const std::string open_text =
-        "Windows Memory Diagnostic is open. Save your work, then choose \u201cRestart now\u201d. The test runs for a "
+        "Windows Memory Diagnostic is open. Save your work, then choose \u201cRestart now\u201d. The test "
+        "runs for a "
         "few minutes before Windows starts; the result shows on Live monitor afterwards.";
     const struct {
         const char* name;
@@ -308,18 +319,47 @@ TEST(RunTool, MemtestStartsTheDiagnosticAndAsksForElevationWhenWindowsWantsIt) {
         std::vector<std::string> details;
         bool asked_elevation;
     } cases[] = {
-        {"a folder, a link or missing", false, std::nullopt, 42, "Windows Memory Diagnostic isn't available on this PC.",
-         RepairTone::Bad, {}, false},
+        {"a folder, a link or missing",
+         false,
+         std::nullopt,
+         42,
+         "Windows Memory Diagnostic isn't available on this PC.",
+         RepairTone::Bad,
+         {},
+         false},
         {"started", true, std::nullopt, 42, open_text, RepairTone::Good, {}, false},
-        {"elevated", true, IoError::from_os(740, "The requested operation requires elevation."), 42, open_text,
-         RepairTone::Good, {}, true},
-        {"elevation refused", true, IoError::from_os(740, "The requested operation requires elevation."), 5,
-         "Not started \u2014 Windows' permission request was cancelled.", RepairTone::Warn, {}, true},
-        {"elevated start failed", true, IoError::from_os(740, "The requested operation requires elevation."), 2,
-         "Couldn't open Windows Memory Diagnostic.", RepairTone::Bad, {"ShellExecute returned 2"}, true},
-        {"another error", true, IoError::from_os(2, "The system cannot find the file specified."), 42,
-         "Couldn't open Windows Memory Diagnostic.", RepairTone::Bad,
-         {"The system cannot find the file specified. (os error 2)"}, false},
+        {"elevated",
+         true,
+         IoError::from_os(740, "The requested operation requires elevation."),
+         42,
+         open_text,
+         RepairTone::Good,
+         {},
+         true},
+        {"elevation refused",
+         true,
+         IoError::from_os(740, "The requested operation requires elevation."),
+         5,
+         "Not started \u2014 Windows' permission request was cancelled.",
+         RepairTone::Warn,
+         {},
+         true},
+        {"elevated start failed",
+         true,
+         IoError::from_os(740, "The requested operation requires elevation."),
+         2,
+         "Couldn't open Windows Memory Diagnostic.",
+         RepairTone::Bad,
+         {"ShellExecute returned 2"},
+         true},
+        {"another error",
+         true,
+         IoError::from_os(2, "The system cannot find the file specified."),
+         42,
+         "Couldn't open Windows Memory Diagnostic.",
+         RepairTone::Bad,
+         {"The system cannot find the file specified. (os error 2)"},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

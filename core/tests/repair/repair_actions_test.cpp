@@ -9,11 +9,11 @@
 
 #include "platform/files.h"
 #include "repair/repair.h"
+#include "repair/system_repair.h"
 #include "services.h"
 #include "support/repair_fakes.h"
 #include "support/temp_folder.h"
 #include "system/paths.h"
-#include "repair/system_repair.h"
 
 #ifndef _WIN32
 #include "platform/linux/sim_pc.h"
@@ -28,8 +28,8 @@ TEST(IsExplorerName, OnlyTheExactNameInAnyCase) {
         const char* name;
         bool counts;
     } cases[] = {
-        {"explorer.exe", true}, {"EXPLORER.EXE", true},  {"Explorer.Exe", true},   {"iexplorer.exe", false},
-        {"explorer.exe ", false}, {"explorer.exe2", false}, {"explorer", false}, {"", false},
+        {"explorer.exe", true},   {"EXPLORER.EXE", true},   {"Explorer.Exe", true}, {"iexplorer.exe", false},
+        {"explorer.exe ", false}, {"explorer.exe2", false}, {"explorer", false},    {"", false},
         {"xexplorer.exe", false},
     };
     for (const auto& c : cases) {
@@ -78,8 +78,9 @@ TEST(IconCacheFiles, TheExplorerCacheFilesAndTheOldCacheFile) {
                              "iconcache.db", "iconcache_16.dbx", "xiconcache_16.db"})
         write(explorer + "\\" + name);
     write(local + "\\IconCache.db");
-    EXPECT_EQ(names(icon_cache_files_in(local)),
-              (std::vector<std::string>{"ICONCACHE_32.DB", "IconCache.db", "iconcache_.db", "iconcache_16.db"}));
+    EXPECT_EQ(
+        names(icon_cache_files_in(local)),
+        (std::vector<std::string>{"ICONCACHE_32.DB", "IconCache.db", "iconcache_.db", "iconcache_16.db"}));
     EXPECT_TRUE(icon_cache_files_in("").empty());
 }
 
@@ -125,7 +126,8 @@ TEST(IconCacheFiles, AnExplorerFolderReachedThroughALinkIsNotCleared) {
     write(elsewhere + "\\iconcache_16.db");
     const std::string local = temp.file("Local");
     ASSERT_TRUE(platform::create_dir_all(local + "\\Microsoft\\Windows"));
-    std::filesystem::create_directory_symlink(host(elsewhere), host(local + "\\Microsoft\\Windows") / "Explorer");
+    std::filesystem::create_directory_symlink(host(elsewhere),
+                                              host(local + "\\Microsoft\\Windows") / "Explorer");
     EXPECT_TRUE(icon_cache_files_in(local).empty());
     // And the file behind it is refused when named through a link.
     std::filesystem::create_symlink(host(elsewhere + "\\iconcache_16.db"), host(local) / "IconCache.db");
@@ -236,13 +238,15 @@ TEST(SimRepairActions, TheRepairProgramsAnswerAsConfigured) {
     const RepairOutcome sfc = repair_system_files(*actions, log.sink());
     EXPECT_EQ(render(sfc.message, i18n::Lang::En), "Problems found and fixed. Restart your PC to finish.");
     ASSERT_EQ(sfc.details.size(), 1u);
-    EXPECT_EQ(render(sfc.details[0], i18n::Lang::En),
-              "Couldn't download fresh copies of Windows files. Check your internet connection and try again.");
+    EXPECT_EQ(
+        render(sfc.details[0], i18n::Lang::En),
+        "Couldn't download fresh copies of Windows files. Check your internet connection and try again.");
     ASSERT_GE(log.events.size(), 4u);
     EXPECT_EQ(log.events.back(), (RepairProgress{101, ""}));
     EXPECT_EQ(log.events[log.events.size() - 2].step, 101u); // the checker reached 100 %
     const bool dism_stopped_at_62 =
-        std::any_of(log.events.begin(), log.events.end(), [](const RepairProgress& p) { return p.step == 32; }) &&
+        std::any_of(log.events.begin(), log.events.end(),
+                    [](const RepairProgress& p) { return p.step == 32; }) &&
         std::none_of(log.events.begin(), log.events.end(),
                      [](const RepairProgress& p) { return p.step > 32 && p.step < 51; });
     EXPECT_TRUE(dism_stopped_at_62);

@@ -1,5 +1,5 @@
-#include "repair/system_repair.h"
 #include "repair/repair.h"
+#include "repair/system_repair.h"
 
 #include <gtest/gtest.h>
 
@@ -33,21 +33,27 @@ TEST(SfcVerdict, ReadsEachPhraseInEnglishAndPortugueseWithOrWithoutAccents) {
         SfcVerdict verdict;
     } cases[] = {
         {"Windows Resource Protection did not find any integrity violations.", SfcVerdict::Clean},
-        {"Windows Resource Protection found corrupt files and successfully repaired them.", SfcVerdict::Repaired},
+        {"Windows Resource Protection found corrupt files and successfully repaired them.",
+         SfcVerdict::Repaired},
         {"Windows Resource Protection found corrupt files but was unable to fix some of them.",
          SfcVerdict::PartlyRepaired},
         {"There is a system repair pending which requires reboot to complete.", SfcVerdict::RepairPending},
         {"Windows Resource Protection could not perform the requested operation.", SfcVerdict::CouldNotRun},
-        {"A Prote\u00e7\u00e3o de Recursos do Windows n\u00e3o encontrou nenhuma viola\u00e7\u00e3o de integridade.",
+        {"A Prote\u00e7\u00e3o de Recursos do Windows n\u00e3o encontrou nenhuma viola\u00e7\u00e3o de "
+         "integridade.",
          SfcVerdict::Clean},
-        {"A Protecao de Recursos do Windows nao encontrou nenhuma violacao de integridade.", SfcVerdict::Clean},
+        {"A Protecao de Recursos do Windows nao encontrou nenhuma violacao de integridade.",
+         SfcVerdict::Clean},
         {"N\u00c3O ENCONTROU VIOLA\u00c7\u00c3O DE INTEGRIDADE", SfcVerdict::Clean},
         {"encontrou arquivos corrompidos e os reparou com \u00eaxito.", SfcVerdict::Repaired},
         {"encontrou arquivos corrompidos e corrigiu-os com exito.", SfcVerdict::Repaired},
-        {"encontrou arquivos corrompidos, mas n\u00e3o conseguiu corrigir alguns deles.", SfcVerdict::PartlyRepaired},
+        {"encontrou arquivos corrompidos, mas n\u00e3o conseguiu corrigir alguns deles.",
+         SfcVerdict::PartlyRepaired},
         {"encontrou arquivos corrompidos, mas nao pode reparar alguns deles.", SfcVerdict::PartlyRepaired},
-        {"H\u00e1 um reparo do sistema pendente que requer reinicializa\u00e7\u00e3o.", SfcVerdict::RepairPending},
-        {"A Prote\u00e7\u00e3o de Recursos do Windows n\u00e3o p\u00f4de executar a opera\u00e7\u00e3o solicitada.",
+        {"H\u00e1 um reparo do sistema pendente que requer reinicializa\u00e7\u00e3o.",
+         SfcVerdict::RepairPending},
+        {"A Prote\u00e7\u00e3o de Recursos do Windows n\u00e3o p\u00f4de executar a opera\u00e7\u00e3o "
+         "solicitada.",
          SfcVerdict::CouldNotRun},
         {"nao pode executar a operacao solicitada", SfcVerdict::CouldNotRun},
         {"Verification 100% complete.", SfcVerdict::Unclear},
@@ -62,15 +68,19 @@ TEST(SfcVerdict, ReadsEachPhraseInEnglishAndPortugueseWithOrWithoutAccents) {
 TEST(SfcVerdict, StrayNulsLineBreaksAndSpaceRunsDoNotHideAPhrase) {
     const std::string nul_laced = std::string("did not\0 find any\0 integrity\0 violations", 42);
     EXPECT_EQ(sfc_verdict(nul_laced), SfcVerdict::Clean);
-    EXPECT_EQ(sfc_verdict("Windows Resource Protection did not find\r\nany   integrity\tviolations."), SfcVerdict::Clean);
-    EXPECT_EQ(sfc_verdict("n\u00e3o encontrou\r\n nenhuma\u00a0viola\u00e7\u00e3o de\n\nintegridade"), SfcVerdict::Clean);
+    EXPECT_EQ(sfc_verdict("Windows Resource Protection did not find\r\nany   integrity\tviolations."),
+              SfcVerdict::Clean);
+    EXPECT_EQ(sfc_verdict("n\u00e3o encontrou\r\n nenhuma\u00a0viola\u00e7\u00e3o de\n\nintegridade"),
+              SfcVerdict::Clean);
     // Undecoded UTF-16 still reads once its zeros are gone.
-    EXPECT_EQ(sfc_verdict(utf16("found corrupt files and successfully repaired them.")), SfcVerdict::Repaired);
+    EXPECT_EQ(sfc_verdict(utf16("found corrupt files and successfully repaired them.")),
+              SfcVerdict::Repaired);
 }
 
 TEST(SfcVerdict, TheEarlierRowWins) {
-    EXPECT_EQ(sfc_verdict("successfully repaired them. There is a system repair pending which requires reboot."),
-              SfcVerdict::RepairPending);
+    EXPECT_EQ(
+        sfc_verdict("successfully repaired them. There is a system repair pending which requires reboot."),
+        SfcVerdict::RepairPending);
     EXPECT_EQ(sfc_verdict("did not find any integrity violations; could not perform the requested operation"),
               SfcVerdict::Clean);
 }
@@ -83,8 +93,9 @@ TEST(SfcOutcome, EveryRowOfBothTables) {
     const char* const kPartly = "Found problems but couldn't fix everything.";
     const char* const kPending = "Windows has a repair waiting. Restart your PC, then run this again.";
     const char* const kCouldNotRun = "The file check couldn't run. Restart your PC and try again.";
-    constexpr std::string_view kNoService = "\r\nBeginning system scan.\r\n\r\nWindows Resource Protection could "
-                                            "not start the\0 repair  service.\r\n\r\n"sv;
+    constexpr std::string_view kNoService =
+        "\r\nBeginning system scan.\r\n\r\nWindows Resource Protection could "
+        "not start the\0 repair  service.\r\n\r\n"sv;
     const char* const kSaid = "Windows Resource Protection could not start the repair service.";
     const char* const kUnfinished = "The repair couldn't finish. Restart your PC and try again.";
     const char* const kDownload =
@@ -111,21 +122,55 @@ TEST(SfcOutcome, EveryRowOfBothTables) {
         {3010, SfcVerdict::Unclear, kNoService, kUnfinished, RepairTone::Bad, true, {kSaid}},
         {0, SfcVerdict::Unclear, "", kUnfinished, RepairTone::Bad, false, {}},
         {3010, SfcVerdict::Unclear, " \r\n", kUnfinished, RepairTone::Bad, true, {}},
-        {-1, SfcVerdict::Clean, "", "System files look fine, but one check didn't finish.", RepairTone::Warn, false,
+        {-1,
+         SfcVerdict::Clean,
+         "",
+         "System files look fine, but one check didn't finish.",
+         RepairTone::Warn,
+         false,
          {"The Windows check couldn't start."}},
         {kNoSource, SfcVerdict::Repaired, "", kFixed, RepairTone::Good, true, {kDownload}},
-        {static_cast<std::int32_t>(0x800F0906), SfcVerdict::PartlyRepaired, "", kPartly, RepairTone::Bad, false,
+        {static_cast<std::int32_t>(0x800F0906),
+         SfcVerdict::PartlyRepaired,
+         "",
+         kPartly,
+         RepairTone::Bad,
+         false,
          {kDownload}},
-        {static_cast<std::int32_t>(0x800F0954), SfcVerdict::RepairPending, "", kPending, RepairTone::Warn, true,
+        {static_cast<std::int32_t>(0x800F0954),
+         SfcVerdict::RepairPending,
+         "",
+         kPending,
+         RepairTone::Warn,
+         true,
          {kDownload}},
-        {87, SfcVerdict::CouldNotRun, "", kCouldNotRun, RepairTone::Bad, false,
+        {87,
+         SfcVerdict::CouldNotRun,
+         "",
+         kCouldNotRun,
+         RepairTone::Bad,
+         false,
          {"The Windows check stopped with an error (code 0x00000057)."}},
-        {87, SfcVerdict::Unclear, "program not found", kUnfinished, RepairTone::Bad, false,
+        {87,
+         SfcVerdict::Unclear,
+         "program not found",
+         kUnfinished,
+         RepairTone::Bad,
+         false,
          {"The Windows check stopped with an error (code 0x00000057).", "program not found"}},
-        {static_cast<std::int32_t>(0x800F0950), SfcVerdict::Unclear, "", kUnfinished, RepairTone::Bad, false,
+        {static_cast<std::int32_t>(0x800F0950),
+         SfcVerdict::Unclear,
+         "",
+         kUnfinished,
+         RepairTone::Bad,
+         false,
          {kDownload}},
-        {static_cast<std::int32_t>(0x80070005), SfcVerdict::Clean, "",
-         "System files look fine, but one check didn't finish.", RepairTone::Warn, false,
+        {static_cast<std::int32_t>(0x80070005),
+         SfcVerdict::Clean,
+         "",
+         "System files look fine, but one check didn't finish.",
+         RepairTone::Warn,
+         false,
          {"The Windows check stopped with an error (code 0x80070005)."}},
     };
     for (const auto& c : cases) {
@@ -152,27 +197,22 @@ std::string with_pct(const char* step, int pct) {
 TEST(RepairSystemFiles, StreamsBothProgramsFromStepOneToStepHundredAndOne) {
     FakeRepairActions actions;
     actions.scripted.scripts["Dism.exe"] = ScriptedRun{
-        {"\r\nDeployment Image Servicing and Management tool\r\n", "\r[==                  0.0%                 ]",
-         "\r[==========          62.3%                ]", "\r[==========          62.9%                ]",
-         "\r[====================100.0%==============]", " The restore operation completed successfully.\r\n"},
+        {"\r\nDeployment Image Servicing and Management tool\r\n",
+         "\r[==                  0.0%                 ]", "\r[==========          62.3%                ]",
+         "\r[==========          62.9%                ]", "\r[====================100.0%==============]",
+         " The restore operation completed successfully.\r\n"},
         3010};
-    actions.scripted.scripts["sfc.exe"] = ScriptedRun{
-        {utf16("Beginning verification phase of system scan.\r\n"), utf16("Verification 25,0 % complete.\r"),
-         utf16("Verification 25.4 % complete.\r"), utf16("Verification 150 % complete.\r"),
-         utf16("Verification 100 % complete.\r\n"),
-         utf16("\r\nWindows Resource Protection did not find any\r\nintegrity violations.\r\n")},
-        0};
+    actions.scripted.scripts["sfc.exe"] =
+        ScriptedRun{{utf16("Beginning verification phase of system scan.\r\n"),
+                     utf16("Verification 25,0 % complete.\r"), utf16("Verification 25.4 % complete.\r"),
+                     utf16("Verification 150 % complete.\r"), utf16("Verification 100 % complete.\r\n"),
+                     utf16("\r\nWindows Resource Protection did not find any\r\nintegrity violations.\r\n")},
+                    0};
     ProgressLog log;
     const RepairOutcome outcome = repair_system_files(actions, log.sink());
     const std::vector<RepairProgress> expected = {
-        {1, kHeader},
-        {1, with_pct(kStep1, 0)},
-        {32, with_pct(kStep1, 62)},
-        {51, with_pct(kStep1, 100)},
-        {51, kStep2},
-        {63, with_pct(kStep2, 25)},
-        {101, with_pct(kStep2, 100)},
-        {101, ""},
+        {1, kHeader}, {1, with_pct(kStep1, 0)},   {32, with_pct(kStep1, 62)},   {51, with_pct(kStep1, 100)},
+        {51, kStep2}, {63, with_pct(kStep2, 25)}, {101, with_pct(kStep2, 100)}, {101, ""},
     };
     EXPECT_EQ(log.events, expected);
     EXPECT_EQ(render(outcome.message, i18n::Lang::En), "No problems found.");
@@ -198,11 +238,12 @@ TEST(RepairSystemFiles, TheCheckerRunsWhateverDismGaveAndBothFailuresAreJudged) 
         const char* message;
         const char* detail;
     } cases[] = {
-        {"DISM does not start", std::nullopt,
-         ScriptedRun{{utf16("successfully repaired them.")}, 0},
+        {"DISM does not start", std::nullopt, ScriptedRun{{utf16("successfully repaired them.")}, 0},
          "Problems found and fixed. Restart your PC to finish.", "The Windows check couldn't start."},
-        {"DISM fails to download", ScriptedRun{{"Error: 0x800f081f\r\n"}, static_cast<std::int32_t>(0x800F081F)},
-         ScriptedRun{{utf16("Windows Resource Protection found corrupt files and successfully repaired them.")}, 0},
+        {"DISM fails to download",
+         ScriptedRun{{"Error: 0x800f081f\r\n"}, static_cast<std::int32_t>(0x800F081F)},
+         ScriptedRun{
+             {utf16("Windows Resource Protection found corrupt files and successfully repaired them.")}, 0},
          "Problems found and fixed. Restart your PC to finish.",
          "Couldn't download fresh copies of Windows files. Check your internet connection and try again."},
         {"the checker does not start", ScriptedRun{{}, 0}, std::nullopt,
@@ -233,7 +274,8 @@ TEST(RepairSystemFiles, TheCheckerRunsWhateverDismGaveAndBothFailuresAreJudged) 
 
 TEST(NetworkSteps, ThreeCommandsFromSystem32WithTwoMinuteLimits) {
     const auto steps = network_steps("C:\\Windows\\System32");
-    const std::vector<std::vector<std::string>> args = {{"/flushdns"}, {"winsock", "reset"}, {"int", "ip", "reset"}};
+    const std::vector<std::vector<std::string>> args = {
+        {"/flushdns"}, {"winsock", "reset"}, {"int", "ip", "reset"}};
     const char* const programs[] = {"C:\\Windows\\System32\\ipconfig.exe", "C:\\Windows\\System32\\netsh.exe",
                                     "C:\\Windows\\System32\\netsh.exe"};
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -253,28 +295,43 @@ TEST(ResetNetwork, EveryStepRunsAndTheFailuresAreNamed) {
         RepairTone tone;
         bool restart;
     } cases[] = {
-        {"all done", {false, false, false}, "Network settings reset. Restart your PC to finish.",
-         "Configura\u00e7\u00f5es de rede redefinidas. Reinicie o PC para concluir.", RepairTone::Good, true},
-        {"all failed", {true, true, true}, "Couldn't reset network settings. Nothing was changed.", nullptr,
-         RepairTone::Bad, false},
-        {"the second failed", {false, true, false},
+        {"all done",
+         {false, false, false},
+         "Network settings reset. Restart your PC to finish.",
+         "Configura\u00e7\u00f5es de rede redefinidas. Reinicie o PC para concluir.",
+         RepairTone::Good,
+         true},
+        {"all failed",
+         {true, true, true},
+         "Couldn't reset network settings. Nothing was changed.",
+         nullptr,
+         RepairTone::Bad,
+         false},
+        {"the second failed",
+         {false, true, false},
          "Partly done (resetting connections didn't work). Restart your PC to apply the rest.",
-         "Feito em parte (n\u00e3o funcionou: redefini\u00e7\u00e3o das conex\u00f5es). Reinicie o PC para aplicar o "
+         "Feito em parte (n\u00e3o funcionou: redefini\u00e7\u00e3o das conex\u00f5es). Reinicie o PC para "
+         "aplicar o "
          "resto.",
-         RepairTone::Warn, true},
-        {"the first and third failed", {true, false, true},
-         "Partly done (clearing website addresses and resetting internet settings didn't work). Restart your PC to "
+         RepairTone::Warn,
+         true},
+        {"the first and third failed",
+         {true, false, true},
+         "Partly done (clearing website addresses and resetting internet settings didn't work). Restart your "
+         "PC to "
          "apply the rest.",
          "Feito em parte (n\u00e3o funcionou: limpeza de endere\u00e7os de sites e redefini\u00e7\u00e3o das "
          "configura\u00e7\u00f5es de internet). Reinicie o PC para aplicar o resto.",
-         RepairTone::Warn, true},
+         RepairTone::Warn,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeRepairActions actions;
         // A failed start (-1) counts as a failure like any exit code but 0.
-        actions.scripted.scripts["ipconfig.exe"] =
-            c.fail[0] ? ScriptedRun{{}, 0, IoError::from_os(2, "not found")} : ScriptedRun{{"flushed\r\n"}, 0};
+        actions.scripted.scripts["ipconfig.exe"] = c.fail[0]
+                                                       ? ScriptedRun{{}, 0, IoError::from_os(2, "not found")}
+                                                       : ScriptedRun{{"flushed\r\n"}, 0};
         actions.scripted.scripts["netsh.exe winsock"] = ScriptedRun{{"winsock\r\n"}, c.fail[1] ? 1 : 0};
         actions.scripted.scripts["netsh.exe int"] = ScriptedRun{{"int ip\r\n"}, c.fail[2] ? 5 : 0};
         ProgressLog log;
@@ -298,7 +355,8 @@ TEST(RunToolDispatch, SfcAndInternetGoToTheirRepairs) {
     ProgressLog log;
     const auto result = run_tool("internet", actions, log.sink());
     ASSERT_TRUE(result.ok());
-    EXPECT_EQ(render(result.value().message, i18n::Lang::En), "Couldn't reset network settings. Nothing was changed.");
+    EXPECT_EQ(render(result.value().message, i18n::Lang::En),
+              "Couldn't reset network settings. Nothing was changed.");
     ProgressLog sfc_log;
     ASSERT_TRUE(run_tool("sfc", actions, sfc_log.sink()).ok());
     EXPECT_EQ(sfc_log.events.front(), (RepairProgress{1, kHeader}));

@@ -231,8 +231,8 @@ TEST_F(StartupList, AStartupFolderListsItsFilesAndTheTargetsOfItsShortcuts) {
     make_file("Startup\\Desktop.INI");
     make_file("Startup\\Sub\\inner.txt");
     put(Hive::CurrentUser, std::string(kApprovedKey) + "\\StartupFolder", "Gone.lnk", bytes_value("03"));
-    const auto entries =
-        list({{temp.expand("{T}\\Startup\\/"), "StartupFolder", 0}, {temp.expand("{T}\\None"), "StartupFolder", 1}});
+    const auto entries = list({{temp.expand("{T}\\Startup\\/"), "StartupFolder", 0},
+                               {temp.expand("{T}\\None"), "StartupFolder", 1}});
     ASSERT_EQ(entries.size(), 3u);
     const struct {
         std::string name, command, display_name;

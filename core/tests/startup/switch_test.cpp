@@ -18,7 +18,8 @@ using testing::parse;
 using Kind = StartupSwitchOutcome::Kind;
 
 constexpr const char* kApproved = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved";
-constexpr const char* kUserRun = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
+constexpr const char* kUserRun =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
 constexpr double kNewYear2025 = 1735689600.0; // 2025-01-01 00:00:00 UTC
 
 class NewYearClock : public testing::FakeClock {
@@ -38,10 +39,10 @@ TEST(StartupApprovedBytes, EnabledIsTwoAndZerosDisabledCarriesTheTime) {
     } cases[] = {
         {false, kNewYear2025, "030000000040ba19e05bdb01"},
         {true, kNewYear2025, "020000000000000000000000"},
-        {false, 0.0, "0300000000803ed5deb19d01"},                   // 1970 itself
-        {false, -11644473599.5, "03000000404b4c0000000000"},        // half a second after 1601
+        {false, 0.0, "0300000000803ed5deb19d01"},                  // 1970 itself
+        {false, -11644473599.5, "03000000404b4c0000000000"},       // half a second after 1601
         {false, -11644473600.0 - 5.0, "030000000000000000000000"}, // before 1601: clamped to 0
-        {false, 1.0e13, "03000000ffffffffffffffff"},           // past 64 bits: clamped to the top
+        {false, 1.0e13, "03000000ffffffffffffffff"},               // past 64 bits: clamped to the top
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hex);
@@ -67,8 +68,16 @@ protected:
     void SetUp() override { pc.ctx.clock = std::make_shared<NewYearClock>(); }
 
     static StartupEntry tool(std::uint8_t scope = 0, std::string approved = "Run") {
-        return {"MyTool", std::move(approved), "C:\\Tools\\MyTool.exe", "C:\\Tools\\MyTool.exe", "My Tool",
-                "", kApproved, scope, true, true};
+        return {"MyTool",
+                std::move(approved),
+                "C:\\Tools\\MyTool.exe",
+                "C:\\Tools\\MyTool.exe",
+                "My Tool",
+                "",
+                kApproved,
+                scope,
+                true,
+                true};
     }
     std::optional<std::string> stored(Hive hive = Hive::CurrentUser, const char* path = kUserRun) {
         const auto value = pc.memory->read_value(hive, path, "MyTool", reg::RegView::Bits64);
@@ -79,7 +88,8 @@ protected:
     std::vector<pyjson::JsonObject> log() { return history::entries(*pc.ctx.history).value(); }
     void put(const char* hex_text) {
         ASSERT_TRUE(reg::codec::encode(*pc.memory, Hive::CurrentUser, kUserRun, "MyTool",
-                                       parse(std::string(R"({"hex": ")") + hex_text + "\"}"), reg::kRegBinary));
+                                       parse(std::string(R"({"hex": ")") + hex_text + "\"}"),
+                                       reg::kRegBinary));
     }
 };
 
@@ -122,7 +132,8 @@ TEST_F(StartupSwitchTest, EnablingClearsTheTimeAndKeepsTheOldValueForUndo) {
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].find("title")->as_str()->text(), "Let My Tool start with Windows");
     const pyjson::JsonObject& op = *entries[0].find("undo")->as_array()->at(0).as_object();
-    EXPECT_EQ(testing::canonical(*op.find("value")), testing::canonical(parse(R"({"hex": "030000000040ba19e05bdb01"})")));
+    EXPECT_EQ(testing::canonical(*op.find("value")),
+              testing::canonical(parse(R"({"hex": "030000000040ba19e05bdb01"})")));
     EXPECT_EQ(testing::canonical(*op.find("type")), "3");
 }
 
@@ -130,8 +141,9 @@ TEST_F(StartupSwitchTest, AStateAlreadyAsAskedWritesAndRecordsNothing) {
     const struct {
         const char* value; // nullptr: no value
         bool enabled;
-    } cases[] = {{nullptr, true}, {"020000000000000000000000", true}, {"06", true},
-                 {"030000000040ba19e05bdb01", false}, {"01", false}, {"ff00", false}};
+    } cases[] = {{nullptr, true}, {"020000000000000000000000", true},
+                 {"06", true},    {"030000000040ba19e05bdb01", false},
+                 {"01", false},   {"ff00", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "no value");
         if (c.value) put(c.value);
@@ -147,7 +159,8 @@ TEST_F(StartupSwitchTest, AStateAlreadyAsAskedWritesAndRecordsNothing) {
 
 TEST_F(StartupSwitchTest, ARefusedWriteNeedsAdminAndNeutralisesItsUndoEntry) {
     pc.registry->fail = [](const FaultyRegistry::Call& call) -> std::optional<IoError> {
-        if (call.access != FaultyRegistry::Access::Write || call.hive != Hive::LocalMachine) return std::nullopt;
+        if (call.access != FaultyRegistry::Access::Write || call.hive != Hive::LocalMachine)
+            return std::nullopt;
         return IoError::from_os(5, "Access is denied.");
     };
     StartupEntry entry = tool(1, "Run32");
@@ -190,7 +203,8 @@ TEST_F(StartupSwitchTest, AnUndoLogThatCannotBeWrittenStopsTheSwitch) {
     StartupEntry entry = tool();
     const auto outcome = set_entry_enabled(pc.ctx, entry, false);
     EXPECT_EQ(outcome.kind, Kind::UndoLogError);
-    EXPECT_EQ(i18n::render(outcome.undo_error, i18n::Lang::En), i18n::render(history::error_msg(), i18n::Lang::En));
+    EXPECT_EQ(i18n::render(outcome.undo_error, i18n::Lang::En),
+              i18n::render(history::error_msg(), i18n::Lang::En));
     EXPECT_TRUE(entry.enabled);
     EXPECT_EQ(stored(), std::nullopt);
 }

@@ -22,6 +22,8 @@ inline std::string canonical(const pyjson::JsonValue& value) {
     return pyjson::dumps(value, pyjson::CANONICAL_OPTIONS);
 }
 
-inline IoError denied() { return IoError::from_os(5, "Access is denied."); }
+inline IoError denied() {
+    return IoError::from_os(5, "Access is denied.");
+}
 
 } // namespace kes::testing

@@ -31,7 +31,9 @@ const ScriptedRun* ScriptedRunner::find(const system::proc::Cmd& cmd) {
 Result<system::proc::CapturedOutput, system::proc::RunError>
 ScriptedRunner::run_capture(const system::proc::Cmd& cmd) {
     const ScriptedRun* run = find(cmd);
-    if (!run) return fail(system::proc::RunError{IoError::from_os(2, "The system cannot find the file specified.")});
+    if (!run)
+        return fail(
+            system::proc::RunError{IoError::from_os(2, "The system cannot find the file specified.")});
     if (run->start_error) return fail(system::proc::RunError{*run->start_error});
     return captured(*run);
 }
@@ -39,7 +41,9 @@ ScriptedRunner::run_capture(const system::proc::Cmd& cmd) {
 Result<system::proc::CapturedOutput, system::proc::RunError>
 ScriptedRunner::run_with_timeout(const system::proc::Cmd& cmd, const system::proc::OutputSink& sink) {
     const ScriptedRun* run = find(cmd);
-    if (!run) return fail(system::proc::RunError{IoError::from_os(2, "The system cannot find the file specified.")});
+    if (!run)
+        return fail(
+            system::proc::RunError{IoError::from_os(2, "The system cannot find the file specified.")});
     if (run->start_error) return fail(system::proc::RunError{*run->start_error});
     for (const std::string& chunk : run->chunks)
         sink(chunk);
@@ -54,7 +58,8 @@ Result<void> ScriptedRunner::run_simple(const system::proc::Cmd& cmd) {
 }
 
 void FakeRepairActions::sleep(std::chrono::nanoseconds duration) {
-    calls.push_back(fmt::format("sleep {}", std::chrono::duration_cast<std::chrono::milliseconds>(duration).count()));
+    calls.push_back(
+        fmt::format("sleep {}", std::chrono::duration_cast<std::chrono::milliseconds>(duration).count()));
 }
 
 bool FakeRepairActions::explorer_running() {
@@ -128,7 +133,9 @@ std::vector<std::string> FakeRepairActions::actions() const {
 
 repair::Progress ProgressLog::sink() {
     auto handler = std::make_shared<const repair::Progress::Handler>(
-        [this](std::uint32_t step, const std::string& text) { events.push_back({step, text}); });
+        [this](std::uint32_t step, const std::string& text) {
+            events.push_back({step, text});
+        });
     return repair::Progress(poster_, std::move(handler));
 }
 

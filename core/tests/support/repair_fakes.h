@@ -26,7 +26,8 @@ struct ScriptedRun {
     std::optional<IoError> start_error;
 
     ScriptedRun() = default;
-    ScriptedRun(std::vector<std::string> output, std::int32_t code = 0, std::optional<IoError> error = std::nullopt)
+    ScriptedRun(std::vector<std::string> output, std::int32_t code = 0,
+                std::optional<IoError> error = std::nullopt)
         : chunks(std::move(output)), exit_code(code), start_error(std::move(error)) {}
 };
 
@@ -37,7 +38,8 @@ public:
     std::map<std::string, ScriptedRun> scripts;
     std::vector<system::proc::Cmd> ran; // every command, in order
 
-    Result<system::proc::CapturedOutput, system::proc::RunError> run_capture(const system::proc::Cmd& cmd) override;
+    Result<system::proc::CapturedOutput, system::proc::RunError>
+    run_capture(const system::proc::Cmd& cmd) override;
     Result<system::proc::CapturedOutput, system::proc::RunError>
     run_with_timeout(const system::proc::Cmd& cmd, const system::proc::OutputSink& sink) override;
     Result<void> run_simple(const system::proc::Cmd& cmd) override;

@@ -13,9 +13,9 @@
 #include <tuple>
 #include <vector>
 
-#include "ctx.h"
 #include "base/file_system.h"
 #include "base/logging.h"
+#include "ctx.h"
 #include "reg/memory_registry.h"
 #include "services.h"
 #include "support/fakes.h"

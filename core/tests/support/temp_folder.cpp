@@ -24,7 +24,8 @@ std::atomic<int> counter{0};
 // leaves its folders): it is not this folder, so the next name is taken.
 TempFolder::TempFolder() {
     for (;;) {
-        const std::string unique = fmt::format("kes-test-{}-{}", platform::process_id(), counter.fetch_add(1));
+        const std::string unique =
+            fmt::format("kes-test-{}-{}", platform::process_id(), counter.fetch_add(1));
 #ifndef _WIN32
         host_root_ = (std::filesystem::temp_directory_path() / unique).string();
         if (!std::filesystem::create_directory(host_root_)) continue;

@@ -20,9 +20,10 @@ RelaunchOps recording_ops(Recorded& r, Result<std::string> program, std::intptr_
     ops.system32 = [] { return std::string("C:\\Windows\\System32"); };
     ops.set_kill_on_close = [&r](bool on) { r.calls.push_back(on ? "kill on" : "kill off"); };
     ops.shell_execute = [&r, answer](std::string_view verb, std::string_view file,
-                                     std::optional<std::string_view> params, std::optional<std::string_view> cwd) {
-        r.calls.push_back(std::string(verb) + " " + std::string(file) + " " + std::string(params.value_or("-")) +
-                          " in " + std::string(cwd.value_or("-")));
+                                     std::optional<std::string_view> params,
+                                     std::optional<std::string_view> cwd) {
+        r.calls.push_back(std::string(verb) + " " + std::string(file) + " " +
+                          std::string(params.value_or("-")) + " in " + std::string(cwd.value_or("-")));
         return answer;
     };
     return ops;
@@ -36,13 +37,25 @@ TEST(AdminRelaunch, StartsTheElevatedCopyOutsideTheJobAndRestoresTheJobWhenDecli
         bool started;
         std::vector<std::string> calls;
     } cases[] = {
-        {"started", "C:\\Apps\\Kestrune\\kestrune.exe", 42, true,
+        {"started",
+         "C:\\Apps\\Kestrune\\kestrune.exe",
+         42,
+         true,
          {"kill off", "runas C:\\Apps\\Kestrune\\kestrune.exe --relaunched in C:\\Apps\\Kestrune"}},
-        {"declined at the prompt", "C:\\Apps\\kestrune.exe", 5, false,
+        {"declined at the prompt",
+         "C:\\Apps\\kestrune.exe",
+         5,
+         false,
          {"kill off", "runas C:\\Apps\\kestrune.exe --relaunched in C:\\Apps", "kill on"}},
-        {"exactly 32 is a failure", "C:\\kestrune.exe", 32, false,
+        {"exactly 32 is a failure",
+         "C:\\kestrune.exe",
+         32,
+         false,
          {"kill off", "runas C:\\kestrune.exe --relaunched in C:\\", "kill on"}},
-        {"no parent folder", "kestrune.exe", 33, true,
+        {"no parent folder",
+         "kestrune.exe",
+         33,
+         true,
          {"kill off", "runas kestrune.exe --relaunched in C:\\Windows\\System32"}},
     };
     for (const auto& c : cases) {
@@ -98,16 +111,20 @@ TEST(AdminElevation, OtherUserOnlyWhenElevatedAndTheAccountsDiffer) {
         FakeAccounts probe;
         bool other;
     } cases[] = {
-        {"not elevated", with([](FakeAccounts& p) { p.elevated = false, p.shell_sid = "S-1-5-21-1-1002"; }), false},
-        {"no own SID", with([](FakeAccounts& p) { p.own_sid = std::nullopt, p.shell_sid = "S-1-5-21-1-1002"; }),
+        {"not elevated", with([](FakeAccounts& p) { p.elevated = false, p.shell_sid = "S-1-5-21-1-1002"; }),
          false},
-        {"the shell runs as another user", with([](FakeAccounts& p) { p.shell_sid = "S-1-5-21-1-1002"; }), true},
-        {"the shell's SID in other capitals", with([](FakeAccounts& p) { p.shell_sid = "s-1-5-21-1-1001"; }), false},
+        {"no own SID",
+         with([](FakeAccounts& p) { p.own_sid = std::nullopt, p.shell_sid = "S-1-5-21-1-1002"; }), false},
+        {"the shell runs as another user", with([](FakeAccounts& p) { p.shell_sid = "S-1-5-21-1-1002"; }),
+         true},
+        {"the shell's SID in other capitals", with([](FakeAccounts& p) { p.shell_sid = "s-1-5-21-1-1001"; }),
+         false},
         {"no shell: the account names differ",
          with([](FakeAccounts& p) { p.session = "PC\\Ana", p.account = "PC\\Administrator"; }), true},
         {"no shell: names in other capitals",
          with([](FakeAccounts& p) { p.session = "PC\\ÁNA", p.account = "pc\\ána"; }), false},
-        {"no shell: no session account", with([](FakeAccounts& p) { p.account = "PC\\Administrator"; }), false},
+        {"no shell: no session account", with([](FakeAccounts& p) { p.account = "PC\\Administrator"; }),
+         false},
         {"no shell: no account of the SID", with([](FakeAccounts& p) { p.session = "PC\\Ana"; }), false},
         {"a failure inside", with([](FakeAccounts& p) { p.throws = true; }), false},
     };
@@ -130,7 +147,8 @@ TEST(AdminShellExecute, IsNotSupportedOnTheSimulatedPc) {
     EXPECT_FALSE(relaunch_elevated());
     const auto lines = recorder->take();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(lines[0].message.ends_with("with the verb \"runas\" is not supported here")) << lines[0].message;
+    EXPECT_TRUE(lines[0].message.ends_with("with the verb \"runas\" is not supported here"))
+        << lines[0].message;
 }
 #endif
 

@@ -86,16 +86,38 @@ TEST(InstanceAcquire, AnswersByWhatTheMutexSaysAndRetriesOnlyADenial) {
     } cases[] = {
         {"created here", {A::Fresh}, false, 0ms, Claim::Owned, 1, {}, 0, 0},
         {"held, no wait", {A::Existing}, true, 0ms, Claim::Held, 1, {}, 1, 0},
-        {"held, the wait used up by a denial", {A::Denied, A::Existing}, true, 200ms, Claim::Held, 2, {}, 1, 1},
+        {"held, the wait used up by a denial",
+         {A::Denied, A::Existing},
+         true,
+         200ms,
+         Claim::Held,
+         2,
+         {},
+         1,
+         1},
         {"held until the other copy ends", {A::Existing}, true, 10s, Claim::Owned, 1, {10000}, 0, 0},
         {"held past the wait", {A::Existing}, false, 10s, Claim::Held, 1, {10000}, 1, 0},
-        {"a wait of days stops one short of INFINITE", {A::Existing}, false, std::chrono::hours(24 * 60),
-         Claim::Held, 1, {4'294'967'294u}, 1, 0},
+        {"a wait of days stops one short of INFINITE",
+         {A::Existing},
+         false,
+         std::chrono::hours(24 * 60),
+         Claim::Held,
+         1,
+         {4'294'967'294u},
+         1,
+         0},
         {"denied, no wait: one attempt", {A::Denied}, false, 0ms, Claim::AccessDenied, 1, {}, 0, 0},
         {"denied for 10 s: every 200 ms", {A::Denied}, false, 10s, Claim::AccessDenied, 51, {}, 0, 50},
         {"denied, then created", {A::Denied, A::Denied, A::Fresh}, false, 10s, Claim::Owned, 3, {}, 0, 2},
-        {"denied, then held with the rest of the wait", {A::Denied, A::Existing}, false, 1s, Claim::Held, 2,
-         {800}, 1, 1},
+        {"denied, then held with the rest of the wait",
+         {A::Denied, A::Existing},
+         false,
+         1s,
+         Claim::Held,
+         2,
+         {800},
+         1,
+         1},
         {"any other failure at once", {A::Broken}, false, 10s, Claim::Failed, 1, {}, 0, 0},
     };
     for (const auto& c : cases) {
@@ -116,7 +138,8 @@ TEST(InstanceAcquire, AnswersByWhatTheMutexSaysAndRetriesOnlyADenial) {
 // so a second claim from another thread meets the first one's hold either way.
 TEST(InstanceAcquire, PlatformMutexIsHeldAgainstASecondClaim) {
 #ifndef _WIN32
-    const auto runtime = std::filesystem::temp_directory_path() / fmt::format("kes-rt-{}", platform::process_id());
+    const auto runtime =
+        std::filesystem::temp_directory_path() / fmt::format("kes-rt-{}", platform::process_id());
     std::filesystem::create_directories(runtime);
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
@@ -177,8 +200,7 @@ TEST(InstanceAcquire, OnlyAPrivateRuntimeFolderOfTheUsersOwnIsTrusted) {
          },
          fallback},
         {"missing", [] {}, fallback},
-        {"missing, the fallback open to others",
-         [&] { make(fallback, open_to_all); }, std::nullopt},
+        {"missing, the fallback open to others", [&] { make(fallback, open_to_all); }, std::nullopt},
         {"missing, the fallback a link",
          [&] {
              make(work / "real", fs::perms::owner_all);
@@ -313,9 +335,9 @@ TEST(InstanceWindowSearch, FindsARealWindowThroughEnumWindows) {
     EXPECT_EQ(search.program_name, "kes_core_tests.exe");
     search.pid = search.pid + 1;
     search_windows(search);
-    EXPECT_NE(std::find(search.candidates.begin(), search.candidates.end(),
-                        Candidate{window.handle(), false}),
-              search.candidates.end());
+    EXPECT_NE(
+        std::find(search.candidates.begin(), search.candidates.end(), Candidate{window.handle(), false}),
+        search.candidates.end());
     WindowSearch own = search_for_this_process();
     search_windows(own);
     EXPECT_TRUE(own.candidates.empty());
@@ -364,17 +386,46 @@ TEST(InstanceClaimOrActivate, HandsOverToTheRunningCopyAndStartsAnywayOnFailure)
     } cases[] = {
         {"owned", plain, Claim::Owned, false, 9, Start::Continue, 0ms, {}},
         {"owned after the relaunch wait", relaunched, Claim::Owned, false, 9, Start::Continue, 10s, {}},
-        {"the program's own name doesn't count", {"--relaunched"}, Claim::Owned, false, 9, Start::Continue, 0ms,
+        {"the program's own name doesn't count",
+         {"--relaunched"},
+         Claim::Owned,
+         false,
+         9,
+         Start::Continue,
+         0ms,
          {}},
-        {"held, window found", plain, Claim::Held, false, 9, Start::AnotherCopy, 0ms,
+        {"held, window found",
+         plain,
+         Claim::Held,
+         false,
+         9,
+         Start::AnotherCopy,
+         0ms,
          {{Level::Info, "kes_core::instance", "Another copy is already open; bringing it to the front."}}},
-        {"denied after the relaunch wait, no window", relaunched, Claim::AccessDenied, false, std::nullopt,
-         Start::AnotherCopy, 10s,
+        {"denied after the relaunch wait, no window",
+         relaunched,
+         Claim::AccessDenied,
+         false,
+         std::nullopt,
+         Start::AnotherCopy,
+         10s,
          {{Level::Info, "kes_core::instance",
            "Another copy is already open (still open after the relaunch wait); its window wasn't found."}}},
-        {"mutex unavailable", plain, Claim::Failed, false, 9, Start::Continue, 0ms,
+        {"mutex unavailable",
+         plain,
+         Claim::Failed,
+         false,
+         9,
+         Start::Continue,
+         0ms,
          {{Level::Warn, "kes_core::instance", "Single-instance mutex unavailable; starting anyway"}}},
-        {"the check itself fails", plain, Claim::Owned, true, 9, Start::Continue, 0ms,
+        {"the check itself fails",
+         plain,
+         Claim::Owned,
+         true,
+         9,
+         Start::Continue,
+         0ms,
          {{Level::Error, "kes_core::instance", "Single-instance check failed; starting anyway"}}},
     };
     LogRecorder* recorder = LogRecorder::instance();

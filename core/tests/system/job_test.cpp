@@ -49,7 +49,6 @@ protected:
     void SetUp() override {
         ASSERT_NE(LogRecorder::instance(), nullptr);
         LogRecorder::instance()->take(); // what earlier tests logged
-
     }
     std::shared_ptr<FakeJobs> jobs = std::make_shared<FakeJobs>();
     JobSlot slot{jobs};
@@ -71,7 +70,8 @@ TEST_F(JobTest, SetupJoinsAJobThatEndsChildrenAndAllowsBreakingAway) {
     jobs->fail_limits = testing::denied();
     slot.set_kill_on_close(false);
     EXPECT_EQ(warnings(),
-              std::vector<std::string>{"Couldn't change the job's kill-on-close flag (Access is denied. (os error 5))"});
+              std::vector<std::string>{
+                  "Couldn't change the job's kill-on-close flag (Access is denied. (os error 5))"});
     EXPECT_EQ(slot.state(), JobState::Active);
 }
 
@@ -95,8 +95,9 @@ TEST_F(JobTest, AFailedStepLeavesNoJobAndIsLoggedOnce) {
         failed.setup();
         EXPECT_EQ(failing->closes, c.closes);
         EXPECT_EQ(failed.state(), JobState::Missing);
-        EXPECT_EQ(warnings(), std::vector<std::string>{"Child processes won't end with the app: job setup failed "
-                                                       "(Access is denied. (os error 5))"});
+        EXPECT_EQ(warnings(),
+                  std::vector<std::string>{"Child processes won't end with the app: job setup failed "
+                                           "(Access is denied. (os error 5))"});
         const auto limits_before = failing->limits;
         failed.set_kill_on_close(false);
         EXPECT_EQ(failing->limits, limits_before);
@@ -116,8 +117,9 @@ TEST_F(JobTest, WithoutJobObjectsTheSlotSaysSo) {
     none.setup();
     none.set_kill_on_close(false);
     EXPECT_EQ(none.state(), JobState::NotOnThisPlatform);
-    EXPECT_EQ(warnings(), std::vector<std::string>{
-                              "No job object on this platform; a program started without waiting outlives the app"});
+    EXPECT_EQ(warnings(),
+              std::vector<std::string>{
+                  "No job object on this platform; a program started without waiting outlives the app"});
 }
 
 } // namespace

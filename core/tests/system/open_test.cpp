@@ -120,7 +120,8 @@ TEST(OpenTarget, LogsTheTrimmedTargetCutToTwoHundredCharacters) {
     const Opened failed = open_recorded("https://example.com", {testing::denied(), testing::denied()});
     EXPECT_EQ(failed.started.size(), 2u) << "breaking away was refused, so it was started inside the job";
     EXPECT_FALSE(failed.started.back().breakaway);
-    EXPECT_EQ(failed.log, std::vector<std::string>{"Couldn't open https://example.com: Access is denied. (os error 5)"});
+    EXPECT_EQ(failed.log,
+              std::vector<std::string>{"Couldn't open https://example.com: Access is denied. (os error 5)"});
 
     EXPECT_EQ(log_excerpt("abc", 2), "ab");
     EXPECT_EQ(log_excerpt("ação", 3), "açã");

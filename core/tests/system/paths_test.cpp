@@ -7,10 +7,10 @@
 #include <filesystem>
 
 #include "base/applog.h"
+#include "base/utf.h"
 #include "cleanup/temp_folder.h"
 #include "platform/files.h"
 #include "support/temp_folder.h"
-#include "base/utf.h"
 
 #ifndef _WIN32
 #include "platform/linux/sim_pc.h"

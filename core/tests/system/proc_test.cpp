@@ -9,10 +9,10 @@
 
 #include <fmt/format.h>
 
+#include "base/utf.h"
 #include "helpers/test_child.h"
 #include "support/temp_folder.h"
 #include "system/paths.h"
-#include "base/utf.h"
 
 #ifndef _WIN32
 #include "platform/linux/sim_pc.h"
@@ -577,7 +577,7 @@ TEST_F(ProcRun, TimeLimitEndsTheRunAtTheLimitNotWithTheOutput) {
     const struct {
         std::string_view name;
         Holder holder;
-        bool hangs; // once ready; else the child ends
+        bool hangs;             // once ready; else the child ends
         std::int32_t exit_code; // of a streaming run
     } cases[] = {
         {"child hangs", Holder::None, true, 1},
@@ -606,7 +606,8 @@ TEST_F(ProcRun, TimeLimitEndsTheRunAtTheLimitNotWithTheOutput) {
         return a;
     };
     const auto let_go = [&](const Attempt& a) {
-        for (const auto& released : a.released) EXPECT_FALSE(exists(released)) << released;
+        for (const auto& released : a.released)
+            EXPECT_FALSE(exists(released)) << released;
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

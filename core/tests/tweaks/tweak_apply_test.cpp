@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "undo/history.h"
 #include "reg/codec.h"
 #include "support/json.h"
 #include "support/settings_fakes.h"
 #include "support/temp_folder.h"
 #include "tweaks/allowlist.h"
+#include "undo/history.h"
 
 namespace kes::tweaks {
 namespace {

@@ -14,7 +14,6 @@
 #include "platform/process.h"
 #include "support/temp_folder.h"
 
-
 namespace kes::tweaks {
 namespace {
 
@@ -377,7 +376,6 @@ TEST(TweakCatalogue, MachineCatalogueIsBuiltOnceForTheRunningBuild) {
     EXPECT_EQ(&machine, &machine_catalogue());
     EXPECT_EQ(unavailable_ids(machine), unavailable_ids(catalogue(platform::windows_build())));
 }
-
 
 } // namespace
 } // namespace kes::tweaks

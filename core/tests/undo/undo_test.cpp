@@ -7,7 +7,6 @@
 
 #include <fmt/format.h>
 
-#include "undo/history.h"
 #include "platform/process.h"
 #include "platform/services.h"
 #include "reg/codec.h"
@@ -17,6 +16,7 @@
 #include "system/power.h"
 #include "tweaks/apply.h"
 #include "tweaks/catalogue.h"
+#include "undo/history.h"
 
 #ifndef _WIN32
 #include <fstream>

@@ -5,11 +5,11 @@
 #include <map>
 #include <set>
 
+#include "base/utf.h"
 #include "platform/app_alias.h"
 #include "platform/files.h"
 #include "support/settings_fakes.h"
 #include "support/temp_folder.h"
-#include "base/utf.h"
 
 namespace kes::winget {
 namespace {

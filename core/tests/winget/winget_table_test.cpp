@@ -175,7 +175,11 @@ TEST(WingetTable, UnfinishedCommandsOfEverySizeStay) {
         for (std::size_t i = 0; i < count; ++i)
             text += "\x1b]x";
         EXPECT_EQ(strip_escapes(text), text) << count;
-        EXPECT_EQ(strip_escapes("a" + text + "\x07" "b"), "ab") << count;
+        EXPECT_EQ(strip_escapes("a" + text +
+                                "\x07"
+                                "b"),
+                  "ab")
+            << count;
         EXPECT_EQ(strip_escapes(text + "\x1b[0m"), text) << count;
     }
 }

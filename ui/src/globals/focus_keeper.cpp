@@ -159,7 +159,8 @@ QQuickItem* FocusKeeper::nearest_stop(QQuickItem* from, QQuickItem* boundary) co
     Around around;
     walk(boundary, from, around);
     if (!around.after || !around.before) return around.after ? around.after : around.before;
-    return shared_depth(from, around.before) > shared_depth(from, around.after) ? around.before : around.after;
+    return shared_depth(from, around.before) > shared_depth(from, around.after) ? around.before
+                                                                                : around.after;
 }
 
 void FocusKeeper::walk(QQuickItem* at, QQuickItem* from, Around& around) const {

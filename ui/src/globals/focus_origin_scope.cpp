@@ -49,7 +49,8 @@ void FocusOriginScope::itemChange(ItemChange change, const ItemChangeData& value
         return;
     }
     if (awaiting_regain_)
-        QMetaObject::invokeMethod(this, [this] { awaiting_regain_ = false; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { awaiting_regain_ = false; }, Qt::QueuedConnection);
 }
 
 void FocusOriginWatch::setTarget(QQuickItem* target) {

@@ -61,17 +61,20 @@ struct Ends {
 };
 
 Ends ends_of(const ArcLook& look) {
-    return {{float(look.from.red()), float(look.from.green()), float(look.from.blue()), float(look.from.alpha())},
-            {float(look.to.red()), float(look.to.green()), float(look.to.blue()), float(look.to.alpha())}};
+    return {
+        {float(look.from.red()), float(look.from.green()), float(look.from.blue()), float(look.from.alpha())},
+        {float(look.to.red()), float(look.to.green()), float(look.to.blue()), float(look.to.alpha())}};
 }
 
 // One premultiplied pixel at the given gradient position (0 at the lower left corner) and coverage.
 QRgb shade(const Ends& ends, float along, float coverage) {
     float c[4];
-    for (int i = 0; i < 4; ++i) c[i] = ends.from[i] + (ends.to[i] - ends.from[i]) * along;
+    for (int i = 0; i < 4; ++i)
+        c[i] = ends.from[i] + (ends.to[i] - ends.from[i]) * along;
     const float alpha = c[3] * coverage;
     const float scale = alpha / 255;
-    return qRgba(int(c[0] * scale + 0.5f), int(c[1] * scale + 0.5f), int(c[2] * scale + 0.5f), int(alpha + 0.5f));
+    return qRgba(int(c[0] * scale + 0.5f), int(c[1] * scale + 0.5f), int(c[2] * scale + 0.5f),
+                 int(alpha + 0.5f));
 }
 
 // A premultiplied pixel at the given coverage.
@@ -82,7 +85,8 @@ QRgb faded(QRgb pixel, float coverage) {
 
 } // namespace
 
-ArcLook arc_look(qreal size, qreal sweep, qreal stroke_width, qreal dpr, const QColor& from, const QColor& to) {
+ArcLook arc_look(qreal size, qreal sweep, qreal stroke_width, qreal dpr, const QColor& from,
+                 const QColor& to) {
     ArcLook look;
     look.box = (size + stroke_width) * dpr;
     look.centre = QPointF(look.box / 2, look.box / 2);
@@ -122,11 +126,11 @@ bool paint_arc_tile(QImage& image, QPointF origin, const ArcLook& look) {
     // them answers for all its pixels; one the start's or the end's ray crosses asks on which side of
     // that ray a pixel lies, exactly while the image spans less than a right angle.
     qreal first = 0, last = 0;
-    angular_span(QRectF(origin + QPointF(0.5, 0.5), QSizeF(image.width() - 1, image.height() - 1)), look.centre,
-                 first, last);
+    angular_span(QRectF(origin + QPointF(0.5, 0.5), QSizeF(image.width() - 1, image.height() - 1)),
+                 look.centre, first, last);
     const bool narrow = last - first < 90;
     const bool none_along = last < 0 || first > look.end;
-    const bool ask_start = first < 0, ask_end = last > look.end;
+    const bool ask_start = first<0, ask_end = last> look.end;
     const QPointF to_start = start - look.centre, to_end = end - look.centre;
     const auto along_sweep = [&](QPointF v) {
         if (none_along) return false;
@@ -142,7 +146,8 @@ bool paint_arc_tile(QImage& image, QPointF origin, const ArcLook& look) {
         // The pixels of the row inside the outer edge.
         const qreal half_chord = std::sqrt(outer * outer - dy * dy);
         const int left = std::max(0, int(std::floor(look.centre.x() - half_chord - origin.x())));
-        const int right = std::min(image.width() - 1, int(std::ceil(look.centre.x() + half_chord - origin.x())));
+        const int right =
+            std::min(image.width() - 1, int(std::ceil(look.centre.x() + half_chord - origin.x())));
         // And those wholly inside the inner edge, skipped: along most rows they are most of the span.
         int hole_first = right + 1, hole_last = right;
         if (dy * dy < inner * inner) {
@@ -199,7 +204,8 @@ std::vector<ArcTile> arc_tiles(const ArcLook& look, QPointF at) {
                                   std::clamp(look.centre.y(), box.top(), box.bottom()));
             qreal far = 0;
             const QPointF corners[] = {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()};
-            for (QPointF c : corners) far = std::max(far, QLineF(c, look.centre).length());
+            for (QPointF c : corners)
+                far = std::max(far, QLineF(c, look.centre).length());
             if (QLineF(nearest, look.centre).length() > outer || far < inner) continue;
             ArcTile tile;
             tile.corner = corner;
@@ -324,7 +330,8 @@ QSGNode* GaugeArcTiles::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     const bool relaid = !old || !laid_ || at != placed_at_ || dpr != placed_dpr_;
     if (relaid) {
         if (old)
-            for (Tile& tile : tiles_) delete tile.node;
+            for (Tile& tile : tiles_)
+                delete tile.node;
         tiles_.clear();
         placed_at_ = at;
         placed_dpr_ = dpr;
@@ -354,7 +361,8 @@ QSGNode* GaugeArcTiles::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         tile.node->setOwnsTexture(true);
         tile.node->setFiltering(QSGTexture::Nearest);
         tile.node->setTexture(texture);
-        tile.node->setRect(QRectF((QPointF(tile.place.corner) - at) / dpr, QSizeF(kArcTile / dpr, kArcTile / dpr)));
+        tile.node->setRect(
+            QRectF((QPointF(tile.place.corner) - at) / dpr, QSizeF(kArcTile / dpr, kArcTile / dpr)));
         root->appendChildNode(tile.node);
     }
     return root;

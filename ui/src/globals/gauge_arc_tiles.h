@@ -33,7 +33,8 @@ struct ArcLook {
 // The look of an arc of the given sweep (in degrees) on the 112 px ring of a square of side size, its
 // box grown by the stroke width, at dpr device pixels a pixel. Its end is where the arc's path
 // commands end, so the drawing and the commands agree.
-ArcLook arc_look(qreal size, qreal sweep, qreal stroke_width, qreal dpr, const QColor& from, const QColor& to);
+ArcLook arc_look(qreal size, qreal sweep, qreal stroke_width, qreal dpr, const QColor& from,
+                 const QColor& to);
 
 // Paints the arc into image, premultiplied, whose top left pixel corner lies at origin in the box's
 // pixels; says whether any pixel is covered.

@@ -16,8 +16,10 @@ constexpr float kArcRadius = 11200.0f;
 std::int32_t whole(float value) {
     if (std::isnan(value)) return 0;
     const float rounded = std::round(value);
-    if (rounded >= float(std::numeric_limits<std::int32_t>::max())) return std::numeric_limits<std::int32_t>::max();
-    if (rounded <= float(std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
+    if (rounded >= float(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    if (rounded <= float(std::numeric_limits<std::int32_t>::min()))
+        return std::numeric_limits<std::int32_t>::min();
     return std::int32_t(rounded);
 }
 
@@ -53,7 +55,8 @@ bool gauge_tick_lit(int index, float shown) {
 
 int gauge_lit_ticks(float shown) {
     int lit = 0;
-    while (lit < 25 && gauge_tick_lit(lit, shown)) ++lit;
+    while (lit < 25 && gauge_tick_lit(lit, shown))
+        ++lit;
     return lit;
 }
 

@@ -36,8 +36,8 @@ double home_card_host_minimum(double card_minimum, bool compact) {
     return 2 * row_padding(compact) + std::max(card_minimum, home_gauge_size(compact));
 }
 
-double home_grid_height(double page_height, double notices_height, double card_host_minimum, double tile_minimum,
-                        bool compact) {
+double home_grid_height(double page_height, double notices_height, double card_host_minimum,
+                        double tile_minimum, bool compact) {
     const double row = std::max({(card_host_minimum - kGap) / 2, row_floor(compact), tile_minimum});
     const double needed = 3 * row + 2 * kGap;
     const double available = page_height - kHeaderBand - notices_height;
@@ -58,13 +58,14 @@ double home_card_x(bool compact) {
 }
 
 double home_card_width(double host_width, double card_minimum_width, bool compact) {
-    const double left =
-        host_width - home_card_x(compact) - right_padding(compact) - row_spacing(compact) - home_gauge_size(compact);
+    const double left = host_width - home_card_x(compact) - right_padding(compact) - row_spacing(compact) -
+                        home_gauge_size(compact);
     return std::max(left, card_minimum_width);
 }
 
 double home_gauge_x(double host_width, double card_minimum_width, bool compact) {
-    return home_card_x(compact) + home_card_width(host_width, card_minimum_width, compact) + row_spacing(compact);
+    return home_card_x(compact) + home_card_width(host_width, card_minimum_width, compact) +
+           row_spacing(compact);
 }
 
 double home_gauge_top(double content_height, bool compact) {

@@ -22,8 +22,8 @@ double home_card_host_minimum(double card_minimum, bool compact);
 // would then fall below its floor (168 px, 150 compact), below half of the card host's minimum less
 // the gap or below the tile minimum (home_side_tiles_minimum); then the grid keeps that height and
 // the page scrolls.
-double home_grid_height(double page_height, double notices_height, double card_host_minimum, double tile_minimum,
-                        bool compact);
+double home_grid_height(double page_height, double notices_height, double card_host_minimum,
+                        double tile_minimum, bool compact);
 
 // The two tiles beside the card host, one above the other, share its height less the gap between them.
 // Each is a row high unless its content needs more; it then takes what the other's content leaves

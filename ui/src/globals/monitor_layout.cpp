@@ -14,11 +14,15 @@ int whole(double value) {
     return int(value);
 }
 
-int nearest(double value) { return whole(std::round(value)); }
+int nearest(double value) {
+    return whole(std::round(value));
+}
 
 namespace {
 
-int floored(double value) { return whole(std::floor(value)); }
+int floored(double value) {
+    return whole(std::floor(value));
+}
 
 // The grid height whose rows (2q + 12 high, q = floor((G - 60) / 6)) are at least need high.
 double grid_for_card(double need) {
@@ -39,10 +43,14 @@ MonitorGrid wide_grid(double width, double height, double grid_top, double first
     const auto row = [&](int k) { return grid_top + k * (q + 12); };
     const double wide = floored(2 * c + 12), narrow = floored(c);
     const double second = nearest(c + 12), third = nearest(2 * (c + 12));
-    grid.cards = {QRectF(0, row(0), wide, h),           QRectF(third, row(0), narrow, h),
-                  QRectF(0, row(2), narrow, h),         QRectF(second, row(2), narrow, h),
-                  QRectF(third, row(2), narrow, h),     QRectF(0, row(4), wide, h),
-                  QRectF(third, row(4), narrow, h),     QRectF(width - 252, row(0), 252, 3 * q + 24),
+    grid.cards = {QRectF(0, row(0), wide, h),
+                  QRectF(third, row(0), narrow, h),
+                  QRectF(0, row(2), narrow, h),
+                  QRectF(second, row(2), narrow, h),
+                  QRectF(third, row(2), narrow, h),
+                  QRectF(0, row(4), wide, h),
+                  QRectF(third, row(4), narrow, h),
+                  QRectF(width - 252, row(0), 252, 3 * q + 24),
                   QRectF(width - 252, row(3), 252, 3 * q + 24)};
     return grid;
 }
@@ -54,11 +62,10 @@ MonitorGrid narrow_grid(double width, double grid_top) {
     grid.grid_height = 1310;
     const double half = floored(c), second = nearest(c + 12);
     const auto row = [&](int k) { return grid_top + k * 202; };
-    grid.cards = {QRectF(0, row(0), width, 190),        QRectF(0, row(1), half, 190),
-                  QRectF(second, row(1), half, 190),    QRectF(0, row(2), half, 190),
-                  QRectF(second, row(2), half, 190),    QRectF(0, row(3), width, 190),
-                  QRectF(0, row(4), half, 190),         QRectF(0, row(5), half, 300),
-                  QRectF(second, row(5), half, 300)};
+    grid.cards = {
+        QRectF(0, row(0), width, 190), QRectF(0, row(1), half, 190),      QRectF(second, row(1), half, 190),
+        QRectF(0, row(2), half, 190),  QRectF(second, row(2), half, 190), QRectF(0, row(3), width, 190),
+        QRectF(0, row(4), half, 190),  QRectF(0, row(5), half, 300),      QRectF(second, row(5), half, 300)};
     return grid;
 }
 
@@ -70,7 +77,9 @@ MonitorGrid monitor_grid(double width, double height, double grid_top, double fi
     return narrow_grid(width, grid_top);
 }
 
-int health_slots_per_row(double width) { return width >= kMonitorWideWidth ? 2 : 1; }
+int health_slots_per_row(double width) {
+    return width >= kMonitorWideWidth ? 2 : 1;
+}
 
 int health_row_count(int drives, double width) {
     return whole(std::ceil(double(std::max(drives, 0) + 1) / health_slots_per_row(width)));
@@ -85,7 +94,8 @@ QVariantMap MonitorLayout::grid(double width, double height, double gridTop, dou
                                 double cardNeed) const {
     const MonitorGrid grid = monitor_grid(width, height, gridTop, firstHealthRow, cardNeed);
     QVariantList cards;
-    for (const QRectF& card : grid.cards) cards << card;
+    for (const QRectF& card : grid.cards)
+        cards << card;
     return {{"columnWidth", grid.column_width}, {"gridHeight", grid.grid_height}, {"cards", cards}};
 }
 

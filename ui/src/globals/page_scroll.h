@@ -45,8 +45,8 @@ class PageScroll : public QObject {
 public:
     using QObject::QObject;
 
-    Q_INVOKABLE double bringIntoView(double offset, double top, double height, double reference, double visible,
-                                     double content) const {
+    Q_INVOKABLE double bringIntoView(double offset, double top, double height, double reference,
+                                     double visible, double content) const {
         return bring_into_view(offset, top, height, reference, visible, content);
     }
     Q_INVOKABLE double bringSpanIntoView(double offset, double top, double bottom, double reference,
@@ -62,8 +62,12 @@ public:
     Q_INVOKABLE bool scrollbarShown(double visible, double content) const {
         return scrollbar_shown(visible, content);
     }
-    Q_INVOKABLE double thumbLength(double visible, double content) const { return thumb_length(visible, content); }
-    Q_INVOKABLE double scrollRange(double visible, double content) const { return scroll_range(visible, content); }
+    Q_INVOKABLE double thumbLength(double visible, double content) const {
+        return thumb_length(visible, content);
+    }
+    Q_INVOKABLE double scrollRange(double visible, double content) const {
+        return scroll_range(visible, content);
+    }
     Q_INVOKABLE double thumbTop(double visible, double thumb, double range, double offset) const {
         return thumb_top(visible, thumb, range, offset);
     }

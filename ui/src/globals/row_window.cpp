@@ -21,17 +21,19 @@ void RowWindow::setSource(QAbstractItemModel* source) {
     for (auto it = roles_.begin(); it != roles_.end(); ++it)
         place_role_ = std::max(place_role_, it.key() + 1);
     if (source) {
-        connections_ << connect(source, &QAbstractItemModel::rowsInserted, this,
-                                [this](const QModelIndex&, int first, int last) { source_inserted(first, last); });
-        connections_ << connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-                                [this](const QModelIndex&, int first, int last) {
-                                    source_about_to_remove(first, last);
-                                });
-        connections_ << connect(source, &QAbstractItemModel::rowsRemoved, this,
-                                [this](const QModelIndex&, int first, int last) { source_removed(first, last); });
+        connections_ << connect(
+            source, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { source_inserted(first, last); });
+        connections_ << connect(
+            source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) { source_about_to_remove(first, last); });
+        connections_ << connect(
+            source, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex&, int first, int last) { source_removed(first, last); });
         connections_ << connect(source, &QAbstractItemModel::dataChanged, this, &RowWindow::source_changed);
         connections_ << connect(source, &QAbstractItemModel::modelReset, this, &RowWindow::reset_from_source);
-        connections_ << connect(source, &QAbstractItemModel::layoutChanged, this, &RowWindow::reset_from_source);
+        connections_ << connect(source, &QAbstractItemModel::layoutChanged, this,
+                                &RowWindow::reset_from_source);
         connections_ << connect(source, &QAbstractItemModel::rowsMoved, this, &RowWindow::reset_from_source);
         // A row model reports its count once an edit is over: the band is filled then, not between runs.
         if (auto* rows = qobject_cast<RowModelBase*>(source))
@@ -48,11 +50,17 @@ void RowWindow::set_band(qreal& field, qreal value) {
     refill();
 }
 
-void RowWindow::setViewTop(qreal top) { set_band(view_top_, top); }
+void RowWindow::setViewTop(qreal top) {
+    set_band(view_top_, top);
+}
 
-void RowWindow::setViewHeight(qreal height) { set_band(view_height_, height); }
+void RowWindow::setViewHeight(qreal height) {
+    set_band(view_height_, height);
+}
 
-void RowWindow::setMargin(qreal margin) { set_band(margin_, margin); }
+void RowWindow::setMargin(qreal margin) {
+    set_band(margin_, margin);
+}
 
 void RowWindow::setHeld(int place) {
     if (place < 0 || place >= sourceCount()) place = -1;

@@ -111,7 +111,8 @@ private:
     void source_inserted(int first, int last);
     void source_about_to_remove(int first, int last);
     void source_removed(int first, int last);
-    void source_changed(const QModelIndex& top_left, const QModelIndex& bottom_right, const QList<int>& roles);
+    void source_changed(const QModelIndex& top_left, const QModelIndex& bottom_right,
+                        const QList<int>& roles);
     // Brings the made rows in line with the band and reports moved ones; the stack first if it changed.
     // The band's top or height, or its margin: a new value makes the rows it now reaches.
     void set_band(qreal& field, qreal value);
@@ -126,7 +127,7 @@ private:
 
     QPointer<QAbstractItemModel> source_;
     QList<QMetaObject::Connection> connections_;
-    QHash<int, QByteArray> roles_; // the source's
+    QHash<int, QByteArray> roles_;  // the source's
     int place_role_ = Qt::UserRole; // rowPlace's; rowTop's is the next
     std::vector<Place> places_;
     std::vector<Made> made_;

@@ -2,9 +2,9 @@
 
 #include <QVariant>
 
+#include "base/logging.h"
 #include "globals/accessible/factory.h"
 #include "globals/offline_network.h"
-#include "base/logging.h"
 
 // The module's type registration is only referenced from here; without the reference the linker would
 // drop it from the static library and "import Kestrune" would find no singletons.

@@ -15,7 +15,8 @@ namespace {
 std::vector<uchar> box_means(int r) {
     const int width = 2 * r + 1;
     std::vector<uchar> means(std::size_t(255 * width + 1));
-    for (std::size_t sum = 0; sum < means.size(); ++sum) means[sum] = uchar((int(sum) + r) / width);
+    for (std::size_t sum = 0; sum < means.size(); ++sum)
+        means[sum] = uchar((int(sum) + r) / width);
     return means;
 }
 
@@ -24,7 +25,8 @@ std::vector<uchar> box_means(int r) {
 void box_pass(const std::vector<uchar>& in, std::vector<uchar>& out, int r, const std::vector<uchar>& means) {
     const int count = int(in.size());
     int sum = 0;
-    for (int i = 0; i < std::min(r, count); ++i) sum += in[std::size_t(i)];
+    for (int i = 0; i < std::min(r, count); ++i)
+        sum += in[std::size_t(i)];
     for (int i = 0; i < count; ++i) {
         if (i + r < count) sum += in[std::size_t(i + r)];
         out[std::size_t(i)] = means[std::size_t(sum)];
@@ -35,17 +37,20 @@ void box_pass(const std::vector<uchar>& in, std::vector<uchar>& out, int r, cons
 // A box pass along each of `lines` lines of `count` pixels, `step` bytes apart within a line and
 // `next` bytes from one line's start to the next. A line alike to the one before it comes out alike,
 // so along a shape's straight sides the pass is done once and copied.
-void box_pass_lines(uchar* first, int lines, int next, int count, int step, int r, const std::vector<uchar>& means) {
+void box_pass_lines(uchar* first, int lines, int next, int count, int step, int r,
+                    const std::vector<uchar>& means) {
     std::vector<uchar> line(static_cast<std::size_t>(count));
     std::vector<uchar> before, after(line.size());
     for (int l = 0; l < lines; ++l) {
         uchar* at = first + std::ptrdiff_t(l) * next;
-        for (int i = 0; i < count; ++i) line[std::size_t(i)] = at[std::ptrdiff_t(i) * step];
+        for (int i = 0; i < count; ++i)
+            line[std::size_t(i)] = at[std::ptrdiff_t(i) * step];
         if (line != before) {
             before = line;
             box_pass(line, after, r, means);
         }
-        for (int i = 0; i < count; ++i) at[std::ptrdiff_t(i) * step] = after[std::size_t(i)];
+        for (int i = 0; i < count; ++i)
+            at[std::ptrdiff_t(i) * step] = after[std::size_t(i)];
     }
 }
 

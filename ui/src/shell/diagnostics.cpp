@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "base/logging.h"
-#include "system/open.h"
 #include "base/unicode.h"
+#include "system/open.h"
 #include "window.h"
 
 namespace kes::ui::diagnostics {

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "dialogs.h"
 #include "base/logging.h"
 #include "base/settings.h"
+#include "dialogs.h"
 #include "window.h"
 
 namespace kes::ui::language {

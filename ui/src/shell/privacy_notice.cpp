@@ -11,11 +11,11 @@
 #include <algorithm>
 #include <optional>
 
-#include "language.h"
 #include "base/logging.h"
-#include "platform/desktop.h"
 #include "base/unicode.h"
 #include "base/utf.h"
+#include "language.h"
+#include "platform/desktop.h"
 #include "window.h"
 
 namespace kes::ui::privacy_notice {

@@ -7,8 +7,8 @@
 #include <chrono>
 
 #include "base/applog.h"
-#include "diagnostics.h"
 #include "base/logging.h"
+#include "diagnostics.h"
 
 #include "base/panic.h"
 #include "base/settings.h"
@@ -307,7 +307,8 @@ void exit_after_checks(Shell& shell) {
     logging::info("Kestrune::window", "Window closed while a read-only check was running; exiting");
     const auto deadline = std::chrono::steady_clock::now() + kExitDeadline;
     shell.exit_timer = std::make_unique<QTimer>();
-    QObject::connect(shell.exit_timer.get(), &QTimer::timeout, [&shell, deadline] { exit_poll_tick(shell, deadline); });
+    QObject::connect(shell.exit_timer.get(), &QTimer::timeout,
+                     [&shell, deadline] { exit_poll_tick(shell, deadline); });
     shell.exit_timer->start(kExitPollMs);
 }
 

@@ -19,13 +19,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/pyjson.h"
+#include "base/result.h"
 #include "ctx.h"
 #include "dialogs.h"
 #include "globals/shared_globals.h"
 #include "i18n/msg.h"
 #include "jobs/tasks.h"
-#include "base/pyjson.h"
-#include "base/result.h"
 #include "shell/settings_writer.h"
 
 namespace kes::ui::shell {
@@ -68,8 +68,8 @@ struct Shell : std::enable_shared_from_this<Shell> {
     QTimer sidebar_timer;
     std::deque<QueuedDialog> dialog_queue;
     std::optional<QueuedDialog> current_dialog;
-    bool overlay_open = false; // the privacy dialog is open
-    bool answering = false;    // an answer handler runs
+    bool overlay_open = false;          // the privacy dialog is open
+    bool answering = false;             // an answer handler runs
     QPointer<QQuickItem> message_popup; // layers of the main window
     QPointer<QQuickItem> privacy_popup;
     std::unique_ptr<QTimer> exit_timer; // set once an exit after checks is under way

@@ -18,10 +18,10 @@
 
 #include <fmt/format.h>
 
-#include "globals/icon_font.h"
-#include "globals/shared_globals.h"
 #include "base/applog.h"
 #include "base/logging.h"
+#include "globals/icon_font.h"
+#include "globals/shared_globals.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/process.h"

@@ -12,14 +12,14 @@
 
 #include <QObject>
 
+#include "base/result.h"
+#include "base/settings.h"
 #include "i18n/msg.h"
-#include "platform/services.h"
 #include "motion_global.h"
+#include "platform/services.h"
+#include "services.h"
 #include "typography_global.h"
 #include "window_bridge_global.h"
-#include "base/result.h"
-#include "services.h"
-#include "base/settings.h"
 
 class QQuickWindow;
 class QWindow;

@@ -10,11 +10,11 @@
 
 #include <fmt/format.h>
 
-#include "i18n/numbers.h"
-#include "jobs/catalogue.h"
 #include "base/logging.h"
 #include "base/settings.h"
 #include "base/thread_name.h"
+#include "i18n/numbers.h"
+#include "jobs/catalogue.h"
 
 namespace kes::ui::tray {
 

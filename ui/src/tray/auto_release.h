@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "optimize/automem.h" // the core's freeing, watcher loop and Run value
 #include "jobs/tasks.h"
+#include "optimize/automem.h" // the core's freeing, watcher loop and Run value
 #include "services.h"
 #include "shell/shell.h"
 #include "tray.h"

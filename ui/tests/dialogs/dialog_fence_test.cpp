@@ -49,8 +49,12 @@ globals::AppRowData app_row(int index, const char* action) {
 }
 
 globals::FixToolRowData fix_tool(const char* id) {
-    return {.actionLabel = "Run", .actionAccessibleLabel = QString("Run — ") + id, .id = id,
-            .description = "Puts it right.", .title = id, .canRun = true};
+    return {.actionLabel = "Run",
+            .actionAccessibleLabel = QString("Run — ") + id,
+            .id = id,
+            .description = "Puts it right.",
+            .title = id,
+            .canRun = true};
 }
 
 globals::TweakRowData tweak_row(int index) {
@@ -105,7 +109,7 @@ void fill_every_page(globals::SharedGlobals& g) {
 }
 
 // Every callback of the page globals, counted by name as it is invoked; the dialog's own are the shell's.
-#define KES_TALLY(global, callback) \
+#define KES_TALLY(global, callback)                                                                          \
     g.global.install##callback([this](auto&&...) { calls << #global "." #callback; })
 
 struct Tally {
@@ -378,8 +382,7 @@ private slots:
             // Beyond the toolkit's own focus move, which a disabled item can't take, it is a control.
             const bool focus_move = names.contains(QAccessibleActionInterface::setFocusAction());
             const bool control = editable || names.size() > (focus_move ? 1 : 0);
-            if (control)
-                QVERIFY2(node->state().disabled, qPrintable(describe(node) + " answers as enabled"));
+            if (control) QVERIFY2(node->state().disabled, qPrintable(describe(node) + " answers as enabled"));
             for (const QString& action : names) {
                 actions->doAction(action);
                 tried << action;
@@ -396,8 +399,7 @@ private slots:
         QStringList roads{QAccessibleActionInterface::pressAction()};
         if (page == 1)
             roads << QAccessibleActionInterface::toggleAction()
-                  << QAccessibleActionInterface::setFocusAction()
-                  << "text";
+                  << QAccessibleActionInterface::setFocusAction() << "text";
         if (page == 3) roads << "text";
         if (page == 5) roads << QAccessibleActionInterface::toggleAction();
         for (const QString& road : roads)

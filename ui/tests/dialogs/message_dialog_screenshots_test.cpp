@@ -126,7 +126,8 @@ private slots:
         QTest::addColumn<QSize>("size");
         for (const QString language : {"en", "pt-BR"})
             for (const QSize size : {QSize(1220, 740), QSize(1000, 640)})
-                QTest::newRow(qPrintable(QString("%1 %2x%3").arg(language).arg(size.width()).arg(size.height())))
+                QTest::newRow(
+                    qPrintable(QString("%1 %2x%3").arg(language).arg(size.width()).arg(size.height())))
                     << language << size;
     }
 
@@ -160,8 +161,8 @@ private slots:
                                  .arg(size.width())
                                  .arg(size.height());
         QVERIFY2(shot.save(file), qPrintable(file));
-        const QString cut =
-            focus_ring::cut_edges(shot, LoadedWindow::find_item(shown_dialogs(window)[0], "dialogCardFocusRing"));
+        const QString cut = focus_ring::cut_edges(
+            shot, LoadedWindow::find_item(shown_dialogs(window)[0], "dialogCardFocusRing"));
         QVERIFY2(cut.isEmpty(), qPrintable(file + ": cut at " + cut));
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!world.shell->tasks->registry()->jobs_running(), 60000);

@@ -1,14 +1,14 @@
 #include <QAbstractItemModelTester>
 #include <QDirIterator>
 #include <QFile>
-#include <QRegularExpression>
-#include <QTcpServer>
 #include <QJSValue>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 #include <map>
@@ -17,12 +17,12 @@
 
 #include "globals/row_window.h"
 #include "globals/shared_globals.h"
-#include "support/fixed_spi.h"
-#include "support/page_globals_tables.h"
 #include "services.h"
-#include "support/suites.h"
 #include "shell/text_split.h"
 #include "shell/window.h"
+#include "support/fixed_spi.h"
+#include "support/page_globals_tables.h"
+#include "support/suites.h"
 
 using kes::ui::globals::DialogButtonRow;
 using kes::ui::globals::DialogView;
@@ -40,9 +40,9 @@ const Table kWindowBridge = {
 };
 
 const Table kDialogBridge = {
-    {"request-count", "int", "0"},    {"show-language-note", "bool", "false"},
-    {"privacy-notice", "styled", ""}, {"privacy-title", "string", ""},
-    {"version-line", "string", ""},   {"toolkit-version", "string", ""},
+    {"request-count", "int", "0"},     {"show-language-note", "bool", "false"},
+    {"privacy-notice", "styled", ""},  {"privacy-title", "string", ""},
+    {"version-line", "string", ""},    {"toolkit-version", "string", ""},
     {"dialog", "DialogView", "empty"},
 };
 
@@ -362,10 +362,11 @@ private slots:
         QQmlEngine engine;
         globals.attach(engine);
         QQmlComponent component(&engine);
-        component.setData(QStringLiteral("import QtQuick\nImage { source: \"http://127.0.0.1:%1/pixel.png\" }\n")
-                              .arg(server.serverPort())
-                              .toUtf8(),
-                          QUrl("qrc:/globals_test/Remote.qml"));
+        component.setData(
+            QStringLiteral("import QtQuick\nImage { source: \"http://127.0.0.1:%1/pixel.png\" }\n")
+                .arg(server.serverPort())
+                .toUtf8(),
+            QUrl("qrc:/globals_test/Remote.qml"));
         std::unique_ptr<QObject> image(component.create());
         QVERIFY(image);
         // A manager that fetched would have connected before the image could fail.
@@ -380,7 +381,8 @@ private slots:
         const QRegularExpression opens(QStringLiteral("\\b(Text|TextEdit)\\s*\\{\\s*$"));
         QStringList unplain;
         int files = 0;
-        for (QDirIterator it(":/Kestrune", {"*.qml"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        for (QDirIterator it(":/Kestrune", {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();) {
             QFile file(it.next());
             QVERIFY(file.open(QIODevice::ReadOnly));
             ++files;
@@ -949,12 +951,12 @@ private slots:
         std::map<int, QPointer<QObject>> items; // by row index, from the step before
         struct Step {
             QString search;
-            int held; // the app whose row holds the focus; -1 for none
+            int held;          // the app whose row holds the focus; -1 for none
             qreal width = 800; // the rows' width; the rows here are as high at every width
         };
-        const QList<Step> steps{{"", -1},      {"1", -1},        {"12", 121}, {"123", -1},  {"12", 1299},
-                                {"1", 1299},   {"1", -1, 600},   {"", 2500},  {"29", -1},   {"2", 2900},
-                                {"", -1, 900}, {"0999", 999},    {"zz", -1},  {"", -1}};
+        const QList<Step> steps{{"", -1},      {"1", -1},      {"12", 121}, {"123", -1}, {"12", 1299},
+                                {"1", 1299},   {"1", -1, 600}, {"", 2500},  {"29", -1},  {"2", 2900},
+                                {"", -1, 900}, {"0999", 999},  {"zz", -1},  {"", -1}};
         const auto place_of = [](const QList<globals::AppRowData>& rows, int app) {
             for (int i = 0; i < rows.size(); ++i)
                 if (rows[i].index == app) return i;
@@ -980,8 +982,7 @@ private slots:
             QList<int> wanted;
             for (int i = 0; i < shown.size(); ++i) {
                 const qreal bottom = i + 1 < shown.size() ? tops[i + 1] : top;
-                if ((bottom > 1400 && tops[i] <= 3200) || (held >= 0 && std::abs(i - held) <= 1))
-                    wanted << i;
+                if ((bottom > 1400 && tops[i] <= 3200) || (held >= 0 && std::abs(i - held) <= 1)) wanted << i;
             }
             QCOMPARE(repeater->property("count").toInt(), int(wanted.size()));
             std::map<int, QPointer<QObject>> now;

@@ -31,7 +31,8 @@ private slots:
         // A tile whose content needs 190 px: rows of 190 whatever the window leaves.
         QTest::newRow("a tall tile raises the rows") << 590.0 << 0.0 << 200.0 << 190.0 << false << 594.0;
         QTest::newRow("a tall tile in a tall window") << 702.0 << 0.0 << 200.0 << 190.0 << false << 630.0;
-        QTest::newRow("compact, notices and a tall tile") << 640.0 << 150.0 << 200.0 << 176.0 << true << 552.0;
+        QTest::newRow("compact, notices and a tall tile")
+            << 640.0 << 150.0 << 200.0 << 176.0 << true << 552.0;
         QTest::newRow("no height yet: the floor") << std::nan("") << 0.0 << 200.0 << 0.0 << false << 528.0;
     }
 
@@ -42,7 +43,8 @@ private slots:
         QFETCH(double, tileMinimum);
         QFETCH(bool, compact);
         QFETCH(double, grid);
-        QCOMPARE(home_grid_height(height, notices, home_card_host_minimum(cardMinimum, compact), tileMinimum, compact),
+        QCOMPARE(home_grid_height(height, notices, home_card_host_minimum(cardMinimum, compact), tileMinimum,
+                                  compact),
                  grid);
     }
 

@@ -29,7 +29,8 @@ private slots:
             << -100.0 << 120.0 << 600.0 << 1500.0 << -236.0;
         QTest::newRow("taller than the view, top hidden: aligned by its top")
             << -100.0 << 105.0 << 600.0 << 1500.0 << -89.0;
-        QTest::newRow("past the content's end: clamped to it") << -900.0 << 1480.0 << 80.0 << 1500.0 << -1000.0;
+        QTest::newRow("past the content's end: clamped to it")
+            << -900.0 << 1480.0 << 80.0 << 1500.0 << -1000.0;
         QTest::newRow("content shorter than the view never scrolls") << 0.0 << 420.0 << 100.0 << 450.0 << 0.0;
     }
 
@@ -50,7 +51,8 @@ private slots:
         QTest::addColumn<double>("expected");
         QTest::newRow("inside: unchanged") << -100.0 << 240.0 << 400.0 << -100.0;
         QTest::newRow("bottom hidden: 8 px above the end") << 0.0 << 440.0 << 640.0 << -108.0;
-        QTest::newRow("bottom hidden near the end: the content's end") << -500.0 << 1390.0 << 1540.0 << -1000.0;
+        QTest::newRow("bottom hidden near the end: the content's end")
+            << -500.0 << 1390.0 << 1540.0 << -1000.0;
         QTest::newRow("top hidden: 8 px below the top") << -300.0 << 240.0 << 400.0 << -192.0;
         QTest::newRow("hidden both ways: the top wins") << -300.0 << 240.0 << 1100.0 << -192.0;
         QTest::newRow("top near the start: offset 0") << -300.0 << 44.0 << 100.0 << 0.0;
@@ -92,10 +94,12 @@ private slots:
         QTest::newRow("1,000 px") << 0.0 << 1000.0 << QList<double>{0, 168, 336, 504, 672, 840};
         QTest::newRow("floored sixth, from a left edge")
             << 20.0 << 1001.0 << QList<double>{20, 188, 356, 524, 692, 860};
-        QTest::newRow("not a number: cells of 0") << 0.0 << std::nan("") << QList<double>{0, 12, 24, 36, 48, 60};
+        QTest::newRow("not a number: cells of 0")
+            << 0.0 << std::nan("") << QList<double>{0, 12, 24, 36, 48, 60};
         QTest::newRow("beyond 32 bits: saturated")
-            << 0.0 << 1e12 << QList<double>{0, 2147483659.0, 2 * 2147483659.0, 3 * 2147483659.0,
-                                            4 * 2147483659.0, 5 * 2147483659.0};
+            << 0.0 << 1e12
+            << QList<double>{
+                   0, 2147483659.0, 2 * 2147483659.0, 3 * 2147483659.0, 4 * 2147483659.0, 5 * 2147483659.0};
     }
 
     void six_columns_share_the_width_less_the_gaps() {

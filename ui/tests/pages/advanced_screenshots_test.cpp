@@ -8,8 +8,8 @@
 #include "advanced_bridge_global.h"
 #include "bridge/advanced/advanced.h"
 #include "support/loaded_window.h"
-#include "support/text_bounds.h"
 #include "support/suites.h"
+#include "support/text_bounds.h"
 
 namespace advanced = kes::ui::bridge::advanced;
 using kes::i18n::Lang;

@@ -14,8 +14,8 @@
 #include "support/apps_world.h"
 #include "support/hostile_names.h"
 #include "support/loaded_window.h"
-#include "support/text_bounds.h"
 #include "support/suites.h"
+#include "support/text_bounds.h"
 #include "widgets/widget_host.h"
 
 namespace apps = kes::ui::bridge::apps;
@@ -63,7 +63,8 @@ QList<AppRowData> apps_named(const QStringList& names, int first_index = 0) {
 // The name of the app whose row holds the item.
 QString app_of(const QQuickItem* item) {
     for (; item; item = item->parentItem())
-        if (item->objectName() == "appRow") return item->property("row").value<QObject*>()->property("name").toString();
+        if (item->objectName() == "appRow")
+            return item->property("row").value<QObject*>()->property("name").toString();
     return QString();
 }
 
@@ -321,7 +322,8 @@ private slots:
         Page p(QSize(900, 500));
         QVERIFY2(p.page, qPrintable(p.host.error));
         QStringList names;
-        for (int i = 0; i < 14; ++i) names << QString("App %1").arg(i);
+        for (int i = 0; i < 14; ++i)
+            names << QString("App %1").arg(i);
         p.bridge().popularAppsRows().sync_rows(apps_named(names));
         p.bridge().writeShowPopular(true);
         p.settle();
@@ -352,8 +354,11 @@ private slots:
             popular << button;
             const QRectF shown = scene(button);
             QVERIFY2(shown.top() >= view.top() + 16 - 0.01 && shown.bottom() <= view.bottom() - 16 + 0.01,
-                     qPrintable(QString("%1..%2 in %3..%4").arg(shown.top()).arg(shown.bottom())
-                                    .arg(view.top()).arg(view.bottom())));
+                     qPrintable(QString("%1..%2 in %3..%4")
+                                    .arg(shown.top())
+                                    .arg(shown.bottom())
+                                    .arg(view.top())
+                                    .arg(view.bottom())));
         }
         QCOMPARE(scene(popular.last()).bottom(), view.bottom() - 16);
         const qreal offset = p.part("appsScroll")->property("contentY").toReal();
@@ -469,15 +474,33 @@ private slots:
         QTest::addColumn<int>("to");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("after");
-        QTest::newRow("set the whole text") << "zoom" << "set" << 0 << 0 << "vlc" << "vlc";
-        QTest::newRow("set an empty one") << "" << "set" << 0 << 0 << "7-zip" << "7-zip";
-        QTest::newRow("insert at the end") << "vlc" << "insert" << 3 << 3 << " player" << "vlc player";
-        QTest::newRow("insert at the start") << "zip" << "insert" << 0 << 0 << "7-" << "7-zip";
-        QTest::newRow("insert past the end") << "vlc" << "insert" << 99 << 99 << "!" << "vlc!";
-        QTest::newRow("delete a word") << "vlc player" << "delete" << 3 << 10 << "" << "vlc";
-        QTest::newRow("delete everything") << "vlc" << "delete" << 0 << 3 << "" << "";
-        QTest::newRow("replace the middle") << "brave" << "replace" << 1 << 4 << "XX" << "bXXe";
-        QTest::newRow("replace with the ends swapped") << "brave" << "replace" << 4 << 1 << "XX" << "bXXe";
+        QTest::newRow("set the whole text") << "zoom"
+                                            << "set" << 0 << 0 << "vlc"
+                                            << "vlc";
+        QTest::newRow("set an empty one") << ""
+                                          << "set" << 0 << 0 << "7-zip"
+                                          << "7-zip";
+        QTest::newRow("insert at the end") << "vlc"
+                                           << "insert" << 3 << 3 << " player"
+                                           << "vlc player";
+        QTest::newRow("insert at the start") << "zip"
+                                             << "insert" << 0 << 0 << "7-"
+                                             << "7-zip";
+        QTest::newRow("insert past the end") << "vlc"
+                                             << "insert" << 99 << 99 << "!"
+                                             << "vlc!";
+        QTest::newRow("delete a word") << "vlc player"
+                                       << "delete" << 3 << 10 << ""
+                                       << "vlc";
+        QTest::newRow("delete everything") << "vlc"
+                                           << "delete" << 0 << 3 << ""
+                                           << "";
+        QTest::newRow("replace the middle") << "brave"
+                                            << "replace" << 1 << 4 << "XX"
+                                            << "bXXe";
+        QTest::newRow("replace with the ends swapped") << "brave"
+                                                       << "replace" << 4 << 1 << "XX"
+                                                       << "bXXe";
     }
 
     // Through the editable text a screen reader's bridge offers, each change is one search with the whole

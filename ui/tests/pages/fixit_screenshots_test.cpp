@@ -11,8 +11,8 @@
 #include "bridge/fixit/rows.h"
 #include "fixit_bridge_global.h"
 #include "support/loaded_window.h"
-#include "support/text_bounds.h"
 #include "support/suites.h"
+#include "support/text_bounds.h"
 
 namespace fixit = kes::ui::bridge::fixit;
 using kes::i18n::Lang;

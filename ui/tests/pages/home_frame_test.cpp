@@ -67,7 +67,9 @@ struct Page {
     }
     QQuickItem* flick() const { return part("homeScroll"); }
     QAccessibleInterface* button() const { return host.accessible("optimizeButton"); }
-    void press_button_action() const { button()->actionInterface()->doAction(QAccessibleActionInterface::pressAction()); }
+    void press_button_action() const {
+        button()->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
     void tab_to_button() const {
         QQuickItem* focus = part("buttonFocus");
         focus->forceActiveFocus(Qt::TabFocusReason);
@@ -196,12 +198,13 @@ private slots:
         QTest::newRow("the green line") << QString() << 1 << QStringList{"noteText"};
         QTest::newRow("the banner") << QString() << 2 << QStringList{"noticeBanner"};
         QTest::newRow("an unknown kind: nothing") << QString() << 3 << QStringList{};
-        QTest::newRow("account banner alone") << "You're running as a different administrator account." << 0
-                                              << QStringList{"adminBanner"};
-        QTest::newRow("account banner and the line")
-            << "You're running as a different administrator account." << 1 << QStringList{"adminBanner", "noteText"};
-        QTest::newRow("account banner and the banner") << "You're running as a different administrator account."
-                                                       << 2 << QStringList{"adminBanner", "noticeBanner"};
+        QTest::newRow("account banner alone")
+            << "You're running as a different administrator account." << 0 << QStringList{"adminBanner"};
+        QTest::newRow("account banner and the line") << "You're running as a different administrator account."
+                                                     << 1 << QStringList{"adminBanner", "noteText"};
+        QTest::newRow("account banner and the banner")
+            << "You're running as a different administrator account." << 2
+            << QStringList{"adminBanner", "noticeBanner"};
     }
 
     void notices_stack_above_the_grid() {
@@ -226,7 +229,8 @@ private slots:
         QCOMPARE(home.part("cardGrid")->y(), y);
         QCOMPARE(home.number("scrollContentHeight"), y + home.number("gridHeight"));
         // Each notice shows the message only for its own kind.
-        QCOMPARE(home.part("noteText")->property("text").toString(), kind == 1 ? QString(kLongNotice) : QString());
+        QCOMPARE(home.part("noteText")->property("text").toString(),
+                 kind == 1 ? QString(kLongNotice) : QString());
         QCOMPARE(home.part("noticeBanner")->property("text").toString(),
                  kind == 2 ? QString(kLongNotice) : QString());
     }
@@ -301,7 +305,8 @@ private slots:
         QCOMPARE(button->role(), QAccessible::Button);
         QCOMPARE(button->text(QAccessible::Name), QString("Dureziva Ru VI"));
         QVERIFY(!button->state().disabled);
-        QCOMPARE(button->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        QCOMPARE(button->actionInterface()->actionNames(),
+                 QStringList{QAccessibleActionInterface::pressAction()});
         // Reached from the card host, a group named after the card.
         QAccessibleInterface* group = button->parent();
         QVERIFY(group);
@@ -364,12 +369,14 @@ private slots:
         QCOMPARE(home.rect("optimizeButton").size(), QSizeF(228, 48));
         QVERIFY(home.host.speak_portuguese());
         QCOMPARE(home.button()->text(QAccessible::Name), QString("Duvezara ded UZ"));
-        QCOMPARE(home.part("cardTitle")->property("text").toString(), QString("Um PC mais rápido em um clique"));
+        QCOMPARE(home.part("cardTitle")->property("text").toString(),
+                 QString("Um PC mais rápido em um clique"));
         QCOMPARE(home.button()->parent()->text(QAccessible::Name), QString("Um PC mais rápido em um clique"));
         const qreal label = home.part("optimizeButtonLabel")->implicitWidth();
         QCOMPARE(home.rect("optimizeButton").width(), qMax(228.0, 72 + label));
         home.tab_to_button();
-        QCOMPARE(home.rect("optimizeButtonFocusRing"), QRectF(-5, -5, home.rect("optimizeButton").width() + 10, 58));
+        QCOMPARE(home.rect("optimizeButtonFocusRing"),
+                 QRectF(-5, -5, home.rect("optimizeButton").width() + 10, 58));
     }
 
     // While a run goes the card is gone and the host is named after the run.
@@ -384,7 +391,8 @@ private slots:
         QVERIFY(home.exists("liveGauge"));
         bridge.writeRunning(false);
         QVERIFY(home.exists("optimizeCard"));
-        QCOMPARE(home.host.accessible("cardHost")->text(QAccessible::Name), QString("A faster PC in one click"));
+        QCOMPARE(home.host.accessible("cardHost")->text(QAccessible::Name),
+                 QString("A faster PC in one click"));
     }
 
     void a_screen_reader_finds_the_gauge_and_hears_it_move_data() {
@@ -393,9 +401,15 @@ private slots:
         QTest::addColumn<QString>("detail");
         QTest::addColumn<double>("fraction");
         QTest::addColumn<QString>("reads");
-        QTest::newRow("processor load") << "Processor load" << "23" << "%" << 0.23 << "23%";
-        QTest::newRow("a step of a run") << "Current step" << "2" << "/6" << 2 / 6.0 << "2/6";
-        QTest::newRow("a full processor") << "Processor load" << "100" << "%" << 1.0 << "100%";
+        QTest::newRow("processor load") << "Processor load"
+                                        << "23"
+                                        << "%" << 0.23 << "23%";
+        QTest::newRow("a step of a run") << "Current step"
+                                         << "2"
+                                         << "/6" << 2 / 6.0 << "2/6";
+        QTest::newRow("a full processor") << "Processor load"
+                                          << "100"
+                                          << "%" << 1.0 << "100%";
     }
 
     // Walking the window's tree as a screen reader does, the gauge is a progress indicator named by its
@@ -410,8 +424,10 @@ private slots:
         QVERIFY2(home.page, qPrintable(home.host.error));
         auto& bridge = home.host.globals.homeBridge;
         const auto gauge_in_tree = [&]() -> QAccessibleInterface* {
-            for (QAccessibleInterface* node : accessible_tree(QAccessible::queryAccessibleInterface(home.host.window.get())))
-                if (node->role() == QAccessible::ProgressBar && node->text(QAccessible::Name) == label) return node;
+            for (QAccessibleInterface* node :
+                 accessible_tree(QAccessible::queryAccessibleInterface(home.host.window.get())))
+                if (node->role() == QAccessible::ProgressBar && node->text(QAccessible::Name) == label)
+                    return node;
             return nullptr;
         };
         bridge.writeGaugeLabel(label);

@@ -13,8 +13,8 @@
 #include "support/focus_ring.h"
 #include "support/health_card.h"
 #include "support/loaded_window.h"
-#include "support/text_bounds.h"
 #include "support/suites.h"
+#include "support/text_bounds.h"
 
 namespace {
 
@@ -27,12 +27,16 @@ struct Texts {
     const char* line;
 };
 
-const Texts kEnglish{"Last optimized yesterday", "5 of 8 speed settings on", "Processor load",
+const Texts kEnglish{"Last optimized yesterday",
+                     "5 of 8 speed settings on",
+                     "Processor load",
                      "You're running as a different administrator account. Settings will change for that "
                      "account, not yours.",
                      "Some steps need administrator rights, so they were skipped.",
                      "Everything that Optimize changed has been put back."};
-const Texts kPortuguese{"Otimizado ontem", "5 de 8 ajustes de velocidade ativos", "Uso do processador",
+const Texts kPortuguese{"Otimizado ontem",
+                        "5 de 8 ajustes de velocidade ativos",
+                        "Uso do processador",
                         "Você está usando outra conta de administrador. As configurações mudarão para essa "
                         "conta, não para a sua.",
                         "Algumas etapas precisam de direitos de administrador e foram puladas.",
@@ -199,8 +203,8 @@ private slots:
         const QString past = text_bounds::findings(window, file);
         QVERIFY2(past.isEmpty(), qPrintable(past));
         // The meters keep the tiles' bottom padding below them, however little height the window leaves.
-        for (const auto& [tile_name, meter_name] : {std::pair{"memoryTile", "memoryMeter"},
-                                                    std::pair{"storageTile", "storageMeter"}}) {
+        for (const auto& [tile_name, meter_name] :
+             {std::pair{"memoryTile", "memoryMeter"}, std::pair{"storageTile", "storageMeter"}}) {
             QQuickItem* tile = main.item(tile_name);
             QQuickItem* meter = LoadedWindow::find_item(tile, meter_name);
             QVERIFY(tile && meter);

@@ -138,7 +138,8 @@ private slots:
     // A label wider than the whole line wraps inside it, the state word on the line below, and the
     // next line and the meter move down with it; a label that fits keeps the one 19 px line.
     void a_health_line_wraps_a_label_wider_than_the_line() {
-        for (const auto& [state, wraps] : {std::pair{"", true}, std::pair{"Good", true}, std::pair{"", false}}) {
+        for (const auto& [state, wraps] :
+             {std::pair{"", true}, std::pair{"Good", true}, std::pair{"", false}}) {
             Page home(960);
             QVERIFY2(home.page, qPrintable(home.host.error));
             const QString label = wraps ? "2 discos — veja no Monitor ao vivo, e mais um pouco" : "2 discos";

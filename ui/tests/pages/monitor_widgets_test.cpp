@@ -183,8 +183,9 @@ private slots:
     // without the field leaves the path as it was.
     void chart_path_takes_its_path_from_a_field_of_its_source() {
         WidgetHost host;
-        QQuickItem* path = host.load("ChartPath", "width: 200; height: 50; viewWidth: 1000; viewHeight: 1000; "
-                                                  "sourceField: \"areaPath\"",
+        QQuickItem* path = host.load("ChartPath",
+                                     "width: 200; height: 50; viewWidth: 1000; viewHeight: 1000; "
+                                     "sourceField: \"areaPath\"",
                                      QSize(300, 200));
         QVERIFY2(path, qPrintable(host.error));
         MonitorCardData r = fresh_record();
@@ -730,24 +731,25 @@ private slots:
         QFETCH(int, count);
         QFETCH(int, height);
         WidgetHost host;
-        const QString qml = QString("import QtQuick\n"
-                                    "import Kestrune\n"
-                                    "Window {\n"
-                                    " width: 360; height: %1 + 40; color: \"#0f1419\"\n"
-                                    " ListModel { id: rows }\n"
-                                    " ProcessListCard {\n"
-                                    "  objectName: \"subject\"; x: 20; y: 20; width: 320; height: %1\n"
-                                    "  cardTitle: \"Using the processor\"; placeholderText: \"Nothing is "
-                                    "keeping the processor busy.\"\n"
-                                    "  processRows: rows\n"
-                                    " }\n"
-                                    " Component.onCompleted: { for (let i = 0; i < %2; ++i) rows.append({name: "
-                                    "\"Program \" + i, value: (10 - i) + \"%\",\n"
-                                    "                                                                   "
-                                    "fraction: (10 - i) / 100}) }\n"
-                                    "}")
-                                .arg(height)
-                                .arg(count);
+        const QString qml =
+            QString("import QtQuick\n"
+                    "import Kestrune\n"
+                    "Window {\n"
+                    " width: 360; height: %1 + 40; color: \"#0f1419\"\n"
+                    " ListModel { id: rows }\n"
+                    " ProcessListCard {\n"
+                    "  objectName: \"subject\"; x: 20; y: 20; width: 320; height: %1\n"
+                    "  cardTitle: \"Using the processor\"; placeholderText: \"Nothing is "
+                    "keeping the processor busy.\"\n"
+                    "  processRows: rows\n"
+                    " }\n"
+                    " Component.onCompleted: { for (let i = 0; i < %2; ++i) rows.append({name: "
+                    "\"Program \" + i, value: (10 - i) + \"%\",\n"
+                    "                                                                   "
+                    "fraction: (10 - i) / 100}) }\n"
+                    "}")
+                .arg(height)
+                .arg(count);
         QVERIFY2(host.show_window(qml), qPrintable(host.error));
         QQuickItem* card = host.subject();
         QAccessibleInterface* a = host.accessible();
@@ -811,7 +813,8 @@ private slots:
             for (QQuickItem* child : rows[i]->childItems())
                 if (child->objectName() == "processName") name = child;
             QCOMPARE(painted_text(name), names[i]);
-            QCOMPARE(QAccessible::queryAccessibleInterface(rows[i])->text(QAccessible::Name), names[i] + ", 1%");
+            QCOMPARE(QAccessible::queryAccessibleInterface(rows[i])->text(QAccessible::Name),
+                     names[i] + ", 1%");
         }
     }
 

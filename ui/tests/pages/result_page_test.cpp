@@ -521,7 +521,8 @@ private slots:
         QCOMPARE(tile->width(), qMax(width - 48, number));
         QQuickItem* unit = host.part("tileUnit");
         const bool fits = tile->property("lineWidth").toReal() <= tile->width();
-        if (tile->property("availableWidth").toReal() > 0) QCOMPARE(unit->property("truncated").toBool(), !fits);
+        if (tile->property("availableWidth").toReal() > 0)
+            QCOMPARE(unit->property("truncated").toBool(), !fits);
         if (width - 48 >= number) QVERIFY(unit->x() + unit->width() <= tile->width());
     }
 };

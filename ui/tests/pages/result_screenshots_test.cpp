@@ -14,9 +14,9 @@
 #include "shell/window.h"
 #include "support/home_fakes.h"
 #include "support/loaded_window.h"
-#include "support/text_bounds.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
+#include "support/text_bounds.h"
 
 namespace home = kes::ui::bridge::home;
 

@@ -415,11 +415,11 @@ private slots:
             QAccessibleInterface* row = card->child(i);
             QCOMPARE(row->role(), QAccessible::ListItem);
             QCOMPARE(row->text(QAccessible::Name), QString("Helper %1").arg(i, 3, 10, QChar('0')));
-            QCOMPARE(row->text(QAccessible::Description),
-                     world.bridge().rowsRows().rows()[i].detail);
+            QCOMPARE(row->text(QAccessible::Description), world.bridge().rowsRows().rows()[i].detail);
             QCOMPARE(row->parent(), card);
             QCOMPARE(card->indexOfChild(row), i);
-            QCOMPARE(row->state().offscreen, !world.row_named(QString("Helper %1").arg(i, 3, 10, QChar('0'))));
+            QCOMPARE(row->state().offscreen,
+                     !world.row_named(QString("Helper %1").arg(i, 3, 10, QChar('0'))));
         }
         QAccessibleInterface* far = card->child(250);
         QVERIFY(!far->object());

@@ -9,9 +9,9 @@
 #include "shell/window.h"
 #include "support/focus_ring.h"
 #include "support/loaded_window.h"
-#include "support/text_bounds.h"
 #include "support/startup_world.h"
 #include "support/suites.h"
+#include "support/text_bounds.h"
 
 using kes::startup::StartupEntry;
 using startup_world::entry;

@@ -164,9 +164,10 @@ private slots:
         QQuickItem* home_title = window->findChild<QQuickItem*>("headerTitle");
         QVERIFY(sidebar && home_title);
 
-        const QStringList english_window{"Kestrune",          "Home",         "Startup apps",
-                                         "Live monitor",      "Apps & updates", "Fix-it tools",
-                                         "Advanced settings", "Privacy & license", "English"};
+        const QStringList english_window{
+            "Kestrune",       "Home",         "Startup apps",      "Live monitor",
+            "Apps & updates", "Fix-it tools", "Advanced settings", "Privacy & license",
+            "English"};
         const QStringList english_dialog{"Run the full optimization?",
                                          "Another change is still being made on a different page. Please "
                                          "wait for it to finish, then try again.",

@@ -8,11 +8,11 @@
 #include <memory>
 
 #include "base/settings.h"
+#include "shell/start_flow.h"
 #include "support/fixed_spi.h"
 #include "support/loaded_window.h"
 #include "support/lock_holder.h"
 #include "support/shell_world.h"
-#include "shell/start_flow.h"
 #include "support/suites.h"
 
 using kes::ui::shell::Page;
@@ -32,7 +32,6 @@ struct World : ShellWorld {
     bool animate() const { return window()->property("sidebarAnimated").toBool(); }
 };
 
-
 // One step of a window's life: a resize to width × height or, with width 0 and height -1, a toggle.
 struct Step {
     int width;
@@ -46,7 +45,6 @@ constexpr int kToggle = -1;
 QList<QAccessibleInterface*> accessible_nodes(QQuickWindow* window) {
     return accessible_tree(QAccessible::queryAccessibleInterface(window));
 }
-
 
 } // namespace
 
@@ -260,9 +258,9 @@ private slots:
     // kept beside the other's.
     void two_windows_keep_each_others_changes() {
         World world(false);
-        const auto second =
-            std::make_shared<kes::ui::shell::Shell>(world.shell->ctx, ShellWorld::kProgramDir, world.shell->window,
-                                                    world.shell->tasks, world.shell->settings, false, false);
+        const auto second = std::make_shared<kes::ui::shell::Shell>(world.shell->ctx, ShellWorld::kProgramDir,
+                                                                    world.shell->window, world.shell->tasks,
+                                                                    world.shell->settings, false, false);
         kes::ui::language::on_switch_language(*world.shell);
         QTRY_COMPARE(world.saved_text("language"), QString("pt-BR"));
         kes::ui::shell::on_toggle_sidebar(*second);
@@ -365,8 +363,9 @@ private slots:
         request.title = kes::i18n::Msg::raw("Create a restore point first? (recommended)");
         request.body = kes::i18n::Msg::raw("It's a safety copy of your Windows settings.");
         using kes::ui::dialogs::DialogButtonStyle;
-        request.buttons = {{kes::i18n::Msg::raw("Skip"), "skip", DialogButtonStyle::Outlined},
-                           {kes::i18n::Msg::raw("Create restore point"), "create", DialogButtonStyle::Filled}};
+        request.buttons = {
+            {kes::i18n::Msg::raw("Skip"), "skip", DialogButtonStyle::Outlined},
+            {kes::i18n::Msg::raw("Create restore point"), "create", DialogButtonStyle::Filled}};
         request.default_id = "create";
         request.cancel_id = "skip";
         request.kind = kes::ui::dialogs::DialogKind::Question;
@@ -525,7 +524,8 @@ private slots:
         const bool offered =
             titles.value(0) == "Run the full optimization?" && answers != QStringList{"cancel"};
         const bool before = settings.contains("admin_offer_answered");
-        QTRY_COMPARE(kes::settings::truthy(world.saved_settings(), "admin_offer_answered"), offered || before);
+        QTRY_COMPARE(kes::settings::truthy(world.saved_settings(), "admin_offer_answered"),
+                     offered || before);
     }
 
     void reopening_is_refused_while_work_runs_data() {

@@ -141,12 +141,8 @@ inline const Table kMonitorBridge = {
 };
 
 inline const Table kFixitBridge = {
-    {"copy-note", "string", ""},
-    {"deeper-repairs", "model", "empty"},
-    {"finished-tool", "string", ""},
-    {"finished-count", "int", "0"},
-    {"show-admin-notice", "bool", "false"},
-    {"quick-fixes", "model", "empty"},
+    {"copy-note", "string", ""},    {"deeper-repairs", "model", "empty"},   {"finished-tool", "string", ""},
+    {"finished-count", "int", "0"}, {"show-admin-notice", "bool", "false"}, {"quick-fixes", "model", "empty"},
 };
 
 inline const Table kAutomemBridge = {
@@ -199,10 +195,10 @@ inline const Fields kStartupRowData = {
     {"locked", "bool"},      {"enabled", "bool"},
 };
 inline const Fields kMonitorCardData = {
-    {"unit", "string"},        {"detail", "string"},      {"first-line", "string"},  {"value", "string"},
-    {"second-line", "string"}, {"note", "string"},        {"chart-label", "string"}, {"line-path", "path"},
+    {"unit", "string"},        {"detail", "string"},    {"first-line", "string"},  {"value", "string"},
+    {"second-line", "string"}, {"note", "string"},      {"chart-label", "string"}, {"line-path", "path"},
     {"area-path", "path"},     {"second-path", "path"}, {"dot-x", "float"},        {"dot-y", "float"},
-    {"has-dot", "bool"},       {"has-second", "bool"},    {"tone", "int"},           {"show-chart", "bool"},
+    {"has-dot", "bool"},       {"has-second", "bool"},  {"tone", "int"},           {"show-chart", "bool"},
 };
 inline const Fields kProcessRowData = {{"name", "string"}, {"value", "string"}, {"fraction", "float"}};
 inline const Fields kDetailLineData = {

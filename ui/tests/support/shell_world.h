@@ -15,18 +15,18 @@
 #include <string>
 #include <vector>
 
-#include "shell/diagnostics.h"
-#include "support/loaded_window.h"
-#include "globals/shared_globals.h"
-#include "jobs/tasks.h"
-#include "shell/language.h"
-#include "platform/services.h"
-#include "shell/privacy_notice.h"
 #include "base/pyjson.h"
 #include "base/settings.h"
+#include "globals/shared_globals.h"
+#include "jobs/tasks.h"
+#include "platform/services.h"
+#include "shell/diagnostics.h"
+#include "shell/language.h"
+#include "shell/privacy_notice.h"
 #include "shell/shell.h"
-#include "system/proc.h"
 #include "shell/ui_poster.h"
+#include "support/loaded_window.h"
+#include "system/proc.h"
 
 // Keeps the command lines of detached starts; runs that wait for their output go to the simulated PC.
 class StartRecorder final : public kes::system::proc::ProcessRunner {

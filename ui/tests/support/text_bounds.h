@@ -18,7 +18,8 @@ namespace text_bounds {
 inline bool is_card(const QQuickItem* item) {
     if (!item->inherits("QQuickRectangle")) return false;
     const QColor fill = item->property("color").value<QColor>();
-    return item->property("radius").toReal() > 0 && fill.alpha() > 0 && item->width() > 0 && item->height() > 0;
+    return item->property("radius").toReal() > 0 && fill.alpha() > 0 && item->width() > 0 &&
+           item->height() > 0;
 }
 
 // Where the text's own lines fall inside its item.
@@ -47,7 +48,8 @@ inline QString path_of(const QQuickItem* item) {
 
 // An icon font's glyphs (private-use code points) are pictures, which a tile may crop on purpose.
 inline bool is_glyph(const QString& text) {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF; });
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF; });
 }
 
 // The text's painted box in the frame it must stay inside, and that frame's name. In a card, only scroll
@@ -69,8 +71,10 @@ inline Placed place(QQuickItem* text) {
         if (!card->clip()) continue;
         if (!viewport) viewport = card;
         const QRectF clip = card->mapRectToItem(text, QRectF(0, 0, card->width(), card->height()));
-        if (card->inherits("QQuickFlickable")) box &= clip;
-        else box &= QRectF(box.x(), clip.y(), box.width(), clip.height());
+        if (card->inherits("QQuickFlickable"))
+            box &= clip;
+        else
+            box &= QRectF(box.x(), clip.y(), box.width(), clip.height());
     }
     QString cut_by;
     if (card) box = painted_box(text);
@@ -100,7 +104,8 @@ inline void collect(QQuickItem* item, QStringList& found) {
         constexpr qreal kSlack = 1.0; // anti-aliasing and rounding of the text's edges
         if (!placed.cut_by.isEmpty())
             found << QString("\"%1\" (%2) is cut by %3").arg(text.left(60), path_of(item), placed.cut_by);
-        else if (!placed.box.isEmpty() && !placed.frame.adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(placed.box))
+        else if (!placed.box.isEmpty() &&
+                 !placed.frame.adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(placed.box))
             found << QString("\"%1\" (%2) at %3,%4 %5x%6 passes %7 of %8x%9")
                          .arg(text.left(60), path_of(item))
                          .arg(placed.box.x())

@@ -3,12 +3,12 @@
 #include <atomic>
 #include <memory>
 
-#include "tray/auto_release.h"
+#include "base/settings.h"
 #include "support/fixed_spi.h"
 #include "support/log_capture.h"
-#include "base/settings.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
+#include "tray/auto_release.h"
 #include "tray/tray.h"
 
 namespace tray = kes::ui::tray;
@@ -129,13 +129,13 @@ struct World : ShellWorld {
         tray::install_close_handler(shell);
         tray::install_section_handlers(globals);
         tray::ControllerServices parts{"C:\\Apps\\Kestrune\\kestrune.exe", memory,
-                                          [freed = freed, releases = releases] {
-                                              ++*releases;
-                                              return kes::automem::FreeMemoryResult{freed->load(), 12, 3};
-                                          },
-                                          run_value, tray};
-        tray::install(std::make_shared<tray::AutomemController>(shell, std::move(parts),
-                                                                      options.enabled, options.locked));
+                                       [freed = freed, releases = releases] {
+                                           ++*releases;
+                                           return kes::automem::FreeMemoryResult{freed->load(), 12, 3};
+                                       },
+                                       run_value, tray};
+        tray::install(std::make_shared<tray::AutomemController>(shell, std::move(parts), options.enabled,
+                                                                options.locked));
         if (options.enabled && !options.locked) tray::start();
         tray::refresh_section();
         window()->show();

@@ -15,15 +15,21 @@ QRectF box(const QQuickItem* item) {
     return item ? QRectF(item->x(), item->y(), item->width(), item->height()) : QRectF(-1, -1, -1, -1);
 }
 
-QFont font_of(const QQuickItem* text) { return text->property("font").value<QFont>(); }
+QFont font_of(const QQuickItem* text) {
+    return text->property("font").value<QFont>();
+}
 
-qreal real(const QQuickItem* item, const char* property) { return item->property(property).toReal(); }
+qreal real(const QQuickItem* item, const char* property) {
+    return item->property(property).toReal();
+}
 
 qreal metric(const QQuickItem* stat, const char* name) {
     return stat->property("digitMetrics").toMap().value(name).toReal();
 }
 
-qreal advance(const QQuickItem* text, const QString& s) { return QFontMetricsF(font_of(text)).horizontalAdvance(s); }
+qreal advance(const QQuickItem* text, const QString& s) {
+    return QFontMetricsF(font_of(text)).horizontalAdvance(s);
+}
 
 QList<QQuickItem*> parts(QQuickItem* from, const QString& name) {
     QList<QQuickItem*> found;
@@ -35,17 +41,21 @@ QList<QQuickItem*> parts(QQuickItem* from, const QString& name) {
 }
 
 // Fires a widget's timer once, as its interval passing would, without running the event loop.
-void tick(QObject* timer) { QVERIFY(QMetaObject::invokeMethod(timer, "triggered")); }
+void tick(QObject* timer) {
+    QVERIFY(QMetaObject::invokeMethod(timer, "triggered"));
+}
 
 int lit_segments(QQuickItem* bar) {
     int lit = 0;
-    for (QQuickItem* s : parts(bar, "segment")) lit += s->property("color").value<QColor>() == QColor("#6bd3ff");
+    for (QQuickItem* s : parts(bar, "segment"))
+        lit += s->property("color").value<QColor>() == QColor("#6bd3ff");
     return lit;
 }
 
 int lit_ticks(QQuickItem* gauge) {
     int lit = 0;
-    for (QQuickItem* t : parts(gauge, "gaugeTick")) lit += t->property("strokeColor").value<QColor>() == QColor("#6bd3ff");
+    for (QQuickItem* t : parts(gauge, "gaugeTick"))
+        lit += t->property("strokeColor").value<QColor>() == QColor("#6bd3ff");
     return lit;
 }
 
@@ -65,12 +75,18 @@ private slots:
     void stat_value_gives_every_digit_the_width_of_zero_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("cells"); // d for a digit cell, o for a cell of its own width
-        QTest::newRow("19") << "19" << "dd";
-        QTest::newRow("21") << "21" << "dd";
-        QTest::newRow("decimal") << "4.5" << "dod";
-        QTest::newRow("percent") << "100%" << "dddo";
-        QTest::newRow("placeholder") << "—" << "o";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("19") << "19"
+                            << "dd";
+        QTest::newRow("21") << "21"
+                            << "dd";
+        QTest::newRow("decimal") << "4.5"
+                                 << "dod";
+        QTest::newRow("percent") << "100%"
+                                 << "dddo";
+        QTest::newRow("placeholder") << "—"
+                                     << "o";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void stat_value_gives_every_digit_the_width_of_zero() {
@@ -161,7 +177,8 @@ private slots:
         QFETCH(QString, label);
         QFETCH(bool, shown);
         WidgetHost host;
-        QQuickItem* tile = host.load("ValueTile", QString("value: \"72\"; unit: \" °C\"; label: \"%1\"").arg(label));
+        QQuickItem* tile =
+            host.load("ValueTile", QString("value: \"72\"; unit: \" °C\"; label: \"%1\"").arg(label));
         QVERIFY2(tile, qPrintable(host.error));
         QQuickItem* unit = host.part("tileUnit");
         QQuickItem* word = host.part("tileLabel");
@@ -186,9 +203,10 @@ private slots:
         QTest::addColumn<qreal>("row");
         QTest::addColumn<int>("size");
         QTest::newRow("defaults") << "" << 40.0 << 38;
-        QTest::newRow("results card") << "rowHeight: 50; valueFontSize: 48; value: \"3.2\"; unit: \" GB\"" << 50.0 << 48;
-        QTest::newRow("monitor card") << "rowHeight: 36; valueFontSize: 32; value: \"17\"; unit: \"%\"; label: \"Idle\""
-                                      << 36.0 << 32;
+        QTest::newRow("results card")
+            << "rowHeight: 50; valueFontSize: 48; value: \"3.2\"; unit: \" GB\"" << 50.0 << 48;
+        QTest::newRow("monitor card")
+            << "rowHeight: 36; valueFontSize: 32; value: \"17\"; unit: \"%\"; label: \"Idle\"" << 36.0 << 32;
     }
 
     void value_tile_puts_its_texts_on_one_baseline() {
@@ -222,11 +240,21 @@ private slots:
         QTest::addColumn<QString>("properties");
         QTest::addColumn<QString>("shown"); // "path", "glyph" or ""
         QTest::addColumn<QString>("commands");
-        QTest::newRow("key") << "icon: \"storage\"" << "path" << "M3.8 3h8.4";
-        QTest::newRow("key wins over glyph") << "icon: \"cpu\"; glyph: \"\\ue9d9\"" << "path" << "M5 3.5h6";
-        QTest::newRow("unknown key") << "icon: \"Memory\"" << "path" << "";
-        QTest::newRow("glyph") << "glyph: \"\\ue9d9\"" << "glyph" << "";
-        QTest::newRow("neither") << "" << "" << "";
+        QTest::newRow("key") << "icon: \"storage\""
+                             << "path"
+                             << "M3.8 3h8.4";
+        QTest::newRow("key wins over glyph") << "icon: \"cpu\"; glyph: \"\\ue9d9\""
+                                             << "path"
+                                             << "M5 3.5h6";
+        QTest::newRow("unknown key") << "icon: \"Memory\""
+                                     << "path"
+                                     << "";
+        QTest::newRow("glyph") << "glyph: \"\\ue9d9\""
+                               << "glyph"
+                               << "";
+        QTest::newRow("neither") << ""
+                                 << ""
+                                 << "";
     }
 
     void card_title_shows_one_icon() {
@@ -234,8 +262,8 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QString, commands);
         WidgetHost host;
-        QQuickItem* title = host.load("CardTitle", "width: 240; height: 20; text: \"Storage\"; color: \"#bfe9ff\"; " +
-                                                       properties);
+        QQuickItem* title = host.load(
+            "CardTitle", "width: 240; height: 20; text: \"Storage\"; color: \"#bfe9ff\"; " + properties);
         QVERIFY2(title, qPrintable(host.error));
         QQuickItem* path = host.part("keyedPath");
         QQuickItem* glyph = host.part("keyedGlyph");
@@ -302,7 +330,8 @@ private slots:
         QFETCH(int, segments);
         QFETCH(int, lit);
         WidgetHost host;
-        QQuickItem* bar = host.load("SegmentBar", QString("width: 200; count: %1; value: %2").arg(count).arg(value));
+        QQuickItem* bar =
+            host.load("SegmentBar", QString("width: 200; count: %1; value: %2").arg(count).arg(value));
         QVERIFY2(bar, qPrintable(host.error));
         const QList<QQuickItem*> row = parts(bar, "segment");
         QCOMPARE(row.size(), segments);
@@ -327,9 +356,10 @@ private slots:
     void segment_bar_sweeps_in_only_with_animations() {
         QFETCH(bool, animations);
         WidgetHost host;
-        QQuickItem* loader = host.load("Loader", "active: false; width: 200; height: 12\n"
-                                                 " sourceComponent: Component { SegmentBar { objectName: \"bar\"; "
-                                                 "value: 5 } }");
+        QQuickItem* loader =
+            host.load("Loader", "active: false; width: 200; height: 12\n"
+                                " sourceComponent: Component { SegmentBar { objectName: \"bar\"; "
+                                "value: 5 } }");
         QVERIFY2(loader, qPrintable(host.error));
         host.globals.motion.writeAnimationsEnabled(animations);
         // Made here, with no event loop running until the checks are done, so only these ticks count.
@@ -450,10 +480,11 @@ private slots:
         QFETCH(qreal, captionX);
         QFETCH(qreal, blockTop);
         WidgetHost host;
-        QQuickItem* gauge = host.load("HomeGauge",
-                                      QString("compact: %1; live: true; value: \"37\"; detail: \"%\"; fraction: 0.37")
-                                          .arg(compact ? "true" : "false"),
-                                      QSize(320, 320));
+        QQuickItem* gauge =
+            host.load("HomeGauge",
+                      QString("compact: %1; live: true; value: \"37\"; detail: \"%\"; fraction: 0.37")
+                          .arg(compact ? "true" : "false"),
+                      QSize(320, 320));
         QVERIFY2(gauge, qPrintable(host.error));
         const qreal k = size / 264;
         QCOMPARE(box(gauge), QRectF(20, 20, size, size));
@@ -465,11 +496,12 @@ private slots:
             QVERIFY(arc);
             QCOMPARE(real(arc, "strokeWidth"), widths[layer - 1] * k);
             QCOMPARE(box(arc->property("pathElement").value<QQuickItem*>()),
-                     QRectF(-widths[layer - 1] * k / 2, -widths[layer - 1] * k / 2, size + widths[layer - 1] * k,
-                            size + widths[layer - 1] * k));
+                     QRectF(-widths[layer - 1] * k / 2, -widths[layer - 1] * k / 2,
+                            size + widths[layer - 1] * k, size + widths[layer - 1] * k));
             QCOMPARE(real(arc, "sweep"), 0.37 * 240);
         }
-        for (QQuickItem* t : parts(gauge, "gaugeTick")) QCOMPARE(real(t, "strokeWidth"), tick);
+        for (QQuickItem* t : parts(gauge, "gaugeTick"))
+            QCOMPARE(real(t, "strokeWidth"), tick);
         QCOMPARE(font_of(parts(gauge, "statCell")[0]).pixelSize(), number);
         QCOMPARE(font_of(host.part("gaugeUnit")).pixelSize(), unit);
         QCOMPARE(box(host.part("liveChip")), QRectF(0, chipY, size, 16));
@@ -521,19 +553,23 @@ private slots:
         QQuickItem* gauge = host.load("HomeGauge", QString("fraction: %1").arg(fraction), QSize(320, 320));
         QVERIFY2(gauge, qPrintable(host.error));
         QCOMPARE(real(gauge, "shown"), qBound(0.0, fraction, 1.0));
-        for (int layer = 1; layer <= 5; ++layer) QCOMPARE(bool(host.part(QString("gaugeArcPart%1").arg(layer))), arcs);
+        for (int layer = 1; layer <= 5; ++layer)
+            QCOMPARE(bool(host.part(QString("gaugeArcPart%1").arg(layer))), arcs);
         QCOMPARE(parts(gauge, "gaugeTick").size(), 25);
         QCOMPARE(lit_ticks(gauge), ticks);
         QCOMPARE(parts(gauge, "gaugeEndGlow").size(), 2);
         if (!path.isEmpty()) QCOMPARE(host.part("gaugeArcPart5")->property("commands").toString(), path);
         QCOMPARE(host.part("gaugeTrack")->property("commands").toString(),
                  QString("M3501 18800 A11200 11200 0 1 1 22900 18800"));
-        QCOMPARE(parts(gauge, "gaugeTick")[0]->property("commands").toString(), QString("M4540 18200 L5319 17750"));
+        QCOMPARE(parts(gauge, "gaugeTick")[0]->property("commands").toString(),
+                 QString("M4540 18200 L5319 17750"));
         // Unlit ticks are faint, the major ones less so.
         const QList<QQuickItem*> all = parts(gauge, "gaugeTick");
         if (ticks == 0) {
-            QVERIFY(same_colour(all[0]->property("strokeColor").value<QColor>(), tint("#bfe9ff", 107 / 255.0)));
-            QVERIFY(same_colour(all[1]->property("strokeColor").value<QColor>(), tint("#bfe9ff", 51 / 255.0)));
+            QVERIFY(
+                same_colour(all[0]->property("strokeColor").value<QColor>(), tint("#bfe9ff", 107 / 255.0)));
+            QVERIFY(
+                same_colour(all[1]->property("strokeColor").value<QColor>(), tint("#bfe9ff", 51 / 255.0)));
         }
     }
 
@@ -563,7 +599,8 @@ private slots:
         QFETCH(qreal, from);
         QFETCH(qreal, to);
         WidgetHost stepped;
-        QQuickItem* gauge = stepped.load("HomeGauge", QString("fraction: %1; value: \"\"").arg(from), QSize(320, 320));
+        QQuickItem* gauge =
+            stepped.load("HomeGauge", QString("fraction: %1; value: \"\"").arg(from), QSize(320, 320));
         QVERIFY2(gauge, qPrintable(stepped.error));
         stepped.window->grabWindow();
         gauge->setProperty("fraction", to);
@@ -631,8 +668,10 @@ private slots:
         QTest::addColumn<bool>("portuguese");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("live");
-        QTest::newRow("English") << false << "Processor load" << "Live";
-        QTest::newRow("Portuguese") << true << "Uso do processador" << "Ao vivo";
+        QTest::newRow("English") << false << "Processor load"
+                                 << "Live";
+        QTest::newRow("Portuguese") << true << "Uso do processador"
+                                    << "Ao vivo";
     }
 
     // A progress indicator named by its caption whose value is the number and its unit, unspaced; the

@@ -12,14 +12,17 @@ QRectF box(const QQuickItem* item) {
     return item ? QRectF(item->x(), item->y(), item->width(), item->height()) : QRectF(-1, -1, -1, -1);
 }
 
-QFont font_of(const QQuickItem* text) { return text->property("font").value<QFont>(); }
+QFont font_of(const QQuickItem* text) {
+    return text->property("font").value<QFont>();
+}
 
 // A text measured in its own font at the given size and weight, one line (the text element may add a
 // pixel for the last glyph's overhang).
 bool measured_as(const QQuickItem* text, int pixels, int weight) {
     const QFont font = font_of(text);
     return font.pixelSize() == pixels && font.weight() == weight &&
-           qAbs(text->implicitWidth() - QFontMetricsF(font).horizontalAdvance(text->property("text").toString())) <= 1.01;
+           qAbs(text->implicitWidth() -
+                QFontMetricsF(font).horizontalAdvance(text->property("text").toString())) <= 1.01;
 }
 
 // The buttons share their pointer, key, focus and accessibility rules; the text button alone can't be
@@ -67,8 +70,8 @@ private slots:
                                     << "Reopen as administrator" << false;
         QTest::newRow("long label, compact") << "text: \"Copy details now\"; compact: true" << 18.0 << 88.0
                                              << 36.0 << "Copy details now" << false;
-        QTest::newRow("icon and label") << "text: \"Undo settings changes\"; icon: \"\\ue7a7\"" << 22.0 << 64.0
-                                        << 40.0 << "Undo settings changes" << true;
+        QTest::newRow("icon and label") << "text: \"Undo settings changes\"; icon: \"\\ue7a7\"" << 22.0
+                                        << 64.0 << 40.0 << "Undo settings changes" << true;
         QTest::newRow("icon, empty label") << "icon: \"\\ue7a7\"" << 22.0 << 64.0 << 40.0 << "" << true;
     }
 
@@ -116,9 +119,11 @@ private slots:
         QVERIFY2(button, qPrintable(host.error));
         QTest::mouseMove(host.window.get(), host.centre());
         button->setEnabled(enabled);
-        QVERIFY2(same_colour(host.colour("outlinedLabel"), content), qPrintable(show_colour(host.colour("outlinedLabel"))));
+        QVERIFY2(same_colour(host.colour("outlinedLabel"), content),
+                 qPrintable(show_colour(host.colour("outlinedLabel"))));
         QVERIFY(same_colour(host.colour("outlinedIcon"), content));
-        QVERIFY2(same_colour(button->property("border").value<QObject*>()->property("color").value<QColor>(), outline),
+        QVERIFY2(same_colour(button->property("border").value<QObject*>()->property("color").value<QColor>(),
+                             outline),
                  "outline");
         // Hovered: the tint while enabled, none at all while disabled.
         QVERIFY2(same_colour(host.colour("stateLayer"), tint("#6bd3ff", enabled ? 0.08 : 0)),
@@ -154,7 +159,8 @@ private slots:
         QFETCH(qreal, height);
         QFETCH(qreal, radius);
         WidgetHost host;
-        QQuickItem* button = host.load("OutlinedButton", QString("text: \"Run\"; compact: %1").arg(compact ? "true" : "false"));
+        QQuickItem* button = host.load("OutlinedButton",
+                                       QString("text: \"Run\"; compact: %1").arg(compact ? "true" : "false"));
         QVERIFY2(button, qPrintable(host.error));
         QTest::keyClick(host.window.get(), Qt::Key_Tab);
         QQuickItem* ring = host.part("outlinedFocusRing");
@@ -168,7 +174,8 @@ private slots:
 
     void buttons_data() {
         QTest::addColumn<int>("kind");
-        for (int i = 0; i < int(std::size(kButtons)); ++i) QTest::newRow(kButtons[i].type) << i;
+        for (int i = 0; i < int(std::size(kButtons)); ++i)
+            QTest::newRow(kButtons[i].type) << i;
     }
     void buttons_that_disable_data() {
         QTest::addColumn<int>("kind");
@@ -266,7 +273,8 @@ private slots:
         for (const char* label : {"", "OK", "Reopen as administrator"}) {
             QTest::newRow(qPrintable(QString("filled '%1'").arg(label)))
                 << "ActionButton" << label << 22.0 << 104.0;
-            QTest::newRow(qPrintable(QString("text '%1'").arg(label))) << "TextButton" << label << 12.0 << 48.0;
+            QTest::newRow(qPrintable(QString("text '%1'").arg(label)))
+                << "TextButton" << label << 12.0 << 48.0;
         }
     }
 
@@ -297,8 +305,12 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("layer");
         QTest::addColumn<QString>("tone");
-        QTest::newRow("filled") << "ActionButton" << "actionStateLayer" << "#013546";
-        QTest::newRow("text") << "TextButton" << "textStateLayer" << "#6bd3ff";
+        QTest::newRow("filled") << "ActionButton"
+                                << "actionStateLayer"
+                                << "#013546";
+        QTest::newRow("text") << "TextButton"
+                              << "textStateLayer"
+                              << "#6bd3ff";
     }
 
     void filled_and_text_buttons_tint_their_state() {
@@ -343,10 +355,15 @@ private slots:
         QTest::addColumn<QString>("ring");
         QTest::addColumn<qreal>("height");
         QTest::addColumn<qreal>("radius");
-        QTest::newRow("filled") << "text: \"OK\"" << "ActionButton" << "actionFocusRing" << 50.0 << 25.0;
-        QTest::newRow("text") << "text: \"OK\"" << "TextButton" << "textFocusRing" << 50.0 << 25.0;
-        QTest::newRow("text, 28 high") << "text: \"Show all\"; height: 28" << "TextButton" << "textFocusRing"
-                                       << 38.0 << 19.0;
+        QTest::newRow("filled") << "text: \"OK\""
+                                << "ActionButton"
+                                << "actionFocusRing" << 50.0 << 25.0;
+        QTest::newRow("text") << "text: \"OK\""
+                              << "TextButton"
+                              << "textFocusRing" << 50.0 << 25.0;
+        QTest::newRow("text, 28 high") << "text: \"Show all\"; height: 28"
+                                       << "TextButton"
+                                       << "textFocusRing" << 38.0 << 19.0;
     }
 
     void filled_and_text_buttons_ring_five_pixels_out() {
@@ -400,7 +417,8 @@ private slots:
         QCOMPARE(link->height(), 24.0);
         QCOMPARE(label->y(), (24 - label->height()) / 2);
         QQuickItem* underline = host.part("linkUnderline");
-        QCOMPARE(box(underline), QRectF(0, (24 + QFontMetricsF(font_of(label)).ascent()) / 2 + 2, link->width(), 1));
+        QCOMPARE(box(underline),
+                 QRectF(0, (24 + QFontMetricsF(font_of(label)).ascent()) / 2 + 2, link->width(), 1));
         QMetaObject::invokeMethod(link, "takeFocus");
         QCOMPARE(box(host.part("linkFocusRing")), QRectF(-5, -5, link->width() + 10, 34));
         QCOMPARE(host.part("linkFocusRing")->property("radius").toReal(), 9.0);
@@ -441,14 +459,22 @@ private slots:
         QTest::addColumn<QString>("properties");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("lead"); // the part before the label, if any
-        QTest::newRow("empty") << "" << "" << "";
-        QTest::newRow("label only") << "text: \"Last optimized today\"" << "Last optimized today" << "";
-        QTest::newRow("icon") << "icon: \"\\ue823\"; text: \"Last optimized today\"" << "Last optimized today"
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
+        QTest::newRow("label only") << "text: \"Last optimized today\""
+                                    << "Last optimized today"
+                                    << "";
+        QTest::newRow("icon") << "icon: \"\\ue823\"; text: \"Last optimized today\""
+                              << "Last optimized today"
                               << "glyphBadge";
-        QTest::newRow("live") << "live: true; text: \"Updating every second\"" << "Updating every second"
+        QTest::newRow("live") << "live: true; text: \"Updating every second\""
+                              << "Updating every second"
                               << "statusDot";
-        QTest::newRow("live wins over icon") << "live: true; icon: \"\\ue823\"; text: \"Atualiza a cada segundo\""
-                                             << "Atualiza a cada segundo" << "statusDot";
+        QTest::newRow("live wins over icon")
+            << "live: true; icon: \"\\ue823\"; text: \"Atualiza a cada segundo\""
+            << "Atualiza a cada segundo"
+            << "statusDot";
     }
 
     void compact_chip_is_as_wide_as_its_content() {
@@ -509,11 +535,12 @@ private slots:
         QFETCH(qreal, width);
         QFETCH(QString, badge);
         WidgetHost host;
-        QQuickItem* header = host.load("HomeHeader", QString("width: %1; title: \"Your PC\"; subtitle: "
-                                                             "\"Here's how your computer is doing right now.\"; "
-                                                             "badgeText: \"%2\"")
-                                                         .arg(width)
-                                                         .arg(badge),
+        QQuickItem* header = host.load("HomeHeader",
+                                       QString("width: %1; title: \"Your PC\"; subtitle: "
+                                               "\"Here's how your computer is doing right now.\"; "
+                                               "badgeText: \"%2\"")
+                                           .arg(width)
+                                           .arg(badge),
                                        QSize(660, 120));
         QVERIFY2(header, qPrintable(host.error));
         QQuickItem* chip = host.part("headerChip");
@@ -558,10 +585,10 @@ private slots:
         QTest::addColumn<int>("weight");
         QTest::addColumn<QColor>("label");
         const QColor pale = tint("#bfe9ff", 0.4);
-        QTest::newRow("pending") << 0 << QColor(Qt::transparent) << 1.0 << pale << tint("#bfe9ff", 0.78) << 400
-                                 << tint("#bfe9ff", 0.78);
-        QTest::newRow("current") << 1 << QColor("#6bd3ff") << 1.0 << QColor("#6bd3ff") << QColor("#013546") << 600
-                                 << QColor("#ffffff");
+        QTest::newRow("pending") << 0 << QColor(Qt::transparent) << 1.0 << pale << tint("#bfe9ff", 0.78)
+                                 << 400 << tint("#bfe9ff", 0.78);
+        QTest::newRow("current") << 1 << QColor("#6bd3ff") << 1.0 << QColor("#6bd3ff") << QColor("#013546")
+                                 << 600 << QColor("#ffffff");
         QTest::newRow("done") << 2 << tint("#90d6a2", 0.2) << 0.0 << pale << tint("#bfe9ff", 0.78) << 400
                               << QColor("#bfe9ff");
     }
@@ -575,12 +602,14 @@ private slots:
         QFETCH(int, weight);
         QFETCH(QColor, label);
         WidgetHost host;
-        QQuickItem* row = host.load("ProgressStepRow",
-                                    QString("width: 400; number: 3; label: \"Cleaning junk files\"; state: %1").arg(state));
+        QQuickItem* row =
+            host.load("ProgressStepRow",
+                      QString("width: 400; number: 3; label: \"Cleaning junk files\"; state: %1").arg(state));
         QVERIFY2(row, qPrintable(host.error));
         QQuickItem* disc = host.part("stepMarker");
         QCOMPARE(box(disc), QRectF(0, 0, 22, 22));
-        QVERIFY2(same_colour(host.colour("stepMarker"), marker), qPrintable(show_colour(host.colour("stepMarker"))));
+        QVERIFY2(same_colour(host.colour("stepMarker"), marker),
+                 qPrintable(show_colour(host.colour("stepMarker"))));
         QObject* outline = disc->property("border").value<QObject*>();
         QCOMPARE(outline->property("width").toReal(), border);
         if (border > 0) QVERIFY(same_colour(outline->property("color").value<QColor>(), borderColour));
@@ -627,12 +656,13 @@ private slots:
         QFETCH(bool, shown);
         WidgetHost host;
         host.globals.windowBridge.writeElevated(elevated);
-        QQuickItem* banner = host.load("WarningBanner",
-                                       QString("width: 600; height: %1; offerAdmin: %2; text: \"Some settings "
-                                               "need administrator rights.\"")
-                                           .arg(height)
-                                           .arg(offer ? "true" : "false"),
-                                       QSize(660, 160));
+        QQuickItem* banner =
+            host.load("WarningBanner",
+                      QString("width: 600; height: %1; offerAdmin: %2; text: \"Some settings "
+                              "need administrator rights.\"")
+                          .arg(height)
+                          .arg(offer ? "true" : "false"),
+                      QSize(660, 160));
         QVERIFY2(banner, qPrintable(host.error));
         QQuickItem* button = host.part("adminButton");
         QCOMPARE(bool(button), shown);
@@ -658,8 +688,8 @@ private slots:
     // The button fires reopen-as-admin, but not while a dialog is open.
     void warning_banner_button_waits_for_dialogs() {
         WidgetHost host;
-        QQuickItem* banner = host.load("WarningBanner", "width: 600; height: 64; offerAdmin: true; text: \"x\"",
-                                       QSize(660, 120));
+        QQuickItem* banner = host.load(
+            "WarningBanner", "width: 600; height: 64; offerAdmin: true; text: \"x\"", QSize(660, 120));
         QVERIFY2(banner, qPrintable(host.error));
         QSignalSpy reopen(banner, SIGNAL(reopenAsAdmin()));
         QQuickItem* button = host.part("adminButton");
@@ -679,9 +709,11 @@ private slots:
     void warning_banner_speaks_portuguese() {
         WidgetHost host;
         QVERIFY(host.speak_portuguese());
-        QQuickItem* banner = host.load("WarningBanner", "width: 600; height: 64; offerAdmin: true", QSize(660, 120));
+        QQuickItem* banner =
+            host.load("WarningBanner", "width: 600; height: 64; offerAdmin: true", QSize(660, 120));
         QVERIFY2(banner, qPrintable(host.error));
-        QCOMPARE(host.part("adminButton")->property("text").toString(), QString("Reabrir como administrador"));
+        QCOMPARE(host.part("adminButton")->property("text").toString(),
+                 QString("Reabrir como administrador"));
     }
 };
 

@@ -370,10 +370,15 @@ private slots:
         QTest::addColumn<QString>("road");
         QTest::addColumn<QString>("layer");
         QTest::addColumn<int>("page");
-        QTest::newRow("Return on a sidebar tab") << "navEntry4" << "return" << "fixitLayer" << 4;
-        QTest::newRow("Return on the Startup apps tile") << "startupTile" << "return" << "startupLayer" << 1;
-        QTest::newRow("a tab pressed through accessibility")
-            << "optimizeButton" << "press" << "appsLayer" << 3;
+        QTest::newRow("Return on a sidebar tab") << "navEntry4"
+                                                 << "return"
+                                                 << "fixitLayer" << 4;
+        QTest::newRow("Return on the Startup apps tile") << "startupTile"
+                                                         << "return"
+                                                         << "startupLayer" << 1;
+        QTest::newRow("a tab pressed through accessibility") << "optimizeButton"
+                                                             << "press"
+                                                             << "appsLayer" << 3;
     }
     void a_page_switch_puts_the_keys_on_the_new_page() {
         QFETCH(QString, holder);
@@ -429,7 +434,8 @@ private slots:
         const auto made = [&main] {
             QStringList layers;
             for (const QString& layer : kLayers) {
-                if (!Loaded::find_item(main.item(layer), "pageFrame")->childItems().isEmpty()) layers << layer;
+                if (!Loaded::find_item(main.item(layer), "pageFrame")->childItems().isEmpty())
+                    layers << layer;
             }
             return layers;
         };

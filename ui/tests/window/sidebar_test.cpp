@@ -9,7 +9,6 @@
 #include <QTest>
 #include <QTranslator>
 
-
 #include "support/loaded_window.h"
 #include "support/suites.h"
 
@@ -306,7 +305,8 @@ private slots:
         bar.window()->setProperty("languageLabel", "Language: English");
         QVERIFY(bar.show());
         QMap<QAccessible::Role, QStringList> named;
-        for (QAccessibleInterface* node : accessible_tree(QAccessible::queryAccessibleInterface(bar.window()))) {
+        for (QAccessibleInterface* node :
+             accessible_tree(QAccessible::queryAccessibleInterface(bar.window()))) {
             auto* item = qobject_cast<QQuickItem*>(node->object());
             const auto in_page = [&](const char* page) { return bar.item(page)->isAncestorOf(item); };
             if (item && (in_page("homePage") || in_page("resultPage") || in_page("startupPage") ||

@@ -6,8 +6,8 @@
 // a name ending in "*" takes every name it begins.
 
 #include <QCoreApplication>
-#include <QQuickItem>
 #include <QPointer>
+#include <QQuickItem>
 #include <QTest>
 
 #include <functional>
@@ -54,7 +54,9 @@ QList<QQuickItem*> parts(LoadedWindow& w, const QString& path) {
     return found;
 }
 
-QQuickItem* part(LoadedWindow& w, const QString& path) { return parts(w, path).value(0); }
+QQuickItem* part(LoadedWindow& w, const QString& path) {
+    return parts(w, path).value(0);
+}
 
 void set_input(LoadedWindow& w, const char* item, const char* input, const QVariant& value) {
     QQuickItem* found = part(w, item);
@@ -70,9 +72,13 @@ void set_chip_input(LoadedWindow& w, const char* input, const QVariant& value) {
     set_input(w, "headerChip", input, value);
 }
 
-void labels_shown(LoadedWindow& w, bool shown) { w.window()->setProperty("sidebarCollapsed", !shown); }
+void labels_shown(LoadedWindow& w, bool shown) {
+    w.window()->setProperty("sidebarCollapsed", !shown);
+}
 
-template <typename Row> QList<Row> rows(int n) { return QList<Row>(n); }
+template <typename Row> QList<Row> rows(int n) {
+    return QList<Row>(n);
+}
 
 // The keyboard focus on the sidebar's first entry, away from every page.
 void move_focus_away(LoadedWindow& w) {
@@ -142,10 +148,13 @@ const QList<Condition>& conditions() {
         // The widgets of the Home page: the header's chip, the notice banner, the gauge, the six tiles'
         // headings, the big numbers and the speed settings' meter.
         {"headerChip",
-         [](LoadedWindow& w, bool on) { w.globals.homeBridge.writeLastOptimizedText(on ? kOptimizedToday : ""); }},
+         [](LoadedWindow& w, bool on) {
+             w.globals.homeBridge.writeLastOptimizedText(on ? kOptimizedToday : "");
+         }},
         {"headerChip/statusDot", [](LoadedWindow& w, bool on) { set_chip_input(w, "live", on); }},
         {"headerChip/glyphBadge", [](LoadedWindow& w, bool on) { set_chip_input(w, "live", !on); }},
-        {"headerChip/glyphBadge", [](LoadedWindow& w, bool on) { set_chip_input(w, "icon", on ? "\ue823" : ""); }},
+        {"headerChip/glyphBadge",
+         [](LoadedWindow& w, bool on) { set_chip_input(w, "icon", on ? "\ue823" : ""); }},
         {"noticeBanner/adminBannerButton",
          [](LoadedWindow& w, bool on) {
              w.globals.windowBridge.writeElevated(false);
@@ -295,11 +304,17 @@ struct ScrollRule {
     std::function<qreal(QQuickItem* page)> band;
 };
 
-qreal number(QQuickItem* item, const char* property) { return item ? item->property(property).toReal() : -1; }
+qreal number(QQuickItem* item, const char* property) {
+    return item ? item->property(property).toReal() : -1;
+}
 
-qreal bottom(QQuickItem* item) { return item ? item->y() + item->height() : -1; }
+qreal bottom(QQuickItem* item) {
+    return item ? item->y() + item->height() : -1;
+}
 
-qreal header_band(QQuickItem* page) { return page->height() - number(page, "visibleHeight"); }
+qreal header_band(QQuickItem* page) {
+    return page->height() - number(page, "visibleHeight");
+}
 
 const QList<ScrollRule>& scroll_rules() {
     const auto fixed = [](qreal band) { return [band](QQuickItem*) { return band; }; };

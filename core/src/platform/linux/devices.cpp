@@ -90,16 +90,19 @@ std::optional<std::uint32_t> disk_index(const std::vector<std::string>& names, c
 std::optional<std::string> disk_of_folder(const fs::path& folder) {
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0) return std::nullopt;
-    const fs::path link = "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+    const fs::path link =
+        "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
     std::error_code ec;
     const fs::path device = fs::canonical(link, ec);
     if (ec) return std::nullopt;
-    return fs::exists(device / "partition") ? device.parent_path().filename().string() : device.filename().string();
+    return fs::exists(device / "partition") ? device.parent_path().filename().string()
+                                            : device.filename().string();
 }
 
 std::optional<char> drive_letter(std::string_view path) {
     constexpr std::string_view kPrefix = "\\\\.\\";
-    if (path.size() != kPrefix.size() + 2 || !path.starts_with(kPrefix) || path.back() != ':') return std::nullopt;
+    if (path.size() != kPrefix.size() + 2 || !path.starts_with(kPrefix) || path.back() != ':')
+        return std::nullopt;
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[kPrefix.size()])));
     if (letter < 'A' || letter > 'Z') return std::nullopt;
     return letter;
@@ -122,7 +125,8 @@ std::optional<Target> target_of(std::string_view path, DiskList& disks) {
     constexpr std::string_view kPhysical = "\\\\.\\PhysicalDrive";
     if (path.starts_with(kPhysical)) {
         const std::string digits(path.substr(kPhysical.size()));
-        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 3) {
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos ||
+            digits.size() > 3) {
             return std::nullopt;
         }
         const std::vector<std::string> names = disks.names();
@@ -183,7 +187,8 @@ std::string performance_reply(const std::string& disk) {
     const std::string path = "/sys/block/" + disk + "/stat";
     std::string_view text = reader.read(path.c_str()).value_or("");
     std::uint64_t fields[7] = {};
-    for (auto& field : fields) field = platform::linux_proc::take_number(text).value_or(0);
+    for (auto& field : fields)
+        field = platform::linux_proc::take_number(text).value_or(0);
     std::string reply(88, '\0');
     put_u64(reply, 0, fields[2] * 512);
     put_u64(reply, 8, fields[6] * 512);

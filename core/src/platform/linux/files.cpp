@@ -244,7 +244,8 @@ std::string system_message(std::uint32_t code) {
         return "The configuration registry database is corrupt.";
     case 1016:
         return "An I/O operation initiated by the registry failed unrecoverably. The registry could not read "
-               "in, or write out, or flush, one of the files that contain the system's image of the registry.";
+               "in, or write out, or flush, one of the files that contain the system's image of the "
+               "registry.";
     case 1920:
         return "The file cannot be accessed by the system.";
     case 31:

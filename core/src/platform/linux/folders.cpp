@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/linux/sim_pc.h"
 #include "base/unicode.h"
 #include "base/utf.h"
+#include "platform/linux/sim_pc.h"
 
 namespace kes::platform {
 

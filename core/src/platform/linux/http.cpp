@@ -231,7 +231,8 @@ public:
 
     Result<appicons::HttpResponse, FetchError> get(std::string_view url, std::chrono::nanoseconds phase,
                                                    std::chrono::nanoseconds overall) override {
-        if (!unicode::starts_with_ascii_lower(url, "https://")) return fail(FetchError{"not an https address", false});
+        if (!unicode::starts_with_ascii_lower(url, "https://"))
+            return fail(FetchError{"not an https address", false});
         const Curl* api = curl();
         if (!api) return fail(FetchError{"the HTTP library couldn't be loaded", false});
         auto transfer = std::make_unique<Transfer>(*api);

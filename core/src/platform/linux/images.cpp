@@ -266,8 +266,8 @@ constexpr std::size_t kBmpInfoHeader = 40;
 
 bool has_usual_masks(std::string_view bytes) {
     constexpr std::size_t at = kBmpFileHeader + kBmpInfoHeader;
-    return bytes.size() >= at + 12 && read_u32(bytes, at) == 0x00FF0000 && read_u32(bytes, at + 4) == 0x0000FF00 &&
-           read_u32(bytes, at + 8) == 0x000000FF;
+    return bytes.size() >= at + 12 && read_u32(bytes, at) == 0x00FF0000 &&
+           read_u32(bytes, at + 4) == 0x0000FF00 && read_u32(bytes, at + 8) == 0x000000FF;
 }
 
 std::optional<BmpLayout> bmp_layout(std::string_view bytes) {
@@ -278,12 +278,14 @@ std::optional<BmpLayout> bmp_layout(std::string_view bytes) {
     const std::uint32_t compression = read_u32(bytes, 30);
     BmpLayout layout;
     layout.bits = read_u16(bytes, 28);
-    if (header < kBmpInfoHeader || read_u16(bytes, 26) != 1 || width <= 0 || height == 0 || height == INT32_MIN)
+    if (header < kBmpInfoHeader || read_u16(bytes, 26) != 1 || width <= 0 || height == 0 ||
+        height == INT32_MIN)
         return std::nullopt;
     const bool plain = compression == 0 || (compression == 3 && layout.bits == 32 && has_usual_masks(bytes));
     const std::uint32_t bits = layout.bits;
     if (!plain || (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)) return std::nullopt;
-    layout.size = ImageSize{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height < 0 ? -height : height)};
+    layout.size = ImageSize{static_cast<std::uint32_t>(width),
+                            static_cast<std::uint32_t>(height < 0 ? -height : height)};
     layout.top_down = height < 0;
     if (bits <= 8) {
         layout.colours = read_u32(bytes, 46);
@@ -305,7 +307,8 @@ std::optional<RgbaIcon> decode_bmp(std::string_view bytes) {
     RgbaIcon icon = blank(size);
     bool has_alpha = false;
     for (std::uint32_t y = 0; y < size.height; ++y) {
-        const std::uint64_t row = layout->pixels_at + layout->stride * (layout->top_down ? y : size.height - 1 - y);
+        const std::uint64_t row =
+            layout->pixels_at + layout->stride * (layout->top_down ? y : size.height - 1 - y);
         for (std::uint32_t x = 0; x < size.width; ++x) {
             const char* in = nullptr;
             if (layout->bits >= 24) {
@@ -313,7 +316,8 @@ std::optional<RgbaIcon> decode_bmp(std::string_view bytes) {
             } else {
                 const std::uint64_t bit = std::uint64_t{x} * layout->bits;
                 const auto byte = static_cast<unsigned char>(bytes[row + bit / 8]);
-                const std::uint32_t index = (byte >> (8 - layout->bits - bit % 8)) & ((1U << layout->bits) - 1);
+                const std::uint32_t index =
+                    (byte >> (8 - layout->bits - bit % 8)) & ((1U << layout->bits) - 1);
                 if (index >= layout->colours) continue;
                 in = bytes.data() + layout->palette_at + std::uint64_t{index} * 4;
             }

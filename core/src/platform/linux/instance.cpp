@@ -41,7 +41,8 @@ public:
         if (!path) return fail(path.error());
         const int fd = ::open(path->c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
-            if (errno == EACCES || errno == EPERM) return fail(IoError::from_os(kAccessDenied, "Access is denied."));
+            if (errno == EACCES || errno == EPERM)
+                return fail(IoError::from_os(kAccessDenied, "Access is denied."));
             return fail(IoError::make(IoErrorKind::Uncategorized, std::strerror(errno)));
         }
         return Created{static_cast<MutexHandle>(fd), !try_lock(fd)};

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "platform/linux/sim_state.h"
 #include "base/utf.h"
+#include "platform/linux/sim_state.h"
 
 namespace kes::monitor::kmt {
 
@@ -85,7 +85,8 @@ public:
     std::vector<EnumRecord> enumerate() override {
         adapters_ = sim_adapters();
         std::vector<EnumRecord> records;
-        for (std::uint32_t i = 0; i < adapters_.size(); ++i) records.push_back({i + 1, 0x1000 + i, 0});
+        for (std::uint32_t i = 0; i < adapters_.size(); ++i)
+            records.push_back({i + 1, 0x1000 + i, 0});
         return records;
     }
 

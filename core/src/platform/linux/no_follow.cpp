@@ -11,10 +11,10 @@
 
 #include <filesystem>
 
+#include "base/unicode.h"
 #include "platform/files.h"
 #include "platform/linux/errno_error.h"
 #include "platform/linux/sim_pc.h"
-#include "base/unicode.h"
 
 namespace kes::platform {
 

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <charconv>
 
+#include "base/pyjson.h"
+#include "base/unicode.h"
 #include "platform/linux/sim_pc.h"
 #include "platform/linux/sim_state.h"
-#include "base/pyjson.h"
 #include "system/paths.h"
-#include "base/unicode.h"
 
 namespace kes::system::power {
 
@@ -51,7 +51,8 @@ const JsonObject* installed_plan(const JsonObject& power, std::string_view plan)
 const JsonObject* child(const JsonObject* object, std::string_view guid) {
     if (!object) return nullptr;
     for (const auto& entry : object->entries) {
-        if (unicode::ascii_lower(entry.key.text()) == unicode::ascii_lower(guid)) return entry.value.as_object();
+        if (unicode::ascii_lower(entry.key.text()) == unicode::ascii_lower(guid))
+            return entry.value.as_object();
     }
     return nullptr;
 }

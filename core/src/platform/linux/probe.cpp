@@ -59,7 +59,8 @@ std::optional<SystemTimes> read_system_times(FileReader& reader) {
     const auto line = read_cpu_line(reader);
     if (!line) return std::nullopt;
     const std::uint64_t idle = line->idle + line->iowait;
-    const std::uint64_t busy = line->user + line->nice + line->system + line->irq + line->softirq + line->steal;
+    const std::uint64_t busy =
+        line->user + line->nice + line->system + line->irq + line->softirq + line->steal;
     // Windows' kernel time includes the idle time.
     return SystemTimes{ticks_to_units(idle), ticks_to_units(idle + busy)};
 }
@@ -171,7 +172,8 @@ std::vector<ProcessStats> synthetic_processes(const std::optional<CpuLine>& line
 }
 
 // Each process's stat and statm stay open between readings, and close once it is no longer listed.
-Result<std::vector<ProcessStats>> read_processes(FileReader& reader, KeptFiles& files, std::uint64_t boot_units) {
+Result<std::vector<ProcessStats>> read_processes(FileReader& reader, KeptFiles& files,
+                                                 std::uint64_t boot_units) {
     DIR* proc = ::opendir("/proc");
     if (!proc) return fail(IoError::make(IoErrorKind::Uncategorized, "/proc cannot be read"));
     std::vector<ProcessStats> list = synthetic_processes(read_cpu_line(reader));
@@ -215,7 +217,8 @@ public:
         const auto text = reader_.read("/proc/meminfo");
         const auto total = text ? meminfo_bytes(*text, "MemTotal") : std::nullopt;
         const auto available = text ? meminfo_bytes(*text, "MemAvailable") : std::nullopt;
-        if (!total || !available) return fail(IoError::make(IoErrorKind::Uncategorized, "/proc/meminfo cannot be read"));
+        if (!total || !available)
+            return fail(IoError::make(IoErrorKind::Uncategorized, "/proc/meminfo cannot be read"));
         return MemoryStatus{*total, *available};
     }
 

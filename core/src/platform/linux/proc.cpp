@@ -252,7 +252,8 @@ int set_up(SpawnSetup& setup, const Prepared& p, const int (&stdio)[3], bool det
 // before the start, so this is a folder that went in between.
 RunError start_error(const Prepared& p, int error) {
     std::error_code ec;
-    if (p.cwd && !std::filesystem::is_directory(*p.cwd, ec)) return run_error(windows_error(kDirectoryInvalid));
+    if (p.cwd && !std::filesystem::is_directory(*p.cwd, ec))
+        return run_error(windows_error(kDirectoryInvalid));
     return run_error(errno_error(error));
 }
 

@@ -18,7 +18,8 @@ constexpr std::size_t kFirstSize = 4096;
 std::size_t kept_budget() {
     static const std::size_t budget = [] {
         rlimit limit{};
-        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::size_t{512};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+            return std::size_t{512};
         return static_cast<std::size_t>(limit.rlim_cur / 2);
     }();
     return budget;

@@ -68,7 +68,9 @@ bool is_user_an_admin_cached() {
     return admin;
 }
 
-std::string windows_version() { return sim_machine_fact("windows_version").value_or("10.0.22631"); }
+std::string windows_version() {
+    return sim_machine_fact("windows_version").value_or("10.0.22631");
+}
 
 std::uint32_t windows_build() {
     const auto build = sim_machine_fact("windows_build");

@@ -11,12 +11,12 @@
 #include <fmt/format.h>
 
 #include "base/logging.h"
+#include "base/unicode.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/linux/sim_pc.h"
 #include "platform/linux/sim_state.h"
 #include "startup/shell_link.h"
-#include "base/unicode.h"
 #include "startup/version_resource.h"
 
 namespace kes::platform {

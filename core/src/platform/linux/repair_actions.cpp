@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 namespace sim = platform::sim;
 
 constexpr std::int32_t kEmptyFailed = static_cast<std::int32_t>(0x80004005); // E_FAIL
-constexpr std::intptr_t kNotFound = 2;                                     // SE_ERR_FNF
+constexpr std::intptr_t kNotFound = 2;                                       // SE_ERR_FNF
 constexpr std::intptr_t kStarted = 42;
 
 std::string recycle_bin_path() {
@@ -70,8 +70,9 @@ public:
     }
 
     bool start_explorer() override {
-        return system::proc::launch_detached([&](const system::proc::Cmd& cmd) { return runner().run_simple(cmd); },
-                                             system::proc::Cmd(explorer_path()))
+        return system::proc::launch_detached(
+                   [&](const system::proc::Cmd& cmd) { return runner().run_simple(cmd); },
+                   system::proc::Cmd(explorer_path()))
             .ok();
     }
 
@@ -87,7 +88,8 @@ public:
                 chord.push_back(pyjson::JsonValue(std::move(event)));
             }
             pyjson::JsonValue* chords = input.find("key_chords");
-            if (!chords || !chords->as_array()) input.set("key_chords", pyjson::JsonValue(pyjson::JsonArray{}));
+            if (!chords || !chords->as_array())
+                input.set("key_chords", pyjson::JsonValue(pyjson::JsonArray{}));
             input.find("key_chords")->as_array()->push_back(pyjson::JsonValue(std::move(chord)));
             return true;
         });
@@ -131,8 +133,9 @@ public:
 
 } // namespace
 
-std::shared_ptr<RepairActions> make_platform_repair_actions(std::shared_ptr<system::proc::ProcessRunner> runner,
-                                                            std::shared_ptr<Machine>, std::shared_ptr<Clock> clock) {
+std::shared_ptr<RepairActions>
+make_platform_repair_actions(std::shared_ptr<system::proc::ProcessRunner> runner, std::shared_ptr<Machine>,
+                             std::shared_ptr<Clock> clock) {
     return std::make_shared<SimRepairActions>(std::move(runner), std::move(clock));
 }
 

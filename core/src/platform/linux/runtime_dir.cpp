@@ -20,7 +20,8 @@ std::optional<std::string> env_text(const char* name) {
 }
 
 IoError refusal(const std::string& path, std::string_view why) {
-    return IoError::make(IoErrorKind::PermissionDenied, fmt::format("{} {}; not used as the runtime folder", path, why));
+    return IoError::make(IoErrorKind::PermissionDenied,
+                         fmt::format("{} {}; not used as the runtime folder", path, why));
 }
 
 } // namespace
@@ -37,9 +38,10 @@ Result<void> check_private_dir(const std::string& path) {
 }
 
 Result<std::string> runtime_dir() {
-    if (const auto runtime = env_text("XDG_RUNTIME_DIR"); runtime && check_private_dir(*runtime)) return *runtime;
-    const std::string own = fmt::format("{}/{}{}", env_text("TMPDIR").value_or("/tmp"), kRuntimeFolderPrefix,
-                                        ::geteuid());
+    if (const auto runtime = env_text("XDG_RUNTIME_DIR"); runtime && check_private_dir(*runtime))
+        return *runtime;
+    const std::string own =
+        fmt::format("{}/{}{}", env_text("TMPDIR").value_or("/tmp"), kRuntimeFolderPrefix, ::geteuid());
     // An existing folder is taken only when the check below finds it this user's own.
     if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return fail(errno_error(errno));
     if (auto checked = check_private_dir(own); !checked) return fail(checked.error());

@@ -61,7 +61,7 @@ struct Loaded {
 constexpr pyjson::DumpOptions kStateOptions{1, ",", ": ", true, false};
 
 std::mutex state_mutex;
-std::optional<Loaded> loaded; // guarded by state_mutex
+std::optional<Loaded> loaded;   // guarded by state_mutex
 std::uint64_t last_version = 0; // guarded by state_mutex; never given twice, whatever the root
 // Warnings made before the program's log was opened (opening it reads the state), told once it is.
 std::vector<std::string> held_warnings; // guarded by state_mutex
@@ -248,7 +248,8 @@ void seed_files() {
     };
     if (local) {
         const std::string explorer = *local + "\\Microsoft\\Windows\\Explorer\\";
-        for (const char* name : {"iconcache_16.db", "iconcache_32.db", "iconcache_256.db", "iconcache_idx.db"})
+        for (const char* name :
+             {"iconcache_16.db", "iconcache_32.db", "iconcache_256.db", "iconcache_idx.db"})
             files.emplace_back(explorer + name, "icon cache\n");
         files.emplace_back(explorer + "thumbcache_256.db", "thumbnail cache\n");
         files.emplace_back(*local + "\\IconCache.db", "icon cache\n");

@@ -70,7 +70,8 @@ public:
         const win::OwnedHandle token(raw);
         TOKEN_ELEVATION elevation{};
         DWORD size = 0;
-        if (!GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size)) return false;
+        if (!GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size))
+            return false;
         return elevation.TokenIsElevated != 0;
     }
 
@@ -110,15 +111,15 @@ public:
 
 } // namespace
 
-std::intptr_t shell_execute(std::string_view verb, std::string_view file, std::optional<std::string_view> params,
-                            std::optional<std::string_view> cwd) {
+std::intptr_t shell_execute(std::string_view verb, std::string_view file,
+                            std::optional<std::string_view> params, std::optional<std::string_view> cwd) {
     const std::wstring wide_verb = win::wide(verb);
     const std::wstring wide_file = win::wide(file);
     const std::wstring wide_params = params ? win::wide(*params) : std::wstring();
     const std::wstring wide_cwd = cwd ? win::wide(*cwd) : std::wstring();
-    const HINSTANCE result = ShellExecuteW(nullptr, wide_verb.c_str(), wide_file.c_str(),
-                                           params ? wide_params.c_str() : nullptr,
-                                           cwd ? wide_cwd.c_str() : nullptr, SW_SHOWNORMAL);
+    const HINSTANCE result =
+        ShellExecuteW(nullptr, wide_verb.c_str(), wide_file.c_str(), params ? wide_params.c_str() : nullptr,
+                      cwd ? wide_cwd.c_str() : nullptr, SW_SHOWNORMAL);
     return reinterpret_cast<std::intptr_t>(result);
 }
 

@@ -28,14 +28,15 @@ class SystemDevices final : public DeviceService {
 public:
     Result<std::string> device_ioctl(std::string_view path, std::uint32_t code, std::string_view input,
                                      std::size_t reply_size) override {
-        const Device device(CreateFileW(platform::win::wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        nullptr, OPEN_EXISTING, 0, nullptr));
+        const Device device(CreateFileW(platform::win::wide(path).c_str(), 0,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                        nullptr));
         if (device.get() == INVALID_HANDLE_VALUE) return fail(platform::win::last_error());
         std::string buffer(std::max(input.size(), reply_size), '\0');
         std::copy(input.begin(), input.end(), buffer.begin());
         DWORD returned = 0;
-        if (!DeviceIoControl(device.get(), code, buffer.data(), static_cast<DWORD>(input.size()), buffer.data(),
-                             static_cast<DWORD>(buffer.size()), &returned, nullptr)) {
+        if (!DeviceIoControl(device.get(), code, buffer.data(), static_cast<DWORD>(input.size()),
+                             buffer.data(), static_cast<DWORD>(buffer.size()), &returned, nullptr)) {
             return fail(platform::win::last_error());
         }
         buffer.resize(std::min<std::size_t>({returned, reply_size, buffer.size()}));

@@ -223,8 +223,8 @@ Result<void> create_dir_all(std::string_view path) {
 
 bool exists(std::string_view path) {
     const HANDLE h = CreateFileW(win::wide(path).c_str(), FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     CloseHandle(h);
     return true;
@@ -291,20 +291,21 @@ Result<std::string> read_file(std::string_view path) {
 
 Result<PlainFile> read_plain_file(std::string_view path, std::size_t max_bytes) {
     if (names_device(path)) return fail(not_a_file());
-    const HANDLE h = CreateFileW(win::wide(path).c_str(), GENERIC_READ,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE h = CreateFileW(
+        win::wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return fail(win::last_error());
     const File file(reinterpret_cast<std::intptr_t>(h));
     if (auto refused = refuse_unless_disk_file(h)) return fail(*refused);
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(h, &info)) return fail(win::last_error());
     if (info.dwFileAttributes & kAttributeReparsePoint) return fail(link_refusal(path));
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return fail(IoError::from_os(ERROR_ACCESS_DENIED, "Access is denied."));
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return fail(IoError::from_os(ERROR_ACCESS_DENIED, "Access is denied."));
     PlainFile plain;
     plain.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    const std::uint64_t ticks =
-        (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
+    const std::uint64_t ticks = (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                info.ftLastWriteTime.dwLowDateTime;
     plain.last_write = static_cast<double>(ticks) / 10'000'000.0 - 11'644'473'600.0;
     char buffer[65536];
     while (plain.bytes.size() < max_bytes) {
@@ -349,7 +350,8 @@ std::wstring extended_path(std::wstring_view path) {
     std::wstring full(path);
     std::wstring buffer(1024, L'\0');
     for (int tries = 0; tries < 3; ++tries) {
-        const DWORD n = GetFullPathNameW(full.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+        const DWORD n =
+            GetFullPathNameW(full.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
         if (n == 0) break;
         if (n < buffer.size()) {
             full.assign(buffer.data(), n);
@@ -399,7 +401,8 @@ bool is_same_place_dir(std::string_view path) {
     File owner(reinterpret_cast<std::intptr_t>(h));
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(h, &info)) return false;
-    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (info.dwFileAttributes & kAttributeReparsePoint))
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (info.dwFileAttributes & kAttributeReparsePoint))
         return false;
     const auto opened = final_path(h);
     if (!opened) return false;

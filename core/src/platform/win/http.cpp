@@ -8,8 +8,8 @@
 #include <memory>
 #include <type_traits>
 
-#include "platform/win/win_text.h"
 #include "base/utf.h"
+#include "platform/win/win_text.h"
 
 namespace kes::platform {
 

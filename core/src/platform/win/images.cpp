@@ -55,7 +55,8 @@ bool open_frame(ImageFormat format, std::string_view bytes, WicFrame& wic) {
     if (FAILED(wic.factory->CreateDecoder(*container, nullptr,
                                           reinterpret_cast<IWICBitmapDecoder**>(wic.decoder.out_void()))))
         return false;
-    if (FAILED(wic.decoder->Initialize(wic.stream.operator->(), WICDecodeMetadataCacheOnDemand))) return false;
+    if (FAILED(wic.decoder->Initialize(wic.stream.operator->(), WICDecodeMetadataCacheOnDemand)))
+        return false;
     if (FAILED(wic.decoder->GetFrame(0, reinterpret_cast<IWICBitmapFrameDecode**>(wic.frame.out_void()))))
         return false;
     return SUCCEEDED(wic.frame->GetSize(&wic.width, &wic.height)) && wic.width > 0 && wic.height > 0;

@@ -25,7 +25,8 @@ public:
     Result<void> set_limit_flags(JobHandle job, std::uint32_t flags) override {
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
         limits.BasicLimitInformation.LimitFlags = flags;
-        if (!SetInformationJobObject(as_handle(job), JobObjectExtendedLimitInformation, &limits, sizeof limits))
+        if (!SetInformationJobObject(as_handle(job), JobObjectExtendedLimitInformation, &limits,
+                                     sizeof limits))
             return fail(win::last_error());
         return {};
     }

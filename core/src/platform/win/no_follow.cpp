@@ -208,8 +208,7 @@ bool HeldFolder::read_facts(ListedEntry&) const {
 }
 
 Result<HeldFolder> HeldFolder::open_child(const ListedEntry& child) const {
-    auto handle =
-        open_relative(as_handle(handle_), win::wide(child.name), kListAccess, FILE_DIRECTORY_FILE);
+    auto handle = open_relative(as_handle(handle_), win::wide(child.name), kListAccess, FILE_DIRECTORY_FILE);
     if (!handle) return fail(handle.error());
     const auto info = same_item(handle->get(), child);
     if (!info || (info->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
@@ -236,8 +235,8 @@ bool HeldFolder::delete_child(const ListedEntry& child, double changed_before) c
     // Set on the entry's own handle: the system removes it as that handle closes.
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
-    return SetFileInformationByHandle(handle->get(), FileDispositionInfo, &disposition,
-                                      sizeof disposition) != 0;
+    return SetFileInformationByHandle(handle->get(), FileDispositionInfo, &disposition, sizeof disposition) !=
+           0;
 }
 
 void HeldFolder::close() {

@@ -1,9 +1,12 @@
 #include "monitor/probe.h"
 
-// The socket headers first: the interface-row types of iphlpapi.h need them.
+// The socket headers first: the interface-row types of iphlpapi.h need them, and windows.h must not
+// bring in the old sockets header before them. Kept in blocks so sorting cannot reorder them.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+
 #include <windows.h>
+
 #include <iphlpapi.h>
 #include <pdh.h>
 #include <pdhmsg.h>
@@ -79,7 +82,8 @@ public:
         }
         for (const CounterPath& counter : kCounters) {
             PDH_HCOUNTER handle = nullptr;
-            if (PdhAddEnglishCounterW(query_, counter.path, 0, &handle) == ERROR_SUCCESS) counters_[counter.key] = handle;
+            if (PdhAddEnglishCounterW(query_, counter.path, 0, &handle) == ERROR_SUCCESS)
+                counters_[counter.key] = handle;
         }
         PdhCollectQueryData(query_);
     }
@@ -98,7 +102,8 @@ public:
         const auto it = counters_.find(key);
         if (it == counters_.end()) return std::nullopt;
         PDH_FMT_COUNTERVALUE value{};
-        if (PdhGetFormattedCounterValue(it->second, kFormat, nullptr, &value) != ERROR_SUCCESS) return std::nullopt;
+        if (PdhGetFormattedCounterValue(it->second, kFormat, nullptr, &value) != ERROR_SUCCESS)
+            return std::nullopt;
         if (!valid_status(value.CStatus)) return std::nullopt;
         return value.doubleValue;
     }
@@ -179,7 +184,8 @@ public:
         if (!query) return fail(platform::win::os_error(ERROR_PROC_NOT_FOUND));
         return read_process_list(process_buffer_, [&](std::span<std::uint64_t> buffer) {
             ULONG needed = 0;
-            const LONG status = query(kProcessInformationClass, buffer.data(), static_cast<ULONG>(buffer.size() * 8), &needed);
+            const LONG status = query(kProcessInformationClass, buffer.data(),
+                                      static_cast<ULONG>(buffer.size() * 8), &needed);
             return QueryAnswer{static_cast<std::uint32_t>(status), needed};
         });
     }

@@ -10,8 +10,8 @@
 #include <thread>
 #include <utility>
 
-#include "platform/win/win_text.h"
 #include "base/thread_name.h"
+#include "platform/win/win_text.h"
 
 namespace kes::platform {
 
@@ -202,8 +202,7 @@ Result<Handle, RunError> make_tree_job() {
     Handle job(CreateJobObjectW(nullptr, nullptr));
     if (!job) return fail(last_failure());
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags =
-        JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_BREAKAWAY_OK;
     if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
         return fail(last_failure());
     return job;

@@ -105,7 +105,8 @@ public:
 
     std::intptr_t run_elevated(std::string_view program) override {
         const std::wstring file = platform::win::wide(program);
-        const HINSTANCE instance = ShellExecuteW(nullptr, L"runas", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        const HINSTANCE instance =
+            ShellExecuteW(nullptr, L"runas", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
         return reinterpret_cast<std::intptr_t>(instance);
     }
 
@@ -115,9 +116,9 @@ private:
 
 } // namespace
 
-std::shared_ptr<RepairActions> make_platform_repair_actions(std::shared_ptr<system::proc::ProcessRunner> runner,
-                                                            std::shared_ptr<Machine> machine,
-                                                            std::shared_ptr<Clock> clock) {
+std::shared_ptr<RepairActions>
+make_platform_repair_actions(std::shared_ptr<system::proc::ProcessRunner> runner,
+                             std::shared_ptr<Machine> machine, std::shared_ptr<Clock> clock) {
     return std::make_shared<RealRepairActions>(std::move(runner), std::move(machine), std::move(clock));
 }
 

@@ -36,8 +36,8 @@ constexpr std::array<TweakTextRow, 16> kTexts{{
       "Explorer.",
       "Some places update after you sign out."}},
     {"game_mode",
-     {"Game Mode",
-      "While you play, Windows puts the game first and holds back updates and background work.", ""}},
+     {"Game Mode", "While you play, Windows puts the game first and holds back updates and background work.",
+      ""}},
     {"game_recording",
      {"Turn off background game recording",
       "Windows stops quietly recording your games in case you want to save a clip. Game Bar recording and "
@@ -96,8 +96,10 @@ constexpr std::array<TweakTextRow, 16> kTexts{{
 constexpr std::string_view kUnreadable = "We couldn't check this setting on your PC.";
 constexpr std::string_view kAlreadySet =
     "Already set this way on your PC, so there's nothing for this app to change.";
-constexpr std::string_view kNeedsAdmin = "Needs administrator permission. Use the button at the top of this page.";
-constexpr std::string_view kPartlyOn = "Only part of this is on. Turn it off to put back what this app changed.";
+constexpr std::string_view kNeedsAdmin =
+    "Needs administrator permission. Use the button at the top of this page.";
+constexpr std::string_view kPartlyOn =
+    "Only part of this is on. Turn it off to put back what this app changed.";
 constexpr std::string_view kStays = "Stays on this PC until you paste it somewhere";
 
 Msg text(std::string_view key) {
@@ -118,8 +120,9 @@ QString rendered(const Msg& msg, i18n::Lang lang) {
 }
 
 bool section_shown(const std::vector<TweakRowState>& rows, std::uint8_t section) {
-    return std::any_of(rows.begin(), rows.end(),
-                       [section](const TweakRowState& row) { return row.section == section && row.reading.applies; });
+    return std::any_of(rows.begin(), rows.end(), [section](const TweakRowState& row) {
+        return row.section == section && row.reading.applies;
+    });
 }
 
 // A list whose length or order of rows changed replaces the model; otherwise only changed rows are
@@ -142,7 +145,8 @@ void start_toggle_job(const std::shared_ptr<AdvancedPageState>& state, tweaks::T
     const std::weak_ptr<AdvancedPageState> weak = state;
     jobs::start_toggle(*state->shell->tasks, state->provider, std::move(tweak), on,
                        [weak, on, visual_effects](tasks::JobOutcome<ToggleResult> outcome) {
-                           if (auto held = weak.lock()) on_toggle_result(held, std::move(outcome), visual_effects, on);
+                           if (auto held = weak.lock())
+                               on_toggle_result(held, std::move(outcome), visual_effects, on);
                        });
 }
 
@@ -153,7 +157,8 @@ std::optional<TweakRowNote> outcome_message(tweaks::TweakOutcome outcome) {
     case TweakOutcome::AlreadySet:
         return std::nullopt;
     case TweakOutcome::NeedsAdmin:
-        return note("Windows needs administrator permission for this one, so nothing was changed.", kWarn, true);
+        return note("Windows needs administrator permission for this one, so nothing was changed.", kWarn,
+                    true);
     case TweakOutcome::Refused:
         return note("Windows didn't allow this change, so the setting was left as it was.", kBad, true);
     case TweakOutcome::NotApplicable:
@@ -166,9 +171,11 @@ std::optional<TweakRowNote> outcome_message(tweaks::TweakOutcome outcome) {
 
 std::optional<TweakRowNote> undo_message(const undo::UndoSummary& summary) {
     if (summary.needs_admin > 0)
-        return note("Putting this back needs administrator permission. Use the button at the top of this page.",
-                    kWarn);
-    if (summary.failed > 0) return note("This couldn't be put back right now. Please try again in a moment.", kBad);
+        return note(
+            "Putting this back needs administrator permission. Use the button at the top of this page.",
+            kWarn);
+    if (summary.failed > 0)
+        return note("This couldn't be put back right now. Please try again in a moment.", kBad);
     return std::nullopt;
 }
 
@@ -247,7 +254,8 @@ QList<globals::TweakRowData> tweak_texts(const std::vector<TweakRowState>& rows,
             data.title = rendered(text(texts->title), lang);
             data.description = rendered(text(texts->description), lang);
             if (!texts->note.empty())
-                data.goodToKnow = rendered(Msg::text("Good to know: {text}").set_msg("text", text(texts->note)), lang);
+                data.goodToKnow =
+                    rendered(Msg::text("Good to know: {text}").set_msg("text", text(texts->note)), lang);
         } else {
             data.title = QString::fromStdString(row.tweak.id);
         }
@@ -275,7 +283,8 @@ void refresh_page(AdvancedPageState& state) {
     bridge.writeShowAdminNotice(state.admin_notice);
     bridge.writePageNote(state.page_note ? rendered(*state.page_note, lang) : QString());
     const Msg stays = text(kStays);
-    bridge.writeCopyNote(rendered(state.copied ? Msg::text("Copied. {note}.").set_msg("note", stays) : stays, lang));
+    bridge.writeCopyNote(
+        rendered(state.copied ? Msg::text("Copied. {note}.").set_msg("note", stays) : stays, lang));
 }
 
 void on_page_shown(const std::shared_ptr<AdvancedPageState>& state) {
@@ -349,9 +358,10 @@ void on_states_read(const std::shared_ptr<AdvancedPageState>& state,
     for (std::size_t i = 0; i < paired; ++i)
         page.rows[i].reading = readings[i];
     apply_row_rule(page, paired);
-    page.admin_notice = !page.elevated && std::any_of(page.rows.begin(), page.rows.end(), [](const TweakRowState& row) {
-                            return row.reading.applies && row.admin_marker;
-                        });
+    page.admin_notice =
+        !page.elevated && std::any_of(page.rows.begin(), page.rows.end(), [](const TweakRowState& row) {
+            return row.reading.applies && row.admin_marker;
+        });
     page.page_note.reset();
     if (!page.reread_requested) {
         refresh_page(page);
@@ -396,16 +406,16 @@ void on_toggle_tweak(const std::shared_ptr<AdvancedPageState>& state, int row, b
 
 std::optional<TweakRowNote> toggle_message(const tasks::JobOutcome<ToggleResult>& outcome, bool turning_on) {
     if (!outcome.is_ok())
-        return TweakRowNote{text("Something went wrong, so the setting was left as it was."), std::string(kBad),
-                            true, turning_on};
+        return TweakRowNote{text("Something went wrong, so the setting was left as it was."),
+                            std::string(kBad), true, turning_on};
     const ToggleResult& result = outcome.value();
     if (const auto* error = std::get_if<Msg>(&result)) return TweakRowNote{*error, std::string(kBad)};
     if (const auto* code = std::get_if<tweaks::TweakOutcome>(&result)) return outcome_message(*code);
     return undo_message(std::get<undo::UndoSummary>(result));
 }
 
-void on_toggle_result(const std::shared_ptr<AdvancedPageState>& state, tasks::JobOutcome<ToggleResult> outcome,
-                      bool visual_effects, bool turning_on) {
+void on_toggle_result(const std::shared_ptr<AdvancedPageState>& state,
+                      tasks::JobOutcome<ToggleResult> outcome, bool visual_effects, bool turning_on) {
     shell::Shell& shell = *state->shell;
     if (outcome.is_ok() && visual_effects)
         window::refresh_animation_setting(*shell.ctx.spi, shell::guard(shell).globals->motion);

@@ -68,7 +68,7 @@ struct AdvancedPageState {
     std::shared_ptr<AdvancedProvider> provider;
     std::vector<TweakRowState> rows; // the included section first; a row's place is its index
     std::optional<i18n::Msg> page_note = i18n::Msg::text("Checking your settings…");
-    std::optional<std::size_t> pending_row; // the row whose switch job runs
+    std::optional<std::size_t> pending_row;       // the row whose switch job runs
     std::map<std::string, TweakRowNote> outcomes; // the last result of each tweak, by id
     bool elevated = false;
     bool reading = false;

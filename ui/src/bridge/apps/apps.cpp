@@ -56,9 +56,10 @@ void start_installed_icons(AppsPageState& state) {
     for (const AppEntry& entry : state.cell.updates)
         rows.emplace_back(entry.name, entry.id);
     const std::uint64_t generation = state.cell.scan_generation;
-    jobs::start_installed_icons(*state.shell->tasks, state.shell->ctx.registry, std::move(rows),
-                                appicons::icon_size_for_scale(scale_factor(state)),
-                                [generation](IconJobOutcome outcome) { on_installed_icons(std::move(outcome), generation); });
+    jobs::start_installed_icons(
+        *state.shell->tasks, state.shell->ctx.registry, std::move(rows),
+        appicons::icon_size_for_scale(scale_factor(state)),
+        [generation](IconJobOutcome outcome) { on_installed_icons(std::move(outcome), generation); });
 }
 
 // Each new picture goes into the window's image store; the map keeps the source that shows it.
@@ -75,7 +76,8 @@ void store_icons(const AppsPageState& state, IconMap& map,
 // Every popular app with an icon address has its icon among those received.
 bool every_maker_icon(const std::map<std::string, appicons::RgbaIcon>& icons) {
     for (const PopularApp& app : kPopularApps)
-        if (appicons::icon_url_for(app.package_id) && !icons.contains(std::string(app.package_id))) return false;
+        if (appicons::icon_url_for(app.package_id) && !icons.contains(std::string(app.package_id)))
+            return false;
     return true;
 }
 
@@ -126,10 +128,12 @@ void refresh_page(AppsPageState& state) {
     bridge.writeUpdateAllEnabled(cell.update_all_enabled);
     bridge.writeShowError(cell.error_shown);
     bridge.writeShowUpdates(!cell.updates.empty());
-    bridge.writeShowAllLabel(rendered(Msg::text("Show all {n} updates").set_u64("n", cell.updates.size()), lang));
+    bridge.writeShowAllLabel(
+        rendered(Msg::text("Show all {n} updates").set_u64("n", cell.updates.size()), lang));
     bridge.writeShowAllLink(cell.show_all_shown);
     bridge.writeShowPopular(!popular.isEmpty());
-    bridge.writeEmptyText(rendered(Msg::text("No apps match “{text}”.").set_str("text", unicode::trim(cell.query)), lang));
+    bridge.writeEmptyText(
+        rendered(Msg::text("No apps match “{text}”.").set_str("text", unicode::trim(cell.query)), lang));
     bridge.writeShowEmptyNote(popular.isEmpty());
     bridge.writeCopyHint(rendered(hint, lang));
     bridge.writeCheckLabel(rendered(Msg::text("Check for updates"), lang));
@@ -202,7 +206,8 @@ void start_maker_icons() {
         ids.emplace_back(app.package_id);
     const Ctx& ctx = state->shell->ctx;
     appicons::IconFetchContext context{ctx.data_dir + "\\icons", ctx.clock,
-                                       state->icon_client ? state->icon_client : kes::platform::make_http_fetch()};
+                                       state->icon_client ? state->icon_client
+                                                          : kes::platform::make_http_fetch()};
     jobs::start_maker_icons(*state->shell->tasks, std::move(ids), appicons::make_worker(std::move(context)),
                             [](IconJobOutcome outcome) { on_maker_icons(std::move(outcome)); });
 }
@@ -212,8 +217,9 @@ void spawn_scan(AppsPageState& state) {
     refresh_page(state);
     const std::uint64_t generation = state.cell.scan_generation;
     QTimer::singleShot(state.long_scan, [generation] { on_long_scan(generation); });
-    jobs::start_apps_scan(*state.shell->tasks, state.runner_factory,
-                          [](tasks::JobOutcome<jobs::AppsScan> outcome) { on_scan_result(std::move(outcome)); });
+    jobs::start_apps_scan(
+        *state.shell->tasks, state.runner_factory,
+        [](tasks::JobOutcome<jobs::AppsScan> outcome) { on_scan_result(std::move(outcome)); });
 }
 
 void queue_row_action(AppList list, int index) {
@@ -230,9 +236,9 @@ void run_queue(AppsPageState& state) {
     if (!start) return;
     const RowRef row = start->row;
     // A thread that cannot start comes back as an error outcome, so the row fails and the queue goes on.
-    jobs::start_row_job(*state.shell->tasks, state.runner_factory,
-                        {start->id, start->source, row.first == AppList::Popular},
-                        [row](tasks::JobOutcome<InstallOutcome> outcome) { on_row_job_finished(std::move(outcome), row); });
+    jobs::start_row_job(
+        *state.shell->tasks, state.runner_factory, {start->id, start->source, row.first == AppList::Popular},
+        [row](tasks::JobOutcome<InstallOutcome> outcome) { on_row_job_finished(std::move(outcome), row); });
 }
 
 ScanOutcome scan_outcome(const tasks::JobOutcome<jobs::AppsScan>& outcome) {
@@ -269,7 +275,8 @@ void on_row_job_finished(tasks::JobOutcome<InstallOutcome> outcome, RowRef row) 
     const auto state = current();
     if (!state) return;
     if (outcome.is_ok()) {
-        apply_row_outcome(state->cell, row.first, row.second, {outcome.value().message, outcome.value().succeeded});
+        apply_row_outcome(state->cell, row.first, row.second,
+                          {outcome.value().message, outcome.value().succeeded});
     } else {
         apply_row_failure(state->cell, row.first, row.second);
     }

@@ -24,11 +24,16 @@ std::string render_or_empty(const std::optional<Msg>& msg, i18n::Lang lang) {
 
 std::string_view tone_name(RowTone tone) {
     switch (tone) {
-    case RowTone::Status: return "status";
-    case RowTone::Note: return "note";
-    case RowTone::Good: return "good";
-    case RowTone::Warn: return "warn";
-    case RowTone::Bad: return "bad";
+    case RowTone::Status:
+        return "status";
+    case RowTone::Note:
+        return "note";
+    case RowTone::Good:
+        return "good";
+    case RowTone::Warn:
+        return "warn";
+    case RowTone::Bad:
+        return "bad";
     }
     return "note";
 }
@@ -71,7 +76,8 @@ globals::AppRowData row_data(const AppEntry& entry, std::size_t index, bool firs
     return row;
 }
 
-QList<globals::AppRowData> shown_rows(const AppsCell& cell, AppList list, i18n::Lang lang, const IconMap& icons) {
+QList<globals::AppRowData> shown_rows(const AppsCell& cell, AppList list, i18n::Lang lang,
+                                      const IconMap& icons) {
     const std::string needle = common::needle_of(cell.query);
     const std::vector<AppEntry>& entries = rows_of(cell, list);
     QList<globals::AppRowData> rows;
@@ -88,7 +94,8 @@ QImage picture(const appicons::RgbaIcon& icon) {
     if (icon.width == 0 || icon.height == 0 || icon.pixels.size() != bytes) return {};
     QImage image(int(icon.width), int(icon.height), QImage::Format_RGBA8888);
     for (int y = 0; y < image.height(); ++y)
-        std::memcpy(image.scanLine(y), icon.pixels.data() + std::size_t(y) * icon.width * 4, std::size_t(icon.width) * 4);
+        std::memcpy(image.scanLine(y), icon.pixels.data() + std::size_t(y) * icon.width * 4,
+                    std::size_t(icon.width) * 4);
     return image;
 }
 

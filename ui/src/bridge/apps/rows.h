@@ -31,7 +31,8 @@ globals::AppRowData row_data(const AppEntry& entry, std::size_t index, bool firs
                              const IconMap& icons);
 // The rows a list shows: the update rows that are not collapsed, the popular apps the search
 // matches; each keeps its index in the full list.
-QList<globals::AppRowData> shown_rows(const AppsCell& cell, AppList list, i18n::Lang lang, const IconMap& icons);
+QList<globals::AppRowData> shown_rows(const AppsCell& cell, AppList list, i18n::Lang lang,
+                                      const IconMap& icons);
 
 // The picture of an RGBA icon; a null image when the bytes don't match the size.
 QImage picture(const appicons::RgbaIcon& icon);

@@ -15,8 +15,8 @@ Listing rows_of(winget::Listing listing) {
     if (!listing) return fail(std::move(listing.error()));
     std::vector<UpdateRow> rows;
     for (winget::UpdateRow& row : *listing)
-        rows.push_back({std::move(row.name), std::move(row.id), std::move(row.version), std::move(row.available),
-                        std::move(row.source)});
+        rows.push_back({std::move(row.name), std::move(row.id), std::move(row.version),
+                        std::move(row.available), std::move(row.source)});
     return rows;
 }
 

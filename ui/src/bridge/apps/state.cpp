@@ -84,8 +84,8 @@ bool updatable(const kes::bridge::apps::UpdateRow& row) {
 }
 
 AppEntry update_entry(const kes::bridge::apps::UpdateRow& row, std::size_t rows_before) {
-    AppEntry entry = new_row(row.name, row.id, row.source, Versions{row.available, installed_version(row.installed)},
-                             Msg::text("Update"));
+    AppEntry entry = new_row(row.name, row.id, row.source,
+                             Versions{row.available, installed_version(row.installed)}, Msg::text("Update"));
     if (!updatable(row)) {
         entry.status = AppRowStatus::NotUpdatable;
         set_label(entry, Msg::text("Update it from the app itself"), RowTone::Note, false);
@@ -144,8 +144,8 @@ void apply_listed(AppsCell& cell, const Listed& listed) {
         cell.page_status = Msg::text("Everything is up to date.");
         cell.page_tone = RowTone::Good;
     } else {
-        cell.page_status =
-            Msg::counted("{n} app has a newer version.", "{n} apps have a newer version.", listed.upgrades.size());
+        cell.page_status = Msg::counted("{n} app has a newer version.", "{n} apps have a newer version.",
+                                        listed.upgrades.size());
         cell.page_tone = RowTone::Status;
         for (const auto& row : listed.upgrades)
             cell.updates.push_back(update_entry(row, cell.updates.size()));
@@ -242,7 +242,8 @@ bool counts_installed(std::string_view id_lower, const std::set<std::string>& in
     if (installed_ids.contains(std::string(id_lower))) return true;
     for (const std::string& entry : installed_ids) {
         if (!cut_short(entry) || char_count(entry) < kShortestCutEntry) continue;
-        if (id_lower.starts_with(std::string_view(entry).substr(0, entry.size() - kEllipsis.size()))) return true;
+        if (id_lower.starts_with(std::string_view(entry).substr(0, entry.size() - kEllipsis.size())))
+            return true;
     }
     return false;
 }
@@ -330,8 +331,9 @@ void update_summary(AppsCell& cell) {
     if (!cell.updates.empty() && pending == 0 && underway == 0) cell.update_all_shown = false;
     if (busy || cell.updates.empty()) return;
     if (failed > 0) {
-        cell.page_status = Msg::counted("{n} app couldn't be updated. See the reason next to it.",
-                                        "{n} apps couldn't be updated. See the reason next to each one.", failed);
+        cell.page_status =
+            Msg::counted("{n} app couldn't be updated. See the reason next to it.",
+                         "{n} apps couldn't be updated. See the reason next to each one.", failed);
         cell.page_tone = RowTone::Warn;
     } else if (done == cell.updates.size()) {
         cell.page_status = Msg::text("All updates are done.");

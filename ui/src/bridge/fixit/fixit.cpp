@@ -102,8 +102,9 @@ void on_run_tool(std::string_view id) {
     if (tool.needs_admin && !cell.elevated) return;
     if (tool.id == "bin" && cell.bin_state == BinState::Known && cell.bin.items == 0) return;
     if (busy) {
-        shell::show_message(*state->shell,
-                            Msg::text("Something else is still running. Please wait a moment, then try again."));
+        shell::show_message(
+            *state->shell,
+            Msg::text("Something else is still running. Please wait a moment, then try again."));
         return;
     }
     if (tool.confirm == ConfirmKind::None) {
@@ -136,8 +137,9 @@ void start_tool(const std::shared_ptr<FixitPageState>& state, std::size_t row) {
     auto on_step = std::make_shared<const repair::Progress::Handler>(
         [row](std::uint32_t n, const std::string& text) { on_tool_progress(row, n, text); });
     // A thread that cannot start comes back as an error outcome, so the row is never left running.
-    jobs::start_fixit_tool(*state->shell->tasks, state->provider->repair_actions(), std::string(entry.tool->id),
-                           std::move(on_step), [row](tasks::JobOutcome<repair::RepairOutcome> outcome) {
+    jobs::start_fixit_tool(*state->shell->tasks, state->provider->repair_actions(),
+                           std::string(entry.tool->id), std::move(on_step),
+                           [row](tasks::JobOutcome<repair::RepairOutcome> outcome) {
                                on_tool_finished(std::move(outcome), row);
                            });
 }
@@ -163,10 +165,9 @@ void start_memory_health_check() {
     const bool recent = cell.last_memory_check && now - *cell.last_memory_check < kMemoryCheckSeconds;
     if (!cell.memory_job_running && !recent) {
         cell.memory_job_running = true;
-        jobs::start_memory_health_check(*state->shell->tasks, state->provider,
-                                        [](tasks::JobOutcome<memhealth::MemoryHealth> outcome) {
-                                            on_memory_health(std::move(outcome));
-                                        });
+        jobs::start_memory_health_check(
+            *state->shell->tasks, state->provider,
+            [](tasks::JobOutcome<memhealth::MemoryHealth> outcome) { on_memory_health(std::move(outcome)); });
     }
     refresh_page(*state);
 }

@@ -16,8 +16,9 @@ constexpr std::string_view kExplorerQuestion =
 constexpr std::string_view kIconsQuestion =
     "The taskbar and desktop will disappear for a few seconds and open folder windows will close. Icons "
     "may look plain for a moment while Windows redraws them.";
-constexpr std::string_view kGpuQuestion = "Your screen will go black or flash for a second and you may hear a "
-                                          "beep. Games or video apps that are open might close.";
+constexpr std::string_view kGpuQuestion =
+    "Your screen will go black or flash for a second and you may hear a "
+    "beep. Games or video apps that are open might close.";
 constexpr std::string_view kInternetQuestion =
     "This can't be undone — not even with Undo.\n\nIt resets Windows' network settings to how they were "
     "when Windows was installed. You'll need to restart your PC afterwards.\n\nIf you typed in a fixed IP "
@@ -50,7 +51,7 @@ std::optional<Msg> memory_test_note(const memhealth::MemoryHealth& health, i18n:
     if (health.last_test == memhealth::kTestNone) return Msg::text("Last full test: never.");
     const std::string date = i18n::format_date(health.last_test_time, lang);
     const char* key = health.last_test % 2 == 1 ? "Last full test: {date}, no errors found."
-                                                 : "Last full test: {date}, errors found.";
+                                                : "Last full test: {date}, errors found.";
     return Msg::text(key).set_str("date", date);
 }
 
@@ -87,15 +88,16 @@ std::string joined_details(const repair::RepairOutcome& result, i18n::Lang lang)
     return text;
 }
 
-globals::FixToolRowData tool_row(const FixitCell& cell, const FixToolEntry& entry, bool first, i18n::Lang lang) {
+globals::FixToolRowData tool_row(const FixitCell& cell, const FixToolEntry& entry, bool first,
+                                 i18n::Lang lang) {
     const FixToolDef& tool = *entry.tool;
     const std::string title = render_text(tool.title, lang);
     const std::string action = render_text(tool.action, lang);
     globals::FixToolRowData row;
     row.progressLabel = q(i18n::render(Msg::text("{tool} progress").set_str("tool", title), lang));
     row.actionLabel = entry.running ? q(render_text("Working…", lang)) : q(action);
-    row.actionAccessibleLabel =
-        q(i18n::render(Msg::text("{action} — {tool}").set_str("action", action).set_str("tool", title), lang));
+    row.actionAccessibleLabel = q(
+        i18n::render(Msg::text("{action} — {tool}").set_str("action", action).set_str("tool", title), lang));
     row.undoWarning = tool.cant_undo ? q(render_text("Can't be undone.", lang)) : QString();
     row.id = q(std::string(tool.id));
     const auto note = side_note(cell, tool, lang);
@@ -123,17 +125,34 @@ globals::FixToolRowData tool_row(const FixitCell& cell, const FixToolEntry& entr
 
 const std::array<FixToolDef, 8> kTools = {{
     {"explorer", "Restart File Explorer",
-     "Use this when the taskbar, Start menu or desktop is frozen or not responding.", "Restart", ConfirmKind::Text,
-     kExplorerQuestion, false, false, false, true},
-    {"icons", "Fix blank or wrong icons", "Use this when icons look blank, generic or show the wrong picture.",
-     "Fix icons", ConfirmKind::Text, kIconsQuestion, false, false, false, true},
+     "Use this when the taskbar, Start menu or desktop is frozen or not responding.", "Restart",
+     ConfirmKind::Text, kExplorerQuestion, false, false, false, true},
+    {"icons", "Fix blank or wrong icons",
+     "Use this when icons look blank, generic or show the wrong picture.", "Fix icons", ConfirmKind::Text,
+     kIconsQuestion, false, false, false, true},
     {"gpu", "Restart the graphics driver",
      "Use this when the screen flickers, shows glitches or goes black while the PC is still on.",
      "Restart driver", ConfirmKind::Text, kGpuQuestion, false, false, false, true},
-    {"memory", "Free up memory now", "Use this when the PC feels slow after having lots of apps open.",
-     "Free memory", ConfirmKind::None, {}, false, false, false, true},
-    {"bin", "Empty the Recycle Bin", "Use this to get back the space taken by files you've deleted.", "Empty",
-     ConfirmKind::RecycleBin, {}, false, false, true, true},
+    {"memory",
+     "Free up memory now",
+     "Use this when the PC feels slow after having lots of apps open.",
+     "Free memory",
+     ConfirmKind::None,
+     {},
+     false,
+     false,
+     false,
+     true},
+    {"bin",
+     "Empty the Recycle Bin",
+     "Use this to get back the space taken by files you've deleted.",
+     "Empty",
+     ConfirmKind::RecycleBin,
+     {},
+     false,
+     false,
+     true,
+     true},
     {"internet", "Fix internet problems",
      "Use this when websites won't load but other devices on the same network work fine.", "Fix internet",
      ConfirmKind::Text, kInternetQuestion, true, false, true, false},
@@ -172,9 +191,10 @@ QList<globals::FixToolRowData> tool_rows(const FixitCell& cell, bool quick, i18n
 i18n::Msg recycle_bin_confirm_text(const FixitCell& cell, i18n::Lang lang) {
     if (cell.bin_state != BinState::Known || cell.bin.items <= 0)
         return Msg::text("Permanently delete everything in the Recycle Bin?\n\nThis can't be undone.");
-    return Msg::counted("Permanently delete {n} item ({size}) from the Recycle Bin?\n\nThis can't be undone.",
-                        "Permanently delete {n} items ({size}) from the Recycle Bin?\n\nThis can't be undone.",
-                        static_cast<std::uint64_t>(cell.bin.items))
+    return Msg::counted(
+               "Permanently delete {n} item ({size}) from the Recycle Bin?\n\nThis can't be undone.",
+               "Permanently delete {n} items ({size}) from the Recycle Bin?\n\nThis can't be undone.",
+               static_cast<std::uint64_t>(cell.bin.items))
         .set_str("size", i18n::format_size(static_cast<double>(cell.bin.size), lang));
 }
 
@@ -203,9 +223,11 @@ repair::RepairOutcome failure_result(std::string error) {
     return result;
 }
 
-void sync_rows(globals::RowModel<globals::FixToolRowData>& model, const QList<globals::FixToolRowData>& rows) {
+void sync_rows(globals::RowModel<globals::FixToolRowData>& model,
+               const QList<globals::FixToolRowData>& rows) {
     // Rows are matched by their place alone.
-    model.update_rows(rows, [](const globals::FixToolRowData&, const globals::FixToolRowData&) { return true; });
+    model.update_rows(rows,
+                      [](const globals::FixToolRowData&, const globals::FixToolRowData&) { return true; });
 }
 
 } // namespace kes::ui::bridge::fixit

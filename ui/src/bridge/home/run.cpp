@@ -20,8 +20,7 @@ void tell(const RunState& state, const Msg& message) {
 }
 
 // The run state a job's outcome goes on with; a failed job ends the run there and gives none.
-template <class T>
-std::shared_ptr<RunState> succeeded_run(const tasks::JobOutcome<T>& outcome) {
+template <class T> std::shared_ptr<RunState> succeeded_run(const tasks::JobOutcome<T>& outcome) {
     const auto state = run_state();
     if (!state) return nullptr;
     if (outcome.is_ok()) return state;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-
 #include "bridge/monitor/texts.h"
 #include "i18n/numbers.h"
 
@@ -138,8 +137,8 @@ std::string caption(const ChartHistory& history, double peak, i18n::Lang lang) {
         return history.auto_scale() ? std::string() : i18n::format_fixed(history.floor(), 0, lang) + " °C";
     default:
         if (!(peak > 0)) return {};
-        return i18n::render(i18n::Msg::text("peak {value}").set_string("value", rate_per_second_text(peak, lang)),
-                            lang);
+        return i18n::render(
+            i18n::Msg::text("peak {value}").set_string("value", rate_per_second_text(peak, lang)), lang);
     }
 }
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "health/diskhealth.h"
+#include "health/memhealth.h"
 #include "i18n/msg.h"
 #include "jobs/home_tasks.h"
-#include "health/memhealth.h"
 #include "monitor_bridge_global.h"
 
 namespace kes::ui::bridge::monitor {

@@ -44,7 +44,7 @@ bool runs(Sampler& sampler) {
 
 void refresh_hardware(MonitorPageState& state) {
     refresh_hardware_details(bridge_of(state), hardware_snapshot(state.home_tasks->snapshot()),
-                                     state.shell->current_language);
+                             state.shell->current_language);
 }
 
 void show_failed(MonitorPageState& state, bool failed) {
@@ -62,9 +62,10 @@ void start_timer(const std::shared_ptr<MonitorPageState>& state) {
     if (!state->timer) {
         state->timer = std::make_unique<QTimer>();
         state->timer->setInterval(kTimerMilliseconds);
-        QObject::connect(state->timer.get(), &QTimer::timeout, [weak = std::weak_ptr<MonitorPageState>(state)] {
-            if (const auto alive = weak.lock()) on_tick(*alive);
-        });
+        QObject::connect(state->timer.get(), &QTimer::timeout,
+                         [weak = std::weak_ptr<MonitorPageState>(state)] {
+                             if (const auto alive = weak.lock()) on_tick(*alive);
+                         });
     }
     state->timer->start();
 }
@@ -78,7 +79,8 @@ void start_sampler(MonitorPageState& state) {
     kes::monitor::sampler::Waker waker = [pending = state.tick_pending, poster = std::move(poster)] {
         post_sample_ready(pending, *poster);
     };
-    state.sampler = state.make_sampler(SamplerConfig{"pc-monitor", std::chrono::seconds(1), 1, true}, std::move(waker));
+    state.sampler =
+        state.make_sampler(SamplerConfig{"pc-monitor", std::chrono::seconds(1), 1, true}, std::move(waker));
     state.sampler->start();
 }
 
@@ -94,7 +96,8 @@ void notice_failure(MonitorPageState& state) {
 // The listed drive at the index; any index outside the list stands for the Windows drive.
 std::string chosen_model(const HardwareSnapshot& snapshot, int index) {
     const auto at = static_cast<std::size_t>(index);
-    if (index >= 0 && at < snapshot.drives.size()) return std::string(unicode::trim(snapshot.drives[at].health.model));
+    if (index >= 0 && at < snapshot.drives.size())
+        return std::string(unicode::trim(snapshot.drives[at].health.model));
     return snapshot.windows_drive ? std::string(unicode::trim(snapshot.windows_drive->model)) : "";
 }
 
@@ -112,9 +115,10 @@ MonitorPageState::~MonitorPageState() {
 }
 
 SamplerMaker platform_sampler(const Ctx& ctx) {
-    return [runner = ctx.runner, clock = ctx.clock](SamplerConfig config, kes::monitor::sampler::Waker waker) {
-        return std::make_unique<Sampler>(std::move(config), runner, clock, std::move(waker));
-    };
+    return
+        [runner = ctx.runner, clock = ctx.clock](SamplerConfig config, kes::monitor::sampler::Waker waker) {
+            return std::make_unique<Sampler>(std::move(config), runner, clock, std::move(waker));
+        };
 }
 
 std::shared_ptr<MonitorPageState> current() {
@@ -175,21 +179,25 @@ void on_drive_health_info(int index) {
     const auto state = current();
     if (!state) return;
     const std::string model = chosen_model(hardware_snapshot(state->home_tasks->snapshot()), index);
-    Msg about = Msg::text("SSDs wear a little with every write. “Life left” is the drive's own estimate: 100% "
-                          "means new. It's read from the drive on this PC; nothing is sent anywhere.");
-    Msg body = model.empty() ? std::move(about)
-                             : Msg::text("{model}\n\n{about}").set_string("model", model).set_msg("about", std::move(about));
+    Msg about =
+        Msg::text("SSDs wear a little with every write. “Life left” is the drive's own estimate: 100% "
+                  "means new. It's read from the drive on this PC; nothing is sent anywhere.");
+    Msg body =
+        model.empty()
+            ? std::move(about)
+            : Msg::text("{model}\n\n{about}").set_string("model", model).set_msg("about", std::move(about));
     show_information(*state, Msg::text("Drive health"), std::move(body));
 }
 
 void on_memory_health_info() {
     const auto state = current();
     if (!state) return;
-    show_information(*state, Msg::text("Memory health"),
-                     Msg::text("Memory errors Windows logged in the last {n} days, and the result of the last full "
-                               "memory test if one ran. For a full test, use “Check memory for errors” in Fix-it "
-                               "tools. Read on this PC; nothing is sent anywhere.")
-                         .set_u32("n", kMemoryDays));
+    show_information(
+        *state, Msg::text("Memory health"),
+        Msg::text("Memory errors Windows logged in the last {n} days, and the result of the last full "
+                  "memory test if one ran. For a full test, use “Check memory for errors” in Fix-it "
+                  "tools. Read on this PC; nothing is sent anywhere.")
+            .set_u32("n", kMemoryDays));
 }
 
 void post_sample_ready(const std::shared_ptr<std::atomic<bool>>& tick_pending, UiPoster& poster) {

@@ -89,8 +89,8 @@ bool any_engine_reading(const std::vector<const GpuReading*>& adapters) {
                        [](const GpuReading* adapter) { return adapter->usage_percent.has_value(); });
 }
 
-MonitorCardData processor_card(const LiveSample& sample, const MonitorHistories& histories, const Msg& cpu_name,
-                               Lang lang) {
+MonitorCardData processor_card(const LiveSample& sample, const MonitorHistories& histories,
+                               const Msg& cpu_name, Lang lang) {
     MonitorCardData card = blank_card();
     set_value(card, percent_parts(sample.cpu_percent, lang));
     card.detail = qt(i18n::render(cpu_name, lang));
@@ -143,9 +143,10 @@ QString no_temperature_detail(const std::vector<const GpuReading*>& adapters, La
         const std::string name = unicode::to_lower(i18n::render(adapter->name, Lang::En));
         const bool resting = !adapter->usage_percent || *adapter->usage_percent < 1;
         if (name.find("nvidia") != std::string::npos && resting) {
-            return qt(i18n::render(
-                Msg::text("{gpu} is resting. Its temperature shows here while it's working.").set_msg("gpu", adapter->name),
-                lang));
+            return qt(
+                i18n::render(Msg::text("{gpu} is resting. Its temperature shows here while it's working.")
+                                 .set_msg("gpu", adapter->name),
+                             lang));
         }
     }
     return text("Your graphics card doesn't report its temperature to Windows.", lang);
@@ -205,10 +206,11 @@ void processor_list(PageContent& content, const LiveSample& sample, Lang lang) {
         content.processor_note = text("Measuring…", lang);
         return;
     }
-    if (sample.cpu_rows->empty()) content.processor_note = text("Nothing is keeping the processor busy.", lang);
+    if (sample.cpu_rows->empty())
+        content.processor_note = text("Nothing is keeping the processor busy.", lang);
     for (const ProcessRow& row : *sample.cpu_rows)
-        content.processor_rows.append(process_row(i18n::render(row.label, lang),
-                                                  process_cpu_text(row.cpu_percent, lang), row.cpu_percent / 100));
+        content.processor_rows.append(process_row(
+            i18n::render(row.label, lang), process_cpu_text(row.cpu_percent, lang), row.cpu_percent / 100));
 }
 
 void memory_list(PageContent& content, const LiveSample& sample, Lang lang) {
@@ -220,7 +222,8 @@ void memory_list(PageContent& content, const LiveSample& sample, Lang lang) {
     const double total = sample.memory_total > 0 ? sample.memory_total : 1;
     for (const ProcessRow& row : *sample.memory_rows)
         content.memory_rows.append(process_row(i18n::render(row.label, lang),
-                                               size_parts(row.memory_bytes, lang).joined(), row.memory_bytes / total));
+                                               size_parts(row.memory_bytes, lang).joined(),
+                                               row.memory_bytes / total));
 }
 
 PageContent before_first_sample(const MonitorHistories& histories, const Msg& cpu_name, Lang lang) {
@@ -318,10 +321,10 @@ globals::MonitorCardData io_card_texts(Lang lang, std::optional<double> first, s
     if (!first || !second) return measuring_card(history, lang);
     MonitorCardData card = blank_card();
     set_value(card, rate_parts(*first + *second, lang));
-    card.firstLine =
-        qt(i18n::render(Msg::text(first_template).set_string("rate", rate_per_second_text(*first, lang)), lang));
-    card.secondLine =
-        qt(i18n::render(Msg::text(second_template).set_string("rate", rate_per_second_text(*second, lang)), lang));
+    card.firstLine = qt(
+        i18n::render(Msg::text(first_template).set_string("rate", rate_per_second_text(*first, lang)), lang));
+    card.secondLine = qt(i18n::render(
+        Msg::text(second_template).set_string("rate", rate_per_second_text(*second, lang)), lang));
     set_chart(card, history, lang);
     return card;
 }

@@ -54,16 +54,16 @@ struct PageContent {
 };
 
 // The page for the newest sample, or "—" and "Measuring…" before the first one.
-PageContent page_content(const LiveSample* latest, const MonitorHistories& histories, const i18n::Msg& cpu_name,
-                         i18n::Lang lang);
+PageContent page_content(const LiveSample* latest, const MonitorHistories& histories,
+                         const i18n::Msg& cpu_name, i18n::Lang lang);
 // Writes cards, then lists, then notes; an unchanged card, row or note is not written.
 void write_page(globals::MonitorBridge& bridge, const PageContent& content);
 
 // The disk or network card: the summed rate with one line per rate, or "—" and "Measuring…" while
 // either rate is missing.
-globals::MonitorCardData io_card_texts(i18n::Lang lang, std::optional<double> first, std::optional<double> second,
-                                       const char* first_template, const char* second_template,
-                                       const ChartHistory& history);
+globals::MonitorCardData io_card_texts(i18n::Lang lang, std::optional<double> first,
+                                       std::optional<double> second, const char* first_template,
+                                       const char* second_template, const ChartHistory& history);
 // "{name} {percent}%" of one adapter; 0 without an engine reading.
 std::string adapter_line(i18n::Lang lang, const GpuReading& adapter);
 

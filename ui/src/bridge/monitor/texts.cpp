@@ -20,7 +20,8 @@ std::string short_number(double quotient, i18n::Lang lang) {
 } // namespace
 
 ValueUnit rate_parts(double bytes_per_second, i18n::Lang lang) {
-    if (bytes_per_second < kMegabyte) return {i18n::format_fixed(bytes_per_second / kKilobyte, 0, lang), " KB/s"};
+    if (bytes_per_second < kMegabyte)
+        return {i18n::format_fixed(bytes_per_second / kKilobyte, 0, lang), " KB/s"};
     return {short_number(bytes_per_second / kMegabyte, lang), " MB/s"};
 }
 

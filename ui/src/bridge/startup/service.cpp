@@ -19,8 +19,10 @@ public:
 
     Result<std::vector<StartupListItem>, std::string> list_entries() override {
         std::vector<StartupListItem> items;
-        for (kes::startup::StartupEntry& entry : kes::startup::list_entries(*ctx_.registry, kes::startup::sources())) {
-            if (automem::is_own_autostart_entry(entry.name, entry.scope, entry.approved_name, entry.command)) continue;
+        for (kes::startup::StartupEntry& entry :
+             kes::startup::list_entries(*ctx_.registry, kes::startup::sources())) {
+            if (automem::is_own_autostart_entry(entry.name, entry.scope, entry.approved_name, entry.command))
+                continue;
             std::optional<appicons::RgbaIcon> icon;
             if (entry.program_found && !entry.program.empty())
                 icon = appicons::extract_icon_rgba(entry.program, 0, kIconPixels);
@@ -29,7 +31,8 @@ public:
         return items;
     }
 
-    kes::startup::StartupSwitchOutcome set_entry_enabled(kes::startup::StartupEntry& entry, bool enabled) override {
+    kes::startup::StartupSwitchOutcome set_entry_enabled(kes::startup::StartupEntry& entry,
+                                                         bool enabled) override {
         return kes::startup::set_entry_enabled(ctx_, entry, enabled);
     }
 

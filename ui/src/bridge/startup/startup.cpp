@@ -43,7 +43,8 @@ QString qtext(const std::string& text) {
 StartupRowData build_row(const StartupPageState& state, std::size_t i, bool after_first, i18n::Lang lang) {
     const StartupPageEntry& page_entry = state.entries[i];
     const kes::startup::StartupEntry& entry = page_entry.entry;
-    std::string detail = i18n::render(Msg::text("Starts with: {command}").set_str("command", entry.command), lang);
+    std::string detail =
+        i18n::render(Msg::text("Starts with: {command}").set_str("command", entry.command), lang);
     if (for_everyone(page_entry))
         detail += "\n" + i18n::render(Msg::text("Starts for everyone who uses this PC."), lang);
     const std::string& name = entry.display_name.empty() ? entry.name : entry.display_name;
@@ -83,19 +84,21 @@ Msg summary(const StartupPageState& state) {
                                                  : Msg::text("No programs start with Windows on this PC.");
     }
     if (total == 1) {
-        return state.entries[0].entry.enabled ? Msg::text("The only program found starts with Windows")
-                                              : Msg::text("The only program found doesn't start with Windows");
+        return state.entries[0].entry.enabled
+                   ? Msg::text("The only program found starts with Windows")
+                   : Msg::text("The only program found doesn't start with Windows");
     }
-    const auto on = static_cast<std::uint64_t>(std::count_if(
-        state.entries.begin(), state.entries.end(), [](const StartupPageEntry& e) { return e.entry.enabled; }));
-    return Msg::counted("{n} of {total} programs starts with Windows", "{n} of {total} programs start with Windows",
-                        on)
+    const auto on =
+        static_cast<std::uint64_t>(std::count_if(state.entries.begin(), state.entries.end(),
+                                                 [](const StartupPageEntry& e) { return e.entry.enabled; }));
+    return Msg::counted("{n} of {total} programs starts with Windows",
+                        "{n} of {total} programs start with Windows", on)
         .set_u64("total", total);
 }
 
 Msg empty_text(const StartupPageState& state) {
-    const bool none_visible =
-        std::none_of(state.entries.begin(), state.entries.end(), [](const StartupPageEntry& e) { return e.visible; });
+    const bool none_visible = std::none_of(state.entries.begin(), state.entries.end(),
+                                           [](const StartupPageEntry& e) { return e.visible; });
     if (!state.entries.empty() && none_visible)
         return Msg::text("No programs match “{text}”.").set_str("text", unicode::trim(state.filter));
     if (state.load_failed) return Msg::text("Try opening this page again in a moment.");
@@ -105,12 +108,14 @@ Msg empty_text(const StartupPageState& state) {
 std::optional<Msg> list_note(const StartupPageState& state, const kes::startup::StartupEntry& entry) {
     if (!state.elevated && entry.scope != 0)
         return Msg::text("Starts for everyone on this PC — reopen this app as administrator to change it.");
-    if (!entry.program_found) return Msg::text("The program for this entry can't be found. It may have been removed.");
+    if (!entry.program_found)
+        return Msg::text("The program for this entry can't be found. It may have been removed.");
     return std::nullopt;
 }
 
 Msg toggle_error_text(const std::optional<SwitchDone>& result) {
-    if (result && result->outcome.kind == StartupSwitchOutcome::Kind::UndoLogError) return result->outcome.undo_error;
+    if (result && result->outcome.kind == StartupSwitchOutcome::Kind::UndoLogError)
+        return result->outcome.undo_error;
     if (result && result->outcome.kind == StartupSwitchOutcome::Kind::NeedsAdmin)
         return Msg::text("Windows needs admin permission to change this one.");
     return Msg::text("This one couldn't be changed right now. Nothing was changed.");
@@ -163,7 +168,8 @@ void apply_filter(StartupPageState& state) {
 void refresh_page(StartupPageState& state) {
     globals::StartupBridge& bridge = shell::guard(*state.shell).globals->startupBridge;
     const i18n::Lang lang = state.shell->current_language;
-    const bool admin_notice = !state.elevated && std::any_of(state.entries.begin(), state.entries.end(), for_everyone);
+    const bool admin_notice =
+        !state.elevated && std::any_of(state.entries.begin(), state.entries.end(), for_everyone);
     bridge.writeEmptyText(qtext(i18n::render(empty_text(state), lang)));
     bridge.writeSummary(qtext(i18n::render(summary(state), lang)));
     bridge.writeShowAdminNotice(admin_notice);
@@ -233,7 +239,7 @@ namespace {
 
 // The entry's picture as an image source of this window, put in its image store once per program.
 QString entry_icon(StartupPageState& state, const std::string& program,
-                    const std::optional<appicons::RgbaIcon>& icon) {
+                   const std::optional<appicons::RgbaIcon>& icon) {
     if (!icon) return {};
     if (const auto known = state.icon_sources.find(program); known != state.icon_sources.end())
         return known->second;

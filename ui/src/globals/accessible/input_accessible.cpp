@@ -38,7 +38,8 @@ void InputAccessible::selection(int index, int* start, int* end) const {
 QRect InputAccessible::characterRect(int offset) const {
     const QRectF here = local_rect(clamped(offset));
     const QRectF next = local_rect(clamped(offset + 1));
-    const QRectF local(here.left(), here.top(), std::max(next.left() - here.left(), here.width()), here.height());
+    const QRectF local(here.left(), here.top(), std::max(next.left() - here.left(), here.width()),
+                       here.height());
     const QRectF scene = item()->mapRectToScene(local);
     if (!item()->window()) return scene.toRect();
     return QRect(item()->window()->mapToGlobal(scene.topLeft().toPoint()), scene.size().toSize());

@@ -18,7 +18,8 @@ class InputAccessible final : public ItemAccessible,
                               public QAccessibleTextInterface,
                               public QAccessibleEditableTextInterface {
 public:
-    explicit InputAccessible(QQuickItem* item, QObject* attached) : ItemAccessible(item), attached_(attached) {}
+    explicit InputAccessible(QQuickItem* item, QObject* attached)
+        : ItemAccessible(item), attached_(attached) {}
 
     QAccessible::Role role() const override { return QAccessible::EditableText; }
     QString text(QAccessible::Text kind) const override;
@@ -31,7 +32,8 @@ public:
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
-        if (type == QAccessible::EditableTextInterface) return static_cast<QAccessibleEditableTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
         return nullptr;
     }
 
@@ -82,7 +84,8 @@ private:
     }
     QRectF local_rect(int offset) const {
         QRectF box;
-        QMetaObject::invokeMethod(item(), "positionToRectangle", Q_RETURN_ARG(QRectF, box), Q_ARG(int, offset));
+        QMetaObject::invokeMethod(item(), "positionToRectangle", Q_RETURN_ARG(QRectF, box),
+                                  Q_ARG(int, offset));
         return box;
     }
 

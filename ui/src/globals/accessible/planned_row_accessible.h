@@ -21,7 +21,8 @@ namespace kes::ui::globals::accessible {
 // answer for a made one until it reads them again.
 class PlannedRowAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    PlannedRowAccessible(QQuickItem* list, RowWindow* rows, int place) : list_(list), rows_(rows), place_(place) {}
+    PlannedRowAccessible(QQuickItem* list, RowWindow* rows, int place)
+        : list_(list), rows_(rows), place_(place) {}
 
     bool isValid() const override { return list_ && rows_ && place_ < rows_->sourceCount(); }
     QObject* object() const override { return nullptr; }
@@ -50,7 +51,8 @@ public:
         return state;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
     }
 
     QStringList actionNames() const override { return {setFocusAction()}; }

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/pyjson.h"
 #include "platform/files.h"
 #include "platform/linux/sim_pc.h"
-#include "base/pyjson.h"
 #include "reg/codec.h"
 #include "system/paths.h"
 

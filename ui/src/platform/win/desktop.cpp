@@ -55,9 +55,13 @@ std::optional<std::string> read_program_file(std::string_view folder, std::strin
     return std::move(*bytes);
 }
 
-bool icon_fonts_missing(const std::function<bool(std::string_view family)>&) { return false; }
+bool icon_fonts_missing(const std::function<bool(std::string_view family)>&) {
+    return false;
+}
 
-std::optional<std::string> stand_in_icon_font_file() { return std::nullopt; }
+std::optional<std::string> stand_in_icon_font_file() {
+    return std::nullopt;
+}
 
 // A clipboard this process doesn't own is left as it is.
 void keep_clipboard() {

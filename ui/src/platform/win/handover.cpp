@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "system/instance.h"
 #include "platform/win/win_text.h"
+#include "system/instance.h"
 
 namespace kes::ui::platform {
 

@@ -1,7 +1,7 @@
 // The notification-area icon through the Win32 helper window.
 
-#include "system/instance.h"
 #include "platform/win/tray_window.h"
+#include "system/instance.h"
 #include "tray/tray.h"
 
 namespace kes::ui::tray {

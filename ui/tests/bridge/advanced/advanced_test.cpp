@@ -37,7 +37,8 @@ namespace {
 constexpr const char* kBusy = "Another task is still running. Please try again in a moment.";
 constexpr const char* kWentWrong = "Something went wrong, so the setting was left as it was.";
 constexpr const char* kUnreadable = "We couldn't check this setting on your PC.";
-constexpr const char* kAlreadySet = "Already set this way on your PC, so there's nothing for this app to change.";
+constexpr const char* kAlreadySet =
+    "Already set this way on your PC, so there's nothing for this app to change.";
 constexpr const char* kNeedsAdmin = "Needs administrator permission. Use the button at the top of this page.";
 constexpr const char* kPartlyOn = "Only part of this is on. Turn it off to put back what this app changed.";
 constexpr const char* kCode2 = "Windows needs administrator permission for this one, so nothing was changed.";
@@ -81,7 +82,8 @@ public:
         if (!readings.empty()) return readings;
         return std::vector<TweakReading>(tweaks.size(), TweakReading{.applies = true});
     }
-    kes::Result<ToggleResult, std::string> apply_tweak(const kes::tweaks::TweakState& tweak, bool on) override {
+    kes::Result<ToggleResult, std::string> apply_tweak(const kes::tweaks::TweakState& tweak,
+                                                       bool on) override {
         toggle_gate.pass();
         const std::lock_guard lock(mutex);
         switches.push_back(tweak.id + (on ? " on" : " off"));
@@ -185,30 +187,102 @@ private slots:
         constexpr TweakReading kUnread{.applies = true, .unreadable = true};
         constexpr TweakReading kUnreadOn{.applies = true, .on = true, .unreadable = true};
         const RuleCase cases[] = {
-            {"unreadable", kUnread, false, true, {}, false, false, false, kUnreadable, "rowNote", kUnreadable, false},
-            {"unreadable though on", kUnreadOn, false, false, {}, false, false, false, kUnreadable, "rowNote",
-             kUnreadable, false},
-            {"on, not changed here", kOn, false, false, {}, true, false, false, kAlreadySet, "rowNote", kAlreadySet,
+            {"unreadable",
+             kUnread,
+             false,
+             true,
+             {},
+             false,
+             false,
+             false,
+             kUnreadable,
+             "rowNote",
+             kUnreadable,
              false},
-            {"on, not changed, with a result", kOn, false, false, given(kCode2, "warn", false, true), true, false,
-             false, kCode2, "warn", kAlreadySet, false},
-            {"on and changed here", kOnChanged, false, false, {}, true, true, false, "", "rowNote", "", false},
+            {"unreadable though on",
+             kUnreadOn,
+             false,
+             false,
+             {},
+             false,
+             false,
+             false,
+             kUnreadable,
+             "rowNote",
+             kUnreadable,
+             false},
+            {"on, not changed here",
+             kOn,
+             false,
+             false,
+             {},
+             true,
+             false,
+             false,
+             kAlreadySet,
+             "rowNote",
+             kAlreadySet,
+             false},
+            {"on, not changed, with a result", kOn, false, false, given(kCode2, "warn", false, true), true,
+             false, false, kCode2, "warn", kAlreadySet, false},
+            {"on and changed here",
+             kOnChanged,
+             false,
+             false,
+             {},
+             true,
+             true,
+             false,
+             "",
+             "rowNote",
+             "",
+             false},
             {"off", kOff, false, false, {}, false, true, false, "", "rowNote", "", false},
-            {"off, administrator needed", kOff, true, false, {}, false, false, true, kNeedsAdmin, "rowNote",
-             kNeedsAdmin, false},
-            {"off, administrator needed, elevated", kOff, true, true, {}, false, true, false, "", "rowNote", "",
+            {"off, administrator needed",
+             kOff,
+             true,
+             false,
+             {},
+             false,
+             false,
+             true,
+             kNeedsAdmin,
+             "rowNote",
+             kNeedsAdmin,
+             false},
+            {"off, administrator needed, elevated",
+             kOff,
+             true,
+             true,
+             {},
+             false,
+             true,
+             false,
+             "",
+             "rowNote",
+             "",
              false},
             {"partly on", kPartly, false, false, {}, true, true, false, kPartlyOn, "warn", "", false},
-            {"partly on after a partial change", kPartly, false, false, given(kCode5, "warn", false, false), true,
-             true, false, kCode5, "warn", "", false},
-            {"partly on after a refused change", kPartly, false, false, given(kCode2, "warn", false, true), true,
-             true, false, kPartlyOn, "warn", "", false},
-            {"partly on after a failed job", kPartly, false, false, given(kWentWrong, "bad", true, true), true, true,
-             false, kPartlyOn, "warn", "", true},
-            {"partly on, administrator needed", kPartly, true, false, {}, true, false, true, kNeedsAdmin, "rowNote",
-             kNeedsAdmin, false},
-            {"off after a failed job", kOff, false, false, given(kWentWrong, "bad", true, true), false, true, false,
-             kWentWrong, "bad", "", true},
+            {"partly on after a partial change", kPartly, false, false, given(kCode5, "warn", false, false),
+             true, true, false, kCode5, "warn", "", false},
+            {"partly on after a refused change", kPartly, false, false, given(kCode2, "warn", false, true),
+             true, true, false, kPartlyOn, "warn", "", false},
+            {"partly on after a failed job", kPartly, false, false, given(kWentWrong, "bad", true, true),
+             true, true, false, kPartlyOn, "warn", "", true},
+            {"partly on, administrator needed",
+             kPartly,
+             true,
+             false,
+             {},
+             true,
+             false,
+             true,
+             kNeedsAdmin,
+             "rowNote",
+             kNeedsAdmin,
+             false},
+            {"off after a failed job", kOff, false, false, given(kWentWrong, "bad", true, true), false, true,
+             false, kWentWrong, "bad", "", true},
         };
         for (const RuleCase& c : cases) {
             std::vector<TweakRowState> rows(1);
@@ -246,27 +320,33 @@ private slots:
               "Windows holds back less processing power for background jobs while games and videos play.",
               "Good to know: Takes effect after a restart."},
              {"", "Dar mais prioridade a jogos e mídia",
-              "O Windows reserva menos processamento para tarefas em segundo plano enquanto jogos e vídeos rodam.",
+              "O Windows reserva menos processamento para tarefas em segundo plano enquanto jogos e vídeos "
+              "rodam.",
               "Bom saber: Vale depois de reiniciar o PC."}},
             {{"ads", "Turn off ads, tips and suggestions",
-              "Hides suggested apps, tips and promotions in Start, on the lock screen, in Settings and in File "
+              "Hides suggested apps, tips and promotions in Start, on the lock screen, in Settings and in "
+              "File "
               "Explorer.",
               "Good to know: Some places update after you sign out."},
              {"", "Desativar anúncios, dicas e sugestões",
-              "Esconde aplicativos sugeridos, dicas e promoções no Iniciar, na tela de bloqueio, nas Configurações "
+              "Esconde aplicativos sugeridos, dicas e promoções no Iniciar, na tela de bloqueio, nas "
+              "Configurações "
               "e no Explorador de Arquivos.",
               "Bom saber: Alguns lugares só mudam depois que você sair da conta."}},
             {{"game_mode", "Game Mode",
               "While you play, Windows puts the game first and holds back updates and background work.", ""},
              {"", "Modo de Jogo",
-              "Enquanto você joga, o Windows dá prioridade ao jogo e segura atualizações e tarefas em segundo plano.",
+              "Enquanto você joga, o Windows dá prioridade ao jogo e segura atualizações e tarefas em "
+              "segundo plano.",
               ""}},
             {{"game_recording", "Turn off background game recording",
-              "Windows stops quietly recording your games in case you want to save a clip. Game Bar recording and "
+              "Windows stops quietly recording your games in case you want to save a clip. Game Bar "
+              "recording and "
               "screenshots still work when you ask for them.",
               ""},
              {"", "Desativar a gravação de jogos em segundo plano",
-              "O Windows para de gravar seus jogos escondido, caso você queira salvar um clipe. A gravação e as "
+              "O Windows para de gravar seus jogos escondido, caso você queira salvar um clipe. A gravação e "
+              "as "
               "capturas de tela da Game Bar continuam funcionando quando você pedir.",
               ""}},
             {{"windowed_games", "Speed up games in a window",
@@ -280,48 +360,62 @@ private slots:
              {"", "Melhor desempenho na tomada (notebooks)",
               "Velocidade máxima enquanto carrega. As configurações da bateria continuam como estão.", ""}},
             {{"power_plan", "High-performance power setting",
-              "Your processor stays ready at full speed instead of saving power. Laptops use more battery.", ""},
+              "Your processor stays ready at full speed instead of saving power. Laptops use more battery.",
+              ""},
              {"", "Plano de energia de alto desempenho",
-              "O processador fica pronto em velocidade máxima em vez de economizar energia. Notebooks gastam mais "
+              "O processador fica pronto em velocidade máxima em vez de economizar energia. Notebooks gastam "
+              "mais "
               "bateria.",
               ""}},
             {{"background_apps", "Keep apps from running in the background",
-              "Apps from the Microsoft Store stop working in the background when you're not using them, which "
+              "Apps from the Microsoft Store stop working in the background when you're not using them, "
+              "which "
               "saves memory and battery.",
-              "Good to know: Store apps such as WhatsApp or Teams may stop showing notifications while they're "
+              "Good to know: Store apps such as WhatsApp or Teams may stop showing notifications while "
+              "they're "
               "closed."},
              {"", "Impedir que aplicativos rodem em segundo plano",
-              "Os aplicativos da Microsoft Store param de funcionar em segundo plano quando você não está usando, o "
+              "Os aplicativos da Microsoft Store param de funcionar em segundo plano quando você não está "
+              "usando, o "
               "que economiza memória e bateria.",
               "Bom saber: Aplicativos da Microsoft Store, como WhatsApp ou Teams, podem parar de mostrar "
               "notificações enquanto estão fechados."}},
             {{"file_extensions", "Show file name extensions",
-              "File names show their ending, like .pdf or .exe, so it's easier to tell what a file really is.",
+              "File names show their ending, like .pdf or .exe, so it's easier to tell what a file really "
+              "is.",
               "Good to know: Folder windows that are already open may need to be reopened."},
              {"", "Mostrar extensões de nomes de arquivos",
-              "Os nomes dos arquivos mostram o final, como .pdf ou .exe, para ficar mais fácil saber o que cada "
+              "Os nomes dos arquivos mostram o final, como .pdf ou .exe, para ficar mais fácil saber o que "
+              "cada "
               "arquivo realmente é.",
               "Bom saber: Janelas de pastas já abertas podem precisar ser reabertas."}},
             {{"mouse_acceleration", "Turn off mouse acceleration",
-              "The pointer moves the same distance for the same hand movement, however fast you move the mouse. "
+              "The pointer moves the same distance for the same hand movement, however fast you move the "
+              "mouse. "
               "Many players prefer this for aiming.",
-              "Good to know: This is Windows' “Enhance pointer precision” option. The pointer may feel slower at "
+              "Good to know: This is Windows' “Enhance pointer precision” option. The pointer may feel "
+              "slower at "
               "first."},
              {"", "Desativar a aceleração do mouse",
-              "O ponteiro anda a mesma distância para o mesmo movimento da mão, não importa a velocidade do mouse. "
+              "O ponteiro anda a mesma distância para o mesmo movimento da mão, não importa a velocidade do "
+              "mouse. "
               "Muitos jogadores preferem assim para mirar.",
-              "Bom saber: É a opção “Aumentar a precisão do ponteiro” do Windows. O ponteiro pode parecer mais "
+              "Bom saber: É a opção “Aumentar a precisão do ponteiro” do Windows. O ponteiro pode parecer "
+              "mais "
               "lento no começo."}},
             {{"game_capture", "Turn off Game Bar recording completely",
               "Game Bar can no longer record clips or take screenshots, so nothing records your games.",
-              "Good to know: The Win+Alt+R and Win+Alt+Print Screen shortcuts stop working too. Print Screen and "
+              "Good to know: The Win+Alt+R and Win+Alt+Print Screen shortcuts stop working too. Print Screen "
+              "and "
               "Snipping Tool keep working."},
              {"", "Desativar totalmente a gravação da Game Bar",
               "A Game Bar não grava mais clipes nem tira capturas de tela, então nada grava seus jogos.",
-              "Bom saber: Os atalhos Win+Alt+R e Win+Alt+Print Screen também param de funcionar. A tecla Print "
+              "Bom saber: Os atalhos Win+Alt+R e Win+Alt+Print Screen também param de funcionar. A tecla "
+              "Print "
               "Screen e a Ferramenta de Captura continuam funcionando."}},
             {{"gpu_scheduling", "Hardware-accelerated GPU scheduling",
-              "Your graphics card manages its own work, which can lower delay in some games. Results depend on the "
+              "Your graphics card manages its own work, which can lower delay in some games. Results depend "
+              "on the "
               "game and the graphics driver.",
               "Good to know: Takes effect after a restart."},
              {"", "Agendamento de GPU acelerado por hardware",
@@ -329,27 +423,33 @@ private slots:
               "resultado depende do jogo e do driver de vídeo.",
               "Bom saber: Vale depois de reiniciar o PC."}},
             {{"fast_startup", "Turn off Fast Startup",
-              "Shutting down becomes a full shutdown, so your PC starts fresh every time. This can clear up odd "
+              "Shutting down becomes a full shutdown, so your PC starts fresh every time. This can clear up "
+              "odd "
               "driver and update problems, but starting the PC may take a few seconds longer.",
               "Good to know: Takes effect the next time you shut down."},
              {"", "Desativar a Inicialização Rápida",
-              "Desligar passa a ser um desligamento completo, e o PC começa do zero toda vez. Isso pode resolver "
-              "problemas estranhos de drivers e atualizações, mas o PC pode levar alguns segundos a mais para "
+              "Desligar passa a ser um desligamento completo, e o PC começa do zero toda vez. Isso pode "
+              "resolver "
+              "problemas estranhos de drivers e atualizações, mas o PC pode levar alguns segundos a mais "
+              "para "
               "ligar.",
               "Bom saber: Vale a partir do próximo desligamento."}},
             {{"end_task", "Show “End task” on the taskbar",
               "Right-click an app on the taskbar to close it at once, even when it stops responding.",
               "Good to know: Windows 11 only · Anything unsaved in that app is lost."},
              {"", "Mostrar “Finalizar tarefa” na barra de tarefas",
-              "Clique com o botão direito em um aplicativo na barra de tarefas para fechá-lo na hora, mesmo quando "
+              "Clique com o botão direito em um aplicativo na barra de tarefas para fechá-lo na hora, mesmo "
+              "quando "
               "ele parar de responder.",
               "Bom saber: Só no Windows 11 · O que não estiver salvo no aplicativo é perdido."}},
             {{"sticky_keys_shortcut", "Turn off the Sticky Keys shortcut",
-              "Pressing Shift five times no longer pops up Sticky Keys, which can interrupt games. Sticky Keys "
+              "Pressing Shift five times no longer pops up Sticky Keys, which can interrupt games. Sticky "
+              "Keys "
               "itself stays available in Settings.",
               ""},
              {"", "Desativar o atalho das Teclas de Aderência",
-              "Apertar Shift cinco vezes não abre mais as Teclas de Aderência, que podem atrapalhar jogos. As "
+              "Apertar Shift cinco vezes não abre mais as Teclas de Aderência, que podem atrapalhar jogos. "
+              "As "
               "Teclas de Aderência continuam disponíveis nas Configurações.",
               ""}},
         };
@@ -378,10 +478,11 @@ private slots:
         QStringList ids;
         for (const auto& row : catalogue_rows(true))
             ids << QString::fromStdString(row.tweak.id + "/" + std::to_string(row.section));
-        QCOMPARE(ids, QStringList({"visual_effects/1", "responsiveness/1", "ads/1", "game_mode/1",
-                                   "game_recording/1", "windowed_games/1", "power_ac/1", "background_apps/0",
-                                   "file_extensions/0", "mouse_acceleration/0", "game_capture/0",
-                                   "gpu_scheduling/0", "fast_startup/0", "end_task/0", "sticky_keys_shortcut/0"}));
+        QCOMPARE(ids,
+                 QStringList({"visual_effects/1", "responsiveness/1", "ads/1", "game_mode/1",
+                              "game_recording/1", "windowed_games/1", "power_ac/1", "background_apps/0",
+                              "file_extensions/0", "mouse_acceleration/0", "game_capture/0",
+                              "gpu_scheduling/0", "fast_startup/0", "end_task/0", "sticky_keys_shortcut/0"}));
         // An old build has neither the windowed-games speed-up nor the two newer advanced tweaks.
         const auto old = advanced::build_rows(kes::tweaks::catalogue(0), false);
         QCOMPARE(old.size(), std::size_t(12));
@@ -513,20 +614,20 @@ private slots:
             {"not applicable", ToggleResult(TweakOutcome::NotApplicable), true,
              "This setting doesn't apply to your PC.", "rowNote", false, true},
             {"partly", ToggleResult(TweakOutcome::PartlyChanged), true, kCode5, "warn", false, false},
-            {"engine error", ToggleResult(Msg::text("The undo log is full.")), true, "The undo log is full.", "bad",
-             false, false},
+            {"engine error", ToggleResult(Msg::text("The undo log is full.")), true, "The undo log is full.",
+             "bad", false, false},
             {"put back", ToggleResult(Summary{2, 0, 0}), false, "", "", false, false},
             {"put back needs admin", ToggleResult(Summary{0, 1, 1}), false,
-             "Putting this back needs administrator permission. Use the button at the top of this page.", "warn",
-             false, false},
+             "Putting this back needs administrator permission. Use the button at the top of this page.",
+             "warn", false, false},
             {"not put back", ToggleResult(Summary{1, 1, 0}), false,
              "This couldn't be put back right now. Please try again in a moment.", "bad", false, false},
             {"failed turning on", std::nullopt, true, kWentWrong, "bad", true, true},
             {"failed turning off", std::nullopt, false, kWentWrong, "bad", true, false},
         };
         for (const Case& c : cases) {
-            const auto outcome = c.result ? JobOutcome<ToggleResult>::ok(*c.result)
-                                          : JobOutcome<ToggleResult>::panic("boom");
+            const auto outcome =
+                c.result ? JobOutcome<ToggleResult>::ok(*c.result) : JobOutcome<ToggleResult>::panic("boom");
             const auto message = advanced::toggle_message(outcome, c.turning_on);
             QVERIFY2(message.has_value() == (*c.text != '\0'), c.name);
             if (!message) continue;
@@ -574,12 +675,30 @@ private slots:
         const Case cases[] = {
             {"turned on", false, true, ToggleResult(TweakOutcome::Changed), true, false, {false, true}, ""},
             {"put back", true, false, ToggleResult(Summary{1, 0, 0}), false, false, {true, false}, ""},
-            {"nothing changed", false, true, ToggleResult(TweakOutcome::NeedsAdmin), false, false,
-             {false, true, false}, kCode2},
-            {"turned on, the read fails", false, true, ToggleResult(TweakOutcome::Changed), true, true,
-             {false, true, false}, ""},
-            {"refused, the read fails", false, true, ToggleResult(TweakOutcome::NeedsAdmin), false, true,
-             {false, true, false}, kCode2},
+            {"nothing changed",
+             false,
+             true,
+             ToggleResult(TweakOutcome::NeedsAdmin),
+             false,
+             false,
+             {false, true, false},
+             kCode2},
+            {"turned on, the read fails",
+             false,
+             true,
+             ToggleResult(TweakOutcome::Changed),
+             true,
+             true,
+             {false, true, false},
+             ""},
+            {"refused, the read fails",
+             false,
+             true,
+             ToggleResult(TweakOutcome::NeedsAdmin),
+             false,
+             true,
+             {false, true, false},
+             kCode2},
         };
         const auto reading = [](bool on) { return TweakReading{.applies = true, .on = on, .undoable = on}; };
         for (const Case& c : cases) {
@@ -602,7 +721,8 @@ private slots:
                 const bool on = page.row(game_mode).on;
                 if (positions.back() != on) positions.push_back(on);
             };
-            QObject::connect(&page.bridge().includedRowsRows(), &globals::RowModelBase::revisionChanged, follow);
+            QObject::connect(&page.bridge().includedRowsRows(), &globals::RowModelBase::revisionChanged,
+                             follow);
             QObject::connect(&page.bridge().extraRowsRows(), &globals::RowModelBase::revisionChanged, follow);
             page.bridge().toggleTweak(game_mode, c.turning_on);
             QTRY_VERIFY2(page.idle(), c.name);
@@ -713,9 +833,9 @@ private slots:
         ShellWorld world;
         const auto catalogue = kes::tweaks::catalogue(kes::tweaks::kEveryBuild);
         auto rows = advanced::build_rows(catalogue, false);
-        auto state = advanced::install(world.shell,
-                                       kes::bridge::advanced::make_advanced_provider(world.shell->ctx, catalogue),
-                                       std::move(rows));
+        auto state = advanced::install(
+            world.shell, kes::bridge::advanced::make_advanced_provider(world.shell->ctx, catalogue),
+            std::move(rows));
         const QString key = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
         const auto exported = [&] { return driver_export(world.root.path(), "HKCU", key); };
         const QByteArray before = exported();

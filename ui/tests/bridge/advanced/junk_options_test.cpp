@@ -60,7 +60,8 @@ struct Options : ShellWorld {
     QStringList saved_entries() const {
         QStringList entries;
         for (const auto& entry : saved_settings().entries)
-            entries << QString::fromStdString(entry.key.text() + "=" + kes::pyjson::dumps(entry.value, kes::pyjson::CANONICAL_OPTIONS));
+            entries << QString::fromStdString(
+                entry.key.text() + "=" + kes::pyjson::dumps(entry.value, kes::pyjson::CANONICAL_OPTIONS));
         return entries;
     }
     // The Info and Warning lines of the option's target.

@@ -91,7 +91,8 @@ private slots:
             return Bars{cell.installer_available, cell.idle, cell.update_all_shown, cell.update_all_enabled};
         };
         apps::Listed two;
-        two.upgrades = {{"App One", "One.App", "1.0", "2.0", "winget"}, {"App Two", "Two.App", "3", "4", "winget"}};
+        two.upgrades = {{"App One", "One.App", "1.0", "2.0", "winget"},
+                        {"App Two", "Two.App", "3", "4", "winget"}};
         const std::pair<const char*, std::function<void(apps::AppsCell&)>> steps[] = {
             {"before any check", [](apps::AppsCell&) {}},
             {"a check runs", [](apps::AppsCell& c) { QVERIFY(apps::begin_scan(c)); }},
@@ -109,18 +110,21 @@ private slots:
                  apps::apply_row_outcome(c, apps::AppList::Updates, 1, {std::nullopt, true});
                  QVERIFY(!apps::start_next_row(c));
              }},
-            {"the failed one again", [](apps::AppsCell& c) { apps::enqueue_row(c, apps::AppList::Updates, 0, false); }},
+            {"the failed one again",
+             [](apps::AppsCell& c) { apps::enqueue_row(c, apps::AppList::Updates, 0, false); }},
             {"running again", [](apps::AppsCell& c) { QVERIFY(apps::start_next_row(c)); }},
             {"every update done",
              [](apps::AppsCell& c) {
                  apps::apply_row_outcome(c, apps::AppList::Updates, 0, {std::nullopt, true});
                  QVERIFY(!apps::start_next_row(c));
              }},
-            {"a check fails", [](apps::AppsCell& c) {
+            {"a check fails",
+             [](apps::AppsCell& c) {
                  QVERIFY(apps::begin_scan(c));
                  apps::apply_scan(c, apps::ScanFailed{});
              }},
-            {"App Installer missing", [](apps::AppsCell& c) {
+            {"App Installer missing",
+             [](apps::AppsCell& c) {
                  QVERIFY(apps::begin_scan(c));
                  apps::apply_scan(c, apps::InstallerMissing{});
              }},

@@ -167,7 +167,8 @@ struct FixitWorld {
     }
     QString dialog_title() const {
         const auto& dialog = world.shell->current_dialog;
-        return dialog ? QString::fromStdString(kes::i18n::render(dialog->request.title, Lang::En)) : QString();
+        return dialog ? QString::fromStdString(kes::i18n::render(dialog->request.title, Lang::En))
+                      : QString();
     }
     QString dialog_body(Lang lang = Lang::En) const {
         const auto& dialog = world.shell->current_dialog;
@@ -187,7 +188,8 @@ struct FixitWorld {
 };
 
 constexpr const char* kBusy = "Something else is still running. Please wait a moment, then try again.";
-constexpr const char* kEverything = "Permanently delete everything in the Recycle Bin?\n\nThis can't be undone.";
+constexpr const char* kEverything =
+    "Permanently delete everything in the Recycle Bin?\n\nThis can't be undone.";
 constexpr const char* kFailed = "Something went wrong, so the repair stopped.";
 
 repair::RepairOutcome outcome(const char* message, bool restart) {
@@ -196,7 +198,6 @@ repair::RepairOutcome outcome(const char* message, bool restart) {
     result.restart = restart;
     return result;
 }
-
 
 // The simulated checker's verdict in the state of the simulated PC under root.
 void set_sfc_verdict(const QString& root, const QString& verdict) {
@@ -260,11 +261,13 @@ private slots:
         QTest::addColumn<QString>("expected"); // "ask: {title}", "busy", "start" or "nothing"
         QTest::newRow("explorer asks") << "explorer" << false << -1 << false << "ask: Restart File Explorer";
         QTest::newRow("memory starts at once") << "memory" << false << -1 << false << "start";
-        QTest::newRow("memtest needs no admin") << "memtest" << false << -1 << false << "ask: Check memory for errors";
+        QTest::newRow("memtest needs no admin")
+            << "memtest" << false << -1 << false << "ask: Check memory for errors";
         QTest::newRow("internet without admin") << "internet" << false << -1 << false << "nothing";
         QTest::newRow("sfc without admin") << "sfc" << false << -1 << false << "nothing";
         QTest::newRow("sfc as admin") << "sfc" << true << -1 << false << "ask: Repair Windows system files";
-        QTest::newRow("internet as admin") << "internet" << true << -1 << false << "ask: Fix internet problems";
+        QTest::newRow("internet as admin")
+            << "internet" << true << -1 << false << "ask: Fix internet problems";
         QTest::newRow("bin not read yet") << "bin" << false << -1 << false << "ask: Empty the Recycle Bin";
         QTest::newRow("bin known empty") << "bin" << false << 0 << false << "nothing";
         QTest::newRow("bin holding items") << "bin" << false << 2 << false << "ask: Empty the Recycle Bin";
@@ -396,16 +399,20 @@ private slots:
         QTest::addColumn<QString>("english");
         QTest::addColumn<QString>("portuguese");
         const auto known = int(fixit::BinState::Known);
-        QTest::newRow("not read yet") << int(fixit::BinState::NotLoaded) << qint64(0) << qint64(0) << kEverything
-                                      << "Excluir permanentemente tudo o que está na Lixeira?\n\nIsso não pode ser desfeito.";
-        QTest::newRow("query failed") << int(fixit::BinState::Unavailable) << qint64(0) << qint64(0) << kEverything
-                                      << "Excluir permanentemente tudo o que está na Lixeira?\n\nIsso não pode ser desfeito.";
-        QTest::newRow("one item") << known << qint64(1) << qint64(2048)
-                                  << "Permanently delete 1 item (2 KB) from the Recycle Bin?\n\nThis can't be undone."
-                                  << "Excluir permanentemente 1 item (2 KB) da Lixeira?\n\nIsso não pode ser desfeito.";
-        QTest::newRow("several items") << known << qint64(3) << qint64(5 * 1048576)
-                                       << "Permanently delete 3 items (5.0 MB) from the Recycle Bin?\n\nThis can't be undone."
-                                       << "Excluir permanentemente 3 itens (5,0 MB) da Lixeira?\n\nIsso não pode ser desfeito.";
+        QTest::newRow("not read yet")
+            << int(fixit::BinState::NotLoaded) << qint64(0) << qint64(0) << kEverything
+            << "Excluir permanentemente tudo o que está na Lixeira?\n\nIsso não pode ser desfeito.";
+        QTest::newRow("query failed")
+            << int(fixit::BinState::Unavailable) << qint64(0) << qint64(0) << kEverything
+            << "Excluir permanentemente tudo o que está na Lixeira?\n\nIsso não pode ser desfeito.";
+        QTest::newRow("one item")
+            << known << qint64(1) << qint64(2048)
+            << "Permanently delete 1 item (2 KB) from the Recycle Bin?\n\nThis can't be undone."
+            << "Excluir permanentemente 1 item (2 KB) da Lixeira?\n\nIsso não pode ser desfeito.";
+        QTest::newRow("several items")
+            << known << qint64(3) << qint64(5 * 1048576)
+            << "Permanently delete 3 items (5.0 MB) from the Recycle Bin?\n\nThis can't be undone."
+            << "Excluir permanentemente 3 itens (5,0 MB) da Lixeira?\n\nIsso não pode ser desfeito.";
     }
     void the_recycle_bin_question() {
         QFETCH(int, state);
@@ -415,7 +422,8 @@ private slots:
         QFETCH(QString, portuguese);
         FixitWorld w;
         w.set_bin(fixit::BinState(state), {size, items});
-        QCOMPARE(QString::fromStdString(kes::i18n::render(fixit::recycle_bin_confirm_text(w.cell(), Lang::En), Lang::En)),
+        QCOMPARE(QString::fromStdString(
+                     kes::i18n::render(fixit::recycle_bin_confirm_text(w.cell(), Lang::En), Lang::En)),
                  english);
         QCOMPARE(QString::fromStdString(
                      kes::i18n::render(fixit::recycle_bin_confirm_text(w.cell(), Lang::PtBr), Lang::PtBr)),
@@ -433,7 +441,8 @@ private slots:
             return w.row("bin");
         };
         QCOMPARE(reading(repair::RecycleBinInfo{2048, 1}).status, QString("Right now: 2 KB in 1 item."));
-        QCOMPARE(reading(repair::RecycleBinInfo{3 * 1048576, 4}).status, QString("Right now: 3.0 MB in 4 items."));
+        QCOMPARE(reading(repair::RecycleBinInfo{3 * 1048576, 4}).status,
+                 QString("Right now: 3.0 MB in 4 items."));
         const auto empty = reading(repair::RecycleBinInfo{0, 0});
         QCOMPARE(empty.status, QString("The Recycle Bin is empty."));
         QVERIFY(!empty.canRun);
@@ -464,11 +473,11 @@ private slots:
             const char* step; // none: the step line from before the reports
         };
         const Report reports[] = {
-            {1, "", 0.0, true, nullptr},                  // 0 % keeps the bar moving
+            {1, "", 0.0, true, nullptr}, // 0 % keeps the bar moving
             {0, "Step 1 of 2: Checking…", 0.0, true, "Step 1 of 2: Checking…"},
             {31, "", 0.30, false, "Step 1 of 2: Checking…"}, // only the bar moves
             {151, "Step 2 of 2", 1.0, false, "Step 2 of 2"}, // above 100 % reads 100 %
-            {1, "", 0.0, false, "Step 2 of 2"},           // once measured, 0 % is 0 %
+            {1, "", 0.0, false, "Step 2 of 2"},              // once measured, 0 % is 0 %
         };
         for (const Report& report : reports) {
             fixit::on_tool_progress(sfc, report.n, report.text);
@@ -511,13 +520,15 @@ private slots:
         FixitWorld w(options);
         const std::size_t row = w.row_of(id.toUtf8().constData());
         fixit::start_tool(fixit::current(), row);
-        fixit::on_tool_finished(JobOutcome<repair::RepairOutcome>::ok(outcome("Repairs done.", restart)), row);
+        fixit::on_tool_finished(JobOutcome<repair::RepairOutcome>::ok(outcome("Repairs done.", restart)),
+                                row);
         QCOMPARE(w.row(id.toUtf8().constData()).result, QString("Repairs done."));
         QCOMPARE(w.bridge().finishedTool(), id);
         QCOMPARE(w.bridge().finishedCount(), 1);
         QCOMPARE(bool(w.world.shell->current_dialog), dialog);
         if (!dialog) return;
-        const auto title = kes::i18n::render(kes::i18n::Msg::text(std::string(fixit::kTools[row].title)), Lang::En);
+        const auto title =
+            kes::i18n::render(kes::i18n::Msg::text(std::string(fixit::kTools[row].title)), Lang::En);
         QCOMPARE(w.dialog_title(), QString::fromStdString(title));
         QCOMPARE(w.dialog_body(), QString("Repairs done.\n\nSave your work, then restart your PC."));
         QCOMPARE(w.world.shell->current_dialog->request.buttons.size(), std::size_t{1});
@@ -610,22 +621,44 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("description");
-        QTest::newRow("explorer") << "explorer" << "Reiniciar o Explorador de Arquivos" << "Reiniciar"
-                                  << "Use quando a barra de tarefas, o menu Iniciar ou a área de trabalho travar ou não responder.";
-        QTest::newRow("icons") << "icons" << "Corrigir ícones em branco ou errados" << "Corrigir ícones"
-                               << "Use quando os ícones aparecerem em branco, genéricos ou com a imagem errada.";
-        QTest::newRow("gpu") << "gpu" << "Reiniciar o driver de vídeo" << "Reiniciar driver"
-                             << "Use quando a tela piscar, mostrar falhas ou ficar preta com o PC ainda ligado.";
-        QTest::newRow("memory") << "memory" << "Liberar memória agora" << "Liberar memória"
+        QTest::newRow("explorer")
+            << "explorer"
+            << "Reiniciar o Explorador de Arquivos"
+            << "Reiniciar"
+            << "Use quando a barra de tarefas, o menu Iniciar ou a área de trabalho travar ou não responder.";
+        QTest::newRow("icons")
+            << "icons"
+            << "Corrigir ícones em branco ou errados"
+            << "Corrigir ícones"
+            << "Use quando os ícones aparecerem em branco, genéricos ou com a imagem errada.";
+        QTest::newRow("gpu")
+            << "gpu"
+            << "Reiniciar o driver de vídeo"
+            << "Reiniciar driver"
+            << "Use quando a tela piscar, mostrar falhas ou ficar preta com o PC ainda ligado.";
+        QTest::newRow("memory") << "memory"
+                                << "Liberar memória agora"
+                                << "Liberar memória"
                                 << "Use quando o PC ficar lento depois de muitos aplicativos abertos.";
-        QTest::newRow("bin") << "bin" << "Esvaziar a Lixeira" << "Esvaziar"
+        QTest::newRow("bin") << "bin"
+                             << "Esvaziar a Lixeira"
+                             << "Esvaziar"
                              << "Use para recuperar o espaço ocupado por arquivos que você excluiu.";
-        QTest::newRow("internet") << "internet" << "Corrigir problemas de internet" << "Corrigir internet"
-                                  << "Use quando os sites não carregarem, mas outros aparelhos na mesma rede funcionarem bem.";
-        QTest::newRow("sfc") << "sfc" << "Reparar arquivos do sistema do Windows" << "Iniciar reparo"
-                             << "Use quando o Windows mostrar erros, travar ou os aplicativos dele não abrirem.";
-        QTest::newRow("memtest") << "memtest" << "Verificar erros na memória" << "Verificar memória"
-                                 << "Use quando o PC trava, reinicia sozinho ou mostra telas azuis sem motivo claro.";
+        QTest::newRow("internet")
+            << "internet"
+            << "Corrigir problemas de internet"
+            << "Corrigir internet"
+            << "Use quando os sites não carregarem, mas outros aparelhos na mesma rede funcionarem bem.";
+        QTest::newRow("sfc")
+            << "sfc"
+            << "Reparar arquivos do sistema do Windows"
+            << "Iniciar reparo"
+            << "Use quando o Windows mostrar erros, travar ou os aplicativos dele não abrirem.";
+        QTest::newRow("memtest")
+            << "memtest"
+            << "Verificar erros na memória"
+            << "Verificar memória"
+            << "Use quando o PC trava, reinicia sozinho ou mostra telas azuis sem motivo claro.";
     }
     void rows_and_notes_in_both_languages() {
         QFETCH(QString, id);
@@ -642,10 +675,12 @@ private slots:
         QCOMPARE(row.actionAccessibleLabel, action + " — " + title);
         QCOMPARE(row.progressLabel, "Progresso: " + title);
         const bool admin = id == "internet" || id == "sfc";
-        QCOMPARE(row.status, admin ? QString("Precisa de administrador — use “Reabrir como administrador” no topo.")
-                                   : QString());
+        QCOMPARE(row.status,
+                 admin ? QString("Precisa de administrador — use “Reabrir como administrador” no topo.")
+                       : QString());
         QCOMPARE(row.canRun, !admin);
-        QCOMPARE(row.undoWarning, id == "bin" || id == "internet" ? QString("Não pode ser desfeito.") : QString());
+        QCOMPARE(row.undoWarning,
+                 id == "bin" || id == "internet" ? QString("Não pode ser desfeito.") : QString());
         QCOMPARE(row.showDivider, id != "explorer" && id != "internet");
         QCOMPARE(row.tone, QString("good"));
     }
@@ -690,8 +725,8 @@ private slots:
                                    << "Last full test: Jan 5, 2025, no errors found.";
         QTest::newRow("errors") << int(kes::memhealth::kTestErrorsFound) << 0
                                 << "Last full test: Jan 5, 2025, errors found.";
-        QTest::newRow("log unreadable") << int(kes::memhealth::kTestNoErrors)
-                                        << int(kes::memhealth::kVerdictLogUnreadable) << "";
+        QTest::newRow("log unreadable")
+            << int(kes::memhealth::kTestNoErrors) << int(kes::memhealth::kVerdictLogUnreadable) << "";
     }
     void the_memory_test_note() {
         QFETCH(int, last_test);
@@ -715,7 +750,8 @@ private slots:
             for (const char* lang : {"en", "pt-BR"})
                 QTest::addRow("%s %s", id, lang) << id << lang << "";
         for (const char* verdict : {"repaired", "partly"})
-            QTest::addRow("sfc %s", verdict) << "sfc" << "en" << verdict;
+            QTest::addRow("sfc %s", verdict) << "sfc"
+                                             << "en" << verdict;
     }
     void each_tool_runs_on_the_simulated_pc_as_the_driver_runs_it() {
         QFETCH(QString, id);
@@ -732,14 +768,16 @@ private slots:
         kes::platform::sim::read_state([](const kes::pyjson::JsonObject&) {});
         if (!sfc_verdict.isEmpty()) set_sfc_verdict(world.root.path(), sfc_verdict);
         kes::Ctx ctx = world.shell->ctx;
-        ctx.runner = kes::system::proc::make_platform_runner(); // starts what the tools start, as the driver does
+        ctx.runner =
+            kes::system::proc::make_platform_runner(); // starts what the tools start, as the driver does
         fixit::install(world.shell, kes::bridge::fixit::make_fixit_provider(ctx));
         kes::ui::language::apply_language(*world.shell, lang == "en" ? Lang::En : Lang::PtBr);
         world.globals.fixitBridge.runTool(id);
         if (world.shell->current_dialog) kes::ui::shell::on_dialog_answered(*world.shell, "go");
         QTRY_COMPARE_WITH_TIMEOUT(world.globals.fixitBridge.finishedCount(), 1, 60000);
         kes::ui::globals::FixToolRowData row;
-        for (const auto* model : {&world.globals.fixitBridge.quickFixesRows(), &world.globals.fixitBridge.deeperRepairsRows()})
+        for (const auto* model :
+             {&world.globals.fixitBridge.quickFixesRows(), &world.globals.fixitBridge.deeperRepairsRows()})
             for (const auto& each : model->rows())
                 if (each.id == id) row = each;
         QString shown = "outcome (" + row.tone + "): " + row.result;

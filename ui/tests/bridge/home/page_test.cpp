@@ -495,7 +495,8 @@ private slots:
         QCOMPARE(drive_files(root), files);
         QCOMPARE(driver_export(root, "HKCU", ""), user);
         QCOMPARE(driver_export(root, "HKLM", ""), machine);
-        QVERIFY(kes::history::pending_entries(*shell->ctx.history, std::nullopt, std::nullopt).value().empty());
+        QVERIFY(
+            kes::history::pending_entries(*shell->ctx.history, std::nullopt, std::nullopt).value().empty());
     }
 
     // The run button as the program wires it, pressed while a change job of another page runs, then

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "globals/shared_globals.h"
 #include "bridge/monitor/hardware_details.h"
+#include "globals/shared_globals.h"
 #include "support/suites.h"
 
 using kes::diskhealth::DiskHealth;
@@ -132,7 +132,8 @@ private slots:
         QFETCH(Lang, lang);
         QFETCH(QString, text);
         const auto amount = static_cast<kes::diskhealth::u128>(value);
-        QCOMPARE(q(hours ? details::powered_on_text(amount, lang) : details::written_text(amount, lang)), text);
+        QCOMPARE(q(hours ? details::powered_on_text(amount, lang) : details::written_text(amount, lang)),
+                 text);
     }
 
     void modules_data() {

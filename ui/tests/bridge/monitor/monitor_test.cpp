@@ -14,8 +14,8 @@
 #include "bridge/home/provider.h"
 #include "bridge/monitor/monitor.h"
 #include "bridge/monitor/texts.h"
-#include "support/log_capture.h"
 #include "support/home_fakes.h"
+#include "support/log_capture.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
 
@@ -116,8 +116,7 @@ struct World : ShellWorld {
         : ShellWorld({.starter = [](std::size_t, std::function<void()>) -> kes::Result<void, std::string> {
               return {};
           }}) {
-        home = kes::tasks::HomeTasks::make(std::make_shared<FakeHomeData>(),
-                                           shell->ctx.clock, *shell->tasks);
+        home = kes::tasks::HomeTasks::make(std::make_shared<FakeHomeData>(), shell->ctx.clock, *shell->tasks);
         monitor::install(shell, home, samplers.maker(shell->ctx.runner, shell->ctx.clock));
         LogCapture::instance().take();
     }
@@ -184,7 +183,9 @@ private slots:
             {"150 MB/s", monitor::rate_parts(150 * kMiB, Lang::En), {"150", " MB/s"}},
             {"no GB/s step", monitor::rate_parts(5 * kGiB, Lang::En), {"5,120", " MB/s"}},
             {"no GB/s step, Portuguese", monitor::rate_parts(5 * kGiB, Lang::PtBr), {"5.120", " MB/s"}},
-            {"decimals from the unrounded value", monitor::rate_parts(99.96 * kMiB, Lang::En), {"100.0", " MB/s"}},
+            {"decimals from the unrounded value",
+             monitor::rate_parts(99.96 * kMiB, Lang::En),
+             {"100.0", " MB/s"}},
             {"no number", monitor::rate_parts(std::nan(""), Lang::En), {"nan", " MB/s"}},
             {"half a GB", monitor::size_parts(536870912, Lang::En), {"512", " MB"}},
             {"just below 1 GB", monitor::size_parts(1073741823, Lang::En), {"1,024", " MB"}},
@@ -218,16 +219,18 @@ private slots:
         for (double reading : {0.0, 50.0, 100.0})
             cpu.push(0, reading);
         const monitor::ChartFields fields = monitor::update_chart(cpu, Lang::PtBr);
-        const std::string line = "M0.00 722.22 C166.67 644.68 333.33 573.01 500.00 489.58 C666.67 406.15 833.33 "
-                                 "309.03 1000.00 218.75";
+        const std::string line =
+            "M0.00 722.22 C166.67 644.68 333.33 573.01 500.00 489.58 C666.67 406.15 833.33 "
+            "309.03 1000.00 218.75";
         QCOMPARE(path_text(fields.line_path), line);
         QCOMPARE(path_text(fields.area_path), line + " L1000.00 2000 L0.00 2000 Z");
         QCOMPARE(fields.dot_x, 1.0F);
         QCOMPARE(fields.dot_y, 0.21875F);
         QCOMPARE(fields.label, std::string("100%"));
 
-        QCOMPARE(path_text(chart::curve({{0, 1000}, {500, 500}, {1000, 0}})), std::string("M0.00 1000.00 C166.67 833.33 333.33 666.67 500.00 500.00 C666.67 333.33 "
-                                       "833.33 166.67 1000.00 0.00"));
+        QCOMPARE(path_text(chart::curve({{0, 1000}, {500, 500}, {1000, 0}})),
+                 std::string("M0.00 1000.00 C166.67 833.33 333.33 666.67 500.00 500.00 C666.67 333.33 "
+                             "833.33 166.67 1000.00 0.00"));
 
         const struct {
             const char* what;
@@ -237,8 +240,11 @@ private slots:
             float dot_y;
         } cases[] = {
             {"one absent and one present reading", {std::nullopt, 20.0}, "M1000.00 800.00", "", 0.8F},
-            {"a gap joins its neighbours", {30.0, std::nullopt, 30.0}, "M0.00 700.00 L1000.00 700.00",
-             "M0.00 700.00 L1000.00 700.00 L1000.00 2000 L0.00 2000 Z", 0.7F},
+            {"a gap joins its neighbours",
+             {30.0, std::nullopt, 30.0},
+             "M0.00 700.00 L1000.00 700.00",
+             "M0.00 700.00 L1000.00 700.00 L1000.00 2000 L0.00 2000 Z",
+             0.7F},
             {"above the scale on the top edge", {104.0}, "M1000.00 0.00", "", 0.0F},
             {"nothing yet", {}, "", "", 0.0F},
         };
@@ -313,8 +319,10 @@ private slots:
         QCOMPARE(card_texts(en.memory), (QStringList{"8.0", " GB", "", "of 16.0 GB · 50% in use", "", ""}));
         QCOMPARE(card_texts(content_of(sample(1), Lang::PtBr).memory),
                  (QStringList{"8,0", " GB", "", "de 16,0 GB · 50% em uso", "", ""}));
-        QCOMPARE(card_texts(en.disk), (QStringList{"2.0", " MB/s", "", "", "Reading 1.5 MB/s", "Writing 512 KB/s"}));
-        QCOMPARE(card_texts(en.network), (QStringList{"3", " KB/s", "", "", "Downloading 2 KB/s", "Uploading 1 KB/s"}));
+        QCOMPARE(card_texts(en.disk),
+                 (QStringList{"2.0", " MB/s", "", "", "Reading 1.5 MB/s", "Writing 512 KB/s"}));
+        QCOMPARE(card_texts(en.network),
+                 (QStringList{"3", " KB/s", "", "", "Downloading 2 KB/s", "Uploading 1 KB/s"}));
         QCOMPARE(card_texts(en.processor), (QStringList{"20", "%", "", "Ryzen 5 5600", "", ""}));
         QCOMPARE(en.processor.chartLabel, QString("100%"));
         QCOMPARE(en.disk.chartLabel, QString("peak 1.5 MB/s"));
@@ -326,14 +334,17 @@ private slots:
         LiveSample two = sample(3);
         two.gpus = {adapter("Intel(R) UHD Graphics", 12, 1), adapter("NVIDIA GeForce RTX 3060", 40, 2),
                     adapter("Third", 90, 3)};
-        QCOMPARE(card_texts(content_of(two).graphics),
-                 (QStringList{"40", "%", "", "", "Intel(R) UHD Graphics 12%", "NVIDIA GeForce RTX 3060 40%"}));
+        QCOMPARE(
+            card_texts(content_of(two).graphics),
+            (QStringList{"40", "%", "", "", "Intel(R) UHD Graphics 12%", "NVIDIA GeForce RTX 3060 40%"}));
         two.gpus.resize(1);
-        QCOMPARE(card_texts(content_of(two).graphics), (QStringList{"12", "%", "", "Intel(R) UHD Graphics", "", ""}));
+        QCOMPARE(card_texts(content_of(two).graphics),
+                 (QStringList{"12", "%", "", "Intel(R) UHD Graphics", "", ""}));
     }
 
     void graphics_cards_say_what_windows_does_not_report() {
-        const QString resting = "NVIDIA GeForce RTX 3060 is resting. Its temperature shows here while it's working.";
+        const QString resting =
+            "NVIDIA GeForce RTX 3060 is resting. Its temperature shows here while it's working.";
         const QString unreported = "Your graphics card doesn't report its temperature to Windows.";
         const struct {
             std::vector<GpuReading> gpus;
@@ -355,11 +366,12 @@ private slots:
             QCOMPARE(content.temperature.chartLabel, QString());
         }
         const monitor::PageContent none = content_of(sample(1));
-        QCOMPARE(card_texts(none.graphics), (QStringList{"—", "", "Not available",
-                                                         "Windows isn't reporting graphics card activity on this PC.",
-                                                         "", ""}));
+        QCOMPARE(card_texts(none.graphics),
+                 (QStringList{"—", "", "Not available",
+                              "Windows isn't reporting graphics card activity on this PC.", "", ""}));
         QCOMPARE(card_texts(none.graphics_memory),
-                 (QStringList{"—", "", "Not available", "Windows isn't reporting graphics memory on this PC.", "", ""}));
+                 (QStringList{"—", "", "Not available", "Windows isn't reporting graphics memory on this PC.",
+                              "", ""}));
     }
 
     void reads_temperatures_in_bands() {
@@ -403,7 +415,8 @@ private slots:
             s.gpus[0].memory_used = 512 * kMiB;
             s.gpus[0].memory_total = c.total;
             s.gpus[0].uses_shared_memory = c.built_in;
-            QCOMPARE(card_texts(content_of(s).graphics_memory), (QStringList{"512", " MB", "", c.detail, "", ""}));
+            QCOMPARE(card_texts(content_of(s).graphics_memory),
+                     (QStringList{"512", " MB", "", c.detail, "", ""}));
         }
     }
 
@@ -477,14 +490,19 @@ private slots:
         QCoreApplication::processEvents();
         globals::MonitorBridge& b = w.bridge();
         QSignalSpy cards[] = {
-            {&b, &globals::MonitorBridge::processorCardChanged}, {&b, &globals::MonitorBridge::memoryCardChanged},
-            {&b, &globals::MonitorBridge::diskCardChanged}, {&b, &globals::MonitorBridge::networkCardChanged},
-            {&b, &globals::MonitorBridge::temperatureCardChanged}, {&b, &globals::MonitorBridge::graphicsCardChanged},
+            {&b, &globals::MonitorBridge::processorCardChanged},
+            {&b, &globals::MonitorBridge::memoryCardChanged},
+            {&b, &globals::MonitorBridge::diskCardChanged},
+            {&b, &globals::MonitorBridge::networkCardChanged},
+            {&b, &globals::MonitorBridge::temperatureCardChanged},
+            {&b, &globals::MonitorBridge::graphicsCardChanged},
             {&b, &globals::MonitorBridge::graphicsMemoryCardChanged},
             {&b, &globals::MonitorBridge::processorRowsEmptyTextChanged},
             {&b, &globals::MonitorBridge::memoryRowsEmptyTextChanged},
-            {b.processorRows(), &QAbstractItemModel::dataChanged}, {b.memoryRows(), &QAbstractItemModel::dataChanged},
-            {b.processorRows(), &QAbstractItemModel::rowsInserted}, {b.memoryRows(), &QAbstractItemModel::rowsRemoved},
+            {b.processorRows(), &QAbstractItemModel::dataChanged},
+            {b.memoryRows(), &QAbstractItemModel::dataChanged},
+            {b.processorRows(), &QAbstractItemModel::rowsInserted},
+            {b.memoryRows(), &QAbstractItemModel::rowsRemoved},
         };
         monitor::on_tick(w.state());
         monitor::refresh_page(w.state());
@@ -570,8 +588,8 @@ private slots:
         QCOMPARE(w.bridge().processorCard().value, QString("20"));
 
         w.switch_language(Lang::PtBr);
-        QCOMPARE(w.bridge().failureText(),
-                 QString("As leituras ao vivo pararam inesperadamente. Abra outra página e volte para tentar de novo."));
+        QCOMPARE(w.bridge().failureText(), QString("As leituras ao vivo pararam inesperadamente. Abra outra "
+                                                   "página e volte para tentar de novo."));
         QCOMPARE(w.bridge().processorCard().value, QString("20"));
         QCOMPARE(w.bridge().memoryCard().detail, QString("de 16,0 GB · 50% em uso"));
         w.switch_language(Lang::En);
@@ -584,8 +602,9 @@ private slots:
 
     void explains_drive_and_memory_health() {
         World w;
-        const QString about = "SSDs wear a little with every write. “Life left” is the drive's own estimate: 100% "
-                              "means new. It's read from the drive on this PC; nothing is sent anywhere.";
+        const QString about =
+            "SSDs wear a little with every write. “Life left” is the drive's own estimate: 100% "
+            "means new. It's read from the drive on this PC; nothing is sent anywhere.";
         const auto body = [&](int index) {
             monitor::on_drive_health_info(index);
             const globals::DialogView shown = w.globals.dialogBridge.dialog();
@@ -613,7 +632,8 @@ private slots:
 
         for (const auto& [lang, expected] :
              {std::pair{Lang::En, "Memory health|Memory errors Windows logged in the last 30 days"},
-              std::pair{Lang::PtBr, "Saúde da memória|Erros de memória que o Windows registrou nos últimos 30 dias"}}) {
+              std::pair{Lang::PtBr,
+                        "Saúde da memória|Erros de memória que o Windows registrou nos últimos 30 dias"}}) {
             kes::ui::language::apply_language(*w.shell, lang);
             monitor::on_memory_health_info();
             const globals::DialogView shown = w.globals.dialogBridge.dialog();
@@ -639,8 +659,9 @@ private slots:
         QVERIFY(poster.posted.empty());
 
         w.shell->current_language = Lang::En;
-        std::thread([&] { monitor::on_hardware_changed({HomeCommand::Type::Changed, HomeKind::Disk}, poster); })
-            .join();
+        std::thread([&] {
+            monitor::on_hardware_changed({HomeCommand::Type::Changed, HomeKind::Disk}, poster);
+        }).join();
         QCOMPARE(poster.posted.size(), std::size_t(1));
         QCOMPARE(title(), QString("Saúde do disco"));
         poster.posted.front()();

@@ -136,11 +136,13 @@ private slots:
         const globals::StartupRowData& missing = world.rows()[2];
         QCOMPARE(missing.name, QString("Gone"));
         QCOMPARE(missing.switchLabel, QString("Start Gone with Windows"));
-        QCOMPARE(missing.note, QString("The program for this entry can't be found. It may have been removed."));
+        QCOMPARE(missing.note,
+                 QString("The program for this entry can't be found. It may have been removed."));
 
         kes::ui::language::request_language(*world.shell, kes::i18n::Lang::PtBr);
         QCOMPARE(world.rows()[0].detail, QString("Comando: C:\\Apps\\Steam.exe --tray"));
-        QCOMPARE(world.rows()[2].note, QString("O programa deste item não foi encontrado. Ele pode ter sido removido."));
+        QCOMPARE(world.rows()[2].note,
+                 QString("O programa deste item não foi encontrado. Ele pode ter sido removido."));
         QCOMPARE(world.summary(), QString("2 de 3 programas abrem com o Windows"));
 
         // A locked row's switch goes back without a job.
@@ -242,7 +244,8 @@ private slots:
             const char* note;
         } cases[] = {
             {StartupSwitchOutcome::Kind::NeedsAdmin, "Windows needs admin permission to change this one."},
-            {StartupSwitchOutcome::Kind::SwitchFailed, "This one couldn't be changed right now. Nothing was changed."},
+            {StartupSwitchOutcome::Kind::SwitchFailed,
+             "This one couldn't be changed right now. Nothing was changed."},
             {StartupSwitchOutcome::Kind::UndoLogError, "The undo list is busy."},
         };
         for (const auto& c : cases) {
@@ -265,7 +268,8 @@ private slots:
         world.bridge().setEnabled(0, false);
         QVERIFY(world.threads.bodies.empty());
         QVERIFY(world.rows()[0].enabled);
-        QCOMPARE(world.rows()[0].note, QString("Another change is still being made. Please try again in a moment."));
+        QCOMPARE(world.rows()[0].note,
+                 QString("Another change is still being made. Please try again in a moment."));
         world.shell->tasks->registry()->remove(other);
 
         // This page's own pending switch does not block the next row.
@@ -318,7 +322,8 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(world.state().pending_switches, 0u);
         QVERIFY(world.rows()[0].enabled && world.rows()[0].canSwitch);
-        QCOMPARE(world.rows()[0].note, QString("This one couldn't be changed right now. Nothing was changed."));
+        QCOMPARE(world.rows()[0].note,
+                 QString("This one couldn't be changed right now. Nothing was changed."));
 
         startup::on_page_shown();
         QCoreApplication::processEvents();

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "system/instance.h"
 #include "platform/handover.h"
+#include "system/instance.h"
 
 namespace {
 

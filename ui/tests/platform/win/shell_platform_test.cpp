@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/desktop.h"
-#include "reg/memory_registry.h"
 #include "platform/process_figures.h"
+#include "reg/memory_registry.h"
 
 namespace kes::ui::platform {
 

@@ -131,8 +131,8 @@ TEST_F(TrayWindow, AddsAVersion4IconOnAHiddenHelperWindow) {
 // Icon resource 1 loads as the window and the taskbar load it, and at each size it holds.
 TEST(ProgramIcon, ResourceOneLoadsAtEverySize) {
     const HMODULE module = GetModuleHandleW(nullptr);
-    const HICON standard = static_cast<HICON>(
-        LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+    const HICON standard =
+        static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
     ASSERT_NE(standard, nullptr) << GetLastError();
     DestroyIcon(standard);
     for (const int size : {16, 20, 24, 32, 40, 48, 64, 256}) {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "powercfg.h"
 #include "base/pyjson.h"
+#include "powercfg.h"
 
 namespace {
 
