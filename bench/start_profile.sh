@@ -19,13 +19,15 @@ export QT_QPA_PLATFORM=offscreen
 count_in() { grep -c "$2" "$1" 2> /dev/null || true; }
 
 # Runs COMMAND under callgrind, which dumps its profile on entering the function that reads the process's age
-# for the first-shown record; ends it once that record is written to FILE.
-#   usage: profile NAME FILE RECORD COMMAND...
+# for the first-shown record, and at any further TRIGGERS (callgrind options); ends it once that record is
+# written to FILE.
+#   usage: profile NAME FILE RECORD TRIGGERS COMMAND...
 profile() {
-    local name=$1 file=$2 record=$3 before
-    shift 3
+    local name=$1 file=$2 record=$3 triggers=$4 before
+    shift 4
     before=$(count_in "$file" "$record")
-    valgrind --tool=callgrind --separate-threads=yes --dump-before='*ms_since_process_created*' \
+    # shellcheck disable=SC2086 # the triggers are words
+    valgrind --tool=callgrind --separate-threads=yes $triggers --dump-before='*ms_since_process_created*' \
         --callgrind-out-file="$out/$name.%p" "$@" >> "$work/$name.out" 2>&1 &
     local pid=$!
     for _ in $(seq 2400); do
@@ -69,8 +71,11 @@ report() {
 for _ in $(seq 300); do [ "$(count_in "$log" "Window shown in")" -gt 0 ] && break; sleep 0.1; done
 kill "$seed"; wait "$seed" 2> /dev/null || true
 
-profile kestrune "$log" "Window shown in" "$build/bin/kestrune"
-profile bare_window "$work/bare_window.out" "Window shown in" "$build/bin/bare_window"
+profile kestrune "$log" "Window shown in" "" "$build/bin/kestrune"
+profile bare_window "$work/bare_window.out" "Window shown in" "" "$build/bin/bare_window"
+# Again in three parts: to the window markup's load, from there to the Home page made, and the first frame.
+profile phases "$log" "Window shown in" \
+    "--dump-before=QQmlApplicationEngine::load(* --dump-after=QQmlComponent::createObject(*" "$build/bin/kestrune"
 
 common=(
     "dynamic linking before main (_dl_start)" ':_dl_start '
@@ -106,3 +111,8 @@ report kestrune "$(main_dump kestrune)" "${common[@]}" \
     "our: GaugeArcTiles::updatePaintNode" ':kes::ui::globals::GaugeArcTiles::updatePaintNode\(' \
     "our: accessibility entry_factory" 'entry_factory\('
 report bare_window "$(main_dump bare_window)" "${common[@]}"
+phase=("start to the window markup's load" "the markup's load to the Home page made" "the first frame")
+for part in 1 2 3; do
+    dump=$(ls "$out"/phases.*."$part"-01)
+    printf 'kestrune, %-40s %7.1f M\n' "${phase[part - 1]}:" "$(echo "$(total "$dump") / 1000000" | bc -l)"
+done
