@@ -1298,36 +1298,43 @@ def back_to_tab(keyboard, name):
     return False
 
 
-def walk_results(screen, keyboard, data, texts, area):
-    """An optimisation run to its results view: the keys wait on the view's first control, the view is
-    walked round like a page, and its "Undo settings changes" pressed from the keyboard leaves the keys
-    on a control on screen, not on the button the view took away with it."""
-    pyatspi = screen.pyatspi
-    button = pyatspi.ROLE_PUSH_BUTTON
-    tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["home"])
-    if tab is None:
-        fail("no page tab named %r" % texts["home"])
-        return
-    screen.press(tab)
+def optimize_to_results(screen, texts):
+    """The Home page's run button pressed and every question answered until the results view shows its
+    "done" button, which is returned; None, after a failure, when either never comes."""
+    button = screen.pyatspi.ROLE_PUSH_BUTTON
     card = screen.wait_for(button, texts["optimize"])
     if card is None:
         fail("no button named %r on the Home page" % texts["optimize"])
-        return
+        return None
     screen.press(card)
 
-    def shown_done():
+    def results_shown():
         for answer in texts["answers"]:
             node = screen.find(button, answer)
             if node is not None:
                 screen.press(node)
         done = shown_text(screen, texts["done"])
         return done if done is not None and done.getRole() == button else None
-    if wait_until(shown_done, 120, step=0.5) is None:
+    done = wait_until(results_shown, 120, step=0.5)
+    if done is None:
         fail("the optimisation ended in no results view with %r" % texts["done"])
+    return done
+
+
+def walk_results(screen, keyboard, data, texts, area):
+    """An optimisation run to its results view: the keys wait on the view's first control, the view is
+    walked round like a page, and its "Undo settings changes" pressed from the keyboard leaves the keys
+    on a control on screen, not on the button the view took away with it."""
+    pyatspi = screen.pyatspi
+    tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["home"])
+    if tab is None:
+        fail("no page tab named %r" % texts["home"])
+        return
+    screen.press(tab)
+    if optimize_to_results(screen, texts) is None:
         return
 
-    focused = lambda: screen.find_where(lambda node: node.getState().contains(pyatspi.STATE_FOCUSED)
-                                        and node.getState().contains(pyatspi.STATE_SHOWING))
+    focused = lambda: focused_node(screen)
     holder = wait_until(focused, 30, step=0.25)
     if holder is None:
         fail("the results view opened with the keys on nothing")
@@ -1791,22 +1798,8 @@ def keys_stay_after_undo_from_home(screen, data, texts):
     while the undo runs and gone after it, and the keys stay on a control of the Home page."""
     pyatspi = screen.pyatspi
     button = pyatspi.ROLE_PUSH_BUTTON
-    card = screen.wait_for(button, texts["optimize"])
-    if card is None:
-        fail("no button named %r on the Home page" % texts["optimize"])
-        return
-    screen.press(card)
-
-    def results_shown():
-        for answer in texts["answers"]:
-            node = screen.find(button, answer)
-            if node is not None:
-                screen.press(node)
-        done = shown_text(screen, texts["done"])
-        return done if done is not None and done.getRole() == button else None
-    done = wait_until(results_shown, 120, step=0.5)
+    done = optimize_to_results(screen, texts)
     if done is None:
-        fail("the optimisation ended in no results view with %r" % texts["done"])
         return
     screen.press(done)
     link = wait_until(lambda: usable_button(screen, texts["undo"]), 60, step=0.25)
