@@ -21,9 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto text = [](const pyjson::JsonObject& o) {
         return pyjson::dumps(pyjson::JsonValue(o), pyjson::CANONICAL_OPTIONS);
     };
-    settings::save(entries, fs, folder);
+    const auto rewrite = [&] {
+        if (!settings::update(fs, folder, [](pyjson::JsonObject&) {})) std::abort();
+    };
+    rewrite();
     const pyjson::JsonObject saved = settings::load(fs, folder);
-    settings::save(saved, fs, folder);
+    rewrite();
     if (text(settings::load(fs, folder)) != text(saved)) std::abort();
     return 0;
 }

@@ -20,7 +20,7 @@ std::string file_path(std::string_view data_dir) {
     return system::paths::join(data_dir, kFile);
 }
 
-// Held by one process at a time while it writes the file, or reads, changes and writes it back.
+// Held by one process at a time while it reads, changes and writes the file back.
 Result<platform::FileLock> lock_file(FileSystem& fs, std::string_view data_dir) {
     return fs.lock(json_file::lock_path(file_path(data_dir)));
 }
@@ -50,12 +50,6 @@ JsonObject load(FileSystem& fs, std::string_view data_dir) {
     return std::move(*value->as_object());
 }
 
-Result<void> try_save(const JsonObject& entries, FileSystem& fs, std::string_view data_dir) {
-    const auto held = lock_file(fs, data_dir);
-    if (!held) return fail(held.error());
-    return save_locked(entries, fs, data_dir);
-}
-
 Result<void> update(FileSystem& fs, std::string_view data_dir,
                     const std::function<void(JsonObject&)>& change) {
     const auto held = lock_file(fs, data_dir);
@@ -63,10 +57,6 @@ Result<void> update(FileSystem& fs, std::string_view data_dir,
     JsonObject entries = load(fs, data_dir);
     change(entries);
     return save_locked(entries, fs, data_dir);
-}
-
-void save(const JsonObject& entries, FileSystem& fs, std::string_view data_dir) {
-    (void)try_save(entries, fs, data_dir);
 }
 
 Language language(const JsonObject& entries) {
@@ -104,10 +94,6 @@ std::optional<double> last_optimized(const JsonObject& entries) {
     const auto seconds = pyjson::int_as<std::int64_t>(*value);
     if (!seconds) return std::nullopt;
     return static_cast<double>(*seconds);
-}
-
-void set_float(JsonObject& entries, std::string_view key, double value) {
-    entries.set(key, JsonValue(value));
 }
 
 } // namespace kes::settings

@@ -14,15 +14,11 @@ namespace kes::settings {
 
 // The file's entries; empty on any failure (missing, unreadable, not UTF-8, damaged, not an object).
 pyjson::JsonObject load(FileSystem& fs, std::string_view data_dir);
-// Writes the entries through "ui.json.tmp", holding the file's lock against other processes; the error
-// is the failed lock, write or move.
-Result<void> try_save(const pyjson::JsonObject& entries, FileSystem& fs, std::string_view data_dir);
-// Loads the file, changes its entries and writes them back, all under the file's lock, so that another
-// process's change made meanwhile is not lost.
+// Loads the file, changes its entries and writes them back through "ui.json.tmp", all under the file's
+// lock, so that another process's change made meanwhile is not lost; the error is the failed lock,
+// write or move.
 Result<void> update(FileSystem& fs, std::string_view data_dir,
                     const std::function<void(pyjson::JsonObject& entries)>& change);
-// The same, with a failure dropped.
-void save(const pyjson::JsonObject& entries, FileSystem& fs, std::string_view data_dir);
 
 enum class Language { English = 0, Portuguese = 1, Unset = 2 };
 Language language(const pyjson::JsonObject& entries);
@@ -34,7 +30,5 @@ bool flag(const pyjson::JsonObject& entries, std::string_view key);
 bool truthy(const pyjson::JsonObject& entries, std::string_view key);
 // "last_optimized": a finite Float, or an Int that fits a signed 64-bit number.
 std::optional<double> last_optimized(const pyjson::JsonObject& entries);
-// Sets a Float by the replace-or-append rule.
-void set_float(pyjson::JsonObject& entries, std::string_view key, double value);
 
 } // namespace kes::settings

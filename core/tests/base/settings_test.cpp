@@ -28,18 +28,18 @@ protected:
 
     std::string file_text() { return fs.read(folder.file("ui.json")).value_or("<missing>"); }
     void put(std::string_view bytes) { ASSERT_TRUE(fs.write(folder.file("ui.json"), bytes).ok()); }
+    Result<void> set_str(std::string_view key, std::string_view value) {
+        return update(fs, folder.path(), [&](JsonObject& entries) { entries.set_str(key, value); });
+    }
 };
 
 TEST_F(SettingsFile, SavesWithOneSpaceIndentAndCrLf) {
-    JsonObject entries = load(fs, folder.path());
-    EXPECT_TRUE(entries.entries.empty());
-    entries.set_str("language", "pt-BR");
-    save(entries, fs, folder.path());
-    entries.set_str("sidebar", "compact");
-    save(entries, fs, folder.path());
+    EXPECT_TRUE(load(fs, folder.path()).entries.empty());
+    ASSERT_TRUE(set_str("language", "pt-BR").ok());
+    ASSERT_TRUE(set_str("sidebar", "compact").ok());
     EXPECT_EQ(file_text(), "{\r\n \"language\": \"pt-BR\",\r\n \"sidebar\": \"compact\"\r\n}");
     EXPECT_FALSE(fs.exists(folder.file("ui.json.tmp")));
-    save(JsonObject{}, fs, folder.path());
+    ASSERT_TRUE(update(fs, folder.path(), [](JsonObject& entries) { entries.entries.clear(); }).ok());
     EXPECT_EQ(file_text(), "{}");
 }
 
@@ -47,7 +47,7 @@ TEST_F(SettingsFile, SavesWithOneSpaceIndentAndCrLf) {
 TEST_F(SettingsFile, SavingLeavesAFileHardLinkedAtTheTemporaryNameAlone) {
     ASSERT_TRUE(fs.write(folder.file("other"), "untouched").ok());
     ASSERT_TRUE(folder.hard_link("other", "ui.json.tmp"));
-    save(parse(R"({"language": "en"})"), fs, folder.path());
+    ASSERT_TRUE(set_str("language", "en").ok());
     EXPECT_EQ(fs.read(folder.file("other")).value_or(""), "untouched");
     EXPECT_EQ(language(load(fs, folder.path())), Language::English);
     EXPECT_FALSE(fs.exists(folder.file("ui.json.tmp")));
@@ -58,31 +58,40 @@ TEST_F(SettingsFile, ASaveThatCannotBeWrittenReportsItsFailure) {
     put("{}");
     ASSERT_TRUE(fs.create_dir_all(folder.file("ui.json.tmp")).ok());
     ASSERT_TRUE(fs.write(folder.file("ui.json.tmp\\keep"), "x").ok());
-    EXPECT_FALSE(try_save(parse(R"({"clean_dev_caches": true})"), fs, folder.path()).ok());
+    EXPECT_FALSE(update(fs, folder.path(), [](JsonObject& entries) {
+                     entries.set_bool("clean_dev_caches", true);
+                 }).ok());
     EXPECT_EQ(file_text(), "{}");
 }
 
-// Another process holding the file's lock keeps a save or an update from writing anything.
-TEST_F(SettingsFile, ASaveOrUpdateWithoutTheLockWritesNothing) {
+// Another process holding the file's lock keeps an update from reading, changing or writing anything.
+TEST_F(SettingsFile, AnUpdateWithoutTheLockWritesNothing) {
     auto faulty = std::make_shared<testing::FaultyFs>(std::make_shared<RealFs>(std::make_shared<RealIds>()));
     faulty->fail_lock = [](std::string_view) {
         return std::optional<IoError>(IoError::from_os(33, "locked"));
     };
     put(R"({"language": "en"})");
-    const auto saved = try_save(parse(R"({"language": "pt-BR"})"), *faulty, folder.path());
+    bool changed = false;
+    const auto saved = update(*faulty, folder.path(), [&](JsonObject& entries) {
+        changed = true;
+        entries.set_str("language", "pt-BR");
+    });
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error().code, 33u);
-    bool changed = false;
-    EXPECT_FALSE(update(*faulty, folder.path(), [&](JsonObject&) { changed = true; }).ok());
     EXPECT_FALSE(changed);
     EXPECT_EQ(file_text(), R"({"language": "en"})");
 }
 
+// A new key goes last; a key the file holds keeps its place.
 TEST_F(SettingsFile, AnUpdateChangesWhatTheFileHoldsNow) {
-    put("{\r\n \"language\": \"en\",\r\n \"x\": 1\r\n}");
-    ASSERT_TRUE(
-        update(fs, folder.path(), [](JsonObject& entries) { entries.set_str("sidebar", "compact"); }).ok());
-    EXPECT_EQ(file_text(), "{\r\n \"language\": \"en\",\r\n \"x\": 1,\r\n \"sidebar\": \"compact\"\r\n}");
+    put("{\r\n \"language\": \"en\",\r\n \"last_optimized\": 2,\r\n \"x\": 1\r\n}");
+    ASSERT_TRUE(update(fs, folder.path(), [](JsonObject& entries) {
+                    entries.set_str("sidebar", "compact");
+                    entries.set("last_optimized", pyjson::JsonValue(3.25));
+                }).ok());
+    EXPECT_EQ(file_text(), "{\r\n \"language\": \"en\",\r\n \"last_optimized\": 3.25,\r\n \"x\": 1,\r\n "
+                           "\"sidebar\": \"compact\"\r\n}");
+    EXPECT_EQ(last_optimized(load(fs, folder.path())), 3.25);
 }
 
 // Two processes changing the file at once, again and again: every key of both lands.
@@ -110,18 +119,16 @@ TEST_F(SettingsFile, APipeInTheFilesPlaceReadsAsNoSettings) {
     const testing::PipeAtPath pipe(folder.file("ui.json"));
     ASSERT_TRUE(pipe.made());
     EXPECT_TRUE(load(fs, folder.path()).entries.empty());
-    ASSERT_TRUE(try_save(parse(R"({"language": "en"})"), fs, folder.path()).ok());
+    ASSERT_TRUE(set_str("language", "en").ok());
     EXPECT_EQ(language(load(fs, folder.path())), Language::English);
 }
 #endif
 
 TEST_F(SettingsFile, KeepsUnknownKeysInPlaceAndDropsTheByteOrderMark) {
     put("\xEF\xBB\xBF{\r\n \"language\": \"en\",\r\n \"x\": [1, 2],\r\n \"sidebar\": \"wide\"\r\n}");
-    JsonObject entries = load(fs, folder.path());
-    ASSERT_EQ(entries.entries.size(), 3u);
-    entries.set_str("sidebar", "compact");
-    entries.set_str("note", "ação");
-    save(entries, fs, folder.path());
+    ASSERT_EQ(load(fs, folder.path()).entries.size(), 3u);
+    ASSERT_TRUE(set_str("sidebar", "compact").ok());
+    ASSERT_TRUE(set_str("note", "ação").ok());
     EXPECT_EQ(file_text(), "{\r\n \"language\": \"en\",\r\n \"x\": [\r\n  1,\r\n  2\r\n ],\r\n \"sidebar\": "
                            "\"compact\",\r\n \"note\": \"ação\"\r\n}");
 }
@@ -171,10 +178,6 @@ TEST(SettingsLookups, ReadsTheLastOptimisationTime) {
                       R"({"last_optimized": NaN})", R"({"last_optimized": Infinity})", "{}"}) {
         EXPECT_FALSE(last_optimized(parse(text))) << text;
     }
-    JsonObject entries = parse(R"({"a": 1, "last_optimized": 2})");
-    set_float(entries, "last_optimized", 3.25);
-    EXPECT_EQ(pyjson::dumps(pyjson::JsonValue(entries), pyjson::CANONICAL_OPTIONS),
-              R"({"a":1,"last_optimized":3.25})");
 }
 
 } // namespace

@@ -100,7 +100,11 @@ struct ShellWorld {
         (void)ctx.fs->create_dir_all(kProgramDir);
         const kes::pyjson::JsonObject settings = *(*kes::pyjson::loads(options.settings)).as_object();
         // The window starts from what it read in its settings file.
-        if (!settings.entries.empty()) (void)kes::settings::try_save(settings, *ctx.fs, kDataDir);
+        if (!settings.entries.empty())
+            (void)kes::settings::update(*ctx.fs, kDataDir, [&](kes::pyjson::JsonObject& entries) {
+                for (const kes::pyjson::JsonEntry& entry : settings.entries)
+                    entries.set(entry.key.text(), entry.value);
+            });
         shell = std::make_shared<kes::ui::shell::Shell>(
             ctx, kProgramDir, kes::ui::shell::WindowRef{window(), &globals},
             std::make_shared<kes::tasks::Tasks>(poster, options.starter), settings, options.elevated,
