@@ -51,4 +51,11 @@ IoError link_refusal(std::string_view path) {
                          std::string(path) + " is a link; not written through it");
 }
 
+IoError lock_refusal(std::string_view path, std::string_view what) {
+    return IoError::make(
+        IoErrorKind::PermissionDenied,
+        fmt::format("{} is {}, not a lock file of this program; changes wait until it is removed", path,
+                    what));
+}
+
 } // namespace kes

@@ -10,8 +10,6 @@
 #include <thread>
 #include <utility>
 
-#include <fmt/format.h>
-
 #include "platform/linux/errno_error.h"
 
 namespace kes::platform {
@@ -41,15 +39,6 @@ Result<void> check_plain(int fd) {
     return {};
 }
 
-// Something at a lock file's place that is no lock file of this user's: named with its path, so that
-// whoever reads it knows what to remove.
-IoError unusable_lock(std::string_view shown, std::string_view what) {
-    return IoError::make(IoErrorKind::PermissionDenied,
-                         fmt::format("{} is {}, not a lock file of this program; changes wait until it is "
-                                     "removed",
-                                     shown, what));
-}
-
 // Opens the lock file, created private when missing (a lock others can read, others can hold). A file
 // of ours that can't be written to (an older run's, made read-only) is opened for reading, all that a
 // lock needs. O_NONBLOCK: a pipe in the lock file's place must not hold the opener.
@@ -59,7 +48,7 @@ Result<int> open_lock(const std::filesystem::path& file, std::string_view shown)
     if (fd < 0 && (errno == EACCES || errno == EPERM)) fd = ::open(file.c_str(), O_RDONLY | kFlags);
     if (fd >= 0) return fd;
     if (errno == ELOOP) return fail(link_refusal(shown));
-    if (errno == EISDIR) return fail(unusable_lock(shown, "a folder"));
+    if (errno == EISDIR) return fail(lock_refusal(shown, "a folder"));
     return fail(errno_error(errno));
 }
 
@@ -72,9 +61,9 @@ Result<FileLock> lock_host_file(const std::filesystem::path& file, std::string_v
     Fd fd(*opened);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return fail(errno_error(errno));
-    if (S_ISFIFO(st.st_mode)) return fail(unusable_lock(shown, "a pipe"));
-    if (!S_ISREG(st.st_mode)) return fail(unusable_lock(shown, "not a plain file"));
-    if (st.st_uid != ::geteuid()) return fail(unusable_lock(shown, "another user's file"));
+    if (S_ISFIFO(st.st_mode)) return fail(lock_refusal(shown, "a pipe"));
+    if (!S_ISREG(st.st_mode)) return fail(lock_refusal(shown, "not a plain file"));
+    if (st.st_uid != ::geteuid()) return fail(lock_refusal(shown, "another user's file"));
     // Ours, left readable by others by an older run: made private like a new one. An immutable file
     // stays as it is and still serves.
     if ((st.st_mode & 077) != 0) (void)::fchmod(fd.get(), 0600);

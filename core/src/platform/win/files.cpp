@@ -44,21 +44,13 @@ IoError not_a_file() {
     return win::os_error(ERROR_ACCESS_DENIED);
 }
 
-// Something at a lock file's place that is no lock file: named with its path, so that whoever reads it
-// knows what to remove.
-IoError unusable_lock(std::string_view path, std::string_view what) {
-    return IoError::make(IoErrorKind::PermissionDenied,
-                         std::string(path) + " is " + std::string(what) +
-                             ", not a lock file of this program; changes wait until it is removed");
-}
-
 // Why a lock file could not be opened. A folder opens only with backup rights, so its refusal is
 // an access error; a link to a folder likewise.
 IoError lock_open_error(std::string_view path, DWORD error) {
     const auto attributes = attributes_no_follow(path);
     if (error != ERROR_ACCESS_DENIED || !attributes) return win::os_error(error);
     if (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) return link_refusal(path);
-    if (*attributes & FILE_ATTRIBUTE_DIRECTORY) return unusable_lock(path, "a folder");
+    if (*attributes & FILE_ATTRIBUTE_DIRECTORY) return lock_refusal(path, "a folder");
     return win::os_error(error);
 }
 
@@ -150,17 +142,17 @@ void FileLock::release() {
 }
 
 Result<FileLock> lock_file(std::string_view path, std::chrono::milliseconds patience) {
-    if (names_device(path)) return fail(unusable_lock(path, "not a plain file"));
+    if (names_device(path)) return fail(lock_refusal(path, "not a plain file"));
     const HANDLE h = CreateFileW(win::wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return fail(lock_open_error(path, GetLastError()));
     FileLock lock(reinterpret_cast<std::intptr_t>(h)); // unlocking what is not locked does no harm
-    if (refuse_unless_disk_file(h)) return fail(unusable_lock(path, "not a plain file"));
+    if (refuse_unless_disk_file(h)) return fail(lock_refusal(path, "not a plain file"));
     FILE_BASIC_INFO info{};
     if (!GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info)) return fail(win::last_error());
     if (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return fail(link_refusal(path));
-    if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) return fail(unusable_lock(path, "a folder"));
+    if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) return fail(lock_refusal(path, "a folder"));
     const auto deadline = std::chrono::steady_clock::now() + patience;
     // Polled rather than waited for, so that a holder that never lets go costs a failure, not a hang.
     for (DWORD pause = 1;; pause = std::min<DWORD>(pause * 2, 16)) {
