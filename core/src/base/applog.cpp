@@ -287,7 +287,7 @@ std::string mark_bidi_controls(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
         const char32_t c = utf::decode_utf8(text, pos, true);
-        if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+        if (unicode::is_explicit_bidi_formatting(c))
             out += fmt::format("<U+{:04X}>", static_cast<std::uint32_t>(c));
         else
             out.append(text.substr(start, pos - start));

@@ -243,8 +243,7 @@ bool opens_isolate(char32_t c) {
 }
 
 bool is_bidi_control(char32_t c) {
-    return c == 0x061C || c == 0x200E || c == 0x200F || is_embedding_or_override(c) ||
-           (c >= 0x2066 && c <= 0x2069);
+    return c == 0x061C || c == 0x200E || c == 0x200F || is_explicit_bidi_formatting(c);
 }
 
 struct Unit {
@@ -314,6 +313,10 @@ bool needs_isolating(std::string_view name) {
 
 bool is_right_to_left(char32_t c) {
     return in_ranges(kRightToLeftRanges, c);
+}
+
+bool is_explicit_bidi_formatting(char32_t c) {
+    return is_embedding_or_override(c) || opens_isolate(c) || c == kPopDirectionalIsolate;
 }
 
 std::string isolate_bidi(std::string_view name) {

@@ -35,6 +35,9 @@ bool starts_with_ascii_lower(std::string_view text, std::string_view prefix);
 // Whether c is right to left for the bidirectional algorithm (classes R, AL and AN, and the code points
 // of the right-to-left blocks not yet assigned).
 bool is_right_to_left(char32_t c);
+// Whether c is an explicit bidirectional formatting character: an embedding, an override or an isolate
+// (U+202A to U+202E, U+2066 to U+2069); the marks (U+200E, U+200F, U+061C) are not.
+bool is_explicit_bidi_formatting(char32_t c);
 // A name from outside, to show among other text as what its characters are. The embeddings and overrides
 // (U+202A to U+202E), isolates left unbalanced and those nested deeper than a few levels are dropped, so
 // the name cannot reorder itself; a name that still holds bidirectional controls or any right-to-left

@@ -115,6 +115,9 @@ TEST(ApplogText, WritesBidirectionalControlsAsMarks) {
     EXPECT_EQ(mark_bidi_controls("Evil\u202Egpj.exe \u2068x\u2069 \u05D0 \u200F"),
               "Evil<U+202E>gpj.exe <U+2068>x<U+2069> \u05D0 \u200F");
     EXPECT_EQ(mark_bidi_controls("plain \xE2"), "plain \xE2");
+    // Each end of both ranges, and what stands just outside them.
+    EXPECT_EQ(mark_bidi_controls("\u2029\u202A\u202E\u202F \u2065\u2066\u2069\u206A"),
+              "\u2029<U+202A><U+202E>\u202F \u2065<U+2066><U+2069>\u206A");
 }
 
 TEST(ApplogText, TailsByCharacters) {
