@@ -66,7 +66,7 @@ TEST_F(SettingsFile, ASaveThatCannotBeWrittenReportsItsFailure) {
 
 // Another process holding the file's lock keeps an update from reading, changing or writing anything.
 TEST_F(SettingsFile, AnUpdateWithoutTheLockWritesNothing) {
-    auto faulty = std::make_shared<testing::FaultyFs>(std::make_shared<RealFs>(std::make_shared<RealIds>()));
+    auto faulty = std::make_shared<testing::FaultyFs>(std::make_shared<RealIds>());
     faulty->fail_lock = [](std::string_view) {
         return std::optional<IoError>(IoError::from_os(33, "locked"));
     };

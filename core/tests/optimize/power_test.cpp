@@ -496,7 +496,7 @@ TEST_F(PowerTweakTest, UndoLogFailuresStopWithTheirMessage) {
         auto fake = std::make_shared<FakePower>();
         auto fake_machine = std::make_shared<FakeMachine>();
         c.setup(*fake, *fake_machine);
-        auto faulty = std::make_shared<testing::FaultyFs>(std::make_shared<RealFs>(ids));
+        auto faulty = std::make_shared<testing::FaultyFs>(ids);
         auto count = std::make_shared<int>(0);
         faulty->fail_replace = [count, nth = c.failing_save](std::string_view, std::string_view) {
             return ++*count < nth ? std::nullopt : std::optional<IoError>(testing::sharing_violation());

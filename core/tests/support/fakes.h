@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_system.h"
 #include "services.h"
 
 namespace kes::testing {
@@ -34,27 +35,18 @@ private:
     unsigned next_ = 1;
 };
 
-// A file system that passes every call to an inner one, except the failures a test injects.
-class FaultyFs : public FileSystem {
+// The real file system, but for the failures a test injects.
+class FaultyFs : public RealFs {
 public:
-    explicit FaultyFs(std::shared_ptr<FileSystem> inner) : inner_(std::move(inner)) {}
+    using RealFs::RealFs;
 
     std::function<std::optional<IoError>(std::string_view path)> fail_read;
     std::function<std::optional<IoError>(std::string_view from, std::string_view to)> fail_replace;
     std::function<std::optional<IoError>(std::string_view path)> fail_lock;
 
     Result<std::string> read(std::string_view path) override;
-    Result<std::string> create_temp(std::string_view folder, std::string_view prefix, std::string_view suffix,
-                                    std::string_view bytes) override;
-    Result<void> write(std::string_view path, std::string_view bytes) override;
     Result<void> replace(std::string_view from, std::string_view to) override;
-    Result<void> remove(std::string_view path) override;
-    bool exists(std::string_view path) override;
-    Result<void> create_dir_all(std::string_view path) override;
     Result<platform::FileLock> lock(std::string_view path) override;
-
-private:
-    std::shared_ptr<FileSystem> inner_;
 };
 
 // The error Windows gives for a file another program holds open.

@@ -36,7 +36,7 @@ protected:
     std::shared_ptr<testing::FakeClock> clock = std::make_shared<testing::FakeClock>();
     std::shared_ptr<Ids> ids = std::make_shared<testing::CountingIds>();
     std::shared_ptr<RealFs> real_fs = std::make_shared<RealFs>(ids);
-    std::shared_ptr<testing::FaultyFs> fs = std::make_shared<testing::FaultyFs>(real_fs);
+    std::shared_ptr<testing::FaultyFs> fs = std::make_shared<testing::FaultyFs>(ids);
     History history{folder.path(), fs, clock, ids, folder_lock_for(folder.path())};
 
     std::string log_path() const { return system::paths::join(folder.path(), "changes.json"); }
