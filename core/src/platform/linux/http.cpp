@@ -18,21 +18,26 @@ using Clock = std::chrono::steady_clock;
 // What curl hands over beyond this is held back (the transfer paused) until it is read.
 constexpr std::size_t kHeldBytes = 65'536;
 
-// The functions of the HTTP library this client calls.
+// The functions of the HTTP library this client calls, each named without its "curl_" prefix.
+#define KES_CURL_FUNCTIONS(X)                                                                                \
+    X(global_init)                                                                                           \
+    X(easy_init)                                                                                             \
+    X(easy_cleanup)                                                                                          \
+    X(easy_setopt)                                                                                           \
+    X(easy_pause)                                                                                            \
+    X(easy_strerror)                                                                                         \
+    X(multi_init)                                                                                            \
+    X(multi_cleanup)                                                                                         \
+    X(multi_add_handle)                                                                                      \
+    X(multi_remove_handle)                                                                                   \
+    X(multi_perform)                                                                                         \
+    X(multi_poll)                                                                                            \
+    X(multi_info_read)
+
 struct Curl {
-    decltype(&curl_global_init) global_init;
-    decltype(&curl_easy_init) easy_init;
-    decltype(&curl_easy_cleanup) easy_cleanup;
-    decltype(&curl_easy_setopt) easy_setopt;
-    decltype(&curl_easy_pause) easy_pause;
-    decltype(&curl_easy_strerror) easy_strerror;
-    decltype(&curl_multi_init) multi_init;
-    decltype(&curl_multi_cleanup) multi_cleanup;
-    decltype(&curl_multi_add_handle) multi_add_handle;
-    decltype(&curl_multi_remove_handle) multi_remove_handle;
-    decltype(&curl_multi_perform) multi_perform;
-    decltype(&curl_multi_poll) multi_poll;
-    decltype(&curl_multi_info_read) multi_info_read;
+#define KES_CURL_MEMBER(name) decltype(&curl_##name) name;
+    KES_CURL_FUNCTIONS(KES_CURL_MEMBER)
+#undef KES_CURL_MEMBER
 };
 
 // The library and the TLS libraries below it (about twenty, some 5 MB mapped) load at the first
@@ -47,24 +52,16 @@ const Curl* curl() {
             fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(library, name));
             bound = bound && fn != nullptr;
         };
-        bind("curl_global_init", api.global_init);
-        bind("curl_easy_init", api.easy_init);
-        bind("curl_easy_cleanup", api.easy_cleanup);
-        bind("curl_easy_setopt", api.easy_setopt);
-        bind("curl_easy_pause", api.easy_pause);
-        bind("curl_easy_strerror", api.easy_strerror);
-        bind("curl_multi_init", api.multi_init);
-        bind("curl_multi_cleanup", api.multi_cleanup);
-        bind("curl_multi_add_handle", api.multi_add_handle);
-        bind("curl_multi_remove_handle", api.multi_remove_handle);
-        bind("curl_multi_perform", api.multi_perform);
-        bind("curl_multi_poll", api.multi_poll);
-        bind("curl_multi_info_read", api.multi_info_read);
+#define KES_CURL_BIND(name) bind("curl_" #name, api.name);
+        KES_CURL_FUNCTIONS(KES_CURL_BIND)
+#undef KES_CURL_BIND
         if (!bound || api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
         return &api;
     }();
     return loaded;
 }
+
+#undef KES_CURL_FUNCTIONS
 
 std::string trimmed(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t\r\n");
