@@ -37,6 +37,32 @@ protected:
     testing::TempFolder folder;
     std::shared_ptr<Ids> ids = std::make_shared<RealIds>();
     RealFs fs{ids};
+
+    // Each (path, what is there) is refused as a lock file, named with its path, every time it is asked
+    // for, and told in the log once.
+    void expect_refused_by_path(const std::vector<std::pair<std::string, std::string>>& places) {
+        testing::LogRecorder* recorder = testing::LogRecorder::instance();
+        ASSERT_NE(recorder, nullptr);
+        recorder->take();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            for (const auto& [path, what] : places) {
+                const auto refused = fs.lock(path);
+                ASSERT_FALSE(refused.ok()) << path;
+                EXPECT_EQ(refused.error().kind, IoErrorKind::PermissionDenied);
+                EXPECT_EQ(refused.error().text,
+                          path + " is " + what +
+                              ", not a lock file of this program; changes wait until it is removed");
+            }
+        }
+        std::vector<std::string> told;
+        for (const testing::LogRecorder::Line& line : recorder->take()) {
+            if (line.target == "kes_core::file_system") told.push_back(line.message);
+        }
+        ASSERT_EQ(told.size(), places.size());
+        for (std::size_t i = 0; i < places.size(); ++i)
+            EXPECT_EQ(told[i].rfind("The lock file " + places[i].first + " can't be used: ", 0), 0u)
+                << told[i];
+    }
 };
 
 TEST_F(FileSystemTest, WritesReplacesAndRemoves) {
@@ -225,28 +251,9 @@ TEST_F(FileSystemTest, ALockIsHeldAgainstEveryOtherHolderUntilReleased) {
 TEST_F(FileSystemTest, OthersAtALockFilesPlaceAreRefusedByPath) {
     const std::string in_folder = folder.file("folder.lock");
     ASSERT_TRUE(fs.create_dir_all(in_folder).ok());
-    const std::pair<std::string, std::string> places[] = {{in_folder, "a folder"},
-                                                          {folder.file("NUL"), "not a plain file"}};
-    testing::LogRecorder* recorder = testing::LogRecorder::instance();
-    ASSERT_NE(recorder, nullptr);
-    recorder->take();
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        for (const auto& [path, what] : places) {
-            const auto refused = fs.lock(path);
-            ASSERT_FALSE(refused.ok()) << path;
-            EXPECT_EQ(refused.error().kind, IoErrorKind::PermissionDenied);
-            EXPECT_EQ(refused.error().text,
-                      path + " is " + what +
-                          ", not a lock file of this program; changes wait until it is removed");
-        }
-    }
-    std::vector<std::string> told;
-    for (const testing::LogRecorder::Line& line : recorder->take()) {
-        if (line.target == "kes_core::file_system") told.push_back(line.message);
-    }
-    ASSERT_EQ(told.size(), std::size(places));
-    for (std::size_t i = 0; i < std::size(places); ++i)
-        EXPECT_EQ(told[i].rfind("The lock file " + places[i].first + " can't be used: ", 0), 0u) << told[i];
+    const std::vector<std::pair<std::string, std::string>> places = {
+        {in_folder, "a folder"}, {folder.file("NUL"), "not a plain file"}};
+    expect_refused_by_path(places);
 }
 #endif
 
@@ -297,26 +304,7 @@ TEST_F(FileSystemTest, LockFilesArePrivateAndOthersAtTheirPlaceAreRefusedByPath)
         ASSERT_EQ(::chown(platform::sim::to_host(theirs)->c_str(), 65534, 65534), 0);
         places.emplace_back(theirs, "another user's file");
     }
-    testing::LogRecorder* recorder = testing::LogRecorder::instance();
-    ASSERT_NE(recorder, nullptr);
-    recorder->take();
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        for (const auto& [path, what] : places) {
-            const auto refused = fs.lock(path);
-            ASSERT_FALSE(refused.ok()) << path;
-            EXPECT_EQ(refused.error().kind, IoErrorKind::PermissionDenied);
-            EXPECT_EQ(refused.error().text,
-                      path + " is " + what +
-                          ", not a lock file of this program; changes wait until it is removed");
-        }
-    }
-    std::vector<std::string> told;
-    for (const testing::LogRecorder::Line& line : recorder->take()) {
-        if (line.target == "kes_core::file_system") told.push_back(line.message);
-    }
-    ASSERT_EQ(told.size(), places.size());
-    for (std::size_t i = 0; i < places.size(); ++i)
-        EXPECT_EQ(told[i].rfind("The lock file " + places[i].first + " can't be used: ", 0), 0u) << told[i];
+    expect_refused_by_path(places);
 }
 
 TEST(SimulatedSystemMessages, AnUnknownCodeIsNamedByItself) {

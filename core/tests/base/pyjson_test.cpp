@@ -349,12 +349,15 @@ TEST(PyjsonFloatRepr, ReadsBackToTheSameDouble) {
     }
 }
 
+// Two keys and what the comparison under test answers for them.
+struct KeyPair {
+    JsonStr a;
+    JsonStr b;
+    bool answer;
+};
+
 TEST(PyjsonKeys, Equality) {
-    const struct {
-        JsonStr a;
-        JsonStr b;
-        bool equal;
-    } cases[] = {
+    const KeyPair cases[] = {
         {JsonStr("a"), JsonStr("a"), true},
         {JsonStr("a"), JsonStr("b"), false},
         {JsonStr("a"), JsonStr(std::string("a\0", 2)), false},
@@ -364,8 +367,8 @@ TEST(PyjsonKeys, Equality) {
         {JsonStr::from_units(u"\xD800"), JsonStr::from_units(u"\xDC00"), false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(JsonStr::eq(c.a, c.b), c.equal) << c.a.text() << " / " << c.b.text();
-        EXPECT_EQ(JsonStr::eq(c.b, c.a), c.equal) << c.b.text() << " / " << c.a.text();
+        EXPECT_EQ(JsonStr::eq(c.a, c.b), c.answer) << c.a.text() << " / " << c.b.text();
+        EXPECT_EQ(JsonStr::eq(c.b, c.a), c.answer) << c.b.text() << " / " << c.a.text();
     }
 }
 
@@ -375,11 +378,7 @@ TEST(PyjsonKeys, Order) {
     const JsonStr lone_low = JsonStr::from_units(u"\xDC00");
     const JsonStr private_use("\xEE\x80\x80"); // U+E000
     const JsonStr emoji("\xF0\x9F\x98\x80");   // U+1F600
-    const struct {
-        JsonStr a;
-        JsonStr b;
-        bool less;
-    } cases[] = {
+    const KeyPair cases[] = {
         {JsonStr("a"), JsonStr("ab"), true},
         {JsonStr("ab"), JsonStr("a"), false},
         {JsonStr("a"), JsonStr("a"), false},
@@ -400,7 +399,7 @@ TEST(PyjsonKeys, Order) {
          lone_high, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(key_less(c.a, c.b), c.less) << c.a.text() << " < " << c.b.text();
+        EXPECT_EQ(key_less(c.a, c.b), c.answer) << c.a.text() << " < " << c.b.text();
 }
 
 TEST(PyjsonWrite, SortKeysUsesCodePointOrder) {

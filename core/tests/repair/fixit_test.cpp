@@ -22,6 +22,17 @@ RepairOutcome run_ok(std::string_view id, FakeRepairActions& actions, ProgressLo
     return result.ok() ? std::move(result).value() : RepairOutcome{};
 }
 
+// The outcome's message in English, its tone, and whether it asks for a restart.
+void expect_outcome(const RepairOutcome& outcome, std::string_view message, RepairTone tone,
+                    bool restart = false) {
+    EXPECT_EQ(en(outcome.message), message);
+    EXPECT_EQ(outcome.tone, tone);
+    EXPECT_EQ(outcome.restart, restart);
+}
+
+constexpr const char* kExplorerNotBack = "File Explorer didn't come back. Press Ctrl+Shift+Esc, choose "
+                                         "\u201cRun new task\u201d and type explorer.";
+
 TEST(RunTool, AnIdOutsideTheTableIsAnUnknownToolAndTouchesNothing) {
     for (const char* id : {"GPU", "", "Sfc", "gpu ", "internet\n", "fixit"}) {
         SCOPED_TRACE(id);
@@ -52,9 +63,7 @@ TEST(RunTool, GpuSendsTheChordAndTrustsOnlyAFullCount) {
         actions.accepted_keys = c.accepted;
         ProgressLog log;
         const RepairOutcome outcome = run_ok("gpu", actions, log);
-        EXPECT_EQ(en(outcome.message), c.message);
-        EXPECT_EQ(outcome.tone, c.tone);
-        EXPECT_FALSE(outcome.restart);
+        expect_outcome(outcome, c.message, c.tone);
         EXPECT_EQ(actions.keys_sent, chord);
         EXPECT_EQ(log.events, (std::vector<RepairProgress>{{0, "Restarting the graphics driver\u2026"}}));
     }
@@ -79,8 +88,7 @@ TEST(RunTool, MemoryNeedsATrimmedProgramAndAMegabyteToSayFreed) {
         actions.memory = {c.freed, c.trimmed, 0, true};
         ProgressLog log;
         const RepairOutcome outcome = run_ok("memory", actions, log);
-        EXPECT_EQ(en(outcome.message), c.message);
-        EXPECT_EQ(outcome.tone, c.tone);
+        expect_outcome(outcome, c.message, c.tone);
         EXPECT_EQ(log.events, (std::vector<RepairProgress>{{0, "Freeing memory\u2026"}}));
     }
 }
@@ -130,8 +138,7 @@ TEST(RunTool, BinJudgesByTheLastReadingThenByTheEmptyCall) {
         actions.empty_code = c.code;
         ProgressLog log;
         const RepairOutcome outcome = run_ok("bin", actions, log);
-        EXPECT_EQ(en(outcome.message), c.message);
-        EXPECT_EQ(outcome.tone, c.tone);
+        expect_outcome(outcome, c.message, c.tone);
         EXPECT_EQ(actions.calls, (std::vector<std::string>{"bin info", "empty", "bin info"}));
         EXPECT_EQ(log.events, (std::vector<RepairProgress>{{0, "Emptying the Recycle Bin\u2026"}}));
     }
@@ -154,10 +161,8 @@ TEST(RunTool, IconsClosesExplorerClearsWithRetriesAndBringsItBack) {
     // Explorer stays away after the kill until it is started…
     ProgressLog log;
     const RepairOutcome outcome = run_ok("icons", actions, log);
-    EXPECT_EQ(en(outcome.message),
-              "Cleared 7 of 10 icon files; some were in use. Restart your PC to finish.");
-    EXPECT_EQ(outcome.tone, RepairTone::Warn);
-    EXPECT_TRUE(outcome.restart);
+    expect_outcome(outcome, "Cleared 7 of 10 icon files; some were in use. Restart your PC to finish.",
+                   RepairTone::Warn, true);
     EXPECT_EQ(log.events, (std::vector<RepairProgress>{{0, "Closing File Explorer\u2026"},
                                                        {0, "Clearing saved icons\u2026"},
                                                        {0, "Starting File Explorer\u2026"}}));
@@ -194,14 +199,8 @@ TEST(RunTool, IconsOutcomes) {
         {"all removed", 4, 0, true, true,
          "Icons cleared. Windows is redrawing them now. If something still looks off, restart your PC.",
          RepairTone::Good},
-        {"Explorer never came back", 4, 0, true, false,
-         "File Explorer didn't come back. Press Ctrl+Shift+Esc, choose \u201cRun new task\u201d and type "
-         "explorer.",
-         RepairTone::Bad},
-        {"Explorer can't be started", 4, 1, false, false,
-         "File Explorer didn't come back. Press Ctrl+Shift+Esc, choose \u201cRun new task\u201d and type "
-         "explorer.",
-         RepairTone::Bad},
+        {"Explorer never came back", 4, 0, true, false, kExplorerNotBack, RepairTone::Bad},
+        {"Explorer can't be started", 4, 1, false, false, kExplorerNotBack, RepairTone::Bad},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,9 +211,7 @@ TEST(RunTool, IconsOutcomes) {
         actions.comes_back = c.back;
         ProgressLog log;
         const RepairOutcome outcome = run_ok("icons", actions, log);
-        EXPECT_EQ(en(outcome.message), c.message);
-        EXPECT_EQ(outcome.tone, c.tone);
-        EXPECT_FALSE(outcome.restart);
+        expect_outcome(outcome, c.message, c.tone);
     }
 }
 
@@ -225,9 +222,10 @@ TEST(RunTool, IconsPassOverALinkInTheCachesPlace) {
     actions.links.insert(files(4)[1]);
     ProgressLog log;
     const RepairOutcome outcome = run_ok("icons", actions, log);
-    EXPECT_EQ(en(outcome.message),
-              "Icons cleared. Windows is redrawing them now. If something still looks off, restart your PC.");
-    EXPECT_EQ(outcome.tone, RepairTone::Good);
+    expect_outcome(
+        outcome,
+        "Icons cleared. Windows is redrawing them now. If something still looks off, restart your PC.",
+        RepairTone::Good);
     const auto calls = actions.actions();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "remove " + files(4)[1]), 0);
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
@@ -262,17 +260,12 @@ TEST(RunTool, ExplorerRestartOutcomes) {
         {"restarted", true, true, true, true, "File Explorer restarted.", RepairTone::Good, true},
         {"was not running", false, true, true, true, "File Explorer wasn't running. It has been started.",
          RepairTone::Good, false},
-        {"was not running and won't start", false, true, false, false,
-         "File Explorer didn't come back. Press Ctrl+Shift+Esc, choose \u201cRun new task\u201d and type "
-         "explorer.",
-         RepairTone::Bad, false},
+        {"was not running and won't start", false, true, false, false, kExplorerNotBack, RepairTone::Bad,
+         false},
         {"kill failed, still running", true, false, true, true,
          "Couldn't close File Explorer, so nothing changed. Restarting your PC will fix a frozen taskbar.",
          RepairTone::Warn, true},
-        {"killed, never back", true, true, true, false,
-         "File Explorer didn't come back. Press Ctrl+Shift+Esc, choose \u201cRun new task\u201d and type "
-         "explorer.",
-         RepairTone::Bad, true},
+        {"killed, never back", true, true, true, false, kExplorerNotBack, RepairTone::Bad, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,9 +276,7 @@ TEST(RunTool, ExplorerRestartOutcomes) {
         actions.comes_back = c.back;
         ProgressLog log;
         const RepairOutcome outcome = run_ok("explorer", actions, log);
-        EXPECT_EQ(en(outcome.message), c.message);
-        EXPECT_EQ(outcome.tone, c.tone);
-        EXPECT_FALSE(outcome.restart);
+        expect_outcome(outcome, c.message, c.tone);
         const auto calls = actions.actions();
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "kill"), c.killed ? 1 : 0);
         EXPECT_EQ(log.events, (std::vector<RepairProgress>{{0, "Restarting File Explorer\u2026"}}));
@@ -369,9 +360,7 @@ TEST(RunTool, MemtestStartsTheDiagnosticAndAsksForElevationWhenWindowsWantsIt) {
         actions.scripted.scripts["mdsched.exe"] = {{}, 0, c.start_error};
         ProgressLog log;
         const RepairOutcome outcome = run_ok("memtest", actions, log);
-        EXPECT_EQ(en(outcome.message), c.message);
-        EXPECT_EQ(outcome.tone, c.tone);
-        EXPECT_FALSE(outcome.restart);
+        expect_outcome(outcome, c.message, c.tone);
         std::vector<std::string> details;
         for (const RepairLine& line : outcome.details)
             details.push_back(en(line));

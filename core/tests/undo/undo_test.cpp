@@ -298,6 +298,27 @@ void put_list(FakePc& pc, std::string_view text) {
     put(*pc.memory, Hive::CurrentUser, kTestKey, "List", fmt::format("\"{}\"", text), reg::kRegSz);
 }
 
+// Undoing one change to the list value "List" that held `before`: the value then reads `after` in a key
+// that stays, or the key is gone (none).
+ReplayCase list_case(std::string name, std::string before, std::string_view fields,
+                     std::optional<std::string> after) {
+    return {std::move(name),
+            [before](FakePc& pc) { put_list(pc, before); },
+            {list_op(fields)},
+            "undone 1",
+            {},
+            {},
+            {},
+            [after](FakePc& pc) {
+                if (!after) {
+                    EXPECT_FALSE(key_exists(*pc.memory, kTestKey));
+                    return;
+                }
+                EXPECT_EQ(value_of(*pc.memory, Hive::CurrentUser, kTestKey, "List"), *after);
+                EXPECT_TRUE(key_exists(*pc.memory, kTestKey));
+            }};
+}
+
 constexpr std::string_view kMouseReg =
     R"([{"op": "reg", "hive": "HKCU", "path": "Control Panel\\Mouse", "name": "MouseSpeed", "existed": true, "type": 1, "value": "1", "key_existed": true}])";
 
@@ -425,55 +446,20 @@ TEST_F(UndoTest, ReplaysEveryKindOfOperation) {
          "failed 1",
          {"Undo of one entry failed: unknown undo op \"nothing\""},
          {"set_flag 4101 1"}},
-        {"list entry put back",
-         [](FakePc& pc) { put_list(pc, "A=1;B=9;"); },
-         {list_op(R"("had_key": true, "old": "2", "value_existed": true, "key_existed": true)")},
-         "undone 1",
-         {},
-         {},
-         {},
-         [](FakePc& pc) {
-             EXPECT_EQ(value_of(*pc.memory, Hive::CurrentUser, kTestKey, "List"), "\"A=1;B=2;\" type 1");
-         }},
-        {"list entry removed",
-         [](FakePc& pc) { put_list(pc, "A=1;B=9;"); },
-         {list_op(R"("had_key": false, "old": null, "value_existed": true, "key_existed": true)")},
-         "undone 1",
-         {},
-         {},
-         {},
-         [](FakePc& pc) {
-             EXPECT_EQ(value_of(*pc.memory, Hive::CurrentUser, kTestKey, "List"), "\"A=1;\" type 1");
-         }},
-        {"list value that did not exist removed with its key",
-         [](FakePc& pc) { put_list(pc, "B=9;"); },
-         {list_op(R"("had_key": false, "old": null, "value_existed": false, "key_existed": false)")},
-         "undone 1",
-         {},
-         {},
-         {},
-         [](FakePc& pc) { EXPECT_FALSE(key_exists(*pc.memory, kTestKey)); }},
-        {"list value that did not exist kept while it holds other entries",
-         [](FakePc& pc) { put_list(pc, "A=1;B=9;"); },
-         {list_op(R"("had_key": false, "old": null, "value_existed": false, "key_existed": false)")},
-         "undone 1",
-         {},
-         {},
-         {},
-         [](FakePc& pc) {
-             EXPECT_EQ(value_of(*pc.memory, Hive::CurrentUser, kTestKey, "List"), "\"A=1;\" type 1");
-         }},
-        {"list value emptied in a key that existed",
-         [](FakePc& pc) { put_list(pc, "B=9;"); },
-         {list_op(R"("had_key": false, "old": null, "value_existed": false, "key_existed": true)")},
-         "undone 1",
-         {},
-         {},
-         {},
-         [](FakePc& pc) {
-             EXPECT_EQ(value_of(*pc.memory, Hive::CurrentUser, kTestKey, "List"), "missing");
-             EXPECT_TRUE(key_exists(*pc.memory, kTestKey));
-         }},
+        list_case("list entry put back", "A=1;B=9;",
+                  R"("had_key": true, "old": "2", "value_existed": true, "key_existed": true)",
+                  "\"A=1;B=2;\" type 1"),
+        list_case("list entry removed", "A=1;B=9;",
+                  R"("had_key": false, "old": null, "value_existed": true, "key_existed": true)",
+                  "\"A=1;\" type 1"),
+        list_case("list value that did not exist removed with its key", "B=9;",
+                  R"("had_key": false, "old": null, "value_existed": false, "key_existed": false)",
+                  std::nullopt),
+        list_case("list value that did not exist kept while it holds other entries", "A=1;B=9;",
+                  R"("had_key": false, "old": null, "value_existed": false, "key_existed": false)",
+                  "\"A=1;\" type 1"),
+        list_case("list value emptied in a key that existed", "B=9;",
+                  R"("had_key": false, "old": null, "value_existed": false, "key_existed": true)", "missing"),
         {"list entry without key",
          none,
          {R"({"op": "reg_flag", "hive": "HKCU", "path": "Software\\KestruneTest", "name": "List"})"},

@@ -288,6 +288,13 @@ void add_page_rows() {
                 << static_cast<int>(kind) << page;
 }
 
+// The dialog's kind and the page of the row add_page_rows made.
+std::pair<Kind, int> fetched_page_row() {
+    QFETCH(int, kind);
+    QFETCH(int, page);
+    return {static_cast<Kind>(kind), page};
+}
+
 } // namespace
 
 class DialogFenceTest : public QObject {
@@ -298,9 +305,7 @@ private slots:
     // probe behind it; each way round meets the same stops in opposite orders.
     void tab_stays_inside_the_dialog_data() { add_page_rows(); }
     void tab_stays_inside_the_dialog() {
-        QFETCH(int, kind);
-        QFETCH(int, page);
-        const Kind shown = static_cast<Kind>(kind);
+        const auto [shown, page] = fetched_page_row();
         FencedWorld fenced;
         fenced.show_page(page);
         QVERIFY(fenced.open(shown));
@@ -327,9 +332,7 @@ private slots:
     // Return bring the keys back into the dialog and answer nothing; Escape then closes it.
     void keys_behind_the_dialog_reach_nothing_data() { add_page_rows(); }
     void keys_behind_the_dialog_reach_nothing() {
-        QFETCH(int, kind);
-        QFETCH(int, page);
-        const Kind shown = static_cast<Kind>(kind);
+        const auto [shown, page] = fetched_page_row();
         FencedWorld fenced;
         fenced.show_page(page);
         QVERIFY(fenced.open(shown));
@@ -356,9 +359,7 @@ private slots:
     // closes, every element answers as it did before it opened.
     void accessible_actions_behind_the_dialog_do_nothing_data() { add_page_rows(); }
     void accessible_actions_behind_the_dialog_do_nothing() {
-        QFETCH(int, kind);
-        QFETCH(int, page);
-        const Kind shown = static_cast<Kind>(kind);
+        const auto [shown, page] = fetched_page_row();
         FencedWorld fenced;
         fill_every_page(fenced.world.globals);
         fenced.show_page(page);

@@ -59,12 +59,53 @@ void raise(ShellWorld& world, HeldSamplers& samplers, const QString& dialog) {
     if (busy) shell->tasks->registry()->remove(change);
 }
 
+// The main window with the Home bridge that raises the dialogs, the numeric font registered first as the
+// program does.
+struct DialogWorld {
+    struct NumericFont {
+        NumericFont() { kes::ui::window::register_numeric_font(); }
+    };
+
+    explicit DialogWorld(bool elevated) : world({.elevated = elevated}) {}
+
+    // Shows the window at the size, with the fonts the program picks on this screen and in the language,
+    // and raises the dialog over it: it is then the one dialog shown, asked for once.
+    void show_raised(const QString& language, QSize size, const QString& dialog) {
+        kes::ui::window::use_default_font(world.globals.typography);
+        kes::ui::window::use_icon_family_on_screen(world.globals.typography, "Segoe MDL2 Assets");
+        if (language == "pt-BR") kes::ui::language::apply_language(*world.shell, kes::i18n::Lang::PtBr);
+        QQuickWindow* window = world.window();
+        window->resize(size);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        raise(world, samplers, dialog);
+        QCOMPARE(shown_dialogs(window).size(), 1);
+        // As the user sees it: the default button's ring is on.
+        QTRY_COMPARE(world.globals.dialogBridge.requestCount(), 1);
+    }
+
+    NumericFont font;
+    HeldSamplers samplers;
+    ShellWorld world;
+    HomeStates home_states;
+};
+
+// The screenshot's file: screenshots/message-dialog-NAME-WxH.png.
+QString shot_file(const QString& name, QSize size) {
+    return QString("%1/message-dialog-%2-%3x%4.png")
+        .arg(KES_SCREENSHOT_DIR, name)
+        .arg(size.width())
+        .arg(size.height());
+}
+
 } // namespace
 
 class MessageDialogScreenshotsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QVERIFY(QDir().mkpath(KES_SCREENSHOT_DIR)); }
+
     void writes_its_screenshots_data() {
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<bool>("elevated");
@@ -88,22 +129,11 @@ private slots:
         QFETCH(bool, elevated);
         QFETCH(QString, language);
         QFETCH(QSize, size);
-        kes::ui::window::register_numeric_font();
-        HeldSamplers samplers;
-        ShellWorld world({.elevated = elevated});
-        const HomeStates home_states;
-        // The fonts as the program picks them on this screen.
-        kes::ui::window::use_default_font(world.globals.typography);
-        kes::ui::window::use_icon_family_on_screen(world.globals.typography, "Segoe MDL2 Assets");
-        if (language == "pt-BR") kes::ui::language::apply_language(*world.shell, kes::i18n::Lang::PtBr);
+        DialogWorld raised(elevated);
+        raised.show_raised(language, size, dialog);
+        if (QTest::currentTestFailed()) return;
+        ShellWorld& world = raised.world;
         QQuickWindow* window = world.window();
-        window->resize(size);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        raise(world, samplers, dialog);
-        QCOMPARE(shown_dialogs(window).size(), 1);
-        // As the user sees it: the default button's ring is on.
-        QTRY_COMPARE(world.globals.dialogBridge.requestCount(), 1);
         QQuickItem* card = LoadedWindow::find_item(shown_dialogs(window)[0], "dialogCard");
         QVERIFY(card);
         const QRectF shown = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
@@ -112,11 +142,7 @@ private slots:
 
         const QImage shot = window->grabWindow();
         QCOMPARE(shot.size(), size);
-        QVERIFY(QDir().mkpath(KES_SCREENSHOT_DIR));
-        const QString file = QString("%1/message-dialog-%2-%3-%4x%5.png")
-                                 .arg(KES_SCREENSHOT_DIR, dialog, language)
-                                 .arg(size.width())
-                                 .arg(size.height());
+        const QString file = shot_file(dialog + "-" + language, size);
         QVERIFY2(shot.save(file), qPrintable(file));
         QTRY_VERIFY_WITH_TIMEOUT(!world.shell->tasks->registry()->jobs_running(), 60000);
     }
@@ -135,31 +161,18 @@ private slots:
     void the_card_stop_shows_its_ring() {
         QFETCH(QString, language);
         QFETCH(QSize, size);
-        kes::ui::window::register_numeric_font();
-        HeldSamplers samplers;
-        ShellWorld world({.elevated = false});
-        const HomeStates home_states;
-        kes::ui::window::use_default_font(world.globals.typography);
-        kes::ui::window::use_icon_family_on_screen(world.globals.typography, "Segoe MDL2 Assets");
-        if (language == "pt-BR") kes::ui::language::apply_language(*world.shell, kes::i18n::Lang::PtBr);
+        DialogWorld raised(false);
+        raised.show_raised(language, size, "admin-offer");
+        if (QTest::currentTestFailed()) return;
+        ShellWorld& world = raised.world;
         QQuickWindow* window = world.window();
-        window->resize(size);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        raise(world, samplers, "admin-offer");
-        QCOMPARE(shown_dialogs(window).size(), 1);
-        QTRY_COMPARE(world.globals.dialogBridge.requestCount(), 1);
         QQuickItem* stop = LoadedWindow::find_item(shown_dialogs(window)[0], "dialogCardScope");
         QVERIFY(stop);
         for (int i = 0; i < 5 && window->activeFocusItem() != stop; ++i)
             QTest::keyClick(window, Qt::Key_Tab);
         QCOMPARE(window->activeFocusItem(), stop);
         const QImage shot = window->grabWindow();
-        QVERIFY(QDir().mkpath(KES_SCREENSHOT_DIR));
-        const QString file = QString("%1/message-dialog-card-stop-%2-%3x%4.png")
-                                 .arg(KES_SCREENSHOT_DIR, language)
-                                 .arg(size.width())
-                                 .arg(size.height());
+        const QString file = shot_file("card-stop-" + language, size);
         QVERIFY2(shot.save(file), qPrintable(file));
         const QString cut = focus_ring::cut_edges(
             shot, LoadedWindow::find_item(shown_dialogs(window)[0], "dialogCardFocusRing"));
