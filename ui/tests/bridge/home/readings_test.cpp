@@ -12,6 +12,7 @@
 #include "base/pyjson.h"
 #include "bridge/home/home.h"
 #include "bridge/home/provider.h"
+#include "shell/frame_gate.h"
 #include "support/home_fakes.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
@@ -724,6 +725,40 @@ private slots:
         window.writeWindowHidden(false);
         QVERIFY(state->live_readings.card_timer.isActive());
         QTRY_COMPARE_WITH_TIMEOUT(w.samplers.made.size(), std::size_t(2), 10000);
+    }
+
+    // Wholly covered by other windows, the window counts as hidden for Home: the sampler stops, the
+    // tiles' timer stops and the gauge lands on its value at once, with no step to work. Shown again,
+    // the tiles are read before the held frame can be drawn, and sampling starts again.
+    void a_covered_window_reads_nothing_until_it_shows_again() {
+        ReadingsWorld w;
+        kes::ui::shell::FrameGate gate(w.world.window(), w.world.globals.windowBridge);
+        const auto state = w.state();
+        QQuickItem* gauge = LoadedWindow::find_item(w.world.window()->contentItem(), "liveGauge");
+        QVERIFY(gauge);
+        QObject* steps = gauge->findChild<QObject*>("gaugeTimer");
+        // Home is the page shown from the start, so its readings run.
+        QCOMPARE(w.samplers.made.size(), std::size_t(1));
+        QVERIFY(state->live_readings.card_timer.isActive());
+        // The sample's post is handled at once, so the gauge is on its way when the window is covered.
+        w.samplers.publish(sample(7, 90));
+        home::on_temperature_update();
+        QVERIFY(steps->property("running").toBool());
+
+        gate.set_covered(true);
+        QVERIFY(!steps->property("running").toBool());
+        QCOMPARE(gauge->property("shown").toReal(), gauge->property("target").toReal());
+        QVERIFY(!state->live_readings.card_timer.isActive());
+        QVERIFY(w.samplers.made[0].shared->stop_requested());
+        QVERIFY(!w.bridge.live());
+        w.samplers.let_end();
+
+        w.memory->reading = kes::MemoryReading{gib(16), 25, gib(12)};
+        gate.set_covered(false);
+        QCOMPARE(w.bridge.memoryFree(), "12.0");
+        QVERIFY(state->live_readings.card_timer.isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(w.samplers.made.size(), std::size_t(2), 10000);
+        QVERIFY(!w.samplers.made[1].shared->stop_requested());
     }
 
     void samples_drive_the_gauge_and_the_temperature() {
