@@ -794,6 +794,20 @@ private slots:
         QCOMPARE(w.bridge.gaugeLabel(), "Measuring…");
     }
 
+    // A sampler's first sample measures the processor over the instant since it started, which reads 0
+    // on a busy machine: the gauge waits for the second, and takes the temperature at once.
+    void the_first_sample_of_a_sampler_leaves_the_gauge_as_it_was() {
+        ReadingsWorld w;
+        w.bridge.setLive(true);
+        w.samplers.publish(sample(1, 0, {gpu(50, false)}));
+        QTRY_VERIFY(w.bridge.hasTemperature());
+        QCOMPARE(w.bridge.gaugeLabel(), "Measuring…");
+        QVERIFY(!w.bridge.live());
+        w.samplers.publish(sample(2, 97));
+        QTRY_COMPARE(w.bridge.gaugeValue(), "97");
+        QVERIFY(w.bridge.live());
+    }
+
     void a_sampler_that_ended_reads_not_available() {
         ReadingsWorld w;
         w.bridge.setLive(true);
