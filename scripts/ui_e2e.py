@@ -2091,18 +2091,20 @@ def read_gauge_while_it_moves(screen, data, texts, heard):
             gauge[:] = [node]
             seen.add(value)
             first[:] = first or [value]
-        # Told of a change: a value other than the first one read. On a machine whose every core is
-        # already busy the load stays at 100, so only the move from the first reading is there to tell.
+            # Busy processes started once the load at rest is read make it move, unless the machine's
+            # cores were all busy already.
+            if not burners:
+                burners.extend(start([sys.executable, "-c", "while True: pass"]) for _ in range(2))
+        # Told of a change: a value other than the first one read.
         return len(seen) >= 2 and any(value != first[0] for value in told.told)
 
-    # Busy processes make sure the load moves, unless the machine's cores are all busy already.
-    burners = [start([sys.executable, "-c", "while True: pass"]) for _ in range(2)]
+    burners = []
     try:
         moved = wait_until(two_loads, 90, step=0.5)
     finally:
         told.close()
-    for burner in burners:
-        burner.terminate()
+        for burner in burners:
+            burner.terminate()
     if not moved:
         fail("the gauge %r never read two loads, or was never heard to change: read %r, told %r"
              % (heard["load"], sorted(seen), told.told))

@@ -243,7 +243,7 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
         const auto controller = tray::current();
         return controller && controller->hidden;
     });
-    shell::FrameGate frames(window);
+    shell::FrameGate frames(window, shared.windowBridge);
     std::unique_ptr<QObject> cover_watch;
     // The watch needs the native window, which is made when the window is first shown.
     const auto watch_cover = [&] {

@@ -5,11 +5,13 @@ import Kestrune
 // The Home page's 240° gauge: a faint track, the value arc (four widening glows under a gradient core),
 // 25 ticks lit up to the value, a white dot on two glow discs at the arc's end, the big number with its
 // unit and caption, and the "Live" chip while the reading is live. Each new fraction is reached in
-// five eased 50 ms steps from the fraction shown, at once when animations are off.
+// five eased 50 ms steps from the fraction shown, at once when animations are off or nobody can see
+// the gauge (its window hidden or covered): no step is worked that no one sees.
 Item {
     id: gauge
 
     property bool compact: false
+    property bool inView: true
     property string label
     property bool live: false
     property string value: "—"
@@ -53,20 +55,25 @@ Item {
     Accessible.name: label
 
     // The gauge opens on its fraction; only later changes animate.
-    Component.onCompleted: {
-        running = false;
-        shown = target;
-    }
+    Component.onCompleted: finish()
 
     onTargetChanged: {
-        if (!Motion.animationsEnabled) {
-            running = false;
-            shown = target;
+        if (!Motion.animationsEnabled || !inView) {
+            finish();
             return;
         }
         animFrom = shown;
         step = 0;
         running = true;
+    }
+    onInViewChanged: {
+        if (!inView && running)
+            finish();
+    }
+
+    function finish() {
+        running = false;
+        shown = target;
     }
 
     function advance() {
@@ -75,8 +82,7 @@ Item {
             shown = animFrom + (target - animFrom) * easing[step - 1];
             return;
         }
-        shown = target;
-        running = false;
+        finish();
     }
 
     Timer {

@@ -3,14 +3,19 @@
 #include <QEvent>
 #include <QQuickWindow>
 
+#include "window_bridge_global.h"
+
 namespace kes::ui::shell {
 
-FrameGate::FrameGate(QQuickWindow* window) : window_(window) {
+FrameGate::FrameGate(QQuickWindow* window, globals::WindowBridge& bridge) : window_(window), bridge_(bridge) {
     window_->installEventFilter(this);
 }
 
+// The pages hear first: a page shown again reads its tiles at once, so the held frame draws them as
+// they are now, not as they were when the window was covered.
 void FrameGate::set_covered(bool covered) {
     covered_ = covered;
+    bridge_.writeWindowCovered(covered);
     if (covered_ || !held_) return;
     held_ = false;
     window_->update();

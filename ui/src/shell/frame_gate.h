@@ -1,16 +1,21 @@
 #pragma once
 // Holds back the main window's frames while other windows wholly cover it: what changes meanwhile is
-// drawn in one frame once any part of the window shows again.
+// drawn in one frame once any part of the window shows again. WindowBridge's window-covered says so to
+// the pages, whose live readings stop while nothing of them can be seen.
 
 #include <QObject>
 
 class QQuickWindow;
 
+namespace kes::ui::globals {
+class WindowBridge;
+} // namespace kes::ui::globals
+
 namespace kes::ui::shell {
 
 class FrameGate final : public QObject {
 public:
-    explicit FrameGate(QQuickWindow* window);
+    FrameGate(QQuickWindow* window, globals::WindowBridge& bridge);
 
     void set_covered(bool covered);
     bool covered() const { return covered_; }
@@ -18,6 +23,7 @@ public:
 
 private:
     QQuickWindow* window_;
+    globals::WindowBridge& bridge_;
     bool covered_ = false;
     bool held_ = false;
 };

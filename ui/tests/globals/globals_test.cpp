@@ -36,7 +36,7 @@ const Table kWindowBridge = {
     {"language-code", "string", "en"},  {"window-hidden", "bool", "false"},
     {"modal-open", "bool", "false"},    {"content-inset", "length", "20"},
     {"current-page", "page", "0"},      {"sidebar-animating", "bool", "false"},
-    {"results-shown", "bool", "false"},
+    {"results-shown", "bool", "false"}, {"window-covered", "bool", "false"},
 };
 
 const Table kDialogBridge = {

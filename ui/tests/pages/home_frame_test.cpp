@@ -497,6 +497,11 @@ private slots:
         window.writeWindowHidden(false);
         window.writeCurrentPage(0);
         QCOMPARE(home.live_calls, (std::vector<bool>{false, true, false, true, false, true}));
+        window.writeWindowCovered(true);
+        window.writeWindowHidden(true);
+        window.writeWindowCovered(false);
+        window.writeWindowHidden(false);
+        QCOMPARE(home.live_calls, (std::vector<bool>{false, true, false, true, false, true, false, true}));
         window.writeCompactLayout(true);
         window.writeCompactLayout(true);
         window.writeCompactLayout(false);

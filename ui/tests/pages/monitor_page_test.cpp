@@ -362,6 +362,15 @@ private slots:
         hidden(true);
         hidden(false);
         QCOMPARE(p.lives, (QList<bool>{true, false, true, false}));
+        // A window wholly covered by other windows counts as hidden.
+        const auto covered = [&](bool c) { p.w.globals.windowBridge.writeWindowCovered(c); };
+        page(2);
+        covered(true);
+        hidden(true);
+        covered(false);
+        QCOMPARE(p.lives, (QList<bool>{true, false, true, false, true, false}));
+        hidden(false);
+        QCOMPARE(p.lives, (QList<bool>{true, false, true, false, true, false, true}));
     }
 
     // Slot k shows drive k while k < D, the memory card at D, nothing beyond; one

@@ -107,13 +107,15 @@ private slots:
                  std::string("Window shown in 0 ms (0 ms since the process started; working set 0.0 MB)"));
     }
 
-    // While covered, the window's update requests draw nothing; the change made meanwhile is drawn once
-    // the window shows again, with no further change to ask for it.
+    // While covered, the window's update requests draw nothing and the pages are told; the change made
+    // meanwhile is drawn once the window shows again, with no further change to ask for it.
     void covered_window_draws_once_shown_again() {
+        kes::ui::globals::SharedGlobals globals;
+        globals.init();
         QQuickWindow quick;
         quick.resize(200, 100);
         quick.setColor(Qt::white);
-        kes::ui::shell::FrameGate gate(&quick);
+        kes::ui::shell::FrameGate gate(&quick, globals.windowBridge);
         int requests = 0;
         UpdateRequests counter(&quick, requests);
         int frames = 0;
@@ -122,12 +124,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&quick));
         QTRY_VERIFY(frames > 0);
         gate.set_covered(true);
+        QVERIFY(globals.windowBridge.windowCovered());
         const int drawn = frames;
         const int asked = requests;
         quick.setColor(Qt::red);
         QTRY_VERIFY(requests > asked);
         QCOMPARE(frames, drawn);
         gate.set_covered(false);
+        QVERIFY(!globals.windowBridge.windowCovered());
         QTRY_VERIFY(frames > drawn);
     }
 

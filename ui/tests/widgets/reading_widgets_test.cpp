@@ -645,6 +645,19 @@ private slots:
         gauge->setProperty("fraction", 0.8);
         QCOMPARE(real(gauge, "shown"), 0.8);
         QVERIFY(!timer->property("running").toBool());
+        // Out of view the gauge works no step: one on its way lands at once, and so does a new fraction.
+        host.globals.motion.writeAnimationsEnabled(true);
+        gauge->setProperty("fraction", 0.2);
+        tick(timer);
+        gauge->setProperty("inView", false);
+        QCOMPARE(real(gauge, "shown"), 0.2);
+        QVERIFY(!timer->property("running").toBool());
+        gauge->setProperty("fraction", 0.6);
+        QCOMPARE(real(gauge, "shown"), 0.6);
+        QVERIFY(!timer->property("running").toBool());
+        gauge->setProperty("inView", true);
+        gauge->setProperty("fraction", 0.7);
+        QVERIFY(timer->property("running").toBool());
     }
 
     // A caption of two lines makes the block taller and lifts the number by half of it.

@@ -51,8 +51,10 @@ Item {
     readonly property real scrollRange: PageScroll.scrollRange(viewportHeight, scrollContentHeight)
 
     readonly property string cardTitle: HomeBridge.running ? HomeBridge.runTitle : qsTr("A faster PC in one click")
+    // Neither hidden nor minimised nor wholly covered by other windows.
+    readonly property bool windowOnScreen: !WindowBridge.windowHidden && !WindowBridge.windowCovered
     readonly property bool pageVisible: WindowBridge.currentPage === 0 && !WindowBridge.resultsShown
-                                        && !WindowBridge.windowHidden
+                                        && windowOnScreen
 
     // Whether the Startup apps tile's focus came from the keyboard or from code, not from a click.
     readonly property bool startupFocusVisible: startupTile.focusVisible
@@ -265,6 +267,7 @@ Item {
                                         x: 0
                                         y: page.gaugeTop
                                         compact: page.compact
+                                        inView: page.windowOnScreen
                                         label: HomeBridge.gaugeLabel
                                         live: HomeBridge.live
                                         value: HomeBridge.gaugeValue

@@ -36,10 +36,10 @@ QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// Home is the page on screen: its page, not the results view, in a window that is not hidden.
+// Home is the page on screen: its page, not the results view, in a window neither hidden nor covered.
 bool home_on_screen(const globals::WindowBridge& window) {
     return window.currentPage() == static_cast<quint8>(shell::Page::Home) && !window.resultsShown() &&
-           !window.windowHidden();
+           !window.windowHidden() && !window.windowCovered();
 }
 
 std::optional<std::chrono::sys_days> local_day(double unix_seconds,
@@ -454,9 +454,13 @@ void install(const std::shared_ptr<shell::Shell>& shell,
     g.resultBridge.installCloseResults(result::on_result_closed);
     g.homeBridge.installSetLive(on_set_live);
     // The page reports its own showing and hiding once it is made; a window started hidden has no page
-    // yet, so the window's hiding and showing are followed here too (a second report changes nothing).
+    // yet, so the window's hiding, covering and showing are followed here too (a second report changes
+    // nothing).
+    const auto follow_window = [&window = g.windowBridge] { on_set_live(home_on_screen(window)); };
     QObject::connect(&g.windowBridge, &globals::WindowBridge::windowHiddenChanged, &g.homeBridge,
-                     [&window = g.windowBridge] { on_set_live(home_on_screen(window)); });
+                     follow_window);
+    QObject::connect(&g.windowBridge, &globals::WindowBridge::windowCoveredChanged, &g.homeBridge,
+                     follow_window);
     // Likewise the compact layout, which may change before the page is made.
     QObject::connect(&g.windowBridge, &globals::WindowBridge::compactLayoutChanged, &g.homeBridge,
                      [&window = g.windowBridge] {

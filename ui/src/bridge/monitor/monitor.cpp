@@ -253,7 +253,7 @@ void install(const std::shared_ptr<shell::Shell>& shell, std::shared_ptr<tasks::
     refresh_page(*state);
     refresh_hardware(*state);
     const bool shown = g.windowBridge.currentPage() == static_cast<quint8>(shell::Page::Monitor);
-    if (shown && !g.windowBridge.windowHidden()) set_live(state, true);
+    if (shown && !g.windowBridge.windowHidden() && !g.windowBridge.windowCovered()) set_live(state, true);
 }
 
 } // namespace kes::ui::bridge::monitor

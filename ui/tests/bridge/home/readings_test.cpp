@@ -12,6 +12,7 @@
 #include "base/pyjson.h"
 #include "bridge/home/home.h"
 #include "bridge/home/provider.h"
+#include "shell/frame_gate.h"
 #include "support/home_fakes.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
@@ -726,6 +727,40 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w.samplers.made.size(), std::size_t(2), 10000);
     }
 
+    // Wholly covered by other windows, the window counts as hidden for Home: the sampler stops, the
+    // tiles' timer stops and the gauge lands on its value at once, with no step to work. Shown again,
+    // the tiles are read before the held frame can be drawn, and sampling starts again.
+    void a_covered_window_reads_nothing_until_it_shows_again() {
+        ReadingsWorld w;
+        kes::ui::shell::FrameGate gate(w.world.window(), w.world.globals.windowBridge);
+        const auto state = w.state();
+        QQuickItem* gauge = LoadedWindow::find_item(w.world.window()->contentItem(), "liveGauge");
+        QVERIFY(gauge);
+        QObject* steps = gauge->findChild<QObject*>("gaugeTimer");
+        // Home is the page shown from the start, so its readings run.
+        QCOMPARE(w.samplers.made.size(), std::size_t(1));
+        QVERIFY(state->live_readings.card_timer.isActive());
+        // The sample's post is handled at once, so the gauge is on its way when the window is covered.
+        w.samplers.publish(sample(7, 90));
+        home::on_temperature_update();
+        QVERIFY(steps->property("running").toBool());
+
+        gate.set_covered(true);
+        QVERIFY(!steps->property("running").toBool());
+        QCOMPARE(gauge->property("shown").toReal(), gauge->property("target").toReal());
+        QVERIFY(!state->live_readings.card_timer.isActive());
+        QVERIFY(w.samplers.made[0].shared->stop_requested());
+        QVERIFY(!w.bridge.live());
+        w.samplers.let_end();
+
+        w.memory->reading = kes::MemoryReading{gib(16), 25, gib(12)};
+        gate.set_covered(false);
+        QCOMPARE(w.bridge.memoryFree(), "12.0");
+        QVERIFY(state->live_readings.card_timer.isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(w.samplers.made.size(), std::size_t(2), 10000);
+        QVERIFY(!w.samplers.made[1].shared->stop_requested());
+    }
+
     void samples_drive_the_gauge_and_the_temperature() {
         ReadingsWorld w;
         const auto state = w.state();
@@ -757,6 +792,20 @@ private slots:
         QCOMPARE(w.bridge.temperatureValue(), "40");
         state->run_mode(home::kIdle, 0);
         QCOMPARE(w.bridge.gaugeLabel(), "Measuring…");
+    }
+
+    // A sampler's first sample measures the processor over the instant since it started, which reads 0
+    // on a busy machine: the gauge waits for the second, and takes the temperature at once.
+    void the_first_sample_of_a_sampler_leaves_the_gauge_as_it_was() {
+        ReadingsWorld w;
+        w.bridge.setLive(true);
+        w.samplers.publish(sample(1, 0, {gpu(50, false)}));
+        QTRY_VERIFY(w.bridge.hasTemperature());
+        QCOMPARE(w.bridge.gaugeLabel(), "Measuring…");
+        QVERIFY(!w.bridge.live());
+        w.samplers.publish(sample(2, 97));
+        QTRY_COMPARE(w.bridge.gaugeValue(), "97");
+        QVERIFY(w.bridge.live());
     }
 
     void a_sampler_that_ended_reads_not_available() {
