@@ -638,6 +638,45 @@ private slots:
                  QRectF(0, 0.5, size.width(), 0));
     }
 
+    // A card's opaque backing, which keeps a tick's redrawing from reaching beneath the card, shows
+    // nothing: it is the card's colour and stays inside the rounded corners.
+    void card_backing_shows_nothing_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("properties");
+        QTest::newRow("metric card") << "MetricCard"
+                                     << "width: 300; height: 230; title: \"Processor\"";
+        QTest::newRow("accent card") << "MetricCard"
+                                     << "width: 300; height: 230; accent: true";
+        QTest::newRow("small card") << "MetricCard"
+                                    << "width: 70; height: 60";
+        QTest::newRow("process list") << "ProcessListCard"
+                                      << "width: 300.5; height: 230.5; cardTitle: \"Using memory\"";
+    }
+
+    void card_backing_shows_nothing() {
+        QFETCH(QString, type);
+        QFETCH(QString, properties);
+        WidgetHost host;
+        QQuickItem* card = host.load(type, properties, QSize(360, 290));
+        QVERIFY2(card, qPrintable(host.error));
+        QQuickItem* backing = host.part("cardBacking");
+        QVERIFY(backing);
+        QCOMPARE(backing->property("color").value<QColor>(), card->property("color").value<QColor>());
+        // Every corner of the backing lies a pixel or more inside the card's rounded outline.
+        const qreal r = card->property("radius").toReal();
+        const QRectF b = box(backing);
+        for (const QPointF corner : {b.topLeft(), b.topRight(), b.bottomLeft(), b.bottomRight()}) {
+            const qreal cx = qBound(r, corner.x(), card->width() - r);
+            const qreal cy = qBound(r, corner.y(), card->height() - r);
+            QVERIFY(std::hypot(corner.x() - cx, corner.y() - cy) <= r - 1);
+        }
+        QCoreApplication::processEvents();
+        const QImage with = grab_item(card);
+        backing->setVisible(false);
+        QCoreApplication::processEvents();
+        QCOMPARE(grab_item(card), with);
+    }
+
     // ---- Process rows and list ----
 
     void process_row_fill_is_never_narrower_than_a_dot_data() {

@@ -57,6 +57,17 @@ Rectangle {
     Accessible.name: title
     Accessible.description: accessibleText
 
+    // The card's colour again, square inside the rounded corners: an opaque fill the renderer stops at,
+    // so what a tick redraws in the card is not carried on to what lies beneath it.
+    Rectangle {
+        objectName: "cardBacking"
+        x: 5
+        y: 14
+        width: Math.max(card.width - 10, 0)
+        height: Math.max(card.height - 28, 0)
+        color: card.color
+    }
+
     CardTitle {
         id: header
         objectName: "metricHeader"

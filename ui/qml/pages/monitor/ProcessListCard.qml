@@ -24,6 +24,17 @@ Rectangle {
     Accessible.role: Accessible.List
     Accessible.name: cardTitle
 
+    // The card's colour again, square inside the rounded corners: an opaque fill the renderer stops at,
+    // so what a tick redraws in the card is not carried on to what lies beneath it.
+    Rectangle {
+        objectName: "cardBacking"
+        x: 5
+        y: 14
+        width: Math.max(card.width - 10, 0)
+        height: Math.max(card.height - 28, 0)
+        color: card.color
+    }
+
     Text {
         textFormat: Text.PlainText
         id: heading
