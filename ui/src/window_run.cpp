@@ -14,6 +14,7 @@
 #include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/font_config.h"
 #include "platform/process.h"
 #include "platform/show_channel.h"
 #include "platform/window_cover.h"
@@ -66,11 +67,15 @@ struct MainWindow {
     QQuickWindow* window = nullptr;
 };
 
-Result<MainWindow, std::string> make_main_window() {
+Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigReader& font_config) {
     MainWindow main;
     main.globals = std::make_unique<globals::SharedGlobals>();
     main.globals->init();
-    // The faces first: a family switched after the load would lay every icon and number out again.
+    // Made before the first font is used, while the font configuration is still being read.
+    main.engine = std::make_unique<QQmlApplicationEngine>();
+    main.globals->attach(*main.engine);
+    // The faces before the load: a family switched after it would lay every icon and number out again.
+    font_config.finish();
     register_numeric_font();
     use_default_font(main.globals->typography);
     use_icon_family_on_screen(
@@ -78,8 +83,6 @@ Result<MainWindow, std::string> make_main_window() {
         icon_font_family_for(kes::platform::env_var("SystemRoot"), [](std::string_view p) {
             return kes::platform::attributes_no_follow(p).has_value();
         }));
-    main.engine = std::make_unique<QQmlApplicationEngine>();
-    main.globals->attach(*main.engine);
     QStringList problems;
     // Only the load's own warnings: the list goes when this function returns, the engine lives on.
     const QMetaObject::Connection collecting = QObject::connect(
@@ -190,6 +193,7 @@ void install_shell_callbacks(const std::shared_ptr<shell::Shell>& shell) {
 
 std::string run(const LaunchOptions& options, const kes::platform::Services& services,
                 const std::string& data_dir, Instant started, const InstallBridges& install_bridges) {
+    kes::ui::platform::FontConfigReader font_config;
     kes::ui::platform::set_app_identity(kAppUserModelId);
 
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
@@ -203,7 +207,7 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
     auto poster = std::make_shared<QtUiPoster>();
     poster->open();
 
-    auto main = make_main_window();
+    auto main = make_main_window(font_config);
     if (!main) return main.error();
     QQuickWindow* window = main->window;
     globals::SharedGlobals& shared = *main->globals;

@@ -17,6 +17,7 @@ constexpr std::string_view kCurrentVersion = "SOFTWARE\\Microsoft\\Windows NT\\C
 constexpr std::string_view kProcessorKey = "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0";
 constexpr std::string_view kDisplayClass =
     "SYSTEM\\CurrentControlSet\\Control\\Class\\{4d36e968-e325-11ce-bfc1-08002be10318}";
+constexpr std::array<std::string_view, 4> kTrademarks = {"(R)", "(TM)", "(r)", "(tm)"};
 constexpr std::array<std::string_view, 6> kUnusableWords = {
     "basic display", "basic render", "remote display", "virtual", "parsec", "dummy",
 };
@@ -33,12 +34,7 @@ std::optional<std::string> as_number_text(const std::optional<pyjson::JsonValue>
     return std::to_string(*pyjson::int_as<std::int64_t>(*value));
 }
 
-std::string remove_first(const std::string& text, const std::regex& pattern) {
-    return std::regex_replace(text, pattern, "", std::regex_constants::format_first_only);
-}
-
-// Processor names are 48 bytes at most; the patterns below recurse once per repeated character, so
-// a planted name is cut well inside a job's stack.
+// Processor names are 48 bytes at most; a planted one is cut to this before it is cleaned.
 constexpr std::size_t kMaxCpuNameBytes = 256;
 
 std::string_view utf8_prefix(std::string_view text, std::size_t most) {
@@ -51,6 +47,97 @@ std::string_view utf8_prefix(std::string_view text, std::size_t most) {
 bool is_digits(std::string_view text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool is_word_char(char c) {
+    return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Where lower (ASCII, lower case) first stands in text with ASCII letters of either case, or npos.
+std::size_t find_ascii_icase(std::string_view text, std::string_view lower) {
+    if (lower.size() > text.size()) return std::string_view::npos;
+    for (std::size_t at = 0; at + lower.size() <= text.size(); ++at) {
+        std::size_t i = 0;
+        while (i < lower.size() && ascii_lower(text[at + i]) == lower[i])
+            ++i;
+        if (i == lower.size()) return at;
+    }
+    return std::string_view::npos;
+}
+
+bool ends_with_ascii_icase(std::string_view text, std::string_view lower) {
+    return text.size() >= lower.size() &&
+           find_ascii_icase(text.substr(text.size() - lower.size()), lower) == 0;
+}
+
+// The cleaning below runs on a name whose words stand one space apart, with none at either end, and
+// each step keeps it so.
+
+// "12th Gen " and the like at the start.
+std::string_view without_generation(std::string_view name) {
+    std::size_t at = 0;
+    while (at < name.size() && is_digit(name[at]))
+        ++at;
+    if (at == 0) return name;
+    const std::string_view rest = name.substr(at);
+    for (const std::string_view suffix : {"st Gen ", "nd Gen ", "rd Gen ", "th Gen "}) {
+        if (rest.starts_with(suffix)) return rest.substr(suffix.size());
+    }
+    return name;
+}
+
+// Every " CPU" that ends a word.
+std::string without_cpu_words(std::string_view name) {
+    constexpr std::string_view kWord = " CPU";
+    std::string kept;
+    for (std::size_t at = 0; at < name.size();) {
+        const bool word = name.substr(at).starts_with(kWord) &&
+                          (at + kWord.size() == name.size() || !is_word_char(name[at + kWord.size()]));
+        if (word) {
+            at += kWord.size();
+            continue;
+        }
+        kept += name[at++];
+    }
+    return kept;
+}
+
+// Up to the first "@", without the space before it.
+std::string_view without_clock(std::string_view name) {
+    const std::size_t at = name.find('@');
+    if (at == std::string_view::npos) return name;
+    return name.substr(0, at > 0 && name[at - 1] == ' ' ? at - 1 : at);
+}
+
+// Up to the first " with Radeon", in any case.
+std::string_view without_radeon(std::string_view name) {
+    return name.substr(0, find_ascii_icase(name, " with radeon"));
+}
+
+// A closing " 12-Core Processor", in any case.
+std::string_view without_cores(std::string_view name) {
+    constexpr std::string_view kCores = "-core processor";
+    if (!ends_with_ascii_icase(name, kCores)) return name;
+    const std::size_t digits_end = name.size() - kCores.size();
+    std::size_t at = digits_end;
+    while (at > 0 && is_digit(name[at - 1]))
+        --at;
+    if (at == digits_end || at == 0 || name[at - 1] != ' ') return name;
+    return name.substr(0, at - 1);
+}
+
+// A closing " Processor", in any case.
+std::string_view without_processor(std::string_view name) {
+    constexpr std::string_view kProcessor = " processor";
+    return ends_with_ascii_icase(name, kProcessor) ? name.substr(0, name.size() - kProcessor.size()) : name;
 }
 
 } // namespace
@@ -82,8 +169,16 @@ std::optional<std::string> read_reg_text(reg::Registry& registry, std::string_vi
 }
 
 std::string strip_trademarks(std::string_view text) {
-    static const std::regex marks(R"(\((R|TM|r|tm)\))");
-    const std::string stripped = std::regex_replace(std::string(text), marks, "");
+    std::string stripped;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto mark = std::find_if(kTrademarks.begin(), kTrademarks.end(),
+                                       [&](std::string_view m) { return text.substr(at).starts_with(m); });
+        if (mark != kTrademarks.end()) {
+            at += mark->size();
+            continue;
+        }
+        stripped += text[at++];
+    }
     std::string joined;
     std::string piece;
     const auto flush = [&] {
@@ -106,21 +201,11 @@ std::string strip_trademarks(std::string_view text) {
 }
 
 i18n::Msg clean_cpu_name(std::string_view raw) {
-    static const std::regex generation(R"(^\d+(st|nd|rd|th) Gen\s+)");
-    static const std::regex cpu_word(R"(\s+CPU\b)");
-    static const std::regex clock(R"(\s*@.*$)");
-    static const std::regex radeon(R"(\s+with Radeon.*$)", std::regex::icase);
-    static const std::regex cores(R"(\s+\d+-Core Processor$)", std::regex::icase);
-    static const std::regex processor(R"(\s+Processor$)", std::regex::icase);
-    std::string name = strip_trademarks(utf8_prefix(raw, kMaxCpuNameBytes));
-    name = remove_first(name, generation);
-    name = std::regex_replace(name, cpu_word, "");
-    name = remove_first(name, clock);
-    name = remove_first(name, radeon);
-    name = remove_first(name, cores);
-    name = remove_first(name, processor);
-    name = std::string(unicode::trim(name));
-    return name.empty() ? i18n::Msg::text("Unknown processor") : i18n::Msg::raw(std::move(name));
+    const std::string collapsed = strip_trademarks(utf8_prefix(raw, kMaxCpuNameBytes));
+    const std::string name = without_cpu_words(without_generation(collapsed));
+    const std::string_view cleaned =
+        unicode::trim(without_processor(without_cores(without_radeon(without_clock(name)))));
+    return cleaned.empty() ? i18n::Msg::text("Unknown processor") : i18n::Msg::raw(std::string(cleaned));
 }
 
 i18n::Msg cpu_name(reg::Registry& registry) {

@@ -84,6 +84,25 @@ TEST(SysinfoCpu, CleaningTable) {
         {"   ", "Unknown processor"},
         {"@ 3.2GHz", "Unknown processor"},
         {" (R) @ 2GHz", "Unknown processor"},
+        // Where each rule stops.
+        {"Vendor((R)R) Chip", "Vendor(R) Chip"},
+        {"Vendor\tChip\nCPU\r@ 2GHz", "Vendor Chip"},
+        {"Vendor CPU-Z Chip", "Vendor-Z Chip"},
+        {"Vendor CPUs Chip", "Vendor CPUs Chip"},
+        {"CPU Vendor Chip", "CPU Vendor Chip"},
+        {"Vendor CPU CPU", "Vendor"},
+        {"12th Gen", "12th Gen"},
+        {"3rd gen Vendor Chip", "3rd gen Vendor Chip"},
+        {"Vendor 12th Gen Chip", "Vendor 12th Gen Chip"},
+        {"1st Gen 2nd Gen Chip", "2nd Gen Chip"},
+        {"Vendor Chip@3GHz @ 4GHz", "Vendor Chip"},
+        {"Vendor Chip WITH RADEON Vega", "Vendor Chip"},
+        {"Vendor withRadeon Chip", "Vendor withRadeon Chip"},
+        {"Vendor Chip x12-Core Processor", "Vendor Chip x12-Core"},
+        {"Vendor Chip -core processor", "Vendor Chip -core"},
+        {"Vendor Processor 8-CORE PROCESSOR", "Vendor"},
+        {"8-Core Processor", "8-Core"},
+        {"Processor", "Processor"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(shown(clean_cpu_name(c.raw)), c.name) << c.raw;

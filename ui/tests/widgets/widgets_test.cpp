@@ -706,6 +706,39 @@ private slots:
         QCOMPARE(reopen.count(), 2);
     }
 
+    // What an item answers a screen reader follows its own declaration, whichever item of the same
+    // toolkit type was asked about first, and every item made from one declaration answers the same way.
+    void accessible_kind_follows_each_declaration() {
+        WidgetHost host;
+        QVERIFY2(
+            host.show_window("import QtQuick\nWindow {\n width: 300; height: 200\n"
+                             " Item { objectName: \"plain\"; Accessible.name: \"Plain\" }\n"
+                             " Item { objectName: \"reading\"; property string accessibleName: \"Load\"\n"
+                             "  property string accessibleValue: \"5%\"; property int accessibleLevel: 0 }\n"
+                             " Repeater {\n  model: 2\n"
+                             "  Item {\n   objectName: \"entry\" + index; property int activated: 0\n"
+                             "   property string accessibleName: \"Entry \" + index\n"
+                             "   function activate() { activated++ }\n  }\n }\n}\n"),
+            qPrintable(host.error));
+        QQuickItem* root = host.window->contentItem();
+        const auto node = [&](const char* name) {
+            return QAccessible::queryAccessibleInterface(WidgetHost::find(root, name));
+        };
+        QAccessibleInterface* plain = node("plain");
+        QVERIFY(plain);
+        QCOMPARE(plain->text(QAccessible::Name), QString("Plain"));
+        QVERIFY(plain->role() != QAccessible::Button);
+        QCOMPARE(node("reading")->text(QAccessible::Value), QString("5%"));
+        QCOMPARE(node("reading")->text(QAccessible::Name), QString("Load"));
+        for (const char* name : {"entry0", "entry1"}) {
+            QAccessibleInterface* entry = node(name);
+            QCOMPARE(entry->role(), QAccessible::Button);
+            QCOMPARE(entry->text(QAccessible::Name), QString("Entry %1").arg(QChar(name[5])));
+            entry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QCOMPARE(WidgetHost::find(root, name)->property("activated").toInt(), 1);
+        }
+    }
+
     void warning_banner_speaks_portuguese() {
         WidgetHost host;
         QVERIFY(host.speak_portuguese());
