@@ -809,7 +809,7 @@ private slots:
                                      << "~1";
         QTest::newRow("a search keeps some") << "0 1 2 3 4 5"
                                              << "0 2 5"
-                                             << "-1..1 -2..3";
+                                             << "-3..4 -1..1";
         QTest::newRow("the search cleared") << "0 2 5"
                                             << "0 1 2 3 4 5"
                                             << "+1..1 +3..4";
@@ -818,7 +818,7 @@ private slots:
                                                            << "-0..0 ~0";
         QTest::newRow("none stays") << "0 1"
                                     << "5 6"
-                                    << "+0..1 -2..3";
+                                    << "-0..1 +0..1";
         QTest::newRow("emptied") << "0 1 2"
                                  << ""
                                  << "-0..2";
