@@ -101,7 +101,6 @@ Window {
     FocusKeeper {
         id: keeper
         window: window
-        paused: WindowBridge.modalOpen
         onKeysLost: keyboard => window.keysLost(keyboard)
     }
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "globals/modal_layer.h"
+
 namespace kes::ui::globals {
 
 namespace {
@@ -34,12 +36,6 @@ void FocusKeeper::setWindow(QQuickWindow* window) {
     if (window_) focus_moved();
 }
 
-void FocusKeeper::setPaused(bool paused) {
-    if (paused == paused_) return;
-    paused_ = paused;
-    emit pausedChanged();
-}
-
 bool FocusKeeper::attached(const QQuickItem* item) const {
     if (!window_ || !item || item->window() != window_) return false;
     const QQuickItem* root = window_->contentItem();
@@ -62,6 +58,10 @@ void FocusKeeper::focus_moved() {
         disconnect(frame_link_);
         waiting_.clear();
     }
+    if (QQuickItem* dialog = dialog_of(item)) {
+        watch_dialog(dialog);
+        return;
+    }
     if (!usable(item)) {
         if (!holder_ && ancestors_.isEmpty()) return;
         moved_away_ = moved_away_ || (holder_ && usable(holder_));
@@ -73,6 +73,39 @@ void FocusKeeper::focus_moved() {
         parked_.clear();
     }
     if (item != holder_) hold(item);
+}
+
+// The dialog layer that holds the item; none for an item of a page or the sidebar.
+QQuickItem* FocusKeeper::dialog_of(QQuickItem* item) const {
+    QQuickItem* boundary = attached(item) ? boundary_of(item) : nullptr;
+    return qobject_cast<ModalLayer*>(boundary) ? boundary : nullptr;
+}
+
+bool FocusKeeper::dialog_shown() const {
+    return dialog_ && dialog_->isVisible() && attached(dialog_);
+}
+
+void FocusKeeper::watch_dialog(QQuickItem* dialog) {
+    if (dialog == dialog_) return;
+    disconnect(dialog_link_);
+    dialog_ = dialog;
+    dialog_link_ = connect(dialog, &QQuickItem::visibleChanged, this, &FocusKeeper::dialog_closed);
+}
+
+// A dialog gone from view gives the keys back to the control that had them before it, as a popup does,
+// so that its ring shows as it did; to the stop nearest it when it can no longer have them. Keys the
+// program already put on a usable stop stay there.
+void FocusKeeper::dialog_closed() {
+    if (!dialog_ || dialog_->isVisible()) return;
+    disconnect(dialog_link_);
+    dialog_.clear();
+    QQuickItem* item = window_->activeFocusItem();
+    if (usable(item) && !dialog_of(item)) return;
+    if (holder_ && usable(holder_)) {
+        holder_->forceActiveFocus(Qt::PopupFocusReason);
+        return;
+    }
+    settle();
 }
 
 void FocusKeeper::hold(QQuickItem* item) {
@@ -115,7 +148,7 @@ void FocusKeeper::schedule() {
 void FocusKeeper::settle() {
     settling_ = false;
     const bool moved_away = std::exchange(moved_away_, false);
-    if (!window_ || paused_ || usable(window_->activeFocusItem())) return;
+    if (!window_ || dialog_shown() || usable(window_->activeFocusItem())) return;
     if ((holder_ && usable(holder_)) || (moved_away && attached(holder_))) {
         release_holder();
         return;

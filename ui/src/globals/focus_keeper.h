@@ -2,7 +2,9 @@
 // Keeps the keys of a window on something a user can see and use. When the control that holds them is
 // hidden, disabled or taken away, they go to the nearest usable stop of the control's card or list, else
 // of its page, with the ring only where the keys came from the keyboard; a control that was only
-// disabled gets them back once it is enabled again, unless they moved on meanwhile. With no such stop
+// disabled gets them back once it is enabled again, unless they moved on meanwhile. Keys in a dialog
+// layer are the dialog's: the control that had them before stays theirs, and has them back when the
+// dialog goes, or its nearest usable stop has them when it can no longer take them. With no such stop
 // near, it says so, and the window decides.
 
 #include <QList>
@@ -18,16 +20,12 @@ class FocusKeeper : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QQuickWindow* window READ window WRITE setWindow NOTIFY windowChanged)
-    // While a dialog holds the keys it hands them back itself.
-    Q_PROPERTY(bool paused READ paused WRITE setPaused NOTIFY pausedChanged)
 
 public:
     using QObject::QObject;
 
     QQuickWindow* window() const { return window_; }
     void setWindow(QQuickWindow* window);
-    bool paused() const { return paused_; }
-    void setPaused(bool paused);
 
     // The keys on the first usable stop inside the item, as from the keyboard or not; while it has none
     // yet (its page still filling in), on the item itself until its first stop is drawn.
@@ -35,7 +33,6 @@ public:
 
 signals:
     void windowChanged();
-    void pausedChanged();
     // The keys were lost and no usable stop lies near where they were; whether they came from the keyboard.
     void keysLost(bool keyboard);
 
@@ -44,6 +41,10 @@ private slots:
 
 private:
     void focus_moved();
+    QQuickItem* dialog_of(QQuickItem* item) const;
+    bool dialog_shown() const;
+    void watch_dialog(QQuickItem* dialog);
+    void dialog_closed();
     void hold(QQuickItem* item);
     void release_holder();
     void holder_changed();
@@ -66,7 +67,9 @@ private:
     bool usable(const QQuickItem* item) const;
 
     QPointer<QQuickWindow> window_;
-    bool paused_ = false;
+    // The dialog layer that holds the keys, watched until it goes.
+    QPointer<QQuickItem> dialog_;
+    QMetaObject::Connection dialog_link_;
     QPointer<QQuickItem> holder_;
     // The holder's ancestors, nearest first, for when the holder itself is gone.
     QList<QPointer<QQuickItem>> ancestors_;

@@ -7,10 +7,6 @@ namespace kes::ui::globals {
 
 namespace {
 
-bool takes_keys(const QQuickItem* item, const QQuickWindow* window) {
-    return item && item->window() == window && item->isVisible() && item->isEnabled();
-}
-
 // Tab and Shift+Tab as the window's own focus chain reads them: with Ctrl or Alt they move nothing.
 bool is_tab(const QKeyEvent& key, bool& forward) {
     if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
@@ -34,20 +30,16 @@ ModalLayer::~ModalLayer() {
     if (watched_) watched_->removeEventFilter(this);
 }
 
-// The control holding the keys when the layer enters the window is the one that opened it.
 void ModalLayer::itemChange(ItemChange change, const ItemChangeData& value) {
     QQuickItem::itemChange(change, value);
     if (change == ItemSceneChange) watch(value.window);
-    if (change == ItemVisibleHasChanged && !value.boolValue) give_focus_back();
 }
 
 void ModalLayer::watch(QQuickWindow* window) {
     if (watched_ == window) return;
     if (watched_) watched_->removeEventFilter(this);
     watched_ = window;
-    if (!window) return;
-    opener_ = window->activeFocusItem();
-    window->installEventFilter(this);
+    if (window) window->installEventFilter(this);
 }
 
 bool ModalLayer::holds(const QQuickItem* item) const {
@@ -87,22 +79,6 @@ void ModalLayer::take_focus() {
         first->forceActiveFocus(Qt::TabFocusReason);
     else
         forceActiveFocus(Qt::PopupFocusReason);
-}
-
-// Back to the opener as a popup hands it back, so its ring shows as it did before; an opener now hidden
-// or disabled hands the keys to the stop that follows it.
-void ModalLayer::give_focus_back() {
-    if (!watched_ || !opener_ || holds(opener_)) return;
-    QQuickItem* focus = watched_->activeFocusItem();
-    if (focus && focus != watched_->contentItem() && !holds(focus)) return;
-    if (takes_keys(opener_, watched_)) {
-        opener_->forceActiveFocus(Qt::PopupFocusReason);
-        return;
-    }
-    QQuickItem* next = opener_->nextItemInFocusChain(true);
-    const bool keyboard = opener_->property("keyboardFocus").toBool();
-    if (takes_keys(next, watched_) && !holds(next))
-        next->forceActiveFocus(keyboard ? Qt::TabFocusReason : Qt::MouseFocusReason);
 }
 
 } // namespace kes::ui::globals

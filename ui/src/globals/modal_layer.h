@@ -1,7 +1,7 @@
 #pragma once
 // The root of a dialog layer over the main window. While it is shown the keys stay inside it: Tab and
-// Shift+Tab move only among its own stops, and a key aimed at anything outside is taken from it. When it
-// is hidden, the keys go back to the control that held them when the layer came up.
+// Shift+Tab move only among its own stops, and a key aimed at anything outside is taken from it. Where
+// the keys go once it is hidden is the window's FocusKeeper's to say.
 
 #include <QPointer>
 #include <QQuickItem>
@@ -26,10 +26,8 @@ private:
     bool holds(const QQuickItem* item) const;
     void move_focus(QQuickItem* from, bool forward);
     void take_focus();
-    void give_focus_back();
 
     QPointer<QQuickWindow> watched_;
-    QPointer<QQuickItem> opener_;
 };
 
 } // namespace kes::ui::globals

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QMetaObject>
+#include <QSet>
 
 #include <algorithm>
 #include <type_traits>
@@ -78,18 +79,19 @@ public:
         }
     }
 
-    // Brings the list in line with rows in one pass, matching rows by key_of: a row whose key is met
-    // again in order keeps its place (one dataChanged when it differs), rows that drop out are removed
-    // and rows that come in are inserted, each run of them at once. Where rows changed their order, the
+    // Brings the list in line with rows, matching rows by key_of: a row whose key is met again in order
+    // keeps its place (one dataChanged when it differs), rows whose key is gone are removed first, and
+    // rows that come in are inserted, each run of them at once. Where rows changed their order, the
     // held rows before the next match are removed and come back as inserted ones. Keys may repeat; each
     // occurrence is matched once.
     template <typename KeyOf> void merge_rows(const QList<Row>& rows, KeyOf key_of) {
         using Key = std::decay_t<decltype(key_of(rows.front()))>;
+        const qsizetype count_before = rows_.size();
+        drop_missing(rows, key_of);
         // How many rows of each key the held list still has from the current position on.
         QHash<Key, qsizetype> held_ahead;
         for (const Row& row : rows_)
             ++held_ahead[key_of(row)];
-        const qsizetype count_before = rows_.size();
         qsizetype at = 0;
         qsizetype next = 0;
         while (at < rows_.size() || next < rows.size()) {
@@ -149,6 +151,27 @@ protected:
     void* row_at(int row) override { return &rows_[row]; }
 
 private:
+    // Removes the held rows whose key the new rows lack, the last run first, so that each removal moves
+    // only the rows that stay after it: a search that drops rows all over a long list costs what stays.
+    template <typename KeyOf> void drop_missing(const QList<Row>& rows, KeyOf key_of) {
+        QSet<std::decay_t<decltype(key_of(rows.front()))>> wanted;
+        for (const Row& row : rows)
+            wanted.insert(key_of(row));
+        for (qsizetype end = rows_.size(); end > 0;) {
+            if (wanted.contains(key_of(rows_.at(end - 1)))) {
+                --end;
+                continue;
+            }
+            qsizetype first = end - 1;
+            while (first > 0 && !wanted.contains(key_of(rows_.at(first - 1))))
+                --first;
+            beginRemoveRows({}, int(first), int(end - 1));
+            rows_.remove(first, end - first);
+            endRemoveRows();
+            end = first;
+        }
+    }
+
     QList<Row> rows_;
 };
 

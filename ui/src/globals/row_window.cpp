@@ -320,25 +320,26 @@ void RowWindow::relayout() const {
     tops_dirty_ = false;
 }
 
-// The rows that meet the band with its margins, and the held row and its neighbours, in order.
+// The rows that meet the band with its margins, the held row and its neighbours, and the first and
+// last rows, in order.
 std::vector<int> RowWindow::wanted() const {
     std::vector<int> want;
+    if (places_.empty()) return want;
     relayout();
     const qreal top = view_top_ - margin_;
     const qreal bottom = view_top_ + view_height_ + margin_;
     // A band wholly above or below the stack meets no row.
-    if (places_.empty() || bottom < 0 || top >= tops_.back()) {
-        for (int place = held_ - 1; held_ >= 0 && place <= held_ + 1; ++place)
-            if (place >= 0 && place < sourceCount()) want.push_back(place);
-        return want;
+    if (bottom >= 0 && top < tops_.back()) {
+        const int last = place_at(bottom);
+        for (int place = place_at(top); place <= last; ++place)
+            want.push_back(place);
     }
-    const int first = place_at(top);
-    const int last = place_at(bottom);
-    for (int place = first; place <= last; ++place)
-        want.push_back(place);
     for (int place = held_ - 1; held_ >= 0 && place <= held_ + 1; ++place)
-        if (place >= 0 && place < sourceCount() && (place < first || place > last)) want.push_back(place);
+        if (place >= 0 && place < sourceCount()) want.push_back(place);
+    want.push_back(0);
+    want.push_back(sourceCount() - 1);
     std::sort(want.begin(), want.end());
+    want.erase(std::unique(want.begin(), want.end()), want.end());
     return want;
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 // The rows of a long list that exist as items: a list model over a page's row model that holds only the
-// rows within a margin of the visible band, and the row held for the keyboard focus with its two
-// neighbours, in the source's order. It lays out every row of the source as a stack: a row made once
-// keeps the height it reported; a row not made yet takes the height last reported by a row of the same
-// shape (which of the shape roles are empty or false) and the plain estimate before any. Each held row
-// has its source role fields and two more: rowPlace, its position in the source, and rowTop, its top in
-// the stack. A row that stays near the view stays the same row of this model, so a view keeps its item.
-// Edits of the source move, drop or add held rows in place; the band is filled again once the source's
+// rows within a margin of the visible band, the row held for the keyboard focus with its two
+// neighbours, and the list's first and last rows, so that Tab and Shift+Tab from either side of the
+// list reach its real ends wherever the view is; in the source's order. It lays out every row of the source
+// as a stack: a row made once keeps the height it reported; a row not made yet takes the height last reported
+// by a row of the same shape (which of the shape roles are empty or false) and the plain estimate before any.
+// Each held row has its source role fields and two more: rowPlace, its position in the source, and rowTop,
+// its top in the stack. A row that stays near the view stays the same row of this model, so a view keeps its
+// item. Edits of the source move, drop or add held rows in place; the band is filled again once the source's
 // edit is over (its count reported, or, for an edit that keeps the count, on the next turn of the loop).
 
 #include <QAbstractListModel>

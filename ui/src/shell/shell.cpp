@@ -81,7 +81,7 @@ void present_dialog(Shell& shell, QueuedDialog dialog) {
         dialogs::to_dialog_texts(dialog.request, shell.current_language));
     close_layer(shell.message_popup);
     shell.current_dialog = std::move(dialog);
-    // The layer comes up while its opener still holds the keys, so it knows where to hand them back.
+    // The layer comes up while its opener still holds the keys, so they go back there when it closes.
     shell.message_popup = open_layer(window.window, kMessageDialogUrl, "message dialog");
     window.globals->windowBridge.writeModalOpen(true);
     // A dialog nobody can see is dismissed, so the window is not left disabled.

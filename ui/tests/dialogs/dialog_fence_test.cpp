@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 #include "support/loaded_window.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
@@ -220,6 +222,16 @@ struct FencedWorld {
         return state;
     }
     QQuickItem* focused() const { return main()->activeFocusItem(); }
+    // The focus scope of a Fix-it tool's run button.
+    QQuickItem* tool_focus(const QString& id) const {
+        QList<QQuickItem*> cards;
+        LoadedWindow::collect(main()->contentItem(), "fixToolCard", cards);
+        for (QQuickItem* card : cards)
+            if (card->property("row").value<QObject*>()->property("id").toString() == id)
+                return LoadedWindow::find_item(LoadedWindow::find_item(card, "fixToolRunButton"),
+                                               "outlinedFocus");
+        return nullptr;
+    }
     QQuickItem* layer(Kind kind) const {
         return shown_dialogs(main(), kind == Kind::Message ? "messageDialog" : "privacyDialog").value(0);
     }
@@ -246,8 +258,9 @@ struct FencedWorld {
         }
         return layers == 7;
     }
-    // Opened as its owner opens it; the message asks a question with two buttons, "yes" the default.
-    bool open(Kind kind) {
+    // Opened as its owner opens it; the message asks a question with two buttons, "yes" the default, and
+    // its answer does what the owner's handler does before the dialog closes.
+    bool open(Kind kind, std::function<void()> on_answer = {}) {
         const auto counted = world.globals.dialogBridge.requestCount();
         if (kind == Kind::Privacy) {
             kes::ui::privacy_notice::show_privacy_notice(*world.shell);
@@ -261,7 +274,8 @@ struct FencedWorld {
                                {Msg::raw("Yes"), "yes", dialogs::DialogButtonStyle::Filled}};
             request.default_id = "yes";
             request.cancel_id = "no";
-            shell::show_dialog(*world.shell, std::move(request), [](const std::string&) {
+            shell::show_dialog(*world.shell, std::move(request), [on_answer](const std::string&) {
+                if (on_answer) on_answer();
                 return dialogs::DialogAnswerOutcome(dialogs::Close{});
             });
         }
@@ -476,6 +490,39 @@ private slots:
         QVERIFY(toggle->isEnabled());
         QVERIFY(scope->hasActiveFocus());
         QCOMPARE(toggle->property("showFocus").toBool(), byKeyboard);
+    }
+
+    // A message answered by keyboard whose answer turns off the tool button that opened it, the page's
+    // last stop, as a run that starts does: the keys go to the nearest stop before it on the page, ringed,
+    // never round to the sidebar; the opener takes them back once it is enabled again.
+    void closing_hands_the_keys_near_an_opener_that_cannot_have_them() {
+        FencedWorld fenced;
+        globals::SharedGlobals& g = fenced.world.globals;
+        fill_every_page(g);
+        fenced.show_page(4);
+        QQuickItem* opener = fenced.tool_focus("sfc");
+        QVERIFY(opener);
+        opener->forceActiveFocus(Qt::TabFocusReason);
+        auto& repairs = g.fixitBridge.deeperRepairsRows();
+        const QList<globals::FixToolRowData> before = repairs.rows();
+        QList<globals::FixToolRowData> after = before;
+        QCOMPARE(after.last().id, QString("sfc"));
+        after.last().canRun = false;
+        QVERIFY(fenced.open(Kind::Message, [&] { repairs.sync_rows(after); }));
+        QTest::keyClick(fenced.main(), Qt::Key_Return);
+        QCOMPARE(fenced.answers, QStringList{"yes"});
+        QVERIFY(!fenced.layer(Kind::Message));
+        QCoreApplication::processEvents();
+        QQuickItem* near = fenced.focused();
+        QQuickItem* page = LoadedWindow::find_item(fenced.main()->contentItem(), "fixItPage");
+        QVERIFY(near && page->isAncestorOf(near));
+        QVERIFY(LoadedWindow::find_item(page, "quickFixesList")->isAncestorOf(near));
+        QVERIFY(near->activeFocusOnTab() && near->isEnabled());
+        QVERIFY(near->property("keyboardFocus").toBool());
+        repairs.sync_rows(before);
+        QCoreApplication::processEvents();
+        QVERIFY(opener->hasActiveFocus());
+        QVERIFY(opener->property("keyboardFocus").toBool());
     }
 };
 

@@ -1,6 +1,7 @@
-// The keys of a window never left on nothing: a small window of a sidebar and a page (a lone button, a
-// card of two, a list whose buttons live in loaders, a last button) where the control holding the keys
-// is disabled, hidden or taken away, and the stop that has them afterwards, with its ring or without.
+// The keys of a window never left on nothing: a small window of a sidebar, a page (a lone button, a
+// card of two, a list whose buttons live in loaders, a last button) and a dialog layer, where the
+// control holding the keys is disabled, hidden or taken away, by itself or behind the dialog, and the
+// stop that has them afterwards, with its ring or without.
 
 #include <QQuickItem>
 #include <QTest>
@@ -17,10 +18,8 @@ Window {
     width: 700; height: 420
     property int lost: 0
     property bool lostByKeyboard: false
-    property bool paused: false
     FocusKeeper {
         window: shown
-        paused: shown.paused
         onKeysLost: keyboard => { shown.lost++; shown.lostByKeyboard = keyboard; }
     }
     Item {
@@ -54,6 +53,12 @@ Window {
             }
         }
         OutlinedButton { objectName: "bottom"; y: 300; text: "Bottom" }
+    }
+    ModalLayer {
+        objectName: "dialog"
+        visible: false
+        width: 700; height: 420
+        OutlinedButton { objectName: "inDialog"; x: 300; y: 200; text: "OK" }
     }
 }
 )";
@@ -168,22 +173,62 @@ private slots:
     }
 
     // Keys put on purpose on something that is no stop (a page clicked on) stay there when the control
-    // that had them goes; while paused (a dialog holds the keys) nothing is moved.
-    void keys_moved_on_purpose_or_while_paused_stay() {
+    // that had them goes.
+    void keys_moved_on_purpose_stay() {
         Keys keys;
         keys.scope("cardFirst")->forceActiveFocus(Qt::TabFocusReason);
         keys.host.part("page")->forceActiveFocus(Qt::MouseFocusReason);
         keys.apply("disable", "cardFirst");
         QCoreApplication::processEvents();
         QCOMPARE(keys.focused(), keys.host.part("page"));
+    }
 
-        Keys held;
-        held.host.window->setProperty("paused", true);
-        held.scope("rowButton0")->forceActiveFocus(Qt::TabFocusReason);
-        held.apply("unload", "slot0");
-        QCoreApplication::processEvents();
-        QCOMPARE(held.holder(), QString());
-        QCOMPARE(held.lost(), 0);
+    void a_dialog_gives_the_keys_back_data() {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("change"); // made behind the dialog while it is shown
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("the opener as it was: the opener") << "cardSecond"
+                                                          << ""
+                                                          << ""
+                                                          << "cardSecond";
+        QTest::newRow("the opener disabled: its card's other button, not the list after it") << "cardSecond"
+                                                                                             << "disable"
+                                                                                             << "cardSecond"
+                                                                                             << "cardFirst";
+        QTest::newRow("the opener taken away: the next row's button") << "rowButton1"
+                                                                      << "unload"
+                                                                      << "slot1"
+                                                                      << "rowButton2";
+        QTest::newRow("the page's last stop hidden: the one before it, not the sidebar") << "bottom"
+                                                                                         << "hide"
+                                                                                         << "bottom"
+                                                                                         << "rowButton2";
+    }
+
+    // While a dialog layer holds the keys nothing behind it moves them, whatever happens to the control
+    // that had them; when the layer is hidden that control has them back, with its ring as it was, or
+    // its nearest usable stop when it can no longer take them.
+    void a_dialog_gives_the_keys_back() {
+        QFETCH(QString, opener);
+        QFETCH(QString, change);
+        QFETCH(QString, target);
+        QFETCH(QString, expected);
+        for (const bool keyboard : {true, false}) {
+            Keys keys;
+            keys.scope(opener)->forceActiveFocus(keyboard ? Qt::TabFocusReason : Qt::MouseFocusReason);
+            QQuickItem* dialog = keys.host.part("dialog");
+            dialog->setVisible(true);
+            keys.scope("inDialog")->forceActiveFocus(Qt::PopupFocusReason);
+            if (!change.isEmpty()) keys.apply(change, target);
+            QCoreApplication::processEvents();
+            QCOMPARE(keys.holder(), QString("inDialog"));
+            dialog->setVisible(false);
+            QCoreApplication::processEvents();
+            QCOMPARE(keys.holder(), expected);
+            QCOMPARE(keys.ring(), keyboard);
+            QCOMPARE(keys.lost(), 0);
+        }
     }
 };
 

@@ -809,7 +809,7 @@ private slots:
                                      << "~1";
         QTest::newRow("a search keeps some") << "0 1 2 3 4 5"
                                              << "0 2 5"
-                                             << "-1..1 -2..3";
+                                             << "-3..4 -1..1";
         QTest::newRow("the search cleared") << "0 2 5"
                                             << "0 1 2 3 4 5"
                                             << "+1..1 +3..4";
@@ -818,7 +818,7 @@ private slots:
                                                            << "-0..0 ~0";
         QTest::newRow("none stays") << "0 1"
                                     << "5 6"
-                                    << "+0..1 -2..3";
+                                    << "-0..1 +0..1";
         QTest::newRow("emptied") << "0 1 2"
                                  << ""
                                  << "-0..2";
@@ -915,8 +915,9 @@ private slots:
     }
 
     // A row window over thousands of rows under a Repeater follows a run of searches: it makes the rows
-    // that match within its band, and the row held for the focus with its neighbours wherever it is;
-    // every row keeps its place in the stack, and a row that stays made is the very item it was.
+    // that match within its band, the row held for the focus with its neighbours wherever it is, and the
+    // first and last rows; every row keeps its place in the stack, and a row that stays made is the very
+    // item it was.
     void a_row_window_makes_the_rows_near_its_band() {
         QList<globals::AppRowData> all = numbered_rows(3000);
         // Rows with a note are taller: the first one made tells the height of the others of its shape.
@@ -982,7 +983,9 @@ private slots:
             QList<int> wanted;
             for (int i = 0; i < shown.size(); ++i) {
                 const qreal bottom = i + 1 < shown.size() ? tops[i + 1] : top;
-                if ((bottom > 1400 && tops[i] <= 3200) || (held >= 0 && std::abs(i - held) <= 1)) wanted << i;
+                const bool end = i == 0 || i == shown.size() - 1;
+                if ((bottom > 1400 && tops[i] <= 3200) || (held >= 0 && std::abs(i - held) <= 1) || end)
+                    wanted << i;
             }
             QCOMPARE(repeater->property("count").toInt(), int(wanted.size()));
             std::map<int, QPointer<QObject>> now;
@@ -1003,7 +1006,8 @@ private slots:
     }
 
     // A view that jumps over thousands of rows, as a dropped scrollbar thumb moves it (the band's top
-    // alone), makes only the rows of the band it lands in and lets go of every row it left.
+    // alone), makes only the rows of the band it lands in and lets go of every row it left, but for the
+    // list's first and last rows, which stay made.
     void a_jump_makes_only_the_rows_where_it_lands() {
         QList<globals::AppRowData> all = numbered_rows(3000);
         for (int i = 0; i < 3000; i += 7)
@@ -1039,14 +1043,18 @@ private slots:
             end += row.note.isEmpty() ? 64 : 90;
         }
         QCOMPARE(made->stackHeight(), end);
-        // The rows that meet the band from top to top + 600 with 600 either side.
+        // The rows that meet the band from top to top + 600 with 600 either side, and the two ends.
         const auto band_at = [&](qreal top) {
             QList<int> band;
             for (int i = 0; i < tops.size(); ++i) {
                 const qreal bottom = i + 1 < tops.size() ? tops[i + 1] : end;
-                if (bottom > top - 600 && tops[i] <= top + 1200) band << i;
+                if ((bottom > top - 600 && tops[i] <= top + 1200) || i == 0 || i == tops.size() - 1)
+                    band << i;
             }
             return band;
+        };
+        const auto outside = [](const QList<int>& these, const QList<int>& others) {
+            return int(std::count_if(these.begin(), these.end(), [&](int i) { return !others.contains(i); }));
         };
         const auto made_places = [&] {
             QList<int> places;
@@ -1056,15 +1064,16 @@ private slots:
         };
         QCOMPARE(made_places(), band_at(0));
         for (const qreal top : {end - 600, 0.0, end / 2, end - 600}) {
-            const int before = int(made_places().size());
+            const QList<int> before = made_places();
             const int making = root->property("making").toInt();
             const int released = root->property("released").toInt();
             made->setViewTop(top);
             settle();
             const QList<int> band = band_at(top);
             QCOMPARE(made_places(), band);
-            QCOMPARE(root->property("making").toInt() - making, int(band.size()));
-            QCOMPARE(root->property("released").toInt() - released, before);
+            QCOMPARE(root->property("making").toInt() - making, outside(band, before));
+            QCOMPARE(root->property("released").toInt() - released, outside(before, band));
+            QVERIFY(outside(band, before) > 10);
         }
     }
 

@@ -316,6 +316,75 @@ private slots:
         }
     }
 
+    void the_keys_enter_a_long_list_at_its_ends_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("notches"); // of the wheel once the keys are there; up is positive
+        QTest::addColumn<bool>("backwards");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Shift+Tab wrapping from the page's first stop: the last popular app")
+            << "checkForUpdatesButton" << 0 << true << "popularAppsList"
+            << "Tool 39";
+        QTest::newRow("Shift+Tab from the search, the view turned to the top: the last update")
+            << "searchInput" << 200 << true << "updatesList"
+            << "App 39";
+        QTest::newRow("Tab from Update all, the view turned to the end: the first update")
+            << "updateAllButton" << -200 << false << "updatesList"
+            << "App 0";
+    }
+
+    // Keys that come into a long list from either side reach its real first or last row, wherever the
+    // view is and however few of its rows are made, and bring that row into view.
+    void the_keys_enter_a_long_list_at_its_ends() {
+        QFETCH(QString, from);
+        QFETCH(int, notches);
+        QFETCH(bool, backwards);
+        QFETCH(QString, list);
+        QFETCH(QString, expected);
+        Page p(QSize(900, 420));
+        QVERIFY2(p.page, qPrintable(p.host.error));
+        p.bridge().writeShowCheckBar(true);
+        p.bridge().writeCheckEnabled(true);
+        p.bridge().writeCheckLabel("Check for updates");
+        p.bridge().writeShowUpdateAll(true);
+        p.bridge().writeUpdateAllEnabled(true);
+        p.bridge().writeUpdateAllLabel("Update all");
+        p.bridge().updatesRows().sync_rows(numbered_apps(40));
+        p.bridge().writeShowUpdates(true);
+        QStringList tools;
+        for (int i = 0; i < 40; ++i)
+            tools << QString("Tool %1").arg(i);
+        p.bridge().popularAppsRows().sync_rows(apps_named(tools, 40));
+        p.bridge().writeShowPopular(true);
+        p.settle();
+        QQuickWindow* window = p.host.window.get();
+        // The keys reach the stop by keyboard, which brings it into view; the wheel then turns the view
+        // away from it.
+        QQuickItem* stop = p.part(from);
+        if (from != "searchInput")
+            stop = LoadedWindow::find_item(stop, from == "updateAllButton" ? "actionFocus" : "outlinedFocus");
+        QVERIFY(stop);
+        stop->forceActiveFocus(Qt::TabFocusReason);
+        p.settle();
+        if (notches != 0) {
+            const QPoint at = p.host.centre("appsBody");
+            QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(window, &wheel);
+            p.settle();
+        }
+        QCOMPARE(p.bridge().scrollY(), notches < 0 ? -p.real("maxScroll") : 0.0);
+        QVERIFY(stop->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        p.settle();
+        QQuickItem* control = window->activeFocusItem();
+        QVERIFY(control);
+        QVERIFY(p.part(list)->isAncestorOf(control));
+        QCOMPARE(app_of(control), expected);
+        const QRectF view = box_in(p.part("appsBody"), window->contentItem());
+        QVERIFY(view.contains(box_in(control, window->contentItem())));
+    }
+
     // Tab through the popular apps of a short window: each row's button comes into view 16 px clear of
     // the body's edges, the offset kept in the bridge; a click on a button in view scrolls nothing.
     void keyboard_focus_scrolls_a_row_into_view() {
@@ -656,7 +725,7 @@ private slots:
     }
 
     // All 3,000 updates shown, the thumb dragged to the end and back makes, for each place it lands,
-    // the rows of that place's band and no other, and lets every row it left go.
+    // the rows of that place's band and no other, and lets every row it left go but the list's ends.
     void a_thumb_jump_makes_only_the_rows_where_it_lands() {
         int inserted = 0; // rows the list made
         Page p(QSize(900, 700));
@@ -670,7 +739,8 @@ private slots:
         QVERIFY(stack && rows);
         connect(rows, &QAbstractItemModel::rowsInserted, this,
                 [&](const QModelIndex&, int first, int last) { inserted += last - first + 1; });
-        // The rows that meet the visible part of the list and a screen either side.
+        // The rows that meet the visible part of the list and a screen either side, and the two ends.
+        const QStringList ends{"App 0", "App 2999"};
         const auto band_names = [&] {
             const qreal visible = p.real("visibleHeight");
             const qreal top = -stack->mapToItem(p.part("appsBody"), QPointF(0, 0)).y();
@@ -680,8 +750,9 @@ private slots:
                 qreal height = 0;
                 QMetaObject::invokeMethod(rows, "topOf", Q_RETURN_ARG(qreal, row_top), Q_ARG(int, place));
                 QMetaObject::invokeMethod(rows, "heightOf", Q_RETURN_ARG(qreal, height), Q_ARG(int, place));
-                if (row_top + height > top - visible && row_top <= top + 2 * visible)
-                    names << QString("App %1").arg(place);
+                const QString name = QString("App %1").arg(place);
+                if ((row_top + height > top - visible && row_top <= top + 2 * visible) || ends.contains(name))
+                    names << name;
             }
             names.sort();
             return names;
@@ -707,13 +778,13 @@ private slots:
         for (const int y : {p.host.window->height() - 1, 0}) {
             QList<QPointer<QQuickItem>> left;
             for (QQuickItem* item : shown())
-                left << item;
+                if (!ends.contains(names_of({item}).first())) left << item;
             inserted = 0;
             QTest::mouseMove(p.host.window.get(), QPoint(grip.x(), y));
             const QStringList band = band_names();
             QCOMPARE(names_of(shown()), band);
-            QVERIFY(band.contains(y == 0 ? "App 0" : "App 2999"));
-            QCOMPARE(inserted, int(band.size()));
+            QVERIFY(band.contains(y == 0 ? "App 1" : "App 2998"));
+            QCOMPARE(inserted, int(band.size()) - 2);
             for (const QPointer<QQuickItem>& item : left)
                 QVERIFY(!item);
         }

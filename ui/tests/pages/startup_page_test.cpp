@@ -351,12 +351,15 @@ private slots:
                 const auto was = before.find(name);
                 if (was != before.end()) QVERIFY2(was->second == row, qPrintable("made again: " + name));
             }
-            // The page is at its top: the made rows are the first ones, as far as a screen below the view.
-            QCOMPARE(shown, wanted.mid(0, shown.size()));
-            if (shown.size() < wanted.size()) {
+            // The page is at its top: the made rows are the first ones, as far as a screen below the view,
+            // and the last one.
+            const qsizetype band = shown.size() < wanted.size() ? shown.size() - 1 : shown.size();
+            QCOMPARE(shown.mid(0, band), wanted.mid(0, band));
+            if (band < shown.size()) {
+                QCOMPARE(shown.last(), wanted.last());
                 const qreal band_bottom = world.made_band().second;
-                QVERIFY(world.top_of(int(shown.size()) - 1) <= band_bottom);
-                QVERIFY(world.top_of(int(shown.size())) > band_bottom);
+                QVERIFY(world.top_of(int(band) - 1) <= band_bottom);
+                QVERIFY(world.top_of(int(band)) > band_bottom);
             }
             before = std::move(now);
         }
@@ -389,7 +392,7 @@ private slots:
         }
         QVERIFY(world.offset() < 0);
         QVERIFY(world.body().contains(scene_box(PageWorld::in(world.row_named(name(299)), "switchToggle"))));
-        QVERIFY(!world.row_named(name(0)));
+        QVERIFY(!world.row_named(name(1)));
         for (int i = 298; i >= 0; --i) {
             QTest::keyClick(world.window(), Qt::Key_Tab, Qt::ShiftModifier);
             QVERIFY2(focus_at(i), qPrintable(QString("Shift+Tab to row %1").arg(i)));
@@ -398,6 +401,41 @@ private slots:
         QCOMPARE(world.top_of(119), 119 * 64.0);
         QQuickItem* first = world.row_named(name(0));
         QCOMPARE(first->mapToItem(world.part("startupListView"), QPointF(0, 0)).y(), 6.0);
+    }
+
+    void the_keys_enter_a_long_list_at_its_ends_data() {
+        QTest::addColumn<bool>("backwards");
+        QTest::newRow("Shift+Tab wrapping from the window's first stop, the view at the top") << true;
+        QTest::newRow("Tab from the search, the view turned to the end") << false;
+    }
+
+    // Keys that come into a long list from either side reach its real first or last row, wherever the
+    // view is and however few of its rows are made, and bring that row into view.
+    void the_keys_enter_a_long_list_at_its_ends() {
+        QFETCH(bool, backwards);
+        const auto name = [](int i) { return QString("Helper %1").arg(i, 3, 10, QChar('0')); };
+        std::vector<StartupEntry> entries;
+        for (int i = 0; i < 300; ++i)
+            entries.push_back(entry(name(i).toStdString(), i % 2 == 0));
+        PageWorld world;
+        world.load(entries);
+        QQuickItem* toggle = PageWorld::find(world.window()->contentItem(), "sidebarToggle");
+        QQuickItem* stop = backwards ? toggle->nextItemInFocusChain(true) : world.part("searchInput");
+        QVERIFY(backwards ? toggle->isAncestorOf(stop) : stop != nullptr);
+        stop->forceActiveFocus(Qt::TabFocusReason);
+        if (!backwards) {
+            const QPointF at = world.body().center();
+            QWheelEvent wheel(at, world.window()->mapToGlobal(at), QPoint(), QPoint(0, -120 * 1000),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(world.window(), &wheel);
+            QCOMPARE(world.offset(), -world.page()->property("scrollRange").toReal());
+        }
+        QVERIFY(stop->hasActiveFocus());
+        QTest::keyClick(world.window(), Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        QQuickItem* row = world.row_named(name(backwards ? 299 : 0));
+        QVERIFY(row);
+        QVERIFY(PageWorld::in(row, "switchFocus")->hasActiveFocus());
+        QVERIFY(world.body().contains(scene_box(PageWorld::in(row, "switchToggle"))));
     }
 
     // A screen reader counts and walks every row of a long list, made or not; a row not made answers its
@@ -418,8 +456,9 @@ private slots:
             QCOMPARE(row->text(QAccessible::Description), world.bridge().rowsRows().rows()[i].detail);
             QCOMPARE(row->parent(), card);
             QCOMPARE(card->indexOfChild(row), i);
+            // The last row is made, far below the view.
             QCOMPARE(row->state().offscreen,
-                     !world.row_named(QString("Helper %1").arg(i, 3, 10, QChar('0'))));
+                     i == 299 || !world.row_named(QString("Helper %1").arg(i, 3, 10, QChar('0'))));
         }
         QAccessibleInterface* far = card->child(250);
         QVERIFY(!far->object());
@@ -562,7 +601,7 @@ private slots:
     }
 
     // The thumb dragged over 3,000 rows to the end and back makes, for each place it lands, the rows of
-    // that place's band and no other, and lets every row it left go.
+    // that place's band and no other, and lets every row it left go but the list's first and last.
     void a_thumb_jump_makes_only_the_rows_where_it_lands() {
         int inserted = 0; // rows the list made
         const auto name = [](int i) { return QString("Helper %1").arg(i, 4, 10, QChar('0')); };
@@ -571,12 +610,15 @@ private slots:
             entries.push_back(entry(name(i).toStdString(), true));
         PageWorld world;
         world.load(entries);
-        // The rows that meet the band where rows are made, all 64 px high.
+        // The rows that meet the band where rows are made, all 64 px high, and the two ends.
+        const QStringList ends{name(0), name(2999)};
         const auto band_names = [&] {
             const auto [top, bottom] = world.made_band();
             QStringList names;
-            for (int place = 0; place < 3000; ++place)
-                if (world.top_of(place) + 64 > top && world.top_of(place) <= bottom) names << name(place);
+            for (int place = 0; place < 3000; ++place) {
+                const bool in_band = world.top_of(place) + 64 > top && world.top_of(place) <= bottom;
+                if (in_band || ends.contains(name(place))) names << name(place);
+            }
             return names;
         };
         const auto shown_names = [&] {
@@ -594,13 +636,13 @@ private slots:
         for (const int y : {world.window()->height() - 1, 0}) {
             QList<QPointer<QQuickItem>> left;
             for (QQuickItem* row : world.rows_shown())
-                left << row;
+                if (!ends.contains(PageWorld::name_of(row))) left << row;
             inserted = 0;
             QTest::mouseMove(world.window(), QPoint(grip.x(), y));
             const QStringList band = band_names();
             QCOMPARE(shown_names(), band);
-            QVERIFY(band.contains(name(y == 0 ? 0 : 2999)));
-            QCOMPARE(inserted, int(band.size()));
+            QVERIFY(band.contains(name(y == 0 ? 1 : 2998)));
+            QCOMPARE(inserted, int(band.size()) - 2);
             for (const QPointer<QQuickItem>& row : left)
                 QVERIFY(!row);
         }

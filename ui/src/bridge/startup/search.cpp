@@ -1,14 +1,18 @@
 #include "bridge/startup/search.h"
 
-#include <string>
-
 #include "bridge/common/search_fold.h"
 
 namespace kes::ui::bridge::startup {
 
-bool matches(const kes::startup::StartupEntry& entry, std::string_view needle) {
-    for (const std::string* text : {&entry.display_name, &entry.publisher, &entry.name}) {
-        if (common::holds(*text, needle)) return true;
+SearchTexts search_texts(const kes::startup::StartupEntry& entry) {
+    return {common::fold_text(entry.display_name), common::fold_text(entry.publisher),
+            common::fold_text(entry.name)};
+}
+
+bool matches(const SearchTexts& texts, std::string_view needle) {
+    if (needle.empty()) return true;
+    for (const std::string* text : {&texts.display_name, &texts.publisher, &texts.name}) {
+        if (text->find(needle) != std::string::npos) return true;
     }
     return false;
 }

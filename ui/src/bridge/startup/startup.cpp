@@ -7,7 +7,6 @@
 #include "bridge/apps/rows.h"
 #include "bridge/common/letter_tile.h"
 #include "bridge/common/search_fold.h"
-#include "bridge/startup/search.h"
 #include "globals/shared_globals.h"
 #include "jobs/catalogue.h"
 
@@ -160,9 +159,12 @@ void install(const std::shared_ptr<shell::Shell>& shell, std::shared_ptr<Startup
 }
 
 void apply_filter(StartupPageState& state) {
-    const std::string needle = common::needle_of(state.filter);
-    for (StartupPageEntry& entry : state.entries)
-        entry.visible = matches(entry.entry, needle);
+    std::string needle = common::needle_of(state.filter);
+    const bool narrowing = state.needle && needle.find(*state.needle) != std::string::npos;
+    for (StartupPageEntry& entry : state.entries) {
+        if (entry.visible || !narrowing) entry.visible = matches(entry.folded, needle);
+    }
+    state.needle = std::move(needle);
 }
 
 void refresh_page(StartupPageState& state) {
@@ -268,8 +270,10 @@ void on_list_loaded(tasks::JobOutcome<std::vector<StartupListItem>> outcome) {
     state->load_failed = false;
     ++state->loads;
     state->entries.clear();
+    state->needle.reset();
     for (StartupListItem& item : outcome.value()) {
-        StartupPageEntry entry{std::move(item.entry), std::nullopt, false, false, true, {}};
+        StartupPageEntry entry{std::move(item.entry), std::nullopt, false, false, true, {}, {}};
+        entry.folded = search_texts(entry.entry);
         entry.shown_on = entry.entry.enabled;
         entry.note = list_note(*state, entry.entry);
         entry.icon = entry_icon(*state, entry.entry.program, item.icon);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/startup/search.h"
 #include "bridge/startup_provider.h"
 #include "i18n/msg.h"
 #include "jobs/tasks.h"
@@ -31,6 +32,7 @@ struct StartupPageEntry {
     bool shown_on = false;         // the enabled state, or the requested one while pending
     bool visible = true;           // passes the filter
     QString icon;                  // its picture's image source; empty where it has none
+    SearchTexts folded;            // its texts as the search compares them
 };
 
 struct StartupPageState {
@@ -38,6 +40,8 @@ struct StartupPageState {
     std::shared_ptr<StartupProvider> provider;
     std::vector<StartupPageEntry> entries;
     std::string filter; // as last typed
+    // The needle the entries' visibility was last worked out for; none for a list not filtered yet.
+    std::optional<std::string> needle;
     std::uint64_t pending_switches = 0;
     std::uint64_t loads = 0; // list results accepted so far
     bool elevated = false;
@@ -54,6 +58,8 @@ void install(const std::shared_ptr<shell::Shell>& shell, std::shared_ptr<Startup
 // The state install made; none before.
 std::shared_ptr<StartupPageState> current();
 
+// Works out which entries the filter shows. A needle that holds the last one can only match entries
+// that matched it, so a search that grows looks at those alone.
 void apply_filter(StartupPageState& state);
 void refresh_page(StartupPageState& state);
 // Starts the list job unless one runs; while switches are pending it only asks for a reload later.

@@ -53,8 +53,42 @@ private slots:
             {"corporation", &street, false},
         };
         for (const auto& c : cases)
-            QVERIFY2(startup::matches(*c.entry, kes::ui::bridge::common::needle_of(c.filter)) == c.visible,
+            QVERIFY2(startup::matches(startup::search_texts(*c.entry),
+                                      kes::ui::bridge::common::needle_of(c.filter)) == c.visible,
                      c.filter);
+    }
+
+    // A run of searches that grow, shrink, trim, fold or start over shows after each keystroke just the
+    // entries a search for that text alone would show, though a growing one looks only at what was shown.
+    void each_search_shows_what_it_alone_would() {
+        std::vector<StartupEntry> entries{
+            entry("Straße Maps", true),
+            entry("Sync Helper", true, 0, "Example Corp"),
+            entry("Assistant", false),
+            entry("Bass Tuner", true, 0, "Sound Works"),
+            entry("ab Tool", true),
+            entry("xab Launcher", false),
+            entry("Cloud", true, 0, "Abstract"),
+            entry("Message Agent", true),
+        };
+        entries[1].name = "SyncHelperEntry";
+        World world;
+        world.load(entries);
+        const char* const steps[] = {"s",  "ss",      "sse",    "ssen", "ss", "s", "",     "a",
+                                     "ab", " ab ",    "ab t",   "b",    "xb", "x", "xa",   "xab",
+                                     "",   "STRASSE", "straße", "ß",    "q",  "",  "entry"};
+        for (const char* step : steps) {
+            startup::on_search_changed(step);
+            const std::string needle = kes::ui::bridge::common::needle_of(step);
+            QStringList wanted;
+            for (const StartupEntry& e : entries)
+                if (startup::matches(startup::search_texts(e), needle))
+                    wanted << QString::fromStdString(e.display_name);
+            QStringList shown;
+            for (const globals::StartupRowData& row : world.rows())
+                shown << row.name;
+            QVERIFY2(shown == wanted, step);
+        }
     }
 
     void summary_counts_every_entry() {
