@@ -343,10 +343,12 @@ private slots:
         window->show();
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window));
+        // The link shows once the count of what can be undone, a job of its own, has answered.
+        QTRY_VERIFY_WITH_TIMEOUT(w.g.homeBridge.canUndo(), 30000);
         QCoreApplication::processEvents();
         QQuickItem* home = LoadedWindow::find_item(window->contentItem(), "homeLayer");
         QQuickItem* link = LoadedWindow::find_item(home, "undoLink");
-        QVERIFY(link && w.g.homeBridge.canUndo());
+        QVERIFY(link);
         QVERIFY(link->isEnabled());
         QQuickItem* focus = LoadedWindow::find_item(link, "linkFocus");
         focus->forceActiveFocus(Qt::TabFocusReason);
@@ -362,7 +364,8 @@ private slots:
         QVERIFY(w.g.homeBridge.running());
         keys_on_home("while the undo runs");
         QTRY_VERIFY_WITH_TIMEOUT(!w.g.homeBridge.running(), 30000);
-        QVERIFY(!w.g.homeBridge.canUndo());
+        // The count is asked again once the run ends.
+        QTRY_VERIFY_WITH_TIMEOUT(!w.g.homeBridge.canUndo(), 30000);
         QVERIFY(!LoadedWindow::find_item(home, "undoLink"));
         keys_on_home("after the undo");
     }
