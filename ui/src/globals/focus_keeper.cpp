@@ -64,6 +64,7 @@ void FocusKeeper::focus_moved() {
     }
     if (!usable(item)) {
         if (!holder_ && ancestors_.isEmpty()) return;
+        if (attached(holder_)) holder_place_ = holder_->mapToScene(QPointF(0, 0));
         moved_away_ = moved_away_ || (holder_ && usable(holder_));
         schedule();
         return;
@@ -155,7 +156,11 @@ void FocusKeeper::settle() {
     }
     QQuickItem* from = anchor();
     QQuickItem* boundary = from ? boundary_of(from) : nullptr;
-    QQuickItem* target = boundary && boundary->isVisible() ? nearest_stop(from, boundary) : nullptr;
+    QQuickItem* target = nullptr;
+    if (boundary && boundary->isVisible()) {
+        if (from != holder_) target = stop_near_place(from);
+        if (!target) target = nearest_stop(from, boundary);
+    }
     const bool keyboard = keyboard_;
     QPointer<QQuickItem> was = holder_;
     release_holder();
@@ -194,6 +199,35 @@ QQuickItem* FocusKeeper::nearest_stop(QQuickItem* from, QQuickItem* boundary) co
     if (!around.after || !around.before) return around.after ? around.after : around.before;
     return shared_depth(from, around.before) > shared_depth(from, around.after) ? around.before
                                                                                 : around.after;
+}
+
+// Of the usable stops inside what held a holder taken away, the first at or after its place in reading
+// order (top to bottom, then left to right), else the last before it. Reading order, not tree order: a
+// list view keeps its rows in the order it made them.
+QQuickItem* FocusKeeper::stop_near_place(QQuickItem* within) const {
+    QList<QQuickItem*> stops;
+    collect_stops(within, stops);
+    const auto key = [](QQuickItem* item) {
+        const QPointF at = item->mapToScene(QPointF(0, 0));
+        return std::pair(at.y(), at.x());
+    };
+    const auto place = std::pair(holder_place_.y(), holder_place_.x());
+    QQuickItem* after = nullptr;
+    QQuickItem* before = nullptr;
+    for (QQuickItem* stop : stops) {
+        const auto at = key(stop);
+        if (at >= place && (!after || at < key(after))) after = stop;
+        if (at < place && (!before || at > key(before))) before = stop;
+    }
+    return after ? after : before;
+}
+
+void FocusKeeper::collect_stops(QQuickItem* at, QList<QQuickItem*>& stops) const {
+    for (QQuickItem* child : at->childItems()) {
+        if (!child->isVisible() || !child->isEnabled()) continue;
+        if (usable(child)) stops.append(child);
+        collect_stops(child, stops);
+    }
 }
 
 void FocusKeeper::walk(QQuickItem* at, QQuickItem* from, Around& around) const {

@@ -62,6 +62,8 @@ private:
         QQuickItem* after = nullptr;
     };
     QQuickItem* nearest_stop(QQuickItem* anchor, QQuickItem* boundary) const;
+    QQuickItem* stop_near_place(QQuickItem* within) const;
+    void collect_stops(QQuickItem* at, QList<QQuickItem*>& stops) const;
     void walk(QQuickItem* at, QQuickItem* anchor, Around& around) const;
     bool attached(const QQuickItem* item) const;
     bool usable(const QQuickItem* item) const;
@@ -73,6 +75,9 @@ private:
     QPointer<QQuickItem> holder_;
     // The holder's ancestors, nearest first, for when the holder itself is gone.
     QList<QPointer<QQuickItem>> ancestors_;
+    // Where the holder stood in the window when the keys left it: a list that took a whole row away
+    // gives them to the row now standing there.
+    QPointF holder_place_;
     bool keyboard_ = false;
     bool settling_ = false;
     // The keys left a holder that could still have them, for something that is not a stop.

@@ -1,7 +1,7 @@
 // The keys of a window never left on nothing: a small window of a sidebar, a page (a lone button, a
-// card of two, a list whose buttons live in loaders, a last button) and a dialog layer, where the
-// control holding the keys is disabled, hidden or taken away, by itself or behind the dialog, and the
-// stop that has them afterwards, with its ring or without.
+// card of two, a list whose buttons live in loaders and whose rows can go, a last button) and a dialog
+// layer, where the control holding the keys is disabled, hidden or taken away, by itself or behind the
+// dialog, and the stop that has them afterwards, with its ring or without.
 
 #include <QQuickItem>
 #include <QTest>
@@ -18,6 +18,12 @@ Window {
     width: 700; height: 420
     property int lost: 0
     property bool lostByKeyboard: false
+    // The list's model drops the row, as a list whose entry went does.
+    function removeRow(name) {
+        for (let i = 0; i < rows.count; ++i) {
+            if ("row" + rows.get(i).n === name) rows.remove(i)
+        }
+    }
     FocusKeeper {
         window: shown
         onKeysLost: keyboard => { shown.lost++; shown.lostByKeyboard = keyboard; }
@@ -40,14 +46,19 @@ Window {
             objectName: "list"
             y: 100
             Repeater {
-                model: 3
+                model: ListModel {
+                    id: rows
+                    ListElement { n: 0 }
+                    ListElement { n: 1 }
+                    ListElement { n: 2 }
+                }
                 Item {
-                    required property int index
-                    objectName: "row" + index
+                    required property int n
+                    objectName: "row" + n
                     width: 400; height: 44
                     Loader {
-                        objectName: "slot" + index
-                        sourceComponent: OutlinedButton { objectName: "rowButton" + index; text: "Row" }
+                        objectName: "slot" + n
+                        sourceComponent: OutlinedButton { objectName: "rowButton" + n; text: "Row" }
                     }
                 }
             }
@@ -84,6 +95,8 @@ struct Keys {
         if (change == "disable") button(target)->setProperty("enabled", false);
         if (change == "hide") host.part(target)->setProperty("visible", false);
         if (change == "unload") host.part(target)->setProperty("active", false);
+        if (change == "remove")
+            QMetaObject::invokeMethod(host.window.get(), "removeRow", Q_ARG(QVariant, QVariant(target)));
     }
 };
 
@@ -119,6 +132,14 @@ private slots:
             << "unload"
             << "slot2"
             << "rowButton1";
+        QTest::newRow("a whole row taken away: the row now in its place") << "rowButton1"
+                                                                          << "remove"
+                                                                          << "row1"
+                                                                          << "rowButton2";
+        QTest::newRow("the last row taken away: the row before, not the page's next") << "rowButton2"
+                                                                                      << "remove"
+                                                                                      << "row2"
+                                                                                      << "rowButton1";
         QTest::newRow("the last stop of the page hidden: the one before it") << "bottom"
                                                                              << "hide"
                                                                              << "bottom"
