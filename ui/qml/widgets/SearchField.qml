@@ -101,13 +101,52 @@ Rectangle {
             // Any change that isn't the bridge's own text is an edit: typing, pasting, deleting or a
             // value set through accessibility.
             onTextChanged: {
+                caretBlink.wake();
                 if (text !== field.text)
                     field.edited(text);
+            }
+            onCursorPositionChanged: caretBlink.wake()
+            onCursorVisibleChanged: caretBlink.wake()
+            // The caret is the field's own so that it stops blinking once the field is left alone.
+            cursorDelegate: Rectangle {
+                objectName: "searchCaret"
+                width: input.cursorRectangle.width
+                color: input.color
+                visible: input.cursorVisible
+                opacity: caretBlink.lit ? 1 : 0
             }
             Accessible.role: Accessible.EditableText
             Accessible.name: field.accessibleName
             Accessible.description: field.placeholder
             Accessible.editable: true
+        }
+    }
+
+    // The caret blinks at the system's rate for five seconds after the keys arrive or the text or the
+    // caret moves, then stays lit, as the system's own caret does: a field left with the keys draws
+    // no frame while nothing happens. A system that does not blink the caret keeps it lit.
+    Timer {
+        id: caretBlink
+        objectName: "caretBlink"
+        readonly property int flashTime: Qt.styleHints.cursorFlashTime
+        // Whole blinks, so that the last flip leaves the caret lit.
+        readonly property int flipLimit: flashTime > 0 ? 2 * Math.ceil(5000 / flashTime) : 0
+        property bool lit: true
+        property int flips: 0
+
+        function wake() {
+            lit = true;
+            flips = 0;
+            if (running)
+                restart();
+        }
+
+        interval: Math.max(1, flashTime / 2)
+        repeat: true
+        running: input.cursorVisible && flips < flipLimit
+        onTriggered: {
+            lit = !lit;
+            flips += 1;
         }
     }
 

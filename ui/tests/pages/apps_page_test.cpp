@@ -6,8 +6,10 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QDir>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -262,6 +264,52 @@ private slots:
         QCOMPARE(p.searches.size(), 3);
         QVERIFY(p.part("searchPlaceholder")->isVisible());
         QCOMPARE(p.part("searchPlaceholder")->property("text").toString(), QString("Search these apps"));
+    }
+
+    // The caret blinks when the keys arrive and again after each edit, for a few seconds, then stays lit:
+    // a field left with the keys has no timer running and draws nothing new. Without the keys it is
+    // neither shown nor blinking.
+    void the_search_caret_stops_blinking_lit() {
+        Page p;
+        QVERIFY2(p.page, qPrintable(p.host.error));
+        p.bridge().popularAppsRows().sync_rows(apps_named({"7-Zip"}, 2));
+        p.bridge().writeShowPopular(true);
+        p.settle();
+        QObject* blink = p.part("appsSearchBox")->findChild<QObject*>("caretBlink");
+        QVERIFY(blink);
+        const auto running = [&] { return blink->property("running").toBool(); };
+        QVERIFY(!running());
+        QTest::mouseClick(p.host.window.get(), Qt::LeftButton, Qt::NoModifier,
+                          p.host.centre("appsSearchBox"));
+        QQuickItem* caret = p.part("searchCaret");
+        QVERIFY(caret);
+        QVERIFY(caret->isVisible());
+        QCOMPARE(caret->width(), p.part("searchInput")->property("cursorRectangle").toRectF().width());
+        const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+        QVERIFY(flash > 0);
+        // Plays the timer's ticks until it stops; a tick of the real timer in between only shortens it.
+        const int most = 2 * ((5000 + flash - 1) / flash);
+        const auto blink_out = [&] {
+            bool dark = false;
+            for (int flips = 0; running(); ++flips) {
+                if (flips == most) return false;
+                QMetaObject::invokeMethod(blink, "triggered");
+                dark = dark || caret->opacity() == 0;
+            }
+            return dark && caret->opacity() == 1;
+        };
+        QVERIFY(running());
+        QCOMPARE(caret->opacity(), 1.0);
+        QVERIFY(blink_out());
+        QVERIFY(!running());
+        QTest::keyClick(p.host.window.get(), Qt::Key_G);
+        QVERIFY(running());
+        QCOMPARE(caret->opacity(), 1.0);
+        QVERIFY(blink_out());
+        QTest::keyClick(p.host.window.get(), Qt::Key_Tab);
+        QVERIFY(!p.part("searchInput")->hasActiveFocus());
+        QVERIFY(!caret->isVisible());
+        QVERIFY(!running());
     }
 
     // In the focus chain the search input stands between the updates' buttons and the popular apps'. Focus
