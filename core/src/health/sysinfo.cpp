@@ -44,13 +44,12 @@ std::string_view utf8_prefix(std::string_view text, std::size_t most) {
     return text.substr(0, most);
 }
 
-bool is_digits(std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
+}
+
+bool is_digits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), is_digit);
 }
 
 bool is_word_char(char c) {
