@@ -360,10 +360,22 @@ private slots:
             QVERIFY2(focused->activeFocusOnTab() && focused->isEnabled() && focused->isVisible(), when);
             QVERIFY2(focused->property("keyboardFocus").toBool(), when);
         };
+        // What happened during the run is recorded as it happens, from the bridge's and the window's own
+        // signals: the undo's thread may end the run before the key press returns.
+        bool started = false, ended = false;
+        QList<QQuickItem*> held_during_run;
+        QObject::connect(&w.g.homeBridge, &kes::ui::globals::HomeBridge::runningChanged, window, [&] {
+            (w.g.homeBridge.running() ? started : ended) = true;
+        });
+        QObject::connect(window, &QQuickWindow::activeFocusItemChanged, window, [&] {
+            if (started && !ended)
+                held_during_run.append(window->activeFocusItem());
+        });
         QTest::keyClick(window, Qt::Key_Space);
-        QVERIFY(w.g.homeBridge.running());
-        keys_on_home("while the undo runs");
-        QTRY_VERIFY_WITH_TIMEOUT(!w.g.homeBridge.running(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
+        QVERIFY(started);
+        for (QQuickItem* held : held_during_run)
+            QVERIFY2(held && home->isAncestorOf(held), "the keys left Home while the undo ran");
         // The count is asked again once the run ends.
         QTRY_VERIFY_WITH_TIMEOUT(!w.g.homeBridge.canUndo(), 30000);
         QVERIFY(!LoadedWindow::find_item(home, "undoLink"));
