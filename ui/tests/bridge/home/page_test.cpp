@@ -364,12 +364,10 @@ private slots:
         // signals: the undo's thread may end the run before the key press returns.
         bool started = false, ended = false;
         QList<QQuickItem*> held_during_run;
-        QObject::connect(&w.g.homeBridge, &kes::ui::globals::HomeBridge::runningChanged, window, [&] {
-            (w.g.homeBridge.running() ? started : ended) = true;
-        });
+        QObject::connect(&w.g.homeBridge, &kes::ui::globals::HomeBridge::runningChanged, window,
+                         [&] { (w.g.homeBridge.running() ? started : ended) = true; });
         QObject::connect(window, &QQuickWindow::activeFocusItemChanged, window, [&] {
-            if (started && !ended)
-                held_during_run.append(window->activeFocusItem());
+            if (started && !ended) held_during_run.append(window->activeFocusItem());
         });
         QTest::keyClick(window, Qt::Key_Space);
         QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
