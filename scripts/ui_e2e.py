@@ -2071,6 +2071,27 @@ def reading_of(node):
         return None
 
 
+class MachineLoad:
+    """The share of the processors' time spent busy since the last reading, from /proc/stat, as the
+    program's own processor reading counts it."""
+
+    def __init__(self):
+        self.last = self.times()
+
+    @staticmethod
+    def times():
+        with open("/proc/stat") as stat:
+            # user nice system idle iowait irq softirq steal; guest time is already in user.
+            fields = [int(field) for field in stat.readline().split()[1:9]]
+        return sum(fields), fields[3] + fields[4]
+
+    def load(self):
+        total, idle = self.times()
+        spent, rested = total - self.last[0], idle - self.last[1]
+        self.last = (total, idle)
+        return 100.0 * (spent - rested) / spent if spent > 0 else 0.0
+
+
 def read_gauge_while_it_moves(screen, data, texts, heard):
     """The Home gauge over the accessibility bus: a progress indicator from 0 to 100 named by its caption,
     its value moving with the processor load; during an optimisation it is named for the step and its
@@ -2096,9 +2117,16 @@ def read_gauge_while_it_moves(screen, data, texts, heard):
             if not burners:
                 burners.extend(start([sys.executable, "-c", "while True: pass"]) for _ in range(2))
         # Told of a change: a value other than the first one read.
-        return len(seen) >= 2 and any(value != first[0] for value in told.told)
+        if len(seen) >= 2 and any(value != first[0] for value in told.told):
+            return True
+        # A machine whose cores are all busy already never moves: there the gauge must read what the
+        # machine itself reads, full, every time both were read.
+        pinned.append(machine.load())
+        return len(pinned) >= 6 and all(load >= 99 for load in pinned) and seen == {100}
 
     burners = []
+    pinned = []
+    machine = MachineLoad()
     try:
         moved = wait_until(two_loads, 90, step=0.5)
     finally:
@@ -2106,8 +2134,8 @@ def read_gauge_while_it_moves(screen, data, texts, heard):
         for burner in burners:
             burner.terminate()
     if not moved:
-        fail("the gauge %r never read two loads, or was never heard to change: read %r, told %r"
-             % (heard["load"], sorted(seen), told.told))
+        fail("the gauge %r never read two loads, or was never heard to change: read %r, told %r, "
+             "the machine read %r" % (heard["load"], sorted(seen), told.told, pinned))
         return
     card = screen.wait_for(screen.pyatspi.ROLE_PUSH_BUTTON, texts["optimize"])
     if card is None:
