@@ -6,6 +6,7 @@
 #include "appicons/installed.h"
 #include "base/unicode.h"
 #include "bridge/apps/popular_apps.h"
+#include "bridge/common/picture.h"
 #include "jobs/icon_batch.h"
 #include "platform/http.h"
 #include "shell/diagnostics.h"
@@ -68,7 +69,7 @@ void store_icons(const AppsPageState& state, IconMap& map,
     globals::SharedGlobals* shared = state.shell->window.globals;
     if (!shared) return;
     for (const auto& [id, icon] : icons) {
-        const QImage image = picture(icon);
+        const QImage image = common::picture(icon);
         if (!image.isNull()) map[id] = shared->images->put(image);
     }
 }

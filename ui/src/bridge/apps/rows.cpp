@@ -1,7 +1,5 @@
 #include "bridge/apps/rows.h"
 
-#include <cstring>
-
 #include "base/unicode.h"
 #include "bridge/common/letter_tile.h"
 #include "bridge/common/search_fold.h"
@@ -87,16 +85,6 @@ QList<globals::AppRowData> shown_rows(const AppsCell& cell, AppList list, i18n::
         if (shown) rows.append(row_data(entry, i, rows.isEmpty(), lang, icons));
     }
     return rows;
-}
-
-QImage picture(const appicons::RgbaIcon& icon) {
-    const std::size_t bytes = std::size_t(icon.width) * icon.height * 4;
-    if (icon.width == 0 || icon.height == 0 || icon.pixels.size() != bytes) return {};
-    QImage image(int(icon.width), int(icon.height), QImage::Format_RGBA8888);
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(image.scanLine(y), icon.pixels.data() + std::size_t(y) * icon.width * 4,
-                    std::size_t(icon.width) * 4);
-    return image;
 }
 
 } // namespace kes::ui::bridge::apps

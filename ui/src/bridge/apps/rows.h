@@ -1,7 +1,7 @@
 #pragma once
 // How the Apps and updates page's entries become the rows it shows: the texts rendered in the UI
-// language, the search over the popular apps, the letter tile, and the pictures of the two icon
-// maps, each named by the image source the window's image store gave it.
+// language, the search over the popular apps, the letter tile, and the two icon maps, each picture
+// named by the image source the window's image store gave it.
 
 #include <QImage>
 #include <QList>
@@ -33,8 +33,5 @@ globals::AppRowData row_data(const AppEntry& entry, std::size_t index, bool firs
 // matches; each keeps its index in the full list.
 QList<globals::AppRowData> shown_rows(const AppsCell& cell, AppList list, i18n::Lang lang,
                                       const IconMap& icons);
-
-// The picture of an RGBA icon; a null image when the bytes don't match the size.
-QImage picture(const appicons::RgbaIcon& icon);
 
 } // namespace kes::ui::bridge::apps

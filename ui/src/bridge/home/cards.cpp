@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "bridge/apps/rows.h"
 #include "bridge/common/letter_tile.h"
+#include "bridge/common/picture.h"
 #include "bridge/home/home.h"
 #include "i18n/numbers.h"
 #include "monitor/sampler.h"
@@ -315,7 +315,7 @@ void on_startup_icons(tasks::JobOutcome<jobs::PathIcons> outcome) {
     globals::SharedGlobals* g = state->live_globals();
     for (auto& [path, icon] : outcome.value()) {
         state->icons.pending.erase(path);
-        const QImage image = icon ? apps::picture(*icon) : QImage();
+        const QImage image = icon ? common::picture(*icon) : QImage();
         state->icons.cache[path] = g && !image.isNull() ? g->images->put(image) : QString();
     }
     const std::vector<StartupCardRow> rows = shown_rows(state->home_data->snapshot().startup);

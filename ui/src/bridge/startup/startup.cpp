@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "base/unicode.h"
-#include "bridge/apps/rows.h"
 #include "bridge/common/letter_tile.h"
+#include "bridge/common/picture.h"
 #include "bridge/common/search_fold.h"
 #include "globals/shared_globals.h"
 #include "jobs/catalogue.h"
@@ -246,7 +246,7 @@ QString entry_icon(StartupPageState& state, const std::string& program,
     if (const auto known = state.icon_sources.find(program); known != state.icon_sources.end())
         return known->second;
     globals::SharedGlobals* g = shell::guard(*state.shell).globals;
-    const QImage image = apps::picture(*icon);
+    const QImage image = common::picture(*icon);
     if (!g || image.isNull()) return {};
     return state.icon_sources[program] = g->images->put(image);
 }
