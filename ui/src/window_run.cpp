@@ -160,6 +160,7 @@ void set_up_automatic_release(const std::shared_ptr<shell::Shell>& shell,
     tray::install(std::make_shared<tray::AutomemController>(shell, std::move(parts), auto_on,
                                                             shell->elevated_as_other_user));
     tray::install_section_handlers(*shell->window.globals);
+    shell->released_by_hand = tray::note_manual_release;
     shell::add_language_hook(*shell, [](i18n::Lang) { tray::on_language_changed(); });
     if (auto_on && !shell->elevated_as_other_user) {
         logging::info(kAutomemTarget, "Automatic memory release is on");

@@ -87,6 +87,8 @@ struct Shell : std::enable_shared_from_this<Shell> {
     std::unique_ptr<QTimer> language_poll_timer; // made by the first deferred switch
     // Puts the text on the clipboard; false when the clipboard did not take it.
     std::function<bool(const std::string& text)> clipboard_write;
+    // Told of a memory release made by hand (Fix-it's memory tool); set by automatic release.
+    std::function<void()> released_by_hand;
 };
 
 // The window of the shell on the UI thread; a call from another thread, or after the window is gone,

@@ -7,7 +7,6 @@
 #include "jobs/catalogue.h"
 #include "shell/diagnostics.h"
 #include "shell/dialogs.h"
-#include "tray/auto_release.h"
 
 namespace kes::ui::bridge::fixit {
 
@@ -133,7 +132,7 @@ void start_tool(const std::shared_ptr<FixitPageState>& state, std::size_t row) {
     entry.progress = 0.0;
     cell.copied = false;
     refresh_page(*state);
-    if (entry.tool->id == "memory") tray::note_manual_release();
+    if (entry.tool->id == "memory" && state->shell->released_by_hand) state->shell->released_by_hand();
     auto on_step = std::make_shared<const repair::Progress::Handler>(
         [row](std::uint32_t n, const std::string& text) { on_tool_progress(row, n, text); });
     // A thread that cannot start comes back as an error outcome, so the row is never left running.

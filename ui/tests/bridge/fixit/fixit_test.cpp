@@ -310,10 +310,13 @@ private slots:
 
     void a_second_request_while_a_tool_runs_does_nothing() {
         FixitWorld w;
+        int told = 0; // automatic release hears of the one release made by hand
+        w.world.shell->released_by_hand = [&] { ++told; };
         w.bridge().runTool("memory");
         w.bridge().runTool("memory");
         w.bridge().runTool("explorer");
         QCOMPARE(w.provider->actions_made.load(), 1);
+        QCOMPARE(told, 1);
         QVERIFY(!w.world.shell->current_dialog);
         // Every button of both lists is off while it runs, and the running one says so.
         for (const char* id : {"explorer", "icons", "gpu", "memory", "bin", "internet", "sfc", "memtest"})
