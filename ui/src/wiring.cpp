@@ -45,9 +45,9 @@ void install_bridges(const std::shared_ptr<shell::Shell>& shell, const kes::plat
         std::make_shared<bridge::home::MachineHomeData>(ctx, kes::diskhealth::make_platform_devices()),
         ctx.clock, *shell->tasks);
     bridge::home::install(shell, std::make_shared<bridge::home::MachineOptimizeProvider>(ctx), home_data,
-                          {services.memory, bridge::monitor::platform_sampler(ctx)});
+                          {services.memory, bridge::common::platform_sampler(ctx)});
     bridge::startup::install(shell, bridge::startup::make_startup_provider(ctx));
-    bridge::monitor::install(shell, home_data, bridge::monitor::platform_sampler(ctx));
+    bridge::monitor::install(shell, home_data, bridge::common::platform_sampler(ctx));
     bridge::apps::install(shell, bridge::apps::make_winget_runner(ctx.runner));
     bridge::fixit::install(shell, kes::bridge::fixit::make_fixit_provider(ctx));
     install_advanced_bridges(shell, home_data);

@@ -759,7 +759,7 @@ private slots:
         auto home = kes::tasks::HomeTasks::make(std::make_shared<FakeHomeData>(), world.shell->ctx.clock,
                                                 *world.shell->tasks);
         kes::ui::bridge::monitor::install(world.shell, home,
-                                          kes::ui::bridge::monitor::platform_sampler(world.shell->ctx));
+                                          kes::ui::bridge::common::platform_sampler(world.shell->ctx));
         kes::ui::window::use_icon_family_on_screen(world.globals.typography, "Segoe MDL2 Assets");
         lay_out_at(world.window(), world.globals, QSize(1220, 740));
         world.window()->show();

@@ -61,7 +61,7 @@ struct HeldSamplers {
 
     ~HeldSamplers() { let_end(); }
 
-    kes::ui::bridge::monitor::SamplerMaker
+    kes::ui::bridge::common::SamplerMaker
     maker(const std::shared_ptr<kes::system::proc::ProcessRunner>& runner,
           const std::shared_ptr<kes::Clock>& clock) {
         return [this, runner, clock](kes::monitor::sampler::SamplerConfig config,

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/monitor/monitor.h"
+#include "bridge/common/sampler_maker.h"
 #include "i18n/msg.h"
 #include "monitor/live_sample.h"
 #include "monitor/sampler.h"
@@ -37,7 +37,7 @@ struct CpuReading {
 // The system readings the live tiles take; tests give their own.
 struct LiveServices {
     std::shared_ptr<MemoryStatus> memory;
-    monitor::SamplerMaker make_sampler;
+    common::SamplerMaker make_sampler;
     std::function<Result<platform::VolumeSpace>(std::string_view root)> volume_space = platform::volume_space;
 };
 

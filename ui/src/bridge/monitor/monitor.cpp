@@ -114,13 +114,6 @@ MonitorPageState::~MonitorPageState() {
     if (sampler) stop_sampler(std::move(sampler));
 }
 
-SamplerMaker platform_sampler(const Ctx& ctx) {
-    return
-        [runner = ctx.runner, clock = ctx.clock](SamplerConfig config, kes::monitor::sampler::Waker waker) {
-            return std::make_unique<Sampler>(std::move(config), runner, clock, std::move(waker));
-        };
-}
-
 std::shared_ptr<MonitorPageState> current() {
     return slot();
 }
@@ -233,7 +226,7 @@ void on_language_changed() {
 }
 
 void install(const std::shared_ptr<shell::Shell>& shell, std::shared_ptr<tasks::HomeTasks> home_tasks,
-             SamplerMaker make_sampler) {
+             common::SamplerMaker make_sampler) {
     home_tasks->add_observer([poster = shell->tasks->poster()](const tasks::HomeCommand& command) {
         on_hardware_changed(command, *poster);
     });

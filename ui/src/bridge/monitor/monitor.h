@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "bridge/common/sampler_maker.h"
 #include "bridge/monitor/page.h"
 #include "i18n/msg.h"
 #include "jobs/home_tasks.h"
@@ -22,10 +23,6 @@
 #include "shell/shell.h"
 
 namespace kes::ui::bridge::monitor {
-
-// Builds the sampler a start of the live readings runs; tests give one whose thread they play.
-using SamplerMaker = std::function<std::unique_ptr<kes::monitor::sampler::Sampler>(
-    kes::monitor::sampler::SamplerConfig config, kes::monitor::sampler::Waker waker)>;
 
 struct MonitorPageState {
     MonitorPageState() = default;
@@ -38,7 +35,7 @@ struct MonitorPageState {
     std::shared_ptr<shell::Shell> shell;
     std::shared_ptr<tasks::HomeTasks> home_tasks;
     std::shared_ptr<std::atomic<bool>> tick_pending = std::make_shared<std::atomic<bool>>(false);
-    SamplerMaker make_sampler;
+    common::SamplerMaker make_sampler;
 
     std::optional<std::uint64_t> last_seen;
     MonitorHistories histories;
@@ -49,13 +46,10 @@ struct MonitorPageState {
     std::unique_ptr<QTimer> timer;
 };
 
-// The real sampler over the context's process runner and clock.
-SamplerMaker platform_sampler(const Ctx& ctx);
-
 // Makes the page state, subscribes the hardware listener, answers MonitorBridge's callbacks, shows the
 // first texts and, when the Live monitor is the page shown in a visible window, starts the readings.
 void install(const std::shared_ptr<shell::Shell>& shell, std::shared_ptr<tasks::HomeTasks> home_tasks,
-             SamplerMaker make_sampler);
+             common::SamplerMaker make_sampler);
 // The state install made; none before.
 std::shared_ptr<MonitorPageState> current();
 

@@ -80,8 +80,9 @@ struct PlayedSamplers {
     };
     std::vector<Made> made;
 
-    monitor::SamplerMaker maker(const std::shared_ptr<kes::system::proc::ProcessRunner>& runner,
-                                const std::shared_ptr<kes::Clock>& clock) {
+    kes::ui::bridge::common::SamplerMaker
+    maker(const std::shared_ptr<kes::system::proc::ProcessRunner>& runner,
+          const std::shared_ptr<kes::Clock>& clock) {
         return [this, runner, clock](sampler::SamplerConfig config, sampler::Waker waker) {
             auto played = std::make_unique<sampler::Sampler>(
                 std::move(config), runner, clock, waker, sampler::ProbeFactory(),
@@ -671,7 +672,8 @@ private slots:
     // The real sampler thread, sped up, publishing into the page while the UI thread ticks.
     void runs_the_platform_sampler_while_shown() {
         World w;
-        const monitor::SamplerMaker platform = monitor::platform_sampler(w.shell->ctx);
+        const kes::ui::bridge::common::SamplerMaker platform =
+            kes::ui::bridge::common::platform_sampler(w.shell->ctx);
         w.state().make_sampler = [platform](sampler::SamplerConfig config, sampler::Waker waker) {
             config.period = std::chrono::milliseconds(20);
             return platform(std::move(config), std::move(waker));
