@@ -27,7 +27,6 @@ using tasks::HomeKind;
 using tasks::HomeState;
 
 thread_local std::shared_ptr<HomePageState> g_page_state;
-thread_local std::optional<optimizer::OptimizeResult> g_current_result;
 
 constexpr int kDriveHealthMilliseconds = 600'000;
 constexpr int kMemoryHealthMilliseconds = 1'800'000;
@@ -102,7 +101,7 @@ void start_health_timers(const std::shared_ptr<HomePageState>& state) {
 }
 
 void write_speed(globals::HomeBridge& bridge, const HomeState::Speed& speed, Lang lang) {
-    const SpeedCount count = speed_count(speed.summary);
+    const common::SpeedCount count = common::speed_count(speed.summary);
     const auto text = speed_text(speed.state, count, lang);
     bridge.writeHasSpeedSettingsText(text.has_value());
     if (!text) return;
@@ -114,15 +113,7 @@ void write_speed(globals::HomeBridge& bridge, const HomeState::Speed& speed, Lan
 
 } // namespace
 
-SpeedCount speed_count(std::uint64_t summary) {
-    return {static_cast<std::uint32_t>(summary), static_cast<std::uint32_t>(summary >> 32U)};
-}
-
-std::uint64_t speed_summary(SpeedCount count) {
-    return (static_cast<std::uint64_t>(count.total) << 32U) | count.on;
-}
-
-std::optional<std::string> speed_text(HomeState::Load state, SpeedCount count, Lang lang) {
+std::optional<std::string> speed_text(HomeState::Load state, common::SpeedCount count, Lang lang) {
     if (state == HomeState::Load::None) return i18n::render(Msg::text("Checking your speed settings…"), lang);
     if (state == HomeState::Load::Failed || count.total == 0) return std::nullopt;
     return i18n::render(
@@ -211,7 +202,7 @@ void HomePageState::on_home_event(const tasks::HomeCommand& command) {
     if (command.type == Type::CancelJunkScan) return;
     if (command.type == Type::Changed) {
         refresh_page(command.kind);
-        if (command.kind == HomeKind::Speed) result::refresh_speed_card(*shell);
+        if (command.kind == HomeKind::Speed) result::refresh_speed_card(*shell, home_data->snapshot().speed);
         return;
     }
     if (command.kind == HomeKind::Disk) drive_timer.start();
@@ -311,9 +302,8 @@ void HomePageState::show_result(optimizer::OptimizeResult result) {
     std::vector<std::string> notes;
     for (const i18n::SizedMsg& note : result.notes)
         notes.push_back(i18n::render_sized(note, Lang::En));
-    g_current_result = std::move(result);
     result::result_texts(*shell, std::nullopt);
-    result::show_result(*shell, true);
+    result::show_new_result(*shell, std::move(result), home_data->snapshot().speed);
     if (live_globals()) shell::set_results_shown(*shell, true);
     show_undo_log_problem(notes);
 }
@@ -372,8 +362,13 @@ std::shared_ptr<HomePageState> page_state() {
     return g_page_state;
 }
 
-const std::optional<optimizer::OptimizeResult>& current_result() {
-    return g_current_result;
+void on_result_closed() {
+    const auto state = page_state();
+    if (!state) return;
+    memory_disk_cards(*state);
+    state->home_data->refresh_stale();
+    state->refresh_can_undo();
+    if (state->live_globals()) shell::set_results_shown(*state->shell, false);
 }
 
 void on_set_compact_cards(bool compact) {
@@ -451,7 +446,7 @@ void install(const std::shared_ptr<shell::Shell>& shell,
     g.homeBridge.installSetCompactCards(on_set_compact_cards);
     g.homeBridge.installUndoAll(on_undo_all);
     g.resultBridge.installUndoAll(on_undo_all_from_result);
-    g.resultBridge.installCloseResults(result::on_result_closed);
+    g.resultBridge.installCloseResults(on_result_closed);
     g.homeBridge.installSetLive(on_set_live);
     // The page reports its own showing and hiding once it is made; a window started hidden has no page
     // yet, so the window's hiding, covering and showing are followed here too (a second report changes
@@ -470,7 +465,10 @@ void install(const std::shared_ptr<shell::Shell>& shell,
                      });
     shell::add_page_hook(*shell, shell::Page::Home, on_page_shown);
     shell::add_language_hook(*shell, [](Lang) { on_language_changed(); });
-    shell::add_language_hook(*shell, [](Lang) { result::on_language_changed(); });
+    shell::add_language_hook(*shell, [](Lang) {
+        if (const auto state = page_state())
+            result::show_result(*state->shell, state->home_data->snapshot().speed, false);
+    });
 
     start_live_readings(page);
     page->refresh_can_undo();

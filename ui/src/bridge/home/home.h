@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "bridge/common/speed_count.h"
 #include "bridge/home/cards.h"
 #include "bridge/home/live.h"
 #include "bridge/home/progress.h"
@@ -34,16 +35,9 @@ struct TileTexts {
     std::string caption;
 };
 
-// The speed-settings count a speed reading carries: on in the low 32 bits, total in the high ones.
-struct SpeedCount {
-    std::uint32_t on = 0;
-    std::uint32_t total = 0;
-};
-SpeedCount speed_count(std::uint64_t summary);
-std::uint64_t speed_summary(SpeedCount count);
-
 // The speed-settings line; none when there is nothing to say.
-std::optional<std::string> speed_text(tasks::HomeState::Load state, SpeedCount count, i18n::Lang lang);
+std::optional<std::string> speed_text(tasks::HomeState::Load state, common::SpeedCount count,
+                                      i18n::Lang lang);
 // "Last optimized today" / "yesterday" / "{n} days ago" by local calendar days; empty without a time
 // or for a time of 0.
 std::string last_optimized_text(bool loaded, std::optional<double> last_run, double now,
@@ -113,14 +107,13 @@ void set_progress(globals::HomeBridge& bridge, const StepTexts& texts);
 void install_page_state(std::shared_ptr<HomePageState> state);
 std::shared_ptr<HomePageState> page_state();
 
-// The results view's current result: the last optimisation's, until the next replaces it.
-const std::optional<optimizer::OptimizeResult>& current_result();
-
 void on_set_compact_cards(bool compact);
 // The results view's undo-all: the same run, through the page state's run state.
 void on_undo_all_from_result();
 void on_page_shown();
 void on_language_changed();
+// ResultBridge's close-results: the Home page comes back with fresh readings and its undo offer.
+void on_result_closed();
 
 // The Home bridge's share of the start-up wiring: its run state and page state, the coordinator's
 // listener, the HomeBridge handlers, the page and language hooks and the first texts.

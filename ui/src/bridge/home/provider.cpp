@@ -63,13 +63,13 @@ Result<std::uint64_t, std::string> MachineHomeData::speed_settings() {
     Ctx ctx = ctx_;
     const tweaks::TweakCatalogue& catalogue = tweaks::machine_catalogue();
     const auto items = tweaks::included_tweaks(catalogue, ctx.machine->has_battery());
-    SpeedCount count;
+    common::SpeedCount count;
     for (const optimizer::TweakStatus& status : optimizer::tweak_states(ctx, catalogue.gpu_probe, items)) {
         if (!status.applies || status.unreadable) continue;
         ++count.total;
         if (status.on) ++count.on;
     }
-    return speed_summary(count);
+    return common::speed_summary(count);
 }
 
 std::pair<bool, double> MachineHomeData::last_run_data(bool found, double time) {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "bridge/home/home.h"
+#include "bridge/common/speed_count.h"
 #include "i18n/numbers.h"
 
 namespace kes::ui::bridge::result {
@@ -53,10 +53,8 @@ std::string joined(const std::vector<i18n::SizedMsg>& lines, const char* separat
     return text;
 }
 
-HomeState::Speed speed_reading() {
-    const auto state = home::page_state();
-    return state ? state->home_data->snapshot().speed : HomeState::Speed{};
-}
+// The result the view shows: the last optimisation's, until the next replaces it.
+thread_local std::optional<optimizer::OptimizeResult> g_current_result;
 
 } // namespace
 
@@ -79,7 +77,7 @@ CardTexts change_count_text(const HomeState::Speed& speed, std::uint32_t changed
         i18n::render(Msg::counted("{n} was changed just now", "{n} changed just now", changed), lang);
     if (speed.state == HomeState::Load::None)
         return format3(title, "—", "", i18n::render(Msg::text("Checking…"), lang), lang);
-    const home::SpeedCount count = home::speed_count(speed.summary);
+    const common::SpeedCount count = common::speed_count(speed.summary);
     if (speed.state == HomeState::Load::Failed || count.total == 0)
         return format3(title, "—", "", caption, lang);
     const std::string of_total = i18n::render(Msg::text("of {total}").set_u32("total", count.total), lang);
@@ -110,10 +108,19 @@ ResultTexts result_view(const optimizer::OptimizeResult& result, const HomeState
     return view;
 }
 
-void show_result(shell::Shell& shell, bool replay) {
-    const auto& result = home::current_result();
+const std::optional<optimizer::OptimizeResult>& current_result() {
+    return g_current_result;
+}
+
+void show_new_result(shell::Shell& shell, optimizer::OptimizeResult result, const HomeState::Speed& speed) {
+    g_current_result = std::move(result);
+    show_result(shell, speed, true);
+}
+
+void show_result(shell::Shell& shell, const HomeState::Speed& speed, bool replay) {
+    const auto& result = g_current_result;
     if (!result) return;
-    const ResultTexts view = result_view(*result, speed_reading(), shell.current_language);
+    const ResultTexts view = result_view(*result, speed, shell.current_language);
     globals::SharedGlobals* g = live_globals(shell);
     if (!g) return;
     globals::ResultBridge& bridge = g->resultBridge;
@@ -143,24 +150,11 @@ void result_texts(shell::Shell& shell, const std::optional<Msg>& note) {
     g->resultBridge.writeStatusNote(q(text));
 }
 
-void refresh_speed_card(shell::Shell& shell) {
-    const auto& result = home::current_result();
+void refresh_speed_card(shell::Shell& shell, const HomeState::Speed& speed) {
+    const auto& result = g_current_result;
     if (!result) return;
-    const CardTexts card = change_count_text(speed_reading(), result->applied, shell.current_language);
+    const CardTexts card = change_count_text(speed, result->applied, shell.current_language);
     if (globals::SharedGlobals* g = live_globals(shell)) g->resultBridge.writeSpeedCard(card_row(card));
-}
-
-void on_result_closed() {
-    const auto state = home::page_state();
-    if (!state) return;
-    home::memory_disk_cards(*state);
-    state->home_data->refresh_stale();
-    state->refresh_can_undo();
-    if (state->live_globals()) shell::set_results_shown(*state->shell, false);
-}
-
-void on_language_changed() {
-    if (const auto state = home::page_state()) show_result(*state->shell, false);
 }
 
 } // namespace kes::ui::bridge::result

@@ -1,6 +1,7 @@
 #pragma once
 // The results view's bridge: the summary cards, step rows and notes of the last optimisation in the
-// current language, its status note while an undo started from the view runs, and the view's close.
+// current language and its status note while an undo started from the view runs; the Home bridge, whose
+// run it shows, gives it each result and the speed reading.
 
 #include <cstdint>
 #include <optional>
@@ -48,15 +49,16 @@ CardTexts change_count_text(const tasks::HomeState::Speed& speed, std::uint32_t 
 ResultTexts result_view(const optimizer::OptimizeResult& result, const tasks::HomeState::Speed& speed,
                         i18n::Lang lang);
 
-// Fills the view from the current result; replay marks a fresh result, which the view starts again for.
-void show_result(shell::Shell& shell, bool replay);
+// The result the view shows: the last optimisation's, until the next replaces it.
+const std::optional<optimizer::OptimizeResult>& current_result();
+// Makes the result the current one and shows it as a fresh result, which the view starts again for.
+void show_new_result(shell::Shell& shell, optimizer::OptimizeResult result,
+                     const tasks::HomeState::Speed& speed);
+// Fills the view from the current result and the Home page's speed reading; replay marks a fresh result.
+void show_result(shell::Shell& shell, const tasks::HomeState::Speed& speed, bool replay);
 // Sets, or with none clears, the status note.
 void result_texts(shell::Shell& shell, const std::optional<i18n::Msg>& note);
 // A fresh speed reading rewrites the speed card of the current result.
-void refresh_speed_card(shell::Shell& shell);
-// ResultBridge's close-results: the Home page comes back with fresh readings and its undo offer.
-void on_result_closed();
-// The view's texts again in the new language, as a view that is not fresh.
-void on_language_changed();
+void refresh_speed_card(shell::Shell& shell, const tasks::HomeState::Speed& speed);
 
 } // namespace kes::ui::bridge::result

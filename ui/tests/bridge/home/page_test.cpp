@@ -269,7 +269,7 @@ private slots:
         kes::ui::shell::on_dialog_answered(shell, "ok");
         QVERIFY(!shell.current_dialog.has_value());
         QVERIFY(!w.ui_json().contains("last_optimized"));
-        QVERIFY(!home::current_result());
+        QVERIFY(!kes::ui::bridge::result::current_result());
     }
 
     void the_run_time_goes_into_ui_json_data() {
@@ -558,8 +558,8 @@ private slots:
         QVERIFY(!w.g.homeBridge.running());
         QCOMPARE(w.g.homeBridge.progressStepFull(), "Done");
         QCOMPARE(w.g.homeBridge.progressFraction(), 1.0);
-        QVERIFY(home::current_result());
-        QVERIFY(home::current_result()->applied > 0);
+        QVERIFY(kes::ui::bridge::result::current_result());
+        QVERIFY(kes::ui::bridge::result::current_result()->applied > 0);
         const auto entries =
             kes::history::pending_entries(*shell->ctx.history, std::nullopt, "optimize").value();
         QVERIFY(!entries.empty());
@@ -576,7 +576,7 @@ private slots:
         w.g.resultBridge.closeResults();
         QVERIFY(!w.g.windowBridge.resultsShown());
         QTRY_VERIFY(w.g.homeBridge.canUndo());
-        QVERIFY(home::current_result());
+        QVERIFY(kes::ui::bridge::result::current_result());
     }
 
     void the_memory_card_data() {
@@ -667,7 +667,7 @@ private slots:
         QFETCH(int, changed);
         kes::tasks::HomeState::Speed speed;
         speed.state = static_cast<kes::tasks::HomeState::Load>(state);
-        speed.summary = home::speed_summary({std::uint32_t(on), std::uint32_t(total)});
+        speed.summary = kes::ui::bridge::common::speed_summary({std::uint32_t(on), std::uint32_t(total)});
         const auto card = kes::ui::bridge::result::change_count_text(speed, std::uint32_t(changed),
                                                                      portuguese ? Lang::PtBr : Lang::En);
         QTEST((QStringList{QString::fromStdString(card.value), QString::fromStdString(card.unit),
@@ -758,7 +758,7 @@ private slots:
     // result.
     void a_speed_reading_rewrites_the_speed_card() {
         PageWorld w(R"({"language": "en"})");
-        w.data->speed = home::speed_summary({5, 8});
+        w.data->speed = kes::ui::bridge::common::speed_summary({5, 8});
         w.install(std::make_shared<StepsOptimizer>());
         auto& bridge = w.g.resultBridge;
         home::page_state()->show_result(two_step_result(0));

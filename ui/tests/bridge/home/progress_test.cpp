@@ -235,7 +235,8 @@ private slots:
         QCOMPARE(home::speed_text(Load::Loaded, {3, 9}, Lang::PtBr), "3 de 9 ajustes de velocidade ativos");
         QVERIFY(!home::speed_text(Load::Loaded, {0, 0}, Lang::En));
         QVERIFY(!home::speed_text(Load::Failed, {3, 9}, Lang::En));
-        const home::SpeedCount count = home::speed_count(home::speed_summary({7, 11}));
+        const auto count =
+            kes::ui::bridge::common::speed_count(kes::ui::bridge::common::speed_summary({7, 11}));
         QCOMPARE(count.on, 7U);
         QCOMPARE(count.total, 11U);
     }

@@ -236,7 +236,7 @@ private slots:
         home::MachineHomeData data(world.shell->ctx, diskhealth::make_platform_devices());
         const auto speed = data.speed_settings();
         QVERIFY(speed.ok());
-        const home::SpeedCount count = home::speed_count(*speed);
+        const kes::ui::bridge::common::SpeedCount count = kes::ui::bridge::common::speed_count(*speed);
         QVERIFY(count.total > 0);
         QVERIFY(count.on <= count.total);
         const auto startup = data.startup_programs();
