@@ -12,6 +12,7 @@
 #include "support/fixed_spi.h"
 #include "support/loaded_window.h"
 #include "support/lock_holder.h"
+#include "support/posted.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
 
@@ -515,7 +516,7 @@ private slots:
                 QVERIFY2(button.id != id || answer != "cancel", "a dismissal answers as a button");
             kes::ui::shell::on_dialog_answered(shell, id.toStdString());
         }
-        QTest::qWait(20);
+        QVERIFY(queued_work_ran());
         QVERIFY(!shell.current_dialog);
         QCOMPARE(shown, titles);
         QCOMPARE(start, started);

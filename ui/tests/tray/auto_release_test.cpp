@@ -6,6 +6,7 @@
 #include "base/settings.h"
 #include "support/fixed_spi.h"
 #include "support/log_capture.h"
+#include "support/posted.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
 #include "tray/auto_release.h"
@@ -504,7 +505,7 @@ private slots:
         QCOMPARE(world.dialog_title(), QString(kNoticeTitle));
         tray::on_tray_command(kes::ui::tray::TrayCommand::TurnOffAutomaticRelease);
         kes::ui::shell::on_dialog_answered(*world.shell, "ok");
-        QTest::qWait(50);
+        QVERIFY(queued_work_ran());
         QVERIFY(world.window()->isVisible());
         QCOMPARE(world.end, QString("-"));
     }

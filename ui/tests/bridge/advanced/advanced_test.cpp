@@ -16,6 +16,7 @@
 #include "motion_global.h"
 #include "support/driver_export.h"
 #include "support/loaded_window.h"
+#include "support/posted.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
 #include "tweaks/catalogue.h"
@@ -436,7 +437,7 @@ private slots:
         QVERIFY(page.state->reread_requested);
         provider->read_gate.open();
         QTRY_VERIFY(page.idle());
-        QTest::qWait(50);
+        QVERIFY(queued_work_ran());
         QCOMPARE(provider->reads.load(), 2);
         QCOMPARE(page.bridge().pageNote(), "");
     }

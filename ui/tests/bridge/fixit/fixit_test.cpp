@@ -16,6 +16,7 @@
 #include "platform/linux/sim_state.h"
 #include "shell/language.h"
 #include "support/loaded_window.h"
+#include "support/posted.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
 
@@ -374,7 +375,7 @@ private slots:
         FixitWorld w;
         w.bridge().runTool("gpu");
         kes::ui::shell::on_dialog_answered(*w.world.shell, "cancel");
-        QTest::qWait(20);
+        QVERIFY(queued_work_ran());
         QCOMPARE(w.provider->actions_made.load(), 0);
 
         w.bridge().runTool("gpu");
@@ -389,7 +390,7 @@ private slots:
         w.bridge().runTool("gpu");
         const auto other = w.world.shell->tasks->registry()->add(JobKind::Change);
         kes::ui::shell::on_dialog_answered(*w.world.shell, "go");
-        QTest::qWait(20);
+        QVERIFY(queued_work_ran());
         QCOMPARE(w.provider->actions_made.load(), 1);
         QVERIFY(!w.world.shell->current_dialog);
         w.world.shell->tasks->registry()->remove(other);

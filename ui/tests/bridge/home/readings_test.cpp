@@ -14,6 +14,7 @@
 #include "bridge/home/provider.h"
 #include "shell/frame_gate.h"
 #include "support/home_fakes.h"
+#include "support/posted.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
 
@@ -778,7 +779,7 @@ private slots:
         // The same sample again changes nothing.
         w.bridge.writeGaugeValue("x");
         w.samplers.publish(sample(7, 10));
-        QTest::qWait(50);
+        QVERIFY(queued_work_ran());
         QCOMPARE(w.bridge.gaugeValue(), "x");
 
         // While a run shows its steps, the gauge is the run's; the temperature still follows.

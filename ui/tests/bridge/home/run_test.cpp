@@ -10,6 +10,7 @@
 #include "bridge/home/provider.h"
 #include "bridge/home/run.h"
 #include "shell/start_flow.h"
+#include "support/posted.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
 #include "undo/history.h"
@@ -361,7 +362,7 @@ private slots:
         home::start_optimization_flow(false);
         home::on_undo_all();
         home::on_run_progress(0, "Freeing up memory…");
-        QTest::qWait(50);
+        QVERIFY(queued_work_ran());
         QVERIFY(w.journal->all().isEmpty());
         QVERIFY(!w.world.shell->tasks->registry()->jobs_running());
     }
@@ -372,7 +373,7 @@ private slots:
         w.optimizer->pending = 2;
         w.state->observer.reset();
         home::on_undo_all();
-        QTest::qWait(50);
+        QVERIFY(queued_work_ran());
         QVERIFY(!w.journal->has("undo"));
         QVERIFY(!w.world.shell->tasks->registry()->jobs_running());
     }
