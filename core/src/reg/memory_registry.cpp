@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "base/utf.h"
@@ -93,6 +95,56 @@ const JsonEntry* find_entry(const JsonObject& object, std::u16string_view name) 
     return find_entry(const_cast<JsonObject&>(object), name);
 }
 
+} // namespace
+
+// Lists this long are looked up through their index; shorter ones are scanned.
+constexpr std::size_t kIndexedLength = 16;
+
+class NameIndex {
+public:
+    // The first entry of the list with the name, compared without regard to ASCII case.
+    const JsonEntry* find(const JsonObject& list, std::u16string_view name, std::uint64_t version) {
+        if (list.entries.size() < kIndexedLength) return find_entry(list, name);
+        std::lock_guard lock(mutex_);
+        // The object may have changed with its version: every list is indexed again.
+        if (version != version_) {
+            lists_.clear();
+            version_ = version;
+        }
+        auto [at, made] = lists_.try_emplace(&list);
+        if (made) {
+            for (std::size_t i = 0; i < list.entries.size(); ++i)
+                at->second.try_emplace(folded(units_of(list.entries[i].key)), i);
+        }
+        const auto found = at->second.find(folded(name));
+        return found == at->second.end() ? nullptr : &list.entries[found->second];
+    }
+
+private:
+    static std::u16string folded(std::u16string_view name) {
+        std::u16string out(name);
+        std::transform(out.begin(), out.end(), out.begin(), lower_ascii);
+        return out;
+    }
+
+    std::mutex mutex_;
+    std::uint64_t version_ = 0;
+    std::unordered_map<const JsonObject*, std::unordered_map<std::u16string, std::size_t>> lists_;
+};
+
+namespace {
+
+// How a read finds an entry by name: through the registry's index of the object's version, or, in a
+// change, which works on a copy of its own, by a scan.
+struct Lookup {
+    NameIndex* index = nullptr;
+    std::uint64_t version = 0;
+
+    const JsonEntry* find(const JsonObject& list, std::u16string_view name) const {
+        return index ? index->find(list, name, version) : find_entry(list, name);
+    }
+};
+
 const JsonObject* field_object(const JsonObject& node, std::string_view field) {
     const JsonValue* value = node.find(field);
     return value ? value->as_object() : nullptr;
@@ -120,13 +172,14 @@ const JsonObject& empty_key() {
 }
 
 // The key at the path. A missing key is error 2; a key at or below one marked "denied" error 5.
-Result<const JsonObject*> find_key(const JsonObject& registry, Hive hive, const Path& names) {
+Result<const JsonObject*> find_key(const JsonObject& registry, Hive hive, const Path& names,
+                                   const Lookup& lookup = {}) {
     const JsonObject* node = field_object(registry, hive_key(hive));
     if (!node) node = &empty_key();
     bool denied = is_denied(*node);
     for (const std::u16string& name : names) {
         const JsonObject* keys = field_object(*node, "keys");
-        const JsonEntry* entry = keys ? find_entry(*keys, name) : nullptr;
+        const JsonEntry* entry = keys ? lookup.find(*keys, name) : nullptr;
         if (!entry) return fail(os_error(kFileNotFound));
         node = entry->value.as_object();
         if (!node) return fail(os_error(kBadDatabase));
@@ -209,34 +262,43 @@ class MemoryStore final : public TreeStore {
 public:
     MemoryStore(JsonObject tree, bool admin) : tree_(std::move(tree)), admin_(admin) {}
 
-    void read(const std::function<void(const JsonObject& tree)>& read) override {
+    void read(const std::function<void(const JsonObject& tree, std::uint64_t version)>& read) override {
         std::lock_guard lock(mutex_);
-        read(tree_);
+        read(tree_, version_);
     }
 
     bool change(const std::function<bool(JsonObject& tree, bool admin)>& change) override {
         std::lock_guard lock(mutex_);
         JsonObject tree = tree_;
-        if (change(tree, admin_)) tree_ = std::move(tree);
+        if (change(tree, admin_)) {
+            tree_ = std::move(tree);
+            ++version_;
+        }
         return true;
     }
 
 private:
     std::mutex mutex_;
     JsonObject tree_;
+    std::uint64_t version_ = 1;
     const bool admin_;
 };
 
 } // namespace
 
 MemoryRegistry::MemoryRegistry(JsonObject tree, bool admin)
-    : store_(std::make_shared<MemoryStore>(std::move(tree), admin)) {}
+    : MemoryRegistry(std::make_shared<MemoryStore>(std::move(tree), admin)) {}
 
-MemoryRegistry::MemoryRegistry(std::shared_ptr<TreeStore> store) : store_(std::move(store)) {}
+MemoryRegistry::MemoryRegistry(std::shared_ptr<TreeStore> store)
+    : store_(std::move(store)), index_(std::make_unique<NameIndex>()) {}
+
+MemoryRegistry::~MemoryRegistry() = default;
 
 template <class T, class Read> Result<T> MemoryRegistry::read(Read fn) {
     std::optional<Result<T>> out;
-    store_->read([&](const JsonObject& tree) { out.emplace(fn(tree)); });
+    store_->read([&](const JsonObject& tree, std::uint64_t version) {
+        out.emplace(fn(tree, Lookup{index_.get(), version}));
+    });
     return std::move(*out);
 }
 
@@ -255,8 +317,8 @@ template <class T, class Change> Result<T> MemoryRegistry::change(Change fn) {
 Result<bool> MemoryRegistry::key_exists(Hive hive, std::string_view path, RegView view) {
     const auto names = view_path(hive, path, view);
     if (!names) return fail(names.error());
-    return read<bool>([&](const JsonObject& registry) -> Result<bool> {
-        const auto key = find_key(registry, hive, *names);
+    return read<bool>([&](const JsonObject& registry, const Lookup& lookup) -> Result<bool> {
+        const auto key = find_key(registry, hive, *names, lookup);
         if (key) return true;
         if (key.error().kind == IoErrorKind::NotFound) return false;
         return fail(key.error());
@@ -268,19 +330,20 @@ Result<std::optional<RegValue>> MemoryRegistry::read_value(Hive hive, std::strin
     if (auto checked = check_no_nul(path, name); !checked) return fail(checked.error());
     const auto names = view_path(hive, path, view);
     if (!names) return fail(names.error());
-    return read<std::optional<RegValue>>([&](const JsonObject& registry) -> Result<std::optional<RegValue>> {
-        const auto key = find_key(registry, hive, *names);
-        if (!key) {
-            if (key.error().kind == IoErrorKind::NotFound) return std::optional<RegValue>();
-            return fail(key.error());
-        }
-        const JsonObject* values = field_object(**key, "values");
-        const JsonEntry* entry = values ? find_entry(*values, utf::to_utf16(name)) : nullptr;
-        if (!entry) return std::optional<RegValue>();
-        auto value = load_value(entry->value);
-        if (!value) return fail(value.error());
-        return std::optional<RegValue>(std::move(*value));
-    });
+    return read<std::optional<RegValue>>(
+        [&](const JsonObject& registry, const Lookup& lookup) -> Result<std::optional<RegValue>> {
+            const auto key = find_key(registry, hive, *names, lookup);
+            if (!key) {
+                if (key.error().kind == IoErrorKind::NotFound) return std::optional<RegValue>();
+                return fail(key.error());
+            }
+            const JsonObject* values = field_object(**key, "values");
+            const JsonEntry* entry = values ? lookup.find(*values, utf::to_utf16(name)) : nullptr;
+            if (!entry) return std::optional<RegValue>();
+            auto value = load_value(entry->value);
+            if (!value) return fail(value.error());
+            return std::optional<RegValue>(std::move(*value));
+        });
 }
 
 Result<void> MemoryRegistry::set_value(Hive hive, std::string_view path, std::string_view name,
@@ -338,8 +401,8 @@ Result<void> MemoryRegistry::delete_value(Hive hive, std::string_view path, std:
 Result<KeyInfo> MemoryRegistry::query_info(Hive hive, std::string_view path) {
     const auto names = parse_path(path);
     if (!names) return fail(names.error());
-    return read<KeyInfo>([&](const JsonObject& registry) -> Result<KeyInfo> {
-        const auto key = find_key(registry, hive, *names);
+    return read<KeyInfo>([&](const JsonObject& registry, const Lookup& lookup) -> Result<KeyInfo> {
+        const auto key = find_key(registry, hive, *names, lookup);
         if (!key) return fail(key.error());
         return KeyInfo{count_of(**key, "keys"), count_of(**key, "values")};
     });
@@ -369,18 +432,19 @@ Result<void> MemoryRegistry::delete_key(Hive hive, std::string_view path) {
 Result<std::vector<NamedValue>> MemoryRegistry::list_values(Hive hive, std::string_view path, RegView view) {
     const auto names = view_path(hive, path, view);
     if (!names) return fail(names.error());
-    return read<std::vector<NamedValue>>([&](const JsonObject& registry) -> Result<std::vector<NamedValue>> {
-        const auto key = find_key(registry, hive, *names);
-        if (!key) return fail(key.error());
-        std::vector<NamedValue> out;
-        const JsonObject* values = field_object(**key, "values");
-        for (const JsonEntry& entry : values ? values->entries : empty_key().entries) {
-            auto value = load_value(entry.value);
-            if (!value) return fail(value.error());
-            out.push_back({utf::from_utf16_lossy(units_of(entry.key)), std::move(*value)});
-        }
-        return out;
-    });
+    return read<std::vector<NamedValue>>(
+        [&](const JsonObject& registry, const Lookup& lookup) -> Result<std::vector<NamedValue>> {
+            const auto key = find_key(registry, hive, *names, lookup);
+            if (!key) return fail(key.error());
+            std::vector<NamedValue> out;
+            const JsonObject* values = field_object(**key, "values");
+            for (const JsonEntry& entry : values ? values->entries : empty_key().entries) {
+                auto value = load_value(entry.value);
+                if (!value) return fail(value.error());
+                out.push_back({utf::from_utf16_lossy(units_of(entry.key)), std::move(*value)});
+            }
+            return out;
+        });
 }
 
 Result<std::vector<std::string>> MemoryRegistry::list_subkeys(Hive hive, std::string_view path,
@@ -388,8 +452,8 @@ Result<std::vector<std::string>> MemoryRegistry::list_subkeys(Hive hive, std::st
     const auto names = view_path(hive, path, view);
     if (!names) return fail(names.error());
     return read<std::vector<std::string>>(
-        [&](const JsonObject& registry) -> Result<std::vector<std::string>> {
-            const auto key = find_key(registry, hive, *names);
+        [&](const JsonObject& registry, const Lookup& lookup) -> Result<std::vector<std::string>> {
+            const auto key = find_key(registry, hive, *names, lookup);
             if (!key) return fail(key.error());
             std::vector<std::u16string> subkeys;
             if (const JsonObject* keys = field_object(**key, "keys")) {
@@ -406,7 +470,7 @@ Result<std::vector<std::string>> MemoryRegistry::list_subkeys(Hive hive, std::st
 
 JsonObject MemoryRegistry::snapshot() {
     JsonObject out;
-    store_->read([&](const JsonObject& tree) { out = tree; });
+    store_->read([&](const JsonObject& tree, std::uint64_t) { out = tree; });
     return out;
 }
 

@@ -13,6 +13,7 @@
 // they were created. The 32-bit view sees HKLM\SOFTWARE\WOW6432Node in place of HKLM\SOFTWARE; the
 // rest of the registry is shared by both views. Errors carry the Windows codes Windows gives.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -25,17 +26,22 @@ namespace kes::reg {
 class TreeStore {
 public:
     virtual ~TreeStore() = default;
-    virtual void read(const std::function<void(const pyjson::JsonObject& tree)>& read) = 0;
+    // Runs read on the object and its version: a number that changes whenever the object may have.
+    virtual void
+    read(const std::function<void(const pyjson::JsonObject& tree, std::uint64_t version)>& read) = 0;
     // Runs change on the object; its result is kept only when change returns true. False when a kept
     // result could not be stored, or when the object could not be had and change never ran.
     virtual bool change(const std::function<bool(pyjson::JsonObject& tree, bool admin)>& change) = 0;
 };
+
+class NameIndex;
 
 class MemoryRegistry : public Registry {
 public:
     // Over an object held in memory only; admin decides whether HKLM may be written.
     explicit MemoryRegistry(pyjson::JsonObject tree = {}, bool admin = true);
     explicit MemoryRegistry(std::shared_ptr<TreeStore> store);
+    ~MemoryRegistry() override;
 
     Result<bool> key_exists(Hive hive, std::string_view path, RegView view) override;
     Result<std::optional<RegValue>> read_value(Hive hive, std::string_view path, std::string_view name,
@@ -56,6 +62,7 @@ private:
     template <class T, class Change> Result<T> change(Change fn);
 
     std::shared_ptr<TreeStore> store_;
+    std::unique_ptr<NameIndex> index_; // the long lists' names, found without a scan
 };
 
 } // namespace kes::reg

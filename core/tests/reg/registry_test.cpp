@@ -264,6 +264,33 @@ TEST_P(RegistryTable, NamesIgnoreAsciiCaseAndKeepTheirFirstSpelling) {
               std::vector<std::string>{"Value"});
 }
 
+// Lists long enough to be looked up through an index, read in another case before and after changes.
+TEST_P(RegistryTable, LongListsAreFoundByNameInAnyCaseAcrossChanges) {
+    constexpr int kCount = 40;
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_TRUE(registry().set_value(kHkcu, key("Long"), fmt::format("Value{}", i), dword(i)).ok());
+        ASSERT_TRUE(registry().set_value(kHkcu, key(fmt::format("Sub{}", i)), "v", dword(100 + i)).ok());
+    }
+    const auto read = [&](std::string_view path, const std::string& name) {
+        return registry().read_value(kHkcu, key(path), name, k64).value();
+    };
+    for (int i = 0; i < kCount; ++i) {
+        EXPECT_EQ(read("LONG", fmt::format("vALUE{}", i)), std::optional<RegValue>(dword(i))) << i;
+        EXPECT_EQ(read(fmt::format("sub{}", i), "V"), std::optional<RegValue>(dword(100 + i))) << i;
+    }
+    ASSERT_TRUE(registry().set_value(kHkcu, key("Long"), "VALUE20", dword(7)).ok());
+    ASSERT_TRUE(registry().delete_value(kHkcu, key("Long"), "value30").ok());
+    ASSERT_TRUE(registry().set_value(kHkcu, key("Long"), "Late", dword(9)).ok());
+    ASSERT_TRUE(registry().delete_key(kHkcu, key("Sub5")).ok());
+    EXPECT_EQ(read("long", "value20"), std::optional<RegValue>(dword(7)));
+    EXPECT_EQ(read("long", "Value30"), std::nullopt);
+    EXPECT_EQ(read("long", "LATE"), std::optional<RegValue>(dword(9)));
+    EXPECT_EQ(read("long", "Value31"), std::optional<RegValue>(dword(31)));
+    EXPECT_EQ(read("sub5", "v"), std::nullopt);
+    EXPECT_EQ(read("sub6", "v"), std::optional<RegValue>(dword(106)));
+    EXPECT_EQ(registry().list_values(kHkcu, key("Long"), k64).value().size(), std::size_t(kCount));
+}
+
 TEST_P(RegistryTable, SubkeysEnumerateInCaseBlindOrder) {
     for (const char* name : {"b", "C", "a"})
         ASSERT_TRUE(registry().set_value(kHkcu, key(name), "v", dword(1)).ok());

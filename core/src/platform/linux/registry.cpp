@@ -19,11 +19,11 @@ bool is_admin(const JsonObject& state) {
 // The "registry" section of the state, saved with the state after every kept change.
 class StateStore final : public reg::TreeStore {
 public:
-    void read(const std::function<void(const JsonObject& tree)>& read) override {
+    void read(const std::function<void(const JsonObject& tree, std::uint64_t version)>& read) override {
         static const JsonObject empty;
-        read_state([&](const JsonObject& state) {
+        read_state([&](const JsonObject& state, std::uint64_t version) {
             const JsonObject* registry = find_section(state, "registry");
-            read(registry ? *registry : empty);
+            read(registry ? *registry : empty, version);
         });
     }
 
