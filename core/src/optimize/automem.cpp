@@ -78,6 +78,8 @@ FreeMemoryResult free_memory_now(ProcessMemory& processes, std::uint32_t own_pid
             ++result.refused;
         }
     }
+    // Nothing trimmed, nothing freed: only a trim is given time to show in the reading.
+    if (result.trimmed == 0) return result;
     clock.sleep(std::chrono::milliseconds(500));
     const std::optional<std::uint64_t> after = processes.available_physical();
     // Without both readings nothing can be said to have been freed.

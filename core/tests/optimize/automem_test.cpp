@@ -72,8 +72,11 @@ TEST(FreeMemory, CountsTrimmedAndRefusedAndNeverTouchesItselfOrTheSystem) {
         EXPECT_EQ(result.trimmed, c.trimmed) << c.name;
         EXPECT_EQ(result.refused, c.refused) << c.name;
         EXPECT_EQ(processes.opened, (std::vector<std::uint32_t>{10, 11, 12})) << c.name;
-        EXPECT_EQ(clock.sleeps, std::vector<std::chrono::nanoseconds>{std::chrono::milliseconds(500)})
-            << c.name;
+        // Only a trim is waited for.
+        const auto waits = c.trimmed > 0
+                               ? std::vector<std::chrono::nanoseconds>{std::chrono::milliseconds(500)}
+                               : std::vector<std::chrono::nanoseconds>{};
+        EXPECT_EQ(clock.sleeps, waits) << c.name;
     }
 }
 
@@ -89,6 +92,7 @@ TEST(FreeMemory, ListsThisPlatformsProcessesIncludingOurOwn) {
     EXPECT_EQ(result.trimmed, 0u);
     EXPECT_EQ(result.freed, 0u);   // whatever other programs did to available memory meanwhile
     EXPECT_GT(result.refused, 0u); // every other process, however many run by then
+    EXPECT_TRUE(clock.sleeps.empty());
 #else
     // Emptying a working set reports what it held: this process, which runs, holds some.
     EXPECT_GT(processes->empty_working_set(platform::process_id()).value_or(0), 0u);
