@@ -53,17 +53,17 @@ timed() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-measure() {
-    local name=$1
-    shift
-    timed "$@" > /dev/null
-    : > "$work/$name"
-    for _ in $(seq "$runs"); do timed "$@" >> "$work/$name"; done
-}
-
 "$driver" junk measure --root "$windows_root" | tr -d '\r'
-measure walk "$driver" junk measure --root "$windows_root"
-measure du du -sb "$host_root"
+# One warm-up of each, then the walk and du in turn, A B A B, so that a drift of the machine's speed
+# reaches both alike.
+timed "$driver" junk measure --root "$windows_root" > /dev/null
+timed du -sb "$host_root" > /dev/null
+: > "$work/walk"
+: > "$work/du"
+for _ in $(seq "$runs"); do
+    timed "$driver" junk measure --root "$windows_root" >> "$work/walk"
+    timed du -sb "$host_root" >> "$work/du"
+done
 walk_wall=$(cut -d' ' -f1 "$work/walk" | median)
 walk_cpu=$(cut -d' ' -f2 "$work/walk" | median)
 walk_kib=$(cut -d' ' -f3 "$work/walk" | median)

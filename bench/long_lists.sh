@@ -111,15 +111,19 @@ watch() {
     python3 "$screen" watch "$window" "$@" >> "$work/screen" &
     watcher=$!
 }
-# Presses the page's scrollbar thumb, moves it to the body's end, then back to its start.
+# Finds the page's scrollbar thumb (thumb_y, empty when there is none) before a drag is timed: looking
+# for it reads the screen, which is no part of the drag.
+find_thumb() {
+    thumb_y=$(python3 "$screen" thumb "$window" "$thumb_x" "$body_top" "$body_bottom")
+}
+# Presses the thumb found, moves it to the body's end, then back to its start.
 drag_to_end() {
-    local y
-    y=$(python3 "$screen" thumb "$window" "$thumb_x" "$body_top" "$body_bottom")
-    [ -n "$y" ] || return 0
-    xdotool mousemove --window "$window" "$thumb_x" "$y" mousedown 1
+    [ -n "$thumb_y" ] || return 0
+    xdotool mousemove --window "$window" "$thumb_x" "$thumb_y" mousedown 1
     xdotool mousemove --window "$window" "$thumb_x" "$((body_bottom - 1))"
 }
 drag_back() {
+    [ -n "$thumb_y" ] || return 0
     xdotool mousemove --window "$window" "$thumb_x" "$((body_top - 200))" mouseup 1
 }
 wheel() {
@@ -166,11 +170,13 @@ one_run() {
     click "$search_x" "$search_y"
     step "$pid" startup.key 5 xdotool key 1
     step "$pid" startup.clear 5 xdotool key BackSpace
+    find_thumb
     step "$pid" startup.end 5 drag_to_end
     step "$pid" startup.back 5 drag_back
     step "$pid" startup.wheel 5 wheel
     step "$pid" apps.open 30 click 120 "$apps_y"
     step "$pid" apps.all 5 click "$show_all_x" "$show_all_y"
+    find_thumb
     step "$pid" apps.end 5 drag_to_end
     step "$pid" apps.back 5 drag_back
     step "$pid" apps.wheel 5 wheel
