@@ -130,7 +130,7 @@ HomeTasks::HomeTasks(std::shared_ptr<bridge::home::HomeDataProvider> provider, s
     : provider_(std::move(provider)), clock_(std::move(clock)), tasks_(std::move(tasks)) {}
 
 bool HomeTasks::change_running() const {
-    return tasks_.registry()->changes_running() != 0;
+    return tasks_.registry()->another_change_running();
 }
 
 void HomeTasks::request(const std::vector<HomeKind>& kinds, bool force) {

@@ -42,6 +42,10 @@ std::size_t TaskRegistry::changes_running() const {
     return changes_.size();
 }
 
+bool TaskRegistry::another_change_running(std::size_t own) const {
+    return changes_running() > own;
+}
+
 bool TaskRegistry::non_check_running() const {
     std::lock_guard lock(mutex_);
     if (all_.empty()) return false;

@@ -41,6 +41,9 @@ public:
 
     bool jobs_running() const;
     std::size_t changes_running() const;
+    // Whether a change is being made besides the asker's own: own is how many of the running changes
+    // are the asker's. What every busy rule asks before it starts a change.
+    bool another_change_running(std::size_t own = 0) const;
     // True when a running job is not a read-only check.
     bool non_check_running() const;
 

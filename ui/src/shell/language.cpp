@@ -118,7 +118,7 @@ void request_language(shell::Shell& shell, Lang lang) {
         return;
     }
     const auto& registry = *shell.tasks->registry();
-    if (registry.changes_running() > 0) {
+    if (registry.another_change_running()) {
         shell::show_message(shell, Msg::text("Please wait until the current task finishes."));
         return;
     }

@@ -107,7 +107,7 @@ void exit_poll_tick(Shell& shell, std::chrono::steady_clock::time_point deadline
         shell.quit_loop();
         return;
     }
-    if (registry.changes_running() > 0 || std::chrono::steady_clock::now() < deadline) return;
+    if (registry.another_change_running() || std::chrono::steady_clock::now() < deadline) return;
     applog::flush();
     shell.end_process();
 }
@@ -288,7 +288,7 @@ void on_overlay_closed(Shell& shell) {
 
 void reopen_as_admin(Shell& shell) {
     const auto& registry = *shell.tasks->registry();
-    if (registry.changes_running() > 0 || registry.non_check_running()) {
+    if (registry.another_change_running() || registry.non_check_running()) {
         show_message(shell, i18n::Msg::text("Almost done — please wait a moment, then try again."));
         return;
     }

@@ -59,12 +59,12 @@ std::chrono::nanoseconds elapsed(const AutomemController& controller) {
 }
 
 // Whether a reading may start a release; the count of low-yield releases resets below 80 %.
-bool release_due(ReleaseState& state, std::uint32_t load, std::chrono::nanoseconds now, std::size_t changes) {
+bool release_due(ReleaseState& state, std::uint32_t load, std::chrono::nanoseconds now, bool changing) {
     if (load < kResetLoad) {
         state.low_yield_count = 0;
         return false;
     }
-    if (load < kReleaseLoad || changes > 0 || state.in_flight) return false;
+    if (load < kReleaseLoad || changing || state.in_flight) return false;
     if (!state.last_release) return true;
     if (now < *state.last_release) return false;
     const auto since = static_cast<std::uint64_t>(
@@ -148,7 +148,7 @@ Result<void> change_start_with_windows(AutomemController& controller, bool on) {
 }
 
 bool change_running(const shell::Shell& shell) {
-    return shell.tasks->registry()->changes_running() > 0;
+    return shell.tasks->registry()->another_change_running();
 }
 
 // The close rules without the notification area: a change keeps the window, other jobs are waited for.
@@ -295,7 +295,7 @@ void on_watcher_tick(std::uint64_t total, std::uint32_t load) {
     if (controller->icon) controller->icon->set_tooltip(tooltip(*controller));
     ReleaseState& state = controller->release_state;
     const auto now = elapsed(*controller);
-    if (!release_due(state, load, now, controller->shell->tasks->registry()->changes_running())) return;
+    if (!release_due(state, load, now, change_running(*controller->shell))) return;
     state.in_flight = true;
     state.last_release = now;
     start_release(controller, MemoryReading{total, load});

@@ -375,12 +375,12 @@ void on_states_read(const std::shared_ptr<AdvancedPageState>& state,
 void on_toggle_tweak(const std::shared_ptr<AdvancedPageState>& state, int row, bool on) {
     if (row < 0) return;
     AdvancedPageState& page = *state;
-    const std::size_t changes = page.shell->tasks->registry()->changes_running();
+    const bool busy = page.shell->tasks->registry()->another_change_running();
     const auto index = static_cast<std::size_t>(row);
     std::optional<tweaks::TweakState> started;
     if (index < page.rows.size()) {
         TweakRowState& target = page.rows[index];
-        if (changes > 0 || page.toggle_in_flight) {
+        if (busy || page.toggle_in_flight) {
             row_status_note(page.rows, index, page.elevated,
                             note("Another task is still running. Please try again in a moment.", kRowNote));
             lock_while_in_flight(page);

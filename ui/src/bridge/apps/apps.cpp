@@ -33,7 +33,7 @@ QString rendered(const Msg& msg, i18n::Lang lang) {
 // Another page's change runs; this page's own running row does not count.
 bool busy(const AppsPageState& state) {
     const std::size_t own = state.cell.running ? 1 : 0;
-    return state.shell->tasks->registry()->changes_running() > own;
+    return state.shell->tasks->registry()->another_change_running(own);
 }
 
 std::optional<std::vector<kes::bridge::apps::UpdateRow>>

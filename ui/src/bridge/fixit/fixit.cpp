@@ -25,7 +25,7 @@ double seconds_since_created(const FixitPageState& state) {
 }
 
 bool change_running(const FixitPageState& state) {
-    return state.shell->tasks->registry()->changes_running() > 0;
+    return state.shell->tasks->registry()->another_change_running();
 }
 
 void ask(const std::shared_ptr<FixitPageState>& state, std::size_t row) {

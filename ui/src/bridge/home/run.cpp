@@ -53,7 +53,7 @@ void start_optimization_flow(bool restore_point) {
 }
 
 bool busy_on_other_page(RunState& state) {
-    if (state.tasks->registry()->changes_running() == 0 && !state.starting) return false;
+    if (!state.tasks->registry()->another_change_running() && !state.starting) return false;
     tell(state, Msg::text(kBusy));
     return true;
 }

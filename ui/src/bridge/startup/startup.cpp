@@ -203,7 +203,6 @@ void on_search_changed(const std::string& text) {
 void on_set_enabled(int row, bool on) {
     const auto state = current();
     if (!state || row < 0) return;
-    const std::size_t changes = state->shell->tasks->registry()->changes_running();
     const auto index = static_cast<std::size_t>(row);
     if (index >= state->entries.size()) {
         refresh_page(*state);
@@ -220,7 +219,7 @@ void on_set_enabled(int row, bool on) {
         refresh_page(*state);
         return;
     }
-    if (changes > state->pending_switches) {
+    if (state->shell->tasks->registry()->another_change_running(state->pending_switches)) {
         entry.shown_on = entry.entry.enabled;
         entry.note = Msg::text("Another change is still being made. Please try again in a moment.");
         refresh_page(*state);
