@@ -298,6 +298,7 @@ TEST(WingetRun, CodesAndTextsOfARun) {
          fail(RunError{IoError::from_os(5, "Access is denied.")}),
          {kNotStarted, "Access is denied. (os error 5)"}},
         {"time limit", fail(RunError{system::proc::TimedOut{"partial", ""}}), {kTimedOut, "timed out"}},
+        {"output past the limit", CapturedOutput{"start", "", 0, false, true}, {0, "start", true}},
     };
     ASSERT_NE(LogRecorder::instance(), nullptr);
     warnings();
@@ -308,7 +309,12 @@ TEST(WingetRun, CodesAndTextsOfARun) {
         EXPECT_EQ(runner.run_winget({"--version"}, 30), c.output) << c.name;
         const std::vector<std::string> timed_out{
             "winget --version didn't finish within its 30-second limit and was stopped"};
-        EXPECT_EQ(warnings(), c.output.code == kTimedOut ? timed_out : std::vector<std::string>{}) << c.name;
+        const std::vector<std::string> cut{
+            "winget --version wrote more than 8388608 bytes; the rest was dropped"};
+        EXPECT_EQ(warnings(), c.output.code == kTimedOut ? timed_out
+                              : c.output.cut             ? cut
+                                                         : std::vector<std::string>{})
+            << c.name;
     }
 }
 
@@ -339,6 +345,7 @@ TEST(WingetRun, CommandLineEnvironmentAndTimeLimit) {
     EXPECT_EQ(first.env, (std::vector<system::proc::EnvPair>{{"NO_COLOR", "1"}}));
     ASSERT_TRUE(first.timeout);
     EXPECT_EQ(first.timeout->seconds, 240u);
+    EXPECT_EQ(first.output_limit, kOutputLimit);
     EXPECT_TRUE(processes->commands[1].env.empty()) << "an existing NO_COLOR is inherited as it is";
 }
 
