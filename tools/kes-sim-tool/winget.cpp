@@ -226,12 +226,31 @@ std::string shortened(std::string_view text, std::size_t most) {
     return out + "…";
 }
 
+// A cell as a console table prints it: on the row's one line, each control character (a line break
+// among them) a space, so that neither the row nor its columns break.
+std::string one_line(std::string_view text) {
+    std::string out;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        const char32_t c = utf::decode_utf8(text, pos);
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+            out += ' ';
+        } else {
+            out.append(text.substr(start, pos - start));
+        }
+    }
+    return out;
+}
+
 using Row = std::vector<std::string>;
 
 // Header, dashes and rows, each column padded to its widest cell and one space.
 std::string table(const Row& titles, std::vector<Row> rows) {
-    for (Row& row : rows)
+    for (Row& row : rows) {
+        for (std::string& cell : row)
+            cell = one_line(cell);
         row[0] = shortened(row[0], kNameColumnMost);
+    }
     std::vector<std::size_t> widths(titles.size());
     for (std::size_t c = 0; c < titles.size(); ++c) {
         widths[c] = width_of(titles[c]);
@@ -306,7 +325,8 @@ WingetAnswer upgrades_answer(const std::vector<App>& installed, const std::vecto
 }
 
 std::string install_steps(const Package& package, const Texts& t) {
-    std::string out = sentence(fmt::runtime(t.found), package.name, package.id, package.version);
+    std::string out = sentence(fmt::runtime(t.found), one_line(package.name), one_line(package.id),
+                               one_line(package.version));
     out += sentence(t.licensed) + sentence(t.not_responsible);
     out += sentence(fmt::runtime(t.downloading),
                     "https://packages.example.invalid/" + package.id + "/setup.exe");

@@ -316,6 +316,7 @@ static constexpr TextPair kFirst[] = {
     {"Windows' app installer took too long to answer. Please try again.", "O instalador de aplicativos do Windows demorou demais para responder. Tente de novo."},
     {"Windows' app installer isn't available on this PC.", "O instalador de aplicativos do Windows não está disponível neste PC."},
     {"Windows' app installer didn't answer as expected.", "O instalador de aplicativos do Windows não respondeu como esperado."},
+    {"Windows' app installer's list was too long to read, so it wasn't used.", "A lista do instalador de aplicativos do Windows era longa demais para ler, então não foi usada."},
     {"It took too long, so we stopped waiting.", "Demorou demais, então paramos de esperar."},
     {"Windows' app installer isn't available.", "O instalador de aplicativos do Windows não está disponível."},
     {"Couldn't find it in Windows' app catalog.", "Não foi encontrado no catálogo de aplicativos do Windows."},

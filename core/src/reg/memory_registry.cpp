@@ -327,7 +327,7 @@ Result<bool> MemoryRegistry::key_exists(Hive hive, std::string_view path, RegVie
 
 Result<std::optional<RegValue>> MemoryRegistry::read_value(Hive hive, std::string_view path,
                                                            std::string_view name, RegView view) {
-    if (auto checked = check_no_nul(path, name); !checked) return fail(checked.error());
+    if (auto checked = check_no_nul(path); !checked) return fail(checked.error());
     const auto names = view_path(hive, path, view);
     if (!names) return fail(names.error());
     return read<std::optional<RegValue>>(
@@ -348,7 +348,7 @@ Result<std::optional<RegValue>> MemoryRegistry::read_value(Hive hive, std::strin
 
 Result<void> MemoryRegistry::set_value(Hive hive, std::string_view path, std::string_view name,
                                        const RegValue& value) {
-    if (auto checked = check_no_nul(path, name); !checked) return fail(checked.error());
+    if (auto checked = check_no_nul(path); !checked) return fail(checked.error());
     const auto names = parse_path(path);
     if (!names) return fail(names.error());
     return change<void>([&](JsonObject& registry, bool admin) -> Result<void> {
@@ -381,7 +381,7 @@ void drop_if_empty(JsonObject& key, std::string_view field) {
 } // namespace
 
 Result<void> MemoryRegistry::delete_value(Hive hive, std::string_view path, std::string_view name) {
-    if (auto checked = check_no_nul(path, name); !checked) return fail(checked.error());
+    if (auto checked = check_no_nul(path); !checked) return fail(checked.error());
     const auto names = parse_path(path);
     if (!names) return fail(names.error());
     return change<void>([&](JsonObject& registry, bool admin) -> Result<void> {

@@ -10,9 +10,9 @@ bool is_not_found(const IoError& error) {
 
 } // namespace
 
-Result<void> check_no_nul(std::string_view path, std::string_view name) {
-    if (path.find('\0') == std::string_view::npos && name.find('\0') == std::string_view::npos) return {};
-    return fail(IoError::make(IoErrorKind::InvalidInput, "a registry name holds a NUL character"));
+Result<void> check_no_nul(std::string_view path) {
+    if (path.find('\0') == std::string_view::npos) return {};
+    return fail(IoError::make(IoErrorKind::InvalidInput, "a registry key path holds a NUL character"));
 }
 
 Result<void> call_ignoring_not_found(Registry& registry, NameOperation operation, Hive hive,

@@ -89,9 +89,9 @@ Result<void> call_ignoring_not_found(Registry& registry, NameOperation operation
 Result<void> delete_key_if_empty(Registry& registry, Hive hive, std::string_view path);
 
 // The registry of this platform: the Windows registry, or the simulated PC's on Linux.
-// Refuses, as InvalidInput, a key path or value name holding a NUL: Windows would read the name only up
-// to it, and write into another key or value than the one named.
-Result<void> check_no_nul(std::string_view path, std::string_view name = {});
+// Refuses, as InvalidInput, a key path holding a NUL: Windows would read the path only up to it, and
+// write into another key than the one named. A value name may hold one; it reaches that value alone.
+Result<void> check_no_nul(std::string_view path);
 
 std::shared_ptr<Registry> make_platform_registry();
 

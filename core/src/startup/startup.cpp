@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/logging.h"
 #include "base/unicode.h"
 #include "base/utf.h"
 #include "platform/files.h"
@@ -16,6 +17,7 @@ namespace {
 using reg::Hive;
 using reg::RegView;
 
+constexpr std::string_view kTarget = "kes_core::startup";
 constexpr std::string_view kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr std::string_view kRun32Key = "Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr std::string_view kUserStartupId = "B97D20BB-F46A-4C97-BA10-5E3608430854";
@@ -91,11 +93,32 @@ std::string_view stem_of(std::string_view name) {
     return name.substr(0, dot);
 }
 
+// A NUL in a value's name, which Windows keeps in the name, shown as the symbol for it: the name
+// itself stays exact, since the switch finds its value by it.
+std::string shown_value_name(std::string_view name) {
+    std::string shown;
+    for (const char c : name) {
+        if (c == '\0') {
+            shown += "\u2400";
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 void list_key(reg::Registry& registry, const StartupSource& source, const EnvLookup& env,
               const std::optional<std::string>& own_exe, std::vector<StartupEntry>& out) {
     const auto values =
         registry.list_values(static_cast<Hive>(source.scope), source.location, RegView::Bits64);
-    if (!values) return;
+    if (!values) {
+        // A missing key just has nothing to start.
+        if (values.error().kind != IoErrorKind::NotFound) {
+            logging::warn(kTarget, "Couldn't list the programs of {}\\{}: {}",
+                          source.scope == 0 ? "HKCU" : "HKLM", source.location, values.error().text);
+        }
+        return;
+    }
     for (const reg::NamedValue& value : *values) {
         if (value.name.empty()) continue;
         if (value.value.type != reg::kRegSz && value.value.type != reg::kRegExpandSz) continue;
@@ -103,8 +126,8 @@ void list_key(reg::Registry& registry, const StartupSource& source, const EnvLoo
         const pyjson::JsonStr* text = decoded.as_str();
         if (!text || text->units()) continue;
         if (unicode::trim(text->text()).empty() || is_own_entry(value.name, text->text(), own_exe)) continue;
-        out.push_back(
-            entry(registry, source, value.name, text->text(), find_program(text->text(), env), value.name));
+        out.push_back(entry(registry, source, value.name, text->text(), find_program(text->text(), env),
+                            shown_value_name(value.name)));
     }
 }
 

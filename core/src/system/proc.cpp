@@ -218,6 +218,12 @@ RunError sink_failure(std::exception_ptr thrown) {
     }
 }
 
+void keep_output(std::string& kept, std::string_view chunk, std::optional<std::size_t> limit, bool& cut) {
+    const std::size_t room = limit ? *limit - std::min(*limit, kept.size()) : chunk.size();
+    if (chunk.size() > room) cut = true;
+    kept.append(chunk.substr(0, room));
+}
+
 std::string command_line(const Cmd& cmd) {
     // The program is always quoted; a path cannot hold a quote, so nothing inside needs escaping.
     std::string line = "\"" + cmd.program + "\"";

@@ -44,6 +44,9 @@ struct Cmd {
     std::optional<TimeLimit> timeout;
     // Start the child outside the program's job object, so that it outlives the program.
     bool breakaway = false;
+    // At most this many bytes of each stream are kept and returned; the rest is read and dropped, so
+    // the child still runs to its end. A streaming run's sink is still handed every chunk.
+    std::optional<std::size_t> output_limit;
 
     explicit Cmd(std::string program_path) : program(std::move(program_path)) {}
 
@@ -59,6 +62,7 @@ struct CapturedOutput {
     std::string stderr_bytes;
     std::int32_t exit_code = 0; // the 32 bits Windows reports, read as signed
     bool timed_out = false;
+    bool cut = false; // the output limit dropped some of the output
 };
 
 struct NotFullPath {
@@ -122,6 +126,8 @@ bool is_batch_file(std::string_view program);
 std::optional<RunError> check_cmd(const Cmd& cmd);
 // What a run reports when its output sink threw: the exception's text.
 RunError sink_failure(std::exception_ptr thrown);
+// Appends what of the chunk the limit still leaves room for; cut is set when some of it is dropped.
+void keep_output(std::string& kept, std::string_view chunk, std::optional<std::size_t> limit, bool& cut);
 // The program and the arguments as one command line, quoted the way the C runtime splits it again.
 std::string command_line(const Cmd& cmd);
 // The inherited environment with the command's pairs set over it: names without regard to case, the

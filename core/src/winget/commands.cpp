@@ -31,6 +31,8 @@ constexpr std::string_view kNotElevated = "This app's installer won't run as adm
 constexpr std::string_view kNotThisWay = "This app can't be updated this way. Update it from inside the app.";
 constexpr std::string_view kAppOpen = "The app is open. Close it and try again.";
 constexpr std::string_view kInstalled = "It's already installed.";
+constexpr std::string_view kTooLong =
+    "Windows' app installer's list was too long to read, so it wasn't used.";
 
 struct CodeMessage {
     std::int64_t code;
@@ -207,11 +209,16 @@ Listing list_upgrades_run(WingetRunner& runner, std::string_view command) {
     if (output.code == kNotStarted) return fail(msg("Windows' app installer isn't available on this PC."));
     if (output.code == kTimedOut)
         return fail(msg("Windows' app installer took too long to answer. Please try again."));
+    // A part of a list would read as all there is: fewer updates, apps not installed.
+    if (output.cut) return fail(msg(kTooLong));
     auto rows = parse_upgrade_table(output.text);
+    if (rows.size() > kMostListedRows) return fail(msg(kTooLong));
     if (!rows.empty()) return rows;
     if (rejected_argument(output)) {
         output = runner.run_winget(listing_args(command, false), kListTimeLimit);
+        if (output.cut) return fail(msg(kTooLong));
         rows = parse_upgrade_table(output.text);
+        if (rows.size() > kMostListedRows) return fail(msg(kTooLong));
         if (!rows.empty()) return rows;
     }
     const bool nothing =

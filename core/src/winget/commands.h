@@ -20,6 +20,8 @@ namespace kes::winget {
 inline constexpr std::uint32_t kVersionTimeLimit = 30;
 inline constexpr std::uint32_t kListTimeLimit = 240;
 inline constexpr std::uint32_t kInstallTimeLimit = 2700;
+// The most rows a listing gives; a longer one is refused whole rather than shown in part.
+inline constexpr std::size_t kMostListedRows = 10000;
 
 struct InstallOutcome {
     bool succeeded = false;
@@ -35,7 +37,8 @@ bool reports_version(const WingetOutput& output);
 // dotted runs of digits.
 std::optional<std::string> find_version(std::string_view text);
 // The rows of "upgrade" or "list" (the first argument), retried once without
-// "--disable-interactivity" when winget rejected an argument; or why there is no list.
+// "--disable-interactivity" when winget rejected an argument; or why there is no list, a listing cut
+// at the output limit or longer than kMostListedRows included.
 Listing list_upgrades_run(WingetRunner& runner, std::string_view command);
 // The update list: the "upgrade" rows that name an available version.
 Listing list_upgrades(WingetRunner& runner);

@@ -199,6 +199,7 @@ WingetOutput ProcessWingetRunner::run_winget(const std::vector<std::string>& arg
     cmd.args = args;
     if (!host_->env_var("NO_COLOR")) cmd.env.emplace_back("NO_COLOR", "1");
     cmd.timeout = system::proc::TimeLimit{time_limit_seconds, 0};
+    cmd.output_limit = kOutputLimit;
     const auto run = processes_->run_capture(cmd);
     if (!run) {
         if (std::holds_alternative<system::proc::TimedOut>(run.error().value))
@@ -207,7 +208,10 @@ WingetOutput ProcessWingetRunner::run_winget(const std::vector<std::string>& arg
         return run_error(run.error());
     }
     const auto code = static_cast<std::int64_t>(static_cast<std::uint32_t>(run->exit_code));
-    return {code, decode_stream(run->stdout_bytes) + decode_stream(run->stderr_bytes)};
+    if (run->cut)
+        logging::warn(kLog, "winget {} wrote more than {} bytes; the rest was dropped", fmt::join(args, " "),
+                      kOutputLimit);
+    return {code, decode_stream(run->stdout_bytes) + decode_stream(run->stderr_bytes), run->cut};
 }
 
 std::shared_ptr<WingetRunner> make_runner(std::shared_ptr<system::proc::ProcessRunner> processes,

@@ -17,6 +17,8 @@ namespace kes::winget {
 
 inline constexpr std::int64_t kNotStarted = -1;
 inline constexpr std::int64_t kTimedOut = -2;
+// What a run keeps of each output stream: far more than any real listing, far less than a runaway one.
+inline constexpr std::size_t kOutputLimit = 8 << 20;
 
 struct WingetOutput {
     // The exit code read as unsigned 32 bits (winget's own codes such as 0x8A150014 are positive),
@@ -24,6 +26,8 @@ struct WingetOutput {
     std::int64_t code = 0;
     // Decoded standard output immediately followed by decoded standard error.
     std::string text;
+    // More output came than a run keeps (kOutputLimit bytes of each stream); text holds the start.
+    bool cut = false;
 
     friend bool operator==(const WingetOutput&, const WingetOutput&) = default;
 };

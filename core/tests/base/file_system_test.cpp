@@ -277,7 +277,8 @@ TEST_F(FileSystemTest, RefusesToWriteThroughALinkAndLeavesItsTargetAlone) {
 
 // A lock file is made private (another user who can open it can hold it); one of ours left readable
 // by an older run is made private when taken. Anything else at the place (a folder, a pipe, another
-// user's file) is refused at once, named with its path, and told once in the log.
+// user's file, a second name of another file) is refused at once, named with its path, and told once in the
+// log.
 TEST_F(FileSystemTest, LockFilesArePrivateAndOthersAtTheirPlaceAreRefusedByPath) {
     const auto mode_of = [](const std::string& path) {
         struct stat st {};
@@ -293,11 +294,16 @@ TEST_F(FileSystemTest, LockFilesArePrivateAndOthersAtTheirPlaceAreRefusedByPath)
     EXPECT_EQ(mode_of(stale), 0600u);
 
     const std::string in_folder = folder.file("folder.lock"), pipe_path = folder.file("pipe.lock"),
-                      theirs = folder.file("theirs.lock");
+                      theirs = folder.file("theirs.lock"), victim = folder.file("victim.txt"),
+                      linked = folder.file("linked.lock");
     ASSERT_TRUE(fs.create_dir_all(in_folder).ok());
     ASSERT_EQ(::mkfifo(platform::sim::to_host(pipe_path)->c_str(), 0600), 0);
-    std::vector<std::pair<std::string, std::string>> places = {{in_folder, "a folder"},
-                                                               {pipe_path, "a pipe"}};
+    // A lock file that is another file's second name, readable by others like a stale lock of ours.
+    ASSERT_TRUE(fs.write(victim, "kept").ok());
+    ASSERT_EQ(::chmod(platform::sim::to_host(victim)->c_str(), 0644), 0);
+    ASSERT_EQ(::link(platform::sim::to_host(victim)->c_str(), platform::sim::to_host(linked)->c_str()), 0);
+    std::vector<std::pair<std::string, std::string>> places = {
+        {in_folder, "a folder"}, {pipe_path, "a pipe"}, {linked, "a file with other names (a hard link)"}};
     // Only the superuser can hand a file to another user.
     if (::geteuid() == 0) {
         ASSERT_TRUE(fs.write(theirs, "").ok());
@@ -305,6 +311,7 @@ TEST_F(FileSystemTest, LockFilesArePrivateAndOthersAtTheirPlaceAreRefusedByPath)
         places.emplace_back(theirs, "another user's file");
     }
     expect_refused_by_path(places);
+    EXPECT_EQ(mode_of(victim), 0644u);
 }
 
 TEST(SimulatedSystemMessages, AnUnknownCodeIsNamedByItself) {

@@ -194,8 +194,10 @@ TEST_P(RegistryTable, DefaultValueHasTheEmptyName) {
     EXPECT_NE(std::find(names.begin(), names.end(), ""), names.end());
 }
 
-// Windows would stop reading a name at the NUL, so the write would land in another key or value.
-TEST_P(RegistryTable, NamesHoldingANulAreRefused) {
+// Windows would stop reading a key path at the NUL, so the write would land in another key. A value
+// name holding one (any program can make such a value) reaches that value alone, never the value
+// named by the part before the NUL.
+TEST_P(RegistryTable, KeyPathsHoldingANulAreRefusedAndValueNamesReachTheirOwnValue) {
     using namespace std::string_literals;
     const std::string cut_key = root_ + "\\X"s;
     const std::string nul_key = cut_key + "\0\\Other"s;
@@ -204,24 +206,38 @@ TEST_P(RegistryTable, NamesHoldingANulAreRefused) {
         return !result.ok() && result.error().kind == IoErrorKind::InvalidInput;
     };
     EXPECT_TRUE(refused(registry().set_value(kHkcu, nul_key, "v", dword(1))));
-    EXPECT_TRUE(refused(registry().set_value(kHkcu, root_, nul_name, dword(1))));
     EXPECT_FALSE(registry().key_exists(kHkcu, cut_key, k64).value_or(true));
-    EXPECT_FALSE(registry().read_value(kHkcu, root_, "Debugger", k64).value_or(std::nullopt).has_value());
 
     ASSERT_TRUE(registry().set_value(kHkcu, cut_key, "v", dword(2)).ok());
     ASSERT_TRUE(registry().set_value(kHkcu, root_, "Debugger", dword(3)).ok());
     EXPECT_TRUE(refused(registry().read_value(kHkcu, nul_key, "v", k64)));
-    EXPECT_TRUE(refused(registry().read_value(kHkcu, root_, nul_name, k64)));
     EXPECT_TRUE(refused(registry().key_exists(kHkcu, nul_key, k64)));
     EXPECT_TRUE(refused(registry().list_values(kHkcu, nul_key, k64)));
     EXPECT_TRUE(refused(registry().list_subkeys(kHkcu, nul_key, k64)));
     EXPECT_TRUE(refused(registry().query_info(kHkcu, nul_key)));
-    EXPECT_TRUE(refused(registry().delete_value(kHkcu, root_, nul_name)));
     EXPECT_TRUE(refused(registry().delete_value(kHkcu, nul_key, "v")));
     EXPECT_TRUE(refused(registry().delete_key(kHkcu, nul_key)));
     EXPECT_EQ(registry().read_value(kHkcu, cut_key, "v", k64).value(), std::optional<RegValue>(dword(2)));
+
+    const auto absent = registry().read_value(kHkcu, root_, nul_name, k64);
+    ASSERT_TRUE(absent.ok()) << absent.error().text;
+    EXPECT_FALSE(absent->has_value());
+    const RegValue large{pattern(1000), kRegBinary};
+    ASSERT_TRUE(registry().set_value(kHkcu, root_, nul_name, large).ok());
+    EXPECT_EQ(registry().read_value(kHkcu, root_, nul_name, k64).value(), std::optional<RegValue>(large));
     EXPECT_EQ(registry().read_value(kHkcu, root_, "Debugger", k64).value(),
               std::optional<RegValue>(dword(3)));
+    auto listed = registry().list_values(kHkcu, root_, k64);
+    ASSERT_TRUE(listed.ok()) << listed.error().text;
+    std::sort(listed->begin(), listed->end(),
+              [](const NamedValue& a, const NamedValue& b) { return a.name < b.name; });
+    EXPECT_EQ(*listed, (std::vector<NamedValue>{{"Debugger", dword(3)}, {nul_name, large}}));
+
+    ASSERT_TRUE(registry().delete_value(kHkcu, root_, nul_name).ok());
+    EXPECT_FALSE(registry().read_value(kHkcu, root_, nul_name, k64).value().has_value());
+    EXPECT_EQ(registry().read_value(kHkcu, root_, "Debugger", k64).value(),
+              std::optional<RegValue>(dword(3)));
+    expect_error(registry().delete_value(kHkcu, root_, nul_name), 2, IoErrorKind::NotFound);
 }
 
 TEST_P(RegistryTable, MissingKeysAndValues) {

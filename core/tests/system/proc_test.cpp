@@ -567,8 +567,8 @@ TEST_F(ProcRun, WithoutATimeLimitTheRunWaitsForTheChild) {
     EXPECT_EQ(merged->exit_code, 0);
 }
 
-// The limit holds however the output is kept open: by the child, by a grandchild in its tree, by a
-// grandchild after the child ended, or by one that left the tree. A holder writes its file only long
+// The limit holds however a child still running keeps the output open: itself, through a grandchild in
+// its tree, or through one that left the tree. A holder writes its file only long
 // after any limit here, so a run that waited for one shows.
 // The child marks when it has written its output and started its holders; a busy machine or Wine may
 // start it too slowly to get there within the limit, and the case then runs again with a longer one.
@@ -577,13 +577,10 @@ TEST_F(ProcRun, TimeLimitEndsTheRunAtTheLimitNotWithTheOutput) {
     const struct {
         std::string_view name;
         Holder holder;
-        bool hangs;             // once ready; else the child ends
-        std::int32_t exit_code; // of a streaming run
     } cases[] = {
-        {"child hangs", Holder::None, true, 1},
-        {"grandchild holds the output", Holder::InTree, true, 1},
-        {"child ended, grandchild holds", Holder::InTree, false, 0},
-        {"grandchild left the tree", Holder::LeftTree, true, 1},
+        {"child hangs", Holder::None},
+        {"grandchild holds the output", Holder::InTree},
+        {"grandchild left the tree", Holder::LeftTree},
     };
     struct Attempt {
         Cmd cmd;
@@ -601,7 +598,7 @@ TEST_F(ProcRun, TimeLimitEndsTheRunAtTheLimitNotWithTheOutput) {
         if (c.holder == Holder::InTree) a.cmd.args.push_back("spawn:" + held("grandchild"));
         if (c.holder == Holder::LeftTree) a.cmd.args.push_back("escape:" + held("escaped"));
         a.cmd.args.push_back("touch:" + child_path(a.ready));
-        if (c.hangs) a.cmd.args.push_back(held("child"));
+        a.cmd.args.push_back(held("child"));
         a.cmd.timeout = TimeLimit{static_cast<std::uint64_t>(limit.count()), 0};
         return a;
     };
@@ -640,7 +637,7 @@ TEST_F(ProcRun, TimeLimitEndsTheRunAtTheLimitNotWithTheOutput) {
                     merged_checked = true;
                     ASSERT_TRUE(merged.ok()) << merged.error().to_text();
                     EXPECT_TRUE(merged->timed_out);
-                    EXPECT_EQ(merged->exit_code, c.exit_code);
+                    EXPECT_EQ(merged->exit_code, 1);
                     EXPECT_EQ(merged->stdout_bytes, "before");
                     EXPECT_EQ(chunks, "before");
                 }
@@ -718,25 +715,65 @@ TEST_F(ProcRun, ASinkThatThrowsEndsTheChildsTree) {
     }
 }
 
-// Without a limit the run ends a grace after the child, even when a grandchild holds the output open. The
-// grandchild writes its file when it lets go, far later than a loaded machine takes to run the child, so a
-// run that waited for it shows.
-TEST_F(ProcRun, WithoutALimitTheRunEndsWithTheChildEvenWhenAGrandchildHoldsTheOutput) {
-    const auto cmd = [&](const std::string& released) {
-        return child({out_step("before"), "spawn:sleep:20000,touch:" + child_path(released), "exit:4"});
-    };
-    const auto merged = runner_->run_with_timeout(cmd("merged"), [](std::string_view) {});
-    EXPECT_FALSE(exists("merged"));
-    ASSERT_TRUE(merged.ok()) << merged.error().to_text();
-    EXPECT_FALSE(merged->timed_out);
-    EXPECT_EQ(merged->exit_code, 4);
-    EXPECT_EQ(merged->stdout_bytes, "before");
+// The run ends a grace after the child with the child's own result, even when a grandchild holds the
+// output open, with or without a limit: the limit is the child's. The grandchild lets go far later than
+// the limit and than a loaded machine takes to run the child, so a run that waited for it, or for the
+// limit, shows.
+TEST_F(ProcRun, TheRunEndsWithTheChildEvenWhenAGrandchildHoldsTheOutput) {
+    for (const bool limited : {false, true}) {
+        SCOPED_TRACE(limited ? "with a limit" : "without a limit");
+        const auto cmd = [&](const std::string& released) {
+            Cmd cmd =
+                child({out_step("before"), "spawn:sleep:60000,touch:" + child_path(released), "exit:4"});
+            if (limited) cmd.timeout = TimeLimit{30, 0};
+            return cmd;
+        };
+        const std::string marker = limited ? "limited" : "unlimited";
+        const auto merged = runner_->run_with_timeout(cmd(marker + "-merged"), [](std::string_view) {});
+        EXPECT_FALSE(exists(marker + "-merged"));
+        ASSERT_TRUE(merged.ok()) << merged.error().to_text();
+        EXPECT_FALSE(merged->timed_out);
+        EXPECT_EQ(merged->exit_code, 4);
+        EXPECT_EQ(merged->stdout_bytes, "before");
 
-    const auto captured = runner_->run_capture(cmd("captured"));
-    EXPECT_FALSE(exists("captured"));
-    ASSERT_TRUE(captured.ok()) << captured.error().to_text();
-    EXPECT_EQ(captured->exit_code, 4);
-    EXPECT_EQ(captured->stdout_bytes, "before");
+        const auto captured = runner_->run_capture(cmd(marker + "-captured"));
+        EXPECT_FALSE(exists(marker + "-captured"));
+        ASSERT_TRUE(captured.ok()) << captured.error().to_text();
+        EXPECT_EQ(captured->exit_code, 4);
+        EXPECT_EQ(captured->stdout_bytes, "before");
+    }
+}
+
+// A run keeps at most the limit of each stream and says that it dropped some; the child still runs to
+// its end, and a streaming run's sink still gets everything.
+TEST_F(ProcRun, TheOutputLimitKeepsTheStartOfEachStreamAndSaysSo) {
+    Cmd cmd = child({out_step("0123456789"), err_step("abc"), out_step("tail"), "exit:3"});
+    const struct {
+        std::size_t limit;
+        std::string captured_out, captured_err, merged;
+        bool captured_cut, merged_cut;
+    } cases[] = {
+        {3, "012", "abc", "012", true, true},
+        {14, "0123456789tail", "abc", "0123456789abct", false, true},
+        {17, "0123456789tail", "abc", "0123456789abctail", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        cmd.output_limit = c.limit;
+        const auto captured = runner_->run_capture(cmd);
+        ASSERT_TRUE(captured.ok()) << captured.error().to_text();
+        EXPECT_EQ(captured->stdout_bytes, c.captured_out);
+        EXPECT_EQ(captured->stderr_bytes, c.captured_err);
+        EXPECT_EQ(captured->cut, c.captured_cut);
+        EXPECT_EQ(captured->exit_code, 3);
+        std::string chunks;
+        const auto merged = runner_->run_with_timeout(cmd, [&](std::string_view chunk) { chunks += chunk; });
+        ASSERT_TRUE(merged.ok()) << merged.error().to_text();
+        EXPECT_EQ(merged->stdout_bytes, c.merged);
+        EXPECT_EQ(merged->cut, c.merged_cut);
+        EXPECT_EQ(merged->exit_code, 3);
+        EXPECT_EQ(chunks, "0123456789abctail");
+    }
 }
 
 TEST_F(ProcRun, RunSimpleStartsTheChildWithoutWaitingForIt) {

@@ -296,7 +296,18 @@ TEST(WingetCommands, TextsThatCouldActAsOptionsAreRefusedBeforeStarting) {
         EXPECT_TRUE(is_safe_argument(good)) << good;
 }
 
+// A table of that many rows.
+std::string table_of(std::size_t rows) {
+    std::string table = "Name  Id       Version  Available  Source\r\n"
+                        "------------------------------------------\r\n";
+    for (std::size_t i = 0; i < rows; ++i)
+        table += "Git   Git.Git  2.42.0   2.43.0     winget\r\n";
+    return table;
+}
+
 TEST(WingetListing, RetriesOnlyWhenAnArgumentWasRejected) {
+    constexpr std::string_view kTooLong =
+        "Windows' app installer's list was too long to read, so it wasn't used.";
     const std::vector<std::string> first{"list", "--accept-source-agreements", "--disable-interactivity"};
     const std::vector<std::string> retry{"list", "--accept-source-agreements"};
     const struct {
@@ -357,6 +368,10 @@ TEST(WingetListing, RetriesOnlyWhenAnArgumentWasRejected) {
          0,
          "No internet connection."},
         {"unexpected answer", {{0x1234, "???"}}, 1, 0, "Windows' app installer didn't answer as expected."},
+        {"cut at the output limit", {{0, kTable, true}}, 1, 0, kTooLong},
+        {"retry cut at the output limit", {{0x8A150002, ""}, {0, kTable, true}}, 2, 0, kTooLong},
+        {"as many rows as a listing gives", {{0, table_of(kMostListedRows)}}, 1, kMostListedRows, ""},
+        {"more rows than a listing gives", {{0, table_of(kMostListedRows + 1)}}, 1, 0, kTooLong},
     };
     for (const auto& c : cases) {
         ScriptedRunner runner(c.answers);

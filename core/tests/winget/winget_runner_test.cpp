@@ -10,6 +10,12 @@
 #include "platform/files.h"
 #include "support/settings_fakes.h"
 #include "support/temp_folder.h"
+#include "winget/commands.h"
+
+#ifndef _WIN32
+#include "base/pyjson.h"
+#include "platform/linux/sim_state.h"
+#endif
 
 namespace kes::winget {
 namespace {
@@ -298,6 +304,7 @@ TEST(WingetRun, CodesAndTextsOfARun) {
          fail(RunError{IoError::from_os(5, "Access is denied.")}),
          {kNotStarted, "Access is denied. (os error 5)"}},
         {"time limit", fail(RunError{system::proc::TimedOut{"partial", ""}}), {kTimedOut, "timed out"}},
+        {"output past the limit", CapturedOutput{"start", "", 0, false, true}, {0, "start", true}},
     };
     ASSERT_NE(LogRecorder::instance(), nullptr);
     warnings();
@@ -308,7 +315,12 @@ TEST(WingetRun, CodesAndTextsOfARun) {
         EXPECT_EQ(runner.run_winget({"--version"}, 30), c.output) << c.name;
         const std::vector<std::string> timed_out{
             "winget --version didn't finish within its 30-second limit and was stopped"};
-        EXPECT_EQ(warnings(), c.output.code == kTimedOut ? timed_out : std::vector<std::string>{}) << c.name;
+        const std::vector<std::string> cut{
+            "winget --version wrote more than 8388608 bytes; the rest was dropped"};
+        EXPECT_EQ(warnings(), c.output.code == kTimedOut ? timed_out
+                              : c.output.cut             ? cut
+                                                         : std::vector<std::string>{})
+            << c.name;
     }
 }
 
@@ -339,6 +351,7 @@ TEST(WingetRun, CommandLineEnvironmentAndTimeLimit) {
     EXPECT_EQ(first.env, (std::vector<system::proc::EnvPair>{{"NO_COLOR", "1"}}));
     ASSERT_TRUE(first.timeout);
     EXPECT_EQ(first.timeout->seconds, 240u);
+    EXPECT_EQ(first.output_limit, kOutputLimit);
     EXPECT_TRUE(processes->commands[1].env.empty()) << "an existing NO_COLOR is inherited as it is";
 }
 
@@ -367,6 +380,34 @@ TEST(WingetPlatform, PlainFilesHaveNoReparseData) {
     EXPECT_EQ(platform::read_reparse_data(file), std::nullopt);
     EXPECT_EQ(platform::read_reparse_data(folder.file("missing.exe")), std::nullopt);
 }
+
+#ifndef _WIN32
+// The simulated PC's winget prints each name on its row's one line, as a console table must, so a
+// name holding a line break or other control characters keeps its row and every row after it.
+TEST(WingetSimulated, NamesWithControlCharactersKeepTheirRowsAndTheRowsAfterThem) {
+    const testing::TempFolder folder;
+    platform::sim::read_state([](const pyjson::JsonObject&) {});
+    ASSERT_TRUE(platform::sim::change_state([](pyjson::JsonObject& state) {
+        pyjson::JsonObject& apps = platform::sim::section(state, "apps");
+        apps = platform::sim::default_section("apps");
+        apps.set("installed", *pyjson::loads(R"([
+            {"name": "First\nSecond\r\nThird", "id": "A.Broken", "version": "1.0", "source": "winget"},
+            {"name": "Tab\there\u001b[31m", "id": "B.Escape", "version": "1.0", "source": "winget"},
+            {"name": "Later", "id": "C.Later", "version": "1.0", "source": "winget"}])"));
+        apps.set("catalog", *pyjson::loads(R"([
+            {"name": "A", "id": "A.Broken", "version": "2.0"},
+            {"name": "B", "id": "B.Escape", "version": "2.0"},
+            {"name": "C", "id": "C.Later", "version": "2.0"}])"));
+        return true;
+    }));
+    const auto runner = make_runner(system::proc::make_platform_runner());
+    const Listing updates = list_upgrades(*runner);
+    ASSERT_TRUE(updates.ok()) << i18n::render(updates.error(), i18n::Lang::En);
+    EXPECT_EQ(*updates, (std::vector<UpdateRow>{{"First Second  Third", "A.Broken", "1.0", "2.0", "winget"},
+                                                {"Tab here [31m", "B.Escape", "1.0", "2.0", "winget"},
+                                                {"Later", "C.Later", "1.0", "2.0", "winget"}}));
+}
+#endif
 
 } // namespace
 } // namespace kes::winget

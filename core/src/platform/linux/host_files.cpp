@@ -64,6 +64,8 @@ Result<FileLock> lock_host_file(const std::filesystem::path& file, std::string_v
     if (S_ISFIFO(st.st_mode)) return fail(lock_refusal(shown, "a pipe"));
     if (!S_ISREG(st.st_mode)) return fail(lock_refusal(shown, "not a plain file"));
     if (st.st_uid != ::geteuid()) return fail(lock_refusal(shown, "another user's file"));
+    // A second name makes it some other file too, whose mode the fchmod below would change.
+    if (st.st_nlink > 1) return fail(lock_refusal(shown, "a file with other names (a hard link)"));
     // Ours, left readable by others by an older run: made private like a new one. An immutable file
     // stays as it is and still serves.
     if ((st.st_mode & 077) != 0) (void)::fchmod(fd.get(), 0600);

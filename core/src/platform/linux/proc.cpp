@@ -318,10 +318,13 @@ std::int32_t reap(pid_t pid, bool ended_by_limit) {
     return 1;
 }
 
-// One pipe read to its end; a read error ends it too, keeping what was read.
+// One pipe read to its end; a read error ends it too, keeping what was read. Bytes past the limit
+// are read and dropped.
 struct Stream {
     Fd fd;
+    std::optional<std::size_t> limit;
     std::string bytes;
+    bool cut = false;
 };
 
 int poll_timeout(std::optional<steady_clock::time_point> until) {
@@ -359,27 +362,32 @@ bool drain(std::span<Stream* const> streams, std::optional<steady_clock::time_po
                 open[i]->fd.reset();
                 continue;
             }
-            open[i]->bytes.append(chunk, static_cast<std::size_t>(n));
+            keep_output(open[i]->bytes, std::string_view(chunk, static_cast<std::size_t>(n)), open[i]->limit,
+                        open[i]->cut);
             if (sink) (*sink)(std::string_view(chunk, static_cast<std::size_t>(n)));
         }
     }
 }
 
-// Runs a started child to its end within the deadline; true when the deadline ended it.
+// Runs a started child to its end within the deadline; true when the deadline ended it. The run ends a
+// grace after the child, so that a process it left behind holding the output cannot hold the run (nor
+// make a child that ended in time count as timed out); the child is not reaped yet, so its group is
+// still its own.
 bool finish_within(pid_t pid, std::span<Stream* const> streams,
                    std::optional<steady_clock::time_point> deadline, const OutputSink* sink) {
-    if (!deadline) {
-        // Without a limit the run ends a grace after the child, so that a process it left behind
-        // holding the output cannot hold the run; the child is not reaped yet, so its group is still its own.
-        while (!drain(streams, steady_clock::now() + kExitPoll, sink)) {
-            if (!ends_by(pid, steady_clock::now())) continue;
-            if (!drain(streams, steady_clock::now() + kGrace, sink)) end_tree(pid);
+    for (;;) {
+        auto step = steady_clock::now() + kExitPoll;
+        if (deadline) step = std::min(step, *deadline);
+        if (drain(streams, step, sink)) {
+            if (!deadline || ends_by(pid, *deadline)) return false;
             break;
         }
-        return false;
+        if (ends_by(pid, steady_clock::now())) {
+            if (!drain(streams, steady_clock::now() + kGrace, sink)) end_tree(pid);
+            return false;
+        }
+        if (deadline && steady_clock::now() >= *deadline) break;
     }
-    const bool in_time = drain(streams, deadline, sink) && ends_by(pid, *deadline);
-    if (in_time) return false;
     end_tree(pid);
     drain(streams, steady_clock::now() + kGrace, sink);
     return true;
@@ -403,15 +411,16 @@ public:
         out->write.reset();
         err->write.reset();
 
-        Stream out_stream{std::move(out->read), {}};
-        Stream err_stream{std::move(err->read), {}};
+        Stream out_stream{std::move(out->read), cmd.output_limit, {}, false};
+        Stream err_stream{std::move(err->read), cmd.output_limit, {}, false};
         Stream* const streams[] = {&out_stream, &err_stream};
         const auto deadline = cmd.timeout ? cmd.timeout->deadline_after(started_at) : std::nullopt;
         const bool timed_out = finish_within(*pid, streams, deadline, nullptr);
         const std::int32_t exit_code = reap(*pid, timed_out);
         if (timed_out)
             return fail(RunError{TimedOut{std::move(out_stream.bytes), std::move(err_stream.bytes)}});
-        return CapturedOutput{std::move(out_stream.bytes), std::move(err_stream.bytes), exit_code, false};
+        return CapturedOutput{std::move(out_stream.bytes), std::move(err_stream.bytes), exit_code, false,
+                              out_stream.cut || err_stream.cut};
     }
 
     Result<CapturedOutput, RunError> run_with_timeout(const Cmd& cmd, const OutputSink& sink) override {
@@ -427,7 +436,7 @@ public:
         if (!pid) return fail(pid.error());
         pipe->write.reset();
 
-        Stream merged{std::move(pipe->read), {}};
+        Stream merged{std::move(pipe->read), cmd.output_limit, {}, false};
         Stream* const streams[] = {&merged};
         const auto deadline = cmd.timeout ? cmd.timeout->deadline_after(started_at) : std::nullopt;
         bool timed_out = false;
@@ -440,7 +449,7 @@ public:
             return fail(sink_failure(std::current_exception()));
         }
         const std::int32_t exit_code = reap(*pid, timed_out);
-        return CapturedOutput{std::move(merged.bytes), {}, exit_code, timed_out};
+        return CapturedOutput{std::move(merged.bytes), {}, exit_code, timed_out, merged.cut};
     }
 
     // The simulated PC has no job object to break away from: every such child outlives the program.

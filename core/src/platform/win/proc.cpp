@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/logging.h"
 #include "base/thread_name.h"
 #include "platform/win/win_text.h"
 
@@ -33,10 +34,11 @@ namespace {
 namespace win = platform::win;
 using std::chrono::steady_clock;
 
-// Once the deadline has ended the child's tree, or the child of a run without a limit has ended, a
-// process that left the tree may still hold the output open; reading stops this long afterwards.
+// Once the deadline has ended the child's tree, or the child has ended, a process it started may still
+// hold the output open; reading stops this long afterwards.
 constexpr auto kGrace = std::chrono::milliseconds(500);
 constexpr DWORD kChunk = 4096;
+constexpr std::string_view kTarget = "kes_core::system::proc";
 
 class Handle {
 public:
@@ -108,18 +110,31 @@ Result<Pipe, RunError> make_pipe() {
     return Pipe{std::move(read), std::move(write)};
 }
 
-enum class ReadResult { Data, Ended, Stopped };
+enum class ReadResult { Data, Ended, Stopped, Failed };
+
+struct Read {
+    ReadResult result;
+    DWORD error = 0; // when Failed
+};
+
+// Only the writers letting go ends the output; any other error means the output was cut short.
+Read read_error(DWORD error) {
+    if (error == ERROR_BROKEN_PIPE) return {ReadResult::Ended};
+    return {ReadResult::Failed, error};
+}
 
 // One overlapped read of the pipe that gives up when stop is signalled, or at the time when there is
 // one; giving up cancels this read alone. Bytes that arrived while giving up are still handed back.
-ReadResult read_chunk(HANDLE pipe, HANDLE event, HANDLE stop, std::optional<steady_clock::time_point> until,
-                      char* buffer, DWORD& n) {
+Read read_chunk(HANDLE pipe, HANDLE event, HANDLE stop, std::optional<steady_clock::time_point> until,
+                char* buffer, DWORD& n) {
     n = 0;
     OVERLAPPED overlapped{};
     overlapped.hEvent = event;
     ResetEvent(event);
-    if (!ReadFile(pipe, buffer, kChunk, nullptr, &overlapped) && GetLastError() != ERROR_IO_PENDING)
-        return ReadResult::Ended;
+    if (!ReadFile(pipe, buffer, kChunk, nullptr, &overlapped)) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_IO_PENDING) return read_error(error);
+    }
     DWORD wait = INFINITE;
     if (until) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - steady_clock::now()).count();
@@ -128,8 +143,10 @@ ReadResult read_chunk(HANDLE pipe, HANDLE event, HANDLE stop, std::optional<stea
     const HANDLE waits[] = {event, stop};
     const DWORD woke = WaitForMultipleObjects(stop ? 2 : 1, waits, FALSE, wait);
     if (woke != WAIT_OBJECT_0) CancelIoEx(pipe, &overlapped);
-    if (GetOverlappedResult(pipe, &overlapped, &n, TRUE)) return ReadResult::Data;
-    return woke == WAIT_OBJECT_0 ? ReadResult::Ended : ReadResult::Stopped;
+    if (GetOverlappedResult(pipe, &overlapped, &n, TRUE)) return {ReadResult::Data};
+    const DWORD error = GetLastError();
+    if (woke != WAIT_OBJECT_0 && error == ERROR_OPERATION_ABORTED) return {ReadResult::Stopped};
+    return read_error(error);
 }
 
 Result<Handle, RunError> open_null(DWORD access) {
@@ -274,7 +291,13 @@ Result<Child, RunError> start(const Cmd& cmd, const Stdio& io, DWORD flags, bool
     const Handle thread(started.hThread);
     if (child.job) {
         // Without the job (a system without nested jobs) the deadline ends the child alone.
-        if (!AssignProcessToJobObject(child.job.get(), started.hProcess)) child.job.reset();
+        if (!AssignProcessToJobObject(child.job.get(), started.hProcess)) {
+            logging::warn(kTarget,
+                          "{} couldn't be put in a job of its own ({}); at its time limit only the program "
+                          "itself is ended, not what it started",
+                          cmd.program, win::last_error().text);
+            child.job.reset();
+        }
         if (ResumeThread(started.hThread) == static_cast<DWORD>(-1)) {
             const RunError error = last_failure();
             child.end_tree();
@@ -287,8 +310,8 @@ Result<Child, RunError> start(const Cmd& cmd, const Stdio& io, DWORD flags, bool
 // Reads one pipe to its end on a thread of its own.
 class PipeReader {
 public:
-    PipeReader(Handle pipe, Handle event, Handle stop)
-        : pipe_(std::move(pipe)), event_(std::move(event)), stop_(std::move(stop)),
+    PipeReader(Handle pipe, Handle event, Handle stop, std::optional<std::size_t> limit)
+        : pipe_(std::move(pipe)), event_(std::move(event)), stop_(std::move(stop)), limit_(limit),
           thread_(thread_name::start([this] { run(); })) {}
     PipeReader(const PipeReader&) = delete;
     PipeReader& operator=(const PipeReader&) = delete;
@@ -316,14 +339,22 @@ public:
         return std::move(bytes_);
     }
 
+    // The error that cut the output short, once the thread is joined; 0 when none did.
+    DWORD failure() const { return failure_; }
+    // Whether the limit dropped some of the output, once the thread is joined.
+    bool cut() const { return cut_; }
+
 private:
     void run() {
         try {
             char chunk[kChunk];
             DWORD n = 0;
-            while (read_chunk(pipe_.get(), event_.get(), stop_.get(), std::nullopt, chunk, n) ==
-                   ReadResult::Data)
-                bytes_.append(chunk, n);
+            for (;;) {
+                const Read read = read_chunk(pipe_.get(), event_.get(), stop_.get(), std::nullopt, chunk, n);
+                if (read.result == ReadResult::Failed) failure_ = read.error;
+                if (read.result != ReadResult::Data) break;
+                keep_output(bytes_, std::string_view(chunk, n), limit_, cut_);
+            }
         } catch (...) {
             bytes_.clear();
         }
@@ -336,10 +367,13 @@ private:
     Handle pipe_;
     Handle event_;
     Handle stop_;
+    std::optional<std::size_t> limit_;
+    bool cut_ = false;
     std::mutex mutex_;
     std::condition_variable ended_cv_;
     bool ended_ = false;
     std::string bytes_;
+    DWORD failure_ = 0;
     std::thread thread_; // last, so that it starts once everything it uses exists
 };
 
@@ -376,6 +410,9 @@ private:
                 return;
             }
             if (done_cv_.wait_until(lock, *deadline, is_done)) return;
+            // A child that ended in time has its result; what it left holding the output is the
+            // reader's to let go of.
+            if (WaitForSingleObject(child_.process.get(), 0) == WAIT_OBJECT_0) return;
             child_.end_tree();
             fired_ = true;
         } catch (...) {
@@ -420,15 +457,13 @@ public:
         if (!out_end) return fail(out_end.error());
         auto err_end = read_end(std::move(err->read));
         if (!err_end) return fail(err_end.error());
-        const auto started_at = steady_clock::now();
         auto child = start(cmd, {input->get(), out->write.get(), err->write.get()}, CREATE_NO_WINDOW, true);
         if (!child) return fail(child.error());
         // The pipes end when the child's tree lets go of them.
         out->write.reset();
         err->write.reset();
-        const auto deadline = cmd.timeout ? cmd.timeout->deadline_after(started_at) : std::nullopt;
         try {
-            return collect(cmd, *child, std::move(*out_end), std::move(*err_end), deadline);
+            return collect(cmd, *child, std::move(*out_end), std::move(*err_end));
         } catch (const std::exception& e) {
             child->end_tree();
             return fail(exception_failure(e));
@@ -456,24 +491,30 @@ public:
         try {
             if (cmd.timeout) watchdog.emplace(*cmd.timeout, *child);
             const auto deadline = cmd.timeout ? cmd.timeout->deadline_after(started_at) : std::nullopt;
-            // With a limit, reading goes on until the deadline's grace; without one, until a grace after
-            // the child ended, so that a process it left behind holding the output cannot hold the run.
+            // Reading goes on until a grace after the child ended, so that a process it left behind
+            // holding the output cannot hold the run, and with a limit at most until the deadline's grace.
             std::optional<steady_clock::time_point> until;
             if (deadline) until = *deadline + kGrace;
+            bool child_ended = false;
             char chunk[kChunk];
             DWORD n = 0;
             for (;;) {
-                const HANDLE wake = cmd.timeout ? nullptr : child->process.get();
-                const ReadResult read =
-                    read_chunk(pipe->read.get(), event->get(), until ? nullptr : wake, until, chunk, n);
-                if (read == ReadResult::Ended) break;
-                if (read == ReadResult::Stopped) {
-                    if (until) break;
-                    until = steady_clock::now() + kGrace; // the child ended
+                const HANDLE wake = child_ended ? nullptr : child->process.get();
+                const Read read = read_chunk(pipe->read.get(), event->get(), wake, until, chunk, n);
+                if (read.result == ReadResult::Ended) break;
+                if (read.result == ReadResult::Failed) {
+                    child->end_tree();
+                    return fail(RunError{win::os_error(read.error)});
+                }
+                if (read.result == ReadResult::Stopped) {
+                    if (child_ended || WaitForSingleObject(child->process.get(), 0) != WAIT_OBJECT_0) break;
+                    child_ended = true;
+                    const auto grace = steady_clock::now() + kGrace;
+                    if (!until || grace < *until) until = grace;
                     continue;
                 }
                 if (n == 0) continue;
-                output.stdout_bytes.append(chunk, n);
+                keep_output(output.stdout_bytes, std::string_view(chunk, n), cmd.output_limit, output.cut);
                 sink(std::string_view(chunk, n));
             }
         } catch (...) {
@@ -499,27 +540,26 @@ public:
 
 private:
     static Result<CapturedOutput, RunError> collect(const Cmd& cmd, const Child& child, ReadEnd out,
-                                                    ReadEnd err,
-                                                    std::optional<steady_clock::time_point> deadline) {
-        PipeReader out_reader(std::move(out.pipe), std::move(out.event), std::move(out.stop));
-        PipeReader err_reader(std::move(err.pipe), std::move(err.event), std::move(err.stop));
+                                                    ReadEnd err) {
+        PipeReader out_reader(std::move(out.pipe), std::move(out.event), std::move(out.stop),
+                              cmd.output_limit);
+        PipeReader err_reader(std::move(err.pipe), std::move(err.event), std::move(err.stop),
+                              cmd.output_limit);
         const DWORD wait = cmd.timeout ? cmd.timeout->wait_milliseconds() : INFINITE;
-        bool timed_out = WaitForSingleObject(child.process.get(), wait) != WAIT_OBJECT_0;
+        const bool timed_out = WaitForSingleObject(child.process.get(), wait) != WAIT_OBJECT_0;
         if (timed_out) child.end_tree();
         const std::int32_t exit_code = child.wait_exit_code();
-        if (!timed_out && deadline &&
-            !(out_reader.wait_until(*deadline) && err_reader.wait_until(*deadline))) {
-            // The child ended in time, but something it started holds its output open past the limit.
-            child.end_tree();
-            timed_out = true;
-        }
-        // Once the tree is ended, or the child of a run without a limit has ended, whatever still holds
-        // the output open has a grace to let go of it.
+        // Once the tree is ended, or the child has ended in time, whatever still holds the output open
+        // has a grace to let go of it; the time limit is the child's, not theirs.
         const auto give_up = steady_clock::now() + kGrace;
         for (PipeReader* reader : {&out_reader, &err_reader}) {
             if (!reader->wait_until(give_up)) reader->stop();
         }
-        CapturedOutput output{out_reader.take(), err_reader.take(), exit_code, false};
+        CapturedOutput output{out_reader.take(), err_reader.take(), exit_code, false,
+                              out_reader.cut() || err_reader.cut()};
+        for (const PipeReader* reader : {&out_reader, &err_reader}) {
+            if (reader->failure() != 0) return fail(RunError{win::os_error(reader->failure())});
+        }
         if (timed_out)
             return fail(RunError{TimedOut{std::move(output.stdout_bytes), std::move(output.stderr_bytes)}});
         return output;

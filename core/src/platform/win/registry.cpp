@@ -2,12 +2,14 @@
 // deletes and query_info always use the 64-bit view. No key handle outlives an operation.
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <new>
 
+#include "base/logging.h"
 #include "platform/win/win_text.h"
 #include "reg/registry.h"
 
@@ -19,6 +21,7 @@ namespace {
 
 using platform::win::os_error;
 
+constexpr std::string_view kTarget = "kes_core::registry";
 constexpr DWORD kInitialBuffer = 256;
 constexpr DWORD kValueNameUnits = 32768;
 constexpr DWORD kValueNameLength = 16384;
@@ -73,6 +76,104 @@ Result<Bytes> zeroed_buffer(DWORD size) {
     }
 }
 
+// A value name holding a NUL reaches its value only through the native calls, which take the name with
+// its length; the Win32 ones stop at the NUL and would name another value.
+struct NativeCalls {
+    using QueryValue = LONG(NTAPI*)(HANDLE, PUNICODE_STRING, int, void*, ULONG, PULONG);
+    using SetValue = LONG(NTAPI*)(HANDLE, PUNICODE_STRING, ULONG, ULONG, void*, ULONG);
+    using DeleteValue = LONG(NTAPI*)(HANDLE, PUNICODE_STRING);
+    using StatusToError = ULONG(NTAPI*)(LONG);
+    QueryValue query = nullptr;
+    SetValue set = nullptr;
+    DeleteValue remove = nullptr;
+    StatusToError to_error = nullptr;
+};
+
+template <class F> F native(HMODULE module, const char* name) {
+    return module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+}
+
+const NativeCalls* native_calls() {
+    static const NativeCalls calls = [] {
+        const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        return NativeCalls{native<NativeCalls::QueryValue>(ntdll, "NtQueryValueKey"),
+                           native<NativeCalls::SetValue>(ntdll, "NtSetValueKey"),
+                           native<NativeCalls::DeleteValue>(ntdll, "NtDeleteValueKey"),
+                           native<NativeCalls::StatusToError>(ntdll, "RtlNtStatusToDosError")};
+    }();
+    return calls.query && calls.set && calls.remove && calls.to_error ? &calls : nullptr;
+}
+
+bool holds_nul(std::wstring_view name) {
+    return name.find(L'\0') != std::wstring_view::npos;
+}
+
+// The name with its length; names longer than a counted string holds are no registry names.
+Result<UNICODE_STRING> counted(std::wstring& name) {
+    if (name.size() > 32767) return fail(os_error(ERROR_INVALID_PARAMETER));
+    const auto bytes = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    return UNICODE_STRING{bytes, bytes, name.data()};
+}
+
+IoError status_error(const NativeCalls& calls, LONG status) {
+    return os_error(calls.to_error(status));
+}
+
+constexpr LONG kBufferOverflow = static_cast<LONG>(0x80000005);
+constexpr LONG kBufferTooSmall = static_cast<LONG>(0xC0000023);
+constexpr int kPartialInformation = 2;
+constexpr std::size_t kPartialHeader = 3 * sizeof(ULONG); // title index, type, data length
+
+Result<RegValue> query_counted(HKEY key, std::wstring name) {
+    const NativeCalls* calls = native_calls();
+    if (!calls) return fail(os_error(ERROR_PROC_NOT_FOUND));
+    auto counted_name = counted(name);
+    if (!counted_name) return fail(counted_name.error());
+    ULONG size = kInitialBuffer + kPartialHeader;
+    for (;;) {
+        auto buffer = zeroed_buffer(size);
+        if (!buffer) return fail(buffer.error());
+        ULONG reported = 0;
+        const LONG status =
+            calls->query(key, &*counted_name, kPartialInformation, buffer->data(), size, &reported);
+        if (status == kBufferOverflow || status == kBufferTooSmall) {
+            if (size == std::numeric_limits<DWORD>::max()) return fail(status_error(*calls, status));
+            size = next_size(size, reported);
+            continue;
+        }
+        if (status < 0) return fail(status_error(*calls, status));
+        ULONG type = 0;
+        ULONG length = 0;
+        std::copy_n(buffer->data() + sizeof(ULONG), sizeof type, reinterpret_cast<std::uint8_t*>(&type));
+        std::copy_n(buffer->data() + 2 * sizeof(ULONG), sizeof length,
+                    reinterpret_cast<std::uint8_t*>(&length));
+        const std::size_t end = std::min<std::size_t>(buffer->size(), kPartialHeader + length);
+        return RegValue{Bytes(buffer->begin() + kPartialHeader, buffer->begin() + end), type};
+    }
+}
+
+Result<void> set_counted(HKEY key, std::wstring name, const RegValue& value) {
+    const NativeCalls* calls = native_calls();
+    if (!calls) return fail(os_error(ERROR_PROC_NOT_FOUND));
+    auto counted_name = counted(name);
+    if (!counted_name) return fail(counted_name.error());
+    Bytes data = value.data;
+    const LONG status =
+        calls->set(key, &*counted_name, 0, value.type, data.data(), static_cast<ULONG>(data.size()));
+    if (status < 0) return fail(status_error(*calls, status));
+    return {};
+}
+
+Result<void> delete_counted(HKEY key, std::wstring name) {
+    const NativeCalls* calls = native_calls();
+    if (!calls) return fail(os_error(ERROR_PROC_NOT_FOUND));
+    auto counted_name = counted(name);
+    if (!counted_name) return fail(counted_name.error());
+    const LONG status = calls->remove(key, &*counted_name);
+    if (status < 0) return fail(status_error(*calls, status));
+    return {};
+}
+
 } // namespace
 
 Result<Key> open_key(Hive hive, std::string_view path, REGSAM access, RegView view) {
@@ -85,14 +186,15 @@ Result<Key> open_key(Hive hive, std::string_view path, REGSAM access, RegView vi
 }
 
 // Reads one value by its UTF-16 name, growing the buffer until the data fits.
-Result<RegValue> query_value(HKEY key, const wchar_t* name) {
+Result<RegValue> query_value(HKEY key, const std::wstring& name) {
+    if (holds_nul(name)) return query_counted(key, name);
     DWORD size = kInitialBuffer;
     for (;;) {
         auto buffer = zeroed_buffer(size);
         if (!buffer) return fail(buffer.error());
         DWORD type = 0;
         DWORD reported = size;
-        const LSTATUS status = RegQueryValueExW(key, name, nullptr, &type, buffer->data(), &reported);
+        const LSTATUS status = RegQueryValueExW(key, name.c_str(), nullptr, &type, buffer->data(), &reported);
         if (status == ERROR_MORE_DATA) {
             // A buffer of the largest size that still is not enough can only mean a broken answer.
             if (size == std::numeric_limits<DWORD>::max()) return fail(error_of(status));
@@ -125,17 +227,16 @@ public:
 
     Result<std::optional<RegValue>> read_value(Hive hive, std::string_view path, std::string_view name,
                                                RegView view) override {
-        if (auto checked = check_no_nul(path, name); !checked) return fail(checked.error());
         const auto key = open_key(hive, path, KEY_READ, view);
         if (!key) return missing_or_error(key.error());
-        auto value = real::query_value(key->get(), platform::win::wide(name).c_str());
+        auto value = real::query_value(key->get(), platform::win::wide(name));
         if (!value) return missing_or_error(value.error());
         return std::optional<RegValue>(std::move(*value));
     }
 
     Result<void> set_value(Hive hive, std::string_view path, std::string_view name,
                            const RegValue& value) override {
-        if (auto checked = check_no_nul(path, name); !checked) return checked;
+        if (auto checked = check_no_nul(path); !checked) return checked;
         if (value.data.size() > std::numeric_limits<DWORD>::max())
             return fail(os_error(ERROR_INVALID_PARAMETER));
         HKEY handle = nullptr;
@@ -144,17 +245,20 @@ public:
                                                 KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &handle, nullptr);
         if (created != ERROR_SUCCESS) return fail(error_of(created));
         const real::Key key(handle);
-        const LSTATUS status = RegSetValueExW(key.get(), platform::win::wide(name).c_str(), 0, value.type,
-                                              value.data.data(), static_cast<DWORD>(value.data.size()));
+        const std::wstring units = platform::win::wide(name);
+        if (real::holds_nul(units)) return real::set_counted(key.get(), units, value);
+        const LSTATUS status = RegSetValueExW(key.get(), units.c_str(), 0, value.type, value.data.data(),
+                                              static_cast<DWORD>(value.data.size()));
         if (status != ERROR_SUCCESS) return fail(error_of(status));
         return {};
     }
 
     Result<void> delete_value(Hive hive, std::string_view path, std::string_view name) override {
-        if (auto checked = check_no_nul(path, name); !checked) return checked;
         const auto key = open_key(hive, path, KEY_SET_VALUE, RegView::Bits64);
         if (!key) return fail(key.error());
-        const LSTATUS status = RegDeleteValueW(key->get(), platform::win::wide(name).c_str());
+        const std::wstring units = platform::win::wide(name);
+        if (real::holds_nul(units)) return real::delete_counted(key->get(), units);
+        const LSTATUS status = RegDeleteValueW(key->get(), units.c_str());
         if (status != ERROR_SUCCESS) return fail(error_of(status));
         return {};
     }
@@ -183,21 +287,33 @@ public:
         if (!key) return fail(key.error());
         std::vector<NamedValue> values;
         std::wstring name(real::kValueNameUnits, L'\0');
+        std::size_t skipped = 0;
+        std::optional<IoError> first_failure;
         for (DWORD index = 0;; ++index) {
             DWORD length = real::kValueNameLength;
             DWORD type = 0;
             DWORD size = 0;
             const LSTATUS status =
                 RegEnumValueW(key->get(), index, name.data(), &length, nullptr, &type, nullptr, &size);
-            if (status == ERROR_NO_MORE_ITEMS) return values;
+            if (status == ERROR_NO_MORE_ITEMS) break;
             if (status != ERROR_SUCCESS) return fail(error_of(status));
             // Read by the units as enumerated: a name with an unpaired surrogate would not survive
             // a round trip through the listed text, which has U+FFFD in its place.
             const std::wstring raw(name.data(), length);
-            auto value = real::query_value(key->get(), raw.c_str());
-            if (!value) return fail(value.error());
+            auto value = real::query_value(key->get(), raw);
+            if (!value) {
+                // One value that can't be read (gone since, or refused) must not hide the others.
+                if (!first_failure) first_failure = value.error();
+                ++skipped;
+                continue;
+            }
             values.push_back({platform::win::narrow_lossy(raw), std::move(*value)});
         }
+        if (skipped > 0) {
+            logging::warn(real::kTarget, "Left out {} value(s) of {}\\{} that couldn't be read: {}", skipped,
+                          hive == Hive::LocalMachine ? "HKLM" : "HKCU", path, first_failure->text);
+        }
+        return values;
     }
 
     Result<std::vector<std::string>> list_subkeys(Hive hive, std::string_view path, RegView view) override {
