@@ -706,6 +706,44 @@ private slots:
         QVERIFY(p.item("monitorScrollbarSlot")->property("active").toBool());
     }
 
+    // A wheel step scrolls the cards' title icons under the page's heading with the rest of their
+    // cards: nothing of them is drawn over the title and subtitle.
+    void a_wheel_step_draws_nothing_over_the_heading_data() {
+        QTest::addColumn<bool>("portuguese");
+        QTest::newRow("en") << false;
+        QTest::newRow("pt") << true;
+    }
+
+    void a_wheel_step_draws_nothing_over_the_heading() {
+        QFETCH(bool, portuguese);
+        Page p(QSize(1220, 740));
+        p.drives({drive("Drive C:", 6), drive("Drive D:", 6), drive("Drive E:", 6)});
+        if (portuguese) QVERIFY(p.w.speak_portuguese());
+        QVERIFY(p.show_page());
+        QQuickItem* subtitle = p.item("monitorSubtitle");
+        QQuickItem* clip = p.item("monitorScrollClip");
+        QVERIFY(subtitle && clip && clip->clip());
+        // The heading: from the page's top to the scrolled area, as wide as the subtitle (the chip
+        // beside it pulses).
+        const qreal clip_top = clip->mapToItem(p.page, QPointF(0, 0)).y();
+        const QRect heading =
+            p.page->mapRectToScene(QRectF(0, 0, subtitle->x() + subtitle->width(), clip_top)).toAlignedRect();
+        const QImage before = p.w.window()->grabWindow().copy(heading);
+        const QPointF at = clip->mapToScene(QPointF(clip->width() / 2, clip->height() / 2));
+        QWheelEvent wheel(at, p.w.window()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(p.w.window(), &wheel);
+        QCOMPARE(p.offset(), -48.0);
+        // The icons stand above the scrolled area now, over the heading, and only the clip hides them.
+        for (const char* card : {"processorCard", "memoryCard"}) {
+            QQuickItem* icon = LoadedWindow::find_item(p.item(card), "cardTitleIcon");
+            QVERIFY(icon);
+            const QRectF box = icon->mapRectToItem(clip, QRectF(0, 0, icon->width(), icon->height()));
+            QVERIFY2(box.bottom() <= 0 && clip->mapRectToScene(box).intersects(QRectF(heading)), card);
+        }
+        QCOMPARE(p.w.window()->grabWindow().copy(heading), before);
+    }
+
     // The wide grid fills the view exactly; half a pixel more shows no scrollbar,
     // 0.6 px does, and End then reaches the end.
     void scrollbar_shows_past_half_a_pixel_data() {
