@@ -2,12 +2,12 @@
 # What the window costs at rest: the processor time and the context switches of the program, and the
 # processor time of its UI thread alone, from /proc, over SECONDS (30 by default), beside its floor,
 # the barest Qt Quick window on the same display counted over the same seconds. Cases: each page with
-# the pointer outside the window; Home covered by another window (the floor's, raised over it); Home
-# with the processor held at full load by idle-priority busy loops and animations off, so the dial's
-# value cannot move; and started hidden in the notification area (--background, when trayer can stand
-# in for one) beside a bare window hidden with an icon. Under Xvfb, kept up between clients; each page
-# opened by a click on its sidebar entry and given a few seconds to finish its first fill before the
-# count starts. The Live monitor page samples every second, so its figure is the cost of that tick.
+# the pointer outside the window; Home and the Live monitor covered by another window (the floor's,
+# raised over it); Home with the processor held at full load by idle-priority busy loops and animations
+# off, so the dial's value cannot move; and started hidden in the notification area (--background,
+# when trayer can stand in for one) beside a bare window hidden with an icon. Under Xvfb, kept up
+# between clients; each page opened by a click on its sidebar entry and given a few seconds to finish
+# its first fill before the count starts. The Live monitor page samples every second, so its figure is the cost of that tick.
 #   usage: bench/idle_cost.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -128,6 +128,11 @@ IFS=: read -r name x y <<< "${pages[0]}"
 xdotool mousemove --window "$window" "$x" "$y" click 1 mousemove 1399 899
 xdotool windowraise "$floor_window"
 measure "Home, covered" "$pid" "$floor_pid"
+# The Live monitor keeps sampling under cover, drawing nothing until it shows again.
+IFS=: read -r name x y <<< "${pages[2]}"
+xdotool windowraise "$window" mousemove --window "$window" "$x" "$y" click 1 mousemove 1399 899
+xdotool windowraise "$floor_window"
+measure "Live monitor, covered" "$pid" "$floor_pid"
 stop "$pid"
 
 # Every processor busy at idle priority, so the load reads full and flat; animations off.

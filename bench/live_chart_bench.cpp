@@ -47,7 +47,8 @@ void paint_layer(Layer& layer, const QPainterPath& path, qreal view_height) {
     const qreal inset = layer.look.stroke_width / 2;
     const QSizeF size = layer.image.size();
     const QRectF box(inset, inset, size.width() - 2 * inset, size.height() - 2 * inset);
-    const QPainterPath fitted = globals::fit_chart_path(path, QRectF(0, 0, 1000, view_height), box);
+    const QPainterPath fitted =
+        globals::pixel_polyline(globals::fit_chart_path(path, QRectF(0, 0, 1000, view_height), box));
     QPainter painter(&layer.image);
     globals::paint_chart_path(painter, fitted, size, layer.look);
 }

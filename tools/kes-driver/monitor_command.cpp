@@ -50,12 +50,12 @@ void print_sample(const monitor::LiveSample& s) {
     std::string graphics;
     for (const monitor::GpuReading& gpu : s.gpus)
         graphics += (graphics.empty() ? "" : "; ") + gpu_text(gpu);
-    fmt::print("sample {}: processor {:.1f}%, memory {:.0f} of {:.0f} bytes ({:.1f}%), disk read {} write {} "
+    fmt::print("sample {}: processor {}, memory {:.0f} of {:.0f} bytes ({:.1f}%), disk read {} write {} "
                "bytes/s, network received {} sent {} bytes/s, graphics {}\n",
-               s.sequence, s.cpu_percent, s.memory_used, s.memory_total, s.memory_percent,
-               rate_text(s.disk_read_per_sec), rate_text(s.disk_write_per_sec),
-               rate_text(s.net_received_per_sec), rate_text(s.net_sent_per_sec),
-               graphics.empty() ? "none" : graphics);
+               s.sequence, s.cpu_percent ? fmt::format("{:.1f}%", *s.cpu_percent) : "measuring",
+               s.memory_used, s.memory_total, s.memory_percent, rate_text(s.disk_read_per_sec),
+               rate_text(s.disk_write_per_sec), rate_text(s.net_received_per_sec),
+               rate_text(s.net_sent_per_sec), graphics.empty() ? "none" : graphics);
     if (s.sequence < 2) return;
     print_rows("using the processor", s.cpu_rows);
     print_rows("using memory", s.memory_rows);

@@ -38,7 +38,7 @@ struct GpuReading {
 
 // Sizes in bytes, rates in bytes per second.
 struct LiveSample {
-    double cpu_percent = 0;
+    std::optional<double> cpu_percent{}; // none on a sampler's first sample, which has no previous tick
     std::optional<double> disk_read_per_sec{};
     std::optional<double> disk_write_per_sec{};
     std::optional<double> net_received_per_sec{};

@@ -162,7 +162,10 @@ Result<LiveSample> sample_once(SamplerState& state, SampleProbe& probe, Instant 
     sample.sequence = ++state.count;
     probe.collect();
     const std::optional<double> counter = probe.counter_value();
-    sample.cpu_percent = std::clamp(counter ? *counter : probe.system_times(), 0.0, 100.0);
+    const double processor = std::clamp(counter ? *counter : probe.system_times(), 0.0, 100.0);
+    // The first reading spans only the instant since the probe was made: it is read to start the
+    // interval and shown as still measuring, like the rates.
+    if (sample.sequence > 1) sample.cpu_percent = processor;
 
     const auto memory = probe.memory_status();
     if (!memory) return fail(memory.error());

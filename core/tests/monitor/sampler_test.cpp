@@ -91,7 +91,8 @@ protected:
     SamplerState state{4, "C:\\Windows\\System32\\nvidia-smi.exe"};
 };
 
-TEST_F(SampleOnce, FirstSampleHasNoRatesAndNoProcessorRows) {
+TEST_F(SampleOnce, FirstSampleHasNoRatesNoProcessorReadingAndNoProcessorRows) {
+    probe.times = 37;
     probe.disks = {{{0, 1000, 2000}}};
     probe.networks = {std::vector<NetCounters>{{"Ethernet", 10, 20}}};
     probe.processes = {std::vector<ProcessStats>{{.name = "a.exe", .pid = 10, .memory = 100}}};
@@ -101,12 +102,16 @@ TEST_F(SampleOnce, FirstSampleHasNoRatesAndNoProcessorRows) {
     EXPECT_FALSE(first->disk_read_per_sec || first->disk_write_per_sec);
     EXPECT_FALSE(first->net_received_per_sec || first->net_sent_per_sec);
     EXPECT_FALSE(first->cpu_rows);
+    EXPECT_FALSE(first->cpu_percent); // the probe's reading spans only the instant since it was made
     ASSERT_TRUE(first->memory_rows);
     EXPECT_EQ(first->memory_rows->size(), 1u);
     EXPECT_DOUBLE_EQ(first->memory_total, 16.0 * (1ull << 30));
     EXPECT_DOUBLE_EQ(first->memory_used, 12.0 * (1ull << 30));
     EXPECT_DOUBLE_EQ(first->memory_percent, 75.0);
-    EXPECT_EQ(sample(6s)->sequence, 2u);
+    const auto second = sample(6s);
+    EXPECT_EQ(second->sequence, 2u);
+    ASSERT_TRUE(second->cpu_percent);
+    EXPECT_DOUBLE_EQ(*second->cpu_percent, 37);
 }
 
 TEST_F(SampleOnce, RatesFromThePreviousTotals) {
@@ -187,10 +192,16 @@ TEST_F(SampleOnce, ProcessorFromTheCounterElseTheSystemTimesClamped) {
     };
     const Case cases[] = {
         {42.5, 10, 42.5}, {std::nullopt, 10, 10}, {-3, 10, 0}, {130, 10, 100}, {std::nullopt, 101, 100}};
+    probe.counter = 99;
+    ASSERT_TRUE(sample(0s));
+    Instant now = 0s;
     for (const Case& c : cases) {
         probe.counter = c.counter;
         probe.times = c.times;
-        EXPECT_DOUBLE_EQ(sample(1s)->cpu_percent, c.expected);
+        now += 1s;
+        const auto s = sample(now);
+        ASSERT_TRUE(s && s->cpu_percent);
+        EXPECT_DOUBLE_EQ(*s->cpu_percent, c.expected);
     }
 }
 

@@ -23,10 +23,10 @@ run monitor --ticks 5 > "$work/monitor" 2>&1 || fail "monitor exits 0"
 tr -d '\r' < "$work/monitor" > "$work/monitor.txt"
 [ "$(grep -oE '^sample [0-9]+:' "$work/monitor.txt" | tr -d 'sample :' | tr '\n' ' ')" == "1 2 3 4 5 " ] ||
     fail "monitor: samples 1 to 5 in order"
-[ "$(grep -cE '^sample [1-5]: processor [0-9.]+%, memory [1-9][0-9]* of [1-9][0-9]* bytes \([0-9.]+%\), disk read' \
-    "$work/monitor.txt")" == 5 ] || fail "monitor: processor and memory figures"
-grep -qE '^sample 1: .*disk read measuring write measuring bytes/s, network received measuring' "$work/monitor.txt" ||
-    fail "monitor: no rates in the first sample"
+[ "$(grep -cE '^sample [2-5]: processor [0-9.]+%, memory [1-9][0-9]* of [1-9][0-9]* bytes \([0-9.]+%\), disk read' \
+    "$work/monitor.txt")" == 4 ] || fail "monitor: processor and memory figures"
+grep -qE '^sample 1: processor measuring, memory [1-9][0-9]* of .*disk read measuring write measuring bytes/s, network received measuring' "$work/monitor.txt" ||
+    fail "monitor: no processor reading and no rates in the first sample"
 grep -qE '^sample 2: .*network received [0-9]+ sent [0-9]+ bytes/s' "$work/monitor.txt" || fail "monitor: rates from sample 2"
 [ "$(grep -c '^  using the processor:' "$work/monitor.txt")" == 4 ] || fail "monitor: processor rows from sample 2"
 [ "$(grep -c '^  using memory:' "$work/monitor.txt")" == 4 ] || fail "monitor: memory rows from sample 2"

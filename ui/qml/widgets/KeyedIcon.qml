@@ -19,6 +19,9 @@ Item {
         y: 2
         width: 16
         height: 16
+        // Drawn as an image: the software renderer paints a shape that lies wholly outside a clipping
+        // parent (a scrolled card's title) without the clip, over whatever stands there.
+        layer.enabled: active
         sourceComponent: StrokedPath {
             objectName: "keyedPath"
             viewboxWidth: 16

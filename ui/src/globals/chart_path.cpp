@@ -3,6 +3,7 @@
 #include <QMetaProperty>
 #include <QPainter>
 #include <QPen>
+#include <QPolygonF>
 
 #include <charconv>
 #include <cmath>
@@ -81,6 +82,26 @@ QPainterPath fit_chart_path(const QPainterPath& path, const QRectF& view, const 
     return map.map(path);
 }
 
+QPainterPath pixel_polyline(const QPainterPath& fitted) {
+    bool curved = false;
+    for (int i = 0; i < fitted.elementCount() && !curved; ++i)
+        curved = fitted.elementAt(i).isCurveTo();
+    if (!curved) return fitted;
+    QPainterPath flat;
+    for (const QPolygonF& polygon : fitted.toSubpathPolygons()) {
+        if (polygon.isEmpty()) continue;
+        flat.moveTo(polygon.first());
+        QPointF kept = polygon.first();
+        for (qsizetype i = 1; i < polygon.size(); ++i) {
+            const QPointF step = polygon[i] - kept;
+            if (i + 1 < polygon.size() && QPointF::dotProduct(step, step) < 1) continue;
+            flat.lineTo(polygon[i]);
+            kept = polygon[i];
+        }
+    }
+    return flat;
+}
+
 void paint_chart_path(QPainter& painter, const QPainterPath& fitted, QSizeF size, const ChartPathLook& look) {
     painter.setRenderHint(QPainter::Antialiasing);
     if (look.fill_top.alpha() > 0 || look.fill_bottom.alpha() > 0) {
@@ -92,7 +113,7 @@ void paint_chart_path(QPainter& painter, const QPainterPath& fitted, QSizeF size
     if (look.stroke_width <= 0 || look.stroke_color.alpha() == 0) return;
     QPen pen(look.stroke_color, look.stroke_width);
     pen.setCapStyle(look.round ? Qt::RoundCap : Qt::FlatCap);
-    pen.setJoinStyle(look.round ? Qt::RoundJoin : Qt::MiterJoin);
+    pen.setJoinStyle(look.round ? Qt::BevelJoin : Qt::MiterJoin);
     // A pen's dash pattern counts in stroke widths.
     if (look.dash_length > 0)
         pen.setDashPattern({look.dash_length / look.stroke_width, look.dash_length / look.stroke_width});
@@ -219,8 +240,8 @@ void ChartPath::geometryChange(const QRectF& next, const QRectF& old) {
 void ChartPath::refit() {
     const qreal inset = look_.stroke_width / 2;
     const QRectF box(inset, inset, qMax(width() - 2 * inset, 0.0), qMax(height() - 2 * inset, 0.0));
-    fitted_ =
-        parsed_ ? fit_chart_path(*parsed_, QRectF(0, 0, view_width_, view_height_), box) : QPainterPath();
+    fitted_ = parsed_ ? pixel_polyline(fit_chart_path(*parsed_, QRectF(0, 0, view_width_, view_height_), box))
+                      : QPainterPath();
     emit fittedChanged();
     update();
 }

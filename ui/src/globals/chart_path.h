@@ -22,13 +22,20 @@ std::optional<QPainterPath> parse_chart_path(std::string_view text);
 // The path moved from the view box onto the box, each coordinate scaled on its own axis.
 QPainterPath fit_chart_path(const QPainterPath& path, const QRectF& view, const QRectF& box);
 
+// The fitted path with its curves flattened into straight segments about a pixel long or longer: a
+// chart's curve then costs the stroker one segment per pixel it crosses, not an offset curve per
+// reading. A path without curves comes back as it was.
+QPainterPath pixel_polyline(const QPainterPath& fitted);
+
 struct ChartPathLook {
     qreal stroke_width = 0;
     QColor stroke_color = Qt::transparent;
     QColor fill_top = Qt::transparent;
     QColor fill_bottom = Qt::transparent;
     qreal dash_length = 0; // px on and px off; 0 draws a solid stroke
-    bool round = false;    // round caps and joins; flat caps and miter joins otherwise
+    // Round caps and bevelled joins, which a curve flattened into pixel-long segments turns too little
+    // at to tell from round ones at a fraction of their cost; flat caps and miter joins otherwise.
+    bool round = false;
 };
 
 // Paints a fitted path into a box of the given size with the look.

@@ -1,7 +1,8 @@
 #pragma once
 // Holds back the main window's frames while other windows wholly cover it: what changes meanwhile is
 // drawn in one frame once any part of the window shows again. WindowBridge's window-covered says so to
-// the pages, whose live readings stop while nothing of them can be seen.
+// the pages: Home stops its readings while nothing of it can be seen; the Live monitor keeps its
+// history going and writes the page again when the window shows.
 
 #include <QObject>
 

@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "bridge/monitor/hardware_details.h"
 #include "bridge/monitor/monitor.h"
 #include "globals/monitor_layout.h"
+#include "shell/frame_gate.h"
 #include "support/home_fakes.h"
 #include "support/loaded_window.h"
 #include "support/shell_world.h"
@@ -362,10 +364,11 @@ private slots:
         hidden(true);
         hidden(false);
         QCOMPARE(p.lives, (QList<bool>{true, false, true, false}));
-        // A window wholly covered by other windows counts as hidden.
+        // A window wholly covered by other windows keeps its readings; hidden, it does not.
         const auto covered = [&](bool c) { p.w.globals.windowBridge.writeWindowCovered(c); };
         page(2);
         covered(true);
+        QCOMPARE(p.lives, (QList<bool>{true, false, true, false, true}));
         hidden(true);
         covered(false);
         QCOMPARE(p.lives, (QList<bool>{true, false, true, false, true, false}));
@@ -703,6 +706,44 @@ private slots:
         QVERIFY(p.item("monitorScrollbarSlot")->property("active").toBool());
     }
 
+    // A wheel step scrolls the cards' title icons under the page's heading with the rest of their
+    // cards: nothing of them is drawn over the title and subtitle.
+    void a_wheel_step_draws_nothing_over_the_heading_data() {
+        QTest::addColumn<bool>("portuguese");
+        QTest::newRow("en") << false;
+        QTest::newRow("pt") << true;
+    }
+
+    void a_wheel_step_draws_nothing_over_the_heading() {
+        QFETCH(bool, portuguese);
+        Page p(QSize(1220, 740));
+        p.drives({drive("Drive C:", 6), drive("Drive D:", 6), drive("Drive E:", 6)});
+        if (portuguese) QVERIFY(p.w.speak_portuguese());
+        QVERIFY(p.show_page());
+        QQuickItem* subtitle = p.item("monitorSubtitle");
+        QQuickItem* clip = p.item("monitorScrollClip");
+        QVERIFY(subtitle && clip && clip->clip());
+        // The heading: from the page's top to the scrolled area, as wide as the subtitle (the chip
+        // beside it pulses).
+        const qreal clip_top = clip->mapToItem(p.page, QPointF(0, 0)).y();
+        const QRect heading =
+            p.page->mapRectToScene(QRectF(0, 0, subtitle->x() + subtitle->width(), clip_top)).toAlignedRect();
+        const QImage before = p.w.window()->grabWindow().copy(heading);
+        const QPointF at = clip->mapToScene(QPointF(clip->width() / 2, clip->height() / 2));
+        QWheelEvent wheel(at, p.w.window()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(p.w.window(), &wheel);
+        QCOMPARE(p.offset(), -48.0);
+        // The icons stand above the scrolled area now, over the heading, and only the clip hides them.
+        for (const char* card : {"processorCard", "memoryCard"}) {
+            QQuickItem* icon = LoadedWindow::find_item(p.item(card), "cardTitleIcon");
+            QVERIFY(icon);
+            const QRectF box = icon->mapRectToItem(clip, QRectF(0, 0, icon->width(), icon->height()));
+            QVERIFY2(box.bottom() <= 0 && clip->mapRectToScene(box).intersects(QRectF(heading)), card);
+        }
+        QCOMPARE(p.w.window()->grabWindow().copy(heading), before);
+    }
+
     // The wide grid fills the view exactly; half a pixel more shows no scrollbar,
     // 0.6 px does, and End then reaches the end.
     void scrollbar_shows_past_half_a_pixel_data() {
@@ -750,6 +791,59 @@ private slots:
     }
 
     // ---- Screenshots after ten seconds of live readings ----
+
+    // Covered by other windows, the window draws nothing but its readings and their minute go on: shown
+    // again, the page draws every sample taken meanwhile, not a chart started over.
+    void a_covered_window_keeps_the_readings_and_their_minute() {
+        ShellWorld world(
+            {.starter = [](std::size_t, std::function<void()>) -> kes::Result<void, std::string> {
+                return {};
+            }});
+        auto home = kes::tasks::HomeTasks::make(std::make_shared<FakeHomeData>(), world.shell->ctx.clock,
+                                                *world.shell->tasks);
+        HeldSamplers samplers;
+        kes::ui::bridge::monitor::install(world.shell, home,
+                                          samplers.maker(world.shell->ctx.runner, world.shell->ctx.clock));
+        kes::ui::shell::FrameGate gate(world.window(), world.globals.windowBridge);
+        lay_out_at(world.window(), world.globals, QSize(1220, 740));
+        world.window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(world.window()));
+        world.globals.windowBridge.writeCurrentPage(2);
+        QCOMPARE(samplers.made.size(), std::size_t(1));
+        const auto monitor = kes::ui::bridge::monitor::current();
+        const auto reading = [&](std::uint64_t sequence) {
+            kes::monitor::LiveSample s;
+            s.sequence = sequence;
+            s.cpu_percent = 10.0 * static_cast<double>(sequence);
+            s.memory_total = 16.0 * (1ull << 30);
+            s.memory_used = 4.0 * (1ull << 30);
+            s.memory_percent = 25;
+            samplers.publish(s);
+            QTRY_COMPARE(monitor->last_seen, std::optional<std::uint64_t>(sequence));
+        };
+        reading(1);
+        int frames = 0;
+        connect(world.window(), &QQuickWindow::frameSwapped, this, [&] { ++frames; });
+
+        gate.set_covered(true);
+        QVERIFY(!samplers.made.back().shared->stop_requested());
+        for (std::uint64_t sequence = 2; sequence <= 6; ++sequence)
+            reading(sequence);
+        QCOMPARE(samplers.made.size(), std::size_t(1));
+        QCOMPARE(monitor->histories.cpu.series()[0].size(), std::size_t(6));
+
+        const int drawn = frames;
+        gate.set_covered(false);
+        QTRY_VERIFY(frames > drawn);
+        QQuickItem* card = LoadedWindow::find_item(world.window()->contentItem(), "processorCard");
+        QVERIFY(card);
+        QCOMPARE(card->property("valueText").toString(), QString("60"));
+        const auto shown = card->property("record").value<globals::MonitorCardData>();
+        const auto whole =
+            kes::ui::bridge::monitor::update_chart(monitor->histories.cpu, kes::i18n::Lang::En);
+        QCOMPARE(shown.linePath, whole.line_path);
+        world.globals.windowBridge.writeCurrentPage(0);
+    }
 
     void screenshots_after_live_readings() {
         ShellWorld world(

@@ -179,6 +179,37 @@ private slots:
         QCOMPARE(path->property("fittedBounds").toRectF(), QRectF());
     }
 
+    // A minute's curve is painted as straight segments about a pixel long or longer, from its first
+    // point to its last: the stroker gets no more segments than the curve crosses pixels, however
+    // narrow the chart. A path without curves is painted as it is.
+    void chart_path_paints_a_curve_as_segments_a_pixel_long_data() {
+        QTest::addColumn<qreal>("width");
+        QTest::newRow("narrow") << qreal(40);
+        QTest::newRow("wide card") << qreal(311);
+        QTest::newRow("full screen") << qreal(1400);
+    }
+
+    void chart_path_paints_a_curve_as_segments_a_pixel_long() {
+        QFETCH(qreal, width);
+        std::vector<kes::ui::chart::Point> points;
+        for (int i = 0; i < 60; ++i)
+            points.push_back({i * 1000.0 / 59, 500 + 450 * std::sin(i / 2.0)});
+        const QPainterPath fitted = kes::ui::globals::fit_chart_path(
+            kes::ui::chart::curve(points), QRectF(0, 0, 1000, 1000), QRectF(1, 1, width, 131));
+        const QPainterPath flat = kes::ui::globals::pixel_polyline(fitted);
+        QVERIFY(flat.elementCount() >= 2);
+        QCOMPARE(QPointF(flat.elementAt(0)), QPointF(fitted.elementAt(0)));
+        QCOMPARE(flat.currentPosition(), fitted.currentPosition());
+        for (int i = 1; i < flat.elementCount(); ++i) {
+            QVERIFY(flat.elementAt(i).isLineTo());
+            const QPointF step = QPointF(flat.elementAt(i)) - QPointF(flat.elementAt(i - 1));
+            if (i + 1 < flat.elementCount()) QVERIFY(QPointF::dotProduct(step, step) >= 1);
+        }
+        QVERIFY(flat.elementCount() - 1 <= std::ceil(fitted.length()) + 1);
+        const QPainterPath straight = *parse_chart_path("M0 50 L300 50 L300 0 Z");
+        QCOMPARE(kes::ui::globals::pixel_polyline(straight), straight);
+    }
+
     // The path may come from a field of a record, as geometry, or of a script object, as text; a source
     // without the field leaves the path as it was.
     void chart_path_takes_its_path_from_a_field_of_its_source() {

@@ -4,8 +4,8 @@ import Kestrune
 // The Live monitor page: the header with its chip, then one scrolling area with the failure line
 // (only while the readings stopped), the grid of seven metric cards and two process cards, the rows
 // of drive and memory health cards and the temperature note. The page switches the live readings on
-// while it is the page shown in a window on screen (neither hidden nor wholly covered), and off
-// otherwise; it changes nothing on the PC.
+// while it is the page shown in a window that is not hidden (a window covered by others keeps its
+// readings and history going), and off otherwise; it changes nothing on the PC.
 // Its placement comes from MonitorLayout; the area scrolls by the wheel, the keys and the scrollbar.
 Item {
     id: page
@@ -13,7 +13,6 @@ Item {
 
     readonly property bool wide: width >= 900
     readonly property bool live: WindowBridge.currentPage === 2 && !WindowBridge.windowHidden
-                                  && !WindowBridge.windowCovered
     readonly property real visibleHeight: Math.max(height - 72, 0)
     readonly property real scrollWidth: width + WindowBridge.contentInset
     readonly property bool failed: MonitorBridge.failureText.length > 0

@@ -23,7 +23,6 @@ constexpr int kCardMilliseconds = 2000;
 constexpr int kRetryMilliseconds = 100;
 constexpr std::int64_t kWarm = 70;
 constexpr std::int64_t kVeryWarm = 86;
-constexpr std::uint64_t kFirstSample = 1;
 
 QString q(const std::string& text) {
     return QString::fromStdString(text);
@@ -253,10 +252,8 @@ void on_temperature_update() {
     const auto sample = live.sampler->shared()->latest_sample();
     if (!sample || live.last_sample_id == sample->sequence) return;
     live.last_sample_id = sample->sequence;
-    // A sampler's first sample measures the processor over the instant since it started, which reads 0
-    // however busy the machine is; the gauge keeps what it shows until the second, a second later.
-    if (!state->progress && sample->sequence > kFirstSample) {
-        live.cpu = {CpuReading::Kind::Value, sample->cpu_percent};
+    if (!state->progress && sample->cpu_percent) {
+        live.cpu = {CpuReading::Kind::Value, *sample->cpu_percent};
         processor_card(*state);
     }
     live.gpu_temperature = shown_temperature(sample->gpus);

@@ -155,7 +155,8 @@ void on_tick(MonitorPageState& state) {
     take_in(state.histories, state.adapter_ids, *sample);
     state.latest = sample;
     state.home_tasks->refresh_disk_if_stale();
-    refresh_page(state);
+    // A covered window draws nothing: the histories go on and the page is written once it shows again.
+    if (!shell::guard(*state.shell).globals->windowBridge.windowCovered()) refresh_page(state);
 }
 
 void refresh_page(MonitorPageState& state) {
@@ -243,10 +244,15 @@ void install(const std::shared_ptr<shell::Shell>& shell, std::shared_ptr<tasks::
     g.monitorBridge.installDriveHealthInfo(on_drive_health_info);
     g.monitorBridge.installMemoryHealthInfo(on_memory_health_info);
     shell::add_language_hook(*shell, [](i18n::Lang) { on_language_changed(); });
+    QObject::connect(&g.windowBridge, &globals::WindowBridge::windowCoveredChanged, &g.monitorBridge, [] {
+        const auto shown = current();
+        if (shown && shown->sampler && !shell::guard(*shown->shell).globals->windowBridge.windowCovered())
+            refresh_page(*shown);
+    });
     refresh_page(*state);
     refresh_hardware(*state);
     const bool shown = g.windowBridge.currentPage() == static_cast<quint8>(shell::Page::Monitor);
-    if (shown && !g.windowBridge.windowHidden() && !g.windowBridge.windowCovered()) set_live(state, true);
+    if (shown && !g.windowBridge.windowHidden()) set_live(state, true);
 }
 
 } // namespace kes::ui::bridge::monitor

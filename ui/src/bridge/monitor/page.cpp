@@ -92,7 +92,7 @@ bool any_engine_reading(const std::vector<const GpuReading*>& adapters) {
 MonitorCardData processor_card(const LiveSample& sample, const MonitorHistories& histories,
                                const Msg& cpu_name, Lang lang) {
     MonitorCardData card = blank_card();
-    set_value(card, percent_parts(sample.cpu_percent, lang));
+    if (sample.cpu_percent) set_value(card, percent_parts(*sample.cpu_percent, lang));
     card.detail = qt(i18n::render(cpu_name, lang));
     set_chart(card, histories.cpu, lang);
     return card;

@@ -187,7 +187,7 @@ struct ReadingsWorld {
     }
 };
 
-kes::monitor::LiveSample sample(std::uint64_t id, double cpu,
+kes::monitor::LiveSample sample(std::uint64_t id, std::optional<double> cpu,
                                 std::vector<kes::monitor::GpuReading> gpus = {}) {
     kes::monitor::LiveSample s;
     s.sequence = id;
@@ -795,12 +795,12 @@ private slots:
         QCOMPARE(w.bridge.gaugeLabel(), "Measuring…");
     }
 
-    // A sampler's first sample measures the processor over the instant since it started, which reads 0
-    // on a busy machine: the gauge waits for the second, and takes the temperature at once.
-    void the_first_sample_of_a_sampler_leaves_the_gauge_as_it_was() {
+    // A sampler's first sample has no processor reading yet: the gauge waits for the second, and takes
+    // the temperature at once.
+    void a_sample_without_a_processor_reading_leaves_the_gauge_as_it_was() {
         ReadingsWorld w;
         w.bridge.setLive(true);
-        w.samplers.publish(sample(1, 0, {gpu(50, false)}));
+        w.samplers.publish(sample(1, std::nullopt, {gpu(50, false)}));
         QTRY_VERIFY(w.bridge.hasTemperature());
         QCOMPARE(w.bridge.gaugeLabel(), "Measuring…");
         QVERIFY(!w.bridge.live());

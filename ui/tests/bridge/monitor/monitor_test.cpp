@@ -328,6 +328,10 @@ private slots:
         QCOMPARE(en.processor.chartLabel, QString("100%"));
         QCOMPARE(en.disk.chartLabel, QString("peak 1.5 MB/s"));
 
+        LiveSample first = sample(1);
+        first.cpu_percent.reset(); // a sampler's first sample
+        QCOMPARE(card_texts(content_of(first).processor), (QStringList{"—", "", "", "Ryzen 5 5600", "", ""}));
+
         LiveSample half = sample(2);
         half.disk_write_per_sec.reset();
         QCOMPARE(card_texts(content_of(half).disk), (QStringList{"—", "", "", "Measuring…", "", ""}));
