@@ -24,6 +24,15 @@ pyjson::JsonObject load(FileSystem& fs, std::string_view data_dir);
 Result<void> update(FileSystem& fs, std::string_view data_dir,
                     const std::function<void(pyjson::JsonObject& entries)>& change);
 
+// The settings as a window holds them: what the user set there is what its jobs obey, whether or not the
+// file has caught up.
+class Source {
+public:
+    virtual ~Source() = default;
+    // Called from any thread.
+    virtual pyjson::JsonObject entries() = 0;
+};
+
 enum class Language { English = 0, Portuguese = 1, Unset = 2 };
 Language language(const pyjson::JsonObject& entries);
 bool sidebar_expanded(const pyjson::JsonObject& entries);
