@@ -308,17 +308,35 @@ private slots:
         QCOMPARE(world.globals.dialogBridge.dialog().title, kNotSaved);
     }
 
-    // Closing the window with a setting not yet in the file writes it first, within the writer's wait;
-    // when it can't be written, the window says so and goes once that is answered.
+    // Closing the window, or reopening it as administrator, with a setting not yet in the file writes it
+    // first, within the writer's wait; when it can't be written, the window says so and goes once that is
+    // answered.
     void closing_writes_the_settings_or_says_they_are_lost_data() {
-        save_failures_data();
-        QTest::newRow("lock held for one try") << QString("lock held for one try");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("road");
+        for (const char* failure : {"held lock", "folder at the lock", "no space", "lock held for one try"})
+            for (const char* road : {"close", "reopen as administrator"})
+                QTest::newRow(qPrintable(QString("%1, %2").arg(failure, road)))
+                    << QString(failure) << QString(road);
     }
     void closing_writes_the_settings_or_says_they_are_lost() {
         QFETCH(QString, failure);
+        QFETCH(QString, road);
         const bool lost = failure != "lock held for one try";
         const auto fs = std::make_shared<FaultyFs>();
         ShellWorld world({.settings = R"({"sidebar": "wide"})", .fs = fs});
+        // The copy as administrator starts from what the file holds when it is launched.
+        QString relaunched_with = "-";
+        world.shell->relaunch_action = [&] {
+            relaunched_with = world.saved_text("sidebar");
+            return true;
+        };
+        const auto leave = [&] {
+            if (road == "close")
+                return kes::ui::tray::on_close_requested(*world.shell) == kes::ui::tray::CloseResponse::Hide;
+            kes::ui::shell::reopen_as_admin(*world.shell);
+            return world.end == "quit";
+        };
         world.window()->show();
         const SaveFailure failing(world, *fs, failure);
         QVERIFY(failing.made);
@@ -327,22 +345,24 @@ private slots:
         kes::ui::shell::on_dialog_answered(*world.shell, "ok");
         if (lost) QCOMPARE(world.saved_text("sidebar"), QString("wide"));
 
-        QCOMPARE(kes::ui::tray::on_close_requested(*world.shell) == kes::ui::tray::CloseResponse::Hide,
-                 !lost);
+        QCOMPARE(leave(), !lost);
         if (!lost) {
             QCOMPARE(world.end, QString("quit"));
             QCOMPARE(world.saved_text("sidebar"), QString("compact"));
+            if (road != "close") QCOMPARE(relaunched_with, QString("compact"));
             return;
         }
         QCOMPARE(world.end, QString("-"));
+        QCOMPARE(relaunched_with, QString("-"));
         QVERIFY(world.window()->isVisible());
         QCOMPARE(world.globals.dialogBridge.dialog().title, kLostOnExit);
-        // Closing again while the note is up neither ends nor says it twice.
-        QCOMPARE(kes::ui::tray::on_close_requested(*world.shell), kes::ui::tray::CloseResponse::KeepShown);
+        // Leaving again while the note is up neither ends nor says it twice.
+        QVERIFY(!leave());
         QVERIFY(world.shell->dialog_queue.empty());
         kes::ui::shell::on_dialog_answered(*world.shell, "ok");
         QCOMPARE(world.end, QString("quit"));
         QCOMPARE(world.saved_text("sidebar"), QString("wide"));
+        if (road != "close") QCOMPARE(relaunched_with, QString("wide"));
     }
 
     void settings_files_that_keep_the_writer_out_data() {
