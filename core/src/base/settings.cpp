@@ -52,14 +52,15 @@ std::optional<JsonObject> parse(std::string_view bytes) {
     return std::move(*value->as_object());
 }
 
-// The file's bytes; none when there is no file.
-Result<std::optional<std::string>> read_bytes(FileSystem& fs, std::string_view data_dir) {
+// The file's bytes; none when there is no file. The error names the file, and what it meant (outcome).
+Result<std::optional<std::string>> read_bytes(FileSystem& fs, std::string_view data_dir,
+                                              std::string_view outcome) {
     const std::string path = file_path(data_dir);
     auto bytes = fs.read(path);
     if (bytes) return std::optional<std::string>(std::move(*bytes));
     if (bytes.error().kind == IoErrorKind::NotFound) return std::optional<std::string>();
     IoError error = bytes.error();
-    error.text = fmt::format("{} can't be read, so nothing was changed: {}", path, error.text);
+    error.text = fmt::format("{} can't be read{}: {}", path, outcome, error.text);
     return fail(std::move(error));
 }
 
@@ -82,7 +83,7 @@ Result<void> set_aside(FileSystem& fs, std::string_view data_dir) {
 } // namespace
 
 Result<JsonObject> read(FileSystem& fs, std::string_view data_dir) {
-    auto bytes = read_bytes(fs, data_dir);
+    auto bytes = read_bytes(fs, data_dir, "");
     if (!bytes) return fail(bytes.error());
     if (!*bytes) return JsonObject{};
     return parse(**bytes).value_or(JsonObject{});
@@ -96,7 +97,7 @@ Result<void> update(FileSystem& fs, std::string_view data_dir,
                     const std::function<void(JsonObject&)>& change) {
     const auto held = lock_file(fs, data_dir);
     if (!held) return fail(held.error());
-    auto bytes = read_bytes(fs, data_dir);
+    auto bytes = read_bytes(fs, data_dir, ", so nothing was changed");
     if (!bytes) return fail(bytes.error());
     JsonObject entries;
     // A file of zero bytes holds nothing to keep.

@@ -159,10 +159,11 @@ TEST_F(SettingsFile, AFileThatCanNotBeReadFailsTheUpdate) {
         });
         ASSERT_FALSE(saved.ok());
         EXPECT_FALSE(changed);
-        EXPECT_NE(saved.error().text.find(file + " can't be read"), std::string::npos) << saved.error().text;
+        EXPECT_TRUE(saved.error().text.starts_with(file + " can't be read, so nothing was changed: "))
+            << saved.error().text;
         const auto read_now = read(faulty, place);
         ASSERT_FALSE(read_now.ok());
-        EXPECT_EQ(read_now.error().text, saved.error().text);
+        EXPECT_TRUE(read_now.error().text.starts_with(file + " can't be read: ")) << read_now.error().text;
         if (c.read_error) {
             EXPECT_EQ(saved.error().code, c.read_error->code);
             EXPECT_EQ(fs.read(file).value_or(""), kept);

@@ -50,16 +50,14 @@ run settings set language '"en"'; check_eq $? 0 "settings set once the file can 
 # a folder at ui.json can't be read: set and get are errors naming the file, and the folder stays
 rm -f "$settings_file"
 mkdir -p "$settings_file/inside"
-for command in set get; do
-    if [ "$command" == set ]; then
-        out=$(run settings set sidebar '"compact"' 2>&1); code=$?
-    else
-        out=$(run settings get sidebar 2>&1); code=$?
-    fi
-    check_eq "$code" 1 "settings $command: exit code with a folder at ui.json"
-    [[ "$(tr -d '\r' <<< "$out")" == *"ui.json can't be read, so nothing was changed: "* ]] ||
-        fail "settings $command: the error's text with a folder at ui.json [$out]"
-done
+out=$(run settings set sidebar '"compact"' 2>&1); code=$?
+check_eq "$code" 1 "settings set: exit code with a folder at ui.json"
+[[ "$(tr -d '\r' <<< "$out")" == *"ui.json can't be read, so nothing was changed: "* ]] ||
+    fail "settings set: the error's text with a folder at ui.json [$out]"
+out=$(run settings get sidebar 2>&1); code=$?
+check_eq "$code" 1 "settings get: exit code with a folder at ui.json"
+[[ "$(tr -d '\r' <<< "$out")" == *"ui.json can't be read: "* ]] ||
+    fail "settings get: the error's text with a folder at ui.json [$out]"
 [ -d "$settings_file/inside" ] || fail "settings set: the folder at ui.json kept"
 rm -rf "$settings_file"
 
