@@ -107,8 +107,8 @@ bool SettingsWriter::write_once() {
             if (!failing_) {
                 logging::warn(kTarget, "The settings couldn't be saved; trying again: {}",
                               saved.error().text);
-                poster_->post([this, alive = std::weak_ptr<Alive>(alive_), text = saved.error().text] {
-                    if (alive.lock() && failing_call_) failing_call_(text);
+                poster_->post([this, alive = std::weak_ptr<Alive>(alive_)] {
+                    if (alive.lock() && failing_call_) failing_call_();
                 });
             }
             failing_ = true;

@@ -28,9 +28,9 @@ public:
     // Called on the UI thread after a write with what the file then holds, and this writer's changes
     // not yet written laid over it.
     using Refresh = std::function<void(pyjson::JsonObject entries)>;
-    // Called on the UI thread when the writes start failing, with the error's text; not again before a
+    // Called on the UI thread when the writes start failing (the log has the error); not again before a
     // write succeeded.
-    using Failing = std::function<void(const std::string& error)>;
+    using Failing = std::function<void()>;
 
     // The longest an exit waits for the last write: one wait for another process's lock and the write.
     static constexpr std::chrono::seconds kFlushWait{3};

@@ -136,7 +136,7 @@ Shell::Shell(Ctx ctx, std::string privacy_folder, WindowRef window, std::shared_
     settings_writer = std::make_unique<SettingsWriter>(
         this->ctx.fs, this->ctx.data_dir, this->settings, this->tasks->poster(),
         [this](pyjson::JsonObject entries) { this->settings = std::move(entries); },
-        [this](const std::string&) { note_settings_failing(*this); });
+        [this] { note_settings_failing(*this); });
     this->ctx.settings = settings_writer->source();
     quit_loop = [] { QCoreApplication::quit(); };
     end_process = [] { window::exit_now(0); };
