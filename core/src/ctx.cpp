@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "base/settings.h"
 #include "base/unicode.h"
 #include "base/utf.h"
 
@@ -27,9 +28,14 @@ Ctx Ctx::make(std::string data_dir, std::shared_ptr<reg::Registry> registry, std
               std::shared_ptr<system::proc::ProcessRunner> runner, std::shared_ptr<Clock> clock,
               std::shared_ptr<Ids> ids, std::shared_ptr<FileSystem> fs, std::shared_ptr<UiPoster> ui_poster) {
     auto history = std::make_shared<History>(data_dir, fs, clock, ids, folder_lock_for(data_dir));
-    return Ctx{std::move(data_dir), std::move(registry),  std::move(spi),    std::move(power),
-               std::move(machine),  std::move(runner),    std::move(clock),  std::move(ids),
-               std::move(fs),       std::move(ui_poster), std::move(history)};
+    return Ctx{std::move(data_dir), std::move(registry),  std::move(spi),     std::move(power),
+               std::move(machine),  std::move(runner),    std::move(clock),   std::move(ids),
+               std::move(fs),       std::move(ui_poster), std::move(history), nullptr};
+}
+
+pyjson::JsonObject current_settings(const Ctx& ctx) {
+    if (ctx.settings) return ctx.settings->entries();
+    return settings::load(*ctx.fs, ctx.data_dir);
 }
 
 } // namespace kes

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "base/pyjson.h"
 #include "services.h"
 
 namespace kes {
@@ -21,6 +22,10 @@ class ProcessRunner;
 }
 namespace system::power {
 class PowerControl;
+}
+
+namespace settings {
+class Source;
 }
 
 namespace history {
@@ -78,6 +83,8 @@ struct Ctx {
     std::shared_ptr<FileSystem> fs;
     std::shared_ptr<UiPoster> ui_poster;
     std::shared_ptr<History> history;
+    // The settings a window's jobs obey, its own copy; none outside a window, where the file is read.
+    std::shared_ptr<settings::Source> settings;
 
     // Shares the process-wide lock of the data folder with every other context of the same folder
     // (compared after full lower-casing) and creates the folder's History.
@@ -87,6 +94,10 @@ struct Ctx {
                     std::shared_ptr<Ids> ids, std::shared_ptr<FileSystem> fs,
                     std::shared_ptr<UiPoster> ui_poster);
 };
+
+// The settings the context's jobs obey: the window's own copy, else what the file holds now (none for a
+// file that can't be read).
+pyjson::JsonObject current_settings(const Ctx& ctx);
 
 // The process-wide lock of a data folder.
 std::shared_ptr<std::mutex> folder_lock_for(std::string_view data_dir);

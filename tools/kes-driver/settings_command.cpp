@@ -15,8 +15,12 @@ int settings_command(const Args& args) {
     RealFs fs(std::make_shared<RealIds>());
     const std::string folder = data_dir();
     if (get) {
-        const pyjson::JsonObject entries = settings::load(fs, folder);
-        const pyjson::JsonValue* value = entries.find(args[3]);
+        const auto entries = settings::read(fs, folder);
+        if (!entries) {
+            fmt::print(stderr, "{}\n", entries.error().text);
+            return kFailed;
+        }
+        const pyjson::JsonValue* value = entries->find(args[3]);
         if (!value) {
             fmt::print(stderr, "{} is not set\n", args[3]);
             return kFailed;

@@ -285,6 +285,10 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
 
     const int code = QApplication::exec();
     window->hide();
+    // A loop ended by no exit of the window's own still has the settings written, within the wait.
+    if (shell_record->exit_note != shell::Shell::ExitNote::Answered &&
+        !shell_record->settings_writer->flush())
+        logging::warn(kTarget, "The settings couldn't be saved before the program ended");
     if (code != 0) logging::error(kTarget, "The event loop ended with code {}", code);
     end_process(*poster, code == 0 ? 0 : 1);
 }

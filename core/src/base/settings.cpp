@@ -3,7 +3,11 @@
 #include <cmath>
 #include <functional>
 
+#include <fmt/format.h>
+
 #include "base/json_file.h"
+#include "base/logging.h"
+#include "platform/process.h"
 #include "system/paths.h"
 #include "utf.h"
 
@@ -14,6 +18,7 @@ namespace {
 using pyjson::JsonObject;
 using pyjson::JsonValue;
 
+constexpr std::string_view kTarget = "kes_core::settings";
 constexpr std::string_view kFile = "ui.json";
 
 std::string file_path(std::string_view data_dir) {
@@ -38,23 +43,72 @@ Result<void> save_locked(const JsonObject& entries, FileSystem& fs, std::string_
     return fs.replace(temp, path);
 }
 
+// The entries of the file's bytes; none when they are not one JSON object in UTF-8.
+std::optional<JsonObject> parse(std::string_view bytes) {
+    const std::string_view text = json_file::without_byte_order_mark(bytes);
+    if (!utf::is_valid_utf8(text)) return std::nullopt;
+    auto value = pyjson::loads(text);
+    if (!value || !value->as_object()) return std::nullopt;
+    return std::move(*value->as_object());
+}
+
+// The file's bytes; none when there is no file. The error names the file, and what it meant (outcome).
+Result<std::optional<std::string>> read_bytes(FileSystem& fs, std::string_view data_dir,
+                                              std::string_view outcome) {
+    const std::string path = file_path(data_dir);
+    auto bytes = fs.read(path);
+    if (bytes) return std::optional<std::string>(std::move(*bytes));
+    if (bytes.error().kind == IoErrorKind::NotFound) return std::optional<std::string>();
+    IoError error = bytes.error();
+    error.text = fmt::format("{} can't be read{}: {}", path, outcome, error.text);
+    return fail(std::move(error));
+}
+
+// Moves a damaged file out of the way under a name of its own, as the undo log's is; the caller holds
+// the lock.
+Result<void> set_aside(FileSystem& fs, std::string_view data_dir) {
+    const std::string name =
+        json_file::set_aside_name(kFile, platform::local_now(), [&](const std::string& candidate) {
+            return fs.exists(system::paths::join(data_dir, candidate));
+        });
+    if (auto moved = fs.replace(file_path(data_dir), system::paths::join(data_dir, name)); !moved) {
+        IoError error = moved.error();
+        error.text = fmt::format("{} is damaged and can't be set aside: {}", file_path(data_dir), error.text);
+        return fail(std::move(error));
+    }
+    logging::warn(kTarget, "The damaged settings file was set aside as {}", name);
+    return {};
+}
+
 } // namespace
 
+Result<JsonObject> read(FileSystem& fs, std::string_view data_dir) {
+    auto bytes = read_bytes(fs, data_dir, "");
+    if (!bytes) return fail(bytes.error());
+    if (!*bytes) return JsonObject{};
+    return parse(**bytes).value_or(JsonObject{});
+}
+
 JsonObject load(FileSystem& fs, std::string_view data_dir) {
-    auto bytes = fs.read(file_path(data_dir));
-    if (!bytes) return {};
-    const std::string_view text = json_file::without_byte_order_mark(*bytes);
-    if (!utf::is_valid_utf8(text)) return {};
-    auto value = pyjson::loads(text);
-    if (!value || !value->as_object()) return {};
-    return std::move(*value->as_object());
+    return read(fs, data_dir).value_or(JsonObject{});
 }
 
 Result<void> update(FileSystem& fs, std::string_view data_dir,
                     const std::function<void(JsonObject&)>& change) {
     const auto held = lock_file(fs, data_dir);
     if (!held) return fail(held.error());
-    JsonObject entries = load(fs, data_dir);
+    auto bytes = read_bytes(fs, data_dir, ", so nothing was changed");
+    if (!bytes) return fail(bytes.error());
+    JsonObject entries;
+    // A file of zero bytes holds nothing to keep.
+    if (*bytes && !(*bytes)->empty()) {
+        auto parsed = parse(**bytes);
+        if (parsed) {
+            entries = std::move(*parsed);
+        } else if (auto aside = set_aside(fs, data_dir); !aside) {
+            return aside;
+        }
+    }
     change(entries);
     return save_locked(entries, fs, data_dir);
 }

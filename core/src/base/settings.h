@@ -12,13 +12,26 @@
 
 namespace kes::settings {
 
-// The file's entries; empty on any failure (missing, unreadable, not UTF-8, damaged, not an object).
+// The file's entries; none for a missing file or a damaged one (not UTF-8, not one JSON object). A file
+// that is there but can't be read is an error naming it.
+Result<pyjson::JsonObject> read(FileSystem& fs, std::string_view data_dir);
+// The entries as read, or none on any failure: for a reader that takes every key's default then.
 pyjson::JsonObject load(FileSystem& fs, std::string_view data_dir);
-// Loads the file, changes its entries and writes them back through "ui.json.tmp", all under the file's
-// lock, so that another process's change made meanwhile is not lost; the error is the failed lock,
-// write or move.
+// Reads the file, changes its entries and writes them back through "ui.json.tmp", all under the file's
+// lock, so that another process's change made meanwhile is not lost. A file that can't be read fails the
+// update, so that no key it holds is lost; a damaged one is set aside as "ui.json.bad-…" first. The
+// error is the failed lock, read, move or write.
 Result<void> update(FileSystem& fs, std::string_view data_dir,
                     const std::function<void(pyjson::JsonObject& entries)>& change);
+
+// The settings as a window holds them: what the user set there is what its jobs obey, whether or not the
+// file has caught up.
+class Source {
+public:
+    virtual ~Source() = default;
+    // Called from any thread.
+    virtual pyjson::JsonObject entries() = 0;
+};
 
 enum class Language { English = 0, Portuguese = 1, Unset = 2 };
 Language language(const pyjson::JsonObject& entries);

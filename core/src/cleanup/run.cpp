@@ -78,7 +78,7 @@ CleanupFolders resolve_folders(Ctx& ctx, bool elevated) {
     for (std::string_view id : kProgramFilesIds) {
         if (const auto folder = paths::known_folder(id)) folders.program_files.push_back(*folder);
     }
-    folders.clean_dev_caches = settings::flag(settings::load(*ctx.fs, ctx.data_dir), "clean_dev_caches");
+    folders.clean_dev_caches = settings::flag(current_settings(ctx), "clean_dev_caches");
     return folders;
 }
 

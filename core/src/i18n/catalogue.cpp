@@ -645,6 +645,10 @@ static constexpr TextPair kSecond[] = {
     {"Drives {drives} need attention", "Discos {drives} requerem atenção"},
     {"Drive {drives} is at risk", "Disco {drives} está em risco"},
     {"Drives {drives} are at risk", "Discos {drives} estão em risco"},
+
+    // Settings file
+    {"Your settings couldn't be saved to {path}. The app goes on using them and keeps trying to save them.", "Não foi possível salvar suas configurações em {path}. O aplicativo continua usando-as e segue tentando salvá-las."},
+    {"Your latest settings couldn't be saved to {path}, so they'll be lost when the app closes.", "Não foi possível salvar suas últimas configurações em {path}, então elas serão perdidas quando o aplicativo fechar."},
 };
 // clang-format on
 

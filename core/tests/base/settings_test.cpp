@@ -10,6 +10,7 @@
 #include "helpers/writers.h"
 #include "support/fakes.h"
 #include "support/temp_folder.h"
+#include "system/paths.h"
 
 namespace kes::settings {
 namespace {
@@ -114,15 +115,99 @@ TEST_F(SettingsFile, TwoProcessesChangingItAtOnceLoseNoKey) {
 }
 
 #ifndef _WIN32
-// A pipe in the file's place reads as no settings at once, and the next save puts a file there.
-TEST_F(SettingsFile, APipeInTheFilesPlaceReadsAsNoSettings) {
+// A pipe in the file's place is not waited on: it reads as no settings at once, and an update fails at
+// once, leaving it there.
+TEST_F(SettingsFile, APipeInTheFilesPlaceIsNeverWaitedOn) {
     const testing::PipeAtPath pipe(folder.file("ui.json"));
     ASSERT_TRUE(pipe.made());
     EXPECT_TRUE(load(fs, folder.path()).entries.empty());
-    ASSERT_TRUE(set_str("language", "en").ok());
-    EXPECT_EQ(language(load(fs, folder.path())), Language::English);
+    EXPECT_FALSE(read(fs, folder.path()).ok());
+    EXPECT_FALSE(set_str("language", "en").ok());
+    EXPECT_TRUE(fs.exists(folder.file("ui.json")));
 }
 #endif
+
+// A file that is there but can't be read fails the update, whatever the change, and stays as it was:
+// no key it holds is lost. The error names the file.
+TEST_F(SettingsFile, AFileThatCanNotBeReadFailsTheUpdate) {
+    const std::string kept = R"({"language": "pt-BR", "clean_dev_caches": true})";
+    struct Case {
+        const char* name;
+        std::optional<IoError> read_error; // none: a folder at the file's place
+    };
+    const Case cases[] = {{"denied", IoError::from_os(5, "Access is denied.")},
+                          {"held open", testing::sharing_violation()},
+                          {"a folder", std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string place = folder.file(c.name);
+        ASSERT_TRUE(fs.create_dir_all(place).ok());
+        testing::FaultyFs faulty(std::make_shared<RealIds>());
+        const std::string file = place + "\\ui.json";
+        if (c.read_error) {
+            ASSERT_TRUE(fs.write(file, kept).ok());
+            faulty.fail_read = [&](std::string_view path) {
+                return path == file ? c.read_error : std::nullopt;
+            };
+        } else {
+            ASSERT_TRUE(fs.create_dir_all(file + "\\inside").ok());
+        }
+        bool changed = false;
+        const auto saved = update(faulty, place, [&](JsonObject& entries) {
+            changed = true;
+            entries.set_str("sidebar", "compact");
+        });
+        ASSERT_FALSE(saved.ok());
+        EXPECT_FALSE(changed);
+        EXPECT_TRUE(saved.error().text.starts_with(file + " can't be read, so nothing was changed: "))
+            << saved.error().text;
+        const auto read_now = read(faulty, place);
+        ASSERT_FALSE(read_now.ok());
+        EXPECT_TRUE(read_now.error().text.starts_with(file + " can't be read: ")) << read_now.error().text;
+        if (c.read_error) {
+            EXPECT_EQ(saved.error().code, c.read_error->code);
+            EXPECT_EQ(fs.read(file).value_or(""), kept);
+        } else {
+            EXPECT_TRUE(fs.exists(file + "\\inside"));
+        }
+        EXPECT_FALSE(fs.exists(file + ".tmp"));
+    }
+}
+
+// A damaged file is set aside under a name of its own, bytes unchanged, and the update starts from no
+// settings; a file of zero bytes holds nothing to keep.
+TEST_F(SettingsFile, ADamagedFileIsSetAsideBeforeTheUpdate) {
+    const auto aside = [&] {
+        std::vector<std::string> names;
+        for (const std::string& name : system::paths::list_dir(folder.path()).value_or({}))
+            if (name.starts_with("ui.json.bad-")) names.push_back(name);
+        return names;
+    };
+    for (std::string_view bytes : {"[]", "null", "{\"language\": ", "{\"a\": \"\xFF\"}", "\xEF\xBB\xBF"}) {
+        SCOPED_TRACE(bytes);
+        for (const std::string& name : aside())
+            ASSERT_TRUE(fs.remove(folder.file(name)).ok());
+        put(bytes);
+        ASSERT_TRUE(set_str("sidebar", "compact").ok());
+        EXPECT_EQ(file_text(), "{\r\n \"sidebar\": \"compact\"\r\n}");
+        const auto names = aside();
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_EQ(fs.read(folder.file(names[0])).value_or("<missing>"), bytes);
+    }
+    for (const std::string& name : aside())
+        ASSERT_TRUE(fs.remove(folder.file(name)).ok());
+    put("");
+    ASSERT_TRUE(set_str("sidebar", "wide").ok());
+    EXPECT_EQ(file_text(), "{\r\n \"sidebar\": \"wide\"\r\n}");
+    EXPECT_TRUE(aside().empty());
+}
+
+// Only a missing file is no settings without an error.
+TEST_F(SettingsFile, AMissingFileReadsAsNoSettings) {
+    const auto entries = read(fs, folder.path());
+    ASSERT_TRUE(entries.ok());
+    EXPECT_TRUE(entries->entries.empty());
+}
 
 TEST_F(SettingsFile, KeepsUnknownKeysInPlaceAndDropsTheByteOrderMark) {
     put("\xEF\xBB\xBF{\r\n \"language\": \"en\",\r\n \"x\": [1, 2],\r\n \"sidebar\": \"wide\"\r\n}");

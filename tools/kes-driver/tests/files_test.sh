@@ -47,6 +47,28 @@ check_eq "$(cat "$settings_file")" "{}" "settings set: ui.json as it was"
 rm -rf "$settings_file.tmp"
 run settings set language '"en"'; check_eq $? 0 "settings set once the file can be written"
 
+# a folder at ui.json can't be read: set and get are errors naming the file, and the folder stays
+rm -f "$settings_file"
+mkdir -p "$settings_file/inside"
+out=$(run settings set sidebar '"compact"' 2>&1); code=$?
+check_eq "$code" 1 "settings set: exit code with a folder at ui.json"
+[[ "$(tr -d '\r' <<< "$out")" == *"ui.json can't be read, so nothing was changed: "* ]] ||
+    fail "settings set: the error's text with a folder at ui.json [$out]"
+out=$(run settings get sidebar 2>&1); code=$?
+check_eq "$code" 1 "settings get: exit code with a folder at ui.json"
+[[ "$(tr -d '\r' <<< "$out")" == *"ui.json can't be read: "* ]] ||
+    fail "settings get: the error's text with a folder at ui.json [$out]"
+[ -d "$settings_file/inside" ] || fail "settings set: the folder at ui.json kept"
+rm -rf "$settings_file"
+
+# a damaged ui.json is set aside, bytes unchanged, before the change is written
+printf '{"language": "pt-BR", ' > "$settings_file"
+run settings set sidebar '"compact"'; check_eq $? 0 "settings set over a damaged ui.json"
+check_eq "$(ls "$folder" | grep -c '^ui\.json\.bad-')" 1 "a damaged ui.json set aside"
+check_eq "$(cat "$folder"/ui.json.bad-*)" '{"language": "pt-BR", ' "a damaged ui.json: its bytes kept"
+check_eq "$(run settings get sidebar | tr -d '\r')" '"compact"' "settings after a damaged ui.json"
+rm -f "$folder"/ui.json.bad-*
+
 if [ -z "$emulator" ]; then
     # pipes in place of the program's files are refused at once, never waited on
     rm -f "$undo_log" "$settings_file"
@@ -54,10 +76,12 @@ if [ -z "$emulator" ]; then
     notice=$(run history pending 2>&1 > /dev/null | tr -d '\r'); code=$?
     check_eq "$code:$notice" "1:Your undo list couldn't be opened right now, so nothing was changed. Another program may be using it. Please try again in a moment." \
         "a pipe as changes.json"
-    run settings get language > /dev/null 2>&1; check_eq $? 1 "a pipe as ui.json reads as no settings"
-    run settings set language '"pt-BR"'; check_eq $? 0 "a pipe as ui.json is replaced by the next save"
+    run settings get language > /dev/null 2>&1; check_eq $? 1 "a pipe as ui.json: settings get"
+    run settings set language '"pt-BR"' > /dev/null 2>&1; check_eq $? 1 "a pipe as ui.json: settings set"
+    [ -p "$settings_file" ] || fail "a pipe as ui.json: left in place"
+    rm -f "$undo_log" "$settings_file"
+    run settings set language '"pt-BR"'; check_eq $? 0 "settings set once the pipe is gone"
     check_eq "$(run settings get language | tr -d '\r')" '"pt-BR"' "settings after the pipe"
-    rm -f "$undo_log"
 
     # the simulated PC's state as a link loop or a pipe: set aside and reseeded, with a log record
     state=$KESTRUNE_SIM_ROOT/state.json

@@ -1,9 +1,6 @@
 #include "shell/settings_writer.h"
 
-#include <chrono>
-
 #include "base/logging.h"
-#include "base/settings.h"
 
 namespace kes::ui::shell {
 
@@ -15,10 +12,27 @@ constexpr std::chrono::seconds kRetryAfter{2};
 
 } // namespace
 
+pyjson::JsonObject SettingsWriter::Copy::entries() {
+    const std::lock_guard lock(mutex_);
+    return entries_;
+}
+
+void SettingsWriter::Copy::set(std::string_view key, const pyjson::JsonValue& value) {
+    const std::lock_guard lock(mutex_);
+    entries_.set(key, value);
+}
+
+void SettingsWriter::Copy::replace(pyjson::JsonObject entries) {
+    const std::lock_guard lock(mutex_);
+    entries_ = std::move(entries);
+}
+
 SettingsWriter::SettingsWriter(std::shared_ptr<FileSystem> fs, std::string data_dir,
-                               std::shared_ptr<UiPoster> poster, Refresh refresh)
-    : fs_(std::move(fs)), data_dir_(std::move(data_dir)), poster_(std::move(poster)),
-      refresh_(std::move(refresh)), thread_([this](std::stop_token stop) { run(stop); }) {}
+                               pyjson::JsonObject entries, std::shared_ptr<UiPoster> poster, Refresh refresh,
+                               Failing failing)
+    : fs_(std::move(fs)), data_dir_(std::move(data_dir)), copy_(std::make_shared<Copy>(std::move(entries))),
+      poster_(std::move(poster)), refresh_(std::move(refresh)), failing_call_(std::move(failing)),
+      thread_([this](std::stop_token stop) { run(stop); }) {}
 
 SettingsWriter::~SettingsWriter() {
     thread_.request_stop();
@@ -28,25 +42,43 @@ SettingsWriter::~SettingsWriter() {
 void SettingsWriter::set(std::string key, pyjson::JsonValue value, std::function<void()> written) {
     {
         const std::lock_guard lock(mutex_);
+        copy_->set(key, value);
         unwritten_.push_back({std::move(key), std::move(value), std::move(written)});
     }
     wake_.notify_one();
 }
 
+bool SettingsWriter::flush() {
+    std::unique_lock lock(mutex_);
+    if (unwritten_.empty()) return true;
+    const std::uint64_t asked = ++flushes_asked_;
+    wake_.notify_one();
+    tried_.wait_for(lock, kFlushWait, [&] { return unwritten_.empty() || flushes_tried_ >= asked; });
+    return unwritten_.empty();
+}
+
 void SettingsWriter::run(std::stop_token stop) {
     std::size_t tried = 0; // how many changes the last failed write held
     while (!stop.stop_requested()) {
+        std::uint64_t serving = 0;
         {
             std::unique_lock lock(mutex_);
-            // After a failure, a new change or the pause brings the next try.
+            // After a failure, a new change, an exit's flush or the pause brings the next try.
+            const auto due = [&] { return unwritten_.size() != tried || flushes_asked_ != flushes_tried_; };
             if (failing_)
-                wake_.wait_for(lock, stop, kRetryAfter, [&] { return unwritten_.size() != tried; });
+                wake_.wait_for(lock, stop, kRetryAfter, due);
             else
                 wake_.wait(lock, stop, [&] { return !unwritten_.empty(); });
             if (stop.stop_requested() || unwritten_.empty()) continue;
             tried = unwritten_.size();
+            serving = flushes_asked_;
         }
         write_once();
+        {
+            const std::lock_guard lock(mutex_);
+            flushes_tried_ = serving;
+        }
+        tried_.notify_all();
     }
     bool left = false;
     {
@@ -72,15 +104,23 @@ bool SettingsWriter::write_once() {
     {
         const std::lock_guard lock(mutex_);
         if (!saved) {
-            if (!failing_)
+            if (!failing_) {
                 logging::warn(kTarget, "The settings couldn't be saved; trying again: {}",
                               saved.error().text);
+                poster_->post([this, alive = std::weak_ptr<Alive>(alive_)] {
+                    if (alive.lock() && failing_call_) failing_call_();
+                });
+            }
             failing_ = true;
             return false;
         }
         if (failing_) logging::info(kTarget, "The settings were saved after all");
         failing_ = false;
         unwritten_.erase(unwritten_.begin(), unwritten_.begin() + static_cast<std::ptrdiff_t>(batch.size()));
+        pyjson::JsonObject current = written;
+        for (const Change& change : unwritten_)
+            current.set(change.key, change.value);
+        copy_->replace(std::move(current));
     }
     poster_->post([this, alive = std::weak_ptr<Alive>(alive_), written = std::move(written),
                    batch = std::move(batch)]() mutable {

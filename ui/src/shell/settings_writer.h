@@ -1,10 +1,13 @@
 #pragma once
 // The window's writer of the settings file. A change is made at once in the window's copy of the
-// settings; the file is changed one key at a time by a read, change and write-back under the file's
-// lock, on a thread of its own, so that the UI thread never waits for another process's lock and no key
-// another writer saved meanwhile is lost. A write that fails is logged and tried again, never dropped.
+// settings, which every job of the window obeys; the file is changed one key at a time by a read, change
+// and write-back under the file's lock, on a thread of its own, so that the UI thread never waits for
+// another process's lock and no key another writer saved meanwhile is lost. A write that fails is tried
+// again, never dropped, and the window is told once while the writes keep failing.
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "base/pyjson.h"
+#include "base/settings.h"
 #include "services.h"
 
 namespace kes::ui::shell {
@@ -24,9 +28,15 @@ public:
     // Called on the UI thread after a write with what the file then holds, and this writer's changes
     // not yet written laid over it.
     using Refresh = std::function<void(pyjson::JsonObject entries)>;
+    // Called on the UI thread when the writes start failing (the log has the error); not again before a
+    // write succeeded.
+    using Failing = std::function<void()>;
 
-    SettingsWriter(std::shared_ptr<FileSystem> fs, std::string data_dir, std::shared_ptr<UiPoster> poster,
-                   Refresh refresh);
+    // The longest an exit waits for the last write: one wait for another process's lock and the write.
+    static constexpr std::chrono::seconds kFlushWait{3};
+
+    SettingsWriter(std::shared_ptr<FileSystem> fs, std::string data_dir, pyjson::JsonObject entries,
+                   std::shared_ptr<UiPoster> poster, Refresh refresh, Failing failing);
     // Tries once more to write what is still unwritten, then ends the thread.
     ~SettingsWriter();
     SettingsWriter(const SettingsWriter&) = delete;
@@ -35,13 +45,29 @@ public:
     // Writes key = value to the file, after every change asked for before it; written, when given,
     // runs on the UI thread once it is in the file.
     void set(std::string key, pyjson::JsonValue value, std::function<void()> written = {});
+    // The window's copy of the settings, for its jobs on any thread.
+    std::shared_ptr<settings::Source> source() const { return copy_; }
+    // Has what is still unwritten tried at once and waits for that try, kFlushWait at most; true once
+    // nothing is left unwritten.
+    bool flush();
 
 private:
-    struct Alive {}; // the posted refreshes hold a weak handle: none runs after the writer is gone
+    struct Alive {}; // the posted calls hold a weak handle: none runs after the writer is gone
     struct Change {
         std::string key;
         pyjson::JsonValue value;
         std::function<void()> written;
+    };
+    class Copy final : public settings::Source {
+    public:
+        explicit Copy(pyjson::JsonObject entries) : entries_(std::move(entries)) {}
+        pyjson::JsonObject entries() override;
+        void set(std::string_view key, const pyjson::JsonValue& value);
+        void replace(pyjson::JsonObject entries);
+
+    private:
+        std::mutex mutex_;
+        pyjson::JsonObject entries_; // guarded by mutex_
     };
 
     void run(std::stop_token stop);
@@ -50,14 +76,19 @@ private:
 
     const std::shared_ptr<FileSystem> fs_;
     const std::string data_dir_;
+    const std::shared_ptr<Copy> copy_;
     const std::shared_ptr<UiPoster> poster_;
     const Refresh refresh_;
+    const Failing failing_call_;
     const std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
     std::mutex mutex_;
     std::condition_variable_any wake_;
-    std::vector<Change> unwritten_; // guarded by mutex_, oldest first
-    bool failing_ = false;          // guarded by mutex_
-    std::jthread thread_;           // last: starts once all is set
+    std::condition_variable tried_;
+    std::vector<Change> unwritten_;   // guarded by mutex_, oldest first
+    bool failing_ = false;            // guarded by mutex_
+    std::uint64_t flushes_asked_ = 0; // guarded by mutex_
+    std::uint64_t flushes_tried_ = 0; // guarded by mutex_: the asks a finished try started after
+    std::jthread thread_;             // last: starts once all is set
 };
 
 } // namespace kes::ui::shell

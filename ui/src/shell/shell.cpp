@@ -12,6 +12,7 @@
 
 #include "base/panic.h"
 #include "base/settings.h"
+#include "system/paths.h"
 #include "window.h"
 
 namespace kes::ui::shell {
@@ -101,6 +102,18 @@ void present_next(Shell& shell) {
     present_dialog(shell, std::move(next));
 }
 
+std::string settings_file(const Shell& shell) {
+    return system::paths::join(shell.ctx.data_dir, "ui.json");
+}
+
+void note_settings_failing(Shell& shell) {
+    if (!on_ui_thread_with_window(shell.ui_thread, shell.window)) return;
+    show_message(shell,
+                 i18n::Msg::text("Your settings couldn't be saved to {path}. The app goes on using them "
+                                 "and keeps trying to save them.")
+                     .set_str("path", settings_file(shell)));
+}
+
 void exit_poll_tick(Shell& shell, std::chrono::steady_clock::time_point deadline) {
     const auto& registry = *shell.tasks->registry();
     if (!registry.jobs_running()) {
@@ -121,8 +134,10 @@ Shell::Shell(Ctx ctx, std::string privacy_folder, WindowRef window, std::shared_
       elevated_as_other_user(elevated_as_other_user) {
     window_size.sidebar_wide = settings::sidebar_expanded(this->settings);
     settings_writer = std::make_unique<SettingsWriter>(
-        this->ctx.fs, this->ctx.data_dir, this->tasks->poster(),
-        [this](pyjson::JsonObject entries) { this->settings = std::move(entries); });
+        this->ctx.fs, this->ctx.data_dir, this->settings, this->tasks->poster(),
+        [this](pyjson::JsonObject entries) { this->settings = std::move(entries); },
+        [this] { note_settings_failing(*this); });
+    this->ctx.settings = settings_writer->source();
     quit_loop = [] { QCoreApplication::quit(); };
     end_process = [] { window::exit_now(0); };
     clipboard_write = diagnostics::put_on_clipboard;
@@ -292,24 +307,62 @@ void reopen_as_admin(Shell& shell) {
         show_message(shell, i18n::Msg::text("Almost done — please wait a moment, then try again."));
         return;
     }
-    ShellHost host(shell.shared_from_this());
-    if (!host.relaunch_as_admin()) return;
-    if (registry.jobs_running()) {
-        exit_after_checks(shell);
-        return;
-    }
-    host.quit();
+    // The copy as administrator starts from the file.
+    end_after_settings(shell, [&shell] {
+        ShellHost host(shell.shared_from_this());
+        if (!host.relaunch_as_admin()) {
+            shell.exit_note = Shell::ExitNote::None;
+            return;
+        }
+        if (shell.tasks->registry()->jobs_running()) {
+            exit_after_checks(shell);
+            return;
+        }
+        host.quit();
+    });
 }
 
 void exit_after_checks(Shell& shell) {
     if (shell.exit_timer) return;
-    if (shell.window.window) shell.window.window->hide();
-    logging::info("Kestrune::window", "Window closed while a read-only check was running; exiting");
-    const auto deadline = std::chrono::steady_clock::now() + kExitDeadline;
-    shell.exit_timer = std::make_unique<QTimer>();
-    QObject::connect(shell.exit_timer.get(), &QTimer::timeout,
-                     [&shell, deadline] { exit_poll_tick(shell, deadline); });
-    shell.exit_timer->start(kExitPollMs);
+    end_after_settings(shell, [&shell] {
+        if (shell.exit_timer) return;
+        if (shell.window.window) shell.window.window->hide();
+        logging::info("Kestrune::window", "Window closed while a read-only check was running; exiting");
+        const auto deadline = std::chrono::steady_clock::now() + kExitDeadline;
+        shell.exit_timer = std::make_unique<QTimer>();
+        QObject::connect(shell.exit_timer.get(), &QTimer::timeout,
+                         [&shell, deadline] { exit_poll_tick(shell, deadline); });
+        shell.exit_timer->start(kExitPollMs);
+    });
+}
+
+bool end_after_settings(Shell& shell, std::function<void()> end) {
+    if (shell.exit_note == Shell::ExitNote::Shown) return false;
+    if (shell.exit_note == Shell::ExitNote::Answered || shell.settings_writer->flush()) {
+        end();
+        return true;
+    }
+    logging::warn("Kestrune::window", "The settings couldn't be saved before the window closes");
+    if (!on_ui_thread_with_window(shell.ui_thread, shell.window)) {
+        end();
+        return true;
+    }
+    shell.exit_note = Shell::ExitNote::Shown;
+    // Said on the window, also when it was hidden to the notification area.
+    shell.window.window->show();
+    shell.window.window->raise();
+    shell.window.window->requestActivate();
+    show_dialog(shell,
+                dialogs::message_request(
+                    i18n::Msg::text("Your latest settings couldn't be saved to {path}, so they'll be lost "
+                                    "when the app closes.")
+                        .set_str("path", settings_file(shell))),
+                [&shell, end = std::move(end)](const std::string&) {
+                    shell.exit_note = Shell::ExitNote::Answered;
+                    end();
+                    return dialogs::DialogAnswerOutcome(dialogs::Close{});
+                });
+    return false;
 }
 
 void install_dialog_handlers(const std::shared_ptr<Shell>& shell) {

@@ -73,6 +73,10 @@ struct Shell : std::enable_shared_from_this<Shell> {
     QPointer<QQuickItem> message_popup; // layers of the main window
     QPointer<QQuickItem> privacy_popup;
     std::unique_ptr<QTimer> exit_timer; // set once an exit after checks is under way
+    // Where an exit stands with the settings not yet written: not asked yet, the note that they couldn't
+    // be written is up, or the user answered it.
+    enum class ExitNote : std::uint8_t { None, Shown, Answered };
+    ExitNote exit_note = ExitNote::None;
     // How an exit ends: the event loop's quit, and the end of the process with code 0 that does not
     // wait for the job threads.
     std::function<void()> quit_loop;
@@ -136,6 +140,10 @@ void reopen_as_admin(Shell& shell);
 // Hides the window and ends once no job runs; read-only checks get half a second, a change job is
 // always waited for.
 void exit_after_checks(Shell& shell);
+// Every exit's first step: runs end once the settings not yet written are in the file, waiting for the
+// writer no longer than its bounded wait. When they can't be written, the window shows a note saying
+// so, and end runs once it is answered. True when end ran at once.
+bool end_after_settings(Shell& shell, std::function<void()> end);
 
 // The main window's signals, handed to the shell's rules; lives as long as the window.
 class WindowEvents final : public QObject {

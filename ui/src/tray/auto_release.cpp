@@ -161,8 +161,7 @@ CloseResponse plain_close(shell::Shell& shell) {
         shell::exit_after_checks(shell);
         return CloseResponse::KeepShown;
     }
-    shell.quit_loop();
-    return CloseResponse::Hide;
+    return shell::end_after_settings(shell, shell.quit_loop) ? CloseResponse::Hide : CloseResponse::KeepShown;
 }
 
 dialogs::DialogRequest notice_request() {
@@ -423,13 +422,15 @@ void quit_requested(shell::Shell& shell) {
         shell::show_message(shell, i18n::Msg::text(kChangeRunning));
         return;
     }
-    stop();
-    if (shell.tasks->registry()->jobs_running()) {
-        shell::exit_after_checks(shell);
-        return;
-    }
-    if (shell.window.window) shell.window.window->hide();
-    shell.quit_loop();
+    shell::end_after_settings(shell, [&shell] {
+        stop();
+        if (shell.tasks->registry()->jobs_running()) {
+            shell::exit_after_checks(shell);
+            return;
+        }
+        if (shell.window.window) shell.window.window->hide();
+        shell.quit_loop();
+    });
 }
 
 void on_tray_command(tray::TrayCommand command) {

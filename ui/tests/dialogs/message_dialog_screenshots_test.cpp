@@ -9,11 +9,13 @@
 #include "bridge/home/provider.h"
 #include "bridge/home/run.h"
 #include "shell/start_flow.h"
+#include "support/faulty_fs.h"
 #include "support/focus_ring.h"
 #include "support/home_fakes.h"
 #include "support/loaded_window.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
+#include "tray/auto_release.h"
 
 namespace home = kes::ui::bridge::home;
 
@@ -39,8 +41,19 @@ struct HomeStates {
 };
 
 // Raises the dialog of the given name through the shell as the program does.
-void raise(ShellWorld& world, HeldSamplers& samplers, const QString& dialog) {
+void raise(ShellWorld& world, HeldSamplers& samplers, FaultyFs& fs, const QString& dialog) {
     const auto shell = world.shell;
+    if (dialog.startsWith("settings-")) {
+        // A full disk keeps the sidebar's width out of the settings file; the window says so, and says
+        // so again when it closes with it unsaved.
+        fs.fail_write = [](std::string_view) { return std::optional<kes::IoError>(disk_full()); };
+        kes::ui::shell::on_toggle_sidebar(*shell);
+        QTRY_COMPARE(shown_dialogs(world.window()).size(), 1);
+        if (dialog == "settings-not-saved") return;
+        kes::ui::shell::on_dialog_answered(*shell, "ok");
+        (void)kes::ui::tray::on_close_requested(*shell);
+        return;
+    }
     // The Home bridge refuses a start while a change runs, and shows a failed run.
     home::install(
         shell, std::make_shared<IdleOptimizer>(),
@@ -66,7 +79,7 @@ struct DialogWorld {
         NumericFont() { kes::ui::window::register_numeric_font(); }
     };
 
-    explicit DialogWorld(bool elevated) : world({.elevated = elevated}) {}
+    explicit DialogWorld(bool elevated) : world({.elevated = elevated, .fs = fs}) {}
 
     // Shows the window at the size, with the fonts the program picks on this screen and in the language,
     // and raises the dialog over it: it is then the one dialog shown, asked for once.
@@ -78,14 +91,15 @@ struct DialogWorld {
         window->resize(size);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        raise(world, samplers, dialog);
+        raise(world, samplers, *fs, dialog);
         QCOMPARE(shown_dialogs(window).size(), 1);
         // As the user sees it: the default button's ring is on.
-        QTRY_COMPARE(world.globals.dialogBridge.requestCount(), 1);
+        QTRY_COMPARE(world.globals.dialogBridge.requestCount(), dialog == "settings-lost" ? 2 : 1);
     }
 
     NumericFont font;
     HeldSamplers samplers;
+    std::shared_ptr<FaultyFs> fs = std::make_shared<FaultyFs>();
     ShellWorld world;
     HomeStates home_states;
 };
@@ -111,11 +125,10 @@ private slots:
         QTest::addColumn<bool>("elevated");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QSize>("size");
-        const std::pair<const char*, bool> dialogs[] = {{"admin-offer", false},
-                                                        {"restore-point", true},
-                                                        {"busy", false},
-                                                        {"reopen-refused", false},
-                                                        {"failure", false}};
+        const std::pair<const char*, bool> dialogs[] = {
+            {"admin-offer", false},    {"restore-point", true}, {"busy", false},
+            {"reopen-refused", false}, {"failure", false},      {"settings-not-saved", false},
+            {"settings-lost", false}};
         for (const auto& [dialog, elevated] : dialogs)
             for (const QString language : {"en", "pt-BR"})
                 for (const QSize size : {QSize(1220, 740), QSize(1000, 640)})

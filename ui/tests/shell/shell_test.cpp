@@ -1,6 +1,8 @@
 #include <QAbstractItemModelTester>
 #include <QAccessible>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -8,13 +10,18 @@
 #include <memory>
 
 #include "base/settings.h"
+#include "bridge/advanced/junk_options.h"
+#include "cleanup/catalogue.h"
+#include "cleanup/run.h"
 #include "shell/start_flow.h"
+#include "support/faulty_fs.h"
 #include "support/fixed_spi.h"
 #include "support/loaded_window.h"
 #include "support/lock_holder.h"
 #include "support/posted.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
+#include "tray/auto_release.h"
 
 using kes::ui::shell::Page;
 using kes::ui::shell::Shell;
@@ -32,6 +39,52 @@ struct World : ShellWorld {
     bool collapsed() const { return window()->property("sidebarCollapsed").toBool(); }
     bool animate() const { return window()->property("sidebarAnimated").toBool(); }
 };
+
+const QString kNotSaved =
+    "Your settings couldn't be saved to C:\\Users\\Bob\\AppData\\Local\\Kestrune\\ui.json. "
+    "The app goes on using them and keeps trying to save them.";
+const QString kLostOnExit = "Your latest settings couldn't be saved to "
+                            "C:\\Users\\Bob\\AppData\\Local\\Kestrune\\ui.json, so they'll be lost when the "
+                            "app closes.";
+
+// What keeps the world's settings file from being written, by name, until it goes.
+struct SaveFailure {
+    SaveFailure(const ShellWorld& world, FaultyFs& fs, const QString& kind) {
+        const QString lock = world.host(ShellWorld::kDataDir) + "/ui.json.lock";
+        if (kind == "held lock") holder = std::make_unique<LockHolder>(lock);
+        // In place of the lock file an earlier write left.
+        if (kind == "folder at the lock") {
+            QFile::remove(lock);
+            made = QDir().mkpath(lock + "/keep");
+        }
+        if (kind == "no space")
+            fs.fail_write = [](std::string_view) { return std::optional<kes::IoError>(disk_full()); };
+        // Another process's lock, let go of before the next try.
+        if (kind == "lock held for one try")
+            fs.fail_lock = [once = std::make_shared<std::atomic<bool>>(true)](std::string_view) {
+                return once->exchange(false)
+                           ? std::optional<kes::IoError>(kes::IoError::from_os(33, "locked"))
+                           : std::nullopt;
+            };
+    }
+    std::unique_ptr<LockHolder> holder;
+    bool made = true; // false when the folder couldn't be made
+};
+
+// Whether a clean-up run started now from the context would remove programming caches.
+bool cleans_dev_caches(kes::Ctx ctx) {
+    const auto folders = kes::cleanup::resolve_folders(ctx, false);
+    for (const auto& location : kes::cleanup::catalogue(*ctx.registry, folders))
+        if (kes::i18n::render(location.label, kes::i18n::Lang::En) == "Programming caches") return true;
+    return false;
+}
+
+// Once the UI thread has answered every call posted to it before now.
+void answer_posted_calls() {
+    bool answered = false;
+    QTimer::singleShot(0, [&] { answered = true; });
+    QTRY_VERIFY(answered);
+}
 
 // One step of a window's life: a resize to width × height or, with width 0 and height -1, a toggle.
 struct Step {
@@ -226,6 +279,137 @@ private slots:
         QCOMPARE(saved_meanwhile, QString("-"));
         holder.release();
         QTRY_COMPARE_WITH_TIMEOUT(world.saved_text("sidebar"), QString("compact"), 20000);
+    }
+
+    void save_failures_data() {
+        QTest::addColumn<QString>("failure");
+        for (const char* failure : {"held lock", "folder at the lock", "no space"})
+            QTest::newRow(failure) << QString(failure);
+    }
+
+    // While the settings file can't be written, a clean-up run obeys the switch as the window shows it,
+    // and the window says once that the settings aren't saved.
+    void the_clean_up_obeys_the_window_while_its_file_lags_data() { save_failures_data(); }
+    void the_clean_up_obeys_the_window_while_its_file_lags() {
+        QFETCH(QString, failure);
+        const auto fs = std::make_shared<FaultyFs>();
+        ShellWorld world({.settings = R"({"clean_dev_caches": true})", .fs = fs});
+        QVERIFY(cleans_dev_caches(world.shell->ctx));
+        const SaveFailure failing(world, *fs, failure);
+        QVERIFY(failing.made);
+        kes::ui::bridge::junk_options::on_set_clean_dev_caches(*world.shell, nullptr, false);
+        QTRY_COMPARE_WITH_TIMEOUT(world.globals.dialogBridge.dialog().title, kNotSaved, 20000);
+        QVERIFY(kes::settings::flag(world.saved_settings(), "clean_dev_caches"));
+        QVERIFY(!cleans_dev_caches(world.shell->ctx));
+        // Two more tries fail, and no second note follows.
+        const int tried = fs->locks;
+        QTRY_VERIFY_WITH_TIMEOUT(fs->locks >= tried + 2, 20000);
+        answer_posted_calls();
+        QVERIFY(world.shell->dialog_queue.empty());
+        QCOMPARE(world.globals.dialogBridge.dialog().title, kNotSaved);
+    }
+
+    // Closing the window, or reopening it as administrator, with a setting not yet in the file writes it
+    // first, within the writer's wait; when it can't be written, the window says so and goes once that is
+    // answered.
+    void closing_writes_the_settings_or_says_they_are_lost_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("road");
+        for (const char* failure : {"held lock", "folder at the lock", "no space", "lock held for one try"})
+            for (const char* road : {"close", "reopen as administrator"})
+                QTest::newRow(qPrintable(QString("%1, %2").arg(failure, road)))
+                    << QString(failure) << QString(road);
+    }
+    void closing_writes_the_settings_or_says_they_are_lost() {
+        QFETCH(QString, failure);
+        QFETCH(QString, road);
+        const bool lost = failure != "lock held for one try";
+        const auto fs = std::make_shared<FaultyFs>();
+        ShellWorld world({.settings = R"({"sidebar": "wide"})", .fs = fs});
+        // The copy as administrator starts from what the file holds when it is launched.
+        QString relaunched_with = "-";
+        world.shell->relaunch_action = [&] {
+            relaunched_with = world.saved_text("sidebar");
+            return true;
+        };
+        const auto leave = [&] {
+            if (road == "close")
+                return kes::ui::tray::on_close_requested(*world.shell) == kes::ui::tray::CloseResponse::Hide;
+            kes::ui::shell::reopen_as_admin(*world.shell);
+            return world.end == "quit";
+        };
+        world.window()->show();
+        const SaveFailure failing(world, *fs, failure);
+        QVERIFY(failing.made);
+        kes::ui::shell::on_toggle_sidebar(*world.shell);
+        QTRY_COMPARE_WITH_TIMEOUT(world.globals.dialogBridge.dialog().title, kNotSaved, 20000);
+        kes::ui::shell::on_dialog_answered(*world.shell, "ok");
+        if (lost) QCOMPARE(world.saved_text("sidebar"), QString("wide"));
+
+        QCOMPARE(leave(), !lost);
+        if (!lost) {
+            QCOMPARE(world.end, QString("quit"));
+            QCOMPARE(world.saved_text("sidebar"), QString("compact"));
+            if (road != "close") QCOMPARE(relaunched_with, QString("compact"));
+            return;
+        }
+        QCOMPARE(world.end, QString("-"));
+        QCOMPARE(relaunched_with, QString("-"));
+        QVERIFY(world.window()->isVisible());
+        QCOMPARE(world.globals.dialogBridge.dialog().title, kLostOnExit);
+        // Leaving again while the note is up neither ends nor says it twice.
+        QVERIFY(!leave());
+        QVERIFY(world.shell->dialog_queue.empty());
+        kes::ui::shell::on_dialog_answered(*world.shell, "ok");
+        QCOMPARE(world.end, QString("quit"));
+        QCOMPARE(world.saved_text("sidebar"), QString("wide"));
+        if (road != "close") QCOMPARE(relaunched_with, QString("wide"));
+    }
+
+    void settings_files_that_keep_the_writer_out_data() {
+        QTest::addColumn<QString>("file");
+        for (const char* file : {"a folder", "unreadable", "damaged"})
+            QTest::newRow(file) << QString(file);
+    }
+
+    // A settings file the window can't read is never written over: the window says so and keeps
+    // trying; a damaged one is set aside, bytes unchanged, before the change is written.
+    void settings_files_that_keep_the_writer_out() {
+        QFETCH(QString, file);
+        const auto fs = std::make_shared<FaultyFs>();
+        ShellWorld world({.fs = fs});
+        const QString path = world.host(ShellWorld::kDataDir) + "/ui.json";
+        const QByteArray bytes = file == "damaged" ? R"({"language": "pt-BR", )" : R"({"language": "pt-BR"})";
+        if (file == "a folder") {
+            QVERIFY(QDir().mkpath(path + "/inside"));
+        } else {
+            world.write(ShellWorld::kDataDir, "ui.json", bytes);
+        }
+        if (file == "unreadable")
+            fs->fail_read = [name = std::string(ShellWorld::kDataDir) + "\\ui.json"](std::string_view read) {
+                return read == name
+                           ? std::optional<kes::IoError>(kes::IoError::from_os(5, "Access is denied."))
+                           : std::nullopt;
+            };
+        kes::ui::shell::on_toggle_sidebar(*world.shell);
+        const QString kept = file == "a folder" ? QString() : QString::fromUtf8(bytes);
+        const auto read = [](const QString& name) {
+            QFile found(name);
+            return found.open(QIODevice::ReadOnly) ? QString::fromUtf8(found.readAll()) : QString();
+        };
+        if (file != "damaged") {
+            QTRY_COMPARE_WITH_TIMEOUT(world.globals.dialogBridge.dialog().title, kNotSaved, 20000);
+            QCOMPARE(read(path), kept);
+            QCOMPARE(QFileInfo(path + "/inside").isDir(), file == "a folder");
+            QVERIFY(world.shell->settings_writer->source()->entries().find("sidebar"));
+            return;
+        }
+        QTRY_COMPARE(world.saved_text("sidebar"), QString("compact"));
+        const QStringList aside = QDir(world.host(ShellWorld::kDataDir)).entryList({"ui.json.bad-*"});
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(read(world.host(ShellWorld::kDataDir) + "/" + aside[0]), kept);
+        answer_posted_calls();
+        QCOMPARE(world.globals.dialogBridge.dialog().title, QString());
     }
 
     // The window writes one key at a time through the file's locked read, change and write-back, so a

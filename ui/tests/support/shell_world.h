@@ -66,6 +66,7 @@ struct WorldOptions {
     bool elevated_as_other_user = false;
     std::shared_ptr<kes::Spi> spi = nullptr;
     std::shared_ptr<kes::Clock> clock = nullptr;
+    std::shared_ptr<kes::FileSystem> fs = nullptr;
     kes::tasks::ThreadStarter starter = kes::tasks::platform_thread_starter();
     // All seven pages made at once; else none, as in a window never shown.
     bool every_page = true;
@@ -96,6 +97,7 @@ struct ShellWorld {
         ctx.runner = starts;
         if (options.spi) ctx.spi = options.spi;
         if (options.clock) ctx.clock = options.clock;
+        if (options.fs) ctx.fs = options.fs;
         (void)ctx.fs->create_dir_all(kDataDir);
         (void)ctx.fs->create_dir_all(kProgramDir);
         const kes::pyjson::JsonObject settings = *(*kes::pyjson::loads(options.settings)).as_object();

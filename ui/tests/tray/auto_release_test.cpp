@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/settings.h"
+#include "support/faulty_fs.h"
 #include "support/fixed_spi.h"
 #include "support/log_capture.h"
 #include "support/posted.h"
@@ -108,6 +109,7 @@ struct Options {
     const char* settings = "{}";
     kes::tasks::ThreadStarter starter = kes::tasks::platform_thread_starter();
     std::optional<kes::MemoryReading> reading = std::nullopt;
+    std::shared_ptr<kes::FileSystem> fs = nullptr;
 };
 
 // A shell world with an automatic-release controller over fakes, its window shown.
@@ -124,6 +126,7 @@ struct World : ShellWorld {
                       .elevated_as_other_user = options.locked,
                       .spi = std::make_shared<FixedSpi>(false),
                       .clock = std::make_shared<FakeClock>(),
+                      .fs = options.fs,
                       .starter = options.starter}),
           tray(std::make_shared<FakeTray>(options.tray)),
           memory(std::make_shared<FakeMemory>(options.reading)) {
@@ -549,6 +552,33 @@ private slots:
         QCOMPARE(world.controller().watcher.state, tray::Watcher::State::NotStarted);
         QVERIFY(world.shell->exit_timer);
         QTRY_COMPARE(world.end, QString("ended"));
+    }
+
+    // Exit from the icon with a setting the file lacks: the window comes back to say it will be lost,
+    // and the icon and the program go once that is answered.
+    void exit_from_the_icon_with_a_setting_unsaved() {
+        const QString lost = "Your latest settings couldn't be saved to "
+                             "C:\\Users\\Bob\\AppData\\Local\\Kestrune\\ui.json, so they'll be lost "
+                             "when the app closes.";
+        const auto fs = std::make_shared<FaultyFs>();
+        World world(Options{.settings = "{\"tray_notice_shown\": true}", .fs = fs});
+        IconLog& icon = *world.tray->icons[0];
+        fs->fail_write = [](std::string_view) { return std::optional<kes::IoError>(disk_full()); };
+        kes::ui::shell::on_toggle_sidebar(*world.shell);
+        QTRY_VERIFY(world.dialog_title().startsWith("Your settings couldn't be saved"));
+        kes::ui::shell::on_dialog_answered(*world.shell, "ok");
+        world.window()->close();
+        QVERIFY(!world.window()->isVisible());
+        icon.handler(tray::TrayCommand::Exit);
+        QVERIFY(world.window()->isVisible());
+        QCOMPARE(world.dialog_title(), lost);
+        QVERIFY(!icon.removed);
+        QCOMPARE(world.end, QString("-"));
+        kes::ui::shell::on_dialog_answered(*world.shell, "ok");
+        QVERIFY(icon.removed);
+        QCOMPARE(world.end, QString("quit"));
+        QVERIFY(!kes::settings::sidebar_expanded(world.shell->settings));
+        QVERIFY(kes::settings::sidebar_expanded(world.saved_settings()));
     }
 
     void after_shutdown_handlers_do_nothing() {

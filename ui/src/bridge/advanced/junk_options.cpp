@@ -10,10 +10,9 @@ namespace kes::ui::bridge::junk_options {
 void on_set_clean_dev_caches(shell::Shell& shell, std::shared_ptr<tasks::HomeTasks> home, bool on) {
     shell::guard(shell).globals->junkOptionsBridge.writeCleanDevCaches(on);
     logging::info(kTarget, "Cleaning programming caches turned {}", on ? "on" : "off");
-    // The clean-up reads the option from the file: the junk is measured again once it is there.
-    shell::save_setting(shell, kKey, pyjson::JsonValue(on), [home = std::move(home)] {
-        if (home) home->request({tasks::HomeKind::Junk}, false);
-    });
+    // The clean-up obeys the window's copy, whether or not the file has caught up.
+    shell::save_setting(shell, kKey, pyjson::JsonValue(on));
+    if (home) home->request({tasks::HomeKind::Junk}, false);
 }
 
 void install(const std::shared_ptr<shell::Shell>& shell, std::shared_ptr<tasks::HomeTasks> home) {

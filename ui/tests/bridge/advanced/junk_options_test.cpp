@@ -133,8 +133,8 @@ private slots:
         QTRY_COMPARE(options.saved_entries(), QStringList({"a=1", "clean_dev_caches=true", "b=2"}));
     }
 
-    // A save that fails keeps the change, says so once in the log, and writes it once it can; only
-    // then is the junk measured again, as the clean-up reads the option from the file.
+    // A save that fails keeps the change, says so once in the log, and writes it once it can; the junk
+    // is measured again at once, as the clean-up obeys the window's copy.
     void a_failed_save_is_kept_and_written_once_it_can_be() {
         Options options(R"({"clean_dev_caches": false})");
         // A folder with a file in it at the temporary name: it can be neither removed nor written.
@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(warnings.size(), 1);
         QVERIFY2(warnings[0].startsWith("WARN The settings couldn't be saved; trying again: "),
                  qPrintable(warnings[0]));
-        QCOMPARE(options.junk->measured.load(), 0);
+        QTRY_COMPARE(options.junk->measured.load(), 1);
         QCOMPARE(options.saved_entries(), QStringList({"clean_dev_caches=false"}));
 
         QVERIFY(QDir(blocker).removeRecursively());
