@@ -299,14 +299,92 @@ bool isolated_whole(const std::vector<Unit>& units) {
     return false;
 }
 
-bool needs_isolating(std::string_view name) {
-    if (std::all_of(name.begin(), name.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; }))
-        return false;
-    for (std::size_t pos = 0; pos < name.size();) {
-        const char32_t c = utf::decode_utf8(name, pos, true);
-        if (is_bidi_control(c) || is_right_to_left(c)) return true;
+// What a renderer draws as nothing (Default_Ignorable_Code_Point) and the interlinear annotation marks.
+constexpr CodeRange kInvisibleRanges[] = {
+    {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C}, {0x115F, 0x1160}, {0x17B4, 0x17B5},
+    {0x180B, 0x180F},   {0x200B, 0x200F},   {0x202A, 0x202E}, {0x2060, 0x206F}, {0x3164, 0x3164},
+    {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFFB}, {0x1BCA0, 0x1BCA3},
+    {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+};
+// Emoji and the symbols that take an emoji form, the parts of emoji sequences.
+constexpr CodeRange kPictographicRanges[] = {
+    {0x00A9, 0x00A9}, {0x00AE, 0x00AE}, {0x203C, 0x203C},   {0x2049, 0x2049}, {0x2122, 0x2122},
+    {0x2139, 0x2139}, {0x2194, 0x21AA}, {0x231A, 0x23FF},   {0x24C2, 0x24C2}, {0x25AA, 0x25FE},
+    {0x2600, 0x27BF}, {0x2934, 0x2935}, {0x2B05, 0x2B55},   {0x3030, 0x3030}, {0x303D, 0x303D},
+    {0x3297, 0x3297}, {0x3299, 0x3299}, {0x1F000, 0x1FAFF},
+};
+// Scripts whose words need the joiners: cursive joining and conjuncts.
+constexpr CodeRange kJoiningScriptRanges[] = {
+    {0x0600, 0x08FF}, {0x0900, 0x0DFF}, {0x0F00, 0x0FFF}, {0x1000, 0x109F},
+    {0x1780, 0x18AF}, {0xA840, 0xA87F}, {0xFB50, 0xFDFF}, {0xFE70, 0xFEFE},
+};
+// Where a variation selector chooses among forms: emoji, ideographs, Mongolian and mathematical symbols.
+constexpr CodeRange kVariantBaseRanges[] = {
+    {0x1800, 0x18AF}, {0x2200, 0x22FF}, {0x3400, 0x4DBF},
+    {0x4E00, 0x9FFF}, {0xF900, 0xFAFF}, {0x20000, 0x3FFFF},
+};
+
+constexpr char32_t kZeroWidthNonJoiner = 0x200C;
+constexpr char32_t kZeroWidthJoiner = 0x200D;
+constexpr char32_t kMongolianVowelSeparator = 0x180E;
+constexpr char32_t kBlackFlag = 0x1F3F4;
+
+bool is_variation_selector(char32_t c) {
+    return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF) || (c >= 0x180B && c <= 0x180D) ||
+           c == 0x180F;
+}
+
+bool is_tag(char32_t c) {
+    return c >= 0xE0020 && c <= 0xE007F;
+}
+
+// A digit, "#" or "*" before the keycap's enclosing mark.
+bool is_keycap(char32_t base, char32_t after) {
+    return ((base >= '0' && base <= '9') || base == '#' || base == '*') && after == 0x20E3;
+}
+
+bool is_hangul_jamo(char32_t c) {
+    return (c >= 0x1100 && c <= 0x11FF) || (c >= 0xA960 && c <= 0xA97F) || (c >= 0xD7B0 && c <= 0xD7FF);
+}
+
+// Whether an invisible character does its work where it stands: a joiner inside a word of a script
+// that needs it or inside an emoji sequence, a variation selector after a character with variants, the
+// tags of a flag, a Hangul filler in a syllable, a grapheme joiner before a mark.
+bool works_here(std::span<const Unit> units, std::size_t i) {
+    const char32_t c = units[i].c;
+    const char32_t before = i > 0 ? units[i - 1].c : 0;
+    const char32_t after = i + 1 < units.size() ? units[i + 1].c : 0;
+    if (c == kZeroWidthNonJoiner || c == kZeroWidthJoiner || c == kMongolianVowelSeparator) {
+        if (in_ranges(kJoiningScriptRanges, before) && in_ranges(kJoiningScriptRanges, after)) return true;
+        std::size_t base = i;
+        while (base > 0 && is_variation_selector(units[base - 1].c))
+            --base;
+        return c == kZeroWidthJoiner && base > 0 && in_ranges(kPictographicRanges, units[base - 1].c) &&
+               in_ranges(kPictographicRanges, after);
     }
+    if (is_variation_selector(c))
+        return in_ranges(kPictographicRanges, before) || in_ranges(kVariantBaseRanges, before) ||
+               is_keycap(before, after);
+    if (is_tag(c)) {
+        std::size_t first = i;
+        while (first > 0 && is_tag(units[first - 1].c))
+            --first;
+        return first > 0 && units[first - 1].c == kBlackFlag;
+    }
+    if (c == 0x115F || c == 0x1160) return is_hangul_jamo(before) || is_hangul_jamo(after);
+    if (c == 0x034F) return combining_class(after) != 0;
     return false;
+}
+
+void append_mark(std::string& out, char32_t c) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += "\u2039U+";
+    int digits = 4;
+    while (digits < 6 && (c >> (4 * digits)) != 0)
+        ++digits;
+    for (int d = digits - 1; d >= 0; --d)
+        out.push_back(kHex[(c >> (4 * d)) & 0xF]);
+    out += "\u203A";
 }
 
 } // namespace
@@ -320,26 +398,52 @@ bool is_explicit_bidi_formatting(char32_t c) {
 }
 
 std::string isolate_bidi(std::string_view name) {
-    if (!needs_isolating(name)) return std::string(name);
+    if (std::all_of(name.begin(), name.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; }))
+        return std::string(name);
     std::vector<Unit> all = units_of(name);
     const std::span<Unit> inside =
         isolated_whole(all) ? std::span<Unit>(all).subspan(1, all.size() - 2) : std::span<Unit>(all);
-    drop_unsound_controls(inside);
+    // RLM, ALM and the byte order mark stand in the right-to-left table but are no letters.
+    const bool right_to_left = std::any_of(inside.begin(), inside.end(), [](const Unit& unit) {
+        return is_right_to_left(unit.c) && !in_ranges(kInvisibleRanges, unit.c);
+    });
+    if (right_to_left) {
+        drop_unsound_controls(inside);
+    } else {
+        // Without a right-to-left character the controls can only reorder digits and punctuation.
+        for (Unit& unit : inside)
+            unit.kept = unit.kept && !is_bidi_control(unit.c);
+    }
     std::string out;
     out.reserve(name.size() + 6);
-    bool wrap = false;
-    for (const Unit& unit : inside) {
+    if (right_to_left) utf::append_utf8(out, kFirstStrongIsolate);
+    for (std::size_t i = 0; i < inside.size(); ++i) {
+        const Unit& unit = inside[i];
         if (!unit.kept) continue;
-        out.append(name.substr(unit.start, unit.size));
-        wrap = wrap || is_bidi_control(unit.c) || is_right_to_left(unit.c);
+        if (in_ranges(kInvisibleRanges, unit.c) && !is_bidi_control(unit.c) && !works_here(inside, i)) {
+            append_mark(out, unit.c);
+        } else {
+            out.append(name.substr(unit.start, unit.size));
+        }
     }
-    if (!wrap) return out;
-    std::string wrapped;
-    wrapped.reserve(out.size() + 6);
-    utf::append_utf8(wrapped, kFirstStrongIsolate);
-    wrapped += out;
-    utf::append_utf8(wrapped, kPopDirectionalIsolate);
-    return wrapped;
+    if (right_to_left) utf::append_utf8(out, kPopDirectionalIsolate);
+    return out;
+}
+
+std::string single_line(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        const char32_t c = utf::decode_utf8(text, pos, true);
+        // The same marks as invisible characters: every font draws them, unlike the Control Pictures.
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) {
+            append_mark(out, c);
+        } else {
+            out.append(text.substr(start, pos - start));
+        }
+    }
+    return out;
 }
 
 } // namespace kes::unicode

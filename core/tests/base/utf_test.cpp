@@ -69,6 +69,27 @@ TEST(Unicode, SimpleLowerKeepsCharactersWithLongerForms) {
     EXPECT_EQ(unicode::simple_lower(0x10400), 0x10428u); // Deseret
 }
 
+TEST(Unicode, OneLineShowsControlCharactersAsMarks) {
+    const struct {
+        std::string_view text;
+        std::string_view shown;
+    } cases[] = {
+        {"a\nb\x1b"
+         "c",
+         "a‹U+000A›b‹U+001B›c"},
+        {"tab\there\r\n", "tab‹U+0009›here‹U+000D›‹U+000A›"},
+        {std::string_view("nul\0", 4), "nul‹U+0000›"},
+        {"del\x7f", "del‹U+007F›"},
+        {"next\u0085line\u2028par\u2029", "next‹U+0085›line‹U+2028›par‹U+2029›"},
+        {"plain ação \u05D0", "plain ação \u05D0"},
+        {"\xFF\x0a", "\xFF‹U+000A›"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(unicode::single_line(c.text), c.shown) << c.text;
+        EXPECT_EQ(unicode::single_line(c.shown), c.shown) << c.text << ": shown twice";
+    }
+}
+
 TEST(Unicode, ClassifiesAlphanumerics) {
     for (char32_t c : {U'a', U'Z', U'7', U'é', U'ж', U'中', U'٣', U'½'})
         EXPECT_TRUE(unicode::is_alphanumeric(c));
@@ -99,10 +120,30 @@ TEST(Unicode, ShowsANameAsWhatItsCharactersAre) {
         {"each embedding and override", "a\u202A\u202B\u202C\u202D\u202Eb", "ab"},
         {"a stray PDI", pdi + "x" + pdi, "x"},
         {"an isolate never closed", lri + "x", "x"},
-        {"balanced isolates stay", "a" + lri + "b" + pdi + "c", fsi + "a" + lri + "b" + pdi + "c" + pdi},
-        {"130 nested isolates keep the outer few", nested_open + "x" + nested_close,
-         fsi + kept_open + "x" + kept_close + pdi},
-        {"marks stay inside an isolate", "a\u200Fb\u200Ec\u061C", fsi + "a\u200Fb\u200Ec\u061C" + pdi},
+        {"isolates in a left-to-right name go", "a" + lri + "b" + pdi + "c" + rli + "1 2" + pdi, "abc1 2"},
+        {"marks in a left-to-right name go", "Ver \u200F1 2\u200E 3\u061C", "Ver 1 2 3"},
+        {"balanced isolates stay in a right-to-left name", hebrew + lri + "b" + pdi + "c",
+         fsi + hebrew + lri + "b" + pdi + "c" + pdi},
+        {"130 nested isolates keep the outer few", nested_open + hebrew + nested_close,
+         fsi + kept_open + hebrew + kept_close + pdi},
+        {"marks stay in a right-to-left name", hebrew + "\u200Fb\u200Ec\u061C",
+         fsi + hebrew + "\u200Fb\u200Ec\u061C" + pdi},
+        {"a name shown before, marks gone", fsi + "a\u200Fb" + pdi, "ab"},
+        {"zero-width characters show", "Pay\u200Bpal\u2060\uFEFF", "Pay‹U+200B›pal‹U+2060›‹U+FEFF›"},
+        {"a joiner between Latin letters shows", "Pay\u200Dpa\u200Cl", "Pay‹U+200D›pa‹U+200C›l"},
+        {"a soft hyphen and a Hangul filler show", "Micro\u00ADsoft\u3164", "Micro‹U+00AD›soft‹U+3164›"},
+        {"an invisible tag shows", "x\U000E0041", "x‹U+E0041›"},
+        {"the joiners of a Persian word stay", "\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645",
+         fsi + "\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645" + pdi},
+        {"a Devanagari conjunct's joiner stays", "\u0915\u094D\u200D\u0937", "\u0915\u094D\u200D\u0937"},
+        {"an emoji sequence stays",
+         "Team \U0001F468\u200D\U0001F469\u200D\U0001F467 \u2764\uFE0F\u200D\U0001F525",
+         "Team \U0001F468\u200D\U0001F469\u200D\U0001F467 \u2764\uFE0F\u200D\U0001F525"},
+        {"a keycap and a flag stay", "1\uFE0F\u20E3 \U0001F3F4\U000E0067\U000E0062\U000E007F",
+         "1\uFE0F\u20E3 \U0001F3F4\U000E0067\U000E0062\U000E007F"},
+        {"a variation selector after a letter shows", "Pay\uFE0Fpal", "Pay‹U+FE0F›pal"},
+        {"a zero-width space in a right-to-left name shows", hebrew + "\u200B",
+         fsi + hebrew + "‹U+200B›" + pdi},
         {"a Hebrew name", hebrew + ".exe", fsi + hebrew + ".exe" + pdi},
         {"an Arabic name", arabic, fsi + arabic + pdi},
         {"a name mixing both directions", "Firefox " + arabic + " 2", fsi + "Firefox " + arabic + " 2" + pdi},

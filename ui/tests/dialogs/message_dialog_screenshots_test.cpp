@@ -153,6 +153,7 @@ private slots:
         QVERIFY2(QRectF(QPointF(0, 0), size).contains(shown), qPrintable(dialog));
         QCOMPARE(shown.width(), 520.0);
 
+        QCOMPARE(markup_texts(window->contentItem()), QStringList());
         const QImage shot = window->grabWindow();
         QCOMPARE(shot.size(), size);
         const QString file = shot_file(dialog + "-" + language, size);
@@ -184,6 +185,7 @@ private slots:
         for (int i = 0; i < 5 && window->activeFocusItem() != stop; ++i)
             QTest::keyClick(window, Qt::Key_Tab);
         QCOMPARE(window->activeFocusItem(), stop);
+        QCOMPARE(markup_texts(window->contentItem()), QStringList());
         const QImage shot = window->grabWindow();
         const QString file = shot_file("card-stop-" + language, size);
         QVERIFY2(shot.save(file), qPrintable(file));

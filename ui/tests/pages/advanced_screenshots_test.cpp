@@ -85,6 +85,7 @@ private slots:
                                  .arg(size.width())
                                  .arg(size.height())
                                  .arg(elevated ? "elevated" : "user");
+        QCOMPARE(markup_texts(window->contentItem()), QStringList());
         QVERIFY(window->grabWindow().save(name + ".png"));
         QVERIFY2(text_bounds::inside(window, name + ".png", why), qPrintable(why));
         // The junk block at the top of the view, then the end of the extra settings.
@@ -92,10 +93,12 @@ private slots:
         QQuickItem* junk = LoadedWindow::find_item(main.item("advancedPage"), "junkHeading");
         QVERIFY(junk && junk->isVisible());
         main.item("advancedScroll")->setProperty("contentY", junk->y());
+        QCOMPARE(markup_texts(window->contentItem()), QStringList());
         QVERIFY(window->grabWindow().save(name + "-junk.png"));
         QVERIFY2(text_bounds::inside(window, name + "-junk.png", why), qPrintable(why));
         main.item("advancedScroll")
             ->setProperty("contentY", main.item("advancedPage")->property("scrollRange"));
+        QCOMPARE(markup_texts(window->contentItem()), QStringList());
         QVERIFY(window->grabWindow().save(name + "-end.png"));
         QVERIFY2(text_bounds::inside(window, name + "-end.png", why), qPrintable(why));
     }

@@ -1089,6 +1089,7 @@ private slots:
             QQuickItem* updates = LoadedWindow::find_item(page, "updatesList");
             QVERIFY(window->activeFocusItem() && updates->isAncestorOf(window->activeFocusItem()));
         }
+        QCOMPARE(markup_texts(window->contentItem()), QStringList());
         const QImage shot = window->grabWindow();
         QCOMPARE(shot.size(), size);
         if (state == "heading") {

@@ -82,6 +82,7 @@ private slots:
                                  .arg(size.width())
                                  .arg(size.height())
                                  .arg(state);
+        QCOMPARE(markup_texts(window->contentItem()), QStringList());
         QVERIFY(window->grabWindow().save(name + ".png"));
         QVERIFY2(text_bounds::inside(window, name + ".png", why), qPrintable(why));
         // The memory card's release block at the top of the view, then the end of the deeper repairs.
@@ -90,9 +91,11 @@ private slots:
         const qreal range = main.item("fixItPage")->property("scrollRange").toReal();
         const qreal block_top = block->mapToItem(main.item("fixItColumn"), QPointF(0, 0)).y();
         main.item("fixItScroll")->setProperty("contentY", std::clamp(block_top - 200, 0.0, range));
+        QCOMPARE(markup_texts(window->contentItem()), QStringList());
         QVERIFY(window->grabWindow().save(name + "-release.png"));
         QVERIFY2(text_bounds::inside(window, name + "-release.png", why), qPrintable(why));
         main.item("fixItScroll")->setProperty("contentY", range);
+        QCOMPARE(markup_texts(window->contentItem()), QStringList());
         QVERIFY(window->grabWindow().save(name + "-end.png"));
         QVERIFY2(text_bounds::inside(window, name + "-end.png", why), qPrintable(why));
     }

@@ -190,6 +190,7 @@ private slots:
         main.dress_for_screenshot(size, portuguese);
         QQuickWindow* window = main.window();
         QVERIFY(main.show());
+        QCOMPARE(markup_texts(window->contentItem()), QStringList());
         const QImage shot = window->grabWindow();
         QCOMPARE(shot.size(), size);
         QVERIFY(QDir().mkpath(KES_SCREENSHOT_DIR));
@@ -263,6 +264,7 @@ private slots:
         flick->setProperty("contentY", std::max(end, 0.0));
         main.item("startupFocus")->forceActiveFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
+        QCOMPARE(markup_texts(main.window()->contentItem()), QStringList());
         const QImage shot = main.window()->grabWindow();
         QVERIFY(QDir().mkpath(KES_SCREENSHOT_DIR));
         const QString file = QString("%1/home-%2-%3x%4-notices%5-startup-ring.png")

@@ -614,6 +614,7 @@ private slots:
                                          .arg(folder, pt ? "pt" : "en")
                                          .arg(size.width())
                                          .arg(size.height());
+                QCOMPARE(markup_texts(p.w.window()->contentItem()), QStringList());
                 QVERIFY2(p.w.window()->grabWindow().save(file), qPrintable(file));
                 const QString past = text_bounds::findings(p.w.window(), file);
                 QVERIFY2(past.isEmpty(), qPrintable(past));
@@ -881,6 +882,7 @@ private slots:
                                               : size.width() < 1600 ? "wide"
                                                                     : "1920x1080",
                                               pt ? "pt" : "en");
+                QCOMPARE(markup_texts(world.window()->contentItem()), QStringList());
                 QVERIFY2(world.window()->grabWindow().save(file), qPrintable(file));
                 const QString past = text_bounds::findings(world.window(), file);
                 QVERIFY2(past.isEmpty(), qPrintable(past));

@@ -89,6 +89,7 @@ private slots:
                 QVERIFY(QTest::qWaitForWindowExposed(window));
                 // A shown window takes its new size when the resize event arrives, not at once.
                 QTRY_COMPARE(window->contentItem()->height(), qreal(size.height()));
+                QCOMPARE(markup_texts(window->contentItem()), QStringList());
                 const QImage shot = window->grabWindow();
                 QCOMPARE(shot.size(), size);
                 QVERIFY(QDir().mkpath(KES_SCREENSHOT_DIR));

@@ -73,6 +73,7 @@ private slots:
         lay_out_at(window, world.globals, size);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(markup_texts(window->contentItem()), QStringList());
         const QImage shot = window->grabWindow();
         QCOMPARE(shot.size(), size);
         QVERIFY(QDir().mkpath(KES_SCREENSHOT_DIR));
@@ -147,6 +148,7 @@ private slots:
             QVERIFY(!input->hasActiveFocus());
             input->forceActiveFocus(Qt::TabFocusReason);
             QCoreApplication::processEvents();
+            QCOMPARE(markup_texts(window->contentItem()), QStringList());
             const QImage shot = window->grabWindow();
             QVERIFY(QDir().mkpath(KES_SCREENSHOT_DIR));
             const QString file = QString("%1/startup-%2-%3x%4-search-ring%5%6.png")

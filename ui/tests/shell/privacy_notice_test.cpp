@@ -376,6 +376,7 @@ private slots:
             QTest::keyClick(main, Qt::Key_End);
             QVERIFY(dialog->property("noticeScrollY").toReal() < 0);
         }
+        QCOMPARE(markup_texts(main->contentItem()), QStringList());
         const QImage shot = main->grabWindow();
         QCOMPARE(shot.size(), size);
         QVERIFY(QDir().mkpath(KES_SCREENSHOT_DIR));

@@ -123,6 +123,23 @@ inline QList<QAccessibleInterface*> accessible_tree(QAccessibleInterface* from) 
     return nodes;
 }
 
+// The text items below from that read their text as markup, each as its type, name and text: every
+// text of the window shows what it is given as it is written but the privacy notice, the program's
+// own styled file.
+inline QStringList markup_texts(QQuickItem* from) {
+    QStringList found;
+    for (QQuickItem* child : from->childItems()) {
+        const bool text = child->inherits("QQuickText") || child->inherits("QQuickTextEdit");
+        const bool notice = child->inherits("QQuickTextEdit") && child->objectName() == "privacyNotice";
+        if (text && !notice && child->property("textFormat").toInt() != Qt::PlainText)
+            found << QString("%1 %2 \"%3\"")
+                         .arg(child->metaObject()->className(), child->objectName(),
+                              child->property("text").toString().left(60));
+        found << markup_texts(child);
+    }
+    return found;
+}
+
 inline QRectF box(const QQuickItem* item) {
     return item ? QRectF(item->x(), item->y(), item->width(), item->height()) : QRectF(-1, -1, -1, -1);
 }

@@ -197,8 +197,9 @@ MonitorCardData graphics_memory_card(const LiveSample& sample, const MonitorHist
     return card;
 }
 
-ProcessRowData process_row(std::string name, std::string value, double fraction) {
-    return {qt(name), qt(value), static_cast<float>(std::clamp(fraction, 0.0, 1.0))};
+// A row is one line: a process's name shows its control characters rather than breaking it.
+ProcessRowData process_row(const std::string& name, std::string value, double fraction) {
+    return {qt(unicode::single_line(name)), qt(value), static_cast<float>(std::clamp(fraction, 0.0, 1.0))};
 }
 
 void processor_list(PageContent& content, const LiveSample& sample, Lang lang) {

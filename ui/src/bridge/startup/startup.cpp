@@ -47,7 +47,8 @@ StartupRowData build_row(const StartupPageState& state, std::size_t i, bool afte
     if (for_everyone(page_entry))
         detail += "\n" + i18n::render(Msg::text("Starts for everyone who uses this PC."), lang);
     const std::string& name = entry.display_name.empty() ? entry.name : entry.display_name;
-    const std::string shown = unicode::isolate_bidi(name);
+    // The name is one line and the publisher wraps at words only: their control characters show.
+    const std::string shown = unicode::single_line(unicode::isolate_bidi(name));
 
     StartupRowData row;
     row.detail = qtext(detail);
@@ -56,7 +57,7 @@ StartupRowData build_row(const StartupPageState& state, std::size_t i, bool afte
     row.icon = page_entry.icon;
     row.hasIcon = !row.icon.isEmpty();
     row.note = page_entry.note ? qtext(i18n::render(*page_entry.note, lang)) : QString();
-    row.publisher = qtext(unicode::isolate_bidi(entry.publisher));
+    row.publisher = qtext(unicode::single_line(unicode::isolate_bidi(entry.publisher)));
     row.name = qtext(shown);
     row.hue = common::name_hue(name);
     row.index = static_cast<int>(i);

@@ -1,5 +1,6 @@
 #include "platform/window_cover.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QWindow>
@@ -17,38 +18,70 @@ namespace {
 constexpr std::string_view kTarget = "Kestrune::window";
 
 // The X server tells each client that asks about a window's visibility. The watch asks on a connection
-// of its own, so the toolkit's own choice of events for the window stays as it is.
+// of its own, so the toolkit's own choice of events for the window stays as it is. Any client may send
+// the window an event of its own making: only the server's count, and any input or exposure the window
+// gets says that it shows.
 class CoverWatch final : public QObject {
 public:
-    CoverWatch(xcb_connection_t* connection, xcb_window_t window, std::function<void(bool)> changed)
+    CoverWatch(xcb_connection_t* connection, QWindow& window, std::function<void(bool)> changed)
         : connection_(connection), changed_(std::move(changed)),
           notifier_(xcb_get_file_descriptor(connection), QSocketNotifier::Read) {
         const std::uint32_t mask = XCB_EVENT_MASK_VISIBILITY_CHANGE;
-        xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
+        xcb_change_window_attributes(connection_, xcb_window_t(window.winId()), XCB_CW_EVENT_MASK, &mask);
         xcb_flush(connection_);
         connect(&notifier_, &QSocketNotifier::activated, this, [this] { read_events(); });
+        window.installEventFilter(this);
     }
     ~CoverWatch() override { xcb_disconnect(connection_); }
 
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A window hidden or minimised is sent an exposure of nothing.
+        const bool exposed = event->type() != QEvent::Expose || static_cast<QWindow*>(watched)->isExposed();
+        if (covered_ && shows(event->type()) && exposed) set_covered(false);
+        return false;
+    }
+
 private:
+    static bool shows(QEvent::Type type) {
+        switch (type) {
+        case QEvent::Expose:
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    void set_covered(bool covered) {
+        if (covered == covered_) return;
+        covered_ = covered;
+        changed_(covered);
+    }
+
     void read_events() {
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-            if ((event->response_type & 0x7f) == XCB_VISIBILITY_NOTIFY) {
+            // The high bit marks an event another client sent.
+            if (event->response_type == XCB_VISIBILITY_NOTIFY) {
                 const auto* visibility = reinterpret_cast<const xcb_visibility_notify_event_t*>(event);
-                changed_(visibility->state == XCB_VISIBILITY_FULLY_OBSCURED);
+                set_covered(visibility->state == XCB_VISIBILITY_FULLY_OBSCURED);
             }
             std::free(event);
         }
         // A connection the server dropped reads as ready for ever; the window then counts as uncovered.
         if (xcb_connection_has_error(connection_)) {
             notifier_.setEnabled(false);
-            changed_(false);
+            set_covered(false);
         }
     }
 
     xcb_connection_t* connection_;
     std::function<void(bool)> changed_;
     QSocketNotifier notifier_;
+    bool covered_ = false;
 };
 
 } // namespace
@@ -61,7 +94,7 @@ std::unique_ptr<QObject> watch_cover(QWindow& window, std::function<void(bool co
         logging::warn(kTarget, "The window is drawn even while other windows cover it: no X connection");
         return nullptr;
     }
-    return std::make_unique<CoverWatch>(connection, xcb_window_t(window.winId()), std::move(changed));
+    return std::make_unique<CoverWatch>(connection, window, std::move(changed));
 }
 
 } // namespace kes::ui::platform

@@ -442,6 +442,18 @@ private slots:
         QCOMPARE(content_of(s).processor_note, QString("Measuring…"));
     }
 
+    // A row is one line: a name's line break and escape show as marks instead of breaking it.
+    void a_process_name_with_control_characters_stays_on_its_line() {
+        LiveSample s = sample(1);
+        s.cpu_rows = std::vector<ProcessRow>{{Msg::raw("a\nb\x1b"
+                                                       "c"),
+                                              30, 0, 1}};
+        s.memory_rows = std::vector<ProcessRow>{{Msg::raw("tab\tline\r\u2028end"), 0, 512 * kMiB, 1}};
+        const monitor::PageContent content = content_of(s);
+        QCOMPARE(content.processor_rows.at(0).name, QString("a‹U+000A›b‹U+001B›c"));
+        QCOMPARE(content.memory_rows.at(0).name, QString("tab‹U+0009›line‹U+000D›‹U+2028›end"));
+    }
+
     void starts_with_measuring_cards() {
         World w;
         for (const auto& card : {w.bridge().memoryCard(), w.bridge().diskCard(), w.bridge().graphicsCard()})

@@ -1,11 +1,15 @@
 #include <QAbstractItemModelTester>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bridge/common/search_fold.h"
@@ -22,6 +26,37 @@ using kes::startup::StartupSwitchOutcome;
 using startup_world::entry;
 using startup_world::items_of;
 using startup_world::World;
+
+namespace {
+
+// The characters of a one-line text in the order their glyphs are drawn, left to right; the format
+// characters, which draw nothing, left out.
+QString drawn_order(const QString& text) {
+    QTextLayout layout(text);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    std::vector<std::pair<qreal, QString>> drawn;
+    for (int i = 0; i < text.size();) {
+        const int n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString c = text.mid(i, n);
+        i += n;
+        if (QChar::category(c.toUcs4().value(0)) == QChar::Other_Format) continue;
+        const QList<QGlyphRun> runs = layout.glyphRuns(i - n, n);
+        if (runs.isEmpty() || runs[0].glyphIndexes().isEmpty()) continue;
+        const QGlyphRun& run = runs[0];
+        const qreal advance = run.rawFont().advancesForGlyphIndexes({run.glyphIndexes()[0]}).value(0).x();
+        drawn.emplace_back(run.positions()[0].x() + advance / 2, c);
+    }
+    std::stable_sort(drawn.begin(), drawn.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QString order;
+    for (const auto& [x, c] : drawn)
+        order += c;
+    return order;
+}
+
+} // namespace
 
 class StartupBridgeTest : public QObject {
     Q_OBJECT
@@ -183,6 +218,46 @@ private slots:
         world.bridge().setEnabled(1, true);
         QVERIFY(world.threads.bodies.empty());
         QVERIFY(!world.rows()[1].enabled);
+    }
+
+    // A name's marks, isolates and invisible characters cannot make it read as another: each row's
+    // name is checked in the order its characters are drawn.
+    void names_read_in_the_order_they_are_drawn() {
+        const struct {
+            const char* what;
+            std::string name;
+            QString drawn;
+        } cases[] = {
+            {"a right-to-left mark before digits", "Ver \u200F1 2 3 4", "Ver 1 2 3 4"},
+            {"a right-to-left mark before numbers and dashes", "Pay \u200F10 - 20 - 30", "Pay 10 - 20 - 30"},
+            {"an Arabic letter mark before digits", "Build \u061C7 8 9", "Build 7 8 9"},
+            {"a balanced right-to-left isolate", "Ver \u20671 2 3\u2069 4", "Ver 1 2 3 4"},
+            {"an override", "\u202Eexe.tnemucod", "exe.tnemucod"},
+            {"a zero-width space", "Pay\u200Bpal", "Pay‹U+200B›pal"},
+            {"a zero-width joiner", "Pay\u200Dpal", "Pay‹U+200D›pal"},
+            {"a byte order mark", "Pay\uFEFFpal", "Pay‹U+FEFF›pal"},
+            {"a word joiner", "Pay\u2060pal", "Pay‹U+2060›pal"},
+            {"a right-to-left name keeps its direction", "\u05D0\u05D1 2", "2 \u05D1\u05D0"},
+        };
+        QStringList misread;
+        for (const auto& c : cases) {
+            World world;
+            world.load({entry(c.name, true)});
+            QCOMPARE(world.rows().size(), 1);
+            const QString drawn = drawn_order(world.rows()[0].name);
+            if (drawn != c.drawn) misread << QString("%1: %2").arg(c.what, drawn);
+        }
+        QCOMPARE(misread, QStringList());
+    }
+
+    // A name is one line and a publisher wraps at its words only: a line break or escape of theirs
+    // shows as a mark.
+    void control_characters_of_a_name_or_publisher_show_as_marks() {
+        World world;
+        world.load({entry("Up\ndater\x1b", true, 0, "Maker\r\nInc.\u2028")});
+        QCOMPARE(world.rows()[0].name, QString("Up‹U+000A›dater‹U+001B›"));
+        QCOMPARE(world.rows()[0].switchLabel, QString("Start Up‹U+000A›dater‹U+001B› with Windows"));
+        QCOMPARE(world.rows()[0].publisher, QString("Maker‹U+000D›‹U+000A›Inc.‹U+2028›"));
     }
 
     // An override in a name reverses what follows it up to the end of the line; shown, the name loses
