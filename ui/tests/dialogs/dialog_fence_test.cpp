@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QQuickItem>
 #include <QTest>
 #include <QTimer>
@@ -388,16 +389,20 @@ private slots:
         QVERIFY2(usable.filter(" disabled").size() < usable.size(), "nothing behind is usable to begin with");
         QVERIFY(fenced.open(shown));
         const QStringList before = fenced.state();
+        QQuickItem* held = fenced.focused();
 
         QStringList tried;
+        QStringList focusable;
         for (QAccessibleInterface* node : fenced.behind()) {
             QAccessibleActionInterface* actions = node->actionInterface();
             QAccessibleEditableTextInterface* editable = node->editableTextInterface();
             const QStringList names = actions ? actions->actionNames() : QStringList();
-            // Beyond the toolkit's own focus move, which a disabled item can't take, it is a control.
             const bool focus_move = names.contains(QAccessibleActionInterface::setFocusAction());
             const bool control = editable || names.size() > (focus_move ? 1 : 0);
             if (control) QVERIFY2(node->state().disabled, qPrintable(describe(node) + " answers as enabled"));
+            // A client asks for focus only where it is offered (the AT-SPI bridge looks first). A label is
+            // the toolkit's to answer and always offers it; where its keys go is checked below.
+            if (focus_move && node->role() != QAccessible::StaticText) focusable << describe(node);
             for (const QString& action : names) {
                 actions->doAction(action);
                 tried << action;
@@ -408,13 +413,11 @@ private slots:
                 tried << "text";
             }
         }
+        QCOMPARE(focusable, QStringList{});
         // Each road the page offers was tried: the sidebar's tabs are pressed on every page, the Startup
-        // list's rows not made take the focus request, its switches and the Advanced ones a toggle, and
-        // both searches a text.
+        // list's switches and the Advanced ones take a toggle, and both searches a text.
         QStringList roads{QAccessibleActionInterface::pressAction()};
-        if (page == 1)
-            roads << QAccessibleActionInterface::toggleAction()
-                  << QAccessibleActionInterface::setFocusAction() << "text";
+        if (page == 1) roads << QAccessibleActionInterface::toggleAction() << "text";
         if (page == 3) roads << "text";
         if (page == 5) roads << QAccessibleActionInterface::toggleAction();
         for (const QString& road : roads)
@@ -426,16 +429,60 @@ private slots:
         QCOMPARE(tally.calls, QStringList{});
         QCOMPARE(fenced.state(), before);
         QVERIFY(fenced.layer(shown));
-        // The toolkit's own focus move on an element that is no control (a heading) can take the focus
-        // out; the next key is taken back into the dialog and answers nothing.
-        QTest::keyClick(fenced.main(), Qt::Key_Space);
-        QVERIFY(fenced.inside(shown, fenced.focused()));
+        // No focus request, a label's included, took the keys from the dialog's stop.
+        QCOMPARE(fenced.focused(), held);
         QVERIFY(fenced.answers.isEmpty());
         QCOMPARE(fenced.closes, 0);
 
         QTest::keyClick(fenced.main(), Qt::Key_Escape);
         QVERIFY(!fenced.layer(shown));
         QCOMPARE(answers(), usable);
+    }
+
+    // A focus request from assistive technology on any shown, enabled control of a page, the sidebar or
+    // the results view (a button, a page tab, a switch, a search) puts the keys on the control's stop,
+    // with the ring, as focus from code has it.
+    void a_focus_request_puts_the_keys_on_every_control_data() {
+        QTest::addColumn<int>("page");
+        const char* pages[] = {"Home",         "Startup apps",      "Live monitor", "Apps & updates",
+                               "Fix-it tools", "Advanced settings", "results"};
+        for (int page = 0; page < 7; ++page)
+            QTest::newRow(pages[page]) << page;
+    }
+    void a_focus_request_puts_the_keys_on_every_control() {
+        QFETCH(int, page);
+        FencedWorld fenced;
+        fill_every_page(fenced.world.globals);
+        fenced.show_page(page);
+        const QList<QAccessible::Role> kinds{QAccessible::Button, QAccessible::PageTab, QAccessible::CheckBox,
+                                             QAccessible::EditableText};
+        // Items, not interfaces: a list may make its rows anew as the keys move through it.
+        QList<QPointer<QQuickItem>> controls;
+        for (QAccessibleInterface* node : fenced.behind())
+            if (kinds.contains(node->role()) && item_of(node) && !node->state().disabled &&
+                !node->state().invisible)
+                controls << item_of(node);
+        QSet<QAccessible::Role> met;
+        for (const QPointer<QQuickItem>& item : controls) {
+            if (!item || !item->isVisible()) continue;
+            QAccessibleInterface* node = QAccessible::queryAccessibleInterface(item.data());
+            const QString what = describe(node);
+            QAccessibleActionInterface* actions = node->actionInterface();
+            QVERIFY2(actions && actions->actionNames().contains(QAccessibleActionInterface::setFocusAction()),
+                     qPrintable(what + " offers no focus request"));
+            actions->doAction(QAccessibleActionInterface::setFocusAction());
+            QQuickItem* focused = fenced.focused();
+            QVERIFY2(focused && (focused == item || item->isAncestorOf(focused)) &&
+                         focused->activeFocusOnTab(),
+                     qPrintable(what + " left the keys on " + (focused ? focused->objectName() : "nothing")));
+            QVERIFY2(node->state().focused, qPrintable(what + " is not heard as focused"));
+            QVERIFY2(focused->property("keyboardFocus").toBool(), qPrintable(what + " shows no ring"));
+            met << node->role();
+        }
+        QVERIFY(met.contains(QAccessible::Button));
+        QVERIFY(met.contains(QAccessible::PageTab));
+        if (page == 1 || page == 3) QVERIFY(met.contains(QAccessible::EditableText));
+        if (page == 1 || page == 5) QVERIFY(met.contains(QAccessible::CheckBox));
     }
 
     // Escape answers the cancel from each of the dialog's stops, exactly once.
