@@ -270,6 +270,7 @@ struct FencedWorld {
             using kes::i18n::Msg;
             dialogs::DialogRequest request;
             request.title = Msg::raw("Go ahead?");
+            request.body = Msg::raw("It takes a minute.");
             request.kind = dialogs::DialogKind::Question;
             request.buttons = {{Msg::raw("No"), "no", dialogs::DialogButtonStyle::Outlined},
                                {Msg::raw("Yes"), "yes", dialogs::DialogButtonStyle::Filled}};
@@ -287,6 +288,34 @@ struct FencedWorld {
         });
     }
 };
+
+// Every item that took the keys in the window, in order, from its making on: the accessibility bridge
+// tells a screen reader of each.
+struct FocusTrail {
+    QList<QPointer<QQuickItem>> items;
+    QMetaObject::Connection link;
+
+    explicit FocusTrail(QQuickWindow* window) {
+        link = QObject::connect(window, &QQuickWindow::activeFocusItemChanged,
+                                [this, window] { items << window->activeFocusItem(); });
+    }
+    ~FocusTrail() { QObject::disconnect(link); }
+};
+
+// The element a screen reader hears take the keys with the item: the item's or its nearest ancestor's.
+QAccessibleInterface* heard_as(QQuickItem* item) {
+    for (QQuickItem* at = item; at; at = at->parentItem())
+        if (QAccessibleInterface* node = QAccessible::queryAccessibleInterface(at)) return node;
+    return nullptr;
+}
+
+// The dialog element a screen reader names from an element inside it: its nearest ancestor that is a
+// dialog or an alert.
+QAccessibleInterface* dialog_around(QAccessibleInterface* node) {
+    for (QAccessibleInterface* up = node ? node->parent() : nullptr; up; up = up->parent())
+        if (up->role() == QAccessible::Dialog || up->role() == QAccessible::AlertMessage) return up;
+    return nullptr;
+}
 
 const char* kind_name(Kind kind) {
     return kind == Kind::Message ? "message" : "privacy";
@@ -437,6 +466,42 @@ private slots:
         QTest::keyClick(fenced.main(), Qt::Key_Escape);
         QVERIFY(!fenced.layer(shown));
         QCOMPARE(answers(), usable);
+    }
+
+    // A dialog opened from the sidebar entry that holds the keys is heard as it opens: the keys go
+    // from the entry straight to a stop inside it, never to the window or to nothing first, so a screen
+    // reader names the dialog around the stop, by its title and its text.
+    void a_screen_reader_hears_the_dialog_open_data() {
+        QTest::addColumn<int>("kind");
+        for (Kind kind : {Kind::Message, Kind::Privacy})
+            QTest::newRow(kind_name(kind)) << static_cast<int>(kind);
+    }
+    void a_screen_reader_hears_the_dialog_open() {
+        QFETCH(int, kind);
+        const Kind shown = static_cast<Kind>(kind);
+        FencedWorld fenced;
+        QQuickItem* entry = LoadedWindow::find_item(fenced.main()->contentItem(), "privacyEntry");
+        QQuickItem* stop = entry ? entry->nextItemInFocusChain(true) : nullptr;
+        QVERIFY(stop && entry->isAncestorOf(stop));
+        stop->forceActiveFocus(Qt::TabFocusReason);
+        FocusTrail trail(fenced.main());
+        QVERIFY(fenced.open(shown));
+        QStringList went;
+        for (const QPointer<QQuickItem>& item : trail.items)
+            went << (item ? item->objectName() + " " + item->metaObject()->className() : "nothing");
+        QVERIFY2(!trail.items.isEmpty(), "the keys stayed on the entry");
+        for (const QPointer<QQuickItem>& item : trail.items)
+            QVERIFY2(fenced.inside(shown, item), qPrintable(went.join(", ")));
+        QAccessibleInterface* last = heard_as(trail.items.last());
+        QVERIFY(last && last->state().focused);
+        QAccessibleInterface* dialog = dialog_around(last);
+        QVERIFY2(dialog, qPrintable(describe(last) + " lies in no dialog"));
+        const auto& bridge = fenced.world.globals.dialogBridge;
+        QCOMPARE(dialog->role(), QAccessible::Dialog);
+        QCOMPARE(dialog->text(QAccessible::Name),
+                 shown == Kind::Privacy ? bridge.privacyTitle() : QString("Go ahead?"));
+        QCOMPARE(dialog->text(QAccessible::Description),
+                 shown == Kind::Privacy ? bridge.versionLine() : QString("It takes a minute."));
     }
 
     // A focus request from assistive technology on any shown, enabled control of a page, the sidebar or
