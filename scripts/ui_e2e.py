@@ -1823,6 +1823,116 @@ def keys_stay_after_undo_from_home(screen, data, texts):
         fail("after the undo from Home the Home page is no longer shown")
 
 
+def grab_targets(screen, texts):
+    """What a screen reader, voice control or switch access may ask to focus, one of each kind: the page it
+    is on (its tab's name), the role and the name; the Startup apps switch is a program of the user's."""
+    pyatspi = screen.pyatspi
+    mine = sorted(shown for name, (state, source, shown) in startup_list().items()
+                  if state == "on" and source.startswith("HKCU"))
+    if not mine:
+        fail("the simulated PC has no program of the user that starts with Windows")
+        return None
+    return [(texts["home"], pyatspi.ROLE_PUSH_BUTTON, texts["optimize"]),
+            (texts["home"], pyatspi.ROLE_PAGE_TAB, texts["advanced"]),
+            (texts["home"], pyatspi.ROLE_PUSH_BUTTON, texts["collapse"]),
+            (texts["startup"], pyatspi.ROLE_ENTRY, READINGS[texts["language"]]["startup-search"]),
+            (texts["startup"], pyatspi.ROLE_CHECK_BOX, texts["startup-switch"].format(mine[0])),
+            (texts["advanced"], pyatspi.ROLE_CHECK_BOX, texts["extensions"]),
+            (texts["fixit"], pyatspi.ROLE_PUSH_BUTTON, texts["memory"][1])]
+
+
+def shown_page_control(screen, page, role, name):
+    """The usable control of ROLE named NAME once the page whose tab is PAGE is shown; None, with a failure,
+    if there is none."""
+    tab = screen.wait_for(screen.pyatspi.ROLE_PAGE_TAB, page)
+    if tab is None:
+        fail("no page tab named %r" % page)
+        return None
+    screen.press(tab)
+    node = wait_until(lambda: usable_control(screen, role, name), 90, step=0.25)
+    if node is None:
+        fail("the %s page has no usable %r" % (page, name))
+    return node
+
+
+def grab_focus_on_every_kind(screen, data, texts):
+    """A focus request over AT-SPI (grabFocus, as screen readers, voice control and switch access ask for
+    focus) on each kind of control: a button, a page tab, the sidebar's toggle, a search, a switch, a tool
+    button. Each answers that it took the focus, holds the keys, and nothing on the simulated PC changed."""
+    targets = grab_targets(screen, texts)
+    if targets is None or not focus_window(screen):
+        return
+    before = pc_state(data)
+    for page, role, name in targets:
+        node = shown_page_control(screen, page, role, name)
+        if node is None:
+            return
+        if not node.queryComponent().grabFocus():
+            fail("%r (%s) refused a focus request" % (name, node.getRoleName()))
+            continue
+        if not node.getState().contains(screen.pyatspi.STATE_FOCUSED):
+            fail("%r (%s) took a focus request but does not hold the keys" % (name, node.getRoleName()))
+    if pc_state(data) != before:
+        fail("focus requests changed the simulated PC")
+
+
+def grab_focus_behind_dialogs(screen, data, texts):
+    """With the privacy dialog shown over the Startup apps page, then the Memory health message over the
+    Live monitor page, a focus request on each kind of control behind the dialog, and on the page's title:
+    each control refuses it, and the dialog's button keeps the keys (the title, a label the toolkit answers
+    for, says it took the request)."""
+    pyatspi = screen.pyatspi
+    targets = grab_targets(screen, texts)
+    if targets is None:
+        return
+    startup = shown_page_control(screen, texts["startup"], pyatspi.ROLE_ENTRY,
+                                 READINGS[texts["language"]]["startup-search"])
+    if startup is None:
+        return
+    # The sidebar's tab and toggle, the Startup search (an entry or a text) and switch.
+    behind = [screen.find((role, pyatspi.ROLE_TEXT) if role == pyatspi.ROLE_ENTRY else role, name)
+              for page, role, name in targets[1:5]]
+    privacy = screen.find(pyatspi.ROLE_PUSH_BUTTON, texts["privacy"])
+    if not refused_behind(screen, texts, privacy, texts["privacy-title"], texts["close"], behind,
+                          texts["titles"][1][1]):
+        return
+    opener, title, button = KEYBOARD[texts["language"]]["dialogs"][2][0][:3]
+    health = shown_page_control(screen, texts["monitor"], pyatspi.ROLE_PUSH_BUTTON, opener)
+    if health is None:
+        return
+    refused_behind(screen, texts, health, title, button, behind[:2], texts["titles"][2][1])
+
+
+def refused_behind(screen, texts, opener, title, button, behind, label):
+    """The dialog TITLE opened from OPENER with the keys on its BUTTON, a focus request made on each node
+    of BEHIND and on the page's title LABEL, then the dialog closed by its button; False after a failure."""
+    pyatspi = screen.pyatspi
+    heading = screen.find((pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC, pyatspi.ROLE_HEADING), label)
+    if None in behind or opener is None or heading is None:
+        fail("behind %r, one of %r is missing" % (title, [node and node.name for node in behind + [opener, heading]]))
+        return False
+    screen.press(opener)
+    if wait_until(lambda: dialog_card(screen, title, button), 30, 0.25) is None:
+        fail("no dialog named %r opened from %r" % (title, opener.name))
+        return False
+    held = screen.find(pyatspi.ROLE_PUSH_BUTTON, button)
+    if held is None or not wait_until(lambda: held.getState().contains(pyatspi.STATE_FOCUSED), 30, 0.25):
+        fail("the dialog %r opened without the keys on %r" % (title, button))
+        return False
+    for node in behind:
+        if node.queryComponent().grabFocus():
+            fail("%r (%s) behind the dialog %r took a focus request" % (node.name, node.getRoleName(), title))
+    heading.queryComponent().grabFocus()
+    # Each request is answered in turn, so the keys are where the last one left them.
+    if not held.getState().contains(pyatspi.STATE_FOCUSED) or dialog_card(screen, title, button) is None:
+        fail("focus requests behind the dialog %r took the keys from %r" % (title, button))
+    screen.press(held)
+    if not wait_until(lambda: dialog_card(screen, title, button) is None, 30, 0.25):
+        fail("the dialog %r is still open after %r" % (title, button))
+        return False
+    return True
+
+
 def run_in(language, pyatspi):
     """One fresh simulated PC in LANGUAGE; each step a start of the program, a user's task, an exit."""
     data = simulated_pc(language)
@@ -1832,7 +1942,8 @@ def run_in(language, pyatspi):
                  read_privacy_dialog, collapse_and_expand_sidebar, switch_language_from_sidebar, read_live_monitor,
                  walk_by_keyboard, act_behind_the_privacy_dialog,
                  keys_follow_a_page_switch, keys_stay_after_emptying_the_bin, keys_stay_after_updates,
-                 keys_stay_after_undo_from_home):
+                 keys_stay_after_undo_from_home,
+                 grab_focus_on_every_kind, grab_focus_behind_dialogs):
         before = len(failures)
         output_path = os.path.join(WORK, language, step.__name__ + ".out")
         with_program(language, data, pyatspi, output_path, step)

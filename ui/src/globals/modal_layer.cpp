@@ -26,8 +26,11 @@ bool is_key_event(QEvent::Type type) {
 
 ModalLayer::ModalLayer(QQuickItem* parent) : QQuickItem(parent) {}
 
+// The window may move the keys while the item part of the layer is taken down.
 ModalLayer::~ModalLayer() {
-    if (watched_) watched_->removeEventFilter(this);
+    if (!watched_) return;
+    watched_->removeEventFilter(this);
+    disconnect(watched_, nullptr, this, nullptr);
 }
 
 void ModalLayer::itemChange(ItemChange change, const ItemChangeData& value) {
@@ -37,9 +40,33 @@ void ModalLayer::itemChange(ItemChange change, const ItemChangeData& value) {
 
 void ModalLayer::watch(QQuickWindow* window) {
     if (watched_ == window) return;
-    if (watched_) watched_->removeEventFilter(this);
+    if (watched_) {
+        watched_->removeEventFilter(this);
+        disconnect(watched_, nullptr, this, nullptr);
+    }
     watched_ = window;
-    if (window) window->installEventFilter(this);
+    if (!window) return;
+    window->installEventFilter(this);
+    connect(window, &QQuickWindow::activeFocusItemChanged, this, &ModalLayer::focus_moved);
+}
+
+// A focus request on an item behind the layer that cannot take the keys (a label there: every item
+// behind is disabled) leaves them on the window's root, where no key reaches the dialog and nothing is
+// heard as focused. They go back at once to the item that had them. An item behind that can take them,
+// given them by code, keeps them until a key is pressed.
+void ModalLayer::focus_moved() {
+    if (!isVisible()) return;
+    QQuickItem* focus = watched_->activeFocusItem();
+    if (holds(focus)) {
+        held_ = focus;
+        return;
+    }
+    const bool dropped = !focus || focus == watched_->contentItem() || !focus->isEnabled();
+    if (!held_ || !dropped) return;
+    if (holds(held_) && held_->isVisible() && held_->isEnabled())
+        held_->forceActiveFocus(Qt::PopupFocusReason);
+    else
+        take_focus();
 }
 
 bool ModalLayer::holds(const QQuickItem* item) const {

@@ -1,7 +1,8 @@
 #pragma once
 // The root of a dialog layer over the main window. While it is shown the keys stay inside it: Tab and
-// Shift+Tab move only among its own stops, and a key aimed at anything outside is taken from it. Where
-// the keys go once it is hidden is the window's FocusKeeper's to say.
+// Shift+Tab move only among its own stops, a key aimed at anything outside is taken from it, and keys it
+// held that drop behind it onto nothing that can hold them come straight back. Where the keys go once it
+// is hidden is the window's FocusKeeper's to say.
 
 #include <QPointer>
 #include <QQuickItem>
@@ -26,8 +27,11 @@ private:
     bool holds(const QQuickItem* item) const;
     void move_focus(QQuickItem* from, bool forward);
     void take_focus();
+    void focus_moved();
 
     QPointer<QQuickWindow> watched_;
+    // The item inside the layer that last held the keys.
+    QPointer<QQuickItem> held_;
 };
 
 } // namespace kes::ui::globals

@@ -246,13 +246,13 @@ void show_privacy_notice(shell::Shell& shell) {
     const shell::WindowRef& window = shell::guard(shell);
     window.globals->dialogBridge.writePrivacyNotice(notice);
     shell.privacy_popup = shell::open_layer(window.window, kPrivacyDialogUrl, "privacy dialog");
+    // The keys go from the opener straight into the dialog, before the window behind it is disabled: a
+    // screen reader hears the move into the dialog and names it. Keys dropped first by the disabled
+    // opener would be heard on the window, and the dialog not at all.
+    if (shell.privacy_popup) focus_close_button(shell.privacy_popup);
     window.globals->windowBridge.writeModalOpen(true);
     // Without its layer the overlay would leave the window disabled for good.
-    if (!shell.privacy_popup) {
-        shell::on_overlay_closed(shell);
-        return;
-    }
-    focus_close_button(shell.privacy_popup);
+    if (!shell.privacy_popup) shell::on_overlay_closed(shell);
 }
 
 void install_privacy_handler(const std::shared_ptr<shell::Shell>& shell) {

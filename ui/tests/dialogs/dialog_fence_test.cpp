@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QQuickItem>
 #include <QTest>
 #include <QTimer>
@@ -269,6 +270,7 @@ struct FencedWorld {
             using kes::i18n::Msg;
             dialogs::DialogRequest request;
             request.title = Msg::raw("Go ahead?");
+            request.body = Msg::raw("It takes a minute.");
             request.kind = dialogs::DialogKind::Question;
             request.buttons = {{Msg::raw("No"), "no", dialogs::DialogButtonStyle::Outlined},
                                {Msg::raw("Yes"), "yes", dialogs::DialogButtonStyle::Filled}};
@@ -286,6 +288,34 @@ struct FencedWorld {
         });
     }
 };
+
+// Every item that took the keys in the window, in order, from its making on: the accessibility bridge
+// tells a screen reader of each.
+struct FocusTrail {
+    QList<QPointer<QQuickItem>> items;
+    QMetaObject::Connection link;
+
+    explicit FocusTrail(QQuickWindow* window) {
+        link = QObject::connect(window, &QQuickWindow::activeFocusItemChanged,
+                                [this, window] { items << window->activeFocusItem(); });
+    }
+    ~FocusTrail() { QObject::disconnect(link); }
+};
+
+// The element a screen reader hears take the keys with the item: the item's or its nearest ancestor's.
+QAccessibleInterface* heard_as(QQuickItem* item) {
+    for (QQuickItem* at = item; at; at = at->parentItem())
+        if (QAccessibleInterface* node = QAccessible::queryAccessibleInterface(at)) return node;
+    return nullptr;
+}
+
+// The dialog element a screen reader names from an element inside it: its nearest ancestor that is a
+// dialog or an alert.
+QAccessibleInterface* dialog_around(QAccessibleInterface* node) {
+    for (QAccessibleInterface* up = node ? node->parent() : nullptr; up; up = up->parent())
+        if (up->role() == QAccessible::Dialog || up->role() == QAccessible::AlertMessage) return up;
+    return nullptr;
+}
 
 const char* kind_name(Kind kind) {
     return kind == Kind::Message ? "message" : "privacy";
@@ -388,16 +418,20 @@ private slots:
         QVERIFY2(usable.filter(" disabled").size() < usable.size(), "nothing behind is usable to begin with");
         QVERIFY(fenced.open(shown));
         const QStringList before = fenced.state();
+        QQuickItem* held = fenced.focused();
 
         QStringList tried;
+        QStringList focusable;
         for (QAccessibleInterface* node : fenced.behind()) {
             QAccessibleActionInterface* actions = node->actionInterface();
             QAccessibleEditableTextInterface* editable = node->editableTextInterface();
             const QStringList names = actions ? actions->actionNames() : QStringList();
-            // Beyond the toolkit's own focus move, which a disabled item can't take, it is a control.
             const bool focus_move = names.contains(QAccessibleActionInterface::setFocusAction());
             const bool control = editable || names.size() > (focus_move ? 1 : 0);
             if (control) QVERIFY2(node->state().disabled, qPrintable(describe(node) + " answers as enabled"));
+            // A client asks for focus only where it is offered (the AT-SPI bridge looks first). A label is
+            // the toolkit's to answer and always offers it; where its keys go is checked below.
+            if (focus_move && node->role() != QAccessible::StaticText) focusable << describe(node);
             for (const QString& action : names) {
                 actions->doAction(action);
                 tried << action;
@@ -408,13 +442,11 @@ private slots:
                 tried << "text";
             }
         }
+        QCOMPARE(focusable, QStringList{});
         // Each road the page offers was tried: the sidebar's tabs are pressed on every page, the Startup
-        // list's rows not made take the focus request, its switches and the Advanced ones a toggle, and
-        // both searches a text.
+        // list's switches and the Advanced ones take a toggle, and both searches a text.
         QStringList roads{QAccessibleActionInterface::pressAction()};
-        if (page == 1)
-            roads << QAccessibleActionInterface::toggleAction()
-                  << QAccessibleActionInterface::setFocusAction() << "text";
+        if (page == 1) roads << QAccessibleActionInterface::toggleAction() << "text";
         if (page == 3) roads << "text";
         if (page == 5) roads << QAccessibleActionInterface::toggleAction();
         for (const QString& road : roads)
@@ -426,16 +458,96 @@ private slots:
         QCOMPARE(tally.calls, QStringList{});
         QCOMPARE(fenced.state(), before);
         QVERIFY(fenced.layer(shown));
-        // The toolkit's own focus move on an element that is no control (a heading) can take the focus
-        // out; the next key is taken back into the dialog and answers nothing.
-        QTest::keyClick(fenced.main(), Qt::Key_Space);
-        QVERIFY(fenced.inside(shown, fenced.focused()));
+        // No focus request, a label's included, took the keys from the dialog's stop.
+        QCOMPARE(fenced.focused(), held);
         QVERIFY(fenced.answers.isEmpty());
         QCOMPARE(fenced.closes, 0);
 
         QTest::keyClick(fenced.main(), Qt::Key_Escape);
         QVERIFY(!fenced.layer(shown));
         QCOMPARE(answers(), usable);
+    }
+
+    // A dialog opened from the sidebar entry that holds the keys is heard as it opens: the keys go
+    // from the entry straight to a stop inside it, never to the window or to nothing first, so a screen
+    // reader names the dialog around the stop, by its title and its text.
+    void a_screen_reader_hears_the_dialog_open_data() {
+        QTest::addColumn<int>("kind");
+        for (Kind kind : {Kind::Message, Kind::Privacy})
+            QTest::newRow(kind_name(kind)) << static_cast<int>(kind);
+    }
+    void a_screen_reader_hears_the_dialog_open() {
+        QFETCH(int, kind);
+        const Kind shown = static_cast<Kind>(kind);
+        FencedWorld fenced;
+        QQuickItem* entry = LoadedWindow::find_item(fenced.main()->contentItem(), "privacyEntry");
+        QQuickItem* stop = entry ? entry->nextItemInFocusChain(true) : nullptr;
+        QVERIFY(stop && entry->isAncestorOf(stop));
+        stop->forceActiveFocus(Qt::TabFocusReason);
+        FocusTrail trail(fenced.main());
+        QVERIFY(fenced.open(shown));
+        QStringList went;
+        for (const QPointer<QQuickItem>& item : trail.items)
+            went << (item ? item->objectName() + " " + item->metaObject()->className() : "nothing");
+        QVERIFY2(!trail.items.isEmpty(), "the keys stayed on the entry");
+        for (const QPointer<QQuickItem>& item : trail.items)
+            QVERIFY2(fenced.inside(shown, item), qPrintable(went.join(", ")));
+        QAccessibleInterface* last = heard_as(trail.items.last());
+        QVERIFY(last && last->state().focused);
+        QAccessibleInterface* dialog = dialog_around(last);
+        QVERIFY2(dialog, qPrintable(describe(last) + " lies in no dialog"));
+        const auto& bridge = fenced.world.globals.dialogBridge;
+        QCOMPARE(dialog->role(), QAccessible::Dialog);
+        QCOMPARE(dialog->text(QAccessible::Name),
+                 shown == Kind::Privacy ? bridge.privacyTitle() : QString("Go ahead?"));
+        QCOMPARE(dialog->text(QAccessible::Description),
+                 shown == Kind::Privacy ? bridge.versionLine() : QString("It takes a minute."));
+    }
+
+    // A focus request from assistive technology on any shown, enabled control of a page, the sidebar or
+    // the results view (a button, a page tab, a switch, a search) puts the keys on the control's stop,
+    // with the ring, as focus from code has it.
+    void a_focus_request_puts_the_keys_on_every_control_data() {
+        QTest::addColumn<int>("page");
+        const char* pages[] = {"Home",         "Startup apps",      "Live monitor", "Apps & updates",
+                               "Fix-it tools", "Advanced settings", "results"};
+        for (int page = 0; page < 7; ++page)
+            QTest::newRow(pages[page]) << page;
+    }
+    void a_focus_request_puts_the_keys_on_every_control() {
+        QFETCH(int, page);
+        FencedWorld fenced;
+        fill_every_page(fenced.world.globals);
+        fenced.show_page(page);
+        const QList<QAccessible::Role> kinds{QAccessible::Button, QAccessible::PageTab, QAccessible::CheckBox,
+                                             QAccessible::EditableText};
+        // Items, not interfaces: a list may make its rows anew as the keys move through it.
+        QList<QPointer<QQuickItem>> controls;
+        for (QAccessibleInterface* node : fenced.behind())
+            if (kinds.contains(node->role()) && item_of(node) && !node->state().disabled &&
+                !node->state().invisible)
+                controls << item_of(node);
+        QSet<QAccessible::Role> met;
+        for (const QPointer<QQuickItem>& item : controls) {
+            if (!item || !item->isVisible()) continue;
+            QAccessibleInterface* node = QAccessible::queryAccessibleInterface(item.data());
+            const QString what = describe(node);
+            QAccessibleActionInterface* actions = node->actionInterface();
+            QVERIFY2(actions && actions->actionNames().contains(QAccessibleActionInterface::setFocusAction()),
+                     qPrintable(what + " offers no focus request"));
+            actions->doAction(QAccessibleActionInterface::setFocusAction());
+            QQuickItem* focused = fenced.focused();
+            QVERIFY2(focused && (focused == item || item->isAncestorOf(focused)) &&
+                         focused->activeFocusOnTab(),
+                     qPrintable(what + " left the keys on " + (focused ? focused->objectName() : "nothing")));
+            QVERIFY2(node->state().focused, qPrintable(what + " is not heard as focused"));
+            QVERIFY2(focused->property("keyboardFocus").toBool(), qPrintable(what + " shows no ring"));
+            met << node->role();
+        }
+        QVERIFY(met.contains(QAccessible::Button));
+        QVERIFY(met.contains(QAccessible::PageTab));
+        if (page == 1 || page == 3) QVERIFY(met.contains(QAccessible::EditableText));
+        if (page == 1 || page == 5) QVERIFY(met.contains(QAccessible::CheckBox));
     }
 
     // Escape answers the cancel from each of the dialog's stops, exactly once.

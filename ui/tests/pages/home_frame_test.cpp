@@ -306,7 +306,8 @@ private slots:
         QCOMPARE(button->text(QAccessible::Name), QString("Dureziva Ru VI"));
         QVERIFY(!button->state().disabled);
         QCOMPARE(button->actionInterface()->actionNames(),
-                 QStringList{QAccessibleActionInterface::pressAction()});
+                 (QStringList{QAccessibleActionInterface::pressAction(),
+                              QAccessibleActionInterface::setFocusAction()}));
         // Reached from the card host, a group named after the card.
         QAccessibleInterface* group = button->parent();
         QVERIFY(group);

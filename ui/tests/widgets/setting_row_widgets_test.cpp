@@ -688,7 +688,8 @@ private slots:
         QVERIFY(!a->state().checked);
         QVERIFY(!a->state().disabled);
         QCOMPARE(a->actionInterface()->actionNames(),
-                 QStringList{QAccessibleActionInterface::toggleAction()});
+                 (QStringList{QAccessibleActionInterface::toggleAction(),
+                              QAccessibleActionInterface::setFocusAction()}));
         a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         QCOMPARE(toggled.count(), 1);
         QVERIFY(a->state().checked);

@@ -1,7 +1,7 @@
 #pragma once
 // A control: an item that declares accessibleName and activate(). A button, a page tab (page 0 or more)
-// or, when it declares checked, a switch answered as a check box; activate() is its one action, refused
-// while the control is disabled.
+// or, when it declares checked, a switch answered as a check box; activate() is its default action, and
+// a focus request puts the keys on its stop. Both are refused while the control is disabled.
 
 #include <QAccessibleActionInterface>
 
@@ -24,9 +24,15 @@ public:
                                                     : nullptr;
     }
 
-    QStringList actionNames() const override { return {default_action()}; }
+    // The focus request is offered only while the keys can go there, so a client asking for it hears
+    // whether it was taken.
+    QStringList actionNames() const override {
+        if (!focus_stop(item())) return {default_action()};
+        return {default_action(), setFocusAction()};
+    }
     // A disabled entry (behind a dialog, say) refuses, whatever its own activate() would do.
     void doAction(const QString& action) override {
+        if (action == setFocusAction()) take_focus(item());
         if (action == default_action() && item()->isEnabled()) QMetaObject::invokeMethod(item(), "activate");
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }

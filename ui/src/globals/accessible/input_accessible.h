@@ -2,6 +2,7 @@
 // A text input, offered for reading and for writing.
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QPointer>
 
 #include <algorithm>
@@ -13,10 +14,12 @@ namespace kes::ui::globals::accessible {
 // A one-line text input a screen reader can read and write. Qt 6.4 gives a Quick text input the text
 // interface only, so the AT-SPI bridge offers no editable text for it and a screen reader could neither
 // set its contents nor insert into them. Every write here replaces the text in one step, as a paste
-// would: the input's own change handler then reports it as one edit.
+// would: the input's own change handler then reports it as one edit. Its one action is the focus request,
+// offered while it can take the keys.
 class InputAccessible final : public ItemAccessible,
                               public QAccessibleTextInterface,
-                              public QAccessibleEditableTextInterface {
+                              public QAccessibleEditableTextInterface,
+                              public QAccessibleActionInterface {
 public:
     explicit InputAccessible(QQuickItem* item, QObject* attached)
         : ItemAccessible(item), attached_(attached) {}
@@ -34,8 +37,18 @@ public:
         if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
         if (type == QAccessible::EditableTextInterface)
             return static_cast<QAccessibleEditableTextInterface*>(this);
+        if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
         return nullptr;
     }
+
+    // Action.
+    QStringList actionNames() const override {
+        return focus_stop(item()) ? QStringList{setFocusAction()} : QStringList();
+    }
+    void doAction(const QString& action) override {
+        if (action == setFocusAction()) take_focus(item());
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
     // Text.
     void selection(int index, int* start, int* end) const override;

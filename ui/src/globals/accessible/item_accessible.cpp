@@ -36,6 +36,18 @@ QObject* accessible_attached(const QObject* item) {
     return nullptr;
 }
 
+QQuickItem* focus_stop(QQuickItem* item) {
+    if (!item->isVisible() || !item->isEnabled()) return nullptr;
+    if (item->activeFocusOnTab()) return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* stop = focus_stop(child)) return stop;
+    return nullptr;
+}
+
+void take_focus(QQuickItem* item) {
+    if (QQuickItem* stop = focus_stop(item)) stop->forceActiveFocus(Qt::OtherFocusReason);
+}
+
 // The nearest enclosing item that is accessible; the window stands for its content item.
 QAccessibleInterface* ItemAccessible::parent() const {
     for (QQuickItem* up = item()->parentItem(); up; up = up->parentItem()) {

@@ -31,4 +31,10 @@ protected:
 // An item's Accessible attached object, if it declares one.
 QObject* accessible_attached(const QObject* item);
 
+// The Tab stop that takes the keys for a control: the item itself, or the first stop inside it; none
+// while the control or its stop is hidden or disabled (everything behind a shown dialog is).
+QQuickItem* focus_stop(QQuickItem* item);
+// The keys on the control's stop, as focus from code, which shows the ring; nothing where it has none.
+void take_focus(QQuickItem* item);
+
 } // namespace kes::ui::globals::accessible

@@ -55,14 +55,19 @@ public:
                                                     : nullptr;
     }
 
-    QStringList actionNames() const override { return {setFocusAction()}; }
+    // Offered only while the list takes input, as a control's focus request is.
+    QStringList actionNames() const override {
+        return usable() ? QStringList{setFocusAction()} : QStringList();
+    }
     void doAction(const QString& action) override {
-        if (action == setFocusAction() && isValid() && list_->isEnabled())
+        if (action == setFocusAction() && usable())
             QMetaObject::invokeMethod(list_.data(), "showRow", Q_ARG(QVariant, place_));
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
+    bool usable() const { return isValid() && list_->isVisible() && list_->isEnabled(); }
+
     QPointer<QQuickItem> list_;
     QPointer<RowWindow> rows_;
     int place_;
