@@ -26,10 +26,12 @@ class PowerControl;
 namespace history {
 // What the Home page tells once about the undo log.
 struct UndoLogNotice {
-    enum class Kind { None, ReadFailed, SetAside };
+    // ReadFailed: busy or unreadable; NoSpace: the data folder's drive is full; InTheWay: something that
+    // is no lock file of ours stands at the lock file's place.
+    enum class Kind { None, ReadFailed, NoSpace, InTheWay, SetAside };
     Kind kind = Kind::None;
-    std::string file;   // SetAside: the damaged log's new name
-    std::string folder; // SetAside: the data folder
+    std::string file;   // SetAside: the damaged log's new name; InTheWay: the path of what stands there
+    std::string folder; // SetAside, NoSpace: the data folder
 };
 } // namespace history
 

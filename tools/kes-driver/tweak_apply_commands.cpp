@@ -1,5 +1,6 @@
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -83,9 +84,13 @@ int states_command(Ctx& ctx) {
     std::vector<tweaks::TweakState> items = tweaks::included_tweaks(catalogue, ctx.machine->has_battery());
     for (const tweaks::TweakEntry& entry : catalogue.advanced)
         items.push_back(tweaks::clone_tweak(entry));
-    const auto states = optimizer::tweak_states(ctx, catalogue.gpu_probe, items);
+    const auto states = optimizer::tweak_states_with_undo(ctx, catalogue.gpu_probe, items);
+    if (!states) {
+        fmt::print(stderr, "{}\n", i18n::render(states.error(), i18n::Lang::En));
+        return kFailed;
+    }
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const optimizer::TweakStatus& s = states[i];
+        const optimizer::TweakStatus& s = (*states)[i];
         fmt::print("{}\tapplies={:d}\ton={:d}\tundoable={:d}\tunreadable={:d}\n", items[i].id, s.applies,
                    s.on, s.undoable, s.unreadable);
     }

@@ -234,7 +234,7 @@ if [ -z "$emulator" ]; then
     run log INFO "through the link" > /dev/null
     run settings set language '"en"'
     out=$(run history record --title t --group tweaks --source optimize --op '{"op": "spi", "set": 4115, "value": true}' 2>&1)
-    check_eq "$?:$(echo "$out" | tr -d '\r')" "1:Your undo list couldn't be opened right now, so nothing was changed. Another program may be using it. Please try again in a moment." \
+    check_eq "$?:$(echo "$out" | tr -d '\r')" "1:Your undo list couldn't be opened, so nothing was changed. Something that isn't a file or folder of this app is in the way: $data_dir. Remove it, then try again." \
         "elevated: the undo log is not written through a linked folder"
     check_eq "$(ls -A "$work/elsewhere")" "" "elevated: nothing written into the linked folder"
     export KESTRUNE_SIM_ROOT=$plain_root
