@@ -323,6 +323,8 @@ if [ -z "$emulator" ]; then
     check_eq "$(run history pending --key kes_test_refused | grep -c .)" 1 "tweak off: refused entry stays pending"
 fi
 run tweak apply no_such_tweak > /dev/null 2>&1; check_eq $? 2 "tweak apply: unknown tweak"
+out=$(run tweak off no_such_tweak 2>&1 > /dev/null | tr -d '\r'); code=$?
+check_eq "$code:$(head -n 1 <<< "$out")" "2:unknown tweak no_such_tweak" "tweak off: unknown tweak"
 run tweak states extra > /dev/null 2>&1; check_eq $? 2 "tweak states: extra argument"
 run tweak > /dev/null 2>&1; check_eq $? 2 "tweak: no subcommand"
 
