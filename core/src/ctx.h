@@ -31,10 +31,12 @@ class Source;
 namespace history {
 // What the Home page tells once about the undo log.
 struct UndoLogNotice {
-    enum class Kind { None, ReadFailed, SetAside };
+    // ReadFailed: busy or unreadable; NoSpace: the data folder's drive is full; InTheWay: something that
+    // is no file of ours stands in the lock file's way (at its place, or a link on the way to it).
+    enum class Kind { None, ReadFailed, NoSpace, InTheWay, SetAside };
     Kind kind = Kind::None;
-    std::string file;   // SetAside: the damaged log's new name
-    std::string folder; // SetAside: the data folder
+    std::string file;   // SetAside: the damaged log's new name; InTheWay: the path of what is in the way
+    std::string folder; // SetAside, NoSpace: the data folder
 };
 } // namespace history
 

@@ -61,7 +61,8 @@ int optimize_command(const Args& args) {
     fmt::print("applied {} · unchanged {} · needs administrator {} · failed steps {} · programs trimmed {}\n",
                result.applied, result.unchanged, result.admin_skipped, result.failed_steps,
                result.programs_trimmed);
-    return kOk;
+    // A change the undo log could not record was not made: the run did not do what it was asked.
+    return result.unrecorded == 0 ? kOk : kFailed;
 }
 
 // undo-all: replays every pending entry of the optimisation.

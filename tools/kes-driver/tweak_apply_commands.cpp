@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "base/json_file.h"
 #include "base/ui_queue.h"
 #include "commands.h"
 #include "platform/services.h"
@@ -64,8 +67,27 @@ int apply_command(Ctx& ctx, std::string_view id) {
     return done ? kOk : kFailed;
 }
 
+// A tweak of the catalogue, one of the two power items (which have no entry of their own), or the key of
+// an entry in the log, whichever feature recorded it.
+bool known_key(const std::vector<pyjson::JsonObject>& log, std::string_view id) {
+    if (find_tweak(id) || id == tweaks::kPowerPlan || id == tweaks::kPowerAc) return true;
+    return std::any_of(log.begin(), log.end(), [id](const pyjson::JsonObject& entry) {
+        const std::string* key = json_file::plain_str(entry, "key");
+        return key && *key == id;
+    });
+}
+
 // Puts back every pending entry of the tweak, whichever feature recorded it.
 int off_command(Ctx& ctx, std::string_view id) {
+    const auto log = history::entries(*ctx.history);
+    if (!log) {
+        fmt::print(stderr, "{}\n", i18n::render(log.error(), i18n::Lang::En));
+        return kFailed;
+    }
+    if (!known_key(*log, id)) {
+        fmt::print(stderr, "unknown tweak {}\n", id);
+        return usage();
+    }
     auto entries = history::pending_entries(*ctx.history, id, std::nullopt);
     if (!entries) {
         fmt::print(stderr, "{}\n", i18n::render(entries.error(), i18n::Lang::En));
@@ -83,9 +105,13 @@ int states_command(Ctx& ctx) {
     std::vector<tweaks::TweakState> items = tweaks::included_tweaks(catalogue, ctx.machine->has_battery());
     for (const tweaks::TweakEntry& entry : catalogue.advanced)
         items.push_back(tweaks::clone_tweak(entry));
-    const auto states = optimizer::tweak_states(ctx, catalogue.gpu_probe, items);
+    const auto states = optimizer::tweak_states_with_undo(ctx, catalogue.gpu_probe, items);
+    if (!states) {
+        fmt::print(stderr, "{}\n", i18n::render(states.error(), i18n::Lang::En));
+        return kFailed;
+    }
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const optimizer::TweakStatus& s = states[i];
+        const optimizer::TweakStatus& s = (*states)[i];
         fmt::print("{}\tapplies={:d}\ton={:d}\tundoable={:d}\tunreadable={:d}\n", items[i].id, s.applies,
                    s.on, s.undoable, s.unreadable);
     }

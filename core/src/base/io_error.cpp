@@ -39,23 +39,28 @@ IoErrorKind io_error_kind_of(std::uint32_t windows_code) {
 }
 
 IoError IoError::make(IoErrorKind kind, std::string text) {
-    return IoError{kind, std::nullopt, std::move(text)};
+    return IoError{kind, std::nullopt, std::move(text), false};
 }
 
 IoError IoError::from_os(std::uint32_t code, std::string_view system_message) {
-    return IoError{io_error_kind_of(code), code, fmt::format("{} (os error {})", system_message, code)};
+    return IoError{io_error_kind_of(code), code, fmt::format("{} (os error {})", system_message, code),
+                   false};
 }
 
 IoError link_refusal(std::string_view path) {
-    return IoError::make(IoErrorKind::PermissionDenied,
-                         std::string(path) + " is a link; not written through it");
+    IoError error = IoError::make(IoErrorKind::PermissionDenied,
+                                  std::string(path) + " is a link; not written through it");
+    error.not_ours = true;
+    return error;
 }
 
 IoError lock_refusal(std::string_view path, std::string_view what) {
-    return IoError::make(
+    IoError error = IoError::make(
         IoErrorKind::PermissionDenied,
         fmt::format("{} is {}, not a lock file of this program; changes wait until it is removed", path,
                     what));
+    error.not_ours = true;
+    return error;
 }
 
 } // namespace kes

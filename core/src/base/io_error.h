@@ -25,6 +25,9 @@ struct IoError {
     IoErrorKind kind = IoErrorKind::Uncategorized;
     std::optional<std::uint32_t> code; // the Windows error code, when a Windows call failed
     std::string text;
+    // Something stands at the path that is no file of this program (a link, a folder, a pipe, another
+    // user's file): waiting never clears it, only removing it does.
+    bool not_ours = false;
 
     // An error made by the program itself.
     static IoError make(IoErrorKind kind, std::string text);
@@ -32,10 +35,11 @@ struct IoError {
     static IoError from_os(std::uint32_t code, std::string_view system_message);
 };
 
-// The refusal of a write through a link: PermissionDenied, "{path} is a link; not written through it".
+// The refusal of a write through a link: PermissionDenied, "{path} is a link; not written through it",
+// not ours.
 IoError link_refusal(std::string_view path);
 // The refusal of something at a lock file's place that is no lock file (what: "a folder", "a pipe", …):
-// PermissionDenied, named with its path, so that whoever reads it knows what to remove.
+// PermissionDenied, not ours, named with its path, so that whoever reads it knows what to remove.
 IoError lock_refusal(std::string_view path, std::string_view what);
 
 } // namespace kes

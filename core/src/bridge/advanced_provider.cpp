@@ -36,10 +36,11 @@ public:
     CoreAdvancedProvider(Ctx ctx, tweaks::TweakCatalogue catalogue)
         : ctx_(std::move(ctx)), catalogue_(std::move(catalogue)) {}
 
-    Result<std::vector<optimizer::TweakStatus>, std::string>
-    read_states(const std::vector<tweaks::TweakState>& tweaks) override {
+    Result<StatesRead, std::string> read_states(const std::vector<tweaks::TweakState>& tweaks) override {
         Ctx ctx = ctx_;
-        return optimizer::tweak_states(ctx, catalogue_.gpu_probe, tweaks);
+        auto states = optimizer::tweak_states_with_undo(ctx, catalogue_.gpu_probe, tweaks);
+        if (!states) return StatesRead(std::move(states.error()));
+        return StatesRead(std::move(*states));
     }
 
     Result<ToggleResult, std::string> apply_tweak(const tweaks::TweakState& tweak, bool on) override {

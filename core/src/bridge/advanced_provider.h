@@ -20,12 +20,14 @@ namespace kes::bridge::advanced {
 // Turning on gives the engine's error message or its outcome; turning off, the undo log's error
 // message or the undo of the tweak's pending entries.
 using ToggleResult = std::variant<i18n::Msg, tweaks::TweakOutcome, undo::UndoSummary>;
+// Reading gives the undo log's message when the log can't be read (nothing is known then of what this
+// program changed), or every tweak's state.
+using StatesRead = std::variant<i18n::Msg, std::vector<optimizer::TweakStatus>>;
 
 class AdvancedProvider {
 public:
     virtual ~AdvancedProvider() = default;
-    virtual Result<std::vector<optimizer::TweakStatus>, std::string>
-    read_states(const std::vector<tweaks::TweakState>& tweaks) = 0;
+    virtual Result<StatesRead, std::string> read_states(const std::vector<tweaks::TweakState>& tweaks) = 0;
     virtual Result<ToggleResult, std::string> apply_tweak(const tweaks::TweakState& tweak, bool on) = 0;
 };
 

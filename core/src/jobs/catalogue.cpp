@@ -132,7 +132,7 @@ void start_memory_health_check(const tasks::Tasks& tasks,
 void start_read_states(const tasks::Tasks& tasks,
                        std::shared_ptr<bridge::advanced::AdvancedProvider> provider,
                        std::vector<tweaks::TweakState> tweaks,
-                       Continuation<std::vector<optimizer::TweakStatus>> continuation) {
+                       Continuation<bridge::advanced::StatesRead> continuation) {
     spawn(
         tasks, kAdvancedReadStates, std::nullopt,
         [provider, tweaks = std::move(tweaks)](JobContext&) { return provider->read_states(tweaks); },

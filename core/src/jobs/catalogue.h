@@ -133,7 +133,7 @@ void start_fixit_tool(const tasks::Tasks& tasks, std::shared_ptr<repair::RepairA
 void start_read_states(const tasks::Tasks& tasks,
                        std::shared_ptr<bridge::advanced::AdvancedProvider> provider,
                        std::vector<tweaks::TweakState> tweaks,
-                       Continuation<std::vector<optimizer::TweakStatus>> continuation);
+                       Continuation<bridge::advanced::StatesRead> continuation);
 void start_toggle(const tasks::Tasks& tasks, std::shared_ptr<bridge::advanced::AdvancedProvider> provider,
                   tweaks::TweakState tweak, bool on,
                   Continuation<bridge::advanced::ToggleResult> continuation);

@@ -69,12 +69,16 @@ template <class T, class Op> std::optional<T> step(OptimizeResult& result, std::
     return std::nullopt;
 }
 
-// A tweak or power step: what it gave, or the undo log's message as the step's error.
-template <class Op> auto tweak_step(Op&& op) {
+// A tweak or power step: what it gave, or the undo log's message as the step's error, counted as a
+// change that could not be recorded.
+template <class Op> auto tweak_step(OptimizeResult& result, Op&& op) {
     using Value = std::decay_t<decltype(*op())>;
-    return [op = std::forward<Op>(op)]() -> StepResult<Value> {
+    return [&result, op = std::forward<Op>(op)]() -> StepResult<Value> {
         auto outcome = op();
-        if (!outcome) return fail(StepError(outcome.error()));
+        if (!outcome) {
+            ++result.unrecorded;
+            return fail(StepError(outcome.error()));
+        }
         return std::move(*outcome);
     };
 }
@@ -154,7 +158,7 @@ void power_step(OptimizeResult& result, Ctx& ctx) {
         battery ? std::tuple{"power (plugged in)", "power_ac",
                              "Best performance when plugged in; battery settings unchanged"}
                 : std::tuple{"power plan", "power_plan", "Turned on the high-performance power setting"};
-    const auto outcome = step<tweaks::TweakOutcome>(result, name, tweak_step([&] {
+    const auto outcome = step<tweaks::TweakOutcome>(result, name, tweak_step(result, [&] {
                                                         return battery ? apply_power_ac(ctx, "optimize")
                                                                        : apply_power_plan(ctx, "optimize");
                                                     }));
@@ -247,7 +251,8 @@ void summary_line(OptimizeResult& result, std::uint8_t outcome, std::string_view
 
 void record_applied(OptimizeResult& result, Ctx& ctx, const tweaks::TweakEntry& entry) {
     const auto applied = step<tweaks::apply::Applied>(
-        result, entry.id, tweak_step([&] { return tweaks::apply::apply_tweak(ctx, entry, "optimize"); }));
+        result, entry.id,
+        tweak_step(result, [&] { return tweaks::apply::apply_tweak(ctx, entry, "optimize"); }));
     if (!applied) {
         summary_line(result, kFailureBooked, entry.id, entry.done_text);
         return;

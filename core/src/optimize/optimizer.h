@@ -53,6 +53,7 @@ struct OptimizeResult {
     std::uint32_t unchanged = 0;
     std::uint32_t admin_skipped = 0;
     std::uint32_t failed_steps = 0;
+    std::uint32_t unrecorded = 0; // changes left undone because the undo log refused to record them
     std::uint32_t applied = 0;
     bool any_applied = false;
 };

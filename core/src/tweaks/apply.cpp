@@ -487,11 +487,11 @@ bool is_high_performance(std::string_view plan) {
            plan == system::power::kUltimatePlan;
 }
 
-// A log that can't be read offers nothing to undo; its notice tells why.
-std::set<std::string> pending_keys(History& history) {
+// The keys of the pending entries; the log's message when it can't be read.
+Result<std::set<std::string>, i18n::Msg> pending_keys(History& history) {
     std::set<std::string> keys;
     const auto pending = history::pending_entries(history, std::nullopt, std::nullopt);
-    if (!pending) return keys;
+    if (!pending) return fail(pending.error());
     for (const JsonObject& entry : *pending) {
         const JsonValue* key = entry.find("key");
         const pyjson::JsonStr* text = key ? key->as_str() : nullptr;
@@ -564,14 +564,21 @@ TweakStatus item_status(Ctx& ctx, bool (*gpu_probe)(), const tweaks::TweakState&
 
 std::vector<TweakStatus> tweak_states(Ctx& ctx, bool (*gpu_probe)(),
                                       const std::vector<tweaks::TweakState>& items) {
-    const std::set<std::string> keys = pending_keys(*ctx.history);
     std::vector<TweakStatus> states;
     states.reserve(items.size());
-    for (const tweaks::TweakState& item : items) {
-        TweakStatus status = item_status(ctx, gpu_probe, item);
+    for (const tweaks::TweakState& item : items)
+        states.push_back(item_status(ctx, gpu_probe, item));
+    return states;
+}
+
+Result<std::vector<TweakStatus>, i18n::Msg>
+tweak_states_with_undo(Ctx& ctx, bool (*gpu_probe)(), const std::vector<tweaks::TweakState>& items) {
+    const auto keys = pending_keys(*ctx.history);
+    if (!keys) return fail(keys.error());
+    std::vector<TweakStatus> states = tweak_states(ctx, gpu_probe, items);
+    for (std::size_t i = 0; i < states.size(); ++i) {
         // A tweak that does not apply shows no flag at all.
-        status.undoable = status.applies && keys.contains(item.id);
-        states.push_back(status);
+        states[i].undoable = states[i].applies && keys->contains(items[i].id);
     }
     return states;
 }

@@ -66,8 +66,13 @@ struct TweakStatus {
     friend bool operator==(const TweakStatus&, const TweakStatus&) = default;
 };
 
-// One status per item, in order; every failure only sets that item's unreadable flag.
+// One status per item, in order, without reading the undo log (undoable stays false); every failure only
+// sets that item's unreadable flag.
 std::vector<TweakStatus> tweak_states(Ctx& ctx, bool (*gpu_probe)(),
                                       const std::vector<tweaks::TweakState>& items);
+// The same with each undoable flag from the undo log; the log's message when it can't be read, as a
+// log that can't be read tells nothing of what can be undone.
+Result<std::vector<TweakStatus>, i18n::Msg>
+tweak_states_with_undo(Ctx& ctx, bool (*gpu_probe)(), const std::vector<tweaks::TweakState>& items);
 
 } // namespace kes::optimizer

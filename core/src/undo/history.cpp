@@ -26,6 +26,8 @@ constexpr std::string_view kErrorText =
     "Your undo list couldn't be opened right now, so nothing was changed. "
     "Another program may be using it. Please try again in a moment.";
 constexpr int kBusyRetries = 5;
+constexpr std::uint32_t kHandleDiskFull = 39; // ERROR_HANDLE_DISK_FULL
+constexpr std::uint32_t kDiskFull = 112;      // ERROR_DISK_FULL
 
 std::string log_path(const History& history) {
     return system::paths::join(history.data_dir(), kLogFile);
@@ -47,6 +49,46 @@ template <class Op> auto with_busy_retry(History& history, Op op) {
 void set_notice_locked(History& history, UndoLogNotice notice) {
     std::lock_guard lock(history.state_mutex());
     history.state().notice = std::move(notice);
+}
+
+bool is_disk_full(const IoError& error) {
+    return error.code == kDiskFull || error.code == kHandleDiskFull;
+}
+
+// What a refusal of the lock file names: the lock file's place or a folder above it (a link on the way),
+// as the refusal's text begins with it; the lock file's place when it names neither.
+std::string_view refused_path(const IoError& error, std::string_view lock_path) {
+    for (std::string_view path = lock_path; !path.empty();) {
+        if (error.text.starts_with(fmt::format("{} is ", path))) return path;
+        const std::size_t cut = path.find_last_of('\\');
+        if (cut == std::string_view::npos) break;
+        path = path.substr(0, cut);
+    }
+    return lock_path;
+}
+
+// What the user is told of an error of the log, or of its lock file when one is given. A full drive and
+// something in the way of the lock file never clear by waiting, so they are not told as a busy log.
+UndoLogNotice refusal_notice(const History& history, const IoError& error,
+                             std::optional<std::string_view> lock_path = std::nullopt) {
+    if (is_disk_full(error)) return {UndoLogNotice::Kind::NoSpace, {}, utf::to_lossy(history.data_dir())};
+    if (lock_path && error.not_ours)
+        return {UndoLogNotice::Kind::InTheWay, utf::to_lossy(refused_path(error, *lock_path)), {}};
+    return {UndoLogNotice::Kind::ReadFailed, {}, {}};
+}
+
+// The log could not be read: the notice is set, and its text is the error.
+i18n::Msg read_refused(History& history, const IoError& error,
+                       std::optional<std::string_view> lock_path = std::nullopt) {
+    UndoLogNotice notice = refusal_notice(history, error, lock_path);
+    i18n::Msg msg = notice_message(notice);
+    set_notice_locked(history, std::move(notice));
+    return msg;
+}
+
+bool is_read_failure(UndoLogNotice::Kind kind) {
+    return kind == UndoLogNotice::Kind::ReadFailed || kind == UndoLogNotice::Kind::NoSpace ||
+           kind == UndoLogNotice::Kind::InTheWay;
 }
 
 // Moves a damaged log aside; an empty log on success.
@@ -90,12 +132,12 @@ void remove_stale_temps(History& history) {
 // Holds the log against other processes for one cycle (a read, change and write-back); the caller holds
 // the folder lock. A missing data folder holds no log: nothing to lock.
 Result<platform::FileLock, i18n::Msg> lock_log(History& history) {
-    auto held = history.fs().lock(json_file::lock_path(log_path(history)));
+    const std::string lock_path = json_file::lock_path(log_path(history));
+    auto held = history.fs().lock(lock_path);
     if (!held && held.error().kind == IoErrorKind::NotFound) return platform::FileLock();
     if (!held) {
         logging::warn(kTarget, "Undo log can't be read: {}", held.error().text);
-        set_notice_locked(history, {UndoLogNotice::Kind::ReadFailed, {}, {}});
-        return fail(error_msg());
+        return fail(read_refused(history, held.error(), lock_path));
     }
     if (held->holds()) remove_stale_temps(history);
     return std::move(*held);
@@ -115,12 +157,11 @@ Result<std::vector<JsonObject>, i18n::Msg> load(History& history) {
     if (!bytes) {
         if (bytes.error().kind == IoErrorKind::NotFound) return std::vector<JsonObject>{};
         logging::warn(kTarget, "Undo log can't be read: {}", bytes.error().text);
-        set_notice_locked(history, {UndoLogNotice::Kind::ReadFailed, {}, {}});
-        return fail(error_msg());
+        return fail(read_refused(history, bytes.error()));
     }
     {
         std::lock_guard lock(history.state_mutex());
-        if (history.state().notice.kind == UndoLogNotice::Kind::ReadFailed) history.state().notice = {};
+        if (is_read_failure(history.state().notice.kind)) history.state().notice = {};
     }
     if (bytes->empty()) return std::vector<JsonObject>{};
     // Only a file of zero bytes is an empty log; a mark with nothing after it does not parse.
@@ -160,13 +201,13 @@ Result<void, i18n::Msg> save(History& history, const std::vector<JsonObject>& li
     auto temp = history.fs().create_temp(history.data_dir(), kTempPrefix, kTempSuffix, text);
     if (!temp) {
         logging::warn(kTarget, "Undo log temp file can't be created: {}", temp.error().text);
-        return fail(error_msg());
+        return fail(notice_message(refusal_notice(history, temp.error())));
     }
     auto replaced = with_busy_retry(history, [&] { return history.fs().replace(*temp, log_path(history)); });
     if (!replaced) {
         (void)history.fs().remove(*temp);
         logging::warn(kTarget, "Undo log can't be saved: {}", replaced.error().text);
-        return fail(error_msg());
+        return fail(notice_message(refusal_notice(history, replaced.error())));
     }
     return {};
 }
@@ -219,6 +260,16 @@ i18n::Msg notice_message(const UndoLogNotice& notice) {
         return i18n::Msg::raw("");
     case UndoLogNotice::Kind::ReadFailed:
         return error_msg();
+    case UndoLogNotice::Kind::NoSpace:
+        return i18n::Msg::text("Your undo list couldn't be saved because the drive that holds {folder} is "
+                               "full, so nothing was changed. Free up some space, then try again.")
+            .set_str("folder", notice.folder);
+    case UndoLogNotice::Kind::InTheWay:
+        return i18n::Msg::text(
+                   "Your undo list couldn't be opened, so nothing was changed. Something that "
+                   "isn't a file or folder of this app is in the way: {path}. Remove it, then try "
+                   "again.")
+            .set_str("path", notice.file);
     case UndoLogNotice::Kind::SetAside:
         return i18n::Msg::text(
                    "Your list of changes to undo was damaged, so a new one was started. Changes made "

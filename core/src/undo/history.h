@@ -29,7 +29,8 @@ struct UndoEntrySpec {
     std::optional<std::string> key;
 };
 
-// The one error every failure of the log is shown as.
+// The error of a log that is busy or can't be read; a full drive and something in the lock file's place
+// are told as what they are.
 i18n::Msg error_msg();
 
 // Appends one entry; the new entry's id, or the error message (nothing written).

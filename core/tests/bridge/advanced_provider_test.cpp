@@ -44,7 +44,18 @@ TEST_F(Provider, TurningOnRecordsAnAdvancedEntryAndTurningOffPutsTheValueBack) {
     EXPECT_EQ(history::pending_entries(*pc.ctx.history, "file_extensions", "advanced").value().size(), 1U);
     const auto read = provider->read_states({tweak});
     ASSERT_TRUE(read.ok());
-    EXPECT_EQ(read->at(0), (optimizer::TweakStatus{.applies = true, .on = true, .undoable = true}));
+    EXPECT_EQ(std::get<std::vector<optimizer::TweakStatus>>(*read).at(0),
+              (optimizer::TweakStatus{.applies = true, .on = true, .undoable = true}));
+    // With the undo log's lock held elsewhere the reading is the log's message, not "changed elsewhere".
+    pc.fs->fail_lock = [](std::string_view) {
+        return std::optional<IoError>(IoError::from_os(33, "locked"));
+    };
+    const auto held = provider->read_states({tweak});
+    ASSERT_TRUE(held.ok());
+    ASSERT_TRUE(std::holds_alternative<i18n::Msg>(*held));
+    EXPECT_EQ(i18n::render(std::get<i18n::Msg>(*held), i18n::Lang::En),
+              i18n::render(history::error_msg(), i18n::Lang::En));
+    pc.fs->fail_lock = nullptr;
 
     const auto off = provider->apply_tweak(tweak, false);
     ASSERT_TRUE(off.ok());

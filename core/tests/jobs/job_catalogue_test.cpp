@@ -175,10 +175,10 @@ public:
         calls_.add("memory_health");
         return memhealth::MemoryHealth{};
     }
-    Result<std::vector<optimizer::TweakStatus>, std::string>
+    Result<bridge::advanced::StatesRead, std::string>
     read_states(const std::vector<tweaks::TweakState>& tweaks) override {
         calls_.add("read_states " + std::to_string(tweaks.size()));
-        return std::vector<optimizer::TweakStatus>(tweaks.size());
+        return bridge::advanced::StatesRead(std::vector<optimizer::TweakStatus>(tweaks.size()));
     }
     Result<bridge::advanced::ToggleResult, std::string> apply_tweak(const tweaks::TweakState& tweak,
                                                                     bool on) override {
@@ -301,8 +301,10 @@ TEST(JobCatalogue, EachStarterRunsItsWorkAsItsNamedJobUnderItsKind) {
         {kAdvancedReadStates,
          [&](auto done) {
              start_read_states(tasks, providers, {tweak("menu_fade"), tweak("power_plan")},
-                               [=](JobOutcome<std::vector<optimizer::TweakStatus>> o) {
-                                   done(text(o.is_ok(), std::to_string(o.value().size())));
+                               [=](JobOutcome<bridge::advanced::StatesRead> o) {
+                                   const auto& states =
+                                       std::get<std::vector<optimizer::TweakStatus>>(o.value());
+                                   done(text(o.is_ok(), std::to_string(states.size())));
                                });
          },
          {"read_states 2"},

@@ -230,6 +230,7 @@ TEST(OptimizeCatalogue, AppliesTheGroupsInOrderAndNeverTheAdvancedOnes) {
     EXPECT_EQ(keys, (std::vector<std::string>{"ads", "game_mode", "power_plan", "game_recording",
                                               "windowed_games"}));
     EXPECT_EQ(result.failed_steps, 2u);
+    EXPECT_EQ(result.unrecorded, 2u);
     EXPECT_EQ(result.applied, 5u);
     EXPECT_EQ(
         texts(result.notes),
@@ -276,6 +277,7 @@ TEST(OptimizeCatalogue, BooksTheOutcomeOfATweakWhoseEntryCouldNotBeMarked) {
         catalogue, hooks, [](unsigned, const Msg&) {}, false);
 
     EXPECT_EQ(result.failed_steps, 0u);
+    EXPECT_EQ(result.unrecorded, 0u); // recorded; only the marks failed
     EXPECT_EQ(result.admin_skipped, 1u);
     EXPECT_EQ(result.unchanged, 1u);
     EXPECT_EQ(history::pending_entries(*pc.ctx.history, {}, {}).value().size(), 2u);

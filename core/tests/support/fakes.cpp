@@ -16,6 +16,14 @@ Result<std::string> FaultyFs::read(std::string_view path) {
     return RealFs::read(path);
 }
 
+Result<std::string> FaultyFs::create_temp(std::string_view folder, std::string_view prefix,
+                                          std::string_view suffix, std::string_view bytes) {
+    if (fail_create_temp) {
+        if (auto error = fail_create_temp(folder)) return fail(*error);
+    }
+    return RealFs::create_temp(folder, prefix, suffix, bytes);
+}
+
 Result<void> FaultyFs::replace(std::string_view from, std::string_view to) {
     if (fail_replace) {
         if (auto error = fail_replace(from, to)) return fail(*error);

@@ -746,12 +746,29 @@ TEST_F(TweakApply, UndoableFollowsThePendingEntriesOfTheTweak) {
                                            clone_tweak(entry_of(old_build, "end_task")),
                                            clone_tweak(entry_of(old_build, "file_extensions")),
                                            {"power_plan", std::nullopt, false}};
-    const auto states = optimizer::tweak_states(pc.ctx, gpu_yes, items);
-    ASSERT_EQ(states.size(), 4u);
-    EXPECT_EQ(describe(states[0]), describe({.applies = true, .undoable = true}));
-    EXPECT_EQ(describe(states[1]), describe(kOff)); // not on this build, so nothing to show
-    EXPECT_EQ(describe(states[2]), describe(kApplies));
-    EXPECT_EQ(describe(states[3]), describe({.applies = true, .undoable = true}));
+    const auto states = optimizer::tweak_states_with_undo(pc.ctx, gpu_yes, items);
+    ASSERT_TRUE(states.ok());
+    ASSERT_EQ(states->size(), 4u);
+    EXPECT_EQ(describe((*states)[0]), describe({.applies = true, .undoable = true}));
+    EXPECT_EQ(describe((*states)[1]), describe(kOff)); // not on this build, so nothing to show
+    EXPECT_EQ(describe((*states)[2]), describe(kApplies));
+    EXPECT_EQ(describe((*states)[3]), describe({.applies = true, .undoable = true}));
+}
+
+// A log that can't be read tells nothing of what can be undone: the states come back as its message, not
+// as tweaks that nothing of this program changed.
+TEST_F(TweakApply, AnUndoLogThatCannotBeReadIsAnErrorOfTheStates) {
+    ASSERT_TRUE(history::record(*pc.ctx.history, {{}, "t", "gaming", "optimize", "game_mode"}).ok());
+    pc.fs->fail_lock = [](std::string_view) {
+        return std::optional<IoError>(IoError::from_os(33, "locked"));
+    };
+    const std::vector<TweakState> items = {clone_tweak(entry_of(tweaks::catalogue(22000), "game_mode"))};
+    const auto states = optimizer::tweak_states_with_undo(pc.ctx, gpu_yes, items);
+    ASSERT_FALSE(states.ok());
+    EXPECT_EQ(i18n::render(states.error(), i18n::Lang::En),
+              i18n::render(history::error_msg(), i18n::Lang::En));
+    pc.fs->fail_lock = nullptr;
+    EXPECT_TRUE(optimizer::tweak_states_with_undo(pc.ctx, gpu_yes, items).value().at(0).undoable);
 }
 
 TEST_F(TweakApply, PowerItemsAreUnreadableWithoutAPowerService) {

@@ -1,6 +1,7 @@
 #include "undo/history.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "base/file_system.h"
@@ -274,6 +276,74 @@ TEST_F(HistoryTest, ALockThatCannotBeHadReadsAndWritesNothing) {
     fs->fail_lock = nullptr;
     EXPECT_EQ(pending_entries(history, std::nullopt, std::nullopt).value().size(), 1u);
     EXPECT_EQ(take_notice(history).kind, UndoLogNotice::Kind::None);
+}
+
+// A full drive and something in the lock file's place never clear by waiting: each is told as what it is,
+// with the folder or the path, not as a busy log; nothing is written, and the entries stay.
+TEST_F(HistoryTest, AFullDriveOrSomethingInTheLocksPlaceIsToldAsSuch) {
+    ASSERT_TRUE(record(history, change("kept")).ok());
+    const std::string before = log_text();
+    const std::string lock = folder.file("changes.json.lock");
+    const IoError full = IoError::from_os(112, "There is not enough space on the disk.");
+    const std::string no_space = fmt::format(
+        "Your undo list couldn't be saved because the drive that holds {} is full, so nothing was changed. "
+        "Free up some space, then try again.",
+        folder.path());
+    const auto in_the_way = [](std::string_view path) {
+        return fmt::format(
+            "Your undo list couldn't be opened, so nothing was changed. Something that isn't a "
+            "file or folder of this app is in the way: {}. Remove it, then try again.",
+            path);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        UndoLogNotice::Kind kind; // of a read's notice; None: only writing fails
+        std::string text;
+    } cases[] = {
+        {"the drive is full when the lock file is made",
+         [&] { fs->fail_lock = [&](std::string_view) { return std::optional<IoError>(full); }; },
+         UndoLogNotice::Kind::NoSpace, no_space},
+        {"the drive is full when the log is written",
+         [&] { fs->fail_create_temp = [&](std::string_view) { return std::optional<IoError>(full); }; },
+         UndoLogNotice::Kind::None, no_space},
+        {"a link at the lock file's place",
+         [&] { fs->fail_lock = [](std::string_view path) { return std::optional(link_refusal(path)); }; },
+         UndoLogNotice::Kind::InTheWay, in_the_way(lock)},
+        {"a data folder that is a link",
+         [&] {
+             fs->fail_lock = [&](std::string_view) { return std::optional(link_refusal(folder.path())); };
+         },
+         UndoLogNotice::Kind::InTheWay, in_the_way(folder.path())},
+        {"a busy lock",
+         [&] {
+             fs->fail_lock = [](std::string_view) { return std::optional(IoError::from_os(33, "locked")); };
+         },
+         UndoLogNotice::Kind::ReadFailed, i18n::render(error_msg(), i18n::Lang::En)},
+        // Last: the folder stays.
+        {"a folder at the lock file's place",
+         [&] {
+             (void)real_fs->remove(lock);
+             ASSERT_TRUE(real_fs->create_dir_all(system::paths::join(lock, "inside")).ok());
+         },
+         UndoLogNotice::Kind::InTheWay, in_the_way(lock)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        const auto recorded = record(history, change("lost"));
+        ASSERT_FALSE(recorded.ok());
+        EXPECT_EQ(i18n::render(recorded.error(), i18n::Lang::En), c.text);
+        const auto listed = entries(history);
+        EXPECT_EQ(take_notice(history).kind, c.kind);
+        if (c.kind != UndoLogNotice::Kind::None) {
+            ASSERT_FALSE(listed.ok());
+            EXPECT_EQ(i18n::render(listed.error(), i18n::Lang::En), c.text);
+        }
+        EXPECT_EQ(log_text(), before);
+        fs->fail_lock = nullptr;
+        fs->fail_create_temp = nullptr;
+    }
 }
 
 // A save killed between its temporary file and the move leaves that file; the first cycle that holds the

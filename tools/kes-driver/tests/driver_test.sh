@@ -234,7 +234,7 @@ if [ -z "$emulator" ]; then
     run log INFO "through the link" > /dev/null
     run settings set language '"en"'
     out=$(run history record --title t --group tweaks --source optimize --op '{"op": "spi", "set": 4115, "value": true}' 2>&1)
-    check_eq "$?:$(echo "$out" | tr -d '\r')" "1:Your undo list couldn't be opened right now, so nothing was changed. Another program may be using it. Please try again in a moment." \
+    check_eq "$?:$(echo "$out" | tr -d '\r')" "1:Your undo list couldn't be opened, so nothing was changed. Something that isn't a file or folder of this app is in the way: $data_dir. Remove it, then try again." \
         "elevated: the undo log is not written through a linked folder"
     check_eq "$(ls -A "$work/elsewhere")" "" "elevated: nothing written into the linked folder"
     export KESTRUNE_SIM_ROOT=$plain_root
@@ -323,6 +323,8 @@ if [ -z "$emulator" ]; then
     check_eq "$(run history pending --key kes_test_refused | grep -c .)" 1 "tweak off: refused entry stays pending"
 fi
 run tweak apply no_such_tweak > /dev/null 2>&1; check_eq $? 2 "tweak apply: unknown tweak"
+out=$(run tweak off no_such_tweak 2>&1 > /dev/null | tr -d '\r'); code=$?
+check_eq "$code:$(head -n 1 <<< "$out")" "2:unknown tweak no_such_tweak" "tweak off: unknown tweak"
 run tweak states extra > /dev/null 2>&1; check_eq $? 2 "tweak states: extra argument"
 run tweak > /dev/null 2>&1; check_eq $? 2 "tweak: no subcommand"
 

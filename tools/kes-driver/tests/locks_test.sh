@@ -61,14 +61,22 @@ repair() {
 }
 
 for kind in held link folder pipe; do
-    # the undo log's lock: undo, switching off and applying are refused with the log's message
+    # the undo log's lock: undo, switching off, applying and reading the states are refused with the
+    # log's message; a held lock may free itself, anything else in its place is named with its path
     lock=$folder/changes.json.lock
+    message=$cant_open
+    [ "$kind" == held ] || message="Your undo list couldn't be opened, so nothing was changed. Something that isn't a file or folder of this app is in the way: $data_dir\\changes.json.lock. Remove it, then try again."
     damage "$kind" "$lock"
-    for road in "undo-all" "tweak off file_extensions" "tweak apply mouse_acceleration" "history pending"; do
+    for road in "undo-all" "tweak off file_extensions" "tweak apply mouse_acceleration" "history pending" \
+        "tweak states"; do
         # shellcheck disable=SC2086
         out=$(run $road 2>&1 > /dev/null | tr -d '\r'); code=$?
-        check_eq "$code:$(tail -n 1 <<< "$out")" "1:$cant_open" "changes.json.lock as $kind: $road"
+        check_eq "$code:$(tail -n 1 <<< "$out")" "1:$message" "changes.json.lock as $kind: $road"
     done
+    # an optimisation that could record none of its changes made none and says so
+    out=$(run optimize 2> /dev/null | tr -d '\r'); code=$?
+    check_eq "$code" 1 "changes.json.lock as $kind: optimize exits"
+    grep -qxF "  $message" <<< "$out" || fail "changes.json.lock as $kind: optimize notes: $out"
     check_eq "$(hide_ext)" "$applied" "changes.json.lock as $kind: the setting stays changed"
     repair "$kind" "$lock"
     check_eq "$(pending_ids)" "$before_ids" "changes.json.lock as $kind: the entries stay pending"

@@ -10,6 +10,7 @@
 #include "support/loaded_window.h"
 #include "support/suites.h"
 #include "support/text_bounds.h"
+#include "undo/history.h"
 
 namespace advanced = kes::ui::bridge::advanced;
 using kes::i18n::Lang;
@@ -71,6 +72,15 @@ private slots:
         bridge.writeShowIncluded(true);
         bridge.writeShowExtra(true);
         bridge.writeShowAdminNotice(!elevated);
+        // The longest page note: the undo list with something in its lock file's way.
+        if (!elevated) {
+            const kes::history::UndoLogNotice in_the_way{
+                kes::history::UndoLogNotice::Kind::InTheWay,
+                "C:\\Users\\Bob\\AppData\\Local\\Kestrune\\changes.json.lock",
+                {}};
+            bridge.writePageNote(
+                QString::fromStdString(kes::i18n::render(kes::history::notice_message(in_the_way), lang)));
+        }
         bridge.writeCopyNote(portuguese ? "Fica neste PC até você colar em algum lugar"
                                         : "Stays on this PC until you paste it somewhere");
         main.globals.windowBridge.writeCurrentPage(5);

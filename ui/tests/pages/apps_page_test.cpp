@@ -1036,7 +1036,8 @@ private slots:
         QTest::addColumn<QString>("state");
         for (const QString language : {"en", "pt-BR"})
             for (const QSize size : kScreenshotSizes)
-                for (const QString state : {"updates", "none", "no-installer", "search", "failed", "heading"})
+                for (const QString state :
+                     {"updates", "none", "no-installer", "search", "failed", "heading", "checking"})
                     QTest::newRow(qPrintable(
                         QString("%1 %2x%3 %4").arg(language).arg(size.width()).arg(size.height()).arg(state)))
                         << language << size << state;
@@ -1068,6 +1069,8 @@ private slots:
             w.bridge().searchChanged("media");
         }
         if (state == "updates") w.bridge().updateRow(1);
+        // The first check under way: every popular app "Checking…" beside its button.
+        if (state == "checking") QVERIFY(apps::begin_scan(w.cell()));
         // The first showing starts no check of its own over the states made here.
         w.cell().first_scan_requested = true;
         w.world.globals.windowBridge.writeCurrentPage(3);

@@ -55,6 +55,9 @@ struct Loaded {
     pyjson::JsonObject state;
     std::optional<Stamp> stamp; // of the file as this process last read or wrote it
     std::uint64_t version = 0;
+    // Loaded under the lock: seeded, its stale temporary files removed and its files placed. A state
+    // read while another process held the lock is only what that process last saved.
+    bool settled = true;
 };
 
 // ASCII only, so names and texts with unpaired surrogates survive a save.
@@ -155,18 +158,18 @@ struct Read {
 };
 
 // The state in the file; a file that is missing gives the profile, one that is damaged (unreadable,
-// no JSON object, a link loop, a pipe or a folder in its place) is set aside first.
-Read load(const fs::path& file) {
+// no JSON object, a link loop, a pipe or a folder in its place) is set aside first, under the lock.
+Read load(const fs::path& file, bool held) {
     const auto bytes = read_host_file(file);
     if (!bytes) {
         struct stat st {};
         const bool missing = ::lstat(file.c_str(), &st) != 0 && errno == ENOENT;
-        if (!missing) set_aside(file, bytes.error().text);
+        if (!missing && held) set_aside(file, bytes.error().text);
         return {default_state(), true};
     }
     auto value = pyjson::loads(*bytes);
     if (value && value->as_object()) return {std::move(*value->as_object()), false};
-    set_aside(file, value ? "not an object" : value.error().message);
+    if (held) set_aside(file, value ? "not an object" : value.error().message);
     return {default_state(), true};
 }
 
@@ -264,19 +267,27 @@ void seed_files() {
     }
 }
 
-// The state of the current root, loaded or reloaded as needed; state_mutex and the file's lock must be
-// held.
-Loaded& current(const fs::path& file) {
-    if (loaded && loaded->file == file && stamp_of(file) != loaded->stamp) {
+// The state of the current root, loaded or reloaded as needed; state_mutex must be held, and held tells
+// whether the file's lock is. Without it nothing of the root is written: another process may be
+// seeding or saving it.
+Loaded& current(const fs::path& file, bool held) {
+    const bool same_root = loaded && loaded->file == file;
+    if (same_root && (loaded->settled || !held) && stamp_of(file) != loaded->stamp) {
         // A simulated tool (another process) wrote the file: take what it wrote, so that a later
         // save here does not undo it.
-        loaded->state = load(file).state;
+        loaded->state = load(file, held).state;
         loaded->stamp = stamp_of(file);
         loaded->version = ++last_version;
     }
-    if (!loaded || loaded->file != file) {
+    if (!same_root && !held) {
+        loaded = Loaded{file, load(file, false).state, stamp_of(file), ++last_version, false};
+        // Its tools are files of their own, each written only when it differs.
+        install_tools();
+        return *loaded;
+    }
+    if (!same_root || (held && !loaded->settled)) {
         remove_stale_temps(file.parent_path());
-        Read read = load(file);
+        Read read = load(file, true);
         const bool fresh = read.fresh;
         loaded = Loaded{file, std::move(read.state), stamp_of(file), ++last_version};
         // The profile's files are placed once, when the state first holds them: a file the user
@@ -317,12 +328,11 @@ void read_state(const std::function<void(const pyjson::JsonObject&, std::uint64_
     std::lock_guard lock(state_mutex);
     tell_held_warnings();
     const fs::path file = state_file();
-    // Reading alone needs no lock (every save is a move of a whole file); it keeps a first seeding
-    // from racing another process's, so only that one waits for it. A lock that can't be had leaves
-    // the reading as it is.
-    const bool seeded = loaded && loaded->file == file;
-    const auto held = lock_state(file, seeded ? std::chrono::milliseconds(0) : kLockPatience);
-    const Loaded& state = current(file);
+    // Reading alone needs no lock (every save is a move of a whole file), so it never waits for one:
+    // the lock is only tried, so that a first loading may seed the root and tidy it. One that another
+    // process holds leaves this reading to what that process last saved, writing nothing.
+    const auto held = lock_state(file, std::chrono::milliseconds(0));
+    const Loaded& state = current(file, held.ok());
     read(state.state, state.version);
 }
 
@@ -335,7 +345,7 @@ bool change_state(const std::function<bool(pyjson::JsonObject&)>& change) {
         logging::warn(kTarget, "Simulated PC state {} not changed: {}", file.string(), held.error().text);
         return false;
     }
-    Loaded& state = current(file);
+    Loaded& state = current(file, true);
     pyjson::JsonObject before = state.state;
     if (!change(state.state)) {
         state.state = std::move(before);

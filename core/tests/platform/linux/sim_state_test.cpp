@@ -3,7 +3,10 @@
 
 #include "platform/linux/sim_state.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -116,6 +119,37 @@ TEST(SimState, SavesThroughTemporaryFilesOfItsOwnAndRemovesStaleOnes) {
     EXPECT_EQ(files, (std::set<std::string>{"state.json", "state.json.lock", "state-a1B2c.tmp",
                                             "state-a1B2c3.tmp.x", "other-a1B2c3.tmp"}));
     EXPECT_EQ(fs::status(state_file()).permissions() & fs::perms::others_read, fs::perms::others_read);
+}
+
+// Another process holding the state's lock, perhaps in the middle of a save: a first reading here takes
+// what that process last saved and writes nothing of the root, not even a temporary file away that may
+// be its save in flight. The first reading once the lock is free settles the root.
+TEST(SimState, AFirstReadingWhileAnotherProcessHoldsTheLockWritesNothing) {
+    testing::TempFolder folder;
+    const fs::path root = state_file().parent_path();
+    fs::create_directories(root);
+    const std::string saved = R"({"spi": {"animation": false}})";
+    std::ofstream(state_file()) << saved;
+    std::ofstream(root / "state-a1B2c3.tmp") << "{}";
+    // A lock of its own open file, as another process holds it.
+    const int holder = ::open((state_file().string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    bool animation = true;
+    read_state([&](const pyjson::JsonObject& state) {
+        const pyjson::JsonObject* spi = find_section(state, "spi");
+        const pyjson::JsonValue* on = spi ? spi->find("animation") : nullptr;
+        animation = !on || !on->as_bool() || *on->as_bool();
+    });
+    EXPECT_FALSE(animation);
+    EXPECT_EQ(slurp(state_file()), saved);
+    EXPECT_TRUE(fs::exists(root / "state-a1B2c3.tmp"));
+    ::close(holder);
+
+    read_state([](const pyjson::JsonObject&) {});
+    EXPECT_FALSE(fs::exists(root / "state-a1B2c3.tmp"));
+    EXPECT_NE(slurp(state_file()).find("\"programs\""), std::string::npos) << "the profile's files placed";
+    EXPECT_FALSE(animation_in(slurp(state_file())));
 }
 
 // Two processes changing the state at once, again and again: every change of both lands.

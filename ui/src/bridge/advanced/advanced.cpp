@@ -311,7 +311,7 @@ void spawn_read_states(const std::shared_ptr<AdvancedPageState>& state) {
         tweaks.push_back(row.tweak);
     const std::weak_ptr<AdvancedPageState> weak = state;
     jobs::start_read_states(*state->shell->tasks, state->provider, std::move(tweaks),
-                            [weak](tasks::JobOutcome<std::vector<TweakReading>> outcome) {
+                            [weak](tasks::JobOutcome<StatesRead> outcome) {
                                 if (auto held = weak.lock()) on_states_read(held, std::move(outcome));
                             });
 }
@@ -329,12 +329,15 @@ void apply_row_rule(AdvancedPageState& page, std::size_t count) {
 
 } // namespace
 
-void on_states_read(const std::shared_ptr<AdvancedPageState>& state,
-                    tasks::JobOutcome<std::vector<TweakReading>> outcome) {
+void on_states_read(const std::shared_ptr<AdvancedPageState>& state, tasks::JobOutcome<StatesRead> outcome) {
     AdvancedPageState& page = *state;
     page.reading = false;
-    if (!outcome.is_ok()) {
-        page.page_note = text("We couldn't check your settings right now. Try opening this page again.");
+    const Msg* log_error = outcome.is_ok() ? std::get_if<Msg>(&outcome.value()) : nullptr;
+    if (!outcome.is_ok() || log_error) {
+        // Without the undo log nothing is known of what this app changed: the rows stay as they were.
+        page.page_note =
+            log_error ? *log_error
+                      : text("We couldn't check your settings right now. Try opening this page again.");
         // A switch job's rows were waiting for this read: they settle on what was last read.
         if (std::exchange(page.settling, false)) apply_row_rule(page, page.rows.size());
         refresh_page(page);
@@ -353,7 +356,7 @@ void on_states_read(const std::shared_ptr<AdvancedPageState>& state,
         return;
     }
     page.settling = false;
-    const std::vector<TweakReading>& readings = outcome.value();
+    const auto& readings = std::get<std::vector<TweakReading>>(outcome.value());
     const std::size_t paired = std::min(readings.size(), page.rows.size());
     for (std::size_t i = 0; i < paired; ++i)
         page.rows[i].reading = readings[i];

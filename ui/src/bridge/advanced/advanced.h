@@ -28,6 +28,7 @@ struct TweakRowData;
 namespace kes::ui::bridge::advanced {
 
 using kes::bridge::advanced::AdvancedProvider;
+using kes::bridge::advanced::StatesRead;
 using kes::bridge::advanced::ToggleResult;
 
 // The sections' bytes: what the optimisation includes, and the settings only this page switches.
@@ -102,8 +103,8 @@ void refresh_page(AdvancedPageState& state);
 
 void on_page_shown(const std::shared_ptr<AdvancedPageState>& state);
 void spawn_read_states(const std::shared_ptr<AdvancedPageState>& state);
-void on_states_read(const std::shared_ptr<AdvancedPageState>& state,
-                    tasks::JobOutcome<std::vector<TweakReading>> outcome);
+// A reading that is the undo log's message shows it as the page's note and leaves every row as it was.
+void on_states_read(const std::shared_ptr<AdvancedPageState>& state, tasks::JobOutcome<StatesRead> outcome);
 
 void on_toggle_tweak(const std::shared_ptr<AdvancedPageState>& state, int row, bool on);
 // The message a switch job's end leaves on its row; none for a plain success.

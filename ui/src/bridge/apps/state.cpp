@@ -199,7 +199,9 @@ AppsCell new_cell() {
     for (const PopularApp& app : kPopularApps) {
         AppEntry entry = new_row(std::string(app.name), std::string(app.package_id), {},
                                  Msg::text(std::string(app.description)), Msg::text("Install"));
-        set_label(entry, Msg::text("Checking…"), RowTone::Note, false);
+        // Installable while the first check runs, as during any later one: the install itself tells
+        // whether the app was there already.
+        set_label(entry, Msg::text("Checking…"), RowTone::Note, true);
         cell.popular.push_back(std::move(entry));
     }
     return cell;

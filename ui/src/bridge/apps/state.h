@@ -96,7 +96,7 @@ struct RowStart {
 };
 
 AppEntry new_row(std::string name, std::string id, std::string source, AppDetail detail, i18n::Msg action);
-// The page before its first check: no updates, the popular apps "Checking…" with no button.
+// The page before its first check: no updates, the popular apps "Checking…" with their Install button.
 AppsCell new_cell();
 std::vector<AppEntry>& rows_of(AppsCell& cell, AppList list);
 const std::vector<AppEntry>& rows_of(const AppsCell& cell, AppList list);

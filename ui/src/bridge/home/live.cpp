@@ -104,7 +104,9 @@ MemoryTexts memory_texts(const std::optional<MemoryReading>& reading, Lang lang)
 }
 
 DiskTexts disk_texts(const std::optional<platform::VolumeSpace>& space, Lang lang) {
-    if (!space) return {"—", "", i18n::render(Msg::text("Not available"), lang), "", "good", std::nullopt};
+    // More free than the drive holds is a damaged reading, not a drive.
+    if (!space || space->free > space->total)
+        return {"—", "", i18n::render(Msg::text("Not available"), lang), "", "good", std::nullopt};
     const double free_gb = static_cast<double>(space->free) / kGiB;
     const double size_gb = static_cast<double>(space->total) / kGiB;
     const Amount free_amount = amount_of(free_gb, lang);

@@ -16,6 +16,7 @@
 #include "motion_global.h"
 #include "support/driver_export.h"
 #include "support/loaded_window.h"
+#include "support/lock_holder.h"
 #include "support/posted.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
@@ -27,6 +28,7 @@ namespace globals = kes::ui::globals;
 using advanced::TweakReading;
 using advanced::TweakRowNote;
 using advanced::TweakRowState;
+using kes::bridge::advanced::StatesRead;
 using kes::bridge::advanced::ToggleResult;
 using kes::i18n::Lang;
 using kes::i18n::Msg;
@@ -45,6 +47,9 @@ constexpr const char* kPartlyOn = "Only part of this is on. Turn it off to put b
 constexpr const char* kCode2 = "Windows needs administrator permission for this one, so nothing was changed.";
 constexpr const char* kCode5 = "Only part of this could be changed. Turn it off to put those parts back.";
 constexpr const char* kReadFailed = "We couldn't check your settings right now. Try opening this page again.";
+constexpr const char* kCantOpen =
+    "Your undo list couldn't be opened right now, so nothing was changed. Another "
+    "program may be using it. Please try again in a moment.";
 
 // A gate a job waits at until the test opens it; open from the start unless closed.
 class Gate {
@@ -74,14 +79,15 @@ private:
 // Answers every read with the readings set, and every switch with the result set.
 class FakeProvider final : public kes::bridge::advanced::AdvancedProvider {
 public:
-    kes::Result<std::vector<TweakReading>, std::string>
+    kes::Result<StatesRead, std::string>
     read_states(const std::vector<kes::tweaks::TweakState>& tweaks) override {
         ++reads;
         read_gate.pass();
         const std::lock_guard lock(mutex);
         if (failing_reads) return kes::fail(std::string("the settings can't be read"));
-        if (!readings.empty()) return readings;
-        return std::vector<TweakReading>(tweaks.size(), TweakReading{.applies = true});
+        if (log_error) return StatesRead(*log_error);
+        if (!readings.empty()) return StatesRead(readings);
+        return StatesRead(std::vector<TweakReading>(tweaks.size(), TweakReading{.applies = true}));
     }
     kes::Result<ToggleResult, std::string> apply_tweak(const kes::tweaks::TweakState& tweak,
                                                        bool on) override {
@@ -98,6 +104,7 @@ public:
     std::mutex mutex;
     std::vector<TweakReading> readings;
     bool failing_reads = false;
+    std::optional<Msg> log_error; // the undo log's message a read gives instead of the readings
     std::vector<std::string> switches;
     kes::Result<ToggleResult, std::string> result = ToggleResult(TweakOutcome::Changed);
     std::function<void()> on_switch;
@@ -594,6 +601,7 @@ private slots:
             bool read_fails;
             std::vector<bool> positions;
             const char* message;
+            bool log_refused = false; // the read after the switch job is the undo log's message
         };
         const Case cases[] = {
             // clang-format off
@@ -602,6 +610,7 @@ private slots:
             {"nothing changed",           false, true,  ToggleResult(TweakOutcome::NeedsAdmin), false, false, {false, true, false}, kCode2},
             {"turned on, the read fails", false, true,  ToggleResult(TweakOutcome::Changed),    true,  true,  {false, true, false}, ""},
             {"refused, the read fails",   false, true,  ToggleResult(TweakOutcome::NeedsAdmin), false, true,  {false, true, false}, kCode2},
+            {"put back, the log refused", true,  false, ToggleResult(Summary{1, 0, 0}),         false, false, {true, false, true},  "", true},
             // clang-format on
         };
         const auto reading = [](bool on) { return TweakReading{.applies = true, .on = on, .undoable = on}; };
@@ -617,6 +626,7 @@ private slots:
             provider->on_switch = [&provider, &c, game_mode, reading] {
                 provider->readings[game_mode] = reading(c.read_on_after);
                 provider->failing_reads = c.read_fails;
+                if (c.log_refused) provider->log_error = kes::history::error_msg();
             };
             page.show();
             QTRY_VERIFY2(page.idle(), c.name);
@@ -633,7 +643,8 @@ private slots:
             QVERIFY2(positions == c.positions, c.name);
             QVERIFY2(page.row(game_mode).statusNote == c.message, c.name);
             QVERIFY2(page.row(game_mode).canSwitch, c.name);
-            QVERIFY2(page.bridge().pageNote() == (c.read_fails ? kReadFailed : ""), c.name);
+            const char* page_note = c.read_fails ? kReadFailed : c.log_refused ? kCantOpen : "";
+            QVERIFY2(page.bridge().pageNote() == page_note, c.name);
         }
     }
 
@@ -653,6 +664,55 @@ private slots:
         page.bridge().toggleTweak(page.index_of("visual_effects"), true);
         QTRY_VERIFY(page.idle());
         QVERIFY(!page.globals.motion.animationsEnabled());
+    }
+
+    // With the undo log's lock held by another process nothing is known of what this app changed: the
+    // page says the list couldn't be opened, in either language, and the rows stay as the last reading
+    // left them instead of reading as already set by someone else. Once the lock is free the rows read
+    // again as this app's changes.
+    void a_held_undo_log_shows_its_note_and_leaves_the_rows() {
+        const auto catalogue = kes::tweaks::catalogue(kes::tweaks::kEveryBuild);
+        WorldOptions elevated;
+        elevated.elevated = true;
+        Page page(std::make_shared<FakeProvider>(), elevated);
+        page.state->provider = kes::bridge::advanced::make_advanced_provider(page.shell->ctx, catalogue);
+        const int extensions = page.index_of("file_extensions");
+        page.show();
+        QTRY_VERIFY_WITH_TIMEOUT(page.idle(), 20000);
+        if (page.row(extensions).on) {
+            page.bridge().toggleTweak(extensions, false);
+            QTRY_VERIFY_WITH_TIMEOUT(page.idle(), 20000);
+        }
+        page.bridge().toggleTweak(extensions, true);
+        QTRY_VERIFY_WITH_TIMEOUT(page.idle(), 20000);
+        const globals::TweakRowData changed = page.row(extensions);
+        QVERIFY(changed.on);
+        QVERIFY(changed.canSwitch);
+        QCOMPARE(changed.outcome, "");
+
+        LockHolder holder(page.host(ShellWorld::kDataDir) + "/changes.json.lock");
+        page.show();
+        QTRY_VERIFY_WITH_TIMEOUT(page.idle(), 20000);
+        QCOMPARE(page.bridge().pageNote(), kCantOpen);
+        const globals::TweakRowData kept = page.row(extensions);
+        QCOMPARE(kept.on, changed.on);
+        QCOMPARE(kept.canSwitch, changed.canSwitch);
+        QCOMPARE(kept.outcome, changed.outcome);
+        QCOMPARE(kept.statusNote, changed.statusNote);
+        kes::ui::language::apply_language(*page.shell, Lang::PtBr);
+        for (const auto& hook : page.shell->language_hooks)
+            (*hook)(Lang::PtBr);
+        QCOMPARE(
+            page.bridge().pageNote(),
+            "Não foi possível abrir sua lista de alterações para desfazer agora, então nada foi alterado. "
+            "Outro programa pode estar usando a lista. Tente de novo daqui a pouco.");
+
+        holder.release();
+        page.show();
+        QTRY_VERIFY_WITH_TIMEOUT(page.idle(), 20000);
+        QCOMPARE(page.bridge().pageNote(), "");
+        QVERIFY(page.row(extensions).on);
+        QVERIFY(page.row(extensions).canSwitch);
     }
 
     // The page in the window: the checking note until the first read, the failure after a failed one,

@@ -153,7 +153,7 @@ private slots:
             QCOMPARE(row.status, "Checking…");
             QCOMPARE(row.tone, "note");
             QCOMPARE(row.action, "Install");
-            QCOMPARE(row.hasAction, false);
+            QCOMPARE(row.hasAction, true);
             QCOMPARE(row.index, i);
             QCOMPARE(row.divider, i > 0);
         }
@@ -427,6 +427,33 @@ private slots:
         QCOMPARE(w.bridge().pageNote(), "Everything is up to date.");
         QCOMPARE(w.bridge().showUpdates(), false);
         QCOMPARE(w.bridge().showUpdateAll(), false);
+    }
+
+    // The first check, with a package manager that does not answer, leaves every popular app
+    // "Checking…" and installable: an install runs meanwhile, only its own row loses its button, and the
+    // check's answer still marks the rest.
+    void popular_apps_are_installable_while_the_first_check_hangs() {
+        AppsWorld w;
+        w.script->hold_listing = true;
+        kes::ui::shell::show_page(*w.world.shell, kes::ui::shell::Page::Apps);
+        QVERIFY(w.cell().scanning);
+        for (const globals::AppRowData& row : w.popular()) {
+            QCOMPARE(row.status, "Checking…");
+            QCOMPARE(row.hasAction, true);
+        }
+        w.bridge().installRow(1);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return w.script->seen() == std::vector<std::string>{"install Google.Chrome"}; }));
+        QVERIFY(w.cell().scanning);
+        QCOMPARE(w.popular()[1].status, "Installing…");
+        QCOMPARE(w.popular()[1].hasAction, false);
+        QCOMPARE(w.popular()[2].status, "Checking…");
+        QCOMPARE(w.popular()[2].hasAction, true);
+        w.script->let_go();
+        QVERIFY(QTest::qWaitFor([&] { return !w.cell().scanning && w.cell().idle && w.settled(); }));
+        QCOMPARE(w.popular()[1].status, "Installed");
+        QCOMPARE(w.popular()[2].status, "");
+        QCOMPARE(w.popular()[2].hasAction, true);
     }
 
     // A check that fails keeps what the last good one found, every button as it was; a missing App

@@ -572,6 +572,9 @@ private slots:
              "bad", 12},
             {kes::platform::VolumeSpace{0, 0}, "0.0", " GB free", "of 0.0 GB · ", "Almost full", "bad", 0},
             {std::nullopt, "—", "", "Not available", "", "good", std::nullopt},
+            {kes::platform::VolumeSpace{gib(3.8), gib(11.4)}, "—", "", "Not available", "", "good",
+             std::nullopt},
+            {kes::platform::VolumeSpace{0, 1}, "—", "", "Not available", "", "good", std::nullopt},
         };
         for (const DiskCase& c : disk_cases) {
             const home::DiskTexts texts = home::disk_texts(c.space, Lang::En);
