@@ -80,9 +80,10 @@ Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigRe
     use_default_font(main.globals->typography);
     use_icon_family_on_screen(
         main.globals->typography,
-        icon_font_family_for(kes::platform::env_var("SystemRoot"), [](std::string_view p) {
-            return kes::platform::attributes_no_follow(p).has_value();
-        }));
+        icon_font_family_for(
+            kes::platform::env_var("SystemRoot"),
+            [](std::string_view p) { return kes::platform::attributes_no_follow(p).has_value(); }),
+        [&font_config](std::string_view family) { return font_config.installed(family); });
     QStringList problems;
     // Only the load's own warnings: the list goes when this function returns, the engine lives on.
     const QMetaObject::Connection collecting = QObject::connect(
@@ -194,7 +195,9 @@ void install_shell_callbacks(const std::shared_ptr<shell::Shell>& shell) {
 
 std::string run(const LaunchOptions& options, const kes::platform::Services& services,
                 const std::string& data_dir, Instant started, const InstallBridges& install_bridges) {
-    kes::ui::platform::FontConfigReader font_config;
+    const auto& icon_families = kes::ui::platform::kSegoeIconFamilies;
+    kes::ui::platform::FontConfigReader font_config(
+        std::vector<std::string>(std::begin(icon_families), std::end(icon_families)));
     kes::ui::platform::set_app_identity(kAppUserModelId);
 
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);

@@ -23,6 +23,8 @@ void use_dark_caption(std::uintptr_t native_window);
 // The bytes of a file that ships beside the program: the file name in the program's folder. None
 // when it can't be read or is no file.
 std::optional<std::string> read_program_file(std::string_view folder, std::string_view name);
+// The Segoe icon font families, the newer first.
+inline constexpr std::string_view kSegoeIconFamilies[] = {"Segoe Fluent Icons", "Segoe MDL2 Assets"};
 // Whether the icon glyphs need a stand-in font: on Linux when neither Segoe icon font is installed
 // (installed answers for a family name); never on Windows, which has them.
 bool icon_fonts_missing(const std::function<bool(std::string_view family)>& installed);

@@ -1,16 +1,22 @@
 #pragma once
 // The desktop's font configuration, read on a thread of its own while the window is being made. The
 // toolkit reads it at its first use of a font, at a cost the first frame waits for; read ahead, it is
-// there when the toolkit asks.
+// there when the toolkit asks. The same thread answers whether some families are installed, from the
+// configuration alone: the toolkit's own answer first fills its whole font database.
 
+#include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace kes::ui::platform {
 
 class FontConfigReader {
 public:
-    // Starts reading.
-    FontConfigReader();
+    // Starts reading, and looking up each of the families.
+    explicit FontConfigReader(std::vector<std::string> families);
     FontConfigReader(const FontConfigReader&) = delete;
     FontConfigReader& operator=(const FontConfigReader&) = delete;
     ~FontConfigReader();
@@ -19,7 +25,15 @@ public:
     // never reads it a second time alongside.
     void finish();
 
+    // Whether the family, one of those looked up, is installed; none when it was not looked up or the
+    // configuration couldn't be read. Waits until the configuration is read.
+    std::optional<bool> installed(std::string_view family);
+
 private:
+    void read();
+
+    std::vector<std::string> families_;
+    std::vector<std::pair<std::string, bool>> found_; // written by the thread, read after it ends
     std::thread thread_;
 };
 

@@ -99,8 +99,10 @@ void use_default_font(const globals::Typography& typography) {
     QGuiApplication::setFont(font);
 }
 
-void use_icon_family_on_screen(globals::Typography& typography, const std::string& chosen) {
-    const bool missing = kes::ui::platform::icon_fonts_missing([](std::string_view family) {
+void use_icon_family_on_screen(globals::Typography& typography, const std::string& chosen,
+                               const FamilyInstalled& installed) {
+    const bool missing = kes::ui::platform::icon_fonts_missing([&installed](std::string_view family) {
+        if (const auto known = installed ? installed(family) : std::nullopt) return *known;
         return QFontDatabase::hasFamily(QString::fromUtf8(family.data(), qsizetype(family.size())));
     });
     const std::string_view stand_in = globals::kFallbackIconFamily;

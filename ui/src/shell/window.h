@@ -57,9 +57,13 @@ bool register_numeric_font();
 // Text that names no font of its own uses Typography's text family at the body size.
 void use_default_font(const globals::Typography& typography);
 
+// Whether a font family is installed, where known without the toolkit's font database.
+using FamilyInstalled = std::function<std::optional<bool>(std::string_view family)>;
+
 // Writes Typography's icon family: the chosen Segoe family, or the stand-in icon font where neither
-// Segoe icon font is installed.
-void use_icon_family_on_screen(globals::Typography& typography, const std::string& chosen);
+// Segoe icon font is installed. What installed leaves unknown, the toolkit's font database answers.
+void use_icon_family_on_screen(globals::Typography& typography, const std::string& chosen,
+                               const FamilyInstalled& installed = {});
 
 // Whether a path names an existing plain file (not a folder, not a link).
 using IsPlainFile = std::function<bool(std::string_view path)>;

@@ -8,7 +8,9 @@
 #include <functional>
 
 #include "globals/icon_font.h"
+#include "globals/shared_globals.h"
 #include "platform/desktop.h"
+#include "platform/font_config.h"
 #include "shell/window.h"
 #include "support/loaded_window.h"
 #include "support/suites.h"
@@ -77,6 +79,42 @@ private slots:
                      return installed.contains(QString::fromUtf8(family.data(), qsizetype(family.size())));
                  }),
                  missing);
+    }
+
+    // The font thread's answer is the toolkit's, without its font database; a family it was not asked
+    // about it leaves to the toolkit.
+    void the_font_thread_tells_installed_families_as_the_toolkit_does() {
+        const QStringList families{kStandIn, "DejaVu Sans", "dejavu sans", "Segoe MDL2 Assets",
+                                   "No Such Family Here"};
+        std::vector<std::string> asked;
+        for (const QString& family : families)
+            asked.push_back(family.toStdString());
+        kes::ui::platform::FontConfigReader reader(asked);
+        for (const QString& family : families)
+            QCOMPARE(reader.installed(family.toStdString()),
+                     std::optional<bool>(QFontDatabase::hasFamily(family)));
+        QCOMPARE(reader.installed("Segoe Fluent Icons"), std::nullopt);
+    }
+
+    // The icon family follows what the font thread found; what it left unknown, the toolkit answers.
+    void the_icon_family_follows_the_font_thread_data() {
+        QTest::addColumn<int>("answer"); // 0 unknown, 1 missing, 2 installed
+        QTest::addColumn<QString>("family");
+        QTest::newRow("installed") << 2 << "Segoe MDL2 Assets";
+        QTest::newRow("missing") << 1 << kStandIn;
+        QTest::newRow("unknown, so the toolkit's: missing here") << 0 << kStandIn;
+    }
+
+    void the_icon_family_follows_the_font_thread() {
+        QFETCH(int, answer);
+        QFETCH(QString, family);
+        kes::ui::globals::SharedGlobals globals;
+        kes::ui::globals::Typography& typography = globals.typography;
+        kes::ui::window::use_icon_family_on_screen(
+            typography, "Segoe MDL2 Assets", [answer](std::string_view) {
+                return answer == 0 ? std::nullopt : std::optional<bool>(answer == 2);
+            });
+        QCOMPARE(typography.iconFamily(), family);
     }
 
     // The family also comes compressed (WOFF2), which the font library would pick and unpack at every

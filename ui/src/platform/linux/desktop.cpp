@@ -1,5 +1,6 @@
 #include "platform/desktop.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -70,7 +71,7 @@ std::optional<std::string> read_program_file(std::string_view folder, std::strin
 
 // The Segoe icon fonts come with Windows only; a Linux desktop has them only if someone installed them.
 bool icon_fonts_missing(const std::function<bool(std::string_view family)>& installed) {
-    return !installed("Segoe Fluent Icons") && !installed("Segoe MDL2 Assets");
+    return std::none_of(std::begin(kSegoeIconFamilies), std::end(kSegoeIconFamilies), installed);
 }
 
 std::optional<std::string> stand_in_icon_font_file() {

@@ -13,21 +13,43 @@ namespace {
 
 constexpr std::string_view kTarget = "Kestrune::window";
 
-void read_config() {
+// Whether any font of the family is in the configuration; fontconfig matches the name ignoring case
+// and blanks, as the toolkit does.
+bool family_installed(const std::string& family) {
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    bool found = false;
+    if (pattern && objects &&
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()))) {
+        FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+        found = fonts && fonts->nfont > 0;
+        if (fonts) FcFontSetDestroy(fonts);
+    }
+    if (objects) FcObjectSetDestroy(objects);
+    if (pattern) FcPatternDestroy(pattern);
+    return found;
+}
+
+} // namespace
+
+void FontConfigReader::read() {
     try {
         thread_name::set("font-config");
         // A failure here is the toolkit's to meet again at its own first read.
-        if (FcInit() != FcTrue) logging::warn(kTarget, "The font configuration couldn't be read ahead");
+        if (FcInit() != FcTrue) {
+            logging::warn(kTarget, "The font configuration couldn't be read ahead");
+            return;
+        }
+        for (const std::string& family : families_)
+            found_.emplace_back(family, family_installed(family));
     } catch (...) {
         logging::warn(kTarget, "Reading the font configuration ahead failed");
     }
 }
 
-} // namespace
-
-FontConfigReader::FontConfigReader() {
+FontConfigReader::FontConfigReader(std::vector<std::string> families) : families_(std::move(families)) {
     try {
-        thread_ = std::thread(read_config);
+        thread_ = std::thread(&FontConfigReader::read, this);
     } catch (const std::system_error&) {
         // No thread: the toolkit reads the configuration itself, as it would anyway.
     }
@@ -39,6 +61,13 @@ FontConfigReader::~FontConfigReader() {
 
 void FontConfigReader::finish() {
     if (thread_.joinable()) thread_.join();
+}
+
+std::optional<bool> FontConfigReader::installed(std::string_view family) {
+    finish();
+    for (const auto& [name, found] : found_)
+        if (name == family) return found;
+    return std::nullopt;
 }
 
 } // namespace kes::ui::platform
