@@ -3,7 +3,9 @@
 // frame in the program's own words. It links no more of Qt than a Quick window needs, so the memory
 // figure beside it is the program's own. With --background the window is made but not shown and an
 // icon stands in the notification area, as the program starts hidden; it then reports once the icon
-// is up (a notification-area icon needs Qt's widgets, which only that floor links).
+// is up (a notification-area icon needs Qt's widgets, which only that floor links). With --text the
+// window also shows one line of text in the program's face and body size, so the floor pays the font
+// set-up that any window with text pays.
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -33,6 +35,27 @@ Window {
     Rectangle { anchors.fill: parent; color: "#0f1419" }
 })";
 
+constexpr char kWindowWithText[] = R"(import QtQuick
+Window {
+    width: 1220
+    height: 740
+    Rectangle { anchors.fill: parent; color: "#0f1419" }
+    Text {
+        x: 24
+        y: 24
+        text: "Kestrune"
+        color: "#e6edf3"
+        font.family: "Segoe UI Variable Text"
+        font.pixelSize: 14
+    }
+})";
+
+bool asked(int argc, char** argv, const char* option) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], option) == 0) return true;
+    return false;
+}
+
 double working_set_mb() {
     return static_cast<double>(kes::ui::platform::working_set_bytes()) / (1024.0 * 1024.0);
 }
@@ -45,7 +68,7 @@ int main(int argc, char** argv) {
     Application app(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
     QQmlApplicationEngine engine;
-    engine.loadData(kWindow);
+    engine.loadData(asked(argc, argv, "--text") ? kWindowWithText : kWindow);
     if (engine.rootObjects().isEmpty()) return 1;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (!window) return 1;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The program's start beside its floor, the barest Qt Quick window (one rectangle), in pairs: each program
-# start is followed at once by a floor start (A B A B ...), so the load of this shared machine drifts
-# between pairs, not within one, and every figure is the median of RUNS pairs (9 by default) of the
-# pair's own ratio or difference. Measured: the time to the first-shown record and the resident memory
+# The program's start beside its floors, the barest Qt Quick window (one rectangle) and the same window
+# with one line of text in the program's face and size (bare_window --text, which pays the font set-up
+# any window with text pays), in rounds: each program start is followed at once by a start of each
+# floor (A B C A B C ...), so the load of this shared machine drifts between rounds, not within one,
+# and every figure is the median of RUNS rounds (9 by default) of the round's own ratio or difference. Measured: the time to the first-shown record and the resident memory
 # at that moment, under the offscreen platform and under Xvfb; and, with a notification area (trayer
 # on the Xvfb display), the resident memory two seconds after the program started hidden with
 # --background, beside a bare window made but not shown with an icon in the notification area. The
@@ -60,21 +61,24 @@ column() { awk -v n="$1" '{ print $n }' "$work/pairs" | median; }
 ratio() { awk -v a="$1" -v b="$2" '$b > 0 { print $a / $b }' "$work/pairs" | median; }
 difference() { awk -v a="$1" -v b="$2" '{ print $a - $b }' "$work/pairs" | median; }
 
-# RUNS pairs of first-shown figures; each line "SHOWN SINCE MB  FLOOR-SHOWN FLOOR-SINCE FLOOR-MB".
+# RUNS rounds of first-shown figures; each line "SHOWN SINCE MB", then the same of the bare window and of
+# the bare window with text.
 measure_shown() {
     local name=$1
     local floor_out="$work/${floor##*/}.out"
     one_start "$log" "Window shown in" 0 "$program" > /dev/null
     one_start "$floor_out" "Window shown in" 0 "$floor" > /dev/null
+    one_start "$floor_out" "Window shown in" 0 "$floor" --text > /dev/null
     : > "$work/pairs"
     for _ in $(seq "$runs"); do
         echo "$(one_start "$log" "Window shown in" 0 "$program" | shown_figures)" \
-            "$(one_start "$floor_out" "Window shown in" 0 "$floor" | shown_figures)" >> "$work/pairs"
+            "$(one_start "$floor_out" "Window shown in" 0 "$floor" | shown_figures)" \
+            "$(one_start "$floor_out" "Window shown in" 0 "$floor" --text | shown_figures)" >> "$work/pairs"
     done
-    printf '%-10s first frame: program %5s ms since process creation, bare window %5s ms: %.2fx  (median of %s pairs)\n' \
-        "$name" "$(column 2)" "$(column 5)" "$(ratio 2 5)" "$runs"
-    printf '%-10s resident at the first frame: program %6s MB, bare window %6s MB: %+.1f MB\n' \
-        "$name" "$(column 3)" "$(column 6)" "$(difference 3 6)"
+    printf '%-10s first frame: program %5s ms since process creation, bare window %5s ms: %.2fx, with text %5s ms: %.2fx  (median of %s rounds)\n' \
+        "$name" "$(column 2)" "$(column 5)" "$(ratio 2 5)" "$(column 8)" "$(ratio 2 8)" "$runs"
+    printf '%-10s resident at the first frame: program %6s MB, bare window %6s MB: %+.1f MB, with text %6s MB: %+.1f MB\n' \
+        "$name" "$(column 3)" "$(column 6)" "$(difference 3 6)" "$(column 9)" "$(difference 3 9)"
 }
 
 # RUNS pairs of resident figures started hidden; each line "MB FLOOR-MB".

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Where the main thread's instructions go from the start to the first frame, for the program and for its
-# floor (the barest Qt Quick window), offscreen, under callgrind with threads kept apart: the main
+# floors (the barest Qt Quick window, and the same with one text in the program's face), offscreen, under callgrind with threads kept apart: the main
 # thread's profile is dumped as each one starts writing its first-shown record, after its first frame.
 # Prints each main thread's total and the inclusive share of the start's named costs; with OUT_DIR the
 # profiles stay there for callgrind_annotate. A warm-up start first seeds the simulated PC. Needs valgrind.
@@ -73,6 +73,7 @@ kill "$seed"; wait "$seed" 2> /dev/null || true
 
 profile kestrune "$log" "Window shown in" "" "$build/bin/kestrune"
 profile bare_window "$work/bare_window.out" "Window shown in" "" "$build/bin/bare_window"
+profile bare_text "$work/bare_text.out" "Window shown in" "" "$build/bin/bare_window" --text
 # Again in three parts: to the window markup's load, from there to the Home page made, and the first frame.
 profile phases "$log" "Window shown in" \
     "--dump-before=QQmlApplicationEngine::load(* --dump-after=QQmlComponent::createObject(*" "$build/bin/kestrune"
@@ -111,6 +112,7 @@ report kestrune "$(main_dump kestrune)" "${common[@]}" \
     "our: GaugeArcTiles::updatePaintNode" ':kes::ui::globals::GaugeArcTiles::updatePaintNode\(' \
     "our: accessibility entry_factory" 'entry_factory\('
 report bare_window "$(main_dump bare_window)" "${common[@]}"
+report "bare_window --text" "$(main_dump bare_text)" "${common[@]}"
 phase=("start to the window markup's load" "the markup's load to the Home page made" "the first frame")
 for part in 1 2 3; do
     dump=$(ls "$out"/phases.*."$part"-01)
