@@ -16,7 +16,11 @@ QVariantMap FontFigures::of(const QFont& font) const {
 }
 
 qreal FontFigures::advance(const QFont& font, const QString& text) const {
-    return QFontMetricsF(font).horizontalAdvance(text);
+    QHash<QString, qreal>& known = advances_[font];
+    if (const auto found = known.constFind(text); found != known.constEnd()) return *found;
+    const qreal width = QFontMetricsF(font).horizontalAdvance(text);
+    known.insert(text, width);
+    return width;
 }
 
 } // namespace kes::ui::globals

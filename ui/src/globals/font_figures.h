@@ -1,7 +1,8 @@
 #pragma once
 // Font metrics that Qt Quick's FontMetrics lacks (the cap height), and the advances of the single
-// characters the big numbers are laid out from, all from one measurement. The figures of a font are
-// measured once: every big number of a page asks for the same few fonts.
+// characters the big numbers are laid out from, all from one measurement. The figures of a font, and
+// the advance of a text in it, are measured once: every big number of a page asks for the same few
+// fonts and characters.
 
 #include <QFont>
 #include <QHash>
@@ -26,6 +27,7 @@ public:
 
 private:
     mutable QHash<QFont, QVariantMap> figures_;
+    mutable QHash<QFont, QHash<QString, qreal>> advances_;
 };
 
 } // namespace kes::ui::globals

@@ -1,10 +1,13 @@
 #include "soft_glow.h"
 
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <vector>
 
 namespace kes::ui::globals {
@@ -66,9 +69,8 @@ void blur_coverage(QImage& mask, qreal deviation) {
     }
 }
 
-} // namespace
-
-QImage soft_glow_image(QSize size, qreal radius, qreal blur, const QColor& color) {
+// The shape's blurred coverage; null where the shape is empty.
+QImage blurred_shape(QSize size, qreal radius, qreal blur) {
     QImage mask(size, QImage::Format_Alpha8);
     if (mask.isNull()) return {};
     mask.fill(0);
@@ -82,6 +84,38 @@ QImage soft_glow_image(QSize size, qreal radius, qreal blur, const QColor& color
         painter.fillPath(path, Qt::black);
     }
     blur_coverage(mask, blur / 2);
+    return mask;
+}
+
+// The last few shapes blurred: a glow painted again, in another colour or by
+// another item of the same look, blurs nothing. Windows may paint on render threads of their own.
+struct BlurredShape {
+    QSize size;
+    qreal radius;
+    qreal blur;
+    QImage mask;
+};
+
+QImage known_blurred_shape(QSize size, qreal radius, qreal blur) {
+    constexpr std::size_t kKept = 8;
+    static QMutex guard;
+    static std::deque<BlurredShape> kept;
+    QMutexLocker lock(&guard);
+    const auto found = std::find_if(kept.begin(), kept.end(), [&](const BlurredShape& known) {
+        return known.size == size && known.radius == radius && known.blur == blur;
+    });
+    if (found != kept.end()) return found->mask;
+    QImage mask = blurred_shape(size, radius, blur);
+    kept.push_front({size, radius, blur, mask});
+    if (kept.size() > kKept) kept.pop_back();
+    return mask;
+}
+
+} // namespace
+
+QImage soft_glow_image(QSize size, qreal radius, qreal blur, const QColor& color) {
+    const QImage mask = known_blurred_shape(size, radius, blur);
+    if (mask.isNull()) return {};
     QImage glow(size, QImage::Format_ARGB32_Premultiplied);
     glow.fill(color);
     QPainter painter(&glow);
