@@ -107,7 +107,9 @@ void use_icon_family_on_screen(globals::Typography& typography, const std::strin
     });
     const std::string_view stand_in = globals::kFallbackIconFamily;
     const auto file = missing ? kes::ui::platform::stand_in_icon_font_file() : std::nullopt;
-    // Registered by the program, this form is the one the family's glyphs come from.
+    // Registered by the program into a filled font database, this form is the one the family's glyphs
+    // come from; registered before the database is filled, the system's compressed form would be.
+    if (file) QFontDatabase::families();
     if (file && QFontDatabase::addApplicationFont(QString::fromStdString(*file)) < 0)
         logging::warn(kTarget, "The icon font {} couldn't be registered", *file);
     typography.writeIconFamily(missing ? QString::fromUtf8(stand_in.data(), qsizetype(stand_in.size()))
