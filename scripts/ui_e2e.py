@@ -2255,6 +2255,9 @@ def read_gauge_while_it_moves(screen, data, texts, heard):
     ui_json = os.path.join(data, "ui.json")
     last_run = lambda: read_json(ui_json).get("last_optimized") if os.path.exists(ui_json) else None
     earlier = last_run()
+    # A quick run can pass between two readings of the gauge: the values a screen reader is told of
+    # while it runs count as well.
+    told_steps = ValueEvents(screen.pyatspi, heard["step"])
     screen.press(card)
     steps = []
 
@@ -2264,6 +2267,7 @@ def read_gauge_while_it_moves(screen, data, texts, heard):
     described = []
 
     def run_over():
+        told_steps.pump()
         reading = reading_of(gauge[0])
         if reading is not None:
             heard_during.append((gauge[0].name, reading[1]))
@@ -2278,12 +2282,19 @@ def read_gauge_while_it_moves(screen, data, texts, heard):
                     screen.press(node)
         return last_run() not in (None, earlier)
 
-    if not wait_until(run_over, 180, step=0.05):
+    try:
+        ended = wait_until(run_over, 180, step=0.05)
+        told_steps.pump()
+    finally:
+        told_steps.close()
+    if not ended:
         fail("the optimisation did not record its end in ui.json")
         return
+    if len(set(steps)) < 2:
+        steps = [value for i, value in enumerate(told_steps.told) if i == 0 or told_steps.told[i - 1] != value]
     if len(set(steps)) < 2 or steps != sorted(steps) or not all(0 <= value <= 100 for value in steps):
-        fail("during the run the gauge %r read %r, not a climb within 0..100 (heard %r)"
-             % (heard["step"], steps, sorted(set(heard_during))))
+        fail("during the run the gauge %r read %r, not a climb within 0..100 (heard %r, told %r)"
+             % (heard["step"], steps, sorted(set(heard_during)), told_steps.told))
     # The step count as the gauge shows it ("2/6") reaches a screen reader as the gauge's description.
     if not any(re.fullmatch(r"\d+/\d+", text or "") for text in described):
         fail("during the run the gauge was described as %r, never by its step count" % sorted(set(described)))
