@@ -1643,10 +1643,9 @@ def first_stop_of(texts, page):
 
 
 def keys_follow_a_page_switch(screen, data, texts):
-    """Keys: Return on the Home page's Startup apps tile, and the Apps & updates tab pressed through its
-    accessible action while the keys are on the Home page's run button, each leave the keys on the new
-    page's first control; Return there acts on that page, never on the hidden Home page: no question of
-    the optimisation opens and the simulated PC stays as it was."""
+    """Keys: Return on the Home page's Startup apps tile, and the tile pressed through its accessible
+    action while the keys are on the Home page's run button, each leave the keys on the new page's first
+    control; the simulated PC stays as it was."""
     pyatspi = screen.pyatspi
     if not focus_window(screen):
         return
@@ -1658,11 +1657,10 @@ def keys_follow_a_page_switch(screen, data, texts):
     if tile is None or run is None:
         fail("the Home page shows no Startup apps tile or no %r button" % texts["optimize"])
         return
-    # Return is tried on the Apps page's first control alone: the Startup page's would reopen the program.
-    roads = (("Return on the Startup apps tile", tile, lambda: keys("Return"), 1, False),
-             ("the %r tab pressed with the keys on %r" % (texts["apps"], texts["optimize"]), run,
-              lambda: screen.press(screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["apps"])), 3, True))
-    for what, holder, road, page, then_return in roads:
+    roads = (("Return on the Startup apps tile", tile, lambda: keys("Return"), 1),
+             ("the Startup apps tile pressed with the keys on %r" % texts["optimize"], run,
+              lambda: screen.press(tile), 1))
+    for what, holder, road, page in roads:
         home = screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["home"])
         screen.press(home)
         if wait_until(lambda: shown_text(screen, texts["titles"][0][1]), 30, step=0.25) is None:
@@ -1684,18 +1682,213 @@ def keys_follow_a_page_switch(screen, data, texts):
             fail("after %s the keys are on %r, not the page's first control %r"
                  % (what, held and (held.getRoleName(), held.name), firsts))
             return
-        if not then_return:
-            continue
-        keys("Return", "Tab")
-        if wait_until(lambda: focused_node(screen) is not None and focused_node(screen).name != stop.name,
-                      30, step=0.25) is None:
-            fail("after %s Tab moved the keys nowhere" % what)
-        for answer in texts["answers"]:
-            if screen.find(pyatspi.ROLE_PUSH_BUTTON, answer) is not None:
-                fail("after %s Return opened the optimisation's question on the hidden Home page" % what)
-                return
     if pc_state(data) != before:
-        fail("Return after a page switch changed the simulated PC")
+        fail("a page switch changed the simulated PC")
+
+
+def program_window(screen):
+    """The X window of the program, or None with a failure."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(screen.pid)],
+                           capture_output=True, text=True, timeout=30).stdout.split()
+    if not found:
+        fail("xdotool finds no window of the program")
+        return None
+    return found[0]
+
+
+def settings_state(data):
+    """The program's own settings as stored, so a key that switches one shows."""
+    path = os.path.join(data, "ui.json")
+    return open(path, encoding="utf-8").read() if os.path.exists(path) else None
+
+
+def click_on(screen, node):
+    """A pointer click in the middle of NODE, as the mouse makes it."""
+    left, top, right, bottom = extents(screen.pyatspi, node)
+    subprocess.run(["xdotool", "mousemove", "--sync", str((left + right) // 2), str((top + bottom) // 2),
+                    "click", "1"], check=True, timeout=30)
+
+
+def scroll_page_to_end(screen, texts, page):
+    """The shown page's view scrolled down by the wheel until it moves no more."""
+    title = shown_text(screen, texts["titles"][page][1])
+    if title is None:
+        return
+    left, top, right, _ = extents(screen.pyatspi, title)
+    subprocess.run(["xdotool", "mousemove", "--sync", str((left + right) // 2), str(top + 200),
+                    "click", "--repeat", "40", "--delay", "20", "5"], check=True, timeout=60)
+
+
+def keys_on(screen, name, seconds=30):
+    """The focused node once it is the one named NAME, else None."""
+    return wait_until(lambda: (lambda n: n if n is not None and n.name == name else None)(focused_node(screen)),
+                      seconds, step=0.25)
+
+
+def open_from_sidebar(screen, tab, road):
+    """TAB opened by ROAD: a pointer click, Space or Return with the keys moved onto it by Tab, or its
+    accessible action. False, with a failure, if the keys never reach it for a key road."""
+    if road == "click":
+        click_on(screen, tab)
+    elif road == "press":
+        screen.press(tab)
+    else:
+        if not tab_to(screen, tab, repr(tab.name)):
+            return False
+        keys(road)
+    return True
+
+
+def sidebar_roads_leave_the_keys_on_the_tab(screen, data, texts):
+    """Keys: every page opened from the sidebar by a click, Space, Return and the tab's accessible
+    action, at both window sizes, on a first visit and again after the page was scrolled to its end,
+    leaves the keys on the tab, on screen. Space then opens the same page again and acts on nothing: the
+    simulated PC and ui.json stay as they were and the keys stay on the tab. Then the Home page's
+    Startup apps tile opens its page, left scrolled to its end, with the keys on its first control in
+    view."""
+    pyatspi = screen.pyatspi
+    window = program_window(screen)
+    if window is None or not focus_window(screen):
+        return
+    before = (pc_state(data), settings_state(data))
+    for width, height in ((1220, 740), (1000, 640)):
+        subprocess.run(["xdotool", "windowsize", "--sync", window, str(width), str(height)], check=False,
+                       timeout=30)
+        area = extents(pyatspi, screen.application().getChildAtIndex(0))
+        for page in (1, 2, 3, 4, 5, 0):
+            name = texts["titles"][page][0]
+            for road in ("click", "space", "Return", "press"):
+                what = "%s on %r at %dx%d" % (road, name, width, height)
+                other = screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["titles"][5 if page == 0 else 0][0])
+                screen.press(other)
+                tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, name)
+                if other is None or tab is None or not open_from_sidebar(screen, tab, road):
+                    fail("%s: the sidebar shows no such tab" % what)
+                    return
+                if wait_until(lambda: shown_text(screen, texts["titles"][page][1]), 30, step=0.25) is None:
+                    fail("%s shows no page titled %r" % (what, texts["titles"][page][1]))
+                    return
+                held = keys_on(screen, name)
+                if held is None:
+                    node = focused_node(screen)
+                    fail("after %s the keys are on %r, not the tab" % (what, node and (node.getRoleName(), node.name)))
+                    return
+                stop_of(pyatspi, held, area, what)
+                keys("space")
+                if keys_on(screen, name, 5) is None or shown_text(screen, texts["titles"][page][1]) is None:
+                    node = focused_node(screen)
+                    fail("after %s Space moved the keys to %r" % (what, node and (node.getRoleName(), node.name)))
+                    return
+                if (pc_state(data), settings_state(data)) != before:
+                    fail("Space after %s changed the simulated PC or ui.json" % what)
+                    return
+                if road == "space":
+                    scroll_page_to_end(screen, texts, page)
+        scroll_page_to_end(screen, texts, 1)
+        screen.press(screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["home"]))
+        tile = wait_until(lambda: screen.find_where(
+            lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and (n.name or "").startswith(texts["startup"] + ":")),
+            30, step=0.25)
+        if tile is None or not tab_to(screen, tile, repr(tile.name)):
+            fail("the Home page shows no Startup apps tile to reach by Tab")
+            return
+        keys("Return")
+        role, pattern, _ = KEYBOARD[texts["language"]]["pages"][1][0]
+        first = wait_until(lambda: (lambda n: n if n is not None and n.getRoleName() == role
+                                    and re.fullmatch(pattern, n.name or "") else None)(focused_node(screen)),
+                           30, step=0.25)
+        if first is None:
+            node = focused_node(screen)
+            fail("after the tile at %dx%d the keys are on %r, not %r"
+                 % (width, height, node and (node.getRoleName(), node.name), pattern))
+            return
+        stop_of(pyatspi, first, area, "the Startup apps tile at %dx%d" % (width, height))
+    subprocess.run(["xdotool", "windowsize", "--sync", window, "1220", "740"], check=False, timeout=30)
+
+
+def switch_states(screen, leaving):
+    """The shown switches but LEAVING, by name: whether each is on."""
+    pyatspi = screen.pyatspi
+    try:
+        nodes = pyatspi.findAllDescendants(screen.application(), lambda n: n is not None
+                                           and n.getRole() == pyatspi.ROLE_CHECK_BOX and n.name != leaving
+                                           and n.getState().contains(pyatspi.STATE_SHOWING))
+        return {node.name: node.getState().contains(pyatspi.STATE_CHECKED) for node in nodes}
+    except Exception:  # a row went away while the tree was walked
+        return None
+
+
+def hold_lock(path):
+    """Another process holding the lock file PATH until it is ended; None with a failure if it never has it."""
+    holder = subprocess.Popen(["flock", path, "sleep", "600"])
+    if not wait_until(lambda: subprocess.run(["flock", "-n", path, "true"]).returncode != 0, 30, step=0.05):
+        holder.kill()
+        fail("no lock on %s" % path)
+        return None
+    return holder
+
+
+def presses_on_a_busy_control(screen, data, texts):
+    """Keys: Space twice on a Startup apps switch and on an Advanced settings switch, with the undo log's
+    lock held by another process until both presses are in and with it free, then Return twice on the
+    Fix-it page's memory tool: each changes that control alone. The other switches and startup programs
+    stay as they were, the program is not reopened, and once the control is done it has the keys again."""
+    pyatspi = screen.pyatspi
+    if not focus_window(screen):
+        return
+    mine = sorted(name for name, (state, source, _) in startup_list().items() if source.startswith("HKCU"))
+    if not mine:
+        fail("the simulated PC has no program of the user that starts with Windows")
+        return
+    switches = ((texts["startup"], texts["startup-switch"].format(startup_list()[mine[0]][2])),
+                (texts["advanced"], texts["extensions"]))
+    lock = os.path.join(data, "changes.json.lock")
+    for held in (True, False):
+        for tab_name, name in switches:
+            what = "Space twice on %r with the lock %s" % (name, "held" if held else "free")
+            screen.press(screen.wait_for(pyatspi.ROLE_PAGE_TAB, tab_name))
+            switch = wait_until(lambda: usable_switch(screen, name), 60, step=0.25)
+            if switch is None:
+                fail("no usable switch named %r" % name)
+                return
+            others, programs = switch_states(screen, name), startup_list()
+            if not tab_to(screen, switch, repr(name)):
+                return
+            holder = hold_lock(lock) if held else None
+            if held and holder is None:
+                return
+            keys("space", "space")
+            if holder is not None:
+                holder.kill()
+                holder.wait()
+            if wait_until(lambda: usable_switch(screen, name), 60, step=0.25) is None:
+                fail("after %s the switch never takes input again" % what)
+                return
+            if switch_states(screen, name) != others:
+                fail("%s changed other switches: %r, then %r" % (what, others, switch_states(screen, name)))
+            unchanged = lambda entries: {k: v for k, v in entries.items() if k != mine[0]}
+            if unchanged(startup_list()) != unchanged(programs):
+                fail("%s changed other startup programs" % what)
+            if keys_on(screen, name) is None:
+                node = focused_node(screen)
+                fail("after %s the keys are on %r" % (what, node and (node.getRoleName(), node.name)))
+    app_log = os.path.join(data, "app.log")
+    shown = program_shown_count(app_log)
+    screen.press(screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["fixit"]))
+    _, memory = texts["memory"]
+    button = wait_until(lambda: usable_button(screen, memory), 60, step=0.25)
+    if button is None or not tab_to(screen, button, repr(memory)):
+        fail("no usable button named %r to reach by Tab" % memory)
+        return
+    keys("Return", "Return")
+    if wait_until(lambda: usable_button(screen, memory), 60, step=0.25) is None:
+        fail("%r never takes input again" % memory)
+        return
+    if program_shown_count(app_log) != shown:
+        fail("Return twice on %r reopened the program" % memory)
+    if keys_on(screen, memory) is None:
+        node = focused_node(screen)
+        fail("after Return twice on %r the keys are on %r" % (memory, node and (node.getRoleName(), node.name)))
 
 
 def keys_stay_after_emptying_the_bin(screen, data, texts):
@@ -1941,8 +2134,8 @@ def run_in(language, pyatspi):
                  switch_power_setting, fix_from_fixit_page, release_from_fixit_page, update_from_apps_page,
                  read_privacy_dialog, collapse_and_expand_sidebar, switch_language_from_sidebar, read_live_monitor,
                  walk_by_keyboard, act_behind_the_privacy_dialog,
-                 keys_follow_a_page_switch, keys_stay_after_emptying_the_bin, keys_stay_after_updates,
-                 keys_stay_after_undo_from_home,
+                 keys_follow_a_page_switch, sidebar_roads_leave_the_keys_on_the_tab, presses_on_a_busy_control,
+                 keys_stay_after_emptying_the_bin, keys_stay_after_updates, keys_stay_after_undo_from_home,
                  grab_focus_on_every_kind, grab_focus_behind_dialogs):
         before = len(failures)
         output_path = os.path.join(WORK, language, step.__name__ + ".out")

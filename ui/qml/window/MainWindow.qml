@@ -40,6 +40,8 @@ Window {
 
     // The last Tab stop that had the keys: where they came from (keyboard or pointer) outlives them.
     property Item keysHolder: null
+    // True while a sidebar tab asks for its page: that switch leaves the keys on the tab.
+    property bool sidebarSwitching: false
 
     // The page layer an item lies in, or null for the sidebar.
     function layerOf(item) {
@@ -59,7 +61,7 @@ Window {
     // the keyboard origin of the control that had them, so a ring shows only where one did. A dialog
     // keeps them while it is open.
     function keepKeys(reason) {
-        if (WindowBridge.modalOpen)
+        if (WindowBridge.modalOpen || keeper.keepsKeys())
             return;
         const held = window.activeFocusItem;
         const usable = held && held !== window.contentItem && held.visible && held.enabled;
@@ -73,9 +75,10 @@ Window {
                                               : keysHolder !== null && keysHolder.keyboardFocus === true;
         keeper.focusFirstStop(layer, keyboard);
     }
-    // A run's results open with the keys on their first control, wherever they were.
+    // A run's results open with the keys on their first control when they replace the Home page on
+    // screen; over another page the keys stay where they are.
     function focusResults() {
-        if (!WindowBridge.modalOpen && WindowBridge.resultsShown)
+        if (!WindowBridge.modalOpen && resultsPageShown)
             moveKeysInto(resultLayer);
     }
     // Keys lost with no usable stop near them go to the shown page's first control, or wait on the page
@@ -83,10 +86,16 @@ Window {
     function keysLost(keyboard) {
         keeper.focusFirstStop(shownLayer(), keyboard);
     }
-    // A page opened by any road has the keys on its first control, so none stay on the page it left.
-    function focusShownPage() {
-        if (!WindowBridge.modalOpen)
+    // A page opened from the sidebar leaves the keys on its tab, where the user put them; opened by any
+    // other road it has them on its first control, so none stay on the page it left.
+    function focusShownPage(fromSidebar) {
+        if (!WindowBridge.modalOpen && !fromSidebar)
             moveKeysInto(shownLayer());
+    }
+    function openFromSidebar(page) {
+        sidebarSwitching = true;
+        pageChanged(page);
+        sidebarSwitching = false;
     }
 
     onWidthChanged: resized(width, height)
@@ -107,7 +116,7 @@ Window {
     Connections {
         target: WindowBridge
         function onCurrentPageChanged() {
-            Qt.callLater(window.focusShownPage);
+            Qt.callLater(window.focusShownPage, window.sidebarSwitching);
         }
         function onResultsShownChanged() {
             if (WindowBridge.resultsShown)
@@ -242,7 +251,7 @@ Window {
                         glyph: modelData.glyph
                         label: modelData.label
                         labelsShown: window.sidebarLabelsShown
-                        onOpened: window.pageChanged(modelData.page)
+                        onOpened: window.openFromSidebar(modelData.page)
                     }
                 }
             }
@@ -265,7 +274,7 @@ Window {
                 glyph: "\ue713"
                 label: qsTr("Advanced settings")
                 labelsShown: window.sidebarLabelsShown
-                onOpened: window.pageChanged(5)
+                onOpened: window.openFromSidebar(5)
             }
 
             NavEntry {

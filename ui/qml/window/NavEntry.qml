@@ -23,9 +23,14 @@ Rectangle {
 
     signal opened
 
+    // An assistive tool's press: a page tab takes the keys as code gives them, so they stay on the
+    // sidebar with the page it opens, as after a click or a key.
     function activate() {
-        if (!WindowBridge.modalOpen)
-            opened();
+        if (WindowBridge.modalOpen)
+            return;
+        if (page >= 0)
+            focusScope.forceActiveFocus(Qt.OtherFocusReason);
+        opened();
     }
 
     enabled: !WindowBridge.modalOpen

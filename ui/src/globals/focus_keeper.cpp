@@ -1,5 +1,8 @@
 #include "focus_keeper.h"
 
+#include <QEvent>
+
+#include <algorithm>
 #include <utility>
 
 #include "globals/modal_layer.h"
@@ -28,10 +31,16 @@ int shared_depth(const QQuickItem* one, const QQuickItem* other) {
 
 void FocusKeeper::setWindow(QQuickWindow* window) {
     if (window == window_) return;
-    if (window_) disconnect(window_, nullptr, this, nullptr);
+    if (window_) {
+        disconnect(window_, nullptr, this, nullptr);
+        window_->removeEventFilter(this);
+    }
     release_holder();
     window_ = window;
-    if (window_) connect(window_, &QQuickWindow::activeFocusItemChanged, this, &FocusKeeper::focus_moved);
+    if (window_) {
+        connect(window_, &QQuickWindow::activeFocusItemChanged, this, &FocusKeeper::focus_moved);
+        window_->installEventFilter(this);
+    }
     emit windowChanged();
     if (window_) focus_moved();
 }
@@ -54,10 +63,7 @@ bool FocusKeeper::usable(const QQuickItem* item) const {
 // moved them has run its course (a control taken away loses them before it leaves its parent).
 void FocusKeeper::focus_moved() {
     QQuickItem* item = window_->activeFocusItem();
-    if (waiting_ && item != waiting_) {
-        disconnect(frame_link_);
-        waiting_.clear();
-    }
+    if (waiting_ && item != waiting_ && item != placed_) end_wait();
     if (QQuickItem* dialog = dialog_of(item)) {
         watch_dialog(dialog);
         return;
@@ -69,11 +75,27 @@ void FocusKeeper::focus_moved() {
         schedule();
         return;
     }
+    waits_for_work_ = false;
+    returning_ = false;
     if (item != parked_on_) {
         disconnect(parked_link_);
         parked_.clear();
     }
     if (item != holder_) hold(item);
+}
+
+// The user's own key or button ends the page's filling in: from then on the keys stay where they are.
+bool FocusKeeper::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+        if (waiting_ && watched == window_) end_wait();
+        break;
+    default:
+        break;
+    }
+    return false;
 }
 
 // The dialog layer that holds the item; none for an item of a page or the sidebar.
@@ -95,7 +117,8 @@ void FocusKeeper::watch_dialog(QQuickItem* dialog) {
 
 // A dialog gone from view gives the keys back to the control that had them before it, as a popup does,
 // so that its ring shows as it did; to the stop nearest it when it can no longer have them. Keys the
-// program already put on a usable stop stay there.
+// program already put on a usable stop stay there. The fence behind the dialog may still be up while
+// it goes: the control is looked at again once that change has run.
 void FocusKeeper::dialog_closed() {
     if (!dialog_ || dialog_->isVisible()) return;
     disconnect(dialog_link_);
@@ -106,7 +129,8 @@ void FocusKeeper::dialog_closed() {
         holder_->forceActiveFocus(Qt::PopupFocusReason);
         return;
     }
-    settle();
+    returning_ = true;
+    schedule();
 }
 
 void FocusKeeper::hold(QQuickItem* item) {
@@ -116,8 +140,17 @@ void FocusKeeper::hold(QQuickItem* item) {
         ancestors_.append(at);
     holder_links_ << connect(item, &QQuickItem::visibleChanged, this, &FocusKeeper::holder_changed);
     holder_links_ << connect(item, &QQuickItem::enabledChanged, this, &FocusKeeper::holder_changed);
+    holder_links_ << connect(item, &QQuickItem::parentChanged, this, &FocusKeeper::holder_changed);
+    holder_links_ << connect(item, &QObject::destroyed, this, &FocusKeeper::holder_changed);
     if (item->metaObject()->indexOfSignal("keyboardFocusChanged()") >= 0)
         holder_links_ << connect(item, SIGNAL(keyboardFocusChanged()), this, SLOT(read_origin()));
+    if (QQuickItem* flag = work_flag_of(item)) {
+        const QMetaProperty property =
+            flag->metaObject()->property(flag->metaObject()->indexOfProperty("working"));
+        const int slot = metaObject()->indexOfSlot("holder_changed()");
+        if (property.hasNotifySignal())
+            holder_links_ << connect(flag, property.notifySignal(), this, metaObject()->method(slot));
+    }
     read_origin();
 }
 
@@ -127,6 +160,30 @@ void FocusKeeper::release_holder() {
     holder_links_.clear();
     holder_.clear();
     ancestors_.clear();
+    waits_for_work_ = false;
+}
+
+// The nearest item, the control itself or one that holds it on its page, that declares whether it works.
+QQuickItem* FocusKeeper::work_flag_of(const QQuickItem* item) const {
+    const QQuickItem* root = window_ ? window_->contentItem() : nullptr;
+    for (QQuickItem* at = const_cast<QQuickItem*>(item); at && at != root; at = at->parentItem()) {
+        if (at->metaObject()->indexOfProperty("working") >= 0) return at;
+    }
+    return nullptr;
+}
+
+bool FocusKeeper::working(const QQuickItem* item) const {
+    const QQuickItem* flag = work_flag_of(item);
+    return flag && flag->property("working").toBool();
+}
+
+// Shown and in the window, off only while it does its own work.
+bool FocusKeeper::busy(const QQuickItem* item) const {
+    return item && attached(item) && item->isVisible() && !item->isEnabled() && working(item);
+}
+
+bool FocusKeeper::keepsKeys() const {
+    return (returning_ && settling_) || busy(holder_);
 }
 
 void FocusKeeper::read_origin() {
@@ -149,7 +206,17 @@ void FocusKeeper::schedule() {
 void FocusKeeper::settle() {
     settling_ = false;
     const bool moved_away = std::exchange(moved_away_, false);
+    const bool returning = std::exchange(returning_, false);
     if (!window_ || dialog_shown() || usable(window_->activeFocusItem())) return;
+    if (!moved_away && busy(holder_)) {
+        waits_for_work_ = true;
+        return;
+    }
+    // Done and enabled again, or free of the dialog: the keys come back with the origin they had.
+    if ((std::exchange(waits_for_work_, false) || returning) && usable(holder_)) {
+        holder_->forceActiveFocus(Qt::PopupFocusReason);
+        return;
+    }
     if ((holder_ && usable(holder_)) || (moved_away && attached(holder_))) {
         release_holder();
         return;
@@ -244,34 +311,61 @@ void FocusKeeper::walk(QQuickItem* at, QQuickItem* from, Around& around) const {
     }
 }
 
-void FocusKeeper::focusFirstStop(QQuickItem* within, bool keyboard) {
-    if (!window_ || !within) return;
-    const Qt::FocusReason reason = keyboard ? Qt::TabFocusReason : Qt::MouseFocusReason;
-    if (QQuickItem* stop = first_stop_in(within)) {
-        stop->forceActiveFocus(reason);
-        return;
+namespace {
+
+// Every view inside the item back at its top, the item's page as it opens.
+void scroll_to_top(QQuickItem* item) {
+    for (QQuickItem* child : item->childItems()) {
+        if (child->inherits("QQuickFlickable")) child->setProperty("contentY", child->property("originY"));
+        scroll_to_top(child);
     }
-    within->forceActiveFocus(reason);
-    disconnect(frame_link_);
-    waiting_ = within;
-    waiting_keyboard_ = keyboard;
-    frame_link_ = connect(window_, &QQuickWindow::afterAnimating, this, &FocusKeeper::frame_drawn);
 }
 
-// A page fills in as its bridge answers; its first stop takes the keys the frame it shows up in.
+} // namespace
+
+void FocusKeeper::focusFirstStop(QQuickItem* within, bool keyboard) {
+    if (!window_ || !within) return;
+    end_wait();
+    scroll_to_top(within);
+    waiting_ = within;
+    waiting_keyboard_ = keyboard;
+    placed_ = first_stop_in(within);
+    (placed_ ? placed_.data() : within)
+        ->forceActiveFocus(keyboard ? Qt::TabFocusReason : Qt::MouseFocusReason);
+    if (waiting_)
+        frame_link_ = connect(window_, &QQuickWindow::afterAnimating, this, &FocusKeeper::frame_drawn);
+}
+
+// A page fills in as its bridge answers: its loaders and lists make their parts, its buttons are enabled
+// once its first check ends. Its first stop in reading order takes the keys the frame it shows up in.
 void FocusKeeper::frame_drawn() {
-    QQuickItem* stop = waiting_ ? first_stop_in(waiting_) : nullptr;
-    if (!waiting_ || stop) disconnect(frame_link_);
-    if (!stop) return;
-    waiting_.clear();
+    if (!waiting_) {
+        end_wait();
+        return;
+    }
+    QQuickItem* stop = first_stop_in(waiting_);
+    if (!stop || stop == placed_) return;
+    placed_ = stop;
     stop->forceActiveFocus(waiting_keyboard_ ? Qt::TabFocusReason : Qt::MouseFocusReason);
 }
 
+void FocusKeeper::end_wait() {
+    disconnect(frame_link_);
+    waiting_.clear();
+    placed_.clear();
+}
+
+// The usable stop that comes first in reading order: top to bottom, then left to right.
 QQuickItem* FocusKeeper::first_stop_in(QQuickItem* item) const {
-    Around around;
-    around.passed = true;
-    walk(item, nullptr, around);
-    return around.after;
+    QList<QQuickItem*> stops;
+    collect_stops(item, stops);
+    const auto key = [](QQuickItem* stop) {
+        const QPointF at = stop->mapToScene(QPointF(0, 0));
+        return std::pair(at.y(), at.x());
+    };
+    const auto first = std::min_element(stops.begin(), stops.end(),
+                                        [&](QQuickItem* a, QQuickItem* b) { return key(a) < key(b); });
+    return first == stops.end() ? nullptr : *first;
 }
 
 void FocusKeeper::park(QQuickItem* control, QQuickItem* stop) {

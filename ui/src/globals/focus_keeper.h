@@ -2,7 +2,10 @@
 // Keeps the keys of a window on something a user can see and use. When the control that holds them is
 // hidden, disabled or taken away, they go to the nearest usable stop of the control's card or list, else
 // of its page, with the ring only where the keys came from the keyboard; a control that was only
-// disabled gets them back once it is enabled again, unless they moved on meanwhile. Keys in a dialog
+// disabled gets them back once it is enabled again, unless they moved on meanwhile. A control that says
+// it is working (declares `working`, true while it is off for its own work) keeps them: nothing else has
+// them while it works, so no key acts elsewhere, and they move on only when it is hidden, taken away or
+// stays off once its work has ended. Keys in a dialog
 // layer are the dialog's: the control that had them before stays theirs, and has them back when the
 // dialog goes, or its nearest usable stop has them when it can no longer take them. With no such stop
 // near, it says so, and the window decides.
@@ -27,17 +30,26 @@ public:
     QQuickWindow* window() const { return window_; }
     void setWindow(QQuickWindow* window);
 
-    // The keys on the first usable stop inside the item, as from the keyboard or not; while it has none
-    // yet (its page still filling in), on the item itself until its first stop is drawn.
+    // The keys on the first usable stop inside the item in reading order, as from the keyboard or not,
+    // with the item's views at their top so that stop is in view; while it has none yet, on the item
+    // itself. Until the user next presses a key or a button, a stop made or enabled above it as the page
+    // fills in takes them instead.
     Q_INVOKABLE void focusFirstStop(QQuickItem* within, bool keyboard);
+    // The keeper puts the keys back itself: on a control off for its own work once it is done, or on
+    // the control a dialog that just went had them from.
+    Q_INVOKABLE bool keepsKeys() const;
 
 signals:
     void windowChanged();
     // The keys were lost and no usable stop lies near where they were; whether they came from the keyboard.
     void keysLost(bool keyboard);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private slots:
     void read_origin();
+    void holder_changed();
 
 private:
     void focus_moved();
@@ -47,11 +59,14 @@ private:
     void dialog_closed();
     void hold(QQuickItem* item);
     void release_holder();
-    void holder_changed();
+    bool working(const QQuickItem* item) const;
+    QQuickItem* work_flag_of(const QQuickItem* item) const;
+    bool busy(const QQuickItem* item) const;
     void schedule();
     void settle();
     void park(QQuickItem* control, QQuickItem* stop);
     void frame_drawn();
+    void end_wait();
     QQuickItem* first_stop_in(QQuickItem* item) const;
     void parked_enabled();
     QQuickItem* anchor() const;
@@ -87,8 +102,14 @@ private:
     QPointer<QQuickItem> parked_;
     QPointer<QQuickItem> parked_on_;
     QMetaObject::Connection parked_link_;
-    // An item holding the keys until its first stop is drawn, and the origin they will have there.
+    // The holder is off for its own work and keeps the keys.
+    bool waits_for_work_ = false;
+    // A dialog went while the control it had the keys from could not take them yet.
+    bool returning_ = false;
+    // An item whose first stop has the keys until the user acts, the stop that has them (none while the
+    // item has none), and the origin they have there.
     QPointer<QQuickItem> waiting_;
+    QPointer<QQuickItem> placed_;
     bool waiting_keyboard_ = false;
     QMetaObject::Connection frame_link_;
 };

@@ -74,10 +74,34 @@ Window {
 }
 )";
 
+// A card whose first button is off while it does its own work; every other button counts its presses.
+const char* const kBusyWindow = R"(import QtQuick
+import Kestrune
+Window {
+    id: shown
+    width: 700; height: 420
+    property int presses: 0
+    FocusKeeper { window: shown }
+    Item {
+        objectName: "page"
+        width: 700; height: 400
+        OutlinedButton { objectName: "top"; text: "Top"; onClicked: shown.presses++ }
+        Item {
+            objectName: "card"
+            y: 50; width: 600; height: 40
+            OutlinedButton { objectName: "busy"; property bool working: false; text: "Run" }
+            OutlinedButton { objectName: "cardOther"; x: 150; text: "Other"; onClicked: shown.presses++ }
+        }
+    }
+}
+)";
+
 struct Keys {
     WidgetHost host;
 
-    Keys() { QVERIFY2(host.show_window(kWindow), qPrintable(host.error)); }
+    explicit Keys(const char* window = kWindow) {
+        QVERIFY2(host.show_window(window), qPrintable(host.error));
+    }
 
     // The named button, or the button a loader holds; its focus scope.
     QQuickItem* button(const QString& name) const { return host.part(name); }
@@ -190,6 +214,49 @@ private slots:
             QCoreApplication::processEvents();
             QCOMPARE(keys.holder(), moved_on ? went : QString("cardFirst"));
             QVERIFY(keys.ring());
+        }
+    }
+
+    void a_working_control_keeps_the_keys_data() {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("enabled again: the control itself") << "enable"
+                                                           << "busy";
+        QTest::newRow("still off once its work ended: its card's other button") << "finish"
+                                                                                << "cardOther";
+        QTest::newRow("hidden while it works: its card's other button") << "hide"
+                                                                        << "cardOther";
+    }
+
+    // A control off for its own work keeps the keys: no other stop has them meanwhile, so Space and
+    // Return act on nothing. They move on only once it is hidden, or stays off after its work; enabled
+    // again, it has them back with the ring it had.
+    void a_working_control_keeps_the_keys() {
+        QFETCH(QString, end);
+        QFETCH(QString, expected);
+        for (const bool keyboard : {true, false}) {
+            Keys keys(kBusyWindow);
+            QQuickItem* busy = keys.button("busy");
+            keys.scope("busy")->forceActiveFocus(keyboard ? Qt::TabFocusReason : Qt::MouseFocusReason);
+            busy->setProperty("working", true);
+            busy->setProperty("enabled", false);
+            QCoreApplication::processEvents();
+            QCOMPARE(keys.holder(), QString());
+            for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+                QTest::keyClick(keys.host.window.get(), key);
+                QCoreApplication::processEvents();
+            }
+            QCOMPARE(keys.holder(), QString());
+            QCOMPARE(keys.host.window->property("presses").toInt(), 0);
+            if (end == "enable") {
+                busy->setProperty("working", false);
+                busy->setProperty("enabled", true);
+            }
+            if (end == "finish") busy->setProperty("working", false);
+            if (end == "hide") busy->setProperty("visible", false);
+            QCoreApplication::processEvents();
+            QCOMPARE(keys.holder(), expected);
+            QCOMPARE(keys.ring(), keyboard);
         }
     }
 

@@ -869,7 +869,7 @@ private slots:
     }
 
     // The offset lives in the bridge: it moves the view, the wheel moves it, and it outlasts the page
-    // being hidden for another one.
+    // being hidden for another one from the sidebar, which leaves the keys there.
     void the_offset_survives_a_page_switch() {
         LoadedWindow w;
         QVERIFY(w.show());
@@ -885,10 +885,13 @@ private slots:
         QCOMPARE(w.globals.appsBridge.scrollY(), -48.0);
         w.globals.appsBridge.writeScrollY(-120);
         QCOMPARE(scroll->property("contentY").toReal(), 120.0);
-        w.globals.windowBridge.writeCurrentPage(1);
-        QCoreApplication::processEvents();
-        w.globals.windowBridge.writeCurrentPage(3);
-        QCoreApplication::processEvents();
+        // As a sidebar tab asks: the shell writes the page while the tab's request runs.
+        for (const int page : {1, 3}) {
+            w.window()->setProperty("sidebarSwitching", true);
+            w.globals.windowBridge.writeCurrentPage(page);
+            w.window()->setProperty("sidebarSwitching", false);
+            QCoreApplication::processEvents();
+        }
         QCOMPARE(w.globals.appsBridge.scrollY(), -120.0);
         QCOMPARE(scroll->property("contentY").toReal(), 120.0);
     }

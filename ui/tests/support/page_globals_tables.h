@@ -191,8 +191,8 @@ inline const Fields kAppRowData = {
 inline const Fields kStartupRowData = {
     {"detail", "string"},    {"switch-label", "string"}, {"letter", "string"},   {"note", "string"},
     {"publisher", "string"}, {"name", "string"},         {"icon", "image"},      {"hue", "int"},
-    {"index", "int"},        {"divider", "bool"},        {"can-switch", "bool"}, {"has-icon", "bool"},
-    {"locked", "bool"},      {"enabled", "bool"},
+    {"index", "int"},        {"divider", "bool"},        {"can-switch", "bool"}, {"working", "bool"},
+    {"has-icon", "bool"},    {"locked", "bool"},         {"enabled", "bool"},
 };
 inline const Fields kMonitorCardData = {
     {"unit", "string"},        {"detail", "string"},    {"first-line", "string"},  {"value", "string"},
@@ -218,10 +218,12 @@ inline const Fields kFixToolRowData = {
     {"status", "string"},         {"result", "string"},       {"tone", "string"},
     {"step", "string"},           {"description", "string"},  {"title", "string"},
     {"progress", "float"},        {"show-progress", "bool"},  {"progress-indeterminate", "bool"},
-    {"can-run", "bool"},          {"show-divider", "bool"},   {"show-outcome", "bool"},
+    {"can-run", "bool"},          {"working", "bool"},        {"show-divider", "bool"},
+    {"show-outcome", "bool"},
 };
 inline const Fields kTweakRowData = {
     {"good-to-know", "string"}, {"outcome", "string"}, {"status-note", "string"}, {"status-tone", "string"},
     {"description", "string"},  {"title", "string"},   {"index", "int"},          {"on", "bool"},
-    {"job-failed", "bool"},     {"divider", "bool"},   {"can-switch", "bool"},    {"has-outcome", "bool"},
+    {"job-failed", "bool"},     {"divider", "bool"},   {"can-switch", "bool"},    {"working", "bool"},
+    {"has-outcome", "bool"},
 };

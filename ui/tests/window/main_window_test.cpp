@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include "advanced_bridge_global.h"
 #include "support/loaded_window.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
@@ -360,25 +361,22 @@ private slots:
         QVERIFY(!inside("resultLayer"));
     }
 
-    // A page opened by any road has the keys on its first control, so no key reaches the page left
-    // behind: Return on a sidebar tab, Return on the Home page's Startup apps tile, and a tab pressed
-    // through its accessible action while the keys are on the Home page's run button. A page with no
-    // control yet fills in after the switch, as its bridge answers: meanwhile the keys wait on the page,
-    // never on the sidebar. Return afterwards acts on the page shown, never on the hidden Home page.
+    // A page opened from inside a page has the keys on its first control, so no key reaches the page
+    // left behind: Return on the Home page's Startup apps tile, and the tile pressed through its
+    // accessible action while the keys are on the Home page's run button. A page with no control yet
+    // fills in after the switch, as its bridge answers: meanwhile the keys wait on the page, never on the
+    // sidebar. Return afterwards acts on the page shown, never on the hidden Home page.
     void a_page_switch_puts_the_keys_on_the_new_page_data() {
         QTest::addColumn<QString>("holder");
         QTest::addColumn<QString>("road");
         QTest::addColumn<QString>("layer");
         QTest::addColumn<int>("page");
-        QTest::newRow("Return on a sidebar tab") << "navEntry4"
-                                                 << "return"
-                                                 << "fixitLayer" << 4;
         QTest::newRow("Return on the Startup apps tile") << "startupTile"
                                                          << "return"
                                                          << "startupLayer" << 1;
-        QTest::newRow("a tab pressed through accessibility") << "optimizeButton"
-                                                             << "press"
-                                                             << "appsLayer" << 3;
+        QTest::newRow("the tile pressed through accessibility") << "optimizeButton"
+                                                                << "press"
+                                                                << "startupLayer" << 1;
     }
     void a_page_switch_puts_the_keys_on_the_new_page() {
         QFETCH(QString, holder);
@@ -399,11 +397,13 @@ private slots:
         QVERIFY(from);
         QQuickItem* scope = from->nextItemInFocusChain(true);
         QVERIFY(scope && from->isAncestorOf(scope));
+        // Reached by Tab, from wherever the window put the keys at start.
+        Loaded::find_item(window->contentItem(), "toggleFocus")->forceActiveFocus(Qt::TabFocusReason);
         scope->forceActiveFocus(Qt::TabFocusReason);
         if (road == "return")
             QTest::keyClick(window, Qt::Key_Return);
         else
-            QAccessible::queryAccessibleInterface(Loaded::find_item(window->contentItem(), "navEntry3"))
+            QAccessible::queryAccessibleInterface(Loaded::find_item(window->contentItem(), "startupTile"))
                 ->actionInterface()
                 ->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(int(w.globals.windowBridge.currentPage()), page);
@@ -425,6 +425,136 @@ private slots:
         QCOMPARE(int(w.globals.windowBridge.currentPage()), page);
         QCOMPARE(runs, 0);
         QVERIFY(shown_dialogs(window).isEmpty());
+    }
+
+    // A page opened from the sidebar leaves the keys on the tab it was opened with: by a click, Space,
+    // Return or the tab's accessible action, wherever the keys were before. The ring shows only where they
+    // came from the keyboard or an assistive tool, not after a click. Space then opens the same page
+    // again: nothing on the page acts, no run starts, no question opens.
+    void a_sidebar_switch_leaves_the_keys_on_its_tab_data() {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("page");
+        QTest::newRow("a click on Startup apps") << "navEntry1"
+                                                 << "click" << 0 << 1;
+        QTest::newRow("a click on Home") << "navEntry0"
+                                         << "click" << 5 << 0;
+        QTest::newRow("Space on Live monitor") << "navEntry2"
+                                               << "space" << 0 << 2;
+        QTest::newRow("Return on Fix-it tools") << "navEntry4"
+                                                << "return" << 0 << 4;
+        QTest::newRow("Return on Home") << "navEntry0"
+                                        << "return" << 4 << 0;
+        QTest::newRow("Advanced settings pressed through accessibility") << "navEntry5"
+                                                                         << "press" << 0 << 5;
+        QTest::newRow("Apps & updates pressed through accessibility") << "navEntry3"
+                                                                      << "press" << 0 << 3;
+    }
+    void a_sidebar_switch_leaves_the_keys_on_its_tab() {
+        QFETCH(QString, tab);
+        QFETCH(QString, road);
+        QFETCH(int, from);
+        QFETCH(int, page);
+        ShellWorld w;
+        QQuickWindow* window = w.window();
+        window->show();
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        int runs = 0;
+        w.globals.homeBridge.installRunOptimization([&runs] { ++runs; });
+        kes::ui::shell::show_page(*w.shell, static_cast<kes::ui::shell::Page>(from));
+        QCoreApplication::processEvents();
+        QQuickItem* entry = Loaded::find_item(window->contentItem(), tab);
+        QQuickItem* scope = Loaded::find_item(entry, "entryFocus");
+        QVERIFY(scope);
+        if (road == "click") {
+            QTest::mouseClick(window, Qt::LeftButton, {}, entry->mapToScene(QPointF(20, 20)).toPoint());
+        } else if (road == "press") {
+            QQuickItem* held = window->activeFocusItem();
+            QVERIFY(held && held->activeFocusOnTab() &&
+                    !Loaded::find_item(window->contentItem(), "sidebar")->isAncestorOf(held));
+            QAccessible::queryAccessibleInterface(entry)->actionInterface()->doAction(
+                QAccessibleActionInterface::pressAction());
+        } else {
+            scope->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(window, road == "space" ? Qt::Key_Space : Qt::Key_Return);
+        }
+        QCOMPARE(int(w.globals.windowBridge.currentPage()), page);
+        QCoreApplication::processEvents();
+        QCOMPARE(window->activeFocusItem(), scope);
+        QCOMPARE(entry->property("focusRingShown").toBool(), road != "click");
+
+        QTest::keyClick(window, Qt::Key_Space);
+        QCoreApplication::processEvents();
+        QCOMPARE(int(w.globals.windowBridge.currentPage()), page);
+        QCOMPARE(window->activeFocusItem(), scope);
+        QCOMPARE(runs, 0);
+        QVERIFY(shown_dialogs(window).isEmpty());
+    }
+
+    // Keys moved into a page from inside another one go to its first control in reading order once the
+    // page has filled in, and that control is in view: on a first visit the administrator notice and the
+    // settings the bridge adds after the switch come before the option that was there at once; on a later
+    // visit the page left scrolled to its end opens at its top.
+    void a_page_road_puts_the_keys_on_the_first_control_in_view() {
+        Loaded main;
+        QQuickWindow* window = main.window();
+        lay_out_at(window, main.globals, QSize(1000, 640));
+        QVERIFY(main.show());
+        auto& advanced = main.globals.advancedBridge;
+        advanced.writeShowAdminNotice(false);
+        main.globals.windowBridge.writeCurrentPage(5);
+        QCoreApplication::processEvents();
+        QList<kes::ui::globals::TweakRowData> rows;
+        for (int i = 0; i < 9; ++i) {
+            kes::ui::globals::TweakRowData row;
+            row.title = QString("Setting %1").arg(i);
+            row.index = i;
+            row.statusTone = "rowNote";
+            row.canSwitch = true;
+            row.divider = i > 0;
+            rows << row;
+        }
+        advanced.includedRowsRows().sync_rows(rows);
+        advanced.writeShowAdminNotice(true);
+        QQuickItem* layer = main.item("advancedLayer");
+        QQuickItem* scroll = main.item("advancedScroll");
+        const auto on_the_notice_in_view = [&] {
+            QQuickItem* held = window->activeFocusItem();
+            QQuickItem* notice = main.item("advancedAdminNotice");
+            if (!held || !notice || !notice->isAncestorOf(held)) return false;
+            const QRectF box = held->mapRectToScene(QRectF(0, 0, held->width(), held->height()));
+            return layer->mapRectToScene(QRectF(0, 0, layer->width(), layer->height())).contains(box);
+        };
+        QTRY_VERIFY(on_the_notice_in_view());
+
+        const qreal end = scroll->property("contentHeight").toReal() - scroll->height();
+        QVERIFY(end > 100);
+        scroll->setProperty("contentY", end);
+        QList<QQuickItem*> switches = Loaded::items_in(layer, "switchFocus");
+        switches.last()->forceActiveFocus(Qt::TabFocusReason);
+        main.globals.windowBridge.writeCurrentPage(0);
+        QCoreApplication::processEvents();
+        main.globals.windowBridge.writeCurrentPage(5);
+        QCoreApplication::processEvents();
+        QVERIFY(on_the_notice_in_view());
+        QCOMPARE(scroll->property("contentY").toReal(), 0.0);
+    }
+
+    // A run that ends while another page is shown leaves the keys on that page, where they were.
+    void results_behind_another_page_leave_the_keys() {
+        Loaded main;
+        QQuickWindow* window = main.window();
+        QVERIFY(main.show());
+        main.globals.windowBridge.writeCurrentPage(5);
+        QCoreApplication::processEvents();
+        QQuickItem* scope = Loaded::find_item(main.item("devCachesSwitch"), "switchFocus");
+        scope->forceActiveFocus(Qt::TabFocusReason);
+        main.globals.windowBridge.writeResultsShown(true);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(window->activeFocusItem(), scope);
     }
 
     // A page is made the first time it is shown in a window on screen, then kept: a window loaded hidden

@@ -59,6 +59,8 @@ Item {
             accessibleName: card.row.actionAccessibleLabel
             accessibleDescription: card.row.status
             enabled: card.row.canRun && !WindowBridge.modalOpen
+            // Off while its tool runs: it keeps the keys meanwhile.
+            property bool working: card.row.working
             onClicked: FixitBridge.runTool(card.row.id)
             onShowFocusChanged: {
                 if (showFocus)

@@ -104,6 +104,8 @@ Item {
         width: implicitWidth
         height: Math.max(0, programRow.height - 20)
         enabled: programRow.row ? programRow.row.canSwitch : false
+        // Off while its own change is written: it keeps the keys meanwhile.
+        property bool working: programRow.row ? programRow.row.working : false
         locked: programRow.row ? programRow.row.locked : false
         label: programRow.row ? programRow.row.switchLabel : ""
         description: !programRow.row ? ""

@@ -244,7 +244,7 @@ void row_status_note(std::vector<TweakRowState>& rows, std::size_t index, bool e
 }
 
 QList<globals::TweakRowData> tweak_texts(const std::vector<TweakRowState>& rows, std::uint8_t section,
-                                         i18n::Lang lang) {
+                                         i18n::Lang lang, std::optional<std::size_t> working) {
     QList<globals::TweakRowData> list;
     for (std::size_t k = 0; k < rows.size(); ++k) {
         const TweakRowState& row = rows[k];
@@ -267,6 +267,7 @@ QList<globals::TweakRowData> tweak_texts(const std::vector<TweakRowState>& rows,
         data.jobFailed = row.job_failed;
         data.divider = !list.isEmpty();
         data.canSwitch = row.enabled;
+        data.working = working == k;
         data.hasOutcome = row.locked;
         list.append(data);
     }
@@ -276,8 +277,8 @@ QList<globals::TweakRowData> tweak_texts(const std::vector<TweakRowState>& rows,
 void refresh_page(AdvancedPageState& state) {
     auto& bridge = shell::guard(*state.shell).globals->advancedBridge;
     const i18n::Lang lang = state.shell->current_language;
-    sync_rows(bridge.includedRowsRows(), tweak_texts(state.rows, kIncluded, lang));
-    sync_rows(bridge.extraRowsRows(), tweak_texts(state.rows, kExtra, lang));
+    sync_rows(bridge.includedRowsRows(), tweak_texts(state.rows, kIncluded, lang, state.pending_row));
+    sync_rows(bridge.extraRowsRows(), tweak_texts(state.rows, kExtra, lang, state.pending_row));
     bridge.writeShowIncluded(section_shown(state.rows, kIncluded));
     bridge.writeShowExtra(section_shown(state.rows, kExtra));
     bridge.writeShowAdminNotice(state.admin_notice);

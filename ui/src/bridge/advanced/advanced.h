@@ -95,9 +95,9 @@ std::vector<TweakRowState> build_rows(const tweaks::TweakCatalogue& catalogue, b
 // Applies the row rule to one row with the caller's message, if any.
 void row_status_note(std::vector<TweakRowState>& rows, std::size_t index, bool elevated,
                      std::optional<TweakRowNote> message);
-// The model rows of one section, rendered in the language.
+// The model rows of one section, rendered in the language; the row at `working` waits for its switch.
 QList<globals::TweakRowData> tweak_texts(const std::vector<TweakRowState>& rows, std::uint8_t section,
-                                         i18n::Lang lang);
+                                         i18n::Lang lang, std::optional<std::size_t> working = std::nullopt);
 // Writes the whole page into AdvancedBridge.
 void refresh_page(AdvancedPageState& state);
 

@@ -115,6 +115,7 @@ globals::FixToolRowData tool_row(const FixitCell& cell, const FixToolEntry& entr
     row.showProgress = tool.shows_percent && entry.running;
     row.progressIndeterminate = entry.indeterminate;
     row.canRun = can_run(cell, tool);
+    row.working = entry.running;
     row.showDivider = !first;
     // A result says what happened; the outcome panel adds the log only after a job that failed.
     row.showOutcome = entry.failed && !entry.running;

@@ -64,6 +64,7 @@ StartupRowData build_row(const StartupPageState& state, std::size_t i, bool afte
     row.divider = after_first;
     row.locked = locked(state, page_entry);
     row.canSwitch = !row.locked && !state.loading && !page_entry.pending;
+    row.working = page_entry.pending;
     row.enabled = page_entry.shown_on;
     return row;
 }

@@ -371,6 +371,53 @@ private slots:
         QVERIFY(focused->property("keyboardFocus").toBool());
     }
 
+    // A tool confirmed from the keyboard keeps the keys on its own button while it runs, off: Return and
+    // Space pressed meanwhile reach nothing, not the administrator notice at the page's top nor another
+    // card. Once the tool is done its button has them back, with the ring.
+    void a_running_tool_keeps_the_keys_and_presses_reach_nothing() {
+        FixitWorld w;
+        QQuickWindow* window = w.world.window();
+        window->show();
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        w.world.globals.windowBridge.writeCurrentPage(4);
+        QCoreApplication::processEvents();
+        QQuickItem* page = LoadedWindow::find_item(window->contentItem(), "fixItPage");
+        QVERIFY(LoadedWindow::find_item(page, "fixItAdminNotice"));
+        QQuickItem* button = nullptr;
+        for (QQuickItem* card : LoadedWindow::items_in(page, "fixToolCard"))
+            if (card->property("row").value<QObject*>()->property("id").toString() == "explorer")
+                button = LoadedWindow::find_item(card, "outlinedFocus");
+        QVERIFY(button && button->isEnabled());
+
+        button->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Return);
+        QQuickItem* go = LoadedWindow::find_item(shown_dialogs(window).value(0), "dialogButton_go");
+        QVERIFY(go);
+        for (int tabs = 0; tabs < 4 && !go->isAncestorOf(window->activeFocusItem()); ++tabs)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(go->isAncestorOf(window->activeFocusItem()));
+        QTest::keyClick(window, Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return w.provider->gate->waiting == 1; }));
+        QCoreApplication::processEvents();
+        QVERIFY(!button->isEnabled());
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+            QTest::keyClick(window, key);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(w.dialog_title(), QString());
+        QCOMPARE(w.world.end, QString("-"));
+        QVERIFY(w.world.started().isEmpty());
+        QCOMPARE(w.provider->actions_made.load(), 1);
+        QVERIFY(!LoadedWindow::find_item(page, "fixItAdminNotice")->isAncestorOf(window->activeFocusItem()));
+
+        w.provider->gate->open();
+        QVERIFY(QTest::qWaitFor([&] { return w.bridge().finishedCount() == 1; }));
+        QCoreApplication::processEvents();
+        QCOMPARE(window->activeFocusItem(), button);
+        QVERIFY(button->property("keyboardFocus").toBool());
+    }
+
     void the_answer_go_starts_from_the_event_loop_and_nothing_else_does() {
         FixitWorld w;
         w.bridge().runTool("gpu");

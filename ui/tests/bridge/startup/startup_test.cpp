@@ -15,6 +15,7 @@
 #include "bridge/common/search_fold.h"
 #include "bridge/startup/search.h"
 #include "bridge/startup/startup.h"
+#include "support/loaded_window.h"
 #include "support/startup_world.h"
 #include "support/suites.h"
 
@@ -345,6 +346,45 @@ private slots:
         QVERIFY(changes.count() >= 2);
         for (const QList<QVariant>& change : changes)
             QCOMPARE(change[0].toModelIndex().row(), 1);
+    }
+
+    // Space twice and then Return on a switch whose change is still being written change only that
+    // program: the switch is off while it waits and keeps the keys, so the later presses reach no other
+    // row; once its change is made it has them back, with the ring it had.
+    void presses_on_a_waiting_switch_change_no_other_row() {
+        World world;
+        QQuickWindow* window = world.window();
+        window->show();
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        world.load({entry("One", true), entry("Two", true), entry("Three", true)});
+        world.globals.windowBridge.writeCurrentPage(1);
+        QCoreApplication::processEvents();
+        QList<QQuickItem*> switches = LoadedWindow::items_in(
+            LoadedWindow::find_item(window->contentItem(), "startupLayer"), "switchFocus");
+        std::sort(switches.begin(), switches.end(),
+                  [](QQuickItem* a, QQuickItem* b) { return a->mapToScene({}).y() < b->mapToScene({}).y(); });
+        QCOMPARE(switches.size(), 3);
+        QQuickItem* first = switches[0];
+        switches[1]->forceActiveFocus(Qt::TabFocusReason);
+        first->forceActiveFocus(Qt::TabFocusReason);
+
+        QTest::keyClick(window, Qt::Key_Space);
+        QCoreApplication::processEvents();
+        QVERIFY(!first->isEnabled());
+        QTest::keyClick(window, Qt::Key_Space);
+        QCoreApplication::processEvents();
+        QTest::keyClick(window, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(world.threads.bodies.size(), 1u);
+        QVERIFY(world.rows()[1].enabled && world.rows()[2].enabled);
+        QVERIFY(!switches[1]->hasActiveFocus() && !switches[2]->hasActiveFocus());
+
+        world.threads.run_next();
+        QCoreApplication::processEvents();
+        QCOMPARE(world.provider->switches, (std::vector<std::pair<std::string, bool>>{{"One", false}}));
+        QCOMPARE(window->activeFocusItem(), first);
+        QVERIFY(first->property("keyboardFocus").toBool());
     }
 
     void failed_switches_return_with_a_note() {
