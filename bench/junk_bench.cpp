@@ -67,9 +67,10 @@ Tree& tree() {
 }
 
 cleanup::CleanupResult measure_once() {
-    static Ctx ctx = Ctx::make("C:\\Users\\User\\AppData\\Local\\Kestrune", nullptr, nullptr, nullptr,
-                               std::make_shared<NotAdmin>(), nullptr, nullptr, nullptr, nullptr,
-                               std::make_shared<QueuedPoster>());
+    static Ctx ctx = Ctx::make(
+        "C:\\Users\\User\\AppData\\Local\\Kestrune",
+        {nullptr, nullptr, nullptr, std::make_shared<NotAdmin>(), nullptr, nullptr, nullptr, nullptr},
+        std::make_shared<QueuedPoster>());
     cleanup::CleanupLocation location;
     location.label = i18n::Msg::raw("bench");
     location.roots = {tree().windows_root};

@@ -23,14 +23,10 @@ std::shared_ptr<std::mutex> folder_lock_for(std::string_view data_dir) {
     return entry;
 }
 
-Ctx Ctx::make(std::string data_dir, std::shared_ptr<reg::Registry> registry, std::shared_ptr<Spi> spi,
-              std::shared_ptr<system::power::PowerControl> power, std::shared_ptr<Machine> machine,
-              std::shared_ptr<system::proc::ProcessRunner> runner, std::shared_ptr<Clock> clock,
-              std::shared_ptr<Ids> ids, std::shared_ptr<FileSystem> fs, std::shared_ptr<UiPoster> ui_poster) {
-    auto history = std::make_shared<History>(data_dir, fs, clock, ids, folder_lock_for(data_dir));
-    return Ctx{std::move(data_dir), std::move(registry),  std::move(spi),     std::move(power),
-               std::move(machine),  std::move(runner),    std::move(clock),   std::move(ids),
-               std::move(fs),       std::move(ui_poster), std::move(history), nullptr};
+Ctx Ctx::make(std::string data_dir, MachineServices services, std::shared_ptr<UiPoster> ui_poster) {
+    auto history = std::make_shared<History>(data_dir, services.fs, services.clock, services.ids,
+                                             folder_lock_for(data_dir));
+    return Ctx{std::move(services), std::move(data_dir), std::move(ui_poster), std::move(history), nullptr};
 }
 
 pyjson::JsonObject current_settings(const Ctx& ctx) {

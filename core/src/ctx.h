@@ -73,8 +73,8 @@ private:
     State state_; // guarded by state_mutex_
 };
 
-struct Ctx {
-    std::string data_dir;
+// The services a context reaches the machine through; the platform's bundle holds them too.
+struct MachineServices {
     std::shared_ptr<reg::Registry> registry;
     std::shared_ptr<Spi> spi;
     std::shared_ptr<system::power::PowerControl> power;
@@ -83,6 +83,10 @@ struct Ctx {
     std::shared_ptr<Clock> clock;
     std::shared_ptr<Ids> ids;
     std::shared_ptr<FileSystem> fs;
+};
+
+struct Ctx : MachineServices {
+    std::string data_dir;
     std::shared_ptr<UiPoster> ui_poster;
     std::shared_ptr<History> history;
     // The settings a window's jobs obey, its own copy; none outside a window, where the file is read.
@@ -90,11 +94,7 @@ struct Ctx {
 
     // Shares the process-wide lock of the data folder with every other context of the same folder
     // (compared after full lower-casing) and creates the folder's History.
-    static Ctx make(std::string data_dir, std::shared_ptr<reg::Registry> registry, std::shared_ptr<Spi> spi,
-                    std::shared_ptr<system::power::PowerControl> power, std::shared_ptr<Machine> machine,
-                    std::shared_ptr<system::proc::ProcessRunner> runner, std::shared_ptr<Clock> clock,
-                    std::shared_ptr<Ids> ids, std::shared_ptr<FileSystem> fs,
-                    std::shared_ptr<UiPoster> ui_poster);
+    static Ctx make(std::string data_dir, MachineServices services, std::shared_ptr<UiPoster> ui_poster);
 };
 
 // The settings the context's jobs obey: the window's own copy, else what the file holds now (none for a

@@ -27,15 +27,18 @@ TEST(Ctx, FoldersDifferingOnlyInCaseShareOneLock) {
 TEST(Ctx, CopiesShareServicesAndHistory) {
     auto ids = std::make_shared<RealIds>();
     auto fs = std::make_shared<RealFs>(ids);
-    const Ctx ctx = Ctx::make("C:\\Data\\Kestrune", nullptr, nullptr, nullptr, nullptr, nullptr,
-                              std::make_shared<RealClock>(), ids, fs, std::make_shared<QueuedPoster>());
+    const Ctx ctx =
+        Ctx::make("C:\\Data\\Kestrune",
+                  {nullptr, nullptr, nullptr, nullptr, nullptr, std::make_shared<RealClock>(), ids, fs},
+                  std::make_shared<QueuedPoster>());
     const Ctx copy = ctx;
     EXPECT_EQ(copy.history, ctx.history);
     EXPECT_EQ(copy.fs, ctx.fs);
     EXPECT_EQ(&ctx.history->fs(), fs.get());
     EXPECT_EQ(ctx.history->data_dir(), "C:\\Data\\Kestrune");
-    const Ctx other = Ctx::make("c:\\data\\KESTRUNE", nullptr, nullptr, nullptr, nullptr, nullptr, ctx.clock,
-                                ids, fs, ctx.ui_poster);
+    const Ctx other =
+        Ctx::make("c:\\data\\KESTRUNE", {nullptr, nullptr, nullptr, nullptr, nullptr, ctx.clock, ids, fs},
+                  ctx.ui_poster);
     EXPECT_NE(other.history, ctx.history);
     EXPECT_EQ(&other.history->folder_lock(), &ctx.history->folder_lock());
 }

@@ -61,8 +61,9 @@ struct Engine {
     std::shared_ptr<FakeMachine> machine = std::make_shared<FakeMachine>();
     std::shared_ptr<RecordingRunner> runner = std::make_shared<RecordingRunner>();
     std::shared_ptr<Ids> ids = std::make_shared<testing::CountingIds>();
-    Ctx ctx = Ctx::make(temp.path(), nullptr, nullptr, nullptr, machine, runner,
-                        std::make_shared<testing::FakeClock>(), ids, std::make_shared<RealFs>(ids),
+    Ctx ctx = Ctx::make(temp.path(),
+                        {nullptr, nullptr, nullptr, machine, runner, std::make_shared<testing::FakeClock>(),
+                         ids, std::make_shared<RealFs>(ids)},
                         std::make_shared<QueuedPoster>());
     CleanupRules rules = [this] {
         CleanupRules r;

@@ -74,8 +74,9 @@ protected:
     std::shared_ptr<SettledPower> power = std::make_shared<SettledPower>();
     std::shared_ptr<testing::FakeClock> clock = std::make_shared<testing::FakeClock>();
     std::shared_ptr<Ids> ids = std::make_shared<testing::CountingIds>();
-    Ctx ctx = Ctx::make(folder.path(), nullptr, nullptr, power, machine, nullptr, clock, ids,
-                        std::make_shared<RealFs>(ids), std::make_shared<QueuedPoster>());
+    Ctx ctx = Ctx::make(
+        folder.path(), {nullptr, nullptr, power, machine, nullptr, clock, ids, std::make_shared<RealFs>(ids)},
+        std::make_shared<QueuedPoster>());
     tweaks::TweakCatalogue catalogue; // no tweaks: only the hooks and the power step are booked
     std::vector<std::pair<unsigned, std::string>> events;
 

@@ -218,8 +218,10 @@ protected:
     std::shared_ptr<FakePower> power = std::make_shared<FakePower>();
     std::shared_ptr<FakeMachine> machine = std::make_shared<FakeMachine>();
     std::shared_ptr<Ids> ids = std::make_shared<testing::CountingIds>();
-    Ctx ctx = Ctx::make(folder.path(), nullptr, nullptr, power, machine, nullptr,
-                        std::make_shared<testing::FakeClock>(), ids, std::make_shared<RealFs>(ids), nullptr);
+    Ctx ctx = Ctx::make(folder.path(),
+                        {nullptr, nullptr, power, machine, nullptr, std::make_shared<testing::FakeClock>(),
+                         ids, std::make_shared<RealFs>(ids)},
+                        nullptr);
 
     std::vector<JsonObject> entries() { return history::entries(*ctx.history).value(); }
 
@@ -501,8 +503,10 @@ TEST_F(PowerTweakTest, UndoLogFailuresStopWithTheirMessage) {
         faulty->fail_replace = [count, nth = c.failing_save](std::string_view, std::string_view) {
             return ++*count < nth ? std::nullopt : std::optional<IoError>(testing::sharing_violation());
         };
-        const Ctx failing = Ctx::make(own.path(), nullptr, nullptr, fake, fake_machine, nullptr,
-                                      std::make_shared<testing::FakeClock>(), ids, faulty, nullptr);
+        const Ctx failing = Ctx::make(own.path(),
+                                      {nullptr, nullptr, fake, fake_machine, nullptr,
+                                       std::make_shared<testing::FakeClock>(), ids, faulty},
+                                      nullptr);
         const auto outcome =
             c.plan ? apply_power_plan(failing, "optimize") : apply_power_ac(failing, "optimize");
         ASSERT_FALSE(outcome.ok());

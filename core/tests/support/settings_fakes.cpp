@@ -175,10 +175,10 @@ bool FakePower::set_ac_value_index(std::string_view plan, std::string_view subgr
 FakePc::FakePc(const std::string& data_dir, pyjson::JsonObject tree)
     : memory(std::make_shared<reg::MemoryRegistry>(std::move(tree))),
       registry(std::make_shared<FaultyRegistry>(memory)), fs(std::make_shared<FaultyFs>(ids)),
-      ctx(Ctx::make(data_dir, registry, spi, power, machine, nullptr, clock, ids, fs, nullptr)) {}
+      ctx(Ctx::make(data_dir, {registry, spi, power, machine, nullptr, clock, ids, fs}, nullptr)) {}
 
 Ctx FakePc::restarted() const {
-    return Ctx::make(ctx.data_dir, registry, spi, power, machine, nullptr, clock, ids, fs, nullptr);
+    return Ctx::make(ctx.data_dir, {registry, spi, power, machine, nullptr, clock, ids, fs}, nullptr);
 }
 
 LogRecorder* LogRecorder::instance() {

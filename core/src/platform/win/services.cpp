@@ -106,14 +106,9 @@ public:
 Services make_services() {
     auto ids = std::make_shared<RealIds>();
     auto runner = system::proc::make_platform_runner(); // the power service runs powercfg through it
-    return Services{reg::make_platform_registry(),
-                    std::make_shared<RealSpi>(),
-                    system::power::make_platform_power(runner),
-                    std::make_shared<RealMachine>(),
-                    runner,
-                    std::make_shared<RealClock>(),
-                    ids,
-                    std::make_shared<RealFs>(ids),
+    return Services{{reg::make_platform_registry(), std::make_shared<RealSpi>(),
+                     system::power::make_platform_power(runner), std::make_shared<RealMachine>(), runner,
+                     std::make_shared<RealClock>(), ids, std::make_shared<RealFs>(ids)},
                     std::make_shared<RealMemory>()};
 }
 
