@@ -14,8 +14,7 @@
 #include "undo/history.h"
 
 #ifdef _WIN32
-#include <windows.h>
-#include <winternl.h>
+#include "native_values.h"
 
 #include "platform/process.h"
 #endif
@@ -224,73 +223,16 @@ TEST_F(StartupSwitchTest, AnUndoLogThatCannotBeWrittenStopsTheSwitch) {
 // Under Wine, in the real Run keys: a value whose name holds a NUL, made through the native call that
 // takes a name with its length as any program may, hides none of its neighbours and is switched by its
 // exact name.
-class NativeValues {
-public:
-    ~NativeValues() {
-        for (const auto& [root, path, name] : made_)
-            call(root, path, name, nullptr);
-    }
-    // A REG_SZ value of that exact name; false when the system refused.
-    bool set(HKEY root, const std::wstring& path, const std::wstring& name, const std::wstring& text) {
-        made_.push_back({root, path, name});
-        return call(root, path, name, &text);
-    }
-    // Removes the value, as it is made, at the end of the test.
-    void forget(HKEY root, const std::wstring& path, const std::wstring& name) {
-        made_.push_back({root, path, name});
-    }
-
-private:
-    using SetValue = LONG(NTAPI*)(HANDLE, PUNICODE_STRING, ULONG, ULONG, void*, ULONG);
-    using DeleteValue = LONG(NTAPI*)(HANDLE, PUNICODE_STRING);
-
-    template <class F> static F ntdll(const char* name) {
-        return reinterpret_cast<F>(
-            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), name)));
-    }
-
-    // Sets the text, or deletes the value when there is none.
-    static bool call(HKEY root, const std::wstring& path, std::wstring name, const std::wstring* text) {
-        HKEY key = nullptr;
-        if (RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &key,
-                            nullptr) != ERROR_SUCCESS)
-            return false;
-        const auto bytes = static_cast<USHORT>(name.size() * sizeof(wchar_t));
-        UNICODE_STRING counted{bytes, bytes, name.data()};
-        LONG status = -1;
-        if (text) {
-            std::wstring data = *text + L'\0';
-            if (const auto set = ntdll<SetValue>("NtSetValueKey"))
-                status = set(key, &counted, 0, REG_SZ, data.data(),
-                             static_cast<ULONG>(data.size() * sizeof(wchar_t)));
-        } else if (const auto remove = ntdll<DeleteValue>("NtDeleteValueKey")) {
-            status = remove(key, &counted);
-        }
-        RegCloseKey(key);
-        return status >= 0;
-    }
-
-    struct Made {
-        HKEY root;
-        std::wstring path, name;
-    };
-    std::vector<Made> made_;
-};
-
-std::wstring units(std::string_view text) {
-    return std::wstring(text.begin(), text.end());
-}
-
 TEST(StartupWindows, ARunValueNamedWithANulHidesNoOtherAndIsSwitchedByItsExactName) {
     using namespace std::string_literals;
     const std::string tag = fmt::format("KesTest{}", platform::process_id());
     const std::string plain = tag + "Plain";
     const std::string nul_name = tag + "Good\0Hidden"s;
-    const std::wstring run = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    const std::string run = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
     testing::TempFolder folder;
     testing::FakePc pc{folder.path()};
     pc.ctx.registry = reg::make_platform_registry();
-    NativeValues values;
+    testing::NativeValues values;
     const auto listed = [&](std::uint8_t scope, const std::string& name) -> std::optional<StartupEntry> {
         for (const StartupEntry& entry : list_entries(*pc.ctx.registry, sources())) {
             if (entry.scope == scope && entry.name == name) return entry;
@@ -299,12 +241,11 @@ TEST(StartupWindows, ARunValueNamedWithANulHidesNoOtherAndIsSwitchedByItsExactNa
     };
     for (const std::uint8_t scope : {0, 1}) {
         SCOPED_TRACE(scope == 0 ? "HKCU" : "HKLM");
-        const HKEY root = scope == 0 ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
-        const std::wstring approved = units(kUserRun);
+        const reg::Hive root = scope == 0 ? reg::Hive::CurrentUser : reg::Hive::LocalMachine;
         for (const std::string& name : {plain, nul_name})
-            values.forget(root, approved, units(name));
-        ASSERT_TRUE(values.set(root, run, units(plain), L"C:\\Tools\\plain.exe"));
-        ASSERT_TRUE(values.set(root, run, units(nul_name), L"C:\\Tools\\hidden.exe"));
+            values.forget(root, std::string(kUserRun), name);
+        ASSERT_TRUE(values.set(root, run, plain, "C:\\Tools\\plain.exe"));
+        ASSERT_TRUE(values.set(root, run, nul_name, "C:\\Tools\\hidden.exe"));
         auto shown = listed(scope, plain);
         auto hidden = listed(scope, nul_name);
         ASSERT_TRUE(shown.has_value());
