@@ -40,7 +40,7 @@ int version_command(winget::WingetRunner& runner) {
 // One row a line, the five fields separated by tabs.
 int listing_command(const winget::Listing& listing, i18n::Lang lang) {
     if (!listing) {
-        fmt::print(stderr, "{}\n", i18n::render(listing.error(), lang));
+        fmt::print(stderr, "{}\n", i18n::render(listing.error().text, lang));
         return kFailed;
     }
     for (const winget::UpdateRow& row : *listing)

@@ -12,6 +12,7 @@
 
 #include "base/result.h"
 #include "i18n/msg.h"
+#include "winget/commands.h"
 
 namespace kes::bridge::apps {
 
@@ -23,6 +24,9 @@ struct UpdateRow {
     std::string source;
     friend bool operator==(const UpdateRow&, const UpdateRow&) = default;
 };
+
+// A listing's rows, or why there are none.
+using Listing = Result<std::vector<UpdateRow>, winget::ListingError>;
 
 struct InstallOutcome {
     bool succeeded = false;
@@ -44,9 +48,9 @@ public:
     virtual Result<std::string, RunFailure> run_winget(const std::vector<std::string>& args,
                                                        std::uint32_t limit_seconds) = 0;
     // The table of a listing subcommand ("list", "upgrade"), or why there is none.
-    virtual Result<std::vector<UpdateRow>, i18n::Msg> list_upgrades_run(std::string_view subcommand) = 0;
+    virtual Listing list_upgrades_run(std::string_view subcommand) = 0;
     // The available updates.
-    virtual Result<std::vector<UpdateRow>, i18n::Msg> list_upgrades() = 0;
+    virtual Listing list_upgrades() = 0;
     virtual InstallOutcome install(std::string_view id) = 0;
     // An empty source means the default one.
     virtual InstallOutcome upgrade(std::string_view id, std::string_view source) = 0;

@@ -6,12 +6,6 @@ namespace kes::jobs {
 
 namespace {
 
-constexpr std::string_view kTookTooLong = "Windows' app installer took too long to answer. Please try again.";
-
-bool took_too_long(const i18n::Msg& error) {
-    return i18n::render(error, i18n::Lang::En) == kTookTooLong;
-}
-
 using tasks::JobContext;
 
 constexpr std::uint32_t kVersionLimitSeconds = 30;
@@ -36,7 +30,7 @@ AppsScan scan_apps(const bridge::apps::RunnerFactory& make_runner) {
     const std::shared_ptr<bridge::apps::WingetRunner> runner = make_runner();
     const auto output = runner->run_winget({"--version"}, kVersionLimitSeconds);
     if (!output.ok()) {
-        if (output.error().timed_out) scan.check_error = i18n::Msg::text(std::string(kTookTooLong));
+        if (output.error().timed_out) scan.check_error = winget::took_too_long().text;
         return scan;
     }
     scan.version = winget_version(*output);
@@ -44,7 +38,7 @@ AppsScan scan_apps(const bridge::apps::RunnerFactory& make_runner) {
     scan.installed = runner->list_upgrades_run("list");
     // A package manager that ran past its limit once would only do so again: the scan ends there, the
     // updates with the same failure.
-    if (!*scan.installed && took_too_long(scan.installed->error())) {
+    if (!*scan.installed && scan.installed->error().timed_out) {
         scan.updates = fail(scan.installed->error());
         return scan;
     }

@@ -85,8 +85,8 @@ template <class T> using Continuation = std::function<void(tasks::JobOutcome<T>)
 // A version check that ran past its limit found nothing missing: it says why nothing could be checked.
 struct AppsScan {
     std::optional<std::string> version;
-    std::optional<Result<std::vector<bridge::apps::UpdateRow>, i18n::Msg>> installed;
-    std::optional<Result<std::vector<bridge::apps::UpdateRow>, i18n::Msg>> updates;
+    std::optional<bridge::apps::Listing> installed;
+    std::optional<bridge::apps::Listing> updates;
     std::optional<i18n::Msg> check_error = std::nullopt;
 };
 

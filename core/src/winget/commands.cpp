@@ -200,6 +200,10 @@ std::optional<std::string> find_version(std::string_view text) {
     return std::nullopt;
 }
 
+ListingError took_too_long() {
+    return {msg("Windows' app installer took too long to answer. Please try again."), true};
+}
+
 bool reports_version(const WingetOutput& output) {
     return output.code == 0 && find_version(output.text).has_value();
 }
@@ -207,8 +211,7 @@ bool reports_version(const WingetOutput& output) {
 Listing list_upgrades_run(WingetRunner& runner, std::string_view command) {
     WingetOutput output = runner.run_winget(listing_args(command, true), kListTimeLimit);
     if (output.code == kNotStarted) return fail(msg("Windows' app installer isn't available on this PC."));
-    if (output.code == kTimedOut)
-        return fail(msg("Windows' app installer took too long to answer. Please try again."));
+    if (output.code == kTimedOut) return fail(took_too_long());
     // A part of a list would read as all there is: fewer updates, apps not installed.
     if (output.cut) return fail(msg(kTooLong));
     auto rows = parse_upgrade_table(output.text);
@@ -225,7 +228,9 @@ Listing list_upgrades_run(WingetRunner& runner, std::string_view command) {
         output.code == 0 || output.code == kNoPackageFound || output.code == kUpdateNotApplicable;
     if (nothing || reports_no_packages(output.text)) return std::vector<UpdateRow>{};
     auto reason = error_text(output.code, output.text);
-    return fail(reason ? std::move(*reason) : msg("Windows' app installer didn't answer as expected."));
+    return fail(
+        ListingError(reason ? std::move(*reason) : msg("Windows' app installer didn't answer as expected."),
+                     output.code == kTimedOut));
 }
 
 Listing list_upgrades(WingetRunner& runner) {

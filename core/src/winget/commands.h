@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
@@ -29,7 +30,17 @@ struct InstallOutcome {
     std::optional<i18n::Msg> message; // a note on success, the reason on failure
 };
 
-using Listing = Result<std::vector<UpdateRow>, i18n::Msg>;
+// Why a listing has no rows: what the user is told, and whether the package manager ran past its
+// limit, which a later listing would only do again.
+struct ListingError {
+    ListingError(i18n::Msg text, bool timed_out = false) : text(std::move(text)), timed_out(timed_out) {}
+    i18n::Msg text;
+    bool timed_out;
+};
+// A run of the package manager that ran past its limit.
+ListingError took_too_long();
+
+using Listing = Result<std::vector<UpdateRow>, ListingError>;
 
 // Whether "--version" answered with exit code 0 and a version number.
 bool reports_version(const WingetOutput& output);

@@ -38,18 +38,19 @@ public:
     Result<std::string, bridge::apps::RunFailure> version_output = std::string("v1.9.25200\r\n");
     bool list_fails = false;
     std::string list_error = "list failed";
+    bool list_timed_out = false;
 
     Result<std::string, bridge::apps::RunFailure> run_winget(const std::vector<std::string>& args,
                                                              std::uint32_t limit) override {
         calls_.add("run_winget " + args.at(0) + " " + std::to_string(limit));
         return version_output;
     }
-    Result<std::vector<bridge::apps::UpdateRow>, i18n::Msg> list_upgrades_run(std::string_view sub) override {
+    bridge::apps::Listing list_upgrades_run(std::string_view sub) override {
         calls_.add("list_upgrades_run " + std::string(sub));
-        if (list_fails) return fail(i18n::Msg::raw(list_error));
+        if (list_fails) return fail(winget::ListingError(i18n::Msg::raw(list_error), list_timed_out));
         return std::vector<bridge::apps::UpdateRow>{{"App", "A.App", "1.0", "", "winget"}};
     }
-    Result<std::vector<bridge::apps::UpdateRow>, i18n::Msg> list_upgrades() override {
+    bridge::apps::Listing list_upgrades() override {
         calls_.add("list_upgrades");
         return std::vector<bridge::apps::UpdateRow>{{"App", "A.App", "1.0", "2.0", "winget"}};
     }
@@ -113,7 +114,7 @@ TEST(AppsScan, ListsOnlyWhenThePackageManagerAnswersWithAVersion) {
         // One listing failing does not stop the other.
         ASSERT_EQ(scan.installed->ok(), !c.list_fails);
         if (c.list_fails) {
-            EXPECT_EQ(i18n::render(scan.installed->error(), i18n::Lang::En), "list failed");
+            EXPECT_EQ(i18n::render(scan.installed->error().text, i18n::Lang::En), "list failed");
         }
         ASSERT_TRUE(scan.updates && scan.updates->ok());
         EXPECT_EQ(scan.updates->value().at(0).available, "2.0");
@@ -121,22 +122,30 @@ TEST(AppsScan, ListsOnlyWhenThePackageManagerAnswersWithAVersion) {
 }
 
 // A package manager that runs past its limit would only do so again: the scan ends after the first
-// listing that did, both listings telling why.
+// listing that did, both listings telling why. It is the kind of the failure that says so, not its text.
 TEST(AppsScan, EndsAtTheFirstListingThatTookTooLong) {
     constexpr std::string_view kTooLong = "Windows' app installer took too long to answer. Please try again.";
-    Calls calls;
-    auto runner = std::make_shared<FakeRunner>(calls);
-    runner->list_fails = true;
-    runner->list_error = std::string(kTooLong);
-    const AppsScan scan = scan_apps([&] { return runner; });
-    std::vector<std::string> got;
-    for (const auto& line : calls.take())
-        got.push_back(line.substr(line.find(": ") + 2));
-    EXPECT_EQ(got, (std::vector<std::string>{"run_winget --version 30", "list_upgrades_run list"}));
-    ASSERT_TRUE(scan.installed && !scan.installed->ok());
-    ASSERT_TRUE(scan.updates && !scan.updates->ok());
-    EXPECT_EQ(i18n::render(scan.installed->error(), i18n::Lang::En), kTooLong);
-    EXPECT_EQ(i18n::render(scan.updates->error(), i18n::Lang::En), kTooLong);
+    for (const bool timed_out : {true, false}) {
+        Calls calls;
+        auto runner = std::make_shared<FakeRunner>(calls);
+        runner->list_fails = true;
+        runner->list_error = std::string(kTooLong);
+        runner->list_timed_out = timed_out;
+        const AppsScan scan = scan_apps([&] { return runner; });
+        std::vector<std::string> got;
+        for (const auto& line : calls.take())
+            got.push_back(line.substr(line.find(": ") + 2));
+        std::vector<std::string> asked{"run_winget --version 30", "list_upgrades_run list"};
+        if (!timed_out) asked.push_back("list_upgrades");
+        EXPECT_EQ(got, asked) << timed_out;
+        ASSERT_TRUE(scan.installed && !scan.installed->ok());
+        ASSERT_TRUE(scan.updates);
+        EXPECT_EQ(i18n::render(scan.installed->error().text, i18n::Lang::En), kTooLong);
+        EXPECT_EQ(scan.updates->ok(), !timed_out);
+        if (timed_out) {
+            EXPECT_EQ(i18n::render(scan.updates->error().text, i18n::Lang::En), kTooLong);
+        }
+    }
 }
 
 startup::StartupEntry spotify_entry() {

@@ -316,6 +316,7 @@ TEST(WingetListing, RetriesOnlyWhenAnArgumentWasRejected) {
         std::size_t runs;
         std::size_t rows;
         std::string_view error;
+        bool timed_out = false; // the error says the package manager ran past its limit
     } cases[] = {
         {"rows at once", {{0, kTable}}, 1, 2, ""},
         {"rejected by code", {{0x8A150002, "Argument name was not recognized"}, {0, kTable}}, 2, 2, ""},
@@ -356,12 +357,14 @@ TEST(WingetListing, RetriesOnlyWhenAnArgumentWasRejected) {
          {{kTimedOut, "timed out"}},
          1,
          0,
-         "Windows' app installer took too long to answer. Please try again."},
+         "Windows' app installer took too long to answer. Please try again.",
+         true},
         {"retry timed out",
          {{0x8A150002, ""}, {kTimedOut, "timed out"}},
          2,
          0,
-         "It took too long, so we stopped waiting."},
+         "It took too long, so we stopped waiting.",
+         true},
         {"retry gives a network failure",
          {{0x8A150002, ""}, {1, "Network down"}},
          2,
@@ -389,7 +392,8 @@ TEST(WingetListing, RetriesOnlyWhenAnArgumentWasRejected) {
             EXPECT_TRUE(listing->empty()) << c.name;
         } else {
             ASSERT_FALSE(listing.ok()) << c.name;
-            EXPECT_EQ(i18n::render(listing.error(), Lang::En), c.error) << c.name;
+            EXPECT_EQ(i18n::render(listing.error().text, Lang::En), c.error) << c.name;
+            EXPECT_EQ(listing.error().timed_out, c.timed_out) << c.name;
         }
     }
 }

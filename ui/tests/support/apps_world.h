@@ -29,7 +29,7 @@ using kes::i18n::Lang;
 using kes::i18n::Msg;
 using kes::tasks::JobOutcome;
 using Rows = std::vector<UpdateRow>;
-using Listing = kes::Result<Rows, Msg>;
+using Listing = kes::bridge::apps::Listing;
 
 // What the fake package manager answers; its installs and updates wait until the test opens the gate.
 struct Script {

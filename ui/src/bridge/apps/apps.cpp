@@ -37,11 +37,10 @@ bool busy(const AppsPageState& state) {
 }
 
 std::optional<std::vector<kes::bridge::apps::UpdateRow>>
-rows_or_error(const std::optional<Result<std::vector<kes::bridge::apps::UpdateRow>, Msg>>& listing,
-              std::optional<Msg>& error) {
+rows_or_error(const std::optional<kes::bridge::apps::Listing>& listing, std::optional<Msg>& error) {
     if (!listing) return std::vector<kes::bridge::apps::UpdateRow>{};
     if (!listing->ok()) {
-        error = listing->error();
+        error = listing->error().text;
         return std::nullopt;
     }
     return listing->value();

@@ -8,8 +8,8 @@ namespace kes::ui::bridge::apps {
 namespace {
 
 using kes::bridge::apps::InstallOutcome;
+using kes::bridge::apps::Listing;
 using kes::bridge::apps::UpdateRow;
-using Listing = Result<std::vector<UpdateRow>, i18n::Msg>;
 
 Listing rows_of(winget::Listing listing) {
     if (!listing) return fail(std::move(listing.error()));
