@@ -1820,7 +1820,8 @@ def switch_states(screen, leaving):
 
 def hold_lock(path):
     """Another process holding the lock file PATH until it is ended; None with a failure if it never has it."""
-    holder = subprocess.Popen(["flock", path, "sleep", "600"])
+    # Without a fork the holder is the process that holds the lock, so ending it frees the lock.
+    holder = start(["flock", "--no-fork", path, "sleep", "600"])
     if not wait_until(lambda: subprocess.run(["flock", "-n", path, "true"]).returncode != 0, 30, step=0.05):
         holder.kill()
         fail("no lock on %s" % path)
