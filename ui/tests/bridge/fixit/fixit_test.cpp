@@ -159,6 +159,16 @@ struct FixitWorld {
     kes::ui::globals::FixitBridge& bridge() { return world.globals.fixitBridge; }
     fixit::FixitCell& cell() { return fixit::current()->cell; }
     std::size_t row_of(const char* id) { return *fixit::find_tool(cell(), id); }
+    // The Fix-it page in the window, shown and active; none when the window never became active.
+    QQuickItem* shown_page() {
+        QQuickWindow* window = world.window();
+        window->show();
+        window->requestActivate();
+        if (!QTest::qWaitForWindowActive(window)) return nullptr;
+        world.globals.windowBridge.writeCurrentPage(4);
+        QCoreApplication::processEvents();
+        return LoadedWindow::find_item(window->contentItem(), "fixItPage");
+    }
     // The tool's row as the page shows it.
     kes::ui::globals::FixToolRowData row(const char* id) {
         for (const auto* model : {&bridge().quickFixesRows(), &bridge().deeperRepairsRows()})
@@ -334,12 +344,8 @@ private slots:
     void emptying_the_bin_by_keyboard_leaves_the_keys_on_its_list() {
         FixitWorld w;
         QQuickWindow* window = w.world.window();
-        window->show();
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        w.world.globals.windowBridge.writeCurrentPage(4);
-        QCoreApplication::processEvents();
-        QQuickItem* page = LoadedWindow::find_item(window->contentItem(), "fixItPage");
+        QQuickItem* page = w.shown_page();
+        QVERIFY(page);
         QQuickItem* quick = LoadedWindow::find_item(page, "quickFixesList");
         QQuickItem* bin = nullptr;
         for (QQuickItem* card : LoadedWindow::items_in(quick, "fixToolCard"))
@@ -377,12 +383,8 @@ private slots:
     void a_running_tool_keeps_the_keys_and_presses_reach_nothing() {
         FixitWorld w;
         QQuickWindow* window = w.world.window();
-        window->show();
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        w.world.globals.windowBridge.writeCurrentPage(4);
-        QCoreApplication::processEvents();
-        QQuickItem* page = LoadedWindow::find_item(window->contentItem(), "fixItPage");
+        QQuickItem* page = w.shown_page();
+        QVERIFY(page);
         QVERIFY(LoadedWindow::find_item(page, "fixItAdminNotice"));
         QQuickItem* button = nullptr;
         for (QQuickItem* card : LoadedWindow::items_in(page, "fixToolCard"))
