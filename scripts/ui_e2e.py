@@ -114,7 +114,7 @@ def skip(reason):
     sys.exit(77)
 
 
-def wait_until(predicate, seconds, step=0.1):
+def wait_until(predicate, seconds, step=0.05):
     """The predicate's first true answer within SECONDS, else None."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
@@ -278,7 +278,7 @@ class Screen:
             return None
 
     def wait_for(self, role, name, seconds=30):
-        return wait_until(lambda: self.find(role, name), seconds, step=0.25)
+        return wait_until(lambda: self.find(role, name), seconds, step=0.1)
 
     @staticmethod
     def press(node):
@@ -341,7 +341,7 @@ def summary_cards(screen, texts):
     """The results view's three cards as a screen reader hears them, "{title}: {figure}. {caption}"."""
     heard = []
     for title in texts["cards"]:
-        card = wait_until(lambda: screen.find_heard(title + ": "), 30, step=0.25)
+        card = wait_until(lambda: screen.find_heard(title + ": "), 30, step=0.1)
         if card is None:
             fail("the results view has no card that reads %r" % (title + ": …"))
             return None
@@ -373,7 +373,7 @@ def optimize_and_undo(screen, data, texts):
             screen, texts["undo"], "the Home page after the results view")
     if not pressed:
         return
-    if not wait_until(lambda: all(entry.get("undone") for entry in read_json(path)), 120, step=0.5):
+    if not wait_until(lambda: all(entry.get("undone") for entry in read_json(path)), 120, step=0.1):
         fail("the undo left entries pending: %r" % [e["title"] for e in read_json(path) if not e["undone"]])
         return
     for op in recorded_registry(entries):
@@ -420,7 +420,7 @@ def switch_startup_program(screen, data, texts):
     switch_name = texts["startup-switch"].format(before[target][2])
     changes = os.path.join(data, "changes.json")
     for turned, entries in (("off", 1), ("on", 2)):
-        switch = wait_until(lambda: usable_switch(screen, switch_name), 30, step=0.25)
+        switch = wait_until(lambda: usable_switch(screen, switch_name), 30, step=0.1)
         if switch is None:
             fail("no usable switch named %r" % switch_name)
             return
@@ -496,7 +496,7 @@ def switch_from_advanced_page(screen, data, texts):
     screen.press(tab)
     before = registry_value(EXPLORER_ADVANCED, "HideFileExt")
     for turn_on, expected in ((True, 0), (False, before)):
-        switch = wait_until(lambda: usable_switch(screen, texts["extensions"]), 60, step=0.25)
+        switch = wait_until(lambda: usable_switch(screen, texts["extensions"]), 60, step=0.1)
         if switch is None:
             fail("no usable switch named %r on the Advanced page" % texts["extensions"])
             return
@@ -504,7 +504,7 @@ def switch_from_advanced_page(screen, data, texts):
             fail("the switch %r is already %s" % (texts["extensions"], "on" if turn_on else "off"))
             return
         screen.press(switch)
-        if not wait_until(lambda: registry_value(EXPLORER_ADVANCED, "HideFileExt") == expected, 30, 0.25):
+        if not wait_until(lambda: registry_value(EXPLORER_ADVANCED, "HideFileExt") == expected, 30, 0.1):
             fail("turning %s %r left HideFileExt at %r, not %r" % (
                 "on" if turn_on else "off", texts["extensions"],
                 registry_value(EXPLORER_ADVANCED, "HideFileExt"), expected))
@@ -528,7 +528,7 @@ def switch_power_setting(screen, data, texts):
     recorded = lambda: [e.get("undone") for e in read_json(changes)
                         if e.get("key") == "power_plan" and e.get("source") == "advanced"]
     for turn_on, plan, entries in ((True, HIGH_PERFORMANCE_PLAN, [False]), (False, before, [True])):
-        switch = wait_until(lambda: usable_switch(screen, texts["power"]), 60, step=0.25)
+        switch = wait_until(lambda: usable_switch(screen, texts["power"]), 60, step=0.1)
         if switch is None:
             fail("no usable switch named %r on the Advanced page" % texts["power"])
             return
@@ -536,7 +536,7 @@ def switch_power_setting(screen, data, texts):
             fail("the switch %r is already %s" % (texts["power"], "on" if turn_on else "off"))
             return
         screen.press(switch)
-        if not wait_until(lambda: active_power_plan() == plan and recorded() == entries, 30, 0.25):
+        if not wait_until(lambda: active_power_plan() == plan and recorded() == entries, 30, 0.1):
             fail("turning %s %r left the active power plan at %r, not %r, and the undo log's entries "
                  "for it undone %r, not %r" % ("on" if turn_on else "off", texts["power"],
                                                active_power_plan(), plan, recorded(), entries))
@@ -569,7 +569,7 @@ def read_live_monitor(screen, data, texts):
         def reading():
             card = shown_group(screen, name)
             return card.description.split(". ")[0] if card is not None else ""
-        if wait_until(lambda: re.fullmatch(r"\d+([.,]\d+)?(%| GB)", reading()), 60, step=0.25) is None:
+        if wait_until(lambda: re.fullmatch(r"\d+([.,]\d+)?(%| GB)", reading()), 60, step=0.1) is None:
             fail("the %r card reads %r, not a number" % (name, reading()))
     for name in texts["monitor-lists"]:
         if screen.wait_for(pyatspi.ROLE_LIST, name, 60) is None:
@@ -606,13 +606,13 @@ def update_from_apps_page(screen, data, texts):
         fail("the button %r is not in a list item named %r" % (button.name, name))
         return
     screen.press(button)
-    if not wait_until(lambda: package not in winget_upgrades(), 60, step=0.25):
+    if not wait_until(lambda: package not in winget_upgrades(), 60, step=0.1):
         fail("%s still has an update after its row's button" % package)
         return
     # Qt names its static texts a label or, in some versions, a static.
     said = lambda: screen.find(pyatspi.ROLE_LABEL, texts["updated"]) or screen.find(
         getattr(pyatspi, "ROLE_STATIC", pyatspi.ROLE_LABEL), texts["updated"])
-    if wait_until(said, 30, step=0.25) is None:
+    if wait_until(said, 30, step=0.1) is None:
         fail("the row of %s does not say %r" % (name, texts["updated"]))
     after = winget_upgrades()
     if {k: v for k, v in before.items() if k != package} != after:
@@ -636,7 +636,7 @@ def read_home_tiles(screen, data, texts):
     language = texts["language"]
     tiles = {}
     for key, name in texts["tiles"].items():
-        tiles[key] = wait_until(lambda: screen.tile(name), 30, step=0.25)
+        tiles[key] = wait_until(lambda: screen.tile(name), 30, step=0.1)
         if tiles[key] is None:
             fail("no Home tile named %r" % name)
             return
@@ -653,7 +653,7 @@ def read_home_tiles(screen, data, texts):
     label = "%s: %d %s %d. " % (texts["startup"], on, texts["of"], len(entries))
     button = screen.pyatspi.ROLE_PUSH_BUTTON
     startup = wait_until(lambda: screen.find_where(lambda node: node.getRole() == button
-                                                   and node.name.startswith(label)), 60, step=0.5)
+                                                   and node.name.startswith(label)), 60, step=0.1)
     if startup is None:
         fail("no Startup apps tile whose label begins %r" % label)
         return
@@ -671,7 +671,7 @@ def save_screen(name):
 
 def expect(heard, holds, what, seconds=60):
     """HOLDS true of what a tile says within SECONDS, else a failure naming WHAT and what it said."""
-    if wait_until(lambda: holds(heard()), seconds, step=0.5) is None:
+    if wait_until(lambda: holds(heard()), seconds, step=0.1) is None:
         fail("%s; it says %r" % (what, heard()))
 
 
@@ -747,7 +747,7 @@ def fix_from_fixit_page(screen, data, texts):
     if not run_tool(screen, memory_button, None):
         return
     patterns = [re.escape(text).replace(re.escape("{size}"), ".+") for text in texts["memory-outcomes"]]
-    if not wait_until(lambda: card_says(screen, memory_title, patterns), 60, step=0.5):
+    if not wait_until(lambda: card_says(screen, memory_title, patterns), 60, step=0.1):
         fail("the card %r tells none of the memory tool's outcomes" % memory_title)
     explorer = os.path.join(os.path.dirname(data), "Microsoft", "Windows", "Explorer")
     caches = lambda: sorted(name for name in os.listdir(explorer) if name.lower().startswith("iconcache_"))
@@ -757,7 +757,7 @@ def fix_from_fixit_page(screen, data, texts):
     icons_title, icons_button, icons_answer = texts["icons"]
     if not run_tool(screen, icons_button, icons_answer):
         return
-    if not wait_until(lambda: card_says(screen, icons_title, [re.escape(texts["icons-outcome"])]), 90, 0.5):
+    if not wait_until(lambda: card_says(screen, icons_title, [re.escape(texts["icons-outcome"])]), 90, 0.1):
         fail("the card %r does not tell %r" % (icons_title, texts["icons-outcome"]))
     if caches():
         fail("icon caches left after the icon fix: %r" % caches())
@@ -767,7 +767,7 @@ def fix_from_fixit_page(screen, data, texts):
 
 def run_tool(screen, name, answer):
     """Presses the usable button NAME and, when given, the question's ANSWER; False after a failure."""
-    button = wait_until(lambda: usable_button(screen, name), 60, step=0.25)
+    button = wait_until(lambda: usable_button(screen, name), 60, step=0.1)
     if button is None:
         fail("no usable button named %r" % name)
         return False
@@ -808,12 +808,12 @@ def release_from_fixit_page(screen, data, texts):
              (texts["release"], lambda: saved() is False and run_value() == "none",
               "auto_free_memory false and no Run value"))
     for name, done, what in steps:
-        switch = wait_until(lambda: usable_switch(screen, name), 30, step=0.25)
+        switch = wait_until(lambda: usable_switch(screen, name), 30, step=0.1)
         if switch is None:
             fail("no usable switch named %r on the Fix-it page" % name)
             return
         screen.press(switch)
-        if not wait_until(done, 30, step=0.25):
+        if not wait_until(done, 30, step=0.1):
             fail("after %r: not %s (ui.json %r, Run %r)" % (name, what, saved(), run_value()))
             return
 
@@ -837,7 +837,7 @@ def read_privacy_dialog(screen, data, texts):
         return
     screen.press(entry)
     texts_roles = (pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC, pyatspi.ROLE_TEXT)
-    card = wait_until(lambda: privacy_card(screen, texts), 30, 0.25)
+    card = wait_until(lambda: privacy_card(screen, texts), 30, 0.1)
     if card is None:
         fail("no dialog named %r after pressing %r" % (texts["privacy-title"], texts["privacy"]))
         return
@@ -859,11 +859,11 @@ def read_privacy_dialog(screen, data, texts):
         return
     screen.press(close)
     gone = lambda: privacy_card(screen, texts) is None
-    if not wait_until(gone, 30, 0.25):
+    if not wait_until(gone, 30, 0.1):
         fail("the privacy dialog is still there after %r" % texts["close"])
         return
     entry = screen.find(pyatspi.ROLE_PUSH_BUTTON, texts["privacy"])
-    if entry is None or not wait_until(lambda: entry.getState().contains(pyatspi.STATE_FOCUSED), 60, 0.25):
+    if entry is None or not wait_until(lambda: entry.getState().contains(pyatspi.STATE_FOCUSED), 60, 0.1):
         fail("the keys are not back on %r after the dialog closed" % texts["privacy"])
 
 
@@ -879,7 +879,7 @@ def switch_language_from_sidebar(screen, data, texts):
             fail("no button named %r in the sidebar" % speaking["language-entry"])
             return
         screen.press(entry)
-        if not wait_until(lambda: read_json(ui_json).get("language") == to, 30, 0.25):
+        if not wait_until(lambda: read_json(ui_json).get("language") == to, 30, 0.1):
             fail("the language entry left ui.json's language at %r, not %r"
                  % (read_json(ui_json).get("language"), to))
             return
@@ -896,7 +896,7 @@ def every_page_speaks(screen, texts):
             fail("no page tab named %r" % tab_name)
             return False
         screen.press(tab)
-        if wait_until(lambda: shown_text(screen, title), 30, step=0.25) is None:
+        if wait_until(lambda: shown_text(screen, title), 30, step=0.1) is None:
             fail("the page of the tab %r shows no title %r" % (tab_name, title))
             return False
     return True
@@ -1231,7 +1231,7 @@ def walk_by_keyboard(screen, data, texts):
         if keyboard.window is None:
             fail("no X window of the program to type into")
             return
-        frame = wait_until(lambda: screen.find(pyatspi.ROLE_FRAME, "Kestrune"), 30, step=0.25)
+        frame = wait_until(lambda: screen.find(pyatspi.ROLE_FRAME, "Kestrune"), 30, step=0.1)
         if frame is None:
             fail("no frame named 'Kestrune'")
             return
@@ -1243,7 +1243,7 @@ def walk_by_keyboard(screen, data, texts):
                 fail("no page tab named %r" % tab_name)
                 return
             screen.press(tab)
-            if wait_until(lambda: shown_text(screen, title), 30, step=0.25) is None:
+            if wait_until(lambda: shown_text(screen, title), 30, step=0.1) is None:
                 fail("the page of the tab %r shows no title %r" % (tab_name, title))
                 return
             for node in glyph_elements(screen):
@@ -1335,7 +1335,7 @@ def walk_results(screen, keyboard, data, texts, area):
         return
 
     focused = lambda: focused_node(screen)
-    holder = wait_until(focused, 30, step=0.25)
+    holder = wait_until(focused, 30, step=0.1)
     if holder is None:
         fail("the results view opened with the keys on nothing")
         return
@@ -1360,10 +1360,10 @@ def walk_results(screen, keyboard, data, texts, area):
     keyboard.pump()
     keyboard.heard.clear()
     keyboard.type("space")
-    if not wait_until(lambda: shown_text(screen, texts["done"]) is None, 120, step=0.25):
+    if not wait_until(lambda: shown_text(screen, texts["done"]) is None, 120, step=0.1):
         fail("the results view stayed after %r" % texts["undo-changes"])
         return
-    node = wait_until(focused, 30, step=0.25)
+    node = wait_until(focused, 30, step=0.1)
     if node is None:
         fail("the keys went nowhere after %r" % texts["undo-changes"])
         return
@@ -1423,7 +1423,7 @@ def walk_dialogs(screen, keyboard, data, texts, page, cycle):
         if at is None:
             return False
         keyboard.press("Return")
-        card = wait_until(lambda: dialog_card(screen, title, button), 30, step=0.25)
+        card = wait_until(lambda: dialog_card(screen, title, button), 30, step=0.1)
         if card is None:
             fail("%s did not open from %r" % (what, opener))
             return False
@@ -1444,7 +1444,7 @@ def walk_dialogs(screen, keyboard, data, texts, page, cycle):
         if pc_state(data) != before:
             fail("%s: Space and Return changed the simulated PC" % what)
         back = keyboard.press("Escape")
-        if not wait_until(lambda: dialog_card(screen, title, button) is None, 30, step=0.25):
+        if not wait_until(lambda: dialog_card(screen, title, button) is None, 30, step=0.1):
             fail("%s is still open after Escape" % what)
             return False
         if back is None or back.name != opener:
@@ -1481,7 +1481,7 @@ def act_behind_the_privacy_dialog(screen, data, texts):
             fail("no page tab named %r" % tab_name)
             return
         screen.press(tab)
-        controls = [wait_until(lambda: usable_control(screen, role, name), 90, step=0.25)
+        controls = [wait_until(lambda: usable_control(screen, role, name), 90, step=0.1)
                     for role, name in targets]
         if None in controls:
             fail("the %s page has no usable %r" % (tab_name, [name for _, name in targets]))
@@ -1531,7 +1531,7 @@ def behind_the_dialog(screen, data, texts, tab_name, controls):
         fail("no button named %r in the sidebar" % texts["privacy"])
         return False
     screen.press(entry)
-    if wait_until(lambda: privacy_card(screen, texts), 30, 0.25) is None:
+    if wait_until(lambda: privacy_card(screen, texts), 30, 0.1) is None:
         fail("%s: no dialog named %r opened" % (what, texts["privacy-title"]))
         return False
     for node in controls:
@@ -1557,10 +1557,10 @@ def behind_the_dialog(screen, data, texts, tab_name, controls):
         fail("%s: the dialog closed under the actions, or has no %r" % (what, texts["close"]))
         return False
     screen.press(close)
-    if not wait_until(lambda: privacy_card(screen, texts) is None, 30, 0.25):
+    if not wait_until(lambda: privacy_card(screen, texts) is None, 30, 0.1):
         fail("%s: the dialog is still open after %r" % (what, texts["close"]))
         return False
-    back = [wait_until(lambda: usable_control(screen, role, name), 30, 0.25) for role, name in known]
+    back = [wait_until(lambda: usable_control(screen, role, name), 30, 0.1) for role, name in known]
     if None in back:
         fail("%s: once it closed, %r do not take input" % (what, [name for _, name in known]))
         return False
@@ -1606,7 +1606,7 @@ def keys_on_page(screen, texts, what, away_from=None):
     pyatspi = screen.pyatspi
     sidebar = {name for _, name, _ in SIDEBAR_STOPS[texts["language"]]}
     node = wait_until(lambda: (lambda n: n if n is not None and n.name != away_from else None)(
-        focused_node(screen)), 30, step=0.25)
+        focused_node(screen)), 30, step=0.1)
     if node is None:
         fail("after %s the keys are on nothing shown" % what)
         return None
@@ -1624,13 +1624,25 @@ def keys_on_page(screen, texts, what, away_from=None):
 def tab_to_named(screen, name):
     """Tab pressed until the control named NAME holds the keys, read by name: a list makes its rows again
     as the keys move through it. False, with a failure, if it never does."""
-    for _ in range(80):
-        held = focused_node(screen)
-        if held is not None and held.name == name:
+    def named(node):
+        try:
+            return node is not None and node.name == name
+        except Exception:  # the row went away: ask again what holds the keys
+            return False
+
+    keyboard = Keyboard(screen)
+    try:
+        for _ in range(80):
+            # Between a row's going and its remaking nothing holds the keys for a moment.
+            held = wait_until(lambda: focused_node(screen), 1, step=0.05)
+            if named(held):
+                return True
+            if named(keyboard.press("Tab")):
+                return True
+        if named(focused_node(screen)):
             return True
-        keys("Tab")
-        if wait_until(lambda: (lambda n: n is not None and n.name == name)(focused_node(screen)), 1, step=0.05):
-            return True
+    finally:
+        keyboard.close()
     fail("Tab never reached %r" % name)
     return False
 
@@ -1652,7 +1664,7 @@ def keys_follow_a_page_switch(screen, data, texts):
     before = pc_state(data)
     tile = wait_until(lambda: screen.find_where(
         lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and (n.name or "").startswith(texts["startup"] + ":")),
-        30, step=0.25)
+        30, step=0.1)
     run = screen.wait_for(pyatspi.ROLE_PUSH_BUTTON, texts["optimize"])
     if tile is None or run is None:
         fail("the Home page shows no Startup apps tile or no %r button" % texts["optimize"])
@@ -1663,20 +1675,20 @@ def keys_follow_a_page_switch(screen, data, texts):
     for what, holder, road, page in roads:
         home = screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["home"])
         screen.press(home)
-        if wait_until(lambda: shown_text(screen, texts["titles"][0][1]), 30, step=0.25) is None:
+        if wait_until(lambda: shown_text(screen, texts["titles"][0][1]), 30, step=0.1) is None:
             fail("the Home page did not come back before %s" % what)
             return
         if not tab_to(screen, holder, repr(holder.name)):
             return
         road()
         title = texts["titles"][page][1]
-        if wait_until(lambda: shown_text(screen, title), 30, step=0.25) is None:
+        if wait_until(lambda: shown_text(screen, title), 30, step=0.1) is None:
             fail("%s shows no page titled %r" % (what, title))
             return
         firsts = first_stop_of(texts, page)
         stop = wait_until(lambda: (lambda n: n if n is not None and any(
             n.getRoleName() == role and re.fullmatch(pattern, n.name or "") for role, pattern in firsts)
-            else None)(focused_node(screen)), 30, step=0.25)
+            else None)(focused_node(screen)), 30, step=0.1)
         if stop is None:
             held = focused_node(screen)
             fail("after %s the keys are on %r, not the page's first control %r"
@@ -1722,7 +1734,7 @@ def scroll_page_to_end(screen, texts, page):
 def keys_on(screen, name, seconds=30):
     """The focused node once it is the one named NAME, else None."""
     return wait_until(lambda: (lambda n: n if n is not None and n.name == name else None)(focused_node(screen)),
-                      seconds, step=0.25)
+                      seconds, step=0.1)
 
 
 def open_from_sidebar(screen, tab, road):
@@ -1765,7 +1777,7 @@ def sidebar_roads_leave_the_keys_on_the_tab(screen, data, texts):
                 if other is None or tab is None or not open_from_sidebar(screen, tab, road):
                     fail("%s: the sidebar shows no such tab" % what)
                     return
-                if wait_until(lambda: shown_text(screen, texts["titles"][page][1]), 30, step=0.25) is None:
+                if wait_until(lambda: shown_text(screen, texts["titles"][page][1]), 30, step=0.1) is None:
                     fail("%s shows no page titled %r" % (what, texts["titles"][page][1]))
                     return
                 held = keys_on(screen, name)
@@ -1788,7 +1800,7 @@ def sidebar_roads_leave_the_keys_on_the_tab(screen, data, texts):
         screen.press(screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["home"]))
         tile = wait_until(lambda: screen.find_where(
             lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and (n.name or "").startswith(texts["startup"] + ":")),
-            30, step=0.25)
+            30, step=0.1)
         if tile is None or not tab_to(screen, tile, repr(tile.name)):
             fail("the Home page shows no Startup apps tile to reach by Tab")
             return
@@ -1796,7 +1808,7 @@ def sidebar_roads_leave_the_keys_on_the_tab(screen, data, texts):
         role, pattern, _ = KEYBOARD[texts["language"]]["pages"][1][0]
         first = wait_until(lambda: (lambda n: n if n is not None and n.getRoleName() == role
                                     and re.fullmatch(pattern, n.name or "") else None)(focused_node(screen)),
-                           30, step=0.25)
+                           30, step=0.1)
         if first is None:
             node = focused_node(screen)
             fail("after the tile at %dx%d the keys are on %r, not %r"
@@ -1848,7 +1860,7 @@ def presses_on_a_busy_control(screen, data, texts):
         for tab_name, name in switches:
             what = "Space twice on %r with the lock %s" % (name, "held" if held else "free")
             screen.press(screen.wait_for(pyatspi.ROLE_PAGE_TAB, tab_name))
-            switch = wait_until(lambda: usable_switch(screen, name), 60, step=0.25)
+            switch = wait_until(lambda: usable_switch(screen, name), 60, step=0.1)
             if switch is None:
                 fail("no usable switch named %r" % name)
                 return
@@ -1862,7 +1874,7 @@ def presses_on_a_busy_control(screen, data, texts):
             if holder is not None:
                 holder.kill()
                 holder.wait()
-            if wait_until(lambda: usable_switch(screen, name), 60, step=0.25) is None:
+            if wait_until(lambda: usable_switch(screen, name), 60, step=0.1) is None:
                 fail("after %s the switch never takes input again" % what)
                 return
             if switch_states(screen, name) != others:
@@ -1877,12 +1889,12 @@ def presses_on_a_busy_control(screen, data, texts):
     shown = program_shown_count(app_log)
     screen.press(screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["fixit"]))
     _, memory = texts["memory"]
-    button = wait_until(lambda: usable_button(screen, memory), 60, step=0.25)
+    button = wait_until(lambda: usable_button(screen, memory), 60, step=0.1)
     if button is None or not tab_to(screen, button, repr(memory)):
         fail("no usable button named %r to reach by Tab" % memory)
         return
     keys("Return", "Return")
-    if wait_until(lambda: usable_button(screen, memory), 60, step=0.25) is None:
+    if wait_until(lambda: usable_button(screen, memory), 60, step=0.1) is None:
         fail("%r never takes input again" % memory)
         return
     if program_shown_count(app_log) != shown:
@@ -1907,14 +1919,14 @@ def keys_stay_after_emptying_the_bin(screen, data, texts):
         fail("no page tab named %r" % texts["fixit"])
         return
     screen.press(tab)
-    button = wait_until(lambda: usable_button(screen, words["bin"]), 60, step=0.25)
+    button = wait_until(lambda: usable_button(screen, words["bin"]), 60, step=0.1)
     if button is None:
         fail("no usable button named %r" % words["bin"])
         return
     if not focus_window(screen) or not tab_to_named(screen, words["bin"]):
         return
     keys("Return")
-    answer = wait_until(lambda: usable_button(screen, words["bin-answer"]), 30, step=0.25)
+    answer = wait_until(lambda: usable_button(screen, words["bin-answer"]), 30, step=0.1)
     if answer is None:
         fail("%r opened no question with %r" % (words["bin"], words["bin-answer"]))
         return
@@ -1923,7 +1935,7 @@ def keys_stay_after_emptying_the_bin(screen, data, texts):
     keys("Return")
     emptied = lambda: (not os.listdir(bin_folder) and usable_button(screen, words["bin"]) is None
                        and card_says(screen, words["bin-title"], [re.escape(words["bin-empty"])]))
-    if not wait_until(emptied, 60, step=0.25):
+    if not wait_until(emptied, 60, step=0.1):
         fail("the Recycle Bin was not emptied, or its card does not say %r" % words["bin-empty"])
         return
     keys_on_page(screen, texts, "emptying the Recycle Bin by keyboard", away_from=words["bin"])
@@ -1954,11 +1966,11 @@ def keys_stay_after_updates(screen, data, texts):
         return
     screen.press(tab)
     # The rows are made again when the page's check ends; their buttons are the ones to use.
-    if wait_until(lambda: usable_button(screen, words["check"]), 90, step=0.25) is None:
+    if wait_until(lambda: usable_button(screen, words["check"]), 90, step=0.1) is None:
         fail("the Apps page's check never ended")
         return
     shown = wait_until(lambda: (lambda names: names if names and len(names) >= 2 else None)(
-        update_buttons(screen, texts)), 90, step=0.25)
+        update_buttons(screen, texts)), 90, step=0.1)
     if shown is None:
         fail("the Apps page shows fewer than two Update buttons: %r" % update_buttons(screen, texts))
         return
@@ -1969,11 +1981,11 @@ def keys_stay_after_updates(screen, data, texts):
     stop = keys_on_page(screen, texts, "%r pressed by keyboard" % shown[0], away_from=shown[0])
     if stop is not None and stop[1] != shown[1]:
         fail("after %r the keys are on %r, not the next row's %r" % (shown[0], stop[1], shown[1]))
-    if not wait_until(lambda: len(winget_upgrades()) < pending, 60, step=0.25):
+    if not wait_until(lambda: len(winget_upgrades()) < pending, 60, step=0.1):
         fail("%r updated nothing" % shown[0])
         return
     keys_on_page(screen, texts, "the update of %r" % shown[0])
-    everything = wait_until(lambda: usable_button(screen, words["update-all"]), 30, step=0.25)
+    everything = wait_until(lambda: usable_button(screen, words["update-all"]), 30, step=0.1)
     if everything is None:
         fail("no usable %r button" % words["update-all"])
         return
@@ -1981,7 +1993,7 @@ def keys_stay_after_updates(screen, data, texts):
         return
     keys("Return")
     keys_on_page(screen, texts, "%r pressed by keyboard" % words["update-all"], away_from=words["update-all"])
-    if not wait_until(lambda: not winget_upgrades(), 120, step=0.5):
+    if not wait_until(lambda: not winget_upgrades(), 120, step=0.1):
         fail("%r left updates: %r" % (words["update-all"], winget_upgrades()))
         return
     keys_on_page(screen, texts, "every update done")
@@ -1996,7 +2008,7 @@ def keys_stay_after_undo_from_home(screen, data, texts):
     if done is None:
         return
     screen.press(done)
-    link = wait_until(lambda: usable_button(screen, texts["undo"]), 60, step=0.25)
+    link = wait_until(lambda: usable_button(screen, texts["undo"]), 60, step=0.1)
     if link is None:
         fail("no usable %r on the Home page after the run" % texts["undo"])
         return
@@ -2007,10 +2019,10 @@ def keys_stay_after_undo_from_home(screen, data, texts):
     path = os.path.join(data, "changes.json")
     # What the user switched by hand on other pages stays; the optimisation's own entries are put back.
     put_back = lambda: all(entry.get("undone") for entry in read_json(path) if entry.get("source") == "optimize")
-    if not wait_until(put_back, 120, step=0.5):
+    if not wait_until(put_back, 120, step=0.1):
         fail("the undo from Home left the optimisation's entries pending")
         return
-    if not wait_until(lambda: screen.find(button, texts["undo"]) is None, 30, step=0.25):
+    if not wait_until(lambda: screen.find(button, texts["undo"]) is None, 30, step=0.1):
         fail("%r is still shown after the undo" % texts["undo"])
     stop = keys_on_page(screen, texts, "the undo from Home")
     if stop is not None and shown_text(screen, texts["titles"][0][1]) is None:
@@ -2043,7 +2055,7 @@ def shown_page_control(screen, page, role, name):
         fail("no page tab named %r" % page)
         return None
     screen.press(tab)
-    node = wait_until(lambda: usable_control(screen, role, name), 90, step=0.25)
+    node = wait_until(lambda: usable_control(screen, role, name), 90, step=0.1)
     if node is None:
         fail("the %s page has no usable %r" % (page, name))
     return node
@@ -2106,11 +2118,11 @@ def refused_behind(screen, texts, opener, title, button, behind, label):
         fail("behind %r, one of %r is missing" % (title, [node and node.name for node in behind + [opener, heading]]))
         return False
     screen.press(opener)
-    if wait_until(lambda: dialog_card(screen, title, button), 30, 0.25) is None:
+    if wait_until(lambda: dialog_card(screen, title, button), 30, 0.1) is None:
         fail("no dialog named %r opened from %r" % (title, opener.name))
         return False
     held = screen.find(pyatspi.ROLE_PUSH_BUTTON, button)
-    if held is None or not wait_until(lambda: held.getState().contains(pyatspi.STATE_FOCUSED), 30, 0.25):
+    if held is None or not wait_until(lambda: held.getState().contains(pyatspi.STATE_FOCUSED), 30, 0.1):
         fail("the dialog %r opened without the keys on %r" % (title, button))
         return False
     for node in behind:
@@ -2121,7 +2133,7 @@ def refused_behind(screen, texts, opener, title, button, behind, label):
     if not held.getState().contains(pyatspi.STATE_FOCUSED) or dialog_card(screen, title, button) is None:
         fail("focus requests behind the dialog %r took the keys from %r" % (title, button))
     screen.press(held)
-    if not wait_until(lambda: dialog_card(screen, title, button) is None, 30, 0.25):
+    if not wait_until(lambda: dialog_card(screen, title, button) is None, 30, 0.1):
         fail("the dialog %r is still open after %r" % (title, button))
         return False
     return True
@@ -2140,7 +2152,7 @@ def run_in(language, pyatspi):
                  grab_focus_on_every_kind, grab_focus_behind_dialogs):
         before = len(failures)
         output_path = os.path.join(WORK, language, step.__name__ + ".out")
-        with_program(language, data, pyatspi, output_path, step)
+        with_program(language, data, pyatspi, output_path, step, step.__name__)
         if len(failures) > before:
             said = open(output_path).read()[-2000:]
             print("%s, %s; the program said: %s" % (language, step.__name__, said))
@@ -2179,7 +2191,7 @@ def keyboard_and_readings(language, data, pyatspi):
         before = len(failures)
         output_path = os.path.join(WORK, language, step.__name__ + ".out")
         with_program(language, data, pyatspi, output_path,
-                     lambda screen, data, texts: step(screen, data, texts, READINGS[language]))
+                     lambda screen, data, texts: step(screen, data, texts, READINGS[language]), step.__name__)
         if len(failures) > before:
             print("%s, %s; the program said: %s" % (language, step.__name__, open(output_path).read()[-2000:]))
             return
@@ -2201,14 +2213,19 @@ def keys(*names):
 
 
 def tab_to(screen, node, what):
-    """Tab pressed until NODE has the keyboard focus; False, with a failure, if the chain never reaches it."""
+    """Tab pressed until NODE has the keyboard focus, each press followed until the bus says where the
+    keys went; False, with a failure, if the chain never reaches it."""
     focused = lambda: node.getState().contains(screen.pyatspi.STATE_FOCUSED)
-    for _ in range(80):
+    keyboard = Keyboard(screen)
+    try:
+        for _ in range(80):
+            if focused():
+                return True
+            keyboard.press("Tab")
         if focused():
             return True
-        keys("Tab")
-        if wait_until(focused, 1, step=0.05):
-            return True
+    finally:
+        keyboard.close()
     fail("Tab never reached %s" % what)
     return False
 
@@ -2258,7 +2275,7 @@ def search_startup_by_keyboard(screen, data, texts, heard):
     save_screen("startup-search-by-tab-%s.png" % texts["language"])
     programs = startup_list()
     everyone = sorted(shown for _, _, shown in programs.values())
-    if wait_until(lambda: startup_switches(screen, texts) == everyone, 30, step=0.25) is None:
+    if wait_until(lambda: startup_switches(screen, texts) == everyone, 30, step=0.1) is None:
         fail("the Startup apps page shows %r, not every program %r" % (startup_switches(screen, texts), everyone))
         return
     target = next((shown for shown in everyone if re.fullmatch(r"[A-Za-z]{4,}", shown)), None)
@@ -2271,7 +2288,7 @@ def search_startup_by_keyboard(screen, data, texts, heard):
                       if needle in shown.lower() or needle in name.lower())
     # A publisher may match too; every program whose name holds the text shows, and some do not.
     shown = wait_until(lambda: (lambda now: now if now and set(matching) <= set(now) and len(now) < len(everyone)
-                                else None)(startup_switches(screen, texts)), 30, step=0.25)
+                                else None)(startup_switches(screen, texts)), 30, step=0.1)
     if shown is None:
         fail("typing %r left %r, not the programs that match %r" % (needle, startup_switches(screen, texts),
                                                                      matching))
@@ -2279,7 +2296,7 @@ def search_startup_by_keyboard(screen, data, texts, heard):
     if entry.queryText().getText(0, -1) != needle:
         fail("the search reads %r after typing %r" % (entry.queryText().getText(0, -1), needle))
     keys(*["BackSpace"] * len(needle))
-    if wait_until(lambda: startup_switches(screen, texts) == everyone, 30, step=0.25) is None:
+    if wait_until(lambda: startup_switches(screen, texts) == everyone, 30, step=0.1) is None:
         fail("deleting the search left %r, not every program" % startup_switches(screen, texts))
 
 
@@ -2307,29 +2324,29 @@ def search_apps_by_keyboard_and_reader(screen, data, texts, heard):
     if entry is None or not focus_window(screen) or not tab_to(screen, entry, "the Apps & updates search"):
         return
     save_screen("apps-search-by-tab-%s.png" % texts["language"])
-    everyone = wait_until(lambda: popular_rows(screen, heard), 60, step=0.25)
+    everyone = wait_until(lambda: popular_rows(screen, heard), 60, step=0.1)
     if not everyone:
         fail("the Apps & updates page lists no popular app")
         return
     subprocess.run(["xdotool", "type", "--delay", "60", "zip"], check=True, timeout=60)
     some = lambda word: (lambda now: now if now and len(now) < len(everyone)
                          and any(word in name.lower() for name in now) else None)(popular_rows(screen, heard))
-    if wait_until(lambda: some("zip"), 30, step=0.25) is None:
+    if wait_until(lambda: some("zip"), 30, step=0.1) is None:
         fail("typing zip left %r of %r" % (popular_rows(screen, heard), everyone))
         return
     entry.queryEditableText().setTextContents("power")
-    if wait_until(lambda: some("power"), 30, step=0.25) is None:
+    if wait_until(lambda: some("power"), 30, step=0.1) is None:
         fail("writing power through the editable text left %r" % popular_rows(screen, heard))
         return
     if entry.queryText().getText(0, -1) != "power":
         fail("the search reads %r after a screen reader wrote power" % entry.queryText().getText(0, -1))
     entry.queryEditableText().setTextContents("qqqq")
     note = heard["no-match"].format("qqqq")
-    if wait_until(lambda: shown_text(screen, note) and not popular_rows(screen, heard), 30, step=0.25) is None:
+    if wait_until(lambda: shown_text(screen, note) and not popular_rows(screen, heard), 30, step=0.1) is None:
         fail("a search nothing matches shows no note %r (rows %r)" % (note, popular_rows(screen, heard)))
         return
     entry.queryEditableText().setTextContents("")
-    if wait_until(lambda: popular_rows(screen, heard) == everyone, 30, step=0.25) is None:
+    if wait_until(lambda: popular_rows(screen, heard) == everyone, 30, step=0.1) is None:
         fail("clearing the search left %r of %r" % (popular_rows(screen, heard), everyone))
 
 
@@ -2538,18 +2555,22 @@ def read_repair_progress(screen, data, texts, heard):
         fail("a screen reader was told of the repair's bar values %r only" % told.told)
 
 
-def with_program(language, data, pyatspi, output_path, step):
+def with_program(language, data, pyatspi, output_path, step, name):
     app_log = os.path.join(data, "app.log")
     shown = program_shown_count(app_log) + 1
+    launched = time.monotonic()
     program = start([installed_program()], stdout=open(output_path, "w"), stderr=subprocess.STDOUT)
     if not wait_until(lambda: program_shown_count(app_log) >= shown, 60):
         fail("%s: the window was not shown" % language)
         return
     screen = Screen(pyatspi, program.pid)
-    if wait_until(screen.application, 30, step=0.25) is None:
+    if wait_until(screen.application, 30, step=0.1) is None:
         fail("%s: the program is not on the accessibility bus" % language)
         return
+    began = time.monotonic()
     step(screen, data, LANGUAGES[language])
+    print("%s, %s: %.1f s after %.1f s to start" % (language, name, time.monotonic() - began, began - launched),
+          flush=True)
     if program.poll() is not None:
         fail("the program ended during %s (status %s)" % (step.__name__, program.returncode))
     program.terminate()
