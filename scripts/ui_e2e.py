@@ -1717,7 +1717,9 @@ def settings_state(data):
 def click_on(screen, node):
     """A pointer click in the middle of NODE, as the mouse makes it."""
     left, top, right, bottom = extents(screen.pyatspi, node)
-    subprocess.run(["xdotool", "mousemove", "--sync", str((left + right) // 2), str((top + bottom) // 2),
+    # The X server takes one client's requests in order, so the button goes down where the pointer was
+    # moved; --sync would wait seconds for a pointer already there to move.
+    subprocess.run(["xdotool", "mousemove", str((left + right) // 2), str((top + bottom) // 2),
                     "click", "1"], check=True, timeout=30)
 
 
@@ -1727,7 +1729,8 @@ def scroll_page_to_end(screen, texts, page):
     if title is None:
         return
     left, top, right, _ = extents(screen.pyatspi, title)
-    subprocess.run(["xdotool", "mousemove", "--sync", str((left + right) // 2), str(top + 200),
+    # The wheel turns where the pointer was moved, as in click_on.
+    subprocess.run(["xdotool", "mousemove", str((left + right) // 2), str(top + 200),
                     "click", "--repeat", "40", "--delay", "20", "5"], check=True, timeout=60)
 
 
@@ -1751,71 +1754,146 @@ def open_from_sidebar(screen, tab, road):
     return True
 
 
+# The sidebar's roads to a page, the pages in the order they are opened, and the window's sizes.
+SIDEBAR_ROADS = ("click", "space", "Return", "press")
+SIDEBAR_PAGES = (1, 2, 3, 4, 5, 0)
+WINDOW_SIZES = ((1220, 740), (1000, 640))
+# The window size, the page's state (its first visit since the program started, or scrolled to its end
+# just before) and the language of each road to a page: the four rows of an orthogonal array of strength
+# 2 over these three two-valued factors. A page's four roads take the four rows, shifted by one row from
+# page to page, so every road meets every page once, and every page and every road meets every size,
+# state and language and every pair of their values; each language opens each page once on its first
+# visit and once scrolled.
+ROAD_CONDITIONS = ((0, "first", "en"), (0, "scrolled", "pt-BR"), (1, "first", "pt-BR"), (1, "scrolled", "en"))
+
+
+def sidebar_cases(language):
+    """The cases of LANGUAGE as (state, size, page, road), every first visit before any page is scrolled."""
+    cases = [(state, size, page, road) for at, page in enumerate(SIDEBAR_PAGES)
+             for turn, road in enumerate(SIDEBAR_ROADS)
+             for size, state, spoken in [ROAD_CONDITIONS[(at + turn) % len(ROAD_CONDITIONS)]]
+             if spoken == language]
+    return sorted(cases, key=lambda case: case[0] != "first")
+
+
 def sidebar_roads_leave_the_keys_on_the_tab(screen, data, texts):
     """Keys: every page opened from the sidebar by a click, Space, Return and the tab's accessible
-    action, at both window sizes, on a first visit and again after the page was scrolled to its end,
-    leaves the keys on the tab, on screen. Space then opens the same page again and acts on nothing: the
-    simulated PC and ui.json stay as they were and the keys stay on the tab. Then the Home page's
-    Startup apps tile opens its page, left scrolled to its end, with the keys on its first control in
-    view."""
+    action, over both window sizes, on a first visit and after the page was scrolled to its end, leaves
+    the keys on the tab, on screen. Space then opens the same page again and acts on nothing: the
+    simulated PC and ui.json stay as they were and the keys stay on the tab. Then, at each size, the Home
+    page's Startup apps tile opens its page, left scrolled to its end, with the keys on its first control
+    in view."""
     pyatspi = screen.pyatspi
     window = program_window(screen)
     if window is None or not focus_window(screen):
         return
-    before = (pc_state(data), settings_state(data))
-    for width, height in ((1220, 740), (1000, 640)):
-        subprocess.run(["xdotool", "windowsize", "--sync", window, str(width), str(height)], check=False,
-                       timeout=30)
-        area = extents(pyatspi, screen.application().getChildAtIndex(0))
-        for page in (1, 2, 3, 4, 5, 0):
-            name = texts["titles"][page][0]
-            for road in ("click", "space", "Return", "press"):
-                what = "%s on %r at %dx%d" % (road, name, width, height)
-                other = screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["titles"][5 if page == 0 else 0][0])
-                screen.press(other)
-                tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, name)
-                if other is None or tab is None or not open_from_sidebar(screen, tab, road):
-                    fail("%s: the sidebar shows no such tab" % what)
+    keyboard = Keyboard(screen)
+    try:
+        before = (pc_state(data), settings_state(data))
+        cases = sidebar_cases(texts["language"])
+        for at, (state, size, page, road) in enumerate(cases):
+            width, height = WINDOW_SIZES[size]
+            if at == 0 or cases[at - 1][1] != size:
+                subprocess.run(["xdotool", "windowsize", "--sync", window, str(width), str(height)],
+                               check=False, timeout=30)
+                area = extents(pyatspi, screen.application().getChildAtIndex(0))
+            if state == "scrolled" and not scrolled_to_end(screen, texts, page):
+                return
+            if not road_keeps_the_keys_on_the_tab(screen, keyboard, data, texts, page, road,
+                                                  "%dx%d" % (width, height), area, before):
+                return
+            if at + 1 == len(cases) or cases[at + 1][1] != size:
+                if not tile_leaves_the_keys_on_the_first_control(screen, texts, area, width, height):
                     return
-                if wait_until(lambda: shown_text(screen, texts["titles"][page][1]), 30, step=0.1) is None:
-                    fail("%s shows no page titled %r" % (what, texts["titles"][page][1]))
-                    return
-                held = keys_on(screen, name)
-                if held is None:
-                    node = focused_node(screen)
-                    fail("after %s the keys are on %r, not the tab" % (what, node and (node.getRoleName(), node.name)))
-                    return
-                stop_of(pyatspi, held, area, what)
-                keys("space")
-                if keys_on(screen, name, 5) is None or shown_text(screen, texts["titles"][page][1]) is None:
-                    node = focused_node(screen)
-                    fail("after %s Space moved the keys to %r" % (what, node and (node.getRoleName(), node.name)))
-                    return
-                if (pc_state(data), settings_state(data)) != before:
-                    fail("Space after %s changed the simulated PC or ui.json" % what)
-                    return
-                if road == "space":
-                    scroll_page_to_end(screen, texts, page)
-        scroll_page_to_end(screen, texts, 1)
-        screen.press(screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["home"]))
-        tile = wait_until(lambda: screen.find_where(
-            lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and (n.name or "").startswith(texts["startup"] + ":")),
-            30, step=0.1)
-        if tile is None or not tab_to(screen, tile, repr(tile.name)):
-            fail("the Home page shows no Startup apps tile to reach by Tab")
-            return
-        keys("Return")
-        role, pattern, _ = KEYBOARD[texts["language"]]["pages"][1][0]
-        first = wait_until(lambda: (lambda n: n if n is not None and n.getRoleName() == role
-                                    and re.fullmatch(pattern, n.name or "") else None)(focused_node(screen)),
-                           30, step=0.1)
-        if first is None:
-            node = focused_node(screen)
-            fail("after the tile at %dx%d the keys are on %r, not %r"
-                 % (width, height, node and (node.getRoleName(), node.name), pattern))
-            return
-        stop_of(pyatspi, first, area, "the Startup apps tile at %dx%d" % (width, height))
-    subprocess.run(["xdotool", "windowsize", "--sync", window, "1220", "740"], check=False, timeout=30)
+    finally:
+        keyboard.close()
+        subprocess.run(["xdotool", "windowsize", "--sync", window] + [str(n) for n in WINDOW_SIZES[0]],
+                       check=False, timeout=30)
+
+
+def scrolled_to_end(screen, texts, page):
+    """The page shown and scrolled down to its end; False, with a failure, if it does not show."""
+    tab_name, title = texts["titles"][page]
+    tab = screen.wait_for(screen.pyatspi.ROLE_PAGE_TAB, tab_name)
+    if tab is None:
+        fail("no page tab named %r" % tab_name)
+        return False
+    screen.press(tab)
+    if wait_until(lambda: shown_text(screen, title), 30, step=0.1) is None:
+        fail("the tab %r shows no page titled %r" % (tab_name, title))
+        return False
+    scroll_page_to_end(screen, texts, page)
+    return True
+
+
+def road_keeps_the_keys_on_the_tab(screen, keyboard, data, texts, page, road, size, area, before):
+    """The page opened from another by ROAD with the keys on its tab, on screen; then Space, which the
+    keys' next move shows handled, leaves them there and the simulated PC and ui.json as BEFORE. False
+    after a failure."""
+    pyatspi = screen.pyatspi
+    name, title = texts["titles"][page]
+    what = "%s on %r at %s" % (road, name, size)
+    other = screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["titles"][5 if page == 0 else 0][0])
+    if other is not None:
+        screen.press(other)
+    tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, name)
+    if other is None or tab is None or not open_from_sidebar(screen, tab, road):
+        fail("%s: the sidebar shows no such tab" % what)
+        return False
+    if wait_until(lambda: shown_text(screen, title), 30, step=0.1) is None:
+        fail("%s shows no page titled %r" % (what, title))
+        return False
+    held = keys_on(screen, name)
+    if held is None:
+        node = focused_node(screen)
+        fail("after %s the keys are on %r, not the tab" % (what, node and (node.getRoleName(), node.name)))
+        return False
+    stop_of(pyatspi, held, area, what)
+    sidebar = [(role, stop) for role, stop, _ in SIDEBAR_STOPS[texts["language"]]]
+    after = sidebar[(sidebar.index(("page tab", name)) + 1) % len(sidebar)]
+    keyboard.pump()
+    keyboard.heard.clear()
+    keyboard.type("space")
+    keyboard.type("Tab")
+    # The keys are taken in order: where Tab takes them from the tab shows where Space left them.
+    def moved_on():
+        keyboard.pump()
+        return next((node for node in keyboard.heard if node.name != name), None)
+    node = wait_until(moved_on, 30, step=0.01)
+    if node is None or (node.getRoleName(), node.name) != after or shown_text(screen, title) is None:
+        fail("after %s Space moved the keys to %r" % (what, node and (node.getRoleName(), node.name)))
+        return False
+    if (pc_state(data), settings_state(data)) != before:
+        fail("Space after %s changed the simulated PC or ui.json" % what)
+        return False
+    return True
+
+
+def tile_leaves_the_keys_on_the_first_control(screen, texts, area, width, height):
+    """The Startup apps page left scrolled to its end, then its tile on the Home page reached by Tab and
+    pressed with Return: the keys are on the page's first control, in view. False after a failure."""
+    pyatspi = screen.pyatspi
+    if not scrolled_to_end(screen, texts, 1):
+        return False
+    screen.press(screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["home"]))
+    tile = wait_until(lambda: screen.find_where(
+        lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and (n.name or "").startswith(texts["startup"] + ":")),
+        30, step=0.1)
+    if tile is None or not tab_to(screen, tile, repr(tile.name)):
+        fail("the Home page shows no Startup apps tile to reach by Tab")
+        return False
+    keys("Return")
+    role, pattern, _ = KEYBOARD[texts["language"]]["pages"][1][0]
+    first = wait_until(lambda: (lambda n: n if n is not None and n.getRoleName() == role
+                                and re.fullmatch(pattern, n.name or "") else None)(focused_node(screen)),
+                       30, step=0.1)
+    if first is None:
+        node = focused_node(screen)
+        fail("after the tile at %dx%d the keys are on %r, not %r"
+             % (width, height, node and (node.getRoleName(), node.name), pattern))
+        return False
+    stop_of(pyatspi, first, area, "the Startup apps tile at %dx%d" % (width, height))
+    return True
 
 
 def switch_states(screen, leaving):
