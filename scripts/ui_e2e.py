@@ -5,6 +5,8 @@ and invokes it; then the simulated PC is checked for what the steps should have 
 
 Usage: scripts/ui_e2e.py BIN-FOLDER. Exits 77 (skipped) without Xvfb, dbus-daemon or pyatspi.
 """
+import ctypes
+import ctypes.util
 import http.server
 import json
 import os
@@ -1101,8 +1103,11 @@ class Keyboard:
         if self.window:
             subprocess.run(["xdotool", "windowfocus", "--sync", self.window], capture_output=True)
 
+        self.keys = TestKeys()
+
     def close(self):
         self.screen.pyatspi.Registry.deregisterEventListener(self.listener, "object:state-changed:focused")
+        self.keys.close()
 
     def pump(self):
         while self.context.iteration(False):
@@ -1110,7 +1115,7 @@ class Keyboard:
 
     def type(self, key):
         """KEY typed, where it moves no focus."""
-        subprocess.run(["xdotool", "key", "--clearmodifiers", key], check=True)
+        self.keys.type(key)
 
     def press(self, key):
         """KEY typed; the accessible that took the keys (None when none said so within a while)."""
@@ -1124,6 +1129,45 @@ class Keyboard:
         if not wait_until(settled, 5, step=0.01):
             return None
         return self.heard[0]
+
+
+class TestKeys:
+    """Keys typed through the X server's test extension, as xdotool types them, over one connection of
+    this process rather than a process for each key."""
+
+    def __init__(self):
+        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XStringToKeysym.restype = ctypes.c_ulong
+        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.display = self.x11.XOpenDisplay(os.environ["DISPLAY"].encode())
+        if not self.display:
+            sys.exit("no connection to the X server at %s" % os.environ["DISPLAY"])
+
+    def type(self, key):
+        """KEY, as xdotool names it ("shift+Tab"), down with its modifiers and up again; back once the
+        server has taken the events, so that what this process does next comes after them."""
+        names = [{"shift": "Shift_L"}.get(name, name)
+                 for name in key.split("+")]
+        codes = [self.x11.XKeysymToKeycode(self.display, self.x11.XStringToKeysym(name.encode()))
+                 for name in names]
+        if 0 in codes:
+            sys.exit("the X server has no key %r" % key)
+        for code in codes:
+            self.xtst.XTestFakeKeyEvent(self.display, code, True, 0)
+        for code in reversed(codes):
+            self.xtst.XTestFakeKeyEvent(self.display, code, False, 0)
+        self.x11.XSync(self.display, False)
+
+    def close(self):
+        self.x11.XCloseDisplay(self.display)
 
 
 def extents(pyatspi, node):
