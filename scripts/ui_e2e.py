@@ -1154,8 +1154,7 @@ class TestKeys:
     def type(self, key):
         """KEY, as xdotool names it ("shift+Tab"), down with its modifiers and up again; back once the
         server has taken the events, so that what this process does next comes after them."""
-        names = [{"shift": "Shift_L"}.get(name, name)
-                 for name in key.split("+")]
+        names = [{"shift": "Shift_L"}.get(name, name) for name in key.split("+")]
         codes = [self.x11.XKeysymToKeycode(self.display, self.x11.XStringToKeysym(name.encode()))
                  for name in names]
         if 0 in codes:
