@@ -1,5 +1,6 @@
-// The Home gauge at rest: the 50 ms steps of its dial after a new processor reading, each repainting, for
-// each of the five arc layers, the tiles the arc's moving end passes, as the dial's painted item does;
+// The Home gauge at rest: the 50 ms steps of its dial after a new processor reading, each making again, for
+// each of the five arc layers, the tiles the arc's moving end passes from their full sweep's pixels, as
+// the dial's painted item does;
 // beside its peer, the same five arcs stroked whole by QPainter into one image of the dial's box, as a
 // plain painted shape would redraw them each step.
 
@@ -36,20 +37,33 @@ std::vector<Layer> layers() {
     return out;
 }
 
+// A layer's tiles and their pixels at the full sweep, laid and painted once, as the item does when placed.
 struct LaidLayer {
     Layer layer;
-    std::vector<globals::ArcTile> tiles; // laid once, as the item lays them when placed
+    std::vector<globals::ArcTile> tiles;
+    std::vector<QImage> full;
 };
 
-// The tiles of each layer repainted by one step of the dial from one sweep to the next.
-void step(const std::vector<LaidLayer>& all, qreal from, qreal to, QPointF at, QImage& tile) {
+LaidLayer lay(const Layer& layer, QPointF at) {
+    const globals::ArcLook whole = globals::arc_look(264, 240, layer.width, 1, layer.from, layer.to);
+    LaidLayer laid{layer, globals::arc_tiles(whole, at), {}};
+    for (const globals::ArcTile& t : laid.tiles) {
+        QImage full(globals::kArcTile, globals::kArcTile, QImage::Format_ARGB32_Premultiplied);
+        if (!globals::paint_arc_tile(full, QPointF(t.corner) - at, whole)) full = QImage();
+        laid.full.push_back(full);
+    }
+    return laid;
+}
+
+// The tiles of each layer made again by one step of the dial from one sweep to the next.
+void step(const std::vector<LaidLayer>& all, qreal from, qreal to, QPointF at) {
     for (const LaidLayer& laid : all) {
         const Layer& layer = laid.layer;
         const globals::ArcLook before = globals::arc_look(264, from, layer.width, 1, layer.from, layer.to);
         const globals::ArcLook after = globals::arc_look(264, to, layer.width, 1, layer.from, layer.to);
-        for (const globals::ArcTile& t : laid.tiles) {
-            if (!globals::arc_tile_touched(t, before.end, after.end, after)) continue;
-            globals::paint_arc_tile(tile, QPointF(t.corner) - at, after);
+        for (std::size_t i = 0; i < laid.tiles.size(); ++i) {
+            if (!globals::arc_tile_touched(laid.tiles[i], before.end, after.end, after)) continue;
+            globals::arc_tile_image(laid.tiles[i], laid.full[i], at, after);
         }
     }
 }
@@ -81,16 +95,14 @@ int main() {
     const QPointF at(412, 96);
     std::vector<LaidLayer> all;
     for (const Layer& layer : layers())
-        all.push_back({layer, globals::arc_tiles(
-                                  globals::arc_look(264, 240, layer.width, 1, layer.from, layer.to), at)});
-    QImage tile(globals::kArcTile, globals::kArcTile, QImage::Format_ARGB32_Premultiplied);
+        all.push_back(lay(layer, at));
     QImage box(264 + 26, 264 + 26, QImage::Format_ARGB32_Premultiplied);
     const std::vector<Layer> plain = layers();
     const auto reading = kes::bench::paired("gauge, one reading's six steps",
                                             {"tiles",
                                              [&] {
                                                  for (int i = 0; i + 1 < 7; ++i)
-                                                     step(all, sweep_at(i), sweep_at(i + 1), at, tile);
+                                                     step(all, sweep_at(i), sweep_at(i + 1), at);
                                              }},
                                             {"QPainter strokes", [&] {
                                                  for (int i = 0; i + 1 < 7; ++i)
