@@ -1,8 +1,8 @@
 // The Home gauge at rest: the 50 ms steps of its dial after a new processor reading, each making again, for
 // each of the five arc layers, the tiles the arc's moving end passes from their full sweep's pixels, as
-// the dial's painted item does;
-// beside its peer, the same five arcs stroked whole by QPainter into one image of the dial's box, as a
-// plain painted shape would redraw them each step.
+// the dial's painted item does. Its peers: the same tiles each painted whole, and the same five arcs
+// stroked whole by QPainter into one image of the dial's box, as a plain painted shape would redraw them
+// each step.
 
 #include <QColor>
 #include <QImage>
@@ -55,15 +55,20 @@ LaidLayer lay(const Layer& layer, QPointF at) {
     return laid;
 }
 
-// The tiles of each layer made again by one step of the dial from one sweep to the next.
-void step(const std::vector<LaidLayer>& all, qreal from, qreal to, QPointF at) {
+// The tiles of each layer made again by one step of the dial from one sweep to the next: from their
+// full sweep's pixels, as the item does, or each painted whole.
+void step(const std::vector<LaidLayer>& all, qreal from, qreal to, QPointF at, bool from_full) {
+    QImage whole(globals::kArcTile, globals::kArcTile, QImage::Format_ARGB32_Premultiplied);
     for (const LaidLayer& laid : all) {
         const Layer& layer = laid.layer;
         const globals::ArcLook before = globals::arc_look(264, from, layer.width, 1, layer.from, layer.to);
         const globals::ArcLook after = globals::arc_look(264, to, layer.width, 1, layer.from, layer.to);
         for (std::size_t i = 0; i < laid.tiles.size(); ++i) {
             if (!globals::arc_tile_touched(laid.tiles[i], before.end, after.end, after)) continue;
-            globals::arc_tile_image(laid.tiles[i], laid.full[i], at, after);
+            if (from_full)
+                globals::arc_tile_image(laid.tiles[i], laid.full[i], at, after);
+            else
+                globals::paint_arc_tile(whole, QPointF(laid.tiles[i].corner) - at, after);
         }
     }
 }
@@ -98,16 +103,18 @@ int main() {
         all.push_back(lay(layer, at));
     QImage box(264 + 26, 264 + 26, QImage::Format_ARGB32_Premultiplied);
     const std::vector<Layer> plain = layers();
-    const auto reading = kes::bench::paired("gauge, one reading's six steps",
-                                            {"tiles",
-                                             [&] {
-                                                 for (int i = 0; i + 1 < 7; ++i)
-                                                     step(all, sweep_at(i), sweep_at(i + 1), at);
-                                             }},
+    const auto steps = [&](bool from_full) {
+        for (int i = 0; i + 1 < 7; ++i)
+            step(all, sweep_at(i), sweep_at(i + 1), at, from_full);
+    };
+    const auto reading = kes::bench::paired("gauge, one reading's six steps", {"tiles", [&] { steps(true); }},
                                             {"QPainter strokes", [&] {
                                                  for (int i = 0; i + 1 < 7; ++i)
                                                      stroke_whole(box, plain, sweep_at(i + 1));
                                              }});
+    kes::bench::paired("gauge, one reading's six steps",
+                       {"tiles from their full sweep", [&] { steps(true); }},
+                       {"tiles painted whole", [&] { steps(false); }});
     std::printf("gauge, a step: tiles %s, QPainter strokes %s; a second at one reading a second: tiles %s\n",
                 kes::bench::shown_time(reading.a_seconds / 6).c_str(),
                 kes::bench::shown_time(reading.b_seconds / 6).c_str(),
