@@ -1,7 +1,8 @@
-// The Home gauge at rest: the 50 ms steps of its dial after a new processor reading, each repainting, for
-// each of the five arc layers, the tiles the arc's moving end passes, as the dial's painted item does;
-// beside its peer, the same five arcs stroked whole by QPainter into one image of the dial's box, as a
-// plain painted shape would redraw them each step.
+// The Home gauge at rest: the 50 ms steps of its dial after a new processor reading, each making again, for
+// each of the five arc layers, the tiles the arc's moving end passes from their full sweep's pixels, as
+// the dial's painted item does. Its peers: the same tiles each painted whole, and the same five arcs
+// stroked whole by QPainter into one image of the dial's box, as a plain painted shape would redraw them
+// each step.
 
 #include <QColor>
 #include <QImage>
@@ -36,20 +37,38 @@ std::vector<Layer> layers() {
     return out;
 }
 
+// A layer's tiles and their pixels at the full sweep, laid and painted once, as the item does when placed.
 struct LaidLayer {
     Layer layer;
-    std::vector<globals::ArcTile> tiles; // laid once, as the item lays them when placed
+    std::vector<globals::ArcTile> tiles;
+    std::vector<QImage> full;
 };
 
-// The tiles of each layer repainted by one step of the dial from one sweep to the next.
-void step(const std::vector<LaidLayer>& all, qreal from, qreal to, QPointF at, QImage& tile) {
+LaidLayer lay(const Layer& layer, QPointF at) {
+    const globals::ArcLook whole = globals::arc_look(264, 240, layer.width, 1, layer.from, layer.to);
+    LaidLayer laid{layer, globals::arc_tiles(whole, at), {}};
+    for (const globals::ArcTile& t : laid.tiles) {
+        QImage full(globals::kArcTile, globals::kArcTile, QImage::Format_ARGB32_Premultiplied);
+        if (!globals::paint_arc_tile(full, QPointF(t.corner) - at, whole)) full = QImage();
+        laid.full.push_back(full);
+    }
+    return laid;
+}
+
+// The tiles of each layer made again by one step of the dial from one sweep to the next: from their
+// full sweep's pixels, as the item does, or each painted whole.
+void step(const std::vector<LaidLayer>& all, qreal from, qreal to, QPointF at, bool from_full) {
+    QImage whole(globals::kArcTile, globals::kArcTile, QImage::Format_ARGB32_Premultiplied);
     for (const LaidLayer& laid : all) {
         const Layer& layer = laid.layer;
         const globals::ArcLook before = globals::arc_look(264, from, layer.width, 1, layer.from, layer.to);
         const globals::ArcLook after = globals::arc_look(264, to, layer.width, 1, layer.from, layer.to);
-        for (const globals::ArcTile& t : laid.tiles) {
-            if (!globals::arc_tile_touched(t, before.end, after.end, after)) continue;
-            globals::paint_arc_tile(tile, QPointF(t.corner) - at, after);
+        for (std::size_t i = 0; i < laid.tiles.size(); ++i) {
+            if (!globals::arc_tile_touched(laid.tiles[i], before.end, after.end, after)) continue;
+            if (from_full)
+                globals::arc_tile_image(laid.tiles[i], laid.full[i], at, after);
+            else
+                globals::paint_arc_tile(whole, QPointF(laid.tiles[i].corner) - at, after);
         }
     }
 }
@@ -81,21 +100,21 @@ int main() {
     const QPointF at(412, 96);
     std::vector<LaidLayer> all;
     for (const Layer& layer : layers())
-        all.push_back({layer, globals::arc_tiles(
-                                  globals::arc_look(264, 240, layer.width, 1, layer.from, layer.to), at)});
-    QImage tile(globals::kArcTile, globals::kArcTile, QImage::Format_ARGB32_Premultiplied);
+        all.push_back(lay(layer, at));
     QImage box(264 + 26, 264 + 26, QImage::Format_ARGB32_Premultiplied);
     const std::vector<Layer> plain = layers();
-    const auto reading = kes::bench::paired("gauge, one reading's six steps",
-                                            {"tiles",
-                                             [&] {
-                                                 for (int i = 0; i + 1 < 7; ++i)
-                                                     step(all, sweep_at(i), sweep_at(i + 1), at, tile);
-                                             }},
+    const auto steps = [&](bool from_full) {
+        for (int i = 0; i + 1 < 7; ++i)
+            step(all, sweep_at(i), sweep_at(i + 1), at, from_full);
+    };
+    const auto reading = kes::bench::paired("gauge, one reading's six steps", {"tiles", [&] { steps(true); }},
                                             {"QPainter strokes", [&] {
                                                  for (int i = 0; i + 1 < 7; ++i)
                                                      stroke_whole(box, plain, sweep_at(i + 1));
                                              }});
+    kes::bench::paired("gauge, one reading's six steps",
+                       {"tiles from their full sweep", [&] { steps(true); }},
+                       {"tiles painted whole", [&] { steps(false); }});
     std::printf("gauge, a step: tiles %s, QPainter strokes %s; a second at one reading a second: tiles %s\n",
                 kes::bench::shown_time(reading.a_seconds / 6).c_str(),
                 kes::bench::shown_time(reading.b_seconds / 6).c_str(),

@@ -102,7 +102,7 @@ ArcLook arc_look(qreal size, qreal sweep, qreal stroke_width, qreal dpr, const Q
     return look;
 }
 
-bool paint_arc_tile(QImage& image, QPointF origin, const ArcLook& look) {
+bool paint_arc_tile(QImage& image, QPointF origin, const ArcLook& look, const QImage* full) {
     image.fill(Qt::transparent);
     if (look.end <= 0 || look.half_width <= 0) return false;
     const qreal inner = std::max<qreal>(0, look.radius - look.half_width - 1);
@@ -156,6 +156,7 @@ bool paint_arc_tile(QImage& image, QPointF origin, const ArcLook& look) {
             hole_last = std::min(right, int(std::ceil(look.centre.x() + hole_chord - origin.x() - 0.5)) - 1);
         }
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const auto* full_line = full ? reinterpret_cast<const QRgb*>(full->constScanLine(y)) : nullptr;
         for (int x = left; x <= right; ++x) {
             if (x == hole_first && hole_first <= hole_last) {
                 x = hole_last;
@@ -167,7 +168,13 @@ bool paint_arc_tile(QImage& image, QPointF origin, const ArcLook& look) {
             if (r2 < inner * inner || r2 > outer * outer) continue;
             const QPointF p(px, py);
             qreal coverage = most;
-            if (!along_sweep(QPointF(dx, dy))) {
+            const bool swept = along_sweep(QPointF(dx, dy));
+            if (swept && full_line) {
+                line[x] = full_line[x];
+                covered = covered || full_line[x] != 0;
+                continue;
+            }
+            if (!swept) {
                 const QPointF a = p - start, b = p - end;
                 const qreal nearest2 = std::min(QPointF::dotProduct(a, a), QPointF::dotProduct(b, b));
                 if (nearest2 >= cap_out2) continue;
@@ -217,11 +224,23 @@ std::vector<ArcTile> arc_tiles(const ArcLook& look, QPointF at) {
     return tiles;
 }
 
+// A pixel before the start is always nearer the start's cap than the end's, and one along both sweeps
+// is covered the same by either: only those from the nearer end on can change, and the start's cap
+// where the arc appears or goes.
 bool arc_tile_touched(const ArcTile& tile, qreal from, qreal to, const ArcLook& look) {
     const qreal reach = cap_reach(look);
-    const qreal low = std::max<qreal>(0, std::min(from, to)) - reach;
+    const qreal nearer = std::min(from, to);
+    const qreal low = nearer > 0 ? nearer : -reach;
     const qreal high = std::max(from, to) + reach;
     return tile.first <= high && tile.last >= low;
+}
+
+QImage arc_tile_image(const ArcTile& tile, const QImage& full, QPointF at, const ArcLook& look) {
+    if (full.isNull() || look.end <= 0 || tile.first > look.end + cap_reach(look)) return {};
+    if (tile.last <= look.end) return full;
+    QImage image(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
+    if (!paint_arc_tile(image, QPointF(tile.corner) - at, look, &full)) return {};
+    return image;
 }
 
 GaugeArcTiles::GaugeArcTiles(QQuickItem* parent) : QQuickItem(parent) {
@@ -255,13 +274,11 @@ bool GaugeArcTiles::repaint_moved_tiles() {
     const ArcLook look = arc_look(size_, sweep_, stroke_width_, dpr, from_, to_);
     if (look.end == painted_end_) return false;
     bool moved = false;
-    QImage fresh(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
     for (Tile& tile : tiles_) {
         if (!arc_tile_touched(tile.place, painted_end_, look.end, look)) continue;
-        const bool covered = paint_arc_tile(fresh, QPointF(tile.place.corner) - at, look);
-        if (covered == tile.covered && (!covered || fresh == tile.image)) continue;
-        tile.covered = covered;
-        tile.image = covered ? fresh.copy() : QImage();
+        QImage image = arc_tile_image(tile.place, tile.full, at, look);
+        if (image == tile.image) continue;
+        tile.image = std::move(image);
         tile.stale = true;
         moved = true;
     }
@@ -335,10 +352,12 @@ QSGNode* GaugeArcTiles::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         tiles_.clear();
         placed_at_ = at;
         placed_dpr_ = dpr;
-        QImage fresh(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
-        for (const ArcTile& place : arc_tiles(look, at)) {
-            const bool covered = paint_arc_tile(fresh, QPointF(place.corner) - at, look);
-            tiles_.push_back(Tile{place, covered ? fresh.copy() : QImage(), covered, true, nullptr});
+        const ArcLook whole = arc_look(size_, 240, stroke_width_, dpr, from_, to_);
+        for (const ArcTile& place : arc_tiles(whole, at)) {
+            QImage full(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
+            if (!paint_arc_tile(full, QPointF(place.corner) - at, whole)) full = QImage();
+            QImage image = arc_tile_image(place, full, at, look);
+            tiles_.push_back(Tile{place, std::move(full), std::move(image), true, nullptr});
         }
         painted_end_ = look.end;
         laid_ = true;
@@ -346,7 +365,7 @@ QSGNode* GaugeArcTiles::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     for (Tile& tile : tiles_) {
         if (!tile.stale) continue;
         tile.stale = false;
-        if (!tile.covered) {
+        if (tile.image.isNull()) {
             delete tile.node;
             tile.node = nullptr;
             continue;

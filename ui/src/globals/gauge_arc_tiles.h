@@ -37,8 +37,9 @@ ArcLook arc_look(qreal size, qreal sweep, qreal stroke_width, qreal dpr, const Q
                  const QColor& to);
 
 // Paints the arc into image, premultiplied, whose top left pixel corner lies at origin in the box's
-// pixels; says whether any pixel is covered.
-bool paint_arc_tile(QImage& image, QPointF origin, const ArcLook& look);
+// pixels; says whether any pixel is covered. Given the same image painted at the full sweep, it takes
+// the pixels along the sweep from there: they are the same, and only the end's are worked out.
+bool paint_arc_tile(QImage& image, QPointF origin, const ArcLook& look, const QImage* full = nullptr);
 
 // The side of a tile, in device pixels.
 constexpr int kArcTile = 32;
@@ -57,6 +58,11 @@ std::vector<ArcTile> arc_tiles(const ArcLook& look, QPointF at);
 
 // Whether the tile's pixels may differ between arcs ending at from and at to (0 for no arc).
 bool arc_tile_touched(const ArcTile& tile, qreal from, qreal to, const ArcLook& look);
+
+// The tile's pixels for the arc's look, from full, the tile painted at the full sweep (null where that
+// covers nothing): full itself where the sweep passes the whole tile, none where the arc's end and
+// cap stop short of it, and only around the end painted again. Null where no pixel is covered.
+QImage arc_tile_image(const ArcTile& tile, const QImage& full, QPointF at, const ArcLook& look);
 
 class GaugeArcTiles : public QQuickItem {
     Q_OBJECT
@@ -95,8 +101,8 @@ protected:
 private:
     struct Tile {
         ArcTile place;
-        QImage image;
-        bool covered = false;
+        QImage full;        // at the full sweep
+        QImage image;       // at the sweep shown; null where it covers nothing
         bool stale = false; // its image is not yet the node's texture
         QSGImageNode* node = nullptr;
     };

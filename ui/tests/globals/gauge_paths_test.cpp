@@ -251,47 +251,63 @@ private slots:
         QCOMPARE(arc->synced > synced, drawn);
     }
 
-    // Tiles laid off the box's corner paint exactly what one image of the box does, and a step of the
-    // sweep touches only the tiles near the end it moved over, yet every pixel that changed.
+    // Tiles laid off the box's corner, each shown from its full sweep's pixels, paint exactly what one
+    // image of the box does, and a step of the sweep touches only the tiles from the nearer end to the
+    // cap past the farther one, yet every pixel that changed.
     void tiles_repaint_only_the_wedge_moved_over_data() {
         QTest::addColumn<qreal>("from");
         QTest::addColumn<qreal>("to");
         QTest::addColumn<QPointF>("at");
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<QColor>("low");
+        QTest::addColumn<QColor>("high");
         QTest::addColumn<int>("most");
-        QTest::newRow("a small step up") << 100.0 << 104.0 << QPointF(40.25, 17.5) << 6;
-        QTest::newRow("a step down over the top") << 150.0 << 95.0 << QPointF(3, 9) << 15;
-        QTest::newRow("from nothing") << 0.0 << 20.0 << QPointF(0.5, 0.5) << 9;
-        QTest::newRow("to the full sweep") << 230.0 << 240.0 << QPointF(12, 0) << 7;
+        const QColor faint(107, 211, 255, 18), core_low(0x00, 0xb9, 0xec), core_high(0x6b, 0xd3, 0xff);
+        QTest::newRow("a small step up")
+            << 100.0 << 104.0 << QPointF(40.25, 17.5) << 26.0 << faint << faint << 4;
+        QTest::newRow("a step down over the top")
+            << 150.0 << 95.0 << QPointF(3, 9) << 26.0 << faint << faint << 12;
+        QTest::newRow("from nothing") << 0.0 << 20.0 << QPointF(0.5, 0.5) << 26.0 << faint << faint << 8;
+        QTest::newRow("back to nothing") << 20.0 << 0.0 << QPointF(0.5, 0.5) << 26.0 << faint << faint << 8;
+        QTest::newRow("to the full sweep") << 230.0 << 240.0 << QPointF(12, 0) << 26.0 << faint << faint << 5;
+        QTest::newRow("gradient core, an eased last step")
+            << 136.0 << 136.07 << QPointF(7.5, 3) << 12.0 << core_low << core_high << 3;
+        QTest::newRow("gradient core, a sliver")
+            << 1.0 << 2.5 << QPointF(0, 0) << 12.0 << core_low << core_high << 4;
     }
 
     void tiles_repaint_only_the_wedge_moved_over() {
         QFETCH(qreal, from);
         QFETCH(qreal, to);
         QFETCH(QPointF, at);
+        QFETCH(qreal, width);
+        QFETCH(QColor, low);
+        QFETCH(QColor, high);
         QFETCH(int, most);
-        const ArcLook before =
-            arc_look(264, from, 26, 1, QColor(107, 211, 255, 18), QColor(107, 211, 255, 18));
-        const ArcLook after = arc_look(264, to, 26, 1, before.from, before.to);
-        const std::vector<ArcTile> tiles = arc_tiles(after, at);
+        const ArcLook before = arc_look(264, from, width, 1, low, high);
+        const ArcLook after = arc_look(264, to, width, 1, low, high);
+        const ArcLook whole = arc_look(264, 240, width, 1, low, high);
+        const std::vector<ArcTile> tiles = arc_tiles(whole, at);
         // One image of the window's device pixels from the one holding the box's corner.
         const QPoint first(int(std::floor(at.x())), int(std::floor(at.y())));
         QImage old_whole(292, 292, QImage::Format_ARGB32_Premultiplied);
         QImage new_whole(292, 292, QImage::Format_ARGB32_Premultiplied);
         paint_arc_tile(old_whole, QPointF(first) - at, before);
         paint_arc_tile(new_whole, QPointF(first) - at, after);
-        QImage tile(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
         QImage stitched(292, 292, QImage::Format_ARGB32_Premultiplied);
         stitched.fill(Qt::transparent);
         int touched = 0;
         for (const ArcTile& t : tiles) {
-            paint_arc_tile(tile, QPointF(t.corner) - at, after);
+            QImage full(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
+            if (!paint_arc_tile(full, QPointF(t.corner) - at, whole)) full = QImage();
+            const QImage tile = arc_tile_image(t, full, at, after);
             const bool moved = arc_tile_touched(t, before.end, after.end, after);
             touched += moved;
             for (int y = 0; y < kArcTile; ++y) {
                 for (int x = 0; x < kArcTile; ++x) {
                     const QPoint p = t.corner + QPoint(x, y) - first;
                     if (!new_whole.rect().contains(p)) continue;
-                    stitched.setPixel(p, tile.pixel(x, y));
+                    stitched.setPixel(p, tile.isNull() ? 0 : tile.pixel(x, y));
                     if (!moved && old_whole.pixel(p) != new_whole.pixel(p))
                         QFAIL(qPrintable(
                             QString("a changed pixel at %1, %2 in an untouched tile").arg(p.x()).arg(p.y())));
