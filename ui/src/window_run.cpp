@@ -67,10 +67,13 @@ struct MainWindow {
     QQuickWindow* window = nullptr;
 };
 
-Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigReader& font_config) {
+Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigReader& font_config,
+                                                 bool background) {
     MainWindow main;
     main.globals = std::make_unique<globals::SharedGlobals>();
     main.globals->init();
+    // A start to the notification area loads the window hidden, so it makes no part that shows text.
+    if (background) main.globals->windowBridge.writeWindowHidden(true);
     // Made before the first font is used, while the font configuration is still being read.
     main.engine = std::make_unique<QQmlApplicationEngine>();
     main.globals->attach(*main.engine);
@@ -211,7 +214,7 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
     auto poster = std::make_shared<QtUiPoster>();
     poster->open();
 
-    auto main = make_main_window(font_config);
+    auto main = make_main_window(font_config, options.background);
     if (!main) return main.error();
     QQuickWindow* window = main->window;
     globals::SharedGlobals& shared = *main->globals;

@@ -188,7 +188,8 @@ Item {
         font.pixelSize: gauge.compact ? 24 : 28
         color: Theme.onPrimaryContainer
         x: gauge.numberX + number.preferredWidth + 2
-        y: gauge.numberBaseline - FontFigures.of(font).ascent
+        // Like the number's, measured once the gauge is made, when the font has its size.
+        y: gauge.numberBaseline - (number.made ? FontFigures.of(font).ascent : 0)
         width: implicitWidth
         height: implicitHeight
         Accessible.ignored: true

@@ -14,9 +14,14 @@ Item {
     // Before TextTools' handler is installed the split is empty and the whole text stands in.
     // The marker is read so that installing the handler splits again.
     readonly property var chars: TextTools.splitCharsMarker >= 0 ? TextTools.splitChars(text) : []
-    readonly property var digitMetrics: FontFigures.of(reference.font)
-    readonly property real digitWidth: FontFigures.advance(reference.font, "0")
-    readonly property var cellWidths: chars.map(c => isDigit(c) ? digitWidth : FontFigures.advance(reference.font, c))
+    // Measured once the widget is made: while it is being made its font may still lack its size, and a
+    // measurement at the default size would load a face no one draws.
+    property bool made: false
+    readonly property var digitMetrics: made ? FontFigures.of(reference.font)
+                                             : ({ ascent: 0, descent: 0, xHeight: 0, capHeight: 0 })
+    readonly property real digitWidth: made ? FontFigures.advance(reference.font, "0") : 0
+    readonly property var cellWidths: made ? chars.map(c => isDigit(c) ? digitWidth : FontFigures.advance(reference.font, c))
+                                           : []
     readonly property var cellStarts: {
         let starts = [], x = 0;
         for (const width of cellWidths) {
@@ -44,7 +49,10 @@ Item {
     }
 
     onCharsChanged: fitCells()
-    Component.onCompleted: fitCells()
+    Component.onCompleted: {
+        made = true;
+        fitCells();
+    }
 
     ListModel {
         id: cells

@@ -21,9 +21,6 @@ Window {
     readonly property real navEntryWidth: sidebarWidth - 2 * sidebarInset
     readonly property real listEntryHeight: sidebarLabelsShown ? 48 : 40
     readonly property real navListHeight: 5 * listEntryHeight + 4 * 4
-    // The three bottom entries stand on the bottom padding, or on the administrator badge when it is
-    // there; the filler takes what is left above them.
-    readonly property real bottomEntriesY: height - 12 - 3 * 40 - 2 * 4 - (adminBadge.item ? 4 + adminBadge.height : 0)
 
     readonly property bool homePageShown: WindowBridge.currentPage === 0 && !WindowBridge.resultsShown
     readonly property bool resultsPageShown: WindowBridge.currentPage === 0 && WindowBridge.resultsShown
@@ -147,238 +144,262 @@ Window {
         }
     }
 
-    // Like the pages, the sidebar takes no input by any road while a dialog is shown.
-    Item {
-        objectName: "sidebar"
+    // A window started hidden to the notification area makes its sidebar when it is first shown, so
+    // no text is laid out that no one sees; from then on the sidebar lives as long as the window. A
+    // window loaded not hidden makes it at once: its first value is a change too.
+    readonly property bool sidebarWanted: !WindowBridge.windowHidden
+    property bool sidebarMade: false
+    onSidebarWantedChanged: if (sidebarWanted) sidebarMade = true
+
+    Loader {
+        objectName: "sidebarSlot"
+        active: window.sidebarMade
         width: window.sidebarWidth
         height: window.height
-        enabled: !WindowBridge.modalOpen
+        sourceComponent: sidebarComponent
+    }
+
+    // Like the pages, the sidebar takes no input by any road while a dialog is shown.
+    Component {
+        id: sidebarComponent
 
         Item {
-            objectName: "sidebarClip"
-            width: parent.width
-            height: parent.height
-            clip: true
+            id: sidebar
+            objectName: "sidebar"
+            // The three bottom entries stand on the bottom padding, or on the administrator badge when it
+            // is there; the filler takes what is left above them.
+            readonly property real bottomEntriesY: window.height - 12 - 3 * 40 - 2 * 4 - (adminBadge.item ? 4 + adminBadge.height : 0)
+
+            width: window.sidebarWidth
+            height: window.height
+            enabled: !WindowBridge.modalOpen
 
             Item {
-                objectName: "sidebarHeader"
-                x: window.sidebarInset
-                y: 12
-                width: window.navEntryWidth
-                height: 48
+                objectName: "sidebarClip"
+                width: parent.width
+                height: parent.height
+                clip: true
 
                 Item {
-                    objectName: "toggleCell"
-                    width: 40
+                    objectName: "sidebarHeader"
+                    x: window.sidebarInset
+                    y: 12
+                    width: window.navEntryWidth
                     height: 48
 
-                    NavToggleButton {
-                        objectName: "sidebarToggle"
-                        y: 4
-                        icon: "\ue700"
-                        enabled: !WindowBridge.modalOpen
-                        accessibleName: window.sidebarCollapsed ? qsTr("Expand navigation")
-                                                                : qsTr("Collapse navigation")
-                        onClicked: window.toggleSidebar()
+                    Item {
+                        objectName: "toggleCell"
+                        width: 40
+                        height: 48
+
+                        NavToggleButton {
+                            objectName: "sidebarToggle"
+                            y: 4
+                            icon: "\ue700"
+                            enabled: !WindowBridge.modalOpen
+                            accessibleName: window.sidebarCollapsed ? qsTr("Expand navigation")
+                                                                    : qsTr("Collapse navigation")
+                            onClicked: window.toggleSidebar()
+                        }
                     }
-                }
 
-                Loader {
-                    objectName: "headerMarkCell"
-                    active: window.sidebarLabelsShown
-                    x: 50
-                    width: 24
-                    height: 48
-                    // The software renderer leaves pieces of a path behind where a shrinking clip takes
-                    // them away, so the mark fades out before the collapsing edge reaches it.
-                    opacity: Math.max(0, Math.min(1, (window.sidebarWidth - window.sidebarInset - x - width) / width))
-                    sourceComponent: SidebarHeaderMark {}
-                }
-
-                Loader {
-                    objectName: "headerTitleCell"
-                    active: window.sidebarLabelsShown
-                    x: 84
-                    width: Math.max(0, window.navEntryWidth - 84)
-                    height: 48
-                    sourceComponent: Text {
-                        textFormat: Text.PlainText
-                        objectName: "sidebarHeaderTitle"
-                        text: "Kestrune"
-                        elide: Text.ElideRight
-                        verticalAlignment: Text.AlignVCenter
-                        color: Theme.text
-                        font.family: Typography.displayFamily
-                        font.pixelSize: 16
-                        font.weight: Font.DemiBold
+                    Loader {
+                        objectName: "headerMarkCell"
+                        active: window.sidebarLabelsShown
+                        x: 50
+                        width: 24
+                        height: 48
+                        // The software renderer leaves pieces of a path behind where a shrinking clip takes
+                        // them away, so the mark fades out before the collapsing edge reaches it.
+                        opacity: Math.max(0, Math.min(1, (window.sidebarWidth - window.sidebarInset - x - width) / width))
+                        sourceComponent: SidebarHeaderMark {}
                     }
-                }
-            }
 
-            Item {
-                objectName: "sidebarGap"
-                x: window.sidebarInset
-                y: 64
-                width: window.navEntryWidth
-                height: 4
-            }
-
-            Item {
-                objectName: "navList"
-                Accessible.role: Accessible.PageTabList
-                x: window.sidebarInset
-                y: 72
-                width: window.navEntryWidth
-                height: window.navListHeight
-
-                Repeater {
-                    model: [
-                        { page: 0, glyph: "\ue80f", label: qsTr("Home") },
-                        { page: 1, glyph: "\ue945", label: qsTr("Startup apps") },
-                        { page: 2, glyph: "\ue9d9", label: qsTr("Live monitor") },
-                        { page: 3, glyph: "\ue71d", label: qsTr("Apps & updates") },
-                        { page: 4, glyph: "\ue90f", label: qsTr("Fix-it tools") }
-                    ]
-
-                    NavEntry {
-                        required property var modelData
-                        required property int index
-                        objectName: "navEntry" + modelData.page
-                        y: index * (window.listEntryHeight + 4)
-                        width: window.navEntryWidth
-                        height: window.listEntryHeight
-                        page: modelData.page
-                        glyph: modelData.glyph
-                        label: modelData.label
-                        labelsShown: window.sidebarLabelsShown
-                        onOpened: window.openFromSidebar(modelData.page)
-                    }
-                }
-            }
-
-            Item {
-                objectName: "sidebarFiller"
-                x: window.sidebarInset
-                y: 72 + window.navListHeight + 4
-                width: window.navEntryWidth
-                height: Math.max(0, window.bottomEntriesY - 4 - y)
-            }
-
-            NavEntry {
-                objectName: "navEntry5"
-                x: window.sidebarInset
-                y: window.bottomEntriesY
-                width: window.navEntryWidth
-                height: 40
-                page: 5
-                glyph: "\ue713"
-                label: qsTr("Advanced settings")
-                labelsShown: window.sidebarLabelsShown
-                onOpened: window.openFromSidebar(5)
-            }
-
-            NavEntry {
-                objectName: "privacyEntry"
-                x: window.sidebarInset
-                y: window.bottomEntriesY + 44
-                width: window.navEntryWidth
-                height: 40
-                glyph: "\ue72e"
-                label: qsTr("Privacy & license")
-                labelsShown: window.sidebarLabelsShown
-                onOpened: window.showPrivacyNotice()
-            }
-
-            NavEntry {
-                id: languageEntry
-                objectName: "languageEntry"
-                x: window.sidebarInset
-                y: window.bottomEntriesY + 88
-                width: window.navEntryWidth
-                height: 40
-                iconAndLabel: false
-                labelsShown: window.sidebarLabelsShown
-                accessibleName: window.languageLabel
-                accessibleDescription: window.languageDescription
-                onOpened: window.switchLanguage()
-
-                // An empty label in the entry row's place: the language is spoken by the caption.
-                Loader {
-                    active: window.sidebarLabelsShown
-                    x: 16
-                    width: Math.max(0, languageEntry.width - 16)
-                    height: 40
-                    sourceComponent: Text {
-                        textFormat: Text.PlainText
-                        objectName: "languageLabel"
-                        text: ""
-                        elide: Text.ElideRight
-                        verticalAlignment: Text.AlignVCenter
-                        color: Theme.textSecondary
-                        font.family: Typography.textFamily
-                        font.pixelSize: 14
-                        font.weight: Font.DemiBold
+                    Loader {
+                        objectName: "headerTitleCell"
+                        active: window.sidebarLabelsShown
+                        x: 84
+                        width: Math.max(0, window.navEntryWidth - 84)
+                        height: 48
+                        sourceComponent: Text {
+                            textFormat: Text.PlainText
+                            objectName: "sidebarHeaderTitle"
+                            text: "Kestrune"
+                            elide: Text.ElideRight
+                            verticalAlignment: Text.AlignVCenter
+                            color: Theme.text
+                            font.family: Typography.displayFamily
+                            font.pixelSize: 16
+                            font.weight: Font.DemiBold
+                        }
                     }
                 }
 
                 Item {
-                    objectName: "flagCell"
-                    x: window.sidebarLabelsShown ? 14 : 10
-                    width: 20
-                    height: 40
+                    objectName: "sidebarGap"
+                    x: window.sidebarInset
+                    y: 64
+                    width: window.navEntryWidth
+                    height: 4
+                }
 
-                    LanguageFlag {
-                        objectName: "languageFlag"
-                        y: 13
-                        languageCode: WindowBridge.languageCode
+                Item {
+                    objectName: "navList"
+                    Accessible.role: Accessible.PageTabList
+                    x: window.sidebarInset
+                    y: 72
+                    width: window.navEntryWidth
+                    height: window.navListHeight
+
+                    Repeater {
+                        model: [
+                            { page: 0, glyph: "\ue80f", label: qsTr("Home") },
+                            { page: 1, glyph: "\ue945", label: qsTr("Startup apps") },
+                            { page: 2, glyph: "\ue9d9", label: qsTr("Live monitor") },
+                            { page: 3, glyph: "\ue71d", label: qsTr("Apps & updates") },
+                            { page: 4, glyph: "\ue90f", label: qsTr("Fix-it tools") }
+                        ]
+
+                        NavEntry {
+                            required property var modelData
+                            required property int index
+                            objectName: "navEntry" + modelData.page
+                            y: index * (window.listEntryHeight + 4)
+                            width: window.navEntryWidth
+                            height: window.listEntryHeight
+                            page: modelData.page
+                            glyph: modelData.glyph
+                            label: modelData.label
+                            labelsShown: window.sidebarLabelsShown
+                            onOpened: window.openFromSidebar(modelData.page)
+                        }
                     }
                 }
 
+                Item {
+                    objectName: "sidebarFiller"
+                    x: window.sidebarInset
+                    y: 72 + window.navListHeight + 4
+                    width: window.navEntryWidth
+                    height: Math.max(0, sidebar.bottomEntriesY - 4 - y)
+                }
+
+                NavEntry {
+                    objectName: "navEntry5"
+                    x: window.sidebarInset
+                    y: sidebar.bottomEntriesY
+                    width: window.navEntryWidth
+                    height: 40
+                    page: 5
+                    glyph: "\ue713"
+                    label: qsTr("Advanced settings")
+                    labelsShown: window.sidebarLabelsShown
+                    onOpened: window.openFromSidebar(5)
+                }
+
+                NavEntry {
+                    objectName: "privacyEntry"
+                    x: window.sidebarInset
+                    y: sidebar.bottomEntriesY + 44
+                    width: window.navEntryWidth
+                    height: 40
+                    glyph: "\ue72e"
+                    label: qsTr("Privacy & license")
+                    labelsShown: window.sidebarLabelsShown
+                    onOpened: window.showPrivacyNotice()
+                }
+
+                NavEntry {
+                    id: languageEntry
+                    objectName: "languageEntry"
+                    x: window.sidebarInset
+                    y: sidebar.bottomEntriesY + 88
+                    width: window.navEntryWidth
+                    height: 40
+                    iconAndLabel: false
+                    labelsShown: window.sidebarLabelsShown
+                    accessibleName: window.languageLabel
+                    accessibleDescription: window.languageDescription
+                    onOpened: window.switchLanguage()
+
+                    // An empty label in the entry row's place: the language is spoken by the caption.
+                    Loader {
+                        active: window.sidebarLabelsShown
+                        x: 16
+                        width: Math.max(0, languageEntry.width - 16)
+                        height: 40
+                        sourceComponent: Text {
+                            textFormat: Text.PlainText
+                            objectName: "languageLabel"
+                            text: ""
+                            elide: Text.ElideRight
+                            verticalAlignment: Text.AlignVCenter
+                            color: Theme.textSecondary
+                            font.family: Typography.textFamily
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                        }
+                    }
+
+                    Item {
+                        objectName: "flagCell"
+                        x: window.sidebarLabelsShown ? 14 : 10
+                        width: 20
+                        height: 40
+
+                        LanguageFlag {
+                            objectName: "languageFlag"
+                            y: 13
+                            languageCode: WindowBridge.languageCode
+                        }
+                    }
+
+                    Loader {
+                        active: window.sidebarLabelsShown
+                        x: 44
+                        width: Math.max(0, languageEntry.width - 44)
+                        height: 40
+                        sourceComponent: Text {
+                            textFormat: Text.PlainText
+                            objectName: "languageCaption"
+                            text: window.languageName
+                            elide: Text.ElideRight
+                            verticalAlignment: Text.AlignVCenter
+                            color: Theme.textSecondary
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                        }
+                    }
+                }
+
+                // Below the language entry while running elevated and wide; the filler gives up its room.
                 Loader {
-                    active: window.sidebarLabelsShown
-                    x: 44
-                    width: Math.max(0, languageEntry.width - 44)
-                    height: 40
-                    sourceComponent: Text {
-                        textFormat: Text.PlainText
-                        objectName: "languageCaption"
-                        text: window.languageName
-                        elide: Text.ElideRight
-                        verticalAlignment: Text.AlignVCenter
-                        color: Theme.textSecondary
-                        font.pixelSize: 14
-                        font.weight: Font.DemiBold
-                    }
-                }
-            }
+                    id: adminBadge
+                    objectName: "adminBadgeSlot"
+                    active: WindowBridge.elevated && window.sidebarLabelsShown
+                    x: window.sidebarInset
+                    y: window.height - 12 - height
+                    width: window.navEntryWidth
+                    height: item ? item.implicitHeight : 0
+                    sourceComponent: Item {
+                        objectName: "adminBadge"
+                        implicitHeight: badgeText.implicitHeight + 6
 
-            // Below the language entry while running elevated and wide; the filler gives up its room.
-            Loader {
-                id: adminBadge
-                objectName: "adminBadgeSlot"
-                active: WindowBridge.elevated && window.sidebarLabelsShown
-                x: window.sidebarInset
-                y: window.height - 12 - height
-                width: window.navEntryWidth
-                height: item ? item.implicitHeight : 0
-                sourceComponent: Item {
-                    objectName: "adminBadge"
-                    implicitHeight: badgeText.implicitHeight + 6
-
-                    Text {
-                        textFormat: Text.PlainText
-                        id: badgeText
-                        objectName: "adminBadgeText"
-                        x: 12
-                        y: 6
-                        width: Math.max(0, parent.width - 12)
-                        height: Math.max(0, parent.height - 6)
-                        text: qsTr("Running as administrator")
-                        elide: Text.ElideRight
-                        color: Theme.textSecondary
-                        font.pixelSize: 12
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
+                        Text {
+                            textFormat: Text.PlainText
+                            id: badgeText
+                            objectName: "adminBadgeText"
+                            x: 12
+                            y: 6
+                            width: Math.max(0, parent.width - 12)
+                            height: Math.max(0, parent.height - 6)
+                            text: qsTr("Running as administrator")
+                            elide: Text.ElideRight
+                            color: Theme.textSecondary
+                            font.pixelSize: 12
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
                     }
                 }
             }

@@ -36,9 +36,11 @@ struct LoadedWindow {
     QQmlApplicationEngine engine;
     QTranslator translator;
 
-    explicit LoadedWindow(bool animations = false, bool every_page = true) {
+    // hidden: loaded as a start to the notification area loads it, with the window counted hidden.
+    explicit LoadedWindow(bool animations = false, bool every_page = true, bool hidden = false) {
         globals.init();
         globals.motion.writeAnimationsEnabled(animations);
+        if (hidden) globals.windowBridge.writeWindowHidden(true);
         kes::ui::window::use_default_font(globals.typography);
         kes::ui::window::use_icon_family_on_screen(globals.typography, "Segoe MDL2 Assets");
         globals.attach(engine);

@@ -592,6 +592,44 @@ private slots:
         QCOMPARE(Loaded::find_item(main.item("homeLayer"), "pageFrame")->childItems().size(), 1);
     }
 
+    // A window loaded hidden to the notification area lays out no text, the sidebar's included, until
+    // it is first not hidden; a sidebar once made is kept while the window is hidden again.
+    void the_sidebar_is_made_when_the_window_is_first_not_hidden_data() {
+        QTest::addColumn<bool>("started_hidden");
+        QTest::newRow("started hidden") << true;
+        QTest::newRow("started shown") << false;
+    }
+
+    void the_sidebar_is_made_when_the_window_is_first_not_hidden() {
+        QFETCH(bool, started_hidden);
+        Loaded main(false, false, started_hidden);
+        const auto texts = [&main] {
+            int count = 0;
+            QList<QQuickItem*> items{main.window()->contentItem()};
+            while (!items.isEmpty()) {
+                QQuickItem* item = items.takeLast();
+                count += item->inherits("QQuickText") ? 1 : 0;
+                items << item->childItems();
+            }
+            return count;
+        };
+        QVERIFY(main.window());
+        if (started_hidden) {
+            QCOMPARE(texts(), 0);
+            QCOMPARE(main.item("sidebar"), nullptr);
+            main.globals.windowBridge.writeWindowHidden(false);
+        }
+        QQuickItem* sidebar = main.item("sidebar");
+        QVERIFY(sidebar);
+        QCOMPARE(entry_labels(main), (QStringList{"Home", "Startup apps", "Live monitor", "Apps & updates",
+                                                  "Fix-it tools", "Advanced settings", "Privacy & license"}));
+        main.globals.windowBridge.writeWindowHidden(true);
+        QCOMPARE(main.item("sidebar"), sidebar);
+        QVERIFY(texts() > 0);
+        main.globals.windowBridge.writeWindowHidden(false);
+        QCOMPARE(main.item("sidebar"), sidebar);
+    }
+
     void draws_the_flag_of_the_language_code_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("flag");
