@@ -195,10 +195,10 @@ inline const Fields kStartupRowData = {
     {"has-icon", "bool"},    {"locked", "bool"},         {"enabled", "bool"},
 };
 inline const Fields kMonitorCardData = {
-    {"unit", "string"},        {"detail", "string"},    {"first-line", "string"},  {"value", "string"},
-    {"second-line", "string"}, {"note", "string"},      {"chart-label", "string"}, {"line-path", "path"},
-    {"area-path", "path"},     {"second-path", "path"}, {"dot-x", "float"},        {"dot-y", "float"},
-    {"has-dot", "bool"},       {"has-second", "bool"},  {"tone", "int"},           {"show-chart", "bool"},
+    {"unit", "string"},        {"detail", "string"}, {"first-line", "string"},  {"value", "string"},
+    {"second-line", "string"}, {"note", "string"},   {"chart-label", "string"}, {"line-path", "path"},
+    {"second-path", "path"},   {"dot-x", "float"},   {"dot-y", "float"},        {"has-dot", "bool"},
+    {"has-second", "bool"},    {"tone", "int"},      {"show-chart", "bool"},
 };
 inline const Fields kProcessRowData = {{"name", "string"}, {"value", "string"}, {"fraction", "float"}};
 inline const Fields kDetailLineData = {

@@ -40,7 +40,6 @@ void set_chart(MonitorCardData& card, const ChartHistory& history, Lang lang) {
     const ChartFields chart = update_chart(history, lang);
     card.chartLabel = qt(chart.label);
     card.linePath = chart.line_path;
-    card.areaPath = chart.area_path;
     card.secondPath = chart.second_path;
     card.hasSecond = chart.second_path.elementCount() > 0;
     card.dotX = chart.dot_x;

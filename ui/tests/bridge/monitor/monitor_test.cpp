@@ -224,7 +224,6 @@ private slots:
             "M0.00 722.22 C166.67 644.68 333.33 573.01 500.00 489.58 C666.67 406.15 833.33 "
             "309.03 1000.00 218.75";
         QCOMPARE(path_text(fields.line_path), line);
-        QCOMPARE(path_text(fields.area_path), line + " L1000.00 2000 L0.00 2000 Z");
         QCOMPARE(fields.dot_x, 1.0F);
         QCOMPARE(fields.dot_y, 0.21875F);
         QCOMPARE(fields.label, std::string("100%"));
@@ -237,17 +236,12 @@ private slots:
             const char* what;
             std::vector<chart::Reading> readings;
             const char* line;
-            const char* area;
             float dot_y;
         } cases[] = {
-            {"one absent and one present reading", {std::nullopt, 20.0}, "M1000.00 800.00", "", 0.8F},
-            {"a gap joins its neighbours",
-             {30.0, std::nullopt, 30.0},
-             "M0.00 700.00 L1000.00 700.00",
-             "M0.00 700.00 L1000.00 700.00 L1000.00 2000 L0.00 2000 Z",
-             0.7F},
-            {"above the scale on the top edge", {104.0}, "M1000.00 0.00", "", 0.0F},
-            {"nothing yet", {}, "", "", 0.0F},
+            {"one absent and one present reading", {std::nullopt, 20.0}, "M1000.00 800.00", 0.8F},
+            {"a gap joins its neighbours", {30.0, std::nullopt, 30.0}, "M0.00 700.00 L1000.00 700.00", 0.7F},
+            {"above the scale on the top edge", {104.0}, "M1000.00 0.00", 0.0F},
+            {"nothing yet", {}, "", 0.0F},
         };
         for (const auto& c : cases) {
             ChartHistory history(false, 100, 1, ChartKind::Temperature);
@@ -255,7 +249,6 @@ private slots:
                 history.push(0, reading);
             const monitor::ChartFields got = monitor::update_chart(history, Lang::En);
             QVERIFY2(path_text(got.line_path) == c.line, c.what);
-            QVERIFY2(path_text(got.area_path) == c.area, c.what);
             QVERIFY2(got.dot_y == c.dot_y, c.what);
             QVERIFY2(got.has_dot == (got.line_path.elementCount() > 0), c.what);
             QVERIFY2(got.label == "100 °C", c.what);
