@@ -3,8 +3,8 @@
 #include <QLinearGradient>
 #include <QMetaProperty>
 #include <QPainter>
-#include <QPen>
 
+#include <algorithm>
 #include <cmath>
 
 #include "chart_path.h"
@@ -27,15 +27,41 @@ QPainterPath path_field(const QVariant& record, const char* name) {
     return meta->property(field).readOnGadget(record.constData()).value<QPainterPath>();
 }
 
+// How far a piece of a flattened curve may stray from it, in px.
+constexpr qreal kFlatness = 0.25;
+
+QPointF unit_normal(QPointF from, QPointF to) {
+    const QPointF d = to - from;
+    const qreal length = std::hypot(d.x(), d.y());
+    return length > 0 ? QPointF(-d.y() / length, d.x() / length) : QPointF();
+}
+
+// The band a line of the width covers, as one polygon: each point moved half the width to either side
+// along the mean of its two segments' normals, lengthened where the line turns so the band keeps its
+// width (to twice at most). Filled, it costs a fraction of what the stroker's outline with a join at
+// every point does.
+QPolygonF band(const QPolygonF& line, qreal width) {
+    const qsizetype n = line.size();
+    QPolygonF out(2 * n);
+    QPointF before = unit_normal(line[0], line[1]);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF after = i + 1 < n ? unit_normal(line[i], line[i + 1]) : before;
+        const QPointF mean = before + after;
+        const qreal square = QPointF::dotProduct(mean, mean);
+        // |mean| is twice the cosine of half the turn; the side is mean / |mean| over that cosine.
+        const QPointF side = square > 0 ? mean * (width / std::max(square, 1.0)) : QPointF();
+        out[i] = line[i] + side;
+        out[2 * n - 1 - i] = line[i] - side;
+        before = after;
+    }
+    return out;
+}
+
 void stroke(QPainter& painter, const QPolygonF& line, qreal width, const QColor& color) {
     if (line.size() < 2 || width <= 0 || color.alpha() == 0) return;
-    // Bevelled joins: at one segment a column a curve turns too little at each to tell them from round.
-    QPen pen(color, width);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::BevelJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPolyline(line);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPolygon(band(line, width), Qt::WindingFill);
 }
 
 } // namespace
@@ -54,16 +80,18 @@ QPolygonF column_polyline(const QPainterPath& fitted) {
             const QPointF first = element;
             const QPointF second = fitted.elementAt(i + 1);
             const QPointF end = fitted.elementAt(i + 2);
-            // A chart's curve runs its x evenly with its parameter, so each whole column it crosses
-            // is met where that even run crosses it.
-            const qreal run = end.x() - start.x();
-            const qreal low = std::min(start.x(), end.x());
-            const qreal high = std::max(start.x(), end.x());
-            const int columns = int(std::ceil(high) - std::floor(low)) - 1;
-            for (int k = 1; k <= columns; ++k) {
-                const qreal column = run > 0 ? std::floor(start.x()) + k : std::ceil(start.x()) - k;
-                keep(bezier_at(start, first, second, end, (column - start.x()) / run));
-            }
+            // As few even steps of the parameter as keep each piece within the flatness of the curve
+            // (a piece strays at most 3/4 of the control points' bend over the square of the count),
+            // and no more than whole columns the curve crosses.
+            const QPointF bend_start = start - 2 * first + second;
+            const QPointF bend_end = first - 2 * second + end;
+            const qreal bend =
+                std::max(std::hypot(bend_start.x(), bend_start.y()), std::hypot(bend_end.x(), bend_end.y()));
+            const int columns = int(std::abs(std::floor(end.x()) - std::floor(start.x())));
+            const int pieces =
+                std::clamp(int(std::ceil(std::sqrt(0.75 * bend / kFlatness))), 1, std::max(columns, 1));
+            for (int k = 1; k < pieces; ++k)
+                keep(bezier_at(start, first, second, end, qreal(k) / pieces));
             i += 2;
             start = end;
         } else {

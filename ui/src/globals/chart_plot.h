@@ -14,10 +14,11 @@
 
 namespace kes::ui::globals {
 
-// The fitted path's first subpath as a polyline of one point a pixel column: each curve is taken where
-// it crosses each whole column, and a point is kept only where it reaches a column the last kept one
-// did not; the path's last point is always kept. A chart's curve, whose x runs evenly with its
-// parameter, so costs the stroker no more segments than the chart is wide, however steep it is.
+// The fitted path's first subpath as a polyline: each curve cut into as few even steps of its
+// parameter as keep every piece within a quarter pixel of it, but never more than the whole pixel
+// columns it crosses, and a point kept only where it reaches a column the last kept one did not; the
+// path's last point is always kept. A chart's line so costs no more segments than the chart is wide,
+// and far fewer where it bends gently.
 QPolygonF column_polyline(const QPainterPath& fitted);
 
 struct ChartCurves {
@@ -39,7 +40,8 @@ struct ChartPlotLook {
     QColor fill_bottom = Qt::transparent; // at the bottom
 };
 
-// Paints the fill, fading from the plot's top down to the bottom, then the second line, then the line.
+// Paints the fill, fading from the plot's top down to the bottom, then the second line, then the line,
+// each line as the band it covers, with flat ends.
 void paint_chart_curves(QPainter& painter, const ChartCurves& curves, const ChartPlotLook& look, qreal top,
                         qreal bottom);
 
