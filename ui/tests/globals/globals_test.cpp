@@ -150,6 +150,7 @@ QMetaType type_of(const QString& word) {
         {"HomeCardData", QMetaType::fromType<globals::HomeCardData>()},
         {"ResultCardData", QMetaType::fromType<globals::ResultCardData>()},
         {"MonitorCardData", QMetaType::fromType<globals::MonitorCardData>()},
+        {"MonitorChartData", QMetaType::fromType<globals::MonitorChartData>()},
         {"MemoryDetailsData", QMetaType::fromType<globals::MemoryDetailsData>()},
     };
     const auto found = records.find(word);
@@ -274,14 +275,16 @@ QVariant other_value(const QVariant& value) {
         return QVariant::fromValue(view);
     }
     if (is_record(value)) {
-        // The first text field of the record, changed.
+        // The first text field of the record changed, or else its first switch turned.
         QVariant other = value;
         const QMetaObject* meta = other.metaType().metaObject();
-        for (int i = 0; i < meta->propertyCount(); ++i) {
-            const QMetaProperty field = meta->property(i);
-            if (field.metaType() != QMetaType::fromType<QString>()) continue;
-            field.writeOnGadget(other.data(), field.readOnGadget(other.constData()).toString() + "x");
-            return other;
+        for (const QMetaType type : {QMetaType::fromType<QString>(), QMetaType::fromType<bool>()}) {
+            for (int i = 0; i < meta->propertyCount(); ++i) {
+                const QMetaProperty field = meta->property(i);
+                if (field.metaType() != type) continue;
+                field.writeOnGadget(other.data(), other_value(field.readOnGadget(other.constData())));
+                return other;
+            }
         }
     }
     return {};
@@ -678,6 +681,8 @@ private slots:
         QTest::newRow("AppRowData") << &globals::AppRowData::staticMetaObject << &kAppRowData;
         QTest::newRow("StartupRowData") << &globals::StartupRowData::staticMetaObject << &kStartupRowData;
         QTest::newRow("MonitorCardData") << &globals::MonitorCardData::staticMetaObject << &kMonitorCardData;
+        QTest::newRow("MonitorChartData")
+            << &globals::MonitorChartData::staticMetaObject << &kMonitorChartData;
         QTest::newRow("ProcessRowData") << &globals::ProcessRowData::staticMetaObject << &kProcessRowData;
         QTest::newRow("DetailLineData") << &globals::DetailLineData::staticMetaObject << &kDetailLineData;
         QTest::newRow("DriveHealthRowData")
@@ -705,13 +710,17 @@ private slots:
                        "    property var cards: [MonitorBridge.processorCard, MonitorBridge.diskCard,"
                        " MonitorBridge.graphicsCard, MonitorBridge.memoryCard, MonitorBridge.networkCard,"
                        " MonitorBridge.temperatureCard, MonitorBridge.graphicsMemoryCard]\n"
+                       "    property var charts: [MonitorBridge.processorChart, MonitorBridge.diskChart,"
+                       " MonitorBridge.graphicsChart, MonitorBridge.memoryChart, MonitorBridge.networkChart,"
+                       " MonitorBridge.temperatureChart, MonitorBridge.graphicsMemoryChart]\n"
                        "    property string starts: cards.map(c => c.value + (c.showChart ? '+' : '-') + "
-                       "c.unit + c.detail"
-                       " + c.dotX + c.tone + c.hasDot + c.hasSecond).join(' ')\n"
+                       "c.unit + c.detail + c.tone).join(' ')\n"
+                       "    property string chartStarts: charts.map(c => c.dotX + c.dotY + '' + c.hasDot)"
+                       ".join(' ')\n"
                        "    property int driveRows: MonitorBridge.drives.rowCount()\n");
         QVERIFY(reader);
-        QCOMPARE(reader->property("starts").toString(),
-                 QStringList(7, QString::fromUtf8("—+00falsefalse")).join(' '));
+        QCOMPARE(reader->property("starts").toString(), QStringList(7, QString::fromUtf8("—+0")).join(' '));
+        QCOMPARE(reader->property("chartStarts").toString(), QStringList(7, "0false").join(' '));
         QCOMPARE(reader->property("driveRows").toInt(), 1);
         QCOMPARE(globals.monitorBridge.drivesRows().rows(), QList<globals::DriveHealthRowData>{{}});
     }

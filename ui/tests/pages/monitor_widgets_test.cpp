@@ -26,6 +26,7 @@
 namespace monitor = kes::ui::bridge::monitor;
 using kes::i18n::Lang;
 using kes::ui::globals::MonitorCardData;
+using kes::ui::globals::MonitorChartData;
 using kes::ui::globals::parse_chart_path;
 
 namespace {
@@ -51,24 +52,34 @@ MonitorCardData fresh_record() {
 }
 
 // A full minute of a rising and falling reading, with a second series when asked.
-MonitorCardData charted_record(bool two_series) {
+monitor::ChartFields charted_fields(bool two_series) {
     monitor::ChartHistory history(false, 100, two_series ? 2 : 1, monitor::ChartKind::Percent);
     for (int i = 0; i < 60; ++i) {
         history.push(0, 50 + 40 * std::sin(i / 6.0));
         if (two_series) history.push(1, 30 + 20 * std::cos(i / 9.0));
     }
-    const monitor::ChartFields fields = monitor::update_chart(history, Lang::En);
+    return monitor::update_chart(history, Lang::En);
+}
+
+// The chart record of such a minute, as the bridge writes it.
+MonitorChartData charted_chart(bool two_series) {
+    const monitor::ChartFields fields = charted_fields(two_series);
+    MonitorChartData chart;
+    chart.linePath = fields.line_path;
+    chart.secondPath = fields.second_path;
+    chart.dotX = fields.dot_x;
+    chart.dotY = fields.dot_y;
+    chart.hasDot = fields.has_dot;
+    return chart;
+}
+
+// The card's texts beside such a minute.
+MonitorCardData charted_record(bool two_series) {
     MonitorCardData r = fresh_record();
     r.value = "43";
     r.unit = "%";
     r.detail = "Intel(R) Core(TM) i7-1165G7 @ 2.80GHz";
-    r.chartLabel = QString::fromStdString(fields.label);
-    r.linePath = fields.line_path;
-    r.secondPath = fields.second_path;
-    r.hasSecond = fields.second_path.elementCount() > 0;
-    r.dotX = fields.dot_x;
-    r.dotY = fields.dot_y;
-    r.hasDot = fields.has_dot;
+    r.chartLabel = QString::fromStdString(charted_fields(two_series).label);
     return r;
 }
 
@@ -84,7 +95,10 @@ struct CardHost {
                              .arg(properties),
                          size);
     }
-    void show(const MonitorCardData& record) { card->setProperty("record", QVariant::fromValue(record)); }
+    void show(const MonitorCardData& record, const MonitorChartData& chart = charted_chart(false)) {
+        card->setProperty("record", QVariant::fromValue(record));
+        card->setProperty("chart", QVariant::fromValue(chart));
+    }
     QQuickItem* part(const char* name) const { return host.part(name); }
     QString description() const { return host.accessible()->text(QAccessible::Description); }
 };
@@ -234,7 +248,7 @@ private slots:
         QQuickItem* plot =
             host.load("ChartPlot", "width: 202; height: 54; plot: Qt.rect(1, 1, 200, 50)", QSize(300, 200));
         QVERIFY2(plot, qPrintable(host.error));
-        MonitorCardData r = fresh_record();
+        MonitorChartData r;
         r.linePath = *parse_chart_path("M0 0 L1000 1000");
         r.secondPath = *parse_chart_path("M0 1000 L500 0");
         plot->setProperty("source", QVariant::fromValue(r));
@@ -281,7 +295,7 @@ private slots:
         plot->setPlot(QRectF(1, 1, 200, 100));
         plot->setLineColor(Qt::white);
         plot->setSecondColor(Qt::gray);
-        MonitorCardData r = fresh_record();
+        MonitorChartData r;
         r.linePath = *parse_chart_path("M0 1000 L1000 0");
         r.secondPath = *parse_chart_path("M0 0 L1000 1000");
         plot->setSource(QVariant::fromValue(r));
@@ -294,7 +308,6 @@ private slots:
         r.linePath = *parse_chart_path(line.toStdString());
         r.secondPath = *parse_chart_path(second.toStdString());
         r.dotX = 0.5;
-        r.value = "12";
         plot->setSource(QVariant::fromValue(r));
         // Something else in the window changes, so a frame comes either way.
         const int drawn = frames;
@@ -333,7 +346,7 @@ private slots:
                                      "fillTop: \"#ff6bd3ff\"; fillBottom: \"#006bd3ff\"",
                                      QSize(240, 160));
         QVERIFY2(plot, qPrintable(host.error));
-        MonitorCardData r = fresh_record();
+        MonitorChartData r;
         r.linePath = *parse_chart_path("M0 0 L1000 0");
         plot->setProperty("source", QVariant::fromValue(r));
         QCoreApplication::processEvents();
@@ -613,7 +626,7 @@ private slots:
         QFETCH(bool, data);
         QFETCH(bool, area);
         QFETCH(bool, second);
-        MonitorCardData r = fresh_record();
+        MonitorChartData r;
         if (kind == "one") {
             monitor::ChartHistory history(false, 100, 1, monitor::ChartKind::Percent);
             history.push(0, 25);
@@ -623,7 +636,7 @@ private slots:
             r.dotY = f.dot_y;
             r.hasDot = f.has_dot;
         } else if (kind != "none") {
-            r = charted_record(kind == "two series");
+            r = charted_chart(kind == "two series");
         }
         WidgetHost host;
         QQuickItem* chart = host.load("LiveChart", "width: 300; height: 120", QSize(340, 160));
@@ -670,10 +683,9 @@ private slots:
             host.load("LiveChart", QString("width: %1; height: %2").arg(size.width()).arg(size.height()),
                       QSize(360, 180));
         QVERIFY2(chart, qPrintable(host.error));
-        MonitorCardData r = fresh_record();
+        MonitorChartData r;
         r.linePath = *parse_chart_path("M0 1000 L1000 0");
         r.secondPath = *parse_chart_path("M0 0 L1000 1000");
-        r.hasSecond = true;
         r.dotX = mx;
         r.dotY = my;
         r.hasDot = true;
@@ -991,6 +1003,9 @@ private slots:
             MonitorCardData r = state == "default"
                                     ? fresh_record()
                                     : charted_record(state == "legends" || state == "two-adapters");
+            MonitorChartData chart = state == "default"
+                                         ? MonitorChartData()
+                                         : charted_chart(state == "legends" || state == "two-adapters");
             if (state == "accent") {
                 subject->setProperty("title", pick("Memory", "Memória"));
                 subject->setProperty("iconKey", "memory");
@@ -1001,6 +1016,7 @@ private slots:
             } else if (state == "notice") {
                 subject->setProperty("title", pick("Graphics memory", "Memória de vídeo"));
                 r = fresh_record();
+                chart = MonitorChartData();
                 r.note = pick("Not available", "Indisponível");
                 r.detail = pick("Windows isn't reporting graphics memory on this PC.",
                                 "O Windows não está informando a memória de vídeo neste PC.");
@@ -1041,14 +1057,16 @@ private slots:
                 r.value = "12";
                 r.unit = "%";
                 r.detail = "Intel(R) Core(TM) i7-1165G7 @ 2.80GHz";
-                r.linePath = *parse_chart_path("M1000.00 880.00");
-                r.dotX = 1;
-                r.dotY = 0.88;
-                r.hasDot = true;
+                chart = MonitorChartData();
+                chart.linePath = *parse_chart_path("M1000.00 880.00");
+                chart.dotX = 1;
+                chart.dotY = 0.88;
+                chart.hasDot = true;
                 r.chartLabel = "100%";
             }
             if (state == "default") r.detail = QString();
             subject->setProperty("record", QVariant::fromValue(r));
+            subject->setProperty("chart", QVariant::fromValue(chart));
         }
         QCoreApplication::processEvents();
         const QImage shot = host.window->grabWindow();

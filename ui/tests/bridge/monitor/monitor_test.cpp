@@ -493,6 +493,31 @@ private slots:
         QCOMPARE(w.state().histories.cpu.series()[0].size(), std::size_t(1));
     }
 
+    // A card's texts and its chart are written apart: a new reading of the same figures moves only the
+    // chart, and another language changes only the texts, so what reads the other half stays asleep.
+    void a_card_writes_only_the_half_that_changed() {
+        globals::SharedGlobals globals;
+        globals.init();
+        globals::MonitorBridge& b = globals.monitorBridge;
+        monitor::MonitorHistories histories;
+        std::vector<monitor::AdapterId> ids;
+        const Msg cpu = Msg::raw("Ryzen 5 5600");
+        const LiveSample first = sample(1);
+        monitor::take_in(histories, ids, first);
+        monitor::write_page(b, monitor::page_content(&first, histories, cpu, Lang::En));
+        QSignalSpy card(&b, &globals::MonitorBridge::memoryCardChanged);
+        QSignalSpy chart(&b, &globals::MonitorBridge::memoryChartChanged);
+        const LiveSample again = sample(2);
+        monitor::take_in(histories, ids, again);
+        monitor::write_page(b, monitor::page_content(&again, histories, cpu, Lang::En));
+        QCOMPARE(card.count(), 0);
+        QCOMPARE(chart.count(), 1);
+        monitor::write_page(b, monitor::page_content(&again, histories, cpu, Lang::PtBr));
+        QCOMPARE(card.count(), 1);
+        QCOMPARE(chart.count(), 1);
+        QCOMPARE(b.memoryChart().linePath.elementCount(), 2);
+    }
+
     void an_unchanged_sample_writes_nothing() {
         World w;
         w.show();
@@ -507,6 +532,13 @@ private slots:
             {&b, &globals::MonitorBridge::temperatureCardChanged},
             {&b, &globals::MonitorBridge::graphicsCardChanged},
             {&b, &globals::MonitorBridge::graphicsMemoryCardChanged},
+            {&b, &globals::MonitorBridge::processorChartChanged},
+            {&b, &globals::MonitorBridge::memoryChartChanged},
+            {&b, &globals::MonitorBridge::diskChartChanged},
+            {&b, &globals::MonitorBridge::networkChartChanged},
+            {&b, &globals::MonitorBridge::temperatureChartChanged},
+            {&b, &globals::MonitorBridge::graphicsChartChanged},
+            {&b, &globals::MonitorBridge::graphicsMemoryChartChanged},
             {&b, &globals::MonitorBridge::processorRowsEmptyTextChanged},
             {&b, &globals::MonitorBridge::memoryRowsEmptyTextChanged},
             {b.processorRows(), &QAbstractItemModel::dataChanged},
@@ -557,7 +589,7 @@ private slots:
         w.show();
         w.samplers.publish(sample(1, 40));
         QCoreApplication::processEvents();
-        QVERIFY(w.bridge().processorCard().linePath.elementCount() > 0);
+        QVERIFY(w.bridge().processorChart().linePath.elementCount() > 0);
         const auto first = w.samplers.made.front().shared;
         w.hide();
         QVERIFY(first->stop_requested());
@@ -567,8 +599,8 @@ private slots:
         w.show();
         QCOMPARE(w.samplers.made.size(), std::size_t(2));
         QCOMPARE(w.bridge().processorCard().value, QString("40"));
-        QCOMPARE(w.bridge().processorCard().linePath.elementCount(), 0);
-        QCOMPARE(w.bridge().processorCard().hasDot, false);
+        QCOMPARE(w.bridge().processorChart().linePath.elementCount(), 0);
+        QCOMPARE(w.bridge().processorChart().hasDot, false);
     }
 
     void hiding_with_a_tick_queued_is_no_failure() {
