@@ -752,18 +752,21 @@ private slots:
         QTest::addColumn<QList<int>>("changed");
         QTest::addColumn<QList<int>>("inserted"); // first and last, or empty
         QTest::addColumn<QList<int>>("removed");
+        QTest::addColumn<QStringList>("fields"); // the roles each changed row names, sorted
         const QStringList three{"a", "b", "c"};
-        QTest::newRow("equal rows") << three << three << QList<int>{} << QList<int>{} << QList<int>{};
+        QTest::newRow("equal rows") << three << three << QList<int>{} << QList<int>{} << QList<int>{}
+                                    << QStringList{};
         QTest::newRow("one changed") << three << QStringList{"a", "B", "c"} << QList<int>{1} << QList<int>{}
-                                     << QList<int>{};
+                                     << QList<int>{} << QStringList{"name"};
         QTest::newRow("grows at the end") << three << QStringList{"a", "b", "c", "d", "e"} << QList<int>{}
-                                          << QList<int>{3, 4} << QList<int>{};
+                                          << QList<int>{3, 4} << QList<int>{} << QStringList{};
         QTest::newRow("shrinks at the end")
-            << three << QStringList{"a"} << QList<int>{} << QList<int>{} << QList<int>{1, 2};
+            << three << QStringList{"a"} << QList<int>{} << QList<int>{} << QList<int>{1, 2} << QStringList{};
         QTest::newRow("changed and grown")
-            << QStringList{"a"} << QStringList{"x", "y"} << QList<int>{0} << QList<int>{1, 1} << QList<int>{};
-        QTest::newRow("emptied") << three << QStringList{} << QList<int>{} << QList<int>{}
-                                 << QList<int>{0, 2};
+            << QStringList{"a"} << QStringList{"x", "y"} << QList<int>{0} << QList<int>{1, 1} << QList<int>{}
+            << QStringList{"letter", "name"};
+        QTest::newRow("emptied") << three << QStringList{} << QList<int>{} << QList<int>{} << QList<int>{0, 2}
+                                 << QStringList{};
     }
 
     void sync_rows_writes_only_what_differs() {
@@ -772,6 +775,7 @@ private slots:
         QFETCH(QList<int>, changed);
         QFETCH(QList<int>, inserted);
         QFETCH(QList<int>, removed);
+        QFETCH(QStringList, fields);
         const auto rows = [](const QStringList& names) {
             QList<globals::AppRowData> list;
             for (const QString& name : names)
@@ -789,6 +793,12 @@ private slots:
         QList<int> changed_rows;
         for (const auto& signal : data_changed) {
             QCOMPARE(signal[0].toModelIndex(), signal[1].toModelIndex());
+            // Only the fields that differ are named, so what reads the others is not woken.
+            QStringList named;
+            for (const int role : signal[2].value<QList<int>>())
+                named << QString::fromUtf8(model.roleNames().value(role));
+            named.sort();
+            QCOMPARE(named, fields);
             changed_rows << signal[0].toModelIndex().row();
         }
         QCOMPARE(changed_rows, changed);
