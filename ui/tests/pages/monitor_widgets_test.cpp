@@ -193,9 +193,9 @@ private slots:
         QCOMPARE(path->property("fittedBounds").toRectF(), QRectF());
     }
 
-    // A minute's curve is painted as straight segments, one a pixel column, from its first point to its
-    // last: the stroker gets no more segments than the chart is wide, however steep the curve, and the
-    // segments stay on the curve where the readings are a few pixels apart.
+    // A minute's curve is painted as straight segments, at most one a pixel column, from its first point
+    // to its last: the line gets no more segments than the chart is wide, however steep the curve, and
+    // the segments stay within half a pixel of the curve where the readings are a few pixels apart.
     void column_polyline_takes_a_point_a_column_data() {
         QTest::addColumn<qreal>("width");
         QTest::addColumn<qreal>("tolerance"); // px off the curve; 0 where the readings are too close
