@@ -1,7 +1,7 @@
 // The Live monitor's charts once a second: one chart frame (its paths fitted and painted into the
-// layer images as the chart's painted items do), and one page tick of all seven cards (the bridge's
+// chart's one image as its painted item does), and one page tick of all seven cards (the bridge's
 // paths built from full minutes, then every chart's frame); each beside its peer, the same readings
-// drawn by QPainter as straight polylines into the same images.
+// drawn by QPainter as straight polylines into the same image.
 
 #include <QImage>
 #include <QPainter>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bridge/monitor/chart.h"
-#include "globals/chart_path.h"
+#include "globals/chart_plot.h"
 #include "paired.h"
 
 namespace {
@@ -21,42 +21,32 @@ namespace {
 using kes::ui::bridge::monitor::ChartFields;
 using kes::ui::bridge::monitor::ChartHistory;
 using kes::ui::bridge::monitor::ChartKind;
-using kes::ui::globals::ChartPathLook;
+using kes::ui::globals::ChartPlotLook;
 namespace globals = kes::ui::globals;
 
 // A chart of a wide card: 360 px less the insets, less the caption and the baseline.
 constexpr qreal kPlotWidth = 311;
 constexpr qreal kPlotHeight = 131;
 
-struct Layer {
-    QImage image;
-    ChartPathLook look;
+const ChartPlotLook kLook{2,
+                          QColor(0x6b, 0xd3, 0xff),
+                          1.5,
+                          QColor(0xbd, 0xc8, 0xd5, 178),
+                          QColor(0x6b, 0xd3, 0xff, 66),
+                          QColor(0x6b, 0xd3, 0xff, 0)};
+
+// The chart item's image: the plot grown by the line's half width, and 3 px more below for the fade.
+struct ChartImage {
+    QImage image{int(kPlotWidth + 2), int(kPlotHeight + 4), QImage::Format_ARGB32_Premultiplied};
 };
 
-struct ChartLayers {
-    Layer area{QImage(int(kPlotWidth), int(kPlotHeight + 3), QImage::Format_ARGB32_Premultiplied),
-               {0, Qt::transparent, QColor(0x6b, 0xd3, 0xff, 66), QColor(0x6b, 0xd3, 0xff, 0), 0, false}};
-    Layer second{QImage(int(kPlotWidth + 1.5), int(kPlotHeight + 1.5), QImage::Format_ARGB32_Premultiplied),
-                 {1.5, QColor(0xbd, 0xc8, 0xd5, 178), Qt::transparent, Qt::transparent, 0, true}};
-    Layer line{QImage(int(kPlotWidth + 2), int(kPlotHeight + 2), QImage::Format_ARGB32_Premultiplied),
-               {2, QColor(0x6b, 0xd3, 0xff), Qt::transparent, Qt::transparent, 0, true}};
-};
-
-void paint_layer(Layer& layer, const QPainterPath& path, qreal view_height) {
-    layer.image.fill(Qt::transparent);
-    const qreal inset = layer.look.stroke_width / 2;
-    const QSizeF size = layer.image.size();
-    const QRectF box(inset, inset, size.width() - 2 * inset, size.height() - 2 * inset);
-    const QPainterPath fitted =
-        globals::pixel_polyline(globals::fit_chart_path(path, QRectF(0, 0, 1000, view_height), box));
-    QPainter painter(&layer.image);
-    globals::paint_chart_path(painter, fitted, size, layer.look);
-}
-
-void paint_chart(ChartLayers& layers, const ChartFields& fields) {
-    paint_layer(layers.area, fields.area_path, 1000 * (kPlotHeight + 3) / kPlotHeight);
-    if (fields.second_path.elementCount() > 0) paint_layer(layers.second, fields.second_path, 1000);
-    paint_layer(layers.line, fields.line_path, 1000);
+void paint_chart(ChartImage& chart, const ChartFields& fields) {
+    chart.image.fill(Qt::transparent);
+    const qreal bottom = chart.image.height();
+    const globals::ChartCurves curves = globals::fit_chart_curves(
+        fields.line_path, fields.second_path, QRectF(1, 1, kPlotWidth, kPlotHeight), bottom);
+    QPainter painter(&chart.image);
+    globals::paint_chart_curves(painter, curves, kLook, 1, bottom);
 }
 
 ChartHistory full_minute(bool auto_scale, double floor, std::size_t series, ChartKind kind, double phase) {
@@ -77,34 +67,34 @@ std::array<ChartHistory, 7> page_histories() {
             full_minute(false, 100, 1, ChartKind::Percent, 3.0)};
 }
 
-// The peer: each series' present readings as a polyline across the line layer, the first one's area
-// filled under it, with no smoothing and no text between.
-void draw_polylines(ChartLayers& layers, const ChartHistory& history) {
+// The peer: each series' present readings as a polyline across the plot, the first one's area filled
+// under it, with no smoothing and no text between.
+void draw_polylines(ChartImage& chart, const ChartHistory& history) {
     const double scale = history.floor();
-    for (Layer* layer : {&layers.area, &layers.second, &layers.line})
-        layer->image.fill(Qt::transparent);
+    chart.image.fill(Qt::transparent);
+    QPainter painter(&chart.image);
+    painter.setRenderHint(QPainter::Antialiasing);
     for (std::size_t s = 0; s < history.series().size(); ++s) {
         const auto& readings = history.series()[s];
         QPolygonF line;
         for (std::size_t i = 0; i < readings.size(); ++i)
             if (readings[i])
-                line << QPointF(kPlotWidth * double(i) / double(ChartHistory::kCapacity - 1),
-                                kPlotHeight * (1 - *readings[i] / scale));
-        Layer& layer = s == 0 ? layers.line : layers.second;
-        QPainter painter(&layer.image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(layer.look.stroke_color, layer.look.stroke_width));
+                line << QPointF(1 + kPlotWidth * double(i) / double(ChartHistory::kCapacity - 1),
+                                1 + kPlotHeight * (1 - *readings[i] / scale));
+        if (s == 0 && !line.isEmpty()) {
+            QPolygonF area = line;
+            area << QPointF(line.last().x(), kPlotHeight + 4) << QPointF(line.first().x(), kPlotHeight + 4);
+            QLinearGradient fade(0, 1, 0, kPlotHeight + 4);
+            fade.setColorAt(0, kLook.fill_top);
+            fade.setColorAt(1, kLook.fill_bottom);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fade);
+            painter.drawPolygon(area);
+        }
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(s == 0 ? kLook.line_color : kLook.second_color,
+                            s == 0 ? kLook.line_width : kLook.second_width));
         painter.drawPolyline(line);
-        if (s != 0 || line.isEmpty()) continue;
-        QPainter area(&layers.area.image);
-        area.setRenderHint(QPainter::Antialiasing);
-        area.setPen(Qt::NoPen);
-        QLinearGradient fade(0, 0, 0, kPlotHeight);
-        fade.setColorAt(0, layers.area.look.fill_top);
-        fade.setColorAt(1, layers.area.look.fill_bottom);
-        area.setBrush(fade);
-        line << QPointF(line.last().x(), kPlotHeight) << QPointF(line.first().x(), kPlotHeight);
-        area.drawPolygon(line);
     }
 }
 
@@ -113,20 +103,20 @@ void draw_polylines(ChartLayers& layers, const ChartHistory& history) {
 int main() {
     const std::array<ChartHistory, 7> histories = page_histories();
     const ChartFields fields = kes::ui::bridge::monitor::update_chart(histories[2], kes::i18n::Lang::En);
-    ChartLayers one;
+    ChartImage one;
     kes::bench::paired("Live monitor, one chart frame", {"chart", [&] { paint_chart(one, fields); }},
                        {"QPainter polylines", [&] { draw_polylines(one, histories[2]); }});
-    std::array<ChartLayers, 7> layers;
+    std::array<ChartImage, 7> charts;
     kes::bench::paired("Live monitor, one page tick of seven charts",
                        {"charts",
                         [&] {
                             for (std::size_t card = 0; card < histories.size(); ++card)
-                                paint_chart(layers[card], kes::ui::bridge::monitor::update_chart(
+                                paint_chart(charts[card], kes::ui::bridge::monitor::update_chart(
                                                               histories[card], kes::i18n::Lang::En));
                         }},
                        {"QPainter polylines", [&] {
                             for (std::size_t card = 0; card < histories.size(); ++card)
-                                draw_polylines(layers[card], histories[card]);
+                                draw_polylines(charts[card], histories[card]);
                         }});
     return 0;
 }

@@ -1,9 +1,7 @@
 #include "chart_path.h"
 
-#include <QMetaProperty>
 #include <QPainter>
 #include <QPen>
-#include <QPolygonF>
 
 #include <charconv>
 #include <cmath>
@@ -82,38 +80,12 @@ QPainterPath fit_chart_path(const QPainterPath& path, const QRectF& view, const 
     return map.map(path);
 }
 
-QPainterPath pixel_polyline(const QPainterPath& fitted) {
-    bool curved = false;
-    for (int i = 0; i < fitted.elementCount() && !curved; ++i)
-        curved = fitted.elementAt(i).isCurveTo();
-    if (!curved) return fitted;
-    QPainterPath flat;
-    for (const QPolygonF& polygon : fitted.toSubpathPolygons()) {
-        if (polygon.isEmpty()) continue;
-        flat.moveTo(polygon.first());
-        QPointF kept = polygon.first();
-        for (qsizetype i = 1; i < polygon.size(); ++i) {
-            const QPointF step = polygon[i] - kept;
-            if (i + 1 < polygon.size() && QPointF::dotProduct(step, step) < 1) continue;
-            flat.lineTo(polygon[i]);
-            kept = polygon[i];
-        }
-    }
-    return flat;
-}
-
-void paint_chart_path(QPainter& painter, const QPainterPath& fitted, QSizeF size, const ChartPathLook& look) {
+void paint_chart_path(QPainter& painter, const QPainterPath& fitted, const ChartPathLook& look) {
     painter.setRenderHint(QPainter::Antialiasing);
-    if (look.fill_top.alpha() > 0 || look.fill_bottom.alpha() > 0) {
-        QLinearGradient fade(0, 0, 0, size.height());
-        fade.setColorAt(0, look.fill_top);
-        fade.setColorAt(1, look.fill_bottom);
-        painter.fillPath(fitted, fade);
-    }
     if (look.stroke_width <= 0 || look.stroke_color.alpha() == 0) return;
     QPen pen(look.stroke_color, look.stroke_width);
-    pen.setCapStyle(look.round ? Qt::RoundCap : Qt::FlatCap);
-    pen.setJoinStyle(look.round ? Qt::BevelJoin : Qt::MiterJoin);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
     // A pen's dash pattern counts in stroke widths.
     if (look.dash_length > 0)
         pen.setDashPattern({look.dash_length / look.stroke_width, look.dash_length / look.stroke_width});
@@ -125,60 +97,15 @@ ChartPath::ChartPath(QQuickItem* parent) : QQuickPaintedItem(parent) {
     connect(this, &ChartPath::lookChanged, this, [this] { update(); });
 }
 
+// A path equal to the one shown is not fitted or painted again.
 void ChartPath::setPath(const QString& text) {
     if (text == text_) return;
     text_ = text;
-    if (!take_parsed(parse_chart_path(text.toStdString()))) emit pathChanged();
-}
-
-// A path equal to the one shown is not fitted or painted again; says whether it was another.
-bool ChartPath::take_parsed(std::optional<QPainterPath> parsed) {
-    if (parsed == parsed_) return false;
-    parsed_ = std::move(parsed);
+    std::optional<QPainterPath> parsed = parse_chart_path(text.toStdString());
     emit pathChanged();
+    if (parsed == parsed_) return;
+    parsed_ = std::move(parsed);
     refit();
-    return true;
-}
-
-void ChartPath::take_field(const QVariant& value) {
-    if (value.metaType() == QMetaType::fromType<QPainterPath>()) {
-        const bool had_text = !text_.isEmpty();
-        text_.clear();
-        if (!take_parsed(value.value<QPainterPath>()) && had_text) emit pathChanged();
-        return;
-    }
-    setPath(value.toString());
-}
-
-void ChartPath::setSource(const QVariant& source) {
-    if (source == source_) return;
-    source_ = source;
-    emit sourceChanged();
-    take_source_path();
-}
-
-void ChartPath::setSourceField(const QString& field) {
-    if (field == source_field_) return;
-    source_field_ = field;
-    emit sourceChanged();
-    take_source_path();
-}
-
-// A record without the field, or no record yet, leaves the path as it is.
-void ChartPath::take_source_path() {
-    if (source_field_.isEmpty()) return;
-    // A script object stands in for a record where markup or a fixture writes one out.
-    if (source_.metaType() == QMetaType::fromType<QVariantMap>()) {
-        const QVariantMap fields = source_.toMap();
-        if (fields.contains(source_field_)) take_field(fields.value(source_field_));
-        return;
-    }
-    const QMetaType type = source_.metaType();
-    if (!(type.flags() & QMetaType::IsGadget)) return;
-    const QMetaObject* record = type.metaObject();
-    const int field = record->indexOfProperty(source_field_.toLatin1().constData());
-    if (field < 0) return;
-    take_field(record->property(field).readOnGadget(source_.constData()));
 }
 
 void ChartPath::setViewWidth(qreal width) {
@@ -208,27 +135,9 @@ void ChartPath::setStrokeColor(const QColor& color) {
     emit lookChanged();
 }
 
-void ChartPath::setFillTop(const QColor& color) {
-    if (color == look_.fill_top) return;
-    look_.fill_top = color;
-    emit lookChanged();
-}
-
-void ChartPath::setFillBottom(const QColor& color) {
-    if (color == look_.fill_bottom) return;
-    look_.fill_bottom = color;
-    emit lookChanged();
-}
-
 void ChartPath::setDashLength(qreal length) {
     if (length == look_.dash_length) return;
     look_.dash_length = length;
-    emit lookChanged();
-}
-
-void ChartPath::setRound(bool round) {
-    if (round == look_.round) return;
-    look_.round = round;
     emit lookChanged();
 }
 
@@ -240,15 +149,15 @@ void ChartPath::geometryChange(const QRectF& next, const QRectF& old) {
 void ChartPath::refit() {
     const qreal inset = look_.stroke_width / 2;
     const QRectF box(inset, inset, qMax(width() - 2 * inset, 0.0), qMax(height() - 2 * inset, 0.0));
-    fitted_ = parsed_ ? pixel_polyline(fit_chart_path(*parsed_, QRectF(0, 0, view_width_, view_height_), box))
-                      : QPainterPath();
+    fitted_ =
+        parsed_ ? fit_chart_path(*parsed_, QRectF(0, 0, view_width_, view_height_), box) : QPainterPath();
     emit fittedChanged();
     update();
 }
 
 void ChartPath::paint(QPainter* painter) {
     if (fitted_.isEmpty()) return;
-    paint_chart_path(*painter, fitted_, size(), look_);
+    paint_chart_path(*painter, fitted_, look_);
 }
 
 } // namespace kes::ui::globals

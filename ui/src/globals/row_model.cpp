@@ -31,6 +31,15 @@ QVariant RowModelBase::data(const QModelIndex& index, int role) const {
     return record_.property(field).readOnGadget(row_at(index.row()));
 }
 
+QList<int> RowModelBase::changed_roles(const void* before, const void* after) const {
+    QList<int> roles;
+    for (int field = 0; field < record_.propertyCount(); ++field) {
+        const QMetaProperty property = record_.property(field);
+        if (property.readOnGadget(before) != property.readOnGadget(after)) roles << Qt::UserRole + field;
+    }
+    return roles;
+}
+
 bool RowModelBase::setData(const QModelIndex& index, const QVariant& value, int role) {
     const int field = role - Qt::UserRole;
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return false;

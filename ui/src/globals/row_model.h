@@ -42,6 +42,9 @@ signals:
 
 protected:
     explicit RowModelBase(const QMetaObject& record);
+    // The roles of the fields in which two rows of the record differ, so a row's change wakes only what
+    // reads those; none where no field tells them apart, which stands for every role.
+    QList<int> changed_roles(const void* before, const void* after) const;
     virtual int row_count() const = 0;
     virtual const void* row_at(int row) const = 0;
     virtual void* row_at(int row) = 0;
@@ -57,14 +60,16 @@ public:
 
     const QList<Row>& rows() const { return rows_; }
 
-    // Rewrites each row that differs (one dataChanged each), then grows or shrinks at the end.
+    // Rewrites each row that differs (one dataChanged each, naming the fields that changed), then grows
+    // or shrinks at the end.
     void sync_rows(const QList<Row>& rows) {
         const qsizetype common = std::min(rows_.size(), rows.size());
         for (qsizetype i = 0; i < common; ++i) {
             if (rows_[i] == rows[i]) continue;
+            const QList<int> roles = changed_roles(&rows_[i], &rows[i]);
             rows_[i] = rows[i];
             const QModelIndex changed = index(int(i));
-            emit dataChanged(changed, changed);
+            emit dataChanged(changed, changed, roles);
         }
         if (rows.size() > rows_.size()) {
             beginInsertRows({}, int(rows_.size()), int(rows.size() - 1));
@@ -98,8 +103,9 @@ public:
             if (at < rows_.size() && next < rows.size() && key_of(rows_[at]) == key_of(rows[next])) {
                 --held_ahead[key_of(rows_[at])];
                 if (!(rows_[at] == rows[next])) {
+                    const QList<int> roles = changed_roles(&rows_[at], &rows[next]);
                     rows_[at] = rows[next];
-                    emit dataChanged(index(int(at)), index(int(at)));
+                    emit dataChanged(index(int(at)), index(int(at)), roles);
                 }
                 ++at;
                 ++next;

@@ -150,6 +150,7 @@ QMetaType type_of(const QString& word) {
         {"HomeCardData", QMetaType::fromType<globals::HomeCardData>()},
         {"ResultCardData", QMetaType::fromType<globals::ResultCardData>()},
         {"MonitorCardData", QMetaType::fromType<globals::MonitorCardData>()},
+        {"MonitorChartData", QMetaType::fromType<globals::MonitorChartData>()},
         {"MemoryDetailsData", QMetaType::fromType<globals::MemoryDetailsData>()},
     };
     const auto found = records.find(word);
@@ -274,14 +275,16 @@ QVariant other_value(const QVariant& value) {
         return QVariant::fromValue(view);
     }
     if (is_record(value)) {
-        // The first text field of the record, changed.
+        // The first text field of the record changed, or else its first switch turned.
         QVariant other = value;
         const QMetaObject* meta = other.metaType().metaObject();
-        for (int i = 0; i < meta->propertyCount(); ++i) {
-            const QMetaProperty field = meta->property(i);
-            if (field.metaType() != QMetaType::fromType<QString>()) continue;
-            field.writeOnGadget(other.data(), field.readOnGadget(other.constData()).toString() + "x");
-            return other;
+        for (const QMetaType type : {QMetaType::fromType<QString>(), QMetaType::fromType<bool>()}) {
+            for (int i = 0; i < meta->propertyCount(); ++i) {
+                const QMetaProperty field = meta->property(i);
+                if (field.metaType() != type) continue;
+                field.writeOnGadget(other.data(), other_value(field.readOnGadget(other.constData())));
+                return other;
+            }
         }
     }
     return {};
@@ -678,6 +681,8 @@ private slots:
         QTest::newRow("AppRowData") << &globals::AppRowData::staticMetaObject << &kAppRowData;
         QTest::newRow("StartupRowData") << &globals::StartupRowData::staticMetaObject << &kStartupRowData;
         QTest::newRow("MonitorCardData") << &globals::MonitorCardData::staticMetaObject << &kMonitorCardData;
+        QTest::newRow("MonitorChartData")
+            << &globals::MonitorChartData::staticMetaObject << &kMonitorChartData;
         QTest::newRow("ProcessRowData") << &globals::ProcessRowData::staticMetaObject << &kProcessRowData;
         QTest::newRow("DetailLineData") << &globals::DetailLineData::staticMetaObject << &kDetailLineData;
         QTest::newRow("DriveHealthRowData")
@@ -705,13 +710,17 @@ private slots:
                        "    property var cards: [MonitorBridge.processorCard, MonitorBridge.diskCard,"
                        " MonitorBridge.graphicsCard, MonitorBridge.memoryCard, MonitorBridge.networkCard,"
                        " MonitorBridge.temperatureCard, MonitorBridge.graphicsMemoryCard]\n"
+                       "    property var charts: [MonitorBridge.processorChart, MonitorBridge.diskChart,"
+                       " MonitorBridge.graphicsChart, MonitorBridge.memoryChart, MonitorBridge.networkChart,"
+                       " MonitorBridge.temperatureChart, MonitorBridge.graphicsMemoryChart]\n"
                        "    property string starts: cards.map(c => c.value + (c.showChart ? '+' : '-') + "
-                       "c.unit + c.detail"
-                       " + c.dotX + c.tone + c.hasDot + c.hasSecond).join(' ')\n"
+                       "c.unit + c.detail + c.tone).join(' ')\n"
+                       "    property string chartStarts: charts.map(c => c.dotX + c.dotY + '' + c.hasDot)"
+                       ".join(' ')\n"
                        "    property int driveRows: MonitorBridge.drives.rowCount()\n");
         QVERIFY(reader);
-        QCOMPARE(reader->property("starts").toString(),
-                 QStringList(7, QString::fromUtf8("—+00falsefalse")).join(' '));
+        QCOMPARE(reader->property("starts").toString(), QStringList(7, QString::fromUtf8("—+0")).join(' '));
+        QCOMPARE(reader->property("chartStarts").toString(), QStringList(7, "0false").join(' '));
         QCOMPARE(reader->property("driveRows").toInt(), 1);
         QCOMPARE(globals.monitorBridge.drivesRows().rows(), QList<globals::DriveHealthRowData>{{}});
     }
@@ -743,18 +752,21 @@ private slots:
         QTest::addColumn<QList<int>>("changed");
         QTest::addColumn<QList<int>>("inserted"); // first and last, or empty
         QTest::addColumn<QList<int>>("removed");
+        QTest::addColumn<QStringList>("fields"); // the roles each changed row names, sorted
         const QStringList three{"a", "b", "c"};
-        QTest::newRow("equal rows") << three << three << QList<int>{} << QList<int>{} << QList<int>{};
+        QTest::newRow("equal rows") << three << three << QList<int>{} << QList<int>{} << QList<int>{}
+                                    << QStringList{};
         QTest::newRow("one changed") << three << QStringList{"a", "B", "c"} << QList<int>{1} << QList<int>{}
-                                     << QList<int>{};
+                                     << QList<int>{} << QStringList{"name"};
         QTest::newRow("grows at the end") << three << QStringList{"a", "b", "c", "d", "e"} << QList<int>{}
-                                          << QList<int>{3, 4} << QList<int>{};
+                                          << QList<int>{3, 4} << QList<int>{} << QStringList{};
         QTest::newRow("shrinks at the end")
-            << three << QStringList{"a"} << QList<int>{} << QList<int>{} << QList<int>{1, 2};
+            << three << QStringList{"a"} << QList<int>{} << QList<int>{} << QList<int>{1, 2} << QStringList{};
         QTest::newRow("changed and grown")
-            << QStringList{"a"} << QStringList{"x", "y"} << QList<int>{0} << QList<int>{1, 1} << QList<int>{};
-        QTest::newRow("emptied") << three << QStringList{} << QList<int>{} << QList<int>{}
-                                 << QList<int>{0, 2};
+            << QStringList{"a"} << QStringList{"x", "y"} << QList<int>{0} << QList<int>{1, 1} << QList<int>{}
+            << QStringList{"letter", "name"};
+        QTest::newRow("emptied") << three << QStringList{} << QList<int>{} << QList<int>{} << QList<int>{0, 2}
+                                 << QStringList{};
     }
 
     void sync_rows_writes_only_what_differs() {
@@ -763,6 +775,7 @@ private slots:
         QFETCH(QList<int>, changed);
         QFETCH(QList<int>, inserted);
         QFETCH(QList<int>, removed);
+        QFETCH(QStringList, fields);
         const auto rows = [](const QStringList& names) {
             QList<globals::AppRowData> list;
             for (const QString& name : names)
@@ -780,6 +793,12 @@ private slots:
         QList<int> changed_rows;
         for (const auto& signal : data_changed) {
             QCOMPARE(signal[0].toModelIndex(), signal[1].toModelIndex());
+            // Only the fields that differ are named, so what reads the others is not woken.
+            QStringList named;
+            for (const int role : signal[2].value<QList<int>>())
+                named << QString::fromUtf8(model.roleNames().value(role));
+            named.sort();
+            QCOMPARE(named, fields);
             changed_rows << signal[0].toModelIndex().row();
         }
         QCOMPARE(changed_rows, changed);

@@ -839,7 +839,7 @@ private slots:
         QQuickItem* card = LoadedWindow::find_item(world.window()->contentItem(), "processorCard");
         QVERIFY(card);
         QCOMPARE(card->property("valueText").toString(), QString("60"));
-        const auto shown = card->property("record").value<globals::MonitorCardData>();
+        const auto shown = card->property("chart").value<globals::MonitorChartData>();
         const auto whole =
             kes::ui::bridge::monitor::update_chart(monitor->histories.cpu, kes::i18n::Lang::En);
         QCOMPARE(shown.linePath, whole.line_path);

@@ -1,6 +1,6 @@
 // The Live monitor's widgets over records as the bridge writes them: which parts a metric card holds
 // for which fields, its colours, description and column; a health card's colours by tone; the chart's
-// layers, marker and path fitting, painted strokes, dashes and fade; the process rows' bars, texts and
+// curves, marker and path fitting, painted strokes, dashes and fade; the process rows' bars, texts and
 // labels and the list card's placeholder and spacing; and a gallery of every card state and of the chart.
 
 #include <QAccessible>
@@ -16,6 +16,7 @@
 
 #include "bridge/monitor/chart.h"
 #include "globals/chart_path.h"
+#include "globals/chart_plot.h"
 #include "globals/row_model.h"
 #include "monitor_bridge_global.h"
 #include "support/hostile_names.h"
@@ -25,6 +26,7 @@
 namespace monitor = kes::ui::bridge::monitor;
 using kes::i18n::Lang;
 using kes::ui::globals::MonitorCardData;
+using kes::ui::globals::MonitorChartData;
 using kes::ui::globals::parse_chart_path;
 
 namespace {
@@ -50,25 +52,34 @@ MonitorCardData fresh_record() {
 }
 
 // A full minute of a rising and falling reading, with a second series when asked.
-MonitorCardData charted_record(bool two_series) {
+monitor::ChartFields charted_fields(bool two_series) {
     monitor::ChartHistory history(false, 100, two_series ? 2 : 1, monitor::ChartKind::Percent);
     for (int i = 0; i < 60; ++i) {
         history.push(0, 50 + 40 * std::sin(i / 6.0));
         if (two_series) history.push(1, 30 + 20 * std::cos(i / 9.0));
     }
-    const monitor::ChartFields fields = monitor::update_chart(history, Lang::En);
+    return monitor::update_chart(history, Lang::En);
+}
+
+// The chart record of such a minute, as the bridge writes it.
+MonitorChartData charted_chart(bool two_series) {
+    const monitor::ChartFields fields = charted_fields(two_series);
+    MonitorChartData chart;
+    chart.linePath = fields.line_path;
+    chart.secondPath = fields.second_path;
+    chart.dotX = fields.dot_x;
+    chart.dotY = fields.dot_y;
+    chart.hasDot = fields.has_dot;
+    return chart;
+}
+
+// The card's texts beside such a minute.
+MonitorCardData charted_record(bool two_series) {
     MonitorCardData r = fresh_record();
     r.value = "43";
     r.unit = "%";
     r.detail = "Intel(R) Core(TM) i7-1165G7 @ 2.80GHz";
-    r.chartLabel = QString::fromStdString(fields.label);
-    r.linePath = fields.line_path;
-    r.areaPath = fields.area_path;
-    r.secondPath = fields.second_path;
-    r.hasSecond = fields.second_path.elementCount() > 0;
-    r.dotX = fields.dot_x;
-    r.dotY = fields.dot_y;
-    r.hasDot = fields.has_dot;
+    r.chartLabel = QString::fromStdString(charted_fields(two_series).label);
     return r;
 }
 
@@ -84,7 +95,10 @@ struct CardHost {
                              .arg(properties),
                          size);
     }
-    void show(const MonitorCardData& record) { card->setProperty("record", QVariant::fromValue(record)); }
+    void show(const MonitorCardData& record, const MonitorChartData& chart = charted_chart(false)) {
+        card->setProperty("record", QVariant::fromValue(record));
+        card->setProperty("chart", QVariant::fromValue(chart));
+    }
     QQuickItem* part(const char* name) const { return host.part(name); }
     QString description() const { return host.accessible()->text(QAccessible::Description); }
 };
@@ -108,14 +122,14 @@ int inked_rows(const QImage& image, int column) {
 
 } // namespace
 
-// A chart layer counting the times it is painted.
-class CountedChart final : public kes::ui::globals::ChartPath {
+// A chart's curves counting the times they are painted.
+class CountedPlot final : public kes::ui::globals::ChartPlot {
 public:
-    using ChartPath::ChartPath;
+    using ChartPlot::ChartPlot;
     int painted = 0;
     void paint(QPainter* painter) override {
         ++painted;
-        ChartPath::paint(painter);
+        ChartPlot::paint(painter);
     }
 };
 
@@ -179,102 +193,127 @@ private slots:
         QCOMPARE(path->property("fittedBounds").toRectF(), QRectF());
     }
 
-    // A minute's curve is painted as straight segments about a pixel long or longer, from its first
-    // point to its last: the stroker gets no more segments than the curve crosses pixels, however
-    // narrow the chart. A path without curves is painted as it is.
-    void chart_path_paints_a_curve_as_segments_a_pixel_long_data() {
+    // A minute's curve is painted as straight segments, at most one a pixel column, from its first point
+    // to its last: the line gets no more segments than the chart is wide, however steep the curve, and
+    // the segments stay within half a pixel of the curve where the readings are a few pixels apart.
+    void column_polyline_takes_a_point_a_column_data() {
         QTest::addColumn<qreal>("width");
-        QTest::newRow("narrow") << qreal(40);
-        QTest::newRow("wide card") << qreal(311);
-        QTest::newRow("full screen") << qreal(1400);
+        QTest::addColumn<qreal>("tolerance"); // px off the curve; 0 where the readings are too close
+        QTest::newRow("narrow") << qreal(40) << qreal(0);
+        QTest::newRow("wide card") << qreal(311) << qreal(0.5);
+        QTest::newRow("full screen") << qreal(1400) << qreal(0.5);
     }
 
-    void chart_path_paints_a_curve_as_segments_a_pixel_long() {
+    void column_polyline_takes_a_point_a_column() {
         QFETCH(qreal, width);
+        QFETCH(qreal, tolerance);
         std::vector<kes::ui::chart::Point> points;
         for (int i = 0; i < 60; ++i)
             points.push_back({i * 1000.0 / 59, 500 + 450 * std::sin(i / 2.0)});
         const QPainterPath fitted = kes::ui::globals::fit_chart_path(
             kes::ui::chart::curve(points), QRectF(0, 0, 1000, 1000), QRectF(1, 1, width, 131));
-        const QPainterPath flat = kes::ui::globals::pixel_polyline(fitted);
-        QVERIFY(flat.elementCount() >= 2);
-        QCOMPARE(QPointF(flat.elementAt(0)), QPointF(fitted.elementAt(0)));
-        QCOMPARE(flat.currentPosition(), fitted.currentPosition());
-        for (int i = 1; i < flat.elementCount(); ++i) {
-            QVERIFY(flat.elementAt(i).isLineTo());
-            const QPointF step = QPointF(flat.elementAt(i)) - QPointF(flat.elementAt(i - 1));
-            if (i + 1 < flat.elementCount()) QVERIFY(QPointF::dotProduct(step, step) >= 1);
+        const QPolygonF flat = kes::ui::globals::column_polyline(fitted);
+        QVERIFY(flat.size() >= 2);
+        QCOMPARE(flat.first(), QPointF(fitted.elementAt(0)));
+        QCOMPARE(flat.last(), fitted.currentPosition());
+        QVERIFY(flat.size() - 1 <= std::ceil(width) + 1);
+        for (qsizetype i = 1; i + 1 < flat.size(); ++i)
+            QVERIFY(std::floor(flat[i].x()) > std::floor(flat[i - 1].x()));
+        if (tolerance > 0) {
+            // Qt's own flattening of the curve at 16 times the size, against the segment under each of
+            // its points.
+            const QPolygonF fine = QTransform::fromScale(1.0 / 16, 1.0 / 16)
+                                       .map(fitted.toSubpathPolygons(QTransform::fromScale(16, 16)).first());
+            for (const QPointF& on : fine) {
+                qsizetype i = 1;
+                while (i + 1 < flat.size() && flat[i].x() < on.x())
+                    ++i;
+                const QPointF a = flat[i - 1], b = flat[i];
+                const qreal y =
+                    b.x() == a.x() ? b.y() : a.y() + (b.y() - a.y()) * (on.x() - a.x()) / (b.x() - a.x());
+                QVERIFY2(qAbs(y - on.y()) <= tolerance, qPrintable(QString("at x %1").arg(on.x())));
+            }
         }
-        QVERIFY(flat.elementCount() - 1 <= std::ceil(fitted.length()) + 1);
-        const QPainterPath straight = *parse_chart_path("M0 50 L300 50 L300 0 Z");
-        QCOMPARE(kes::ui::globals::pixel_polyline(straight), straight);
+        const QPainterPath gap = *parse_chart_path("M0 700 L1000 700");
+        QCOMPARE(kes::ui::globals::column_polyline(gap), QPolygonF({{0, 700}, {1000, 700}}));
+        QCOMPARE(kes::ui::globals::column_polyline(*parse_chart_path("M1000 880")), QPolygonF({{1000, 880}}));
+        QVERIFY(kes::ui::globals::column_polyline(QPainterPath()).isEmpty());
     }
 
-    // The path may come from a field of a record, as geometry, or of a script object, as text; a source
-    // without the field leaves the path as it was.
-    void chart_path_takes_its_path_from_a_field_of_its_source() {
+    // The curves come from the paths of a record, fitted onto the plot box; the fade reaches the item's
+    // bottom under a line of two points or more. A script object, which stands in before the first
+    // record, shows nothing.
+    void chart_plot_takes_its_curves_from_the_record() {
         WidgetHost host;
-        QQuickItem* path = host.load("ChartPath",
-                                     "width: 200; height: 50; viewWidth: 1000; viewHeight: 1000; "
-                                     "sourceField: \"areaPath\"",
-                                     QSize(300, 200));
-        QVERIFY2(path, qPrintable(host.error));
-        MonitorCardData r = fresh_record();
-        r.areaPath = *parse_chart_path("M0 0 L1000 1000");
-        r.linePath = *parse_chart_path("M0 1000 L500 0");
-        path->setProperty("source", QVariant::fromValue(r));
-        QVERIFY(path->property("valid").toBool());
-        QCOMPARE(path->property("fittedBounds").toRectF(), QRectF(0, 0, 200, 50));
-        path->setProperty("sourceField", "linePath");
-        QCOMPARE(path->property("fittedBounds").toRectF(), QRectF(0, 0, 100, 50));
-        path->setProperty("source", QVariantMap{{"linePath", "M0 0 L1000 0"}});
-        QCOMPARE(path->property("path").toString(), QString("M0 0 L1000 0"));
-        QCOMPARE(path->property("fittedBounds").toRectF(), QRectF(0, 0, 200, 0));
-        path->setProperty("sourceField", "dotX");
-        path->setProperty("source", QVariantMap{{"areaPath", "M0 0 L1000 500"}});
-        QCOMPARE(path->property("fittedBounds").toRectF(), QRectF(0, 0, 200, 0));
-        path->setProperty("sourceField", "noSuchField");
-        path->setProperty("source", QVariant::fromValue(r));
-        QCOMPARE(path->property("fittedBounds").toRectF(), QRectF(0, 0, 200, 0));
+        QQuickItem* plot =
+            host.load("ChartPlot", "width: 202; height: 54; plot: Qt.rect(1, 1, 200, 50)", QSize(300, 200));
+        QVERIFY2(plot, qPrintable(host.error));
+        MonitorChartData r;
+        r.linePath = *parse_chart_path("M0 0 L1000 1000");
+        r.secondPath = *parse_chart_path("M0 1000 L500 0");
+        plot->setProperty("source", QVariant::fromValue(r));
+        QCOMPARE(plot->property("lineBounds").toRectF(), QRectF(1, 1, 200, 50));
+        QCOMPARE(plot->property("secondBounds").toRectF(), QRectF(1, 1, 100, 50));
+        QCOMPARE(plot->property("fillBounds").toRectF(), QRectF(1, 1, 200, 53));
+        plot->setProperty("plot", QRectF(1, 1, 100, 20));
+        QCOMPARE(plot->property("lineBounds").toRectF(), QRectF(1, 1, 100, 20));
+        QCOMPARE(plot->property("fillBounds").toRectF(), QRectF(1, 1, 100, 53));
+        r.linePath = *parse_chart_path("M1000 500");
+        r.secondPath = QPainterPath();
+        plot->setProperty("source", QVariant::fromValue(r));
+        QCOMPARE(plot->property("lineBounds").toRectF(), QRectF(101, 11, 0, 0));
+        QVERIFY(plot->property("secondBounds").toRectF().isNull());
+        QVERIFY(plot->property("fillBounds").toRectF().isNull());
+        r.linePath = *parse_chart_path("M0 0 L1000 1000");
+        plot->setProperty("source", QVariant::fromValue(r));
+        plot->setProperty("source", QVariantMap{{"linePath", "M0 0 L1000 0"}, {"hasDot", true}});
+        QVERIFY(plot->property("lineBounds").toRectF().isNull());
+        QVERIFY(plot->property("fillBounds").toRectF().isNull());
     }
 
-    // A tick that brings a layer the path it already shows leaves it out of the next frame.
-    void chart_path_paints_again_only_for_a_new_path_data() {
-        QTest::addColumn<QString>("next");
+    // A tick that brings the curves the chart already shows leaves it out of the next frame.
+    void chart_plot_paints_again_only_for_new_curves_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("second");
         QTest::addColumn<bool>("painted");
-        QTest::newRow("the same path") << "M0 1000 L1000 0" << false;
-        QTest::newRow("a moved path") << "M0 900 L1000 100" << true;
+        QTest::newRow("the same curves") << "M0 1000 L1000 0"
+                                         << "M0 0 L1000 1000" << false;
+        QTest::newRow("a moved line") << "M0 900 L1000 100"
+                                      << "M0 0 L1000 1000" << true;
+        QTest::newRow("a moved second line") << "M0 1000 L1000 0"
+                                             << "M0 100 L1000 900" << true;
     }
 
-    void chart_path_paints_again_only_for_a_new_path() {
-        QFETCH(QString, next);
+    void chart_plot_paints_again_only_for_new_curves() {
+        QFETCH(QString, line);
+        QFETCH(QString, second);
         QFETCH(bool, painted);
         QQuickWindow quick;
         quick.resize(240, 120);
-        auto* layer = new CountedChart(quick.contentItem());
-        layer->setSize(QSizeF(200, 100));
-        layer->setViewWidth(1000);
-        layer->setViewHeight(1000);
-        layer->setStrokeWidth(2);
-        layer->setStrokeColor(Qt::white);
-        layer->setSourceField("linePath");
-        MonitorCardData r = fresh_record();
+        auto* plot = new CountedPlot(quick.contentItem());
+        plot->setSize(QSizeF(202, 104));
+        plot->setPlot(QRectF(1, 1, 200, 100));
+        plot->setLineColor(Qt::white);
+        plot->setSecondColor(Qt::gray);
+        MonitorChartData r;
         r.linePath = *parse_chart_path("M0 1000 L1000 0");
-        layer->setSource(QVariant::fromValue(r));
+        r.secondPath = *parse_chart_path("M0 0 L1000 1000");
+        plot->setSource(QVariant::fromValue(r));
         int frames = 0;
         connect(&quick, &QQuickWindow::frameSwapped, this, [&] { ++frames; });
         quick.show();
         QVERIFY(QTest::qWaitForWindowExposed(&quick));
-        QTRY_VERIFY(layer->painted > 0 && frames > 0);
-        const int before = layer->painted;
-        r.linePath = *parse_chart_path(next.toStdString());
+        QTRY_VERIFY(plot->painted > 0 && frames > 0);
+        const int before = plot->painted;
+        r.linePath = *parse_chart_path(line.toStdString());
+        r.secondPath = *parse_chart_path(second.toStdString());
         r.dotX = 0.5;
-        layer->setSource(QVariant::fromValue(r));
+        plot->setSource(QVariant::fromValue(r));
         // Something else in the window changes, so a frame comes either way.
         const int drawn = frames;
         quick.setColor(Qt::darkBlue);
         QTRY_VERIFY(frames > drawn);
-        QCOMPARE(layer->painted > before, painted);
+        QCOMPARE(plot->painted > before, painted);
     }
 
     // A 2 px stroke stays 2 px however far the view box is squeezed; a dash is 3 px on and 3 off.
@@ -298,21 +337,37 @@ private slots:
         QCOMPARE(pattern, QString(".xxx...xxx.."));
     }
 
-    // The fade is strongest at the top edge and gone at the bottom; the area is cut at the box.
-    void chart_path_fades_its_fill_downward() {
+    // The fade is strongest at the plot's top edge and gone at the item's bottom; the main line is drawn
+    // over the second where they cross, each at its own width.
+    void chart_plot_paints_the_fade_then_the_lines() {
         WidgetHost host;
-        QQuickItem* area = host.load("ChartPath",
-                                     "width: 200; height: 100; viewWidth: 1000; viewHeight: 1000; "
-                                     "fillTop: \"#ff6bd3ff\"; fillBottom: \"#006bd3ff\"; "
-                                     "path: \"M0 0 L1000 0 L1000 2000 L0 2000 Z\"",
+        QQuickItem* plot = host.load("ChartPlot",
+                                     "width: 202; height: 104; plot: Qt.rect(1, 1, 200, 100); "
+                                     "fillTop: \"#ff6bd3ff\"; fillBottom: \"#006bd3ff\"",
                                      QSize(240, 160));
-        QVERIFY2(area, qPrintable(host.error));
+        QVERIFY2(plot, qPrintable(host.error));
+        MonitorChartData r;
+        r.linePath = *parse_chart_path("M0 0 L1000 0");
+        plot->setProperty("source", QVariant::fromValue(r));
         QCoreApplication::processEvents();
-        const QImage shot = grab_item(area);
+        QImage shot = grab_item(plot);
         const auto blue = [&](int y) { return qBlue(shot.pixel(100, y)); };
-        QVERIFY(blue(2) > blue(50));
-        QVERIFY(blue(50) > blue(97));
-        QVERIFY(qAbs(blue(99) - 0x19) < 6);
+        QVERIFY(blue(3) > blue(50));
+        QVERIFY(blue(50) > blue(100));
+        QVERIFY(qAbs(blue(103) - 0x19) < 6);
+
+        plot->setProperty("fillTop", QColor(Qt::transparent));
+        plot->setProperty("fillBottom", QColor(Qt::transparent));
+        plot->setProperty("lineColor", QColor("#ff0000"));
+        plot->setProperty("secondColor", QColor("#00ff00"));
+        r.linePath = *parse_chart_path("M0 500 L1000 500");
+        r.secondPath = *parse_chart_path("M500 0 L500 1000");
+        plot->setProperty("source", QVariant::fromValue(r));
+        QCoreApplication::processEvents();
+        shot = grab_item(plot);
+        QCOMPARE(inked_rows(shot, 50), 2);
+        QCOMPARE(QColor(shot.pixel(101, 51)), QColor("#ff0000"));
+        QVERIFY(QColor(shot.pixel(101, 20)).green() > 0x80);
     }
 
     // ---- Metric card ----
@@ -571,30 +626,30 @@ private slots:
         QFETCH(bool, data);
         QFETCH(bool, area);
         QFETCH(bool, second);
-        MonitorCardData r = fresh_record();
+        MonitorChartData r;
         if (kind == "one") {
             monitor::ChartHistory history(false, 100, 1, monitor::ChartKind::Percent);
             history.push(0, 25);
             const monitor::ChartFields f = monitor::update_chart(history, Lang::En);
             r.linePath = f.line_path;
-            r.areaPath = f.area_path;
             r.dotX = f.dot_x;
             r.dotY = f.dot_y;
             r.hasDot = f.has_dot;
         } else if (kind != "none") {
-            r = charted_record(kind == "two series");
+            r = charted_chart(kind == "two series");
         }
         WidgetHost host;
         QQuickItem* chart = host.load("LiveChart", "width: 300; height: 120", QSize(340, 160));
         QVERIFY2(chart, qPrintable(host.error));
         chart->setProperty("chart", QVariant::fromValue(r));
-        for (const char* layer :
-             {"liveChartLine", "liveChartMarkerHalo", "liveChartMarkerRing", "liveChartMarkerDot"})
-            QCOMPARE(active(host.part(layer)), data);
-        QCOMPARE(active(host.part("liveChartArea")), data);
-        QCOMPARE(active(host.part("liveChartSecondLine")), second);
-        if (data)
-            QCOMPARE(loaded(host.part("liveChartArea"))->property("fittedBounds").toRectF().isEmpty(), !area);
+        for (const char* part :
+             {"liveChartCurves", "liveChartMarkerHalo", "liveChartMarkerRing", "liveChartMarkerDot"})
+            QCOMPARE(active(host.part(part)), data);
+        if (data) {
+            const QQuickItem* curves = loaded(host.part("liveChartCurves"));
+            QCOMPARE(curves->property("fillBounds").toRectF().isEmpty(), !area);
+            QCOMPARE(curves->property("secondBounds").toRectF().isEmpty(), !second);
+        }
         // The frame is drawn whatever the record.
         QCOMPARE(box(host.part("chartCaption")), QRectF(0, 0, 300, 14));
         QCOMPARE(box(host.part("gridLineA")), QRectF(0, 16, 300, 1));
@@ -608,7 +663,7 @@ private slots:
         QCOMPARE(a->text(QAccessible::Name), QString("Gráfico do último minuto"));
     }
 
-    // The layers land exactly on the plot area; the marker's centre is (PW · mx, PH · my + 16).
+    // The curves land exactly on the plot area; the marker's centre is (PW · mx, PH · my + 16).
     void live_chart_places_layers_and_marker_data() {
         QTest::addColumn<QSizeF>("size");
         QTest::addColumn<double>("mx");
@@ -628,11 +683,9 @@ private slots:
             host.load("LiveChart", QString("width: %1; height: %2").arg(size.width()).arg(size.height()),
                       QSize(360, 180));
         QVERIFY2(chart, qPrintable(host.error));
-        MonitorCardData r = fresh_record();
+        MonitorChartData r;
         r.linePath = *parse_chart_path("M0 1000 L1000 0");
-        r.areaPath = *parse_chart_path("M0 1000 L1000 0 L1000 2000 L0 2000 Z");
         r.secondPath = *parse_chart_path("M0 0 L1000 1000");
-        r.hasSecond = true;
         r.dotX = mx;
         r.dotY = my;
         r.hasDot = true;
@@ -650,16 +703,18 @@ private slots:
         }
         QCOMPARE(loaded(host.part("liveChartMarkerDot"))->property("color").value<QColor>(),
                  QColor("#ffffff"));
-        // Each stroked layer's view box lands on the plot area, its stroke centred on the curve.
-        for (const auto& [name, stroke] : {Layer{"liveChartLine", 2.0}, Layer{"liveChartSecondLine", 1.5}}) {
-            QQuickItem* layer = loaded(host.part(name));
-            QCOMPARE(layer->property("strokeWidth").toReal(), stroke);
-            QCOMPARE(layer->mapRectToItem(host.part("plotArea"), layer->property("fittedBounds").toRectF()),
-                     QRectF(0, 0, pw, ph));
-        }
-        QQuickItem* area = loaded(host.part("liveChartArea"));
-        QCOMPARE(box(area), QRectF(0, 0, pw, ph + 3));
-        QCOMPARE(area->property("fittedBounds").toRectF(), QRectF(0, 0, pw, 2 * ph));
+        // Both lines' view box lands on the plot area; the item reaches past it by the main line's half
+        // width, and the fade down to the chart's bottom edge.
+        QQuickItem* curves = loaded(host.part("liveChartCurves"));
+        QQuickItem* plot = host.part("plotArea");
+        QCOMPARE(curves->mapRectToItem(plot, QRectF(0, 0, curves->width(), curves->height())),
+                 QRectF(-1, -1, pw + 2, ph + 4));
+        QCOMPARE(curves->property("lineWidth").toReal(), 2.0);
+        QCOMPARE(curves->property("secondWidth").toReal(), 1.5);
+        for (const char* bounds : {"lineBounds", "secondBounds"})
+            QCOMPARE(curves->mapRectToItem(plot, curves->property(bounds).toRectF()), QRectF(0, 0, pw, ph));
+        QCOMPARE(curves->mapRectToItem(plot, curves->property("fillBounds").toRectF()),
+                 QRectF(0, 0, pw, ph + 3));
         QCOMPARE(host.part("gridLineB")->y(), std::round((size.height() + 16) / 2));
         QQuickItem* grid = host.part("gridPath");
         QCOMPARE(grid->property("path").toString(),
@@ -948,6 +1003,9 @@ private slots:
             MonitorCardData r = state == "default"
                                     ? fresh_record()
                                     : charted_record(state == "legends" || state == "two-adapters");
+            MonitorChartData chart = state == "default"
+                                         ? MonitorChartData()
+                                         : charted_chart(state == "legends" || state == "two-adapters");
             if (state == "accent") {
                 subject->setProperty("title", pick("Memory", "Memória"));
                 subject->setProperty("iconKey", "memory");
@@ -958,6 +1016,7 @@ private slots:
             } else if (state == "notice") {
                 subject->setProperty("title", pick("Graphics memory", "Memória de vídeo"));
                 r = fresh_record();
+                chart = MonitorChartData();
                 r.note = pick("Not available", "Indisponível");
                 r.detail = pick("Windows isn't reporting graphics memory on this PC.",
                                 "O Windows não está informando a memória de vídeo neste PC.");
@@ -998,14 +1057,16 @@ private slots:
                 r.value = "12";
                 r.unit = "%";
                 r.detail = "Intel(R) Core(TM) i7-1165G7 @ 2.80GHz";
-                r.linePath = *parse_chart_path("M1000.00 880.00");
-                r.dotX = 1;
-                r.dotY = 0.88;
-                r.hasDot = true;
+                chart = MonitorChartData();
+                chart.linePath = *parse_chart_path("M1000.00 880.00");
+                chart.dotX = 1;
+                chart.dotY = 0.88;
+                chart.hasDot = true;
                 r.chartLabel = "100%";
             }
             if (state == "default") r.detail = QString();
             subject->setProperty("record", QVariant::fromValue(r));
+            subject->setProperty("chart", QVariant::fromValue(chart));
         }
         QCoreApplication::processEvents();
         const QImage shot = host.window->grabWindow();

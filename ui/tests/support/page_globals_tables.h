@@ -129,15 +129,22 @@ inline const Table kMonitorBridge = {
     {"memory-rows", "model", "empty"},
     {"memory-rows-empty-text", "string", ""},
     {"processor-card", "MonitorCardData", "empty"},
+    {"processor-chart", "MonitorChartData", "empty"},
     {"disk-card", "MonitorCardData", "empty"},
+    {"disk-chart", "MonitorChartData", "empty"},
     {"drives", "model", "1 row"},
     {"graphics-card", "MonitorCardData", "empty"},
+    {"graphics-chart", "MonitorChartData", "empty"},
     {"memory-card", "MonitorCardData", "empty"},
+    {"memory-chart", "MonitorChartData", "empty"},
     {"memory-details", "MemoryDetailsData", "empty"},
     {"network-card", "MonitorCardData", "empty"},
+    {"network-chart", "MonitorChartData", "empty"},
     {"failure-text", "string", ""},
     {"temperature-card", "MonitorCardData", "empty"},
+    {"temperature-chart", "MonitorChartData", "empty"},
     {"graphics-memory-card", "MonitorCardData", "empty"},
+    {"graphics-memory-chart", "MonitorChartData", "empty"},
 };
 
 inline const Table kFixitBridge = {
@@ -195,10 +202,13 @@ inline const Fields kStartupRowData = {
     {"has-icon", "bool"},    {"locked", "bool"},         {"enabled", "bool"},
 };
 inline const Fields kMonitorCardData = {
-    {"unit", "string"},        {"detail", "string"},    {"first-line", "string"},  {"value", "string"},
-    {"second-line", "string"}, {"note", "string"},      {"chart-label", "string"}, {"line-path", "path"},
-    {"area-path", "path"},     {"second-path", "path"}, {"dot-x", "float"},        {"dot-y", "float"},
-    {"has-dot", "bool"},       {"has-second", "bool"},  {"tone", "int"},           {"show-chart", "bool"},
+    {"unit", "string"},        {"detail", "string"},      {"first-line", "string"},
+    {"value", "string"},       {"second-line", "string"}, {"note", "string"},
+    {"chart-label", "string"}, {"tone", "int"},           {"show-chart", "bool"},
+};
+inline const Fields kMonitorChartData = {
+    {"line-path", "path"}, {"second-path", "path"}, {"dot-x", "float"},
+    {"dot-y", "float"},    {"has-dot", "bool"},
 };
 inline const Fields kProcessRowData = {{"name", "string"}, {"value", "string"}, {"fraction", "float"}};
 inline const Fields kDetailLineData = {

@@ -2,14 +2,15 @@ import QtQuick
 import Kestrune
 
 // A card's last minute: the caption at the top right, two dashed grid lines and the baseline, then the
-// area, the second and the main series from the bridge's paths, and the marker on the newest
-// reading. The plot area starts 16 px down and ends 3 px above the bottom and 5 px left of the edge.
+// area, the second and the main series from the bridge's paths in one painted item, and the marker on
+// the newest reading. The plot area starts 16 px down and ends 3 px above the bottom and 5 px left of
+// the edge.
 Item {
     id: liveChart
 
     property string label
-    // The card record: its paths, marker and whether each series has a point.
-    property var chart: ({dotX: 0, dotY: 0, hasDot: false, hasSecond: false})
+    // The card record: its paths and marker.
+    property var chart: ({dotX: 0, dotY: 0, hasDot: false})
     property bool accent: false
 
     readonly property real plotWidth: Math.max(width - 5, 1)
@@ -82,56 +83,24 @@ Item {
         width: liveChart.plotWidth
         height: liveChart.plotHeight
 
+        // One image for the curves, so a new reading repaints the chart once; it reaches past the plot
+        // area by the main line's half width and, for the fade, down to the chart's bottom edge.
         Loader {
-            objectName: "liveChartArea"
-            active: liveChart.hasData
-            sourceComponent: ChartPath {
-                x: 0
-                y: 0
-                width: liveChart.plotWidth
-                height: liveChart.plotHeight + 3
-                viewWidth: 1000
-                viewHeight: 1000 * (liveChart.plotHeight + 3) / liveChart.plotHeight
-                source: liveChart.chart
-                sourceField: "areaPath"
-                fillTop: "#426bd3ff"
-                fillBottom: "#006bd3ff"
-            }
-        }
-
-        Loader {
-            objectName: "liveChartSecondLine"
-            active: liveChart.hasData && liveChart.chart.hasSecond
-            x: -0.75
-            y: -0.75
-            sourceComponent: ChartPath {
-                width: liveChart.plotWidth + 1.5
-                height: liveChart.plotHeight + 1.5
-                viewWidth: 1000
-                viewHeight: 1000
-                source: liveChart.chart
-                sourceField: "secondPath"
-                strokeWidth: 1.5
-                strokeColor: "#b2bdc8d5"
-                round: true
-            }
-        }
-
-        Loader {
-            objectName: "liveChartLine"
+            objectName: "liveChartCurves"
             active: liveChart.hasData
             x: -1
             y: -1
-            sourceComponent: ChartPath {
+            sourceComponent: ChartPlot {
                 width: liveChart.plotWidth + 2
-                height: liveChart.plotHeight + 2
-                viewWidth: 1000
-                viewHeight: 1000
+                height: liveChart.plotHeight + 4
+                plot: Qt.rect(1, 1, liveChart.plotWidth, liveChart.plotHeight)
                 source: liveChart.chart
-                sourceField: "linePath"
-                strokeWidth: 2
-                strokeColor: Theme.primary
-                round: true
+                lineWidth: 2
+                lineColor: Theme.primary
+                secondWidth: 1.5
+                secondColor: "#b2bdc8d5"
+                fillTop: "#426bd3ff"
+                fillBottom: "#006bd3ff"
             }
         }
     }

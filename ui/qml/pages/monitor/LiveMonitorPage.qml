@@ -220,6 +220,7 @@ Item {
                             title: qsTr("Processor")
                             iconKey: "cpu"
                             record: MonitorBridge.processorCard
+                            chart: MonitorBridge.processorChart
                         }
 
                         MetricCard {
@@ -234,6 +235,7 @@ Item {
                             iconKey: "memory"
                             accent: true
                             record: MonitorBridge.memoryCard
+                            chart: MonitorBridge.memoryChart
                         }
 
                         MetricCard {
@@ -247,6 +249,7 @@ Item {
                             title: qsTr("Disk activity")
                             iconKey: "storage"
                             record: MonitorBridge.diskCard
+                            chart: MonitorBridge.diskChart
                         }
 
                         MetricCard {
@@ -260,6 +263,7 @@ Item {
                             title: qsTr("Internet & network")
                             iconGlyph: "\uE9D9"
                             record: MonitorBridge.networkCard
+                            chart: MonitorBridge.networkChart
                         }
 
                         MetricCard {
@@ -273,6 +277,7 @@ Item {
                             title: qsTr("Graphics temperature")
                             iconKey: "thermo"
                             record: MonitorBridge.temperatureCard
+                            chart: MonitorBridge.temperatureChart
                         }
 
                         MetricCard {
@@ -286,6 +291,7 @@ Item {
                             title: qsTr("Graphics card")
                             iconKey: "gpu"
                             record: MonitorBridge.graphicsCard
+                            chart: MonitorBridge.graphicsChart
                         }
 
                         MetricCard {
@@ -299,6 +305,7 @@ Item {
                             title: qsTr("Graphics memory")
                             iconKey: "memory"
                             record: MonitorBridge.graphicsMemoryCard
+                            chart: MonitorBridge.graphicsMemoryChart
                         }
 
                         ProcessListCard {

@@ -11,8 +11,10 @@ Rectangle {
     property string iconKey
     property string iconGlyph
     property var record: ({value: "", unit: "", note: "", detail: "", firstLine: "", secondLine: "",
-                         chartLabel: "", dotX: 0, dotY: 0, hasSecond: false,
-                         hasDot: false, tone: 0, showChart: false})
+                         chartLabel: "", tone: 0, showChart: false})
+    // The chart's own record, written apart from the texts: a tick that moves only one of them wakes
+    // only what reads it.
+    property var chart: ({dotX: 0, dotY: 0, hasDot: false})
     property bool accent: false
 
     // The record's fields, each read once for a new record; the parts follow these, so a part whose
@@ -180,7 +182,7 @@ Rectangle {
             width: card.innerWidth
             height: card.chartHeight
             label: card.chartLabelText
-            chart: card.record
+            chart: card.chart
             accent: card.accent
         }
     }

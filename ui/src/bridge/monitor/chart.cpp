@@ -176,12 +176,6 @@ ChartFields update_chart(const ChartHistory& history, i18n::Lang lang) {
         fields.dot_y = static_cast<float>(points.back().y / 1000);
         fields.has_dot = true;
     }
-    if (points.size() >= 2) {
-        fields.area_path = fields.line_path;
-        fields.area_path.lineTo(fields.line_path.currentPosition().x(), 2000);
-        fields.area_path.lineTo(fields.line_path.elementAt(0).x, 2000);
-        fields.area_path.closeSubpath();
-    }
     if (series.size() > 1) {
         const std::vector<chart::Point> second = chart::to_points(series[1], slot_count, scale);
         if (!second.empty()) fields.second_path = chart::curve(second);

@@ -63,7 +63,6 @@ private:
 // What the chart puts into its card.
 struct ChartFields {
     QPainterPath line_path;
-    QPainterPath area_path;
     QPainterPath second_path;
     float dot_x = 0;
     float dot_y = 0;

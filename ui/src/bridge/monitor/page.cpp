@@ -11,6 +11,7 @@ namespace kes::ui::bridge::monitor {
 namespace {
 
 using globals::MonitorCardData;
+using globals::MonitorChartData;
 using globals::ProcessRowData;
 using i18n::Lang;
 using i18n::Msg;
@@ -36,16 +37,18 @@ MonitorCardData blank_card() {
     return card;
 }
 
-void set_chart(MonitorCardData& card, const ChartHistory& history, Lang lang) {
-    const ChartFields chart = update_chart(history, lang);
-    card.chartLabel = qt(chart.label);
-    card.linePath = chart.line_path;
-    card.areaPath = chart.area_path;
-    card.secondPath = chart.second_path;
-    card.hasSecond = chart.second_path.elementCount() > 0;
-    card.dotX = chart.dot_x;
-    card.dotY = chart.dot_y;
-    card.hasDot = chart.has_dot;
+// The chart of a card that shows one, with its caption put on the card; none for a card without.
+MonitorChartData chart_of(MonitorCardData& card, const ChartHistory& history, Lang lang) {
+    if (!card.showChart) return {};
+    const ChartFields fields = update_chart(history, lang);
+    card.chartLabel = qt(fields.label);
+    MonitorChartData chart;
+    chart.linePath = fields.line_path;
+    chart.secondPath = fields.second_path;
+    chart.dotX = fields.dot_x;
+    chart.dotY = fields.dot_y;
+    chart.hasDot = fields.has_dot;
+    return chart;
 }
 
 void set_value(MonitorCardData& card, const ValueUnit& parts) {
@@ -53,10 +56,9 @@ void set_value(MonitorCardData& card, const ValueUnit& parts) {
     card.unit = qt(parts.unit);
 }
 
-MonitorCardData measuring_card(const ChartHistory& history, Lang lang) {
+MonitorCardData measuring_card(Lang lang) {
     MonitorCardData card = blank_card();
     card.detail = text("Measuring…", lang);
-    set_chart(card, history, lang);
     return card;
 }
 
@@ -89,30 +91,26 @@ bool any_engine_reading(const std::vector<const GpuReading*>& adapters) {
                        [](const GpuReading* adapter) { return adapter->usage_percent.has_value(); });
 }
 
-MonitorCardData processor_card(const LiveSample& sample, const MonitorHistories& histories,
-                               const Msg& cpu_name, Lang lang) {
+MonitorCardData processor_card(const LiveSample& sample, const Msg& cpu_name, Lang lang) {
     MonitorCardData card = blank_card();
     if (sample.cpu_percent) set_value(card, percent_parts(*sample.cpu_percent, lang));
     card.detail = qt(i18n::render(cpu_name, lang));
-    set_chart(card, histories.cpu, lang);
     return card;
 }
 
-MonitorCardData memory_card(const LiveSample& sample, const MonitorHistories& histories, Lang lang) {
+MonitorCardData memory_card(const LiveSample& sample, Lang lang) {
     MonitorCardData card = blank_card();
     set_value(card, memory_used_parts(sample.memory_used, lang));
     card.detail = qt(i18n::render(Msg::text("of {total} · {pct} in use")
                                       .set_string("total", gigabyte_text(sample.memory_total, lang))
                                       .set_string("pct", percent_text(sample.memory_percent, lang)),
                                   lang));
-    set_chart(card, histories.memory, lang);
     return card;
 }
 
-MonitorCardData graphics_card(const LiveSample& sample, const MonitorHistories& histories, Lang lang) {
+MonitorCardData graphics_card(const LiveSample& sample, Lang lang) {
     const auto adapters = first_two(sample);
     MonitorCardData card = blank_card();
-    set_chart(card, histories.gpu, lang);
     if (!any_engine_reading(adapters)) {
         card.note = text("Not available", lang);
         card.detail = text("Windows isn't reporting graphics card activity on this PC.", lang);
@@ -152,7 +150,7 @@ QString no_temperature_detail(const std::vector<const GpuReading*>& adapters, La
     return text("Your graphics card doesn't report its temperature to Windows.", lang);
 }
 
-MonitorCardData temperature_card(const LiveSample& sample, const MonitorHistories& histories, Lang lang) {
+MonitorCardData temperature_card(const LiveSample& sample, Lang lang) {
     const auto adapters = first_two(sample);
     MonitorCardData card = blank_card();
     const std::optional<double> celsius = temperature_of(adapters);
@@ -165,7 +163,6 @@ MonitorCardData temperature_card(const LiveSample& sample, const MonitorHistorie
     set_value(card, temperature_parts(*celsius, lang));
     card.detail = temperature_detail(*celsius, lang);
     card.tone = *celsius <= kVeryWarmAbove ? kToneCool : kToneHot;
-    set_chart(card, histories.temperature, lang);
     return card;
 }
 
@@ -183,9 +180,8 @@ QString graphics_memory_detail(const GpuReading& adapter, Lang lang) {
                            lang));
 }
 
-MonitorCardData graphics_memory_card(const LiveSample& sample, const MonitorHistories& histories, Lang lang) {
+MonitorCardData graphics_memory_card(const LiveSample& sample, Lang lang) {
     MonitorCardData card = blank_card();
-    set_chart(card, histories.gpu_memory, lang);
     const GpuReading* adapter = memory_adapter(first_two(sample));
     if (!adapter) {
         card.note = text("Not available", lang);
@@ -227,18 +223,35 @@ void memory_list(PageContent& content, const LiveSample& sample, Lang lang) {
                                                row.memory_bytes / total));
 }
 
-PageContent before_first_sample(const MonitorHistories& histories, const Msg& cpu_name, Lang lang) {
+PageContent before_first_sample(const Msg& cpu_name, Lang lang) {
     PageContent content;
-    content.processor = measuring_card(histories.cpu, lang);
+    content.processor = measuring_card(lang);
     content.processor.detail = qt(i18n::render(cpu_name, lang));
-    content.memory = measuring_card(histories.memory, lang);
-    content.disk = measuring_card(histories.disk, lang);
-    content.network = measuring_card(histories.network, lang);
-    content.temperature = measuring_card(histories.temperature, lang);
-    content.graphics = measuring_card(histories.gpu, lang);
-    content.graphics_memory = measuring_card(histories.gpu_memory, lang);
+    content.memory = measuring_card(lang);
+    content.disk = measuring_card(lang);
+    content.network = measuring_card(lang);
+    content.temperature = measuring_card(lang);
+    content.graphics = measuring_card(lang);
+    content.graphics_memory = measuring_card(lang);
     content.processor_note = text("Measuring…", lang);
     content.memory_note = content.processor_note;
+    return content;
+}
+
+// The cards and lists of the newest sample; their charts come after.
+PageContent sample_content(const LiveSample& sample, const Msg& cpu_name, Lang lang) {
+    PageContent content;
+    content.processor = processor_card(sample, cpu_name, lang);
+    content.memory = memory_card(sample, lang);
+    content.disk = io_card_texts(lang, sample.disk_read_per_sec, sample.disk_write_per_sec, "Reading {rate}",
+                                 "Writing {rate}");
+    content.network = io_card_texts(lang, sample.net_received_per_sec, sample.net_sent_per_sec,
+                                    "Downloading {rate}", "Uploading {rate}");
+    content.temperature = temperature_card(sample, lang);
+    content.graphics = graphics_card(sample, lang);
+    content.graphics_memory = graphics_memory_card(sample, lang);
+    processor_list(content, sample, lang);
+    memory_list(content, sample, lang);
     return content;
 }
 
@@ -285,31 +298,33 @@ void take_in(MonitorHistories& histories, std::vector<AdapterId>& adapter_ids, c
 
 PageContent page_content(const LiveSample* latest, const MonitorHistories& histories, const Msg& cpu_name,
                          Lang lang) {
-    if (!latest) return before_first_sample(histories, cpu_name, lang);
-    const LiveSample& sample = *latest;
-    PageContent content;
-    content.processor = processor_card(sample, histories, cpu_name, lang);
-    content.memory = memory_card(sample, histories, lang);
-    content.disk = io_card_texts(lang, sample.disk_read_per_sec, sample.disk_write_per_sec, "Reading {rate}",
-                                 "Writing {rate}", histories.disk);
-    content.network = io_card_texts(lang, sample.net_received_per_sec, sample.net_sent_per_sec,
-                                    "Downloading {rate}", "Uploading {rate}", histories.network);
-    content.temperature = temperature_card(sample, histories, lang);
-    content.graphics = graphics_card(sample, histories, lang);
-    content.graphics_memory = graphics_memory_card(sample, histories, lang);
-    processor_list(content, sample, lang);
-    memory_list(content, sample, lang);
+    PageContent content =
+        latest ? sample_content(*latest, cpu_name, lang) : before_first_sample(cpu_name, lang);
+    content.processor_chart = chart_of(content.processor, histories.cpu, lang);
+    content.memory_chart = chart_of(content.memory, histories.memory, lang);
+    content.disk_chart = chart_of(content.disk, histories.disk, lang);
+    content.network_chart = chart_of(content.network, histories.network, lang);
+    content.temperature_chart = chart_of(content.temperature, histories.temperature, lang);
+    content.graphics_chart = chart_of(content.graphics, histories.gpu, lang);
+    content.graphics_memory_chart = chart_of(content.graphics_memory, histories.gpu_memory, lang);
     return content;
 }
 
 void write_page(globals::MonitorBridge& bridge, const PageContent& content) {
     bridge.writeProcessorCard(content.processor);
+    bridge.writeProcessorChart(content.processor_chart);
     bridge.writeMemoryCard(content.memory);
+    bridge.writeMemoryChart(content.memory_chart);
     bridge.writeDiskCard(content.disk);
+    bridge.writeDiskChart(content.disk_chart);
     bridge.writeNetworkCard(content.network);
+    bridge.writeNetworkChart(content.network_chart);
     bridge.writeTemperatureCard(content.temperature);
+    bridge.writeTemperatureChart(content.temperature_chart);
     bridge.writeGraphicsCard(content.graphics);
+    bridge.writeGraphicsChart(content.graphics_chart);
     bridge.writeGraphicsMemoryCard(content.graphics_memory);
+    bridge.writeGraphicsMemoryChart(content.graphics_memory_chart);
     bridge.processorRowsRows().sync_rows(content.processor_rows);
     bridge.memoryRowsRows().sync_rows(content.memory_rows);
     bridge.writeProcessorRowsEmptyText(content.processor_note);
@@ -317,16 +332,14 @@ void write_page(globals::MonitorBridge& bridge, const PageContent& content) {
 }
 
 globals::MonitorCardData io_card_texts(Lang lang, std::optional<double> first, std::optional<double> second,
-                                       const char* first_template, const char* second_template,
-                                       const ChartHistory& history) {
-    if (!first || !second) return measuring_card(history, lang);
+                                       const char* first_template, const char* second_template) {
+    if (!first || !second) return measuring_card(lang);
     MonitorCardData card = blank_card();
     set_value(card, rate_parts(*first + *second, lang));
     card.firstLine = qt(
         i18n::render(Msg::text(first_template).set_string("rate", rate_per_second_text(*first, lang)), lang));
     card.secondLine = qt(i18n::render(
         Msg::text(second_template).set_string("rate", rate_per_second_text(*second, lang)), lang));
-    set_chart(card, history, lang);
     return card;
 }
 

@@ -39,6 +39,8 @@ using AdapterId = std::array<std::uint64_t, 2>;
 // sample, the temperature and both graphics histories start over first.
 void take_in(MonitorHistories& histories, std::vector<AdapterId>& adapter_ids, const LiveSample& sample);
 
+// Each card's texts and its chart apart, so a tick that moves only the chart leaves the texts' bindings
+// asleep, and the other way round.
 struct PageContent {
     globals::MonitorCardData processor;
     globals::MonitorCardData memory;
@@ -47,6 +49,13 @@ struct PageContent {
     globals::MonitorCardData temperature;
     globals::MonitorCardData graphics;
     globals::MonitorCardData graphics_memory;
+    globals::MonitorChartData processor_chart;
+    globals::MonitorChartData memory_chart;
+    globals::MonitorChartData disk_chart;
+    globals::MonitorChartData network_chart;
+    globals::MonitorChartData temperature_chart;
+    globals::MonitorChartData graphics_chart;
+    globals::MonitorChartData graphics_memory_chart;
     QList<globals::ProcessRowData> processor_rows;
     QList<globals::ProcessRowData> memory_rows;
     QString processor_note;
@@ -56,14 +65,14 @@ struct PageContent {
 // The page for the newest sample, or "—" and "Measuring…" before the first one.
 PageContent page_content(const LiveSample* latest, const MonitorHistories& histories,
                          const i18n::Msg& cpu_name, i18n::Lang lang);
-// Writes cards, then lists, then notes; an unchanged card, row or note is not written.
+// Writes cards and charts, then lists, then notes; an unchanged card, chart, row or note is not written.
 void write_page(globals::MonitorBridge& bridge, const PageContent& content);
 
 // The disk or network card: the summed rate with one line per rate, or "—" and "Measuring…" while
 // either rate is missing.
 globals::MonitorCardData io_card_texts(i18n::Lang lang, std::optional<double> first,
                                        std::optional<double> second, const char* first_template,
-                                       const char* second_template, const ChartHistory& history);
+                                       const char* second_template);
 // "{name} {percent}%" of one adapter; 0 without an engine reading.
 std::string adapter_line(i18n::Lang lang, const GpuReading& adapter);
 

@@ -224,7 +224,6 @@ private slots:
             "M0.00 722.22 C166.67 644.68 333.33 573.01 500.00 489.58 C666.67 406.15 833.33 "
             "309.03 1000.00 218.75";
         QCOMPARE(path_text(fields.line_path), line);
-        QCOMPARE(path_text(fields.area_path), line + " L1000.00 2000 L0.00 2000 Z");
         QCOMPARE(fields.dot_x, 1.0F);
         QCOMPARE(fields.dot_y, 0.21875F);
         QCOMPARE(fields.label, std::string("100%"));
@@ -237,17 +236,12 @@ private slots:
             const char* what;
             std::vector<chart::Reading> readings;
             const char* line;
-            const char* area;
             float dot_y;
         } cases[] = {
-            {"one absent and one present reading", {std::nullopt, 20.0}, "M1000.00 800.00", "", 0.8F},
-            {"a gap joins its neighbours",
-             {30.0, std::nullopt, 30.0},
-             "M0.00 700.00 L1000.00 700.00",
-             "M0.00 700.00 L1000.00 700.00 L1000.00 2000 L0.00 2000 Z",
-             0.7F},
-            {"above the scale on the top edge", {104.0}, "M1000.00 0.00", "", 0.0F},
-            {"nothing yet", {}, "", "", 0.0F},
+            {"one absent and one present reading", {std::nullopt, 20.0}, "M1000.00 800.00", 0.8F},
+            {"a gap joins its neighbours", {30.0, std::nullopt, 30.0}, "M0.00 700.00 L1000.00 700.00", 0.7F},
+            {"above the scale on the top edge", {104.0}, "M1000.00 0.00", 0.0F},
+            {"nothing yet", {}, "", 0.0F},
         };
         for (const auto& c : cases) {
             ChartHistory history(false, 100, 1, ChartKind::Temperature);
@@ -255,7 +249,6 @@ private slots:
                 history.push(0, reading);
             const monitor::ChartFields got = monitor::update_chart(history, Lang::En);
             QVERIFY2(path_text(got.line_path) == c.line, c.what);
-            QVERIFY2(path_text(got.area_path) == c.area, c.what);
             QVERIFY2(got.dot_y == c.dot_y, c.what);
             QVERIFY2(got.has_dot == (got.line_path.elementCount() > 0), c.what);
             QVERIFY2(got.label == "100 °C", c.what);
@@ -500,6 +493,31 @@ private slots:
         QCOMPARE(w.state().histories.cpu.series()[0].size(), std::size_t(1));
     }
 
+    // A card's texts and its chart are written apart: a new reading of the same figures moves only the
+    // chart, and another language changes only the texts, so what reads the other half stays asleep.
+    void a_card_writes_only_the_half_that_changed() {
+        globals::SharedGlobals globals;
+        globals.init();
+        globals::MonitorBridge& b = globals.monitorBridge;
+        monitor::MonitorHistories histories;
+        std::vector<monitor::AdapterId> ids;
+        const Msg cpu = Msg::raw("Ryzen 5 5600");
+        const LiveSample first = sample(1);
+        monitor::take_in(histories, ids, first);
+        monitor::write_page(b, monitor::page_content(&first, histories, cpu, Lang::En));
+        QSignalSpy card(&b, &globals::MonitorBridge::memoryCardChanged);
+        QSignalSpy chart(&b, &globals::MonitorBridge::memoryChartChanged);
+        const LiveSample again = sample(2);
+        monitor::take_in(histories, ids, again);
+        monitor::write_page(b, monitor::page_content(&again, histories, cpu, Lang::En));
+        QCOMPARE(card.count(), 0);
+        QCOMPARE(chart.count(), 1);
+        monitor::write_page(b, monitor::page_content(&again, histories, cpu, Lang::PtBr));
+        QCOMPARE(card.count(), 1);
+        QCOMPARE(chart.count(), 1);
+        QCOMPARE(b.memoryChart().linePath.elementCount(), 2);
+    }
+
     void an_unchanged_sample_writes_nothing() {
         World w;
         w.show();
@@ -514,6 +532,13 @@ private slots:
             {&b, &globals::MonitorBridge::temperatureCardChanged},
             {&b, &globals::MonitorBridge::graphicsCardChanged},
             {&b, &globals::MonitorBridge::graphicsMemoryCardChanged},
+            {&b, &globals::MonitorBridge::processorChartChanged},
+            {&b, &globals::MonitorBridge::memoryChartChanged},
+            {&b, &globals::MonitorBridge::diskChartChanged},
+            {&b, &globals::MonitorBridge::networkChartChanged},
+            {&b, &globals::MonitorBridge::temperatureChartChanged},
+            {&b, &globals::MonitorBridge::graphicsChartChanged},
+            {&b, &globals::MonitorBridge::graphicsMemoryChartChanged},
             {&b, &globals::MonitorBridge::processorRowsEmptyTextChanged},
             {&b, &globals::MonitorBridge::memoryRowsEmptyTextChanged},
             {b.processorRows(), &QAbstractItemModel::dataChanged},
@@ -564,7 +589,7 @@ private slots:
         w.show();
         w.samplers.publish(sample(1, 40));
         QCoreApplication::processEvents();
-        QVERIFY(w.bridge().processorCard().linePath.elementCount() > 0);
+        QVERIFY(w.bridge().processorChart().linePath.elementCount() > 0);
         const auto first = w.samplers.made.front().shared;
         w.hide();
         QVERIFY(first->stop_requested());
@@ -574,8 +599,8 @@ private slots:
         w.show();
         QCOMPARE(w.samplers.made.size(), std::size_t(2));
         QCOMPARE(w.bridge().processorCard().value, QString("40"));
-        QCOMPARE(w.bridge().processorCard().linePath.elementCount(), 0);
-        QCOMPARE(w.bridge().processorCard().hasDot, false);
+        QCOMPARE(w.bridge().processorChart().linePath.elementCount(), 0);
+        QCOMPARE(w.bridge().processorChart().hasDot, false);
     }
 
     void hiding_with_a_tick_queued_is_no_failure() {

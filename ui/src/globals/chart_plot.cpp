@@ -1,0 +1,213 @@
+#include "chart_plot.h"
+
+#include <QLinearGradient>
+#include <QMetaProperty>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "chart_path.h"
+
+namespace kes::ui::globals {
+namespace {
+
+QPointF bezier_at(QPointF start, QPointF first, QPointF second, QPointF end, qreal t) {
+    const qreal u = 1 - t;
+    return u * u * u * start + 3 * u * u * t * first + 3 * u * t * t * second + t * t * t * end;
+}
+
+// The field as geometry, or an empty path where the record has no such field.
+QPainterPath path_field(const QVariant& record, const char* name) {
+    const QMetaType type = record.metaType();
+    if (!(type.flags() & QMetaType::IsGadget)) return {};
+    const QMetaObject* meta = type.metaObject();
+    const int field = meta->indexOfProperty(name);
+    if (field < 0) return {};
+    return meta->property(field).readOnGadget(record.constData()).value<QPainterPath>();
+}
+
+// How far a piece of a flattened curve may stray from it, in px.
+constexpr qreal kFlatness = 0.25;
+
+QPointF unit_normal(QPointF from, QPointF to) {
+    const QPointF d = to - from;
+    const qreal length = std::hypot(d.x(), d.y());
+    return length > 0 ? QPointF(-d.y() / length, d.x() / length) : QPointF();
+}
+
+// The band a line of the width covers, as one polygon: each point moved half the width to either side
+// along the mean of its two segments' normals, lengthened where the line turns so the band keeps its
+// width (to twice at most). Filled, it costs a fraction of what the stroker's outline with a join at
+// every point does.
+QPolygonF band(const QPolygonF& line, qreal width) {
+    const qsizetype n = line.size();
+    QPolygonF out(2 * n);
+    QPointF before = unit_normal(line[0], line[1]);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF after = i + 1 < n ? unit_normal(line[i], line[i + 1]) : before;
+        const QPointF mean = before + after;
+        const qreal square = QPointF::dotProduct(mean, mean);
+        // |mean| is twice the cosine of half the turn; the side is mean / |mean| over that cosine.
+        const QPointF side = square > 0 ? mean * (width / std::max(square, 1.0)) : QPointF();
+        out[i] = line[i] + side;
+        out[2 * n - 1 - i] = line[i] - side;
+        before = after;
+    }
+    return out;
+}
+
+void stroke(QPainter& painter, const QPolygonF& line, qreal width, const QColor& color) {
+    if (line.size() < 2 || width <= 0 || color.alpha() == 0) return;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPolygon(band(line, width), Qt::WindingFill);
+}
+
+} // namespace
+
+QPolygonF column_polyline(const QPainterPath& fitted) {
+    QPolygonF out;
+    if (fitted.elementCount() == 0) return out;
+    const auto keep = [&out](QPointF point) {
+        if (std::floor(point.x()) != std::floor(out.last().x())) out << point;
+    };
+    QPointF start = fitted.elementAt(0);
+    out << start;
+    for (int i = 1; i < fitted.elementCount() && !fitted.elementAt(i).isMoveTo(); ++i) {
+        const QPainterPath::Element element = fitted.elementAt(i);
+        if (element.isCurveTo() && i + 2 < fitted.elementCount()) {
+            const QPointF first = element;
+            const QPointF second = fitted.elementAt(i + 1);
+            const QPointF end = fitted.elementAt(i + 2);
+            // As few even steps of the parameter as keep each piece within the flatness of the curve
+            // (a piece strays at most 3/4 of the control points' bend over the square of the count),
+            // and no more than whole columns the curve crosses.
+            const QPointF bend_start = start - 2 * first + second;
+            const QPointF bend_end = first - 2 * second + end;
+            const qreal bend =
+                std::max(std::hypot(bend_start.x(), bend_start.y()), std::hypot(bend_end.x(), bend_end.y()));
+            const int columns = int(std::abs(std::floor(end.x()) - std::floor(start.x())));
+            const int pieces =
+                std::clamp(int(std::ceil(std::sqrt(0.75 * bend / kFlatness))), 1, std::max(columns, 1));
+            for (int k = 1; k < pieces; ++k)
+                keep(bezier_at(start, first, second, end, qreal(k) / pieces));
+            i += 2;
+            start = end;
+        } else {
+            start = element;
+        }
+        keep(start);
+    }
+    if (out.last() == start) return out;
+    if (out.size() > 1 && std::floor(out.last().x()) == std::floor(start.x()))
+        out.last() = start;
+    else
+        out << start;
+    return out;
+}
+
+ChartCurves fit_chart_curves(const QPainterPath& line, const QPainterPath& second, const QRectF& plot,
+                             qreal bottom) {
+    const QRectF view(0, 0, 1000, 1000);
+    ChartCurves curves{column_polyline(fit_chart_path(line, view, plot)),
+                       column_polyline(fit_chart_path(second, view, plot)),
+                       {}};
+    if (curves.line.size() >= 2)
+        curves.fill << curves.line << QPointF(curves.line.last().x(), bottom)
+                    << QPointF(curves.line.first().x(), bottom);
+    return curves;
+}
+
+void paint_chart_curves(QPainter& painter, const ChartCurves& curves, const ChartPlotLook& look, qreal top,
+                        qreal bottom) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!curves.fill.isEmpty() && (look.fill_top.alpha() > 0 || look.fill_bottom.alpha() > 0)) {
+        QLinearGradient fade(0, top, 0, bottom);
+        fade.setColorAt(0, look.fill_top);
+        fade.setColorAt(1, look.fill_bottom);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fade);
+        painter.drawPolygon(curves.fill);
+    }
+    stroke(painter, curves.second, look.second_width, look.second_color);
+    stroke(painter, curves.line, look.line_width, look.line_color);
+}
+
+ChartPlot::ChartPlot(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+    connect(this, &ChartPlot::lookChanged, this, [this] { update(); });
+}
+
+// A record whose paths are the ones shown is not fitted or painted again.
+void ChartPlot::setSource(const QVariant& source) {
+    if (source == source_) return;
+    source_ = source;
+    emit sourceChanged();
+    QPainterPath line = path_field(source, "linePath");
+    QPainterPath second = path_field(source, "secondPath");
+    if (line == line_path_ && second == second_path_) return;
+    line_path_ = std::move(line);
+    second_path_ = std::move(second);
+    refit();
+}
+
+void ChartPlot::setPlot(const QRectF& plot) {
+    if (plot == plot_) return;
+    plot_ = plot;
+    emit plotChanged();
+    refit();
+}
+
+void ChartPlot::setLineWidth(qreal width) {
+    if (width == look_.line_width) return;
+    look_.line_width = width;
+    emit lookChanged();
+}
+
+void ChartPlot::setLineColor(const QColor& color) {
+    if (color == look_.line_color) return;
+    look_.line_color = color;
+    emit lookChanged();
+}
+
+void ChartPlot::setSecondWidth(qreal width) {
+    if (width == look_.second_width) return;
+    look_.second_width = width;
+    emit lookChanged();
+}
+
+void ChartPlot::setSecondColor(const QColor& color) {
+    if (color == look_.second_color) return;
+    look_.second_color = color;
+    emit lookChanged();
+}
+
+void ChartPlot::setFillTop(const QColor& color) {
+    if (color == look_.fill_top) return;
+    look_.fill_top = color;
+    emit lookChanged();
+}
+
+void ChartPlot::setFillBottom(const QColor& color) {
+    if (color == look_.fill_bottom) return;
+    look_.fill_bottom = color;
+    emit lookChanged();
+}
+
+void ChartPlot::geometryChange(const QRectF& next, const QRectF& old) {
+    QQuickPaintedItem::geometryChange(next, old);
+    if (next.size() != old.size()) refit();
+}
+
+void ChartPlot::refit() {
+    curves_ = fit_chart_curves(line_path_, second_path_, plot_, height());
+    emit fittedChanged();
+    update();
+}
+
+void ChartPlot::paint(QPainter* painter) {
+    paint_chart_curves(*painter, curves_, look_, plot_.top(), height());
+}
+
+} // namespace kes::ui::globals
