@@ -60,7 +60,7 @@ costs=(
     "  of it the records written (write_page)" ':kes::ui::bridge::monitor::write_page\('
     "  of it the page's records made (page_content)" ':kes::ui::bridge::monitor::page_content\('
     "scene graph sync (updateDirtyNodes)" ':QQuickWindowPrivate::updateDirtyNodes\('
-    "  of it the chart layers painted (ChartPath::paint)" ':kes::ui::globals::ChartPath::paint\('
+    "  of it the charts painted (ChartPlot::paint)" ':kes::ui::globals::ChartPlot::paint\('
     "  of it texts laid out (QQuickText::updatePaintNode)" ':QQuickText::updatePaintNode\('
     "software renderer (QSGSoftwareRenderer::render)" ':QSGSoftwareRenderer::render\(\)'
     "  of it dirty regions (optimizeRenderList)" ':QSGAbstractSoftwareRenderer::optimizeRenderList\('
