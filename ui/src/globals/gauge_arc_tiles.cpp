@@ -314,8 +314,10 @@ void GaugeArcTiles::append_layer(QQmlListProperty<GaugeArcLayer>* list, GaugeArc
     auto* arc = static_cast<GaugeArcTiles*>(list->object);
     arc->layers_.push_back(layer);
     connect(layer, &GaugeArcLayer::lookChanged, arc, &GaugeArcTiles::relayout);
-    // The layers' sweeps move together: the tiles are worked out once for all of them, before the frame.
-    connect(layer, &GaugeArcLayer::sweepChanged, arc, &QQuickItem::polish);
+    const std::size_t index = arc->layers_.size() - 1;
+    connect(layer, &GaugeArcLayer::sweepChanged, arc, [arc, index] {
+        if (arc->repaint_moved_parts(index)) arc->update();
+    });
     arc->relayout();
 }
 
@@ -331,44 +333,28 @@ ArcLook GaugeArcTiles::look_of(const GaugeArcLayer& layer, qreal sweep, qreal dp
     return arc_look(size_, sweep, layer.strokeWidth(), dpr, layer.strokeColor(), layer.strokeEndColor());
 }
 
-void GaugeArcTiles::updatePolish() {
-    if (repaint_moved_tiles()) update();
-}
-
 // A sweep that moves no pixel of the laid tiles asks for no frame. Tiles not yet laid, or laid at
-// another place on the pixel grid, are laid and painted whole by the next frame.
-bool GaugeArcTiles::repaint_moved_tiles() {
+// another place on the pixel grid, are laid and painted whole by the next frame. The layers' sweeps
+// move together: a tile's parts are drawn over one another once, for the frame.
+bool GaugeArcTiles::repaint_moved_parts(std::size_t layer) {
     if (!laid_ || !window()) return true;
     const qreal dpr = window()->effectiveDevicePixelRatio();
     if (mapToScene(QPointF(0, 0)) * dpr != placed_at_ || dpr != placed_dpr_) return true;
-    std::vector<ArcLook> looks;
-    bool any = false;
-    for (std::size_t i = 0; i < layers_.size(); ++i) {
-        looks.push_back(look_of(*layers_[i], layers_[i]->sweep(), dpr));
-        any = any || looks[i].end != laid_layers_[i].end;
-    }
-    if (!any) return false;
+    const ArcLook look = look_of(*layers_[layer], layers_[layer]->sweep(), dpr);
+    Laid& laid = laid_layers_[layer];
+    if (look.end == laid.end) return false;
     bool moved = false;
     for (Tile& tile : tiles_) {
-        bool touched = false;
         for (Part& part : tile.parts) {
-            const ArcLook& look = looks[part.layer];
-            const Laid& laid = laid_layers_[part.layer];
-            if (look.end == laid.end || !arc_tile_touched(part.place, laid.end, look.end, look)) continue;
+            if (part.layer != layer || !arc_tile_touched(part.place, laid.end, look.end, look)) continue;
             QImage image = arc_tile_image(part.place, part.full, laid.at, look);
             if (image == part.image) continue;
             part.image = std::move(image);
-            touched = true;
+            tile.moved = true;
+            moved = true;
         }
-        if (!touched) continue;
-        QImage image = composed(tile.parts);
-        if (image == tile.image) continue;
-        tile.image = std::move(image);
-        tile.stale = true;
-        moved = true;
     }
-    for (std::size_t i = 0; i < layers_.size(); ++i)
-        laid_layers_[i].end = looks[i].end;
+    laid.end = look.end;
     return moved;
 }
 
@@ -421,12 +407,14 @@ void GaugeArcTiles::lay_out(qreal dpr) {
             if (!paint_arc_tile(full, QPointF(place.corner) - at, whole)) continue;
             QImage image = arc_tile_image(place, full, at, look);
             const auto [cell, added] = cells.try_emplace({place.corner.x(), place.corner.y()}, tiles_.size());
-            if (added) tiles_.push_back(Tile{place.corner, {}, {}, true, nullptr});
+            if (added) tiles_.push_back(Tile{place.corner, {}, {}, false, false, nullptr});
             tiles_[cell->second].parts.push_back(Part{i, place, std::move(full), std::move(image)});
         }
     }
-    for (Tile& tile : tiles_)
+    for (Tile& tile : tiles_) {
         tile.image = composed(tile.parts);
+        tile.stale = true;
+    }
 }
 
 QSGNode* GaugeArcTiles::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
@@ -446,6 +434,14 @@ QSGNode* GaugeArcTiles::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         laid_ = true;
     }
     for (Tile& tile : tiles_) {
+        if (tile.moved) {
+            tile.moved = false;
+            QImage image = composed(tile.parts);
+            if (image != tile.image) {
+                tile.image = std::move(image);
+                tile.stale = true;
+            }
+        }
         if (!tile.stale) continue;
         tile.stale = false;
         if (tile.image.isNull()) {

@@ -124,7 +124,6 @@ signals:
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
-    void updatePolish() override;
     void itemChange(ItemChange change, const ItemChangeData& value) override;
     void geometryChange(const QRectF& now, const QRectF& before) override;
 
@@ -140,6 +139,7 @@ private:
         QPoint corner;
         std::vector<Part> parts; // in the layers' order
         QImage image;            // the parts drawn one over another; null where none covers a pixel
+        bool moved = false;      // a part's image changed since the parts were drawn over one another
         bool stale = false;      // its image is not yet the node's texture
         QSGImageNode* node = nullptr;
     };
@@ -157,7 +157,7 @@ private:
     ArcLook look_of(const GaugeArcLayer& layer, qreal sweep, qreal dpr) const;
     void lay_out(qreal dpr);
     void relayout();
-    bool repaint_moved_tiles();
+    bool repaint_moved_parts(std::size_t layer);
     void follow_window_position();
 
     qreal size_ = 0;
