@@ -33,9 +33,9 @@ Item {
     property int step: 0
     property bool running: false
     readonly property var easing: [0.4063, 0.7319, 0.8778, 0.9535, 0.9897]
-    // What each step changes, as values that notify only when they change: the arc layers exist above
-    // 0.002, and the ticks light from the first up to the shown fraction.
-    readonly property bool arcShown: shown > 0.002
+    // What each step changes, as values that notify only when they change: the value arc is drawn
+    // above 0.002, and the ticks light from the first up to the shown fraction.
+    readonly property real arcSweep: shown > 0.002 ? shown * 240 : 0
     readonly property int litTicks: GaugePaths.litTicks(shown)
 
     readonly property real angle: (150 + 240 * shown) * Math.PI / 180
@@ -71,6 +71,11 @@ Item {
             finish();
     }
 
+    // The value arc's glow colour at the given alpha (of 255).
+    function glow(alpha) {
+        return Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, alpha / 255);
+    }
+
     function finish() {
         running = false;
         shown = target;
@@ -93,31 +98,52 @@ Item {
         onTriggered: gauge.advance()
     }
 
-    GaugeArc {
-        objectName: "gaugeTrack"
+    // The track, then the value arc's layers: n's stroke width and alpha (of 255) at 264 px; the last
+    // is the gradient core, 45° from its lower left corner to its upper right one. All are drawn into
+    // one set of tiles.
+    GaugeArcTiles {
+        objectName: "gaugeArc"
+        width: gauge.size
+        height: gauge.size
         size: gauge.size
-        sweep: 240
-        strokeWidth: 12 * gauge.scale264
-        strokeColor: Qt.rgba(Theme.onPrimaryContainer.r, Theme.onPrimaryContainer.g, Theme.onPrimaryContainer.b,
-                             25 / 255)
-    }
 
-    // Layer n: stroke width and alpha (of 255) at 264 px; the last is the gradient core, 45° from its
-    // lower left corner to its upper right one.
-    Repeater {
-        model: [[26, 18], [21, 28], [17, 43], [14, 61], [12, 255]]
-
-        Loader {
-            active: gauge.arcShown
-            sourceComponent: GaugeArc {
-                objectName: "gaugeArcPart" + (index + 1)
-                size: gauge.size
-                sweep: gauge.shown * 240
-                strokeWidth: modelData[0] * gauge.scale264
-                strokeColor: index === 4 ? Theme.primaryBright
-                                         : Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, modelData[1] / 255)
-                strokeEndColor: index === 4 ? Theme.primary : strokeColor
-            }
+        GaugeArcLayer {
+            objectName: "gaugeTrack"
+            sweep: 240
+            strokeWidth: 12 * gauge.scale264
+            strokeColor: Qt.rgba(Theme.onPrimaryContainer.r, Theme.onPrimaryContainer.g,
+                                 Theme.onPrimaryContainer.b, 25 / 255)
+        }
+        GaugeArcLayer {
+            objectName: "gaugeArcPart1"
+            sweep: gauge.arcSweep
+            strokeWidth: 26 * gauge.scale264
+            strokeColor: gauge.glow(18)
+        }
+        GaugeArcLayer {
+            objectName: "gaugeArcPart2"
+            sweep: gauge.arcSweep
+            strokeWidth: 21 * gauge.scale264
+            strokeColor: gauge.glow(28)
+        }
+        GaugeArcLayer {
+            objectName: "gaugeArcPart3"
+            sweep: gauge.arcSweep
+            strokeWidth: 17 * gauge.scale264
+            strokeColor: gauge.glow(43)
+        }
+        GaugeArcLayer {
+            objectName: "gaugeArcPart4"
+            sweep: gauge.arcSweep
+            strokeWidth: 14 * gauge.scale264
+            strokeColor: gauge.glow(61)
+        }
+        GaugeArcLayer {
+            objectName: "gaugeArcPart5"
+            sweep: gauge.arcSweep
+            strokeWidth: 12 * gauge.scale264
+            strokeColor: Theme.primaryBright
+            strokeEndColor: Theme.primary
         }
     }
 

@@ -1,12 +1,15 @@
 #include "gauge_arc_tiles.h"
 
 #include <QLineF>
+#include <QPainter>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGTransformNode>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 
 #include "gauge_paths.h"
 
@@ -243,70 +246,120 @@ QImage arc_tile_image(const ArcTile& tile, const QImage& full, QPointF at, const
     return image;
 }
 
-GaugeArcTiles::GaugeArcTiles(QQuickItem* parent) : QQuickItem(parent) {
-    setFlag(ItemHasContents);
+QString GaugeArcLayer::commands() const {
+    return gauge_arc_path(float(sweep_));
 }
 
-QString GaugeArcTiles::commands() const {
-    return gauge_arc_path(float(sweep_));
+void GaugeArcLayer::setSweep(qreal sweep) {
+    if (sweep == sweep_) return;
+    sweep_ = sweep;
+    emit sweepChanged();
+}
+
+void GaugeArcLayer::setStrokeWidth(qreal width) {
+    if (width == stroke_width_) return;
+    stroke_width_ = width;
+    emit lookChanged();
+}
+
+void GaugeArcLayer::setStrokeColor(const QColor& color) {
+    if (color == from_) return;
+    from_ = color;
+    emit lookChanged();
+}
+
+void GaugeArcLayer::setStrokeEndColor(const QColor& color) {
+    if (to_set_ && color == to_) return;
+    to_ = color;
+    to_set_ = true;
+    emit lookChanged();
+}
+
+// The tile's layers drawn one over another, in order: a tile one layer covers is that layer's image.
+QImage GaugeArcTiles::composed(const std::vector<Part>& parts) {
+    const QImage* only = nullptr;
+    int covering = 0;
+    for (const auto& part : parts) {
+        if (part.image.isNull()) continue;
+        only = &part.image;
+        ++covering;
+    }
+    if (covering <= 1) return only ? *only : QImage();
+    QImage image(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    for (const auto& part : parts)
+        if (!part.image.isNull()) painter.drawImage(0, 0, part.image);
+    return image;
+}
+
+GaugeArcTiles::GaugeArcTiles(QQuickItem* parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents);
 }
 
 void GaugeArcTiles::setSize(qreal size) {
     if (size == size_) return;
     size_ = size;
+    emit sizeChanged();
     relayout();
 }
 
-void GaugeArcTiles::setSweep(qreal sweep) {
-    if (sweep == sweep_) return;
-    sweep_ = sweep;
-    emit sweepChanged();
-    if (repaint_moved_tiles()) update();
+QQmlListProperty<GaugeArcLayer> GaugeArcTiles::layers() {
+    return {
+        this,   nullptr, &GaugeArcTiles::append_layer, &GaugeArcTiles::count_layers, &GaugeArcTiles::layer_at,
+        nullptr};
+}
+
+void GaugeArcTiles::append_layer(QQmlListProperty<GaugeArcLayer>* list, GaugeArcLayer* layer) {
+    auto* arc = static_cast<GaugeArcTiles*>(list->object);
+    arc->layers_.push_back(layer);
+    connect(layer, &GaugeArcLayer::lookChanged, arc, &GaugeArcTiles::relayout);
+    const std::size_t index = arc->layers_.size() - 1;
+    connect(layer, &GaugeArcLayer::sweepChanged, arc, [arc, index] {
+        if (arc->repaint_moved_parts(index)) arc->update();
+    });
+    arc->relayout();
+}
+
+qsizetype GaugeArcTiles::count_layers(QQmlListProperty<GaugeArcLayer>* list) {
+    return qsizetype(static_cast<GaugeArcTiles*>(list->object)->layers_.size());
+}
+
+GaugeArcLayer* GaugeArcTiles::layer_at(QQmlListProperty<GaugeArcLayer>* list, qsizetype index) {
+    return static_cast<GaugeArcTiles*>(list->object)->layers_[std::size_t(index)];
+}
+
+ArcLook GaugeArcTiles::look_of(const GaugeArcLayer& layer, qreal sweep, qreal dpr) const {
+    return arc_look(size_, sweep, layer.strokeWidth(), dpr, layer.strokeColor(), layer.strokeEndColor());
 }
 
 // A sweep that moves no pixel of the laid tiles asks for no frame. Tiles not yet laid, or laid at
-// another place on the pixel grid, are laid and painted whole by the next frame.
-bool GaugeArcTiles::repaint_moved_tiles() {
+// another place on the pixel grid, are laid and painted whole by the next frame. The layers' sweeps
+// move together: a tile's parts are drawn over one another once, for the frame.
+bool GaugeArcTiles::repaint_moved_parts(std::size_t layer) {
     if (!laid_ || !window()) return true;
     const qreal dpr = window()->effectiveDevicePixelRatio();
-    const QPointF at = mapToScene(QPointF(0, 0)) * dpr;
-    if (at != placed_at_ || dpr != placed_dpr_) return true;
-    const ArcLook look = arc_look(size_, sweep_, stroke_width_, dpr, from_, to_);
-    if (look.end == painted_end_) return false;
+    if (mapToScene(QPointF(0, 0)) * dpr != placed_at_ || dpr != placed_dpr_) return true;
+    const ArcLook look = look_of(*layers_[layer], layers_[layer]->sweep(), dpr);
+    Laid& laid = laid_layers_[layer];
+    if (look.end == laid.end) return false;
     bool moved = false;
     for (Tile& tile : tiles_) {
-        if (!arc_tile_touched(tile.place, painted_end_, look.end, look)) continue;
-        QImage image = arc_tile_image(tile.place, tile.full, at, look);
-        if (image == tile.image) continue;
-        tile.image = std::move(image);
-        tile.stale = true;
-        moved = true;
+        for (Part& part : tile.parts) {
+            if (part.layer != layer || !arc_tile_touched(part.place, laid.end, look.end, look)) continue;
+            QImage image = arc_tile_image(part.place, part.full, laid.at, look);
+            if (image == part.image) continue;
+            part.image = std::move(image);
+            tile.moved = true;
+            moved = true;
+        }
     }
-    painted_end_ = look.end;
+    laid.end = look.end;
     return moved;
-}
-
-void GaugeArcTiles::setStrokeWidth(qreal width) {
-    if (width == stroke_width_) return;
-    stroke_width_ = width;
-    relayout();
-}
-
-void GaugeArcTiles::setStrokeColor(const QColor& color) {
-    if (color == from_) return;
-    from_ = color;
-    relayout();
-}
-
-void GaugeArcTiles::setStrokeEndColor(const QColor& color) {
-    if (color == to_) return;
-    to_ = color;
-    relayout();
 }
 
 void GaugeArcTiles::relayout() {
     laid_ = false;
-    emit lookChanged();
     update();
 }
 
@@ -336,6 +389,34 @@ void GaugeArcTiles::follow_window_position() {
     if (mapToScene(QPointF(0, 0)) * window()->effectiveDevicePixelRatio() != placed_at_) update();
 }
 
+// Each layer's box is its ring's square grown by its stroke width about the same centre; the tiles
+// of all layers share the window's grid, so a cell two layers cross is one tile holding both.
+void GaugeArcTiles::lay_out(qreal dpr) {
+    tiles_.clear();
+    laid_layers_.clear();
+    std::map<std::pair<int, int>, std::size_t> cells;
+    for (std::size_t i = 0; i < layers_.size(); ++i) {
+        const GaugeArcLayer& layer = *layers_[i];
+        const qreal half = layer.strokeWidth() / 2;
+        const QPointF at = mapToScene(QPointF(-half, -half)) * dpr;
+        const ArcLook look = look_of(layer, layer.sweep(), dpr);
+        const ArcLook whole = look_of(layer, 240, dpr);
+        laid_layers_.push_back(Laid{at, look.end});
+        for (const ArcTile& place : arc_tiles(whole, at)) {
+            QImage full(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
+            if (!paint_arc_tile(full, QPointF(place.corner) - at, whole)) continue;
+            QImage image = arc_tile_image(place, full, at, look);
+            const auto [cell, added] = cells.try_emplace({place.corner.x(), place.corner.y()}, tiles_.size());
+            if (added) tiles_.push_back(Tile{place.corner, {}, {}, false, false, nullptr});
+            tiles_[cell->second].parts.push_back(Part{i, place, std::move(full), std::move(image)});
+        }
+    }
+    for (Tile& tile : tiles_) {
+        tile.image = composed(tile.parts);
+        tile.stale = true;
+    }
+}
+
 QSGNode* GaugeArcTiles::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     // The software renderer places a node added to the tree by what it noted of its parent, and it
     // notes nothing of a plain node: a tile added later under one would be drawn as if at the window's
@@ -343,26 +424,24 @@ QSGNode* GaugeArcTiles::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     QSGNode* root = old ? old : new QSGTransformNode;
     const qreal dpr = window()->effectiveDevicePixelRatio();
     const QPointF at = mapToScene(QPointF(0, 0)) * dpr;
-    const ArcLook look = arc_look(size_, sweep_, stroke_width_, dpr, from_, to_);
-    const bool relaid = !old || !laid_ || at != placed_at_ || dpr != placed_dpr_;
-    if (relaid) {
+    if (!old || !laid_ || at != placed_at_ || dpr != placed_dpr_) {
         if (old)
             for (Tile& tile : tiles_)
                 delete tile.node;
-        tiles_.clear();
         placed_at_ = at;
         placed_dpr_ = dpr;
-        const ArcLook whole = arc_look(size_, 240, stroke_width_, dpr, from_, to_);
-        for (const ArcTile& place : arc_tiles(whole, at)) {
-            QImage full(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
-            if (!paint_arc_tile(full, QPointF(place.corner) - at, whole)) full = QImage();
-            QImage image = arc_tile_image(place, full, at, look);
-            tiles_.push_back(Tile{place, std::move(full), std::move(image), true, nullptr});
-        }
-        painted_end_ = look.end;
+        lay_out(dpr);
         laid_ = true;
     }
     for (Tile& tile : tiles_) {
+        if (tile.moved) {
+            tile.moved = false;
+            QImage image = composed(tile.parts);
+            if (image != tile.image) {
+                tile.image = std::move(image);
+                tile.stale = true;
+            }
+        }
         if (!tile.stale) continue;
         tile.stale = false;
         if (tile.image.isNull()) {
@@ -380,8 +459,7 @@ QSGNode* GaugeArcTiles::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         tile.node->setOwnsTexture(true);
         tile.node->setFiltering(QSGTexture::Nearest);
         tile.node->setTexture(texture);
-        tile.node->setRect(
-            QRectF((QPointF(tile.place.corner) - at) / dpr, QSizeF(kArcTile / dpr, kArcTile / dpr)));
+        tile.node->setRect(QRectF((QPointF(tile.corner) - at) / dpr, QSizeF(kArcTile / dpr, kArcTile / dpr)));
         root->appendChildNode(tile.node);
     }
     return root;

@@ -1,6 +1,6 @@
 #pragma once
-// The Home gauge's stroked arc, drawn as square tiles laid on the window's pixel grid. A change of
-// sweep repaints only the tiles the arc's moving end passes, so the renderer redraws that wedge and
+// The Home gauge's stroked arcs, drawn as square tiles laid on the window's pixel grid. A change of
+// sweep repaints only the tiles an arc's moving end passes, so the renderer redraws that wedge and
 // not the whole dial; tiles whose pixels come out the same are left alone. Each pixel's coverage is its
 // distance to the round-capped stroke, worked out here, so no fill reaches the raster engine, which
 // hands large fills to its thread pool.
@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPointF>
+#include <QQmlListProperty>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
@@ -64,10 +65,12 @@ bool arc_tile_touched(const ArcTile& tile, qreal from, qreal to, const ArcLook& 
 // cap stop short of it, and only around the end painted again. Null where no pixel is covered.
 QImage arc_tile_image(const ArcTile& tile, const QImage& full, QPointF at, const ArcLook& look);
 
-class GaugeArcTiles : public QQuickItem {
+// One layer of the dial's arc: its sweep in degrees, its stroke width, and the colours of its 45° gradient
+// (the stroke colour at the lower left corner, the end colour, the stroke colour unless set, at the upper
+// right one).
+class GaugeArcLayer : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(qreal size READ size WRITE setSize NOTIFY lookChanged)
     Q_PROPERTY(qreal sweep READ sweep WRITE setSweep NOTIFY sweepChanged)
     Q_PROPERTY(qreal strokeWidth READ strokeWidth WRITE setStrokeWidth NOTIFY lookChanged)
     Q_PROPERTY(QColor strokeColor READ strokeColor WRITE setStrokeColor NOTIFY lookChanged)
@@ -75,15 +78,13 @@ class GaugeArcTiles : public QQuickItem {
     Q_PROPERTY(QString commands READ commands NOTIFY sweepChanged)
 
 public:
-    explicit GaugeArcTiles(QQuickItem* parent = nullptr);
+    using QObject::QObject;
 
-    qreal size() const { return size_; }
     qreal sweep() const { return sweep_; }
     qreal strokeWidth() const { return stroke_width_; }
     QColor strokeColor() const { return from_; }
-    QColor strokeEndColor() const { return to_; }
+    QColor strokeEndColor() const { return to_set_ ? to_ : from_; }
     QString commands() const;
-    void setSize(qreal size);
     void setSweep(qreal sweep);
     void setStrokeWidth(qreal width);
     void setStrokeColor(const QColor& color);
@@ -93,32 +94,77 @@ signals:
     void lookChanged();
     void sweepChanged();
 
+private:
+    qreal sweep_ = 0;
+    qreal stroke_width_ = 0;
+    QColor from_;
+    QColor to_;
+    bool to_set_ = false;
+};
+
+// The dial's arc layers, each on the 112 px ring of a `size` square about the item's own corner, drawn
+// in their order into one set of tiles: a tile is one image of every layer over it, so the renderer
+// draws one image where the layers meet, not one a layer.
+class GaugeArcTiles : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(qreal size READ size WRITE setSize NOTIFY sizeChanged)
+    Q_PROPERTY(QQmlListProperty<kes::ui::globals::GaugeArcLayer> layers READ layers)
+    Q_CLASSINFO("DefaultProperty", "layers")
+
+public:
+    explicit GaugeArcTiles(QQuickItem* parent = nullptr);
+
+    qreal size() const { return size_; }
+    void setSize(qreal size);
+    QQmlListProperty<GaugeArcLayer> layers();
+
+signals:
+    void sizeChanged();
+
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
     void itemChange(ItemChange change, const ItemChangeData& value) override;
     void geometryChange(const QRectF& now, const QRectF& before) override;
 
 private:
-    struct Tile {
+    // One layer's part of a tile.
+    struct Part {
+        std::size_t layer = 0;
         ArcTile place;
-        QImage full;        // at the full sweep
-        QImage image;       // at the sweep shown; null where it covers nothing
-        bool stale = false; // its image is not yet the node's texture
+        QImage full;  // at the full sweep
+        QImage image; // at the sweep shown; null where it covers nothing
+    };
+    struct Tile {
+        QPoint corner;
+        std::vector<Part> parts; // in the layers' order
+        QImage image;            // the parts drawn one over another; null where none covers a pixel
+        bool moved = false;      // a part's image changed since the parts were drawn over one another
+        bool stale = false;      // its image is not yet the node's texture
         QSGImageNode* node = nullptr;
     };
+    // Where a layer was laid: its box's top left corner in window device pixels, and its end then.
+    struct Laid {
+        QPointF at;
+        qreal end = 0;
+    };
 
+    static QImage composed(const std::vector<Part>& parts);
+    static void append_layer(QQmlListProperty<GaugeArcLayer>* list, GaugeArcLayer* layer);
+    static qsizetype count_layers(QQmlListProperty<GaugeArcLayer>* list);
+    static GaugeArcLayer* layer_at(QQmlListProperty<GaugeArcLayer>* list, qsizetype index);
+
+    ArcLook look_of(const GaugeArcLayer& layer, qreal sweep, qreal dpr) const;
+    void lay_out(qreal dpr);
     void relayout();
-    bool repaint_moved_tiles();
+    bool repaint_moved_parts(std::size_t layer);
     void follow_window_position();
 
     qreal size_ = 0;
-    qreal sweep_ = 0;
-    qreal stroke_width_ = 0;
-    QColor from_;
-    QColor to_;
+    std::vector<GaugeArcLayer*> layers_;
     std::vector<Tile> tiles_;
+    std::vector<Laid> laid_layers_;
     bool laid_ = false;
-    qreal painted_end_ = 0;
     QPointF placed_at_; // the item's top left corner in window device pixels when the tiles were laid
     qreal placed_dpr_ = 0;
     QMetaObject::Connection frame_watch_;

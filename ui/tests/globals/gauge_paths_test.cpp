@@ -216,6 +216,84 @@ private slots:
                  qPrintable(QString("ink %1 against %2").arg(painted_ink).arg(reference_ink)));
     }
 
+    // The dial's layers drawn into one set of tiles show what each layer's own tiles drawn over the last
+    // one's show, but for rounding: each tile where layers meet is one image of them laid in order, so
+    // the window blends it once where it blended each layer in turn, and a channel may differ by 2 of 255.
+    // A layer left out, laid out of order or placed off its ring differs by far more.
+    void layers_in_one_tile_show_what_they_show_one_over_another_data() {
+        QTest::addColumn<qreal>("size");
+        QTest::addColumn<qreal>("fraction");
+        QTest::addColumn<QPointF>("at");
+        QTest::newRow("the track alone") << 264.0 << 0.0 << QPointF(20, 20);
+        QTest::newRow("a sliver") << 264.0 << 0.003 << QPointF(20, 20);
+        QTest::newRow("past the top, off the pixel grid") << 264.0 << 0.62 << QPointF(33.5, 17.25);
+        QTest::newRow("full") << 264.0 << 1.0 << QPointF(20, 20);
+        QTest::newRow("compact, a third") << 232.0 << 0.37 << QPointF(44, 30);
+    }
+
+    void layers_in_one_tile_show_what_they_show_one_over_another() {
+        QFETCH(qreal, size);
+        QFETCH(qreal, fraction);
+        QFETCH(QPointF, at);
+        const qreal k = size / 264;
+        const auto tint = [](const char* name, int alpha) {
+            QColor c(name);
+            c.setAlpha(alpha);
+            return c;
+        };
+        struct Layer {
+            qreal width;
+            QColor from;
+            QColor to;
+            qreal sweep;
+        };
+        const qreal sweep = fraction * 240;
+        const Layer layers[] = {{12 * k, tint("#bfe9ff", 25), tint("#bfe9ff", 25), 240},
+                                {26 * k, tint("#6bd3ff", 18), tint("#6bd3ff", 18), sweep},
+                                {21 * k, tint("#6bd3ff", 28), tint("#6bd3ff", 28), sweep},
+                                {17 * k, tint("#6bd3ff", 43), tint("#6bd3ff", 43), sweep},
+                                {14 * k, tint("#6bd3ff", 61), tint("#6bd3ff", 61), sweep},
+                                {12 * k, QColor("#00b9ec"), QColor("#6bd3ff"), sweep}};
+        // One item for each layer, then one for all.
+        QImage shown[2];
+        for (int together = 0; together < 2; ++together) {
+            QQuickWindow quick;
+            quick.setColor(QColor("#0e2238"));
+            quick.resize(320, 320);
+            GaugeArcTiles* all = nullptr;
+            for (const Layer& l : layers) {
+                GaugeArcTiles* arc = together && all ? all : new GaugeArcTiles(quick.contentItem());
+                all = arc;
+                arc->setPosition(at);
+                arc->setSize(size);
+                auto* layer = new GaugeArcLayer(arc);
+                layer->setStrokeWidth(l.width);
+                layer->setStrokeColor(l.from);
+                layer->setStrokeEndColor(l.to);
+                layer->setSweep(l.sweep);
+                QQmlListProperty<GaugeArcLayer> list = arc->layers();
+                list.append(&list, layer);
+            }
+            quick.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&quick));
+            shown[together] = quick.grabWindow();
+        }
+        int worst = 0;
+        QPoint worst_at;
+        for (int y = 0; y < shown[0].height(); ++y) {
+            for (int x = 0; x < shown[0].width(); ++x) {
+                const QRgb a = shown[0].pixel(x, y), b = shown[1].pixel(x, y);
+                const int off = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                          std::abs(qBlue(a) - qBlue(b))});
+                if (off <= worst) continue;
+                worst = off;
+                worst_at = QPoint(x, y);
+            }
+        }
+        QVERIFY2(worst <= 2,
+                 qPrintable(QString("off by %1 at %2, %3").arg(worst).arg(worst_at.x()).arg(worst_at.y())));
+    }
+
     // A sweep that moves no pixel leaves the arc out of the next frame; one that does is drawn in it.
     void a_sweep_that_moves_no_pixel_is_not_drawn_data() {
         QTest::addColumn<qreal>("step");
@@ -230,20 +308,30 @@ private slots:
         QQuickWindow quick;
         quick.resize(320, 320);
         auto* arc = new CountedTiles(quick.contentItem());
+        arc->setPosition(QPointF(13, 13));
         arc->setSize(264);
-        arc->setStrokeWidth(26);
-        arc->setStrokeColor(QColor(107, 211, 255, 18));
-        arc->setStrokeEndColor(QColor(107, 211, 255, 18));
-        arc->setWidth(290);
-        arc->setHeight(290);
-        arc->setSweep(100);
+        arc->setWidth(264);
+        arc->setHeight(264);
+        auto* glow = new GaugeArcLayer(arc);
+        glow->setStrokeWidth(26);
+        glow->setStrokeColor(QColor(107, 211, 255, 18));
+        glow->setSweep(100);
+        auto* core = new GaugeArcLayer(arc);
+        core->setStrokeWidth(12);
+        core->setStrokeColor(QColor(0x00, 0xb9, 0xec));
+        core->setStrokeEndColor(QColor(0x6b, 0xd3, 0xff));
+        core->setSweep(100);
+        QQmlListProperty<GaugeArcLayer> layers = arc->layers();
+        layers.append(&layers, glow);
+        layers.append(&layers, core);
         int frames = 0;
         connect(&quick, &QQuickWindow::frameSwapped, this, [&] { ++frames; });
         quick.show();
         QVERIFY(QTest::qWaitForWindowExposed(&quick));
         QTRY_VERIFY(arc->synced > 0 && frames > 0);
         const int synced = arc->synced;
-        arc->setSweep(100 + step);
+        glow->setSweep(100 + step);
+        core->setSweep(100 + step);
         // Something else in the window changes, so a frame comes either way.
         const int before = frames;
         quick.setColor(Qt::darkBlue);

@@ -1,6 +1,7 @@
 #include <QAccessible>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QQmlListReference>
 #include <QTest>
 
 #include <cmath>
@@ -488,17 +489,36 @@ private slots:
         QVERIFY2(gauge, qPrintable(host.error));
         const qreal k = size / 264;
         QCOMPARE(box(gauge), QRectF(20, 20, size, size));
-        QCOMPARE(box(host.part("gaugeTrack")->property("pathElement").value<QQuickItem*>()),
-                 QRectF(-6 * k, -6 * k, size + 12 * k, size + 12 * k));
+        QQuickItem* arc = host.part("gaugeArc");
+        QVERIFY(arc);
+        QCOMPARE(box(arc), QRectF(0, 0, size, size));
+        QCOMPARE(real(arc, "size"), size);
+        // The track and the value arc's layers, in the order they are drawn.
+        const QQmlListReference list(arc, "layers");
+        QList<QObject*> layers;
+        for (qsizetype i = 0; i < list.count(); ++i)
+            layers << list.at(i);
+        QCOMPARE(layers.size(), 6);
+        QCOMPARE(layers[0], gauge->findChild<QObject*>("gaugeTrack"));
+        QCOMPARE(layers[0]->property("strokeWidth").toReal(), 12 * k);
+        QCOMPARE(layers[0]->property("sweep").toReal(), 240.0);
+        QVERIFY(same_colour(layers[0]->property("strokeColor").value<QColor>(), tint("#bfe9ff", 25 / 255.0)));
+        // Four glows, plain, under the core's gradient from the bright colour to the primary one.
         const qreal widths[] = {26, 21, 17, 14, 12};
+        const char* low[] = {"#6bd3ff", "#6bd3ff", "#6bd3ff", "#6bd3ff", "#00b9ec"};
+        const char* high[] = {"#6bd3ff", "#6bd3ff", "#6bd3ff", "#6bd3ff", "#6bd3ff"};
+        const int alphas[] = {18, 28, 43, 61, 255};
         for (int layer = 1; layer <= 5; ++layer) {
-            QQuickItem* arc = host.part(QString("gaugeArcPart%1").arg(layer));
-            QVERIFY(arc);
-            QCOMPARE(real(arc, "strokeWidth"), widths[layer - 1] * k);
-            QCOMPARE(box(arc->property("pathElement").value<QQuickItem*>()),
-                     QRectF(-widths[layer - 1] * k / 2, -widths[layer - 1] * k / 2,
-                            size + widths[layer - 1] * k, size + widths[layer - 1] * k));
-            QCOMPARE(real(arc, "sweep"), 0.37 * 240);
+            QObject* part = layers[layer];
+            QCOMPARE(part, gauge->findChild<QObject*>(QString("gaugeArcPart%1").arg(layer)));
+            QCOMPARE(part->property("strokeWidth").toReal(), widths[layer - 1] * k);
+            QCOMPARE(part->property("sweep").toReal(), 0.37 * 240);
+            const QColor from = part->property("strokeColor").value<QColor>();
+            const QColor to = part->property("strokeEndColor").value<QColor>();
+            QVERIFY2(same_colour(from, tint(low[layer - 1], alphas[layer - 1] / 255.0)),
+                     qPrintable(show_colour(from)));
+            QVERIFY2(same_colour(to, tint(high[layer - 1], alphas[layer - 1] / 255.0)),
+                     qPrintable(show_colour(to)));
         }
         for (QQuickItem* t : parts(gauge, "gaugeTick"))
             QCOMPARE(real(t, "strokeWidth"), tick);
@@ -529,7 +549,7 @@ private slots:
         QCOMPARE(percent->y() + QFontMetricsF(font_of(percent)).ascent(), real(gauge, "numberBaseline"));
     }
 
-    // The arc layers exist only above 0.002; the ticks light up to the value; the fraction is clamped.
+    // The value arc is drawn only above 0.002; the ticks light up to the value; the fraction is clamped.
     void home_gauge_draws_the_fraction_data() {
         QTest::addColumn<qreal>("fraction");
         QTest::addColumn<bool>("arcs");
@@ -553,13 +573,16 @@ private slots:
         QQuickItem* gauge = host.load("HomeGauge", QString("fraction: %1").arg(fraction), QSize(320, 320));
         QVERIFY2(gauge, qPrintable(host.error));
         QCOMPARE(real(gauge, "shown"), qBound(0.0, fraction, 1.0));
-        for (int layer = 1; layer <= 5; ++layer)
-            QCOMPARE(bool(host.part(QString("gaugeArcPart%1").arg(layer))), arcs);
+        for (int layer = 1; layer <= 5; ++layer) {
+            const QObject* part = gauge->findChild<QObject*>(QString("gaugeArcPart%1").arg(layer));
+            QCOMPARE(part->property("sweep").toReal(), arcs ? qBound(0.0, fraction, 1.0) * 240 : 0.0);
+        }
         QCOMPARE(parts(gauge, "gaugeTick").size(), 25);
         QCOMPARE(lit_ticks(gauge), ticks);
         QCOMPARE(parts(gauge, "gaugeEndGlow").size(), 2);
-        if (!path.isEmpty()) QCOMPARE(host.part("gaugeArcPart5")->property("commands").toString(), path);
-        QCOMPARE(host.part("gaugeTrack")->property("commands").toString(),
+        if (!path.isEmpty())
+            QCOMPARE(gauge->findChild<QObject*>("gaugeArcPart5")->property("commands").toString(), path);
+        QCOMPARE(gauge->findChild<QObject*>("gaugeTrack")->property("commands").toString(),
                  QString("M3501 18800 A11200 11200 0 1 1 22900 18800"));
         QCOMPARE(parts(gauge, "gaugeTick")[0]->property("commands").toString(),
                  QString("M4540 18200 L5319 17750"));

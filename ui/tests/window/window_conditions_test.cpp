@@ -171,8 +171,6 @@ const QList<Condition>& conditions() {
              w.globals.homeBridge.writeAdminAccountNotice(on ? "You're using an administrator account." : "");
          },
          0},
-        {"liveGauge/gaugeArcPart*",
-         [](LoadedWindow& w, bool on) { w.globals.homeBridge.writeGaugeFraction(on ? 0.0021 : 0.002); }, 5},
         {"liveGauge/gaugeTick", nullptr, 25},
         {"liveGauge/liveChip", [](LoadedWindow& w, bool on) { w.globals.homeBridge.writeLive(on); }},
         {"cardGrid/cardTitleIcon", nullptr, 6},
