@@ -152,33 +152,47 @@ public:
     }
 
 protected:
-    int row_count() const override { return int(rows_.size()); }
-    const void* row_at(int row) const override { return &rows_[row]; }
-    void* row_at(int row) override { return &rows_[row]; }
+    int row_count() const override { return int(rows_.size() - gap_size_); }
+    const void* row_at(int row) const override { return &rows_[held_at(row)]; }
+    void* row_at(int row) override { return &rows_[held_at(row)]; }
 
 private:
-    // Removes the held rows whose key the new rows lack, the last run first, so that each removal moves
-    // only the rows that stay after it: a search that drops rows all over a long list costs what stays.
+    // Where the held row is kept: past the gap a removal leaves while it runs.
+    qsizetype held_at(int row) const { return row < gap_at_ ? row : row + gap_size_; }
+
+    // Removes the held rows whose key the new rows lack, the last run first. Each row that stays moves
+    // once, to the end of the rows kept after it, and the rows removed leave a gap the model skips, so a
+    // search that drops rows all over a long list costs one pass over it.
     template <typename KeyOf> void drop_missing(const QList<Row>& rows, KeyOf key_of) {
         QSet<std::decay_t<decltype(key_of(rows.front()))>> wanted;
         for (const Row& row : rows)
             wanted.insert(key_of(row));
+        qsizetype kept_from = rows_.size(); // the rows kept so far are rows_[kept_from, size)
         for (qsizetype end = rows_.size(); end > 0;) {
             if (wanted.contains(key_of(rows_.at(end - 1)))) {
                 --end;
+                if (--kept_from != end) rows_[kept_from] = std::move(rows_[end]);
+                gap_at_ = end;
+                gap_size_ = kept_from - end;
                 continue;
             }
             qsizetype first = end - 1;
             while (first > 0 && !wanted.contains(key_of(rows_.at(first - 1))))
                 --first;
             beginRemoveRows({}, int(first), int(end - 1));
-            rows_.remove(first, end - first);
+            gap_at_ = first;
+            gap_size_ = kept_from - first;
             endRemoveRows();
             end = first;
         }
+        // The rows before the kept ones are gone; a list drops its front without moving the rest.
+        rows_.remove(0, kept_from);
+        gap_at_ = gap_size_ = 0;
     }
 
     QList<Row> rows_;
+    qsizetype gap_at_ = 0;   // the first held row past the gap, while a removal runs
+    qsizetype gap_size_ = 0; // the rows in the gap
 };
 
 } // namespace kes::ui::globals

@@ -81,6 +81,11 @@ void present_dialog(Shell& shell, QueuedDialog dialog) {
     window.globals->dialogBridge.writeDialog(
         dialogs::to_dialog_texts(dialog.request, shell.current_language));
     close_layer(shell.message_popup);
+    // A dialog that closed before it was counted is counted now, so each dialog counts once.
+    if (shell.request_counter.isActive()) {
+        shell.request_counter.stop();
+        bump_request_counter(shell.ui_thread, shell.window);
+    }
     shell.current_dialog = std::move(dialog);
     // The layer comes up while its opener still holds the keys, so they go back there when it closes.
     shell.message_popup = open_layer(window.window, kMessageDialogUrl, "message dialog");
@@ -91,8 +96,7 @@ void present_dialog(Shell& shell, QueuedDialog dialog) {
         on_dialog_answered(shell, cancel_id);
         return;
     }
-    QTimer::singleShot(kRequestCounterDelayMs, window.window,
-                       [thread = shell.ui_thread, ref = shell.window] { bump_request_counter(thread, ref); });
+    shell.request_counter.start();
 }
 
 void present_next(Shell& shell) {
@@ -145,6 +149,10 @@ Shell::Shell(Ctx ctx, std::string privacy_folder, WindowRef window, std::shared_
     sidebar_timer.setInterval(kSidebarAnimationMs);
     QObject::connect(&sidebar_timer, &QTimer::timeout,
                      [thread = ui_thread, ref = this->window] { clear_sidebar_animating(thread, ref); });
+    request_counter.setSingleShot(true);
+    request_counter.setInterval(kRequestCounterDelayMs);
+    QObject::connect(&request_counter, &QTimer::timeout,
+                     [thread = ui_thread, ref = this->window] { bump_request_counter(thread, ref); });
 }
 
 WindowRef& guard(Shell& shell) {

@@ -66,6 +66,8 @@ struct Shell : std::enable_shared_from_this<Shell> {
     std::unique_ptr<SettingsWriter> settings_writer;
     WindowSize window_size;
     QTimer sidebar_timer;
+    // Counts a dialog for its buttons a moment after its layer opens.
+    QTimer request_counter;
     std::deque<QueuedDialog> dialog_queue;
     std::optional<QueuedDialog> current_dialog;
     bool overlay_open = false;          // the privacy dialog is open

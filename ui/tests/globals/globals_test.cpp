@@ -873,6 +873,17 @@ private slots:
         model.merge_rows(rows(before), by_index);
         QCOMPARE(model.rows(), rows(before));
         QStringList seen;
+        // The keys a view reads after each change: those it read before, with the change made.
+        const auto read = [&](int at) { return model.row(at).value<globals::AppRowData>().index; };
+        QList<int> viewed;
+        for (int at = 0; at < model.rowCount(); ++at)
+            viewed << read(at);
+        const auto reads_as_viewed = [&] {
+            QList<int> keys;
+            for (int at = 0; at < model.rowCount(); ++at)
+                keys << read(at);
+            QCOMPARE(keys, viewed);
+        };
         connect(&model, &QAbstractItemModel::dataChanged, this,
                 [&](const QModelIndex& from, const QModelIndex& to) {
                     seen << (from == to ? QString("~%1").arg(from.row()) : QString("~span"));
@@ -880,9 +891,14 @@ private slots:
         connect(&model, &QAbstractItemModel::rowsInserted, this,
                 [&](const QModelIndex&, int first, int last) {
                     seen << QString("+%1..%2").arg(first).arg(last);
+                    for (int at = first; at <= last; ++at)
+                        viewed.insert(at, read(at));
+                    reads_as_viewed();
                 });
         connect(&model, &QAbstractItemModel::rowsRemoved, this, [&](const QModelIndex&, int first, int last) {
             seen << QString("-%1..%2").arg(first).arg(last);
+            viewed.remove(first, last - first + 1);
+            reads_as_viewed();
         });
         connect(&model, &QAbstractItemModel::modelReset, this, [&] { seen << "reset"; });
         QSignalSpy counted(&model, &globals::RowModelBase::countChanged);

@@ -608,7 +608,7 @@ private slots:
         // The body changes in the same layer, and nothing asks for the focus again.
         QCOMPARE(shown_dialogs(world.window()), QList<QQuickItem*>{layer});
         QCOMPARE(LoadedWindow::find_item(layer, "dialogDetail")->property("text").toString(), "second body");
-        QTest::qWait(60);
+        QVERIFY(!world.shell->request_counter.isActive());
         QCOMPARE(bridge.requestCount(), 1);
         kes::ui::shell::on_dialog_answered(*world.shell, "ok");
         QCOMPARE(calls, 3);

@@ -163,6 +163,14 @@ std::optional<double> shown_temperature(const std::vector<kes::monitor::GpuReadi
     return std::nullopt;
 }
 
+LiveReadings::LiveReadings() {
+    join_wait.setSingleShot(true);
+    join_wait.setInterval(kRetryMilliseconds);
+    QObject::connect(&join_wait, &QTimer::timeout, [] {
+        if (const auto state = page_state()) start_live_readings(state);
+    });
+}
+
 void on_set_live(bool on) {
     const auto state = page_state();
     if (!state) return;
@@ -186,9 +194,7 @@ void start_live_readings(const std::shared_ptr<HomePageState>& state) {
     }
     if (live.sampler && sampler_runs(*live.sampler)) return;
     if (live.stop_done && !live.stop_done->load()) {
-        QTimer::singleShot(kRetryMilliseconds, [weak = std::weak_ptr<HomePageState>(state)] {
-            if (const auto alive = weak.lock()) start_live_readings(alive);
-        });
+        if (!live.join_wait.isActive()) live.join_wait.start();
         return;
     }
     start_sampler(*state);

@@ -42,6 +42,8 @@ struct LiveServices {
 };
 
 struct LiveReadings {
+    LiveReadings();
+
     LiveServices services;
     std::unique_ptr<kes::monitor::sampler::Sampler> sampler;
     // Present while a stopped sampler is being joined; true once that join is over.
@@ -50,6 +52,8 @@ struct LiveReadings {
     CpuReading cpu;
     std::optional<double> gpu_temperature;
     QTimer card_timer;
+    // Runs while the page waits for a stopped sampler's join before it starts another.
+    QTimer join_wait;
 };
 
 struct MemoryTexts {

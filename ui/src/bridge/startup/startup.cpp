@@ -39,8 +39,8 @@ QString qtext(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-StartupRowData build_row(const StartupPageState& state, std::size_t i, bool after_first, i18n::Lang lang) {
-    const StartupPageEntry& page_entry = state.entries[i];
+// The row's parts that follow from the entry and the language alone.
+void make_row_texts(StartupPageEntry& page_entry, i18n::Lang lang) {
     const kes::startup::StartupEntry& entry = page_entry.entry;
     std::string detail =
         i18n::render(Msg::text("Starts with: {command}").set_str("command", entry.command), lang);
@@ -50,16 +50,22 @@ StartupRowData build_row(const StartupPageState& state, std::size_t i, bool afte
     // The name is one line and the publisher wraps at words only: their control characters show.
     const std::string shown = unicode::single_line(unicode::isolate_bidi(name));
 
-    StartupRowData row;
+    StartupRowData& row = page_entry.row;
     row.detail = qtext(detail);
     row.switchLabel = qtext(i18n::render(Msg::text("Start {app} with Windows").set_str("app", shown), lang));
     row.letter = common::initial_letter(name);
     row.icon = page_entry.icon;
     row.hasIcon = !row.icon.isEmpty();
-    row.note = page_entry.note ? qtext(i18n::render(*page_entry.note, lang)) : QString();
     row.publisher = qtext(unicode::single_line(unicode::isolate_bidi(entry.publisher)));
     row.name = qtext(shown);
     row.hue = common::name_hue(name);
+    page_entry.row_language = lang;
+}
+
+StartupRowData build_row(const StartupPageState& state, std::size_t i, bool after_first, i18n::Lang lang) {
+    const StartupPageEntry& page_entry = state.entries[i];
+    StartupRowData row = page_entry.row;
+    row.note = page_entry.note ? qtext(i18n::render(*page_entry.note, lang)) : QString();
     row.index = static_cast<int>(i);
     row.divider = after_first;
     row.locked = locked(state, page_entry);
@@ -69,10 +75,13 @@ StartupRowData build_row(const StartupPageState& state, std::size_t i, bool afte
     return row;
 }
 
-QList<StartupRowData> build_rows(const StartupPageState& state, i18n::Lang lang) {
+QList<StartupRowData> build_rows(StartupPageState& state, i18n::Lang lang) {
     QList<StartupRowData> rows;
     for (std::size_t i = 0; i < state.entries.size(); ++i) {
-        if (state.entries[i].visible) rows.push_back(build_row(state, i, !rows.isEmpty(), lang));
+        StartupPageEntry& entry = state.entries[i];
+        if (!entry.visible) continue;
+        if (entry.row_language != lang) make_row_texts(entry, lang);
+        rows.push_back(build_row(state, i, !rows.isEmpty(), lang));
     }
     return rows;
 }
@@ -273,7 +282,8 @@ void on_list_loaded(tasks::JobOutcome<std::vector<StartupListItem>> outcome) {
     state->entries.clear();
     state->needle.reset();
     for (StartupListItem& item : outcome.value()) {
-        StartupPageEntry entry{std::move(item.entry), std::nullopt, false, false, true, {}, {}};
+        StartupPageEntry entry{std::move(item.entry), std::nullopt, false, false, true, {}, {}, {},
+                               std::nullopt};
         entry.folded = search_texts(entry.entry);
         entry.shown_on = entry.entry.enabled;
         entry.note = list_note(*state, entry.entry);

@@ -19,6 +19,7 @@
 #include "jobs/tasks.h"
 #include "shell/shell.h"
 #include "startup/startup_entry.h"
+#include "startup_bridge_global.h"
 
 namespace kes::ui::bridge::startup {
 
@@ -33,6 +34,10 @@ struct StartupPageEntry {
     bool visible = true;           // passes the filter
     QString icon;                  // its picture's image source; empty where it has none
     SearchTexts folded;            // its texts as the search compares them
+    // Its row's texts, letter and hue, made from the entry once per language it is shown in; a key or
+    // a switch only sets the row's state on a copy.
+    globals::StartupRowData row;
+    std::optional<i18n::Lang> row_language; // the language row was made in; none before
 };
 
 struct StartupPageState {

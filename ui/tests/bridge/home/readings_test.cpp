@@ -1,6 +1,7 @@
 // The Home page's readings: the loaders' own rules, the Startup apps tile and its icons, the health
 // lines, the coordinator's events and timers, and the live tiles with the page's own sampler.
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <chrono>
@@ -699,13 +700,18 @@ private slots:
         QVERIFY(w.samplers.made[0].shared->stop_requested());
         w.bridge.setLive(true);
         w.bridge.setLive(true);
-        // The first sampler's thread has not ended, so its join is not over: no second sampler yet.
-        QTest::qWait(350);
+        // The first sampler's thread has not ended, so its join is not over: the page looks again and
+        // makes no second sampler yet.
+        QSignalSpy looked(&state->live_readings.join_wait, &QTimer::timeout);
+        QVERIFY(looked.wait(10000));
         QCOMPARE(w.samplers.made.size(), std::size_t(1));
+        QVERIFY(state->live_readings.join_wait.isActive());
         QVERIFY(state->live_readings.card_timer.isActive());
         w.samplers.let_end();
         QTRY_COMPARE_WITH_TIMEOUT(w.samplers.made.size(), std::size_t(2), 10000);
-        QTest::qWait(350);
+        // Nothing waits any more that could make a third.
+        QVERIFY(!state->live_readings.join_wait.isActive());
+        QVERIFY(queued_work_ran());
         QCOMPARE(w.samplers.made.size(), std::size_t(2));
     }
 
