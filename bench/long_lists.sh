@@ -198,6 +198,8 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 # The median of column COLUMN of the step LABEL on the PC NAME.
 figure() { awk -v n="$1" -v l="$2" -v c="$3" '$1 == n && $2 == l { print $c }' "$work/figures" | median; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b < 0.005) b = 0.005; printf "%.1fx", a / b }'; }
+# A median of an even number of runs can be a half megabyte, which shell arithmetic refuses.
+more() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%+.1f", a - b }'; }
 
 printf 'Seconds until the list is on screen (whole process) and of the UI thread, resident MB after the step;\n'
 printf 'median of %s pairs, each beside the 9-program PC of the same pairs\n\n' "$runs"
@@ -208,10 +210,10 @@ for label in start startup.open startup.key startup.clear startup.end startup.ba
         b_shown=$(figure "base$n" "$label" 3) b_ui=$(figure "base$n" "$label" 4) b_mb=$(figure "base$n" "$label" 5)
         shown=$(figure "n$n" "$label" 3) ui=$(figure "n$n" "$label" 4) mb=$(figure "n$n" "$label" 5)
         if [ "$label" = start ]; then
-            printf '%-14s %6s %18s %18s %6s MB %+5d\n' "$label" "$n" - - "$mb" $((mb - b_mb))
+            printf '%-14s %6s %18s %18s %6s MB %6s\n' "$label" "$n" - - "$mb" "$(more "$mb" "$b_mb")"
             continue
         fi
-        printf '%-14s %6s %7.3f s %7s %7.3f s %7s %6s MB %+5d\n' "$label" "$n" "$shown" \
-            "$(ratio "$shown" "$b_shown")" "$ui" "$(ratio "$ui" "$b_ui")" "$mb" $((mb - b_mb))
+        printf '%-14s %6s %7.3f s %7s %7.3f s %7s %6s MB %6s\n' "$label" "$n" "$shown" \
+            "$(ratio "$shown" "$b_shown")" "$ui" "$(ratio "$ui" "$b_ui")" "$mb" "$(more "$mb" "$b_mb")"
     done
 done
