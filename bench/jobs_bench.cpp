@@ -17,7 +17,7 @@ namespace {
 
 using namespace kes;
 
-void drain_until_idle(QueuedPoster& poster, const tasks::TaskRegistry& registry) {
+void drain_until_idle(QueuedPoster& poster, const jobs::TaskRegistry& registry) {
     while (registry.jobs_running())
         poster.drain();
 }
@@ -38,14 +38,14 @@ void bare_threads(QueuedPoster& poster, int count) {
 
 int main() {
     auto poster = std::make_shared<QueuedPoster>();
-    const tasks::Tasks jobs(poster);
+    const jobs::Tasks jobs(poster);
     bench::paired("a job's round trip",
                   {"job",
                    [&] {
                        int value = 0;
                        jobs.spawn(
-                           "bench", tasks::JobKind::Check, std::nullopt, [](tasks::JobContext&) { return 1; },
-                           [&](tasks::JobOutcome<int> outcome) { value = outcome.value(); });
+                           "bench", jobs::JobKind::Check, std::nullopt, [](jobs::JobContext&) { return 1; },
+                           [&](jobs::JobOutcome<int> outcome) { value = outcome.value(); });
                        drain_until_idle(*poster, *jobs.registry());
                        bench::keep(value);
                    }},
@@ -56,14 +56,14 @@ int main() {
                        [&] {
                            for (int i = 0; i < count; ++i)
                                jobs.spawn(
-                                   "bench", tasks::JobKind::Plain, std::nullopt,
-                                   [](tasks::JobContext&) { return 1; }, [](tasks::JobOutcome<int>) {});
+                                   "bench", jobs::JobKind::Plain, std::nullopt,
+                                   [](jobs::JobContext&) { return 1; }, [](jobs::JobOutcome<int>) {});
                            drain_until_idle(*poster, *jobs.registry());
                        }},
                       {"bare threads", [&] { bare_threads(*poster, count); }});
     }
     std::int64_t total = 0;
-    const tasks::JobContext context(poster, [&](std::int32_t step, const std::string&) { total += step; });
+    const jobs::JobContext context(poster, [&](std::int32_t step, const std::string&) { total += step; });
     bench::paired("a progress step",
                   {"report",
                    [&] {

@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace kes::pyjson;
+using namespace kes::base::pyjson;
 
 constexpr int kEntries = 10000;
 

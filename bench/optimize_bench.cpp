@@ -71,19 +71,20 @@ int main() {
     services.registry = registry;
     const std::string data_dir = "C:\\Users\\User\\AppData\\Local\\Kestrune";
     Ctx ctx = platform::make_ctx(services, data_dir, std::make_shared<QueuedPoster>());
-    const optimizer::OptimizeHooks hooks{
-        ctx, [] { return optimizer::StepResult<bool>(false); },
-        [] { return optimizer::StepResult<optimizer::MemoryFreed>(optimizer::MemoryFreed{}); },
-        [] { return optimizer::StepResult<std::optional<optimizer::JunkSummary>>(std::nullopt); }};
+    const optimize::OptimizeHooks hooks{
+        ctx, [] { return optimize::StepResult<bool>(false); },
+        [] { return optimize::StepResult<optimize::MemoryFreed>(optimize::MemoryFreed{}); },
+        [] { return optimize::StepResult<std::optional<optimize::JunkSummary>>(std::nullopt); }};
     const auto& catalogue = tweaks::machine_catalogue();
     std::uint64_t optimize_calls = 0, total_calls = 0, applied = 0;
     const auto optimize_and_undo = [&] {
         const std::uint64_t before = registry->calls;
-        const auto result = optimizer::run(
+        const auto result = optimize::run(
             catalogue, hooks, [](unsigned, const i18n::Msg&) {}, false);
         optimize_calls = registry->calls - before;
         applied = result.applied;
-        undo::undo_entries(ctx, history::pending_entries(*ctx.history, std::nullopt, "optimize").value(),
+        undo::undo_entries(ctx,
+                           undo::history::pending_entries(*ctx.history, std::nullopt, "optimize").value(),
                            [](std::uint32_t, const i18n::Msg&) {});
         total_calls = registry->calls - before;
     };

@@ -99,14 +99,14 @@ report kestrune "$(main_dump kestrune)" "${common[@]}" \
     "  of it Loaders (QQuickLoader::componentComplete)" 'QQuickLoader::componentComplete\(' \
     "  of it Repeaters (QQuickRepeater::regenerate)" ':QQuickRepeater::regenerate\(' \
     "our: SharedGlobals ctor + init" ':kes::ui::globals::SharedGlobals::(SharedGlobals|init)\(' \
-    "our: register_numeric_font" ':kes::ui::window::register_numeric_font\(' \
-    "our: use_icon_family_on_screen" ':kes::ui::window::use_icon_family_on_screen\(' \
-    "our: settings::load" ':kes::settings::load\(' \
+    "our: register_numeric_font" ':kes::ui::shell::window::register_numeric_font\(' \
+    "our: use_icon_family_on_screen" ':kes::ui::shell::window::use_icon_family_on_screen\(' \
+    "our: base::settings::load" ':kes::base::settings::load\(' \
     "our: make_ctx + Shell" ':kes::(platform::make_ctx|ui::shell::Shell::Shell)\(' \
-    "our: apply_language" ':kes::ui::language::apply_language\(' \
+    "our: apply_language" ':kes::ui::shell::language::apply_language\(' \
     "our: install_bridges" ':kes::ui::wiring::install_bridges\(' \
     "  of it monitor::install" ':kes::ui::bridge::monitor::install\(' \
-    "  of it sysinfo::cpu_name" ':kes::sysinfo::cpu_name\(kes::reg::Registry&\)' \
+    "  of it health::sysinfo::cpu_name" ':kes::health::sysinfo::cpu_name\(kes::reg::Registry&\)' \
     "our: FontFigures (QML calls)" ':kes::ui::globals::FontFigures::qt_static_metacall\(' \
     "our: SoftGlow::paint" ':kes::ui::globals::SoftGlow::paint\(' \
     "our: GaugeArcTiles::updatePaintNode" ':kes::ui::globals::GaugeArcTiles::updatePaintNode\(' \

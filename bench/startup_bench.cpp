@@ -41,7 +41,8 @@ struct Planted {
         std::string command = "C:\\d0\\x";
         for (int i = 1; i < words; ++i)
             command += " d" + std::to_string(i) + "\\x";
-        const auto data = reg::codec::encode_data(pyjson::JsonValue(pyjson::JsonStr(command)), reg::kRegSz);
+        const auto data =
+            reg::codec::encode_data(base::pyjson::JsonValue(base::pyjson::JsonStr(command)), reg::kRegSz);
         listed = data && registry.set_value(reg::Hive::CurrentUser, kRunKey, "Planted", {*data, reg::kRegSz});
     }
 

@@ -6,7 +6,7 @@
 #include "health/memhealth.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace kes::memhealth;
+    using namespace kes::health::memhealth;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const auto severities = memory_section_severities(bytes);
     if (!severities.empty() && severities.size() > (size - 128) / 72) std::abort();

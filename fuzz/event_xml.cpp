@@ -8,7 +8,7 @@
 #include "health/memhealth.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace kes::memhealth;
+    using namespace kes::health::memhealth;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     if (const auto events = parse_events(text)) {
         for (const LoggedEvent& event : *events) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace kes::pyjson;
+using namespace kes::base::pyjson;
 
 std::string rewritten(std::string_view text, const DumpOptions& options) {
     const auto value = loads(text);

@@ -13,11 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t type = 0;
     std::memcpy(&type, data, 4);
     const reg::RegValue value{reg::Bytes(data + 4, data + size), type};
-    const pyjson::JsonValue decoded = reg::codec::decode(value);
+    const base::pyjson::JsonValue decoded = reg::codec::decode(value);
     const auto encoded = reg::codec::encode_data(decoded, type);
     if (!encoded) return 0;
-    const pyjson::JsonValue again = reg::codec::decode(reg::RegValue{*encoded, type});
-    if (pyjson::dumps(again, pyjson::CANONICAL_OPTIONS) != pyjson::dumps(decoded, pyjson::CANONICAL_OPTIONS))
+    const base::pyjson::JsonValue again = reg::codec::decode(reg::RegValue{*encoded, type});
+    if (base::pyjson::dumps(again, base::pyjson::CANONICAL_OPTIONS) !=
+        base::pyjson::dumps(decoded, base::pyjson::CANONICAL_OPTIONS))
         std::abort();
     return 0;
 }

@@ -11,22 +11,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::MemoryFs fs;
     const std::string folder = "C:\\Users\\Fuzz\\AppData\\Local\\Kestrune";
     fs.files[folder + "\\ui.json"] = std::string(reinterpret_cast<const char*>(data), size);
-    const pyjson::JsonObject entries = settings::load(fs, folder);
-    (void)settings::language(entries);
-    (void)settings::sidebar_expanded(entries);
-    (void)settings::auto_free_memory(entries);
-    (void)settings::last_optimized(entries);
+    const base::pyjson::JsonObject entries = base::settings::load(fs, folder);
+    (void)base::settings::language(entries);
+    (void)base::settings::sidebar_expanded(entries);
+    (void)base::settings::auto_free_memory(entries);
+    (void)base::settings::last_optimized(entries);
     // The file is written without ensure_ascii, so an unpaired surrogate becomes U+FFFD on the first
     // save; from the second save on, what is saved loads back the same.
-    const auto text = [](const pyjson::JsonObject& o) {
-        return pyjson::dumps(pyjson::JsonValue(o), pyjson::CANONICAL_OPTIONS);
+    const auto text = [](const base::pyjson::JsonObject& o) {
+        return base::pyjson::dumps(base::pyjson::JsonValue(o), base::pyjson::CANONICAL_OPTIONS);
     };
     const auto rewrite = [&] {
-        if (!settings::update(fs, folder, [](pyjson::JsonObject&) {})) std::abort();
+        if (!base::settings::update(fs, folder, [](base::pyjson::JsonObject&) {})) std::abort();
     };
     rewrite();
-    const pyjson::JsonObject saved = settings::load(fs, folder);
+    const base::pyjson::JsonObject saved = base::settings::load(fs, folder);
     rewrite();
-    if (text(settings::load(fs, folder)) != text(saved)) std::abort();
+    if (text(base::settings::load(fs, folder)) != text(saved)) std::abort();
     return 0;
 }

@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string target =
-        kes::shell_link::target_path(std::string_view(reinterpret_cast<const char*>(data), size));
-    if (!kes::utf::is_valid_utf8(target)) std::abort();
+        kes::startup::shell_link::target_path(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!kes::base::utf::is_valid_utf8(target)) std::abort();
     return 0;
 }

@@ -9,12 +9,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kes;
     const std::string_view raw(reinterpret_cast<const char*>(data), size);
-    const auto table = memhealth::smbios_table(raw);
+    const auto table = health::memhealth::smbios_table(raw);
     if (!table) return 0;
-    for (const memhealth::MemoryModule& module : memhealth::memory_modules(*table)) {
+    for (const health::memhealth::MemoryModule& module : health::memhealth::memory_modules(*table)) {
         if (module.speed == 0u || module.configured_speed == 0u) std::abort();
         if (module.size_mb > 0x7FFFFFFF) std::abort();
-        if (!utf::is_valid_utf8(module.manufacturer)) std::abort();
+        if (!base::utf::is_valid_utf8(module.manufacturer)) std::abort();
     }
     return 0;
 }

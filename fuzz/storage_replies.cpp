@@ -6,7 +6,7 @@
 #include "health/diskhealth.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace kes::diskhealth;
+    using namespace kes::health::diskhealth;
     const std::string reply(reinterpret_cast<const char*>(data), size);
     (void)parse_device_number(reply);
     (void)parse_device_descriptor(reply);

@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace kes;
     const std::string text(reinterpret_cast<const char*>(data), size);
     for (const auto& [name, value] :
-         tweaks::apply::parse_list_entries(pyjson::JsonValue(pyjson::JsonStr(text)))) {
+         tweaks::apply::parse_list_entries(base::pyjson::JsonValue(base::pyjson::JsonStr(text)))) {
         (void)tweaks::apply::quoted_text(name);
         (void)tweaks::apply::quoted_text(value);
     }

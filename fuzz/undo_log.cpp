@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs->files[folder + "\\changes.json"] = std::string(reinterpret_cast<const char*>(data), size);
     History history(folder, fs, std::make_shared<testing::FakeClock>(),
                     std::make_shared<testing::CountingIds>(), std::make_shared<std::mutex>());
-    const auto pending = history::pending_entries(history, std::nullopt, std::nullopt);
+    const auto pending = undo::history::pending_entries(history, std::nullopt, std::nullopt);
     if (!pending) return 0;
     for (const auto& entry : *pending)
-        (void)history::entry_source(entry);
+        (void)undo::history::entry_source(entry);
     return 0;
 }

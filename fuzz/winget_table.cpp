@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)winget::output_lines(text);
     (void)winget::fold_text(text);
     for (std::size_t pos = 0; pos < text.size();)
-        (void)winget::char_width(utf::decode_utf8(text, pos, true));
+        (void)winget::char_width(base::utf::decode_utf8(text, pos, true));
     // winget's own codes lie at 0x8A150000 and above; small ones stand for the rest.
     const std::int64_t code = size < 2 ? 0 : (data[1] & 1 ? 0x8A150000 + data[0] : data[0]);
     (void)winget::install_outcome({code, text}, size % 2 == 0);

@@ -16,7 +16,7 @@ History::History(std::string data_dir, std::shared_ptr<FileSystem> fs, std::shar
 std::shared_ptr<std::mutex> folder_lock_for(std::string_view data_dir) {
     static std::mutex map_mutex;
     static std::map<std::string, std::shared_ptr<std::mutex>> locks; // entries live as long as the process
-    const std::string key = unicode::to_lower(utf::to_lossy(data_dir));
+    const std::string key = base::unicode::to_lower(base::utf::to_lossy(data_dir));
     std::lock_guard lock(map_mutex);
     auto& entry = locks[key];
     if (!entry) entry = std::make_shared<std::mutex>();
@@ -29,9 +29,9 @@ Ctx Ctx::make(std::string data_dir, MachineServices services, std::shared_ptr<Ui
     return Ctx{std::move(services), std::move(data_dir), std::move(ui_poster), std::move(history), nullptr};
 }
 
-pyjson::JsonObject current_settings(const Ctx& ctx) {
+base::pyjson::JsonObject current_settings(const Ctx& ctx) {
     if (ctx.settings) return ctx.settings->entries();
-    return settings::load(*ctx.fs, ctx.data_dir);
+    return base::settings::load(*ctx.fs, ctx.data_dir);
 }
 
 } // namespace kes

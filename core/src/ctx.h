@@ -24,11 +24,11 @@ namespace system::power {
 class PowerControl;
 }
 
-namespace settings {
+namespace base::settings {
 class Source;
 }
 
-namespace history {
+namespace undo::history {
 // What the Home page tells once about the undo log.
 struct UndoLogNotice {
     // ReadFailed: busy or unreadable; NoSpace: the data folder's drive is full; InTheWay: something that
@@ -38,14 +38,14 @@ struct UndoLogNotice {
     std::string file;   // SetAside: the damaged log's new name; InTheWay: the path of what is in the way
     std::string folder; // SetAside, NoSpace: the data folder
 };
-} // namespace history
+} // namespace undo::history
 
 // The undo-log store of one data folder. Its operations belong to the undo log; here it only holds
 // what they share.
 class History {
 public:
     struct State {
-        history::UndoLogNotice notice;
+        undo::history::UndoLogNotice notice;
         std::set<std::string> recorded; // canonical texts of the operations this process recorded
         bool temps_swept = false;       // stale temporary files of the log removed
     };
@@ -90,7 +90,7 @@ struct Ctx : MachineServices {
     std::shared_ptr<UiPoster> ui_poster;
     std::shared_ptr<History> history;
     // The settings a window's jobs obey, its own copy; none outside a window, where the file is read.
-    std::shared_ptr<settings::Source> settings;
+    std::shared_ptr<base::settings::Source> settings;
 
     // Shares the process-wide lock of the data folder with every other context of the same folder
     // (compared after full lower-casing) and creates the folder's History.
@@ -99,7 +99,7 @@ struct Ctx : MachineServices {
 
 // The settings the context's jobs obey: the window's own copy, else what the file holds now (none for a
 // file that can't be read).
-pyjson::JsonObject current_settings(const Ctx& ctx);
+base::pyjson::JsonObject current_settings(const Ctx& ctx);
 
 // The process-wide lock of a data folder.
 std::shared_ptr<std::mutex> folder_lock_for(std::string_view data_dir);

@@ -24,7 +24,7 @@ int autostart_command(const Args& args) {
     const std::string& action = args[2];
     const bool takes_path = action == "set" || action == "refresh";
     if (args.size() == 4 && !takes_path) return usage();
-    automem::RunValue value(reg::make_platform_registry());
+    optimize::automem::RunValue value(reg::make_platform_registry());
     if (action == "get") {
         const auto command = value.read();
         if (!command) return failed(command.error());
@@ -39,14 +39,14 @@ int autostart_command(const Args& args) {
     auto path = args.size() == 4 ? Result<std::string>(args[3]) : platform::own_program_path();
     if (!path) return failed(path.error());
     if (action == "refresh") {
-        const auto rewritten = automem::refresh_autostart(value, *path);
+        const auto rewritten = optimize::automem::refresh_autostart(value, *path);
         if (!rewritten) return failed(rewritten.error());
         fmt::print("{}\n", *rewritten ? "rewritten" : "unchanged");
         return kOk;
     }
-    if (!automem::is_autostart_path(*path))
+    if (!optimize::automem::is_autostart_path(*path))
         return failed(IoError::make(IoErrorKind::InvalidInput, "not written to Run: " + *path));
-    const auto written = value.write(automem::autostart_command(*path));
+    const auto written = value.write(optimize::automem::autostart_command(*path));
     return written ? kOk : failed(written.error());
 }
 

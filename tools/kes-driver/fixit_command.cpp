@@ -50,14 +50,14 @@ int fixit_command(const Args& args) {
     const platform::Services services = platform::make_services();
     auto actions = repair::make_platform_repair_actions(services.runner, services.machine, services.clock);
     auto poster = std::make_shared<QueuedPoster>();
-    tasks::Tasks background(poster);
+    jobs::Tasks background(poster);
 
-    std::optional<tasks::JobOutcome<repair::RepairOutcome>> result;
+    std::optional<jobs::JobOutcome<repair::RepairOutcome>> result;
     auto on_step = std::make_shared<const repair::Progress::Handler>(
         [](std::uint32_t step, const std::string& text) { fmt::print("step {}: {}\n", step, text); });
     jobs::start_fixit_tool(
         background, actions, *tool, on_step,
-        [&](tasks::JobOutcome<repair::RepairOutcome> outcome) { result = std::move(outcome); });
+        [&](jobs::JobOutcome<repair::RepairOutcome> outcome) { result = std::move(outcome); });
     while (!result) {
         if (poster->drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::fflush(stdout);

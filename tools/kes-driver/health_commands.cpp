@@ -34,27 +34,27 @@ struct VerdictTexts {
     const char* sentence;
 };
 
-VerdictTexts verdict_texts(diskhealth::DriveVerdict verdict) {
+VerdictTexts verdict_texts(health::diskhealth::DriveVerdict verdict) {
     switch (verdict) {
-    case diskhealth::DriveVerdict::Good:
+    case health::diskhealth::DriveVerdict::Good:
         return {"Good", "Your drive reports no problems."};
-    case diskhealth::DriveVerdict::NeedsAttention:
+    case health::diskhealth::DriveVerdict::NeedsAttention:
         return {"Needs attention", "Worth keeping a backup."};
-    case diskhealth::DriveVerdict::AtRisk:
+    case health::diskhealth::DriveVerdict::AtRisk:
         return {"At risk", "Back up your files soon — Windows reports this drive may fail."};
-    case diskhealth::DriveVerdict::Unknown:
+    case health::diskhealth::DriveVerdict::Unknown:
         break;
     }
     return {"Not available", "Windows doesn't report this drive's health."};
 }
 
-std::string media_text(diskhealth::MediaKind media, i18n::Lang lang) {
-    if (media == diskhealth::MediaKind::Ssd) return "SSD";
-    if (media == diskhealth::MediaKind::Hdd) return i18n::render(i18n::Msg::text("Hard disk"), lang);
+std::string media_text(health::diskhealth::MediaKind media, i18n::Lang lang) {
+    if (media == health::diskhealth::MediaKind::Ssd) return "SSD";
+    if (media == health::diskhealth::MediaKind::Hdd) return i18n::render(i18n::Msg::text("Hard disk"), lang);
     return "";
 }
 
-std::string u128_text(diskhealth::u128 value) {
+std::string u128_text(health::diskhealth::u128 value) {
     std::string digits;
     do {
         digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
@@ -65,14 +65,14 @@ std::string u128_text(diskhealth::u128 value) {
 
 template <class T> std::string reading(const std::optional<T>& value) {
     if (!value) return "absent";
-    if constexpr (std::is_same_v<T, diskhealth::u128>)
+    if constexpr (std::is_same_v<T, health::diskhealth::u128>)
         return u128_text(*value);
     else
         return fmt::format("{}", *value);
 }
 
-void print_entry(const diskhealth::DriveEntry& entry, i18n::Lang lang) {
-    const diskhealth::DiskHealth& h = entry.health;
+void print_entry(const health::diskhealth::DriveEntry& entry, i18n::Lang lang) {
+    const health::diskhealth::DiskHealth& h = entry.health;
     const VerdictTexts texts = verdict_texts(h.verdict);
     const std::string letters = monitor::sampler::join_drive_letters(entry.letters);
     const std::string name = i18n::render(monitor::sampler::disk_display_name(entry), lang);
@@ -90,24 +90,24 @@ void print_entry(const diskhealth::DriveEntry& entry, i18n::Lang lang) {
 }
 
 int disks_command(i18n::Lang lang) {
-    const auto devices = diskhealth::make_platform_devices();
+    const auto devices = health::diskhealth::make_platform_devices();
     const auto runner = system::proc::make_platform_runner();
-    const auto system_disk = diskhealth::system_disk_number(*devices, system::paths::windows_dir());
-    const auto fixed = diskhealth::fixed_drive_disks(*devices);
-    std::vector<diskhealth::DriveEntry> drives;
-    for (std::uint32_t disk : diskhealth::physical_disks(*devices)) {
-        diskhealth::DriveEntry entry;
+    const auto system_disk = health::diskhealth::system_disk_number(*devices, system::paths::windows_dir());
+    const auto fixed = health::diskhealth::fixed_drive_disks(*devices);
+    std::vector<health::diskhealth::DriveEntry> drives;
+    for (std::uint32_t disk : health::diskhealth::physical_disks(*devices)) {
+        health::diskhealth::DriveEntry entry;
         entry.disk_number = disk;
         entry.is_system = system_disk && *system_disk == disk;
         for (const auto& [letter, on_disk] : fixed) {
             if (on_disk == disk) entry.letters.push_back(letter);
         }
-        const auto descriptor = diskhealth::query_device_descriptor(*devices, disk);
-        entry.health = diskhealth::check_disk(*runner, *devices, disk,
-                                              descriptor ? std::optional(*descriptor) : std::nullopt);
+        const auto descriptor = health::diskhealth::query_device_descriptor(*devices, disk);
+        entry.health = health::diskhealth::check_disk(*runner, *devices, disk,
+                                                      descriptor ? std::optional(*descriptor) : std::nullopt);
         drives.push_back(std::move(entry));
     }
-    diskhealth::sort_drives(drives);
+    health::diskhealth::sort_drives(drives);
     if (drives.empty()) fmt::print("no physical disk found\n");
     for (const auto& entry : drives)
         print_entry(entry, lang);
@@ -118,11 +118,11 @@ std::string speed_text(std::uint32_t speed) {
     return fmt::format("{} MT/s", speed);
 }
 
-std::string module_line(const memhealth::MemoryModule& module, i18n::Lang lang) {
+std::string module_line(const health::memhealth::MemoryModule& module, i18n::Lang lang) {
     std::vector<std::string> parts;
     if (!module.memory_type.empty()) parts.push_back(module.memory_type);
     if (!module.manufacturer.empty()) parts.push_back(module.manufacturer);
-    parts.push_back(memhealth::format_gb(module.size_mb, lang));
+    parts.push_back(health::memhealth::format_gb(module.size_mb, lang));
     const auto shown = module.configured_speed ? module.configured_speed : module.speed;
     if (shown) {
         std::string speed = speed_text(*shown);
@@ -137,15 +137,15 @@ std::string module_line(const memhealth::MemoryModule& module, i18n::Lang lang) 
     return fmt::format("{}", fmt::join(parts, " · "));
 }
 
-std::string last_test_text(const memhealth::MemoryHealth& health, i18n::Lang lang) {
-    if (health.last_test == memhealth::kTestNone) return i18n::render(i18n::Msg::text("Never"), lang);
+std::string last_test_text(const health::memhealth::MemoryHealth& health, i18n::Lang lang) {
+    if (health.last_test == health::memhealth::kTestNone) return i18n::render(i18n::Msg::text("Never"), lang);
     const std::string key =
-        health.last_test == memhealth::kTestNoErrors ? "{date} · no errors" : "{date} · errors found";
+        health.last_test == health::memhealth::kTestNoErrors ? "{date} · no errors" : "{date} · errors found";
     return i18n::render(
         i18n::Msg::text(key).set_string("date", i18n::format_date(health.last_test_time, lang)), lang);
 }
 
-std::string errors_text(const memhealth::MemoryHealth& health, i18n::Lang lang) {
+std::string errors_text(const health::memhealth::MemoryHealth& health, i18n::Lang lang) {
     if (health.corrected == 0 && health.uncorrected == 0) return i18n::render(i18n::Msg::text("None"), lang);
     std::vector<i18n::Msg> counts;
     if (health.uncorrected > 0)
@@ -157,8 +157,8 @@ std::string errors_text(const memhealth::MemoryHealth& health, i18n::Lang lang) 
 
 int memory_command(i18n::Lang lang) {
     const auto runner = system::proc::make_platform_runner();
-    const auto smbios = memhealth::read_smbios();
-    const memhealth::MemoryHealth health = memhealth::report(*runner, smbios);
+    const auto smbios = health::memhealth::read_smbios();
+    const health::memhealth::MemoryHealth health = health::memhealth::report(*runner, smbios);
     const auto label = [&](const char* key) { return i18n::render(i18n::Msg::text(key), lang); };
     std::uint64_t total_mb = 0;
     for (const auto& module : health.modules)
@@ -166,7 +166,7 @@ int memory_command(i18n::Lang lang) {
     fmt::print("{}\n", label("Memory health"));
     if (!smbios) fmt::print("SMBIOS table not readable: {}\n", smbios.error());
     fmt::print("{}: {} · {}\n", label("Modules"), health.modules.size(),
-               memhealth::format_gb(total_mb, lang));
+               health::memhealth::format_gb(total_mb, lang));
     for (const auto& module : health.modules)
         fmt::print("  {}\n", module_line(module, lang));
     fmt::print("{}: {}\n", label("Last full test"), last_test_text(health, lang));
@@ -174,9 +174,9 @@ int memory_command(i18n::Lang lang) {
     fmt::print("verdict {}, last test {}, corrected {}, not corrected {}\n", health.verdict, health.last_test,
                health.corrected, health.uncorrected);
     const std::string sentence =
-        health.verdict == memhealth::kVerdictLogUnreadable
+        health.verdict == health::memhealth::kVerdictLogUnreadable
             ? label("Windows' event log couldn't be read.")
-            : i18n::render(memhealth::verdict_text(health.last_test, health.verdict), lang);
+            : i18n::render(health::memhealth::verdict_text(health.last_test, health.verdict), lang);
     fmt::print("{}\n", sentence);
     return kOk;
 }
@@ -196,9 +196,9 @@ int sysinfo_command(const Args& args) {
     const auto lang = lang_option(args, 2);
     if (!lang) return usage();
     const auto registry = reg::make_platform_registry();
-    fmt::print("Windows: {}\n", sysinfo::windows_version(*registry));
-    fmt::print("processor: {}\n", i18n::render(sysinfo::cpu_name(*registry), *lang));
-    fmt::print("graphics: {}\n", i18n::render(sysinfo::gpu_name(*registry), *lang));
+    fmt::print("Windows: {}\n", health::sysinfo::windows_version(*registry));
+    fmt::print("processor: {}\n", i18n::render(health::sysinfo::cpu_name(*registry), *lang));
+    fmt::print("graphics: {}\n", i18n::render(health::sysinfo::gpu_name(*registry), *lang));
     return kOk;
 }
 

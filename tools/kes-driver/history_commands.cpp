@@ -12,7 +12,7 @@ namespace kes::driver {
 namespace {
 
 struct RecordArgs {
-    history::UndoEntrySpec request;
+    undo::history::UndoEntrySpec request;
     bool has_title = false, has_group = false, has_source = false;
 };
 
@@ -30,7 +30,7 @@ std::optional<RecordArgs> record_args(const Args& args) {
         } else if (flag == "--key") {
             out.request.key = value;
         } else if (flag == "--op") {
-            auto op = pyjson::loads(value);
+            auto op = base::pyjson::loads(value);
             if (!op || !op->as_object()) return std::nullopt;
             out.request.ops.push_back(std::move(*op));
         } else {
@@ -45,7 +45,7 @@ std::optional<RecordArgs> record_args(const Args& args) {
 int record_command(History& history, const Args& args) {
     const auto parsed = record_args(args);
     if (!parsed) return usage();
-    const auto id = history::record(history, parsed->request);
+    const auto id = undo::history::record(history, parsed->request);
     if (!id) {
         fmt::print(stderr, "{}\n", i18n::render(id.error(), i18n::Lang::En));
         return kFailed;
@@ -66,25 +66,27 @@ int pending_command(History& history, const Args& args) {
             return usage();
         }
     }
-    const auto pending = history::pending_entries(history, key, source);
+    const auto pending = undo::history::pending_entries(history, key, source);
     if (!pending) {
         fmt::print(stderr, "{}\n", i18n::render(pending.error(), i18n::Lang::En));
         return kFailed;
     }
     for (const auto& entry : *pending) {
-        fmt::print("{}\n", pyjson::dumps(pyjson::JsonValue(entry), pyjson::CANONICAL_OPTIONS));
+        fmt::print("{}\n",
+                   base::pyjson::dumps(base::pyjson::JsonValue(entry), base::pyjson::CANONICAL_OPTIONS));
     }
-    const auto notice = history::take_notice(history);
-    if (notice.kind != history::UndoLogNotice::Kind::None) {
-        fmt::print(stderr, "{}\n", i18n::render(history::notice_message(notice), i18n::Lang::En));
+    const auto notice = undo::history::take_notice(history);
+    if (notice.kind != undo::history::UndoLogNotice::Kind::None) {
+        fmt::print(stderr, "{}\n", i18n::render(undo::history::notice_message(notice), i18n::Lang::En));
     }
     return kOk;
 }
 
 int mark_failed_command(History& history, const Args& args) {
     if (args.size() != 4) return usage();
-    const auto updated = history::update_entry(
-        history, args[3], {{"undone", pyjson::JsonValue(true)}, {"failed", pyjson::JsonValue(true)}});
+    const auto updated = undo::history::update_entry(
+        history, args[3],
+        {{"undone", base::pyjson::JsonValue(true)}, {"failed", base::pyjson::JsonValue(true)}});
     if (!updated) {
         fmt::print(stderr, "{}\n", i18n::render(updated.error(), i18n::Lang::En));
         return kFailed;

@@ -17,20 +17,20 @@ namespace kes::driver {
 namespace {
 
 // The driver has no window of its own to be found; it remembers what the claim answered.
-class DriverHost : public instance::StartupHost {
+class DriverHost : public system::instance::StartupHost {
 public:
-    std::optional<instance::Claim> claimed;
+    std::optional<system::instance::Claim> claimed;
 
-    instance::Claim claim(std::string_view name, std::chrono::milliseconds wait) override {
-        claimed = instance::acquire(name, wait);
+    system::instance::Claim claim(std::string_view name, std::chrono::milliseconds wait) override {
+        claimed = system::instance::acquire(name, wait);
         return *claimed;
     }
-    std::optional<instance::WindowHandle> find_window() override {
-        instance::WindowSearch search = instance::search_for_this_process();
-        instance::search_windows(search);
-        return instance::best_candidate(search);
+    std::optional<system::instance::WindowHandle> find_window() override {
+        system::instance::WindowSearch search = system::instance::search_for_this_process();
+        system::instance::search_windows(search);
+        return system::instance::best_candidate(search);
     }
-    bool activate(instance::WindowHandle) override { return false; }
+    bool activate(system::instance::WindowHandle) override { return false; }
 };
 
 std::string_view job_text(system::job::JobState state) {
@@ -92,10 +92,10 @@ int instance_command(const Args& args) {
     system::job::setup();
     fmt::print("job: {}\n", job_text(system::job::process_slot().state()));
     DriverHost host;
-    const auto start = instance::claim_or_activate(args, host);
+    const auto start = system::instance::claim_or_activate(args, host);
     fmt::print("claim {}\n", host.claimed ? static_cast<int>(*host.claimed) : -1);
     std::fflush(stdout);
-    if (start == instance::Start::AnotherCopy) return kOk;
+    if (start == system::instance::Start::AnotherCopy) return kOk;
     if (options->child) {
         const auto started = start_child(*options);
         if (!started) {

@@ -15,14 +15,14 @@ namespace kes::driver {
 
 namespace {
 
-using tasks::JobContext;
-using tasks::JobKind;
-using tasks::JobOutcome;
+using jobs::JobContext;
+using jobs::JobKind;
+using jobs::JobOutcome;
 
-void print_busy(std::string_view when, const tasks::TaskRegistry& registry) {
+void print_busy(std::string_view when, const jobs::TaskRegistry& registry) {
     fmt::print("{}: jobs running {}, changes running {}, non-check running {}\n", when,
                registry.jobs_running() ? "yes" : "no", registry.changes_running(),
-               tasks::non_check_running(registry) ? "yes" : "no");
+               jobs::non_check_running(registry) ? "yes" : "no");
 }
 
 template <class T> void print_outcome(std::string_view name, const JobOutcome<T>& outcome) {
@@ -46,7 +46,7 @@ int jobs_command(const Args& args) {
     if (args.size() != 3 || args[2] != "demo") return usage();
     start_log(args);
     auto poster = std::make_shared<QueuedPoster>();
-    const tasks::Tasks jobs(poster);
+    const jobs::Tasks jobs(poster);
     int delivered = 0;
     print_busy("before", *jobs.registry());
 
@@ -56,15 +56,15 @@ int jobs_command(const Args& args) {
         [&](JobOutcome<std::string> outcome) {
             print_outcome("demo.windows_version", outcome), ++delivered;
         });
-    const tasks::ProgressSink sink = [](std::int32_t step, const std::string& text) {
+    const jobs::ProgressSink sink = [](std::int32_t step, const std::string& text) {
         fmt::print("progress demo.steps [{}] {}\n", step, text);
     };
     jobs.spawn(
         "demo.steps", JobKind::Change, sink,
         [](JobContext& context) {
             for (unsigned step = 0; step < 3; ++step) {
-                tasks::report_step_optimize(context, step,
-                                            i18n::Msg::raw(fmt::format("Step {} of 3", step + 1)));
+                jobs::report_step_optimize(context, step,
+                                           i18n::Msg::raw(fmt::format("Step {} of 3", step + 1)));
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
             return 3;

@@ -13,17 +13,17 @@ namespace kes::driver {
 
 namespace {
 
-std::optional<pyjson::DumpOptions> dump_options(const Args& args) {
-    pyjson::DumpOptions options = pyjson::CANONICAL_OPTIONS;
+std::optional<base::pyjson::DumpOptions> dump_options(const Args& args) {
+    base::pyjson::DumpOptions options = base::pyjson::CANONICAL_OPTIONS;
     for (std::size_t i = 2; i < args.size(); ++i) {
         const std::string& flag = args[i];
         const bool has_value = i + 1 < args.size();
         if (flag == "--settings") {
-            options = pyjson::SETTINGS_OPTIONS;
+            options = base::pyjson::SETTINGS_OPTIONS;
         } else if (flag == "--undo-log") {
-            options = pyjson::UNDO_LOG_OPTIONS;
+            options = base::pyjson::UNDO_LOG_OPTIONS;
         } else if (flag == "--canonical") {
-            options = pyjson::CANONICAL_OPTIONS;
+            options = base::pyjson::CANONICAL_OPTIONS;
         } else if (flag == "--ensure-ascii") {
             options.ensure_ascii = true;
         } else if (flag == "--sort-keys") {
@@ -51,13 +51,13 @@ int json_command(const Args& args) {
     if (!options) return usage();
     platform::use_binary_stdio();
     const std::string input(std::istreambuf_iterator<char>(std::cin), {});
-    const auto value = pyjson::loads(input);
+    const auto value = base::pyjson::loads(input);
     if (!value) {
         fmt::print(stderr, "{} at byte {}\n", value.error().message, value.error().position);
         return kBadArguments;
     }
     std::string out;
-    pyjson::write_value(out, *value, *options);
+    base::pyjson::write_value(out, *value, *options);
     out += '\n';
     std::fwrite(out.data(), 1, out.size(), stdout);
     return kOk;

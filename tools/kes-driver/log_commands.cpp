@@ -11,10 +11,10 @@ namespace kes::driver {
 
 namespace {
 
-std::optional<logging::Level> level_named(std::string_view word) {
-    if (word == "INFO") return logging::Level::Info;
-    if (word == "WARNING") return logging::Level::Warn;
-    if (word == "ERROR") return logging::Level::Error;
+std::optional<base::logging::Level> level_named(std::string_view word) {
+    if (word == "INFO") return base::logging::Level::Info;
+    if (word == "WARNING") return base::logging::Level::Warn;
+    if (word == "ERROR") return base::logging::Level::Error;
     return std::nullopt;
 }
 
@@ -25,8 +25,8 @@ int log_command(const Args& args) {
     const auto level = level_named(args[2]);
     if (!level) return usage();
     start_log(args);
-    logging::log(*level, "kestrune::driver", args[3]);
-    applog::flush();
+    base::logging::log(*level, "kestrune::driver", args[3]);
+    base::applog::flush();
     fmt::print("{}\n", data_dir());
     return kOk;
 }
@@ -34,7 +34,7 @@ int log_command(const Args& args) {
 int crash_command(const Args& args) {
     if (args.size() != 2) return usage();
     start_log(args);
-    panic::raise("crash requested from the driver");
+    base::panic::raise("crash requested from the driver");
 }
 
 } // namespace kes::driver

@@ -89,14 +89,14 @@ std::string data_dir() {
 }
 
 void start_log(const Args& args) {
-    applog::init(data_dir(), platform::windows_version(), platform::is_user_an_admin_cached(), args);
+    base::applog::init(data_dir(), platform::windows_version(), platform::is_user_an_admin_cached(), args);
 }
 
 } // namespace kes::driver
 
 int main(int argc, char** argv) {
     using namespace kes::driver;
-    kes::panic::install_process_handlers();
+    kes::base::panic::install_process_handlers();
     const Args args = kes::platform::command_line(argc, argv);
     if (args.size() < 2) return usage();
     for (const Command& command : kCommands) {

@@ -47,13 +47,13 @@ int optimize_command(const Args& args) {
     const auto lang = lang_flag(args, 2, restore_point);
     if (!lang) return usage();
     Ctx ctx = driver_ctx(args);
-    const optimizer::OptimizeHooks hooks = optimizer::machine_hooks(ctx, *lang);
+    const optimize::OptimizeHooks hooks = optimize::machine_hooks(ctx, *lang);
     const auto progress = [&](unsigned step, const i18n::Msg& text) {
         fmt::print("[{}] {}\n", step, i18n::render(text, *lang));
         std::fflush(stdout);
     };
-    const optimizer::OptimizeResult result =
-        optimizer::run(tweaks::machine_catalogue(), hooks, progress, restore_point);
+    const optimize::OptimizeResult result =
+        optimize::run(tweaks::machine_catalogue(), hooks, progress, restore_point);
     print_lines("Done", result.done, *lang);
     print_lines("Already set", result.already_set, *lang);
     print_lines("Notes", result.notes, *lang);
@@ -69,7 +69,7 @@ int optimize_command(const Args& args) {
 int undo_all_command(const Args& args) {
     if (args.size() != 2) return usage();
     Ctx ctx = driver_ctx(args);
-    auto pending = history::pending_entries(*ctx.history, std::nullopt, "optimize");
+    auto pending = undo::history::pending_entries(*ctx.history, std::nullopt, "optimize");
     if (!pending) {
         fmt::print(stderr, "{}\n", i18n::render(pending.error(), i18n::Lang::En));
         return kFailed;

@@ -57,8 +57,8 @@ int status_command(system::power::PowerControl& power) {
 
 // Exit 0 when the setting is now as the tweak wants it.
 int apply_command(const Ctx& ctx, const std::string& which) {
-    const auto outcome = which == "plan" ? optimizer::apply_power_plan(ctx, "advanced")
-                                         : optimizer::apply_power_ac(ctx, "advanced");
+    const auto outcome = which == "plan" ? optimize::apply_power_plan(ctx, "advanced")
+                                         : optimize::apply_power_ac(ctx, "advanced");
     if (!outcome) {
         fmt::print(stderr, "{}\n", i18n::render(outcome.error(), i18n::Lang::En));
         return kFailed;

@@ -68,30 +68,32 @@ void print_reading(monitor::SampleProbe& probe) {
     fmt::print("nvidia-smi.exe: {}\n", probe.nvidia_tool_present() ? "present" : "absent");
 }
 
-std::string_view seek_text(diskhealth::SeekPenalty penalty) {
+std::string_view seek_text(health::diskhealth::SeekPenalty penalty) {
     switch (penalty) {
-    case diskhealth::SeekPenalty::Yes:
+    case health::diskhealth::SeekPenalty::Yes:
         return "yes";
-    case diskhealth::SeekPenalty::No:
+    case health::diskhealth::SeekPenalty::No:
         return "no";
-    case diskhealth::SeekPenalty::Unknown:
+    case health::diskhealth::SeekPenalty::Unknown:
         break;
     }
     return "unknown";
 }
 
-void print_disk(diskhealth::DeviceService& devices, system::proc::ProcessRunner& runner, std::uint32_t disk) {
+void print_disk(health::diskhealth::DeviceService& devices, system::proc::ProcessRunner& runner,
+                std::uint32_t disk) {
     fmt::print("disk {}:", disk);
-    if (const auto descriptor = diskhealth::query_device_descriptor(devices, disk)) {
+    if (const auto descriptor = health::diskhealth::query_device_descriptor(devices, disk)) {
         fmt::print(" product \"{}\", bus type {},", descriptor->product, descriptor->bus_type);
     } else {
         fmt::print(" descriptor: {},", descriptor.error().text);
     }
-    fmt::print(" removable {}, seek penalty {},", diskhealth::is_removable(devices, disk) ? "yes" : "no",
-               seek_text(diskhealth::seek_penalty(devices, disk)));
-    const auto log = diskhealth::nvme_health_log(devices, disk);
+    fmt::print(" removable {}, seek penalty {},",
+               health::diskhealth::is_removable(devices, disk) ? "yes" : "no",
+               seek_text(health::diskhealth::seek_penalty(devices, disk)));
+    const auto log = health::diskhealth::nvme_health_log(devices, disk);
     fmt::print(" health log {},", log ? "read" : log.error().text);
-    const diskhealth::PowershellHealth health = diskhealth::powershell_health(runner, disk);
+    const health::diskhealth::PowershellHealth health = health::diskhealth::powershell_health(runner, disk);
     fmt::print(" health status {}, media {}\n", health.health_status.value_or("none"),
                health.media_type.value_or("none"));
 }
@@ -110,15 +112,15 @@ int probe_command(const Args& args) {
 
 int drives_command(const Args& args) {
     if (args.size() != 2) return usage();
-    const auto devices = diskhealth::make_platform_devices();
+    const auto devices = health::diskhealth::make_platform_devices();
     const auto runner = system::proc::make_platform_runner();
-    for (const auto& [letter, disk] : diskhealth::fixed_drive_disks(*devices)) {
+    for (const auto& [letter, disk] : health::diskhealth::fixed_drive_disks(*devices)) {
         fmt::print("drive {}: on disk {}\n", letter, disk);
     }
-    const auto system_disk = diskhealth::system_disk_number(*devices, system::paths::windows_dir());
+    const auto system_disk = health::diskhealth::system_disk_number(*devices, system::paths::windows_dir());
     fmt::print("Windows is on disk {}\n",
                system_disk ? std::to_string(*system_disk) : system_disk.error().text);
-    for (std::uint32_t disk : diskhealth::physical_disks(*devices))
+    for (std::uint32_t disk : health::diskhealth::physical_disks(*devices))
         print_disk(*devices, *runner, disk);
     return kOk;
 }

@@ -21,8 +21,8 @@ using reg::Hive;
 using reg::RegView;
 
 // One line, ASCII only, keys in registry order: stable to compare and to read in any console.
-constexpr pyjson::DumpOptions kLineOptions{std::nullopt, ", ", ": ", true, false};
-constexpr pyjson::DumpOptions kExportOptions{2, ",", ": ", true, false};
+constexpr base::pyjson::DumpOptions kLineOptions{std::nullopt, ", ", ": ", true, false};
+constexpr base::pyjson::DumpOptions kExportOptions{2, ",", ": ", true, false};
 
 struct RegArgs {
     std::string action;
@@ -81,26 +81,26 @@ int failed(std::string_view text) {
     return kFailed;
 }
 
-pyjson::JsonStr name_str(const std::string& name) {
-    return pyjson::JsonStr::from_units(utf::to_utf16(name));
+base::pyjson::JsonStr name_str(const std::string& name) {
+    return base::pyjson::JsonStr::from_units(base::utf::to_utf16(name));
 }
 
-pyjson::JsonValue value_json(const reg::RegValue& value) {
-    pyjson::JsonObject out;
+base::pyjson::JsonValue value_json(const reg::RegValue& value) {
+    base::pyjson::JsonObject out;
     reg::codec::set_u32(out, "type", value.type);
     out.set("data", reg::codec::decode(value));
-    return pyjson::JsonValue(std::move(out));
+    return base::pyjson::JsonValue(std::move(out));
 }
 
 // The type a value is written with when none is given: the one its JSON form stands for.
-std::uint32_t implied_type(const pyjson::JsonValue& value) {
+std::uint32_t implied_type(const base::pyjson::JsonValue& value) {
     switch (value.kind()) {
-    case pyjson::JsonKind::Str:
+    case base::pyjson::JsonKind::Str:
         return reg::kRegSz;
-    case pyjson::JsonKind::Array:
+    case base::pyjson::JsonKind::Array:
         return reg::kRegMultiSz;
-    case pyjson::JsonKind::Null:
-    case pyjson::JsonKind::Object:
+    case base::pyjson::JsonKind::Null:
+    case base::pyjson::JsonKind::Object:
         return reg::kRegBinary;
     default:
         break;
@@ -118,13 +118,13 @@ int get(reg::Registry& registry, const RegArgs& a) {
     const auto value = registry.read_value(a.hive, a.path, a.rest[0], a.view);
     if (!value) return failed(value.error().text);
     if (!*value) return failed("the key or the value does not exist");
-    print(pyjson::dumps(value_json(**value), kLineOptions));
+    print(base::pyjson::dumps(value_json(**value), kLineOptions));
     return kOk;
 }
 
 int set(reg::Registry& registry, const RegArgs& a) {
     if (a.rest.size() != 2) return usage();
-    const auto value = pyjson::loads(a.rest[1]);
+    const auto value = base::pyjson::loads(a.rest[1]);
     if (!value) {
         fmt::print(stderr, "JSON-VALUE: {} at byte {}\n", value.error().message, value.error().position);
         return kBadArguments;
@@ -150,34 +150,35 @@ int list(reg::Registry& registry, const RegArgs& a) {
     const auto values = registry.list_values(a.hive, a.path, a.view);
     if (!values) return failed(values.error().text);
     for (const std::string& name : *subkeys) {
-        print("key " + pyjson::dumps(pyjson::JsonValue(name_str(name)), kLineOptions));
+        print("key " + base::pyjson::dumps(base::pyjson::JsonValue(name_str(name)), kLineOptions));
     }
     for (const reg::NamedValue& v : *values) {
-        print("value " + pyjson::dumps(pyjson::JsonValue(name_str(v.name)), kLineOptions) + " " +
-              pyjson::dumps(value_json(v.value), kLineOptions));
+        print("value " + base::pyjson::dumps(base::pyjson::JsonValue(name_str(v.name)), kLineOptions) + " " +
+              base::pyjson::dumps(value_json(v.value), kLineOptions));
     }
     return kOk;
 }
 
 // The key and everything below it; a subkey that cannot be read holds {"error": text}.
-Result<pyjson::JsonObject> export_key(reg::Registry& registry, const RegArgs& a, const std::string& path) {
+Result<base::pyjson::JsonObject> export_key(reg::Registry& registry, const RegArgs& a,
+                                            const std::string& path) {
     const auto values = registry.list_values(a.hive, path, a.view);
     if (!values) return fail(values.error());
     const auto subkeys = registry.list_subkeys(a.hive, path, a.view);
     if (!subkeys) return fail(subkeys.error());
-    pyjson::JsonObject value_map;
+    base::pyjson::JsonObject value_map;
     for (const reg::NamedValue& v : *values)
         value_map.entries.push_back({name_str(v.name), value_json(v.value)});
-    pyjson::JsonObject key_map;
+    base::pyjson::JsonObject key_map;
     for (const std::string& name : *subkeys) {
         auto sub = export_key(registry, a, path.empty() ? name : path + "\\" + name);
-        pyjson::JsonObject node = sub ? std::move(*sub) : pyjson::JsonObject{};
+        base::pyjson::JsonObject node = sub ? std::move(*sub) : base::pyjson::JsonObject{};
         if (!sub) node.set_str("error", sub.error().text);
-        key_map.entries.push_back({name_str(name), pyjson::JsonValue(std::move(node))});
+        key_map.entries.push_back({name_str(name), base::pyjson::JsonValue(std::move(node))});
     }
-    pyjson::JsonObject out;
-    out.set("values", pyjson::JsonValue(std::move(value_map)));
-    out.set("keys", pyjson::JsonValue(std::move(key_map)));
+    base::pyjson::JsonObject out;
+    out.set("values", base::pyjson::JsonValue(std::move(value_map)));
+    out.set("keys", base::pyjson::JsonValue(std::move(key_map)));
     return out;
 }
 
@@ -185,7 +186,7 @@ int export_tree(reg::Registry& registry, const RegArgs& a) {
     if (!a.rest.empty()) return usage();
     auto tree = export_key(registry, a, a.path);
     if (!tree) return failed(tree.error().text);
-    print(pyjson::dumps(pyjson::JsonValue(std::move(*tree)), kExportOptions));
+    print(base::pyjson::dumps(base::pyjson::JsonValue(std::move(*tree)), kExportOptions));
     return kOk;
 }
 

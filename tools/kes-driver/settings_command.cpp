@@ -15,20 +15,20 @@ int settings_command(const Args& args) {
     RealFs fs(std::make_shared<RealIds>());
     const std::string folder = data_dir();
     if (get) {
-        const auto entries = settings::read(fs, folder);
+        const auto entries = base::settings::read(fs, folder);
         if (!entries) {
             fmt::print(stderr, "{}\n", entries.error().text);
             return kFailed;
         }
-        const pyjson::JsonValue* value = entries->find(args[3]);
+        const base::pyjson::JsonValue* value = entries->find(args[3]);
         if (!value) {
             fmt::print(stderr, "{} is not set\n", args[3]);
             return kFailed;
         }
-        fmt::print("{}\n", pyjson::dumps(*value, pyjson::SETTINGS_OPTIONS));
+        fmt::print("{}\n", base::pyjson::dumps(*value, base::pyjson::SETTINGS_OPTIONS));
         return kOk;
     }
-    auto value = pyjson::loads(args[4]);
+    auto value = base::pyjson::loads(args[4]);
     if (!value) {
         fmt::print(stderr, "{} at byte {}\n", value.error().message, value.error().position);
         return kBadArguments;
@@ -37,8 +37,8 @@ int settings_command(const Args& args) {
         fmt::print(stderr, "{}\n", created.error().text);
         return kFailed;
     }
-    const auto saved =
-        settings::update(fs, folder, [&](pyjson::JsonObject& entries) { entries.set(args[3], *value); });
+    const auto saved = base::settings::update(
+        fs, folder, [&](base::pyjson::JsonObject& entries) { entries.set(args[3], *value); });
     if (!saved) {
         fmt::print(stderr, "{}\n", saved.error().text);
         return kFailed;

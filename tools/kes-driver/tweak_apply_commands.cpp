@@ -44,9 +44,9 @@ const tweaks::TweakEntry* find_tweak(std::string_view id) {
 }
 
 void print_notice(History& history) {
-    const auto notice = history::take_notice(history);
-    if (notice.kind == history::UndoLogNotice::Kind::None) return;
-    fmt::print(stderr, "{}\n", i18n::render(history::notice_message(notice), i18n::Lang::En));
+    const auto notice = undo::history::take_notice(history);
+    if (notice.kind == undo::history::UndoLogNotice::Kind::None) return;
+    fmt::print(stderr, "{}\n", i18n::render(undo::history::notice_message(notice), i18n::Lang::En));
 }
 
 int apply_command(Ctx& ctx, std::string_view id) {
@@ -69,17 +69,17 @@ int apply_command(Ctx& ctx, std::string_view id) {
 
 // A tweak of the catalogue, one of the two power items (which have no entry of their own), or the key of
 // an entry in the log, whichever feature recorded it.
-bool known_key(const std::vector<pyjson::JsonObject>& log, std::string_view id) {
+bool known_key(const std::vector<base::pyjson::JsonObject>& log, std::string_view id) {
     if (find_tweak(id) || id == tweaks::kPowerPlan || id == tweaks::kPowerAc) return true;
-    return std::any_of(log.begin(), log.end(), [id](const pyjson::JsonObject& entry) {
-        const std::string* key = json_file::plain_str(entry, "key");
+    return std::any_of(log.begin(), log.end(), [id](const base::pyjson::JsonObject& entry) {
+        const std::string* key = base::json_file::plain_str(entry, "key");
         return key && *key == id;
     });
 }
 
 // Puts back every pending entry of the tweak, whichever feature recorded it.
 int off_command(Ctx& ctx, std::string_view id) {
-    const auto log = history::entries(*ctx.history);
+    const auto log = undo::history::entries(*ctx.history);
     if (!log) {
         fmt::print(stderr, "{}\n", i18n::render(log.error(), i18n::Lang::En));
         return kFailed;
@@ -88,7 +88,7 @@ int off_command(Ctx& ctx, std::string_view id) {
         fmt::print(stderr, "unknown tweak {}\n", id);
         return usage();
     }
-    auto entries = history::pending_entries(*ctx.history, id, std::nullopt);
+    auto entries = undo::history::pending_entries(*ctx.history, id, std::nullopt);
     if (!entries) {
         fmt::print(stderr, "{}\n", i18n::render(entries.error(), i18n::Lang::En));
         return kFailed;
@@ -105,13 +105,13 @@ int states_command(Ctx& ctx) {
     std::vector<tweaks::TweakState> items = tweaks::included_tweaks(catalogue, ctx.machine->has_battery());
     for (const tweaks::TweakEntry& entry : catalogue.advanced)
         items.push_back(tweaks::clone_tweak(entry));
-    const auto states = optimizer::tweak_states_with_undo(ctx, catalogue.gpu_probe, items);
+    const auto states = tweaks::tweak_states_with_undo(ctx, catalogue.gpu_probe, items);
     if (!states) {
         fmt::print(stderr, "{}\n", i18n::render(states.error(), i18n::Lang::En));
         return kFailed;
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const optimizer::TweakStatus& s = (*states)[i];
+        const tweaks::TweakStatus& s = (*states)[i];
         fmt::print("{}\tapplies={:d}\ton={:d}\tundoable={:d}\tunreadable={:d}\n", items[i].id, s.applies,
                    s.on, s.undoable, s.unreadable);
     }

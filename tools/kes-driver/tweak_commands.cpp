@@ -68,7 +68,7 @@ int tweaks_command(const Args& args) {
 int allow_command(const Args& args) {
     const bool with_source = args.size() == 5 && args[3] == "--source";
     if (args.size() != 3 && !with_source) return usage();
-    const auto op = pyjson::loads(args[2]);
+    const auto op = base::pyjson::loads(args[2]);
     if (!op) {
         fmt::print(stderr, "{} at byte {}\n", op.error().message, op.error().position);
         return kBadArguments;

@@ -38,7 +38,7 @@ constexpr std::string_view kNotSaved = "The simulated PC's state could not be sa
 int run_powercfg(const std::vector<std::string>& args) {
     using namespace kes;
     sim_tool::ToolAnswer answer;
-    const bool saved = platform::sim::change_state([&](pyjson::JsonObject& state) {
+    const bool saved = platform::sim::change_state([&](base::pyjson::JsonObject& state) {
         answer = sim_tool::powercfg(platform::sim::section(state, "power"), args);
         return answer.changed;
     });
@@ -49,9 +49,9 @@ int run_powercfg(const std::vector<std::string>& args) {
 
 bool simulated_admin() {
     bool admin = false;
-    kes::platform::sim::read_state([&](const kes::pyjson::JsonObject& state) {
-        const kes::pyjson::JsonObject* machine = kes::platform::sim::find_section(state, "machine");
-        const kes::pyjson::JsonValue* is_admin = machine ? machine->find("is_admin") : nullptr;
+    kes::platform::sim::read_state([&](const kes::base::pyjson::JsonObject& state) {
+        const kes::base::pyjson::JsonObject* machine = kes::platform::sim::find_section(state, "machine");
+        const kes::base::pyjson::JsonValue* is_admin = machine ? machine->find("is_admin") : nullptr;
         admin = is_admin && is_admin->as_bool() && *is_admin->as_bool();
     });
     return admin;
@@ -92,10 +92,11 @@ std::optional<int> answer_disk_health(const std::string& script) {
     const auto number = static_cast<std::size_t>(std::stoul(digits));
     if (number >= disks.size()) return 0;
     std::string health = "Healthy";
-    platform::sim::read_state([&](const pyjson::JsonObject& state) {
-        const pyjson::JsonObject* section = platform::sim::find_section(state, "disks");
-        const pyjson::JsonValue* set = section ? section->find("health") : nullptr;
-        const pyjson::JsonValue* value = set && set->as_object() ? set->as_object()->find(digits) : nullptr;
+    platform::sim::read_state([&](const base::pyjson::JsonObject& state) {
+        const base::pyjson::JsonObject* section = platform::sim::find_section(state, "disks");
+        const base::pyjson::JsonValue* set = section ? section->find("health") : nullptr;
+        const base::pyjson::JsonValue* value =
+            set && set->as_object() ? set->as_object()->find(digits) : nullptr;
         if (value && value->as_str()) health = value->as_str()->text();
     });
     std::ifstream rotational("/sys/block/" + disks[number] + "/queue/rotational");
@@ -120,14 +121,16 @@ int run_powershell(const std::vector<std::string>& args) {
         return 1;
     }
     bool admin = false;
-    const bool saved = platform::sim::change_state([&](pyjson::JsonObject& state) {
-        const pyjson::JsonValue* is_admin = platform::sim::section(state, "machine").find("is_admin");
+    const bool saved = platform::sim::change_state([&](base::pyjson::JsonObject& state) {
+        const base::pyjson::JsonValue* is_admin = platform::sim::section(state, "machine").find("is_admin");
         admin = is_admin && is_admin->as_bool() && *is_admin->as_bool();
         if (!admin) return false;
-        pyjson::JsonValue* points = state.find("restore_points");
+        base::pyjson::JsonValue* points = state.find("restore_points");
         if (!points || !points->as_array())
-            state.set("restore_points", pyjson::JsonValue(pyjson::JsonArray{}));
-        state.find("restore_points")->as_array()->push_back(pyjson::JsonValue(pyjson::JsonStr(script)));
+            state.set("restore_points", base::pyjson::JsonValue(base::pyjson::JsonArray{}));
+        state.find("restore_points")
+            ->as_array()
+            ->push_back(base::pyjson::JsonValue(base::pyjson::JsonStr(script)));
         return true;
     });
     if (!admin) {
@@ -149,18 +152,18 @@ bool portuguese_display() {
     const auto value = registry.read_value(reg::Hive::CurrentUser, "Control Panel\\Desktop",
                                            "PreferredUILanguages", reg::RegView::Bits64);
     if (!value || !*value) return false;
-    const pyjson::JsonValue languages = reg::codec::decode(**value);
-    const pyjson::JsonArray* list = languages.as_array();
-    const pyjson::JsonStr* first = list && !list->empty() ? (*list)[0].as_str() : nullptr;
+    const base::pyjson::JsonValue languages = reg::codec::decode(**value);
+    const base::pyjson::JsonArray* list = languages.as_array();
+    const base::pyjson::JsonStr* first = list && !list->empty() ? (*list)[0].as_str() : nullptr;
     return first && first->text().starts_with("pt");
 }
 
 // Reads the "event_log" section; a simulated PC seeded before it existed has an empty System log.
 int run_wevtutil(const std::vector<std::string>& args) {
     using namespace kes;
-    pyjson::JsonObject event_log;
-    platform::sim::read_state([&](const pyjson::JsonObject& state) {
-        const pyjson::JsonObject* found = platform::sim::find_section(state, "event_log");
+    base::pyjson::JsonObject event_log;
+    platform::sim::read_state([&](const base::pyjson::JsonObject& state) {
+        const base::pyjson::JsonObject* found = platform::sim::find_section(state, "event_log");
         event_log = found ? *found : platform::sim::default_section("event_log");
     });
     const auto now =
@@ -177,8 +180,8 @@ int run_winget(const std::vector<std::string>& args) {
     using namespace kes;
     const bool portuguese = portuguese_display();
     bool hangs = false;
-    platform::sim::read_state([&](const pyjson::JsonObject& state) {
-        const pyjson::JsonObject* apps = platform::sim::find_section(state, "apps");
+    platform::sim::read_state([&](const base::pyjson::JsonObject& state) {
+        const base::pyjson::JsonObject* apps = platform::sim::find_section(state, "apps");
         hangs = apps && sim_tool::winget_hangs(*apps, args);
     });
     // Outside the state's lock: only the caller's time limit ends it.
@@ -186,9 +189,9 @@ int run_winget(const std::vector<std::string>& args) {
         std::this_thread::sleep_for(std::chrono::hours(1));
     if (sim_tool::winget_changes(args)) std::this_thread::sleep_for(std::chrono::milliseconds(300));
     sim_tool::WingetAnswer answer;
-    const bool saved = platform::sim::change_state([&](pyjson::JsonObject& state) {
+    const bool saved = platform::sim::change_state([&](base::pyjson::JsonObject& state) {
         if (!platform::sim::find_section(state, "apps")) {
-            state.set("apps", pyjson::JsonValue(platform::sim::default_section("apps")));
+            state.set("apps", base::pyjson::JsonValue(platform::sim::default_section("apps")));
         }
         answer = sim_tool::winget(platform::sim::section(state, "apps"), portuguese, args);
         return answer.changed;
@@ -213,8 +216,8 @@ int running_explorer() {
 
 // The pause after each piece of a repair program's output: half a millisecond, or the state's
 // "pace_ms", which slows a run down to where a watcher can follow its progress as a user would.
-std::chrono::microseconds repair_pace(const kes::pyjson::JsonObject& section) {
-    const auto pace = kes::pyjson::int_as<std::int64_t>(section.find("pace_ms"));
+std::chrono::microseconds repair_pace(const kes::base::pyjson::JsonObject& section) {
+    const auto pace = kes::base::pyjson::int_as<std::int64_t>(section.find("pace_ms"));
     if (!pace || *pace <= 0) return std::chrono::microseconds(500);
     return std::chrono::milliseconds(std::min<std::int64_t>(*pace, 1000));
 }
@@ -223,8 +226,8 @@ std::chrono::microseconds repair_pace(const kes::pyjson::JsonObject& section) {
 // as the real tools redraw their progress.
 int run_repair_tool(const std::string& tool, const std::vector<std::string>& args) {
     using namespace kes;
-    pyjson::JsonObject section;
-    platform::sim::read_state([&](const pyjson::JsonObject& state) {
+    base::pyjson::JsonObject section;
+    platform::sim::read_state([&](const base::pyjson::JsonObject& state) {
         if (const auto* found = platform::sim::find_section(state, "repair_tools")) section = *found;
     });
     const int explorer = tool == "taskkill" ? running_explorer() : 0;

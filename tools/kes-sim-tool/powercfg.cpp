@@ -13,11 +13,11 @@ namespace kes::sim_tool {
 
 namespace {
 
-using pyjson::JsonArray;
-using pyjson::JsonInt;
-using pyjson::JsonObject;
-using pyjson::JsonStr;
-using pyjson::JsonValue;
+using base::pyjson::JsonArray;
+using base::pyjson::JsonInt;
+using base::pyjson::JsonObject;
+using base::pyjson::JsonStr;
+using base::pyjson::JsonValue;
 
 constexpr std::string_view kDoesNotExist = "The power scheme, subgroup or setting specified does not exist.";
 constexpr std::string_view kInvalidParameters = "Invalid Parameters -- try \"/?\" for help";
@@ -167,9 +167,9 @@ std::string setting_lines(std::string_view guid, const JsonObject& values) {
                            range->minimum, range->maximum, range->units);
     }
     out += fmt::format("    Current AC Power Setting Index: 0x{:08x}\r\n",
-                       pyjson::int_as<std::uint32_t>(values.find("ac")).value_or(0));
+                       base::pyjson::int_as<std::uint32_t>(values.find("ac")).value_or(0));
     out += fmt::format("    Current DC Power Setting Index: 0x{:08x}\r\n",
-                       pyjson::int_as<std::uint32_t>(values.find("dc")).value_or(0));
+                       base::pyjson::int_as<std::uint32_t>(values.find("dc")).value_or(0));
     return out;
 }
 

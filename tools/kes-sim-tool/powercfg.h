@@ -20,6 +20,6 @@ struct ToolAnswer {
 };
 
 // Answers one run of powercfg.exe with these arguments, changing the section as the tool would.
-ToolAnswer powercfg(pyjson::JsonObject& power, const std::vector<std::string>& args);
+ToolAnswer powercfg(base::pyjson::JsonObject& power, const std::vector<std::string>& args);
 
 } // namespace kes::sim_tool

@@ -8,18 +8,19 @@ namespace kes::sim_tool {
 
 namespace {
 
-std::optional<std::uint32_t> configured_failure(const pyjson::JsonObject& section, const std::string& name) {
-    const pyjson::JsonValue* fail = section.find("fail");
-    const pyjson::JsonObject* codes = fail ? fail->as_object() : nullptr;
-    const pyjson::JsonValue* code = codes ? codes->find(name) : nullptr;
-    const auto number = pyjson::int_as<std::int64_t>(code);
+std::optional<std::uint32_t> configured_failure(const base::pyjson::JsonObject& section,
+                                                const std::string& name) {
+    const base::pyjson::JsonValue* fail = section.find("fail");
+    const base::pyjson::JsonObject* codes = fail ? fail->as_object() : nullptr;
+    const base::pyjson::JsonValue* code = codes ? codes->find(name) : nullptr;
+    const auto number = base::pyjson::int_as<std::int64_t>(code);
     if (!number) return std::nullopt;
     return static_cast<std::uint32_t>(*number);
 }
 
-std::string verdict_of(const pyjson::JsonObject& section) {
-    const pyjson::JsonValue* value = section.find("sfc_verdict");
-    const pyjson::JsonStr* text = value ? value->as_str() : nullptr;
+std::string verdict_of(const base::pyjson::JsonObject& section) {
+    const base::pyjson::JsonValue* value = section.find("sfc_verdict");
+    const base::pyjson::JsonStr* text = value ? value->as_str() : nullptr;
     return text ? text->text() : "clean";
 }
 
@@ -62,7 +63,7 @@ std::string utf16le(std::string_view utf8) {
     return out;
 }
 
-RepairAnswer dism(const pyjson::JsonObject& section, bool pt) {
+RepairAnswer dism(const base::pyjson::JsonObject& section, bool pt) {
     RepairAnswer answer;
     answer.chunks.push_back(
         pt ? "\r\nFerramenta de Gerenciamento e Manutenção de Imagens de Implantação\r\n"
@@ -117,7 +118,7 @@ std::string verdict_text(const std::string& verdict, bool pt) {
               : "Windows Resource Protection did not find any integrity violations.\r\n";
 }
 
-RepairAnswer sfc(const pyjson::JsonObject& section, bool pt) {
+RepairAnswer sfc(const base::pyjson::JsonObject& section, bool pt) {
     RepairAnswer answer;
     answer.chunks.push_back(
         utf16le(pt ? "\r\nIniciando verificação do sistema. Este processo levará algum tempo.\r\n\r\n"
@@ -133,7 +134,7 @@ RepairAnswer sfc(const pyjson::JsonObject& section, bool pt) {
     return answer;
 }
 
-RepairAnswer netsh(const pyjson::JsonObject& section, bool pt, const std::vector<std::string>& args) {
+RepairAnswer netsh(const base::pyjson::JsonObject& section, bool pt, const std::vector<std::string>& args) {
     const std::string which = args.empty() ? std::string() : args[0];
     auto failure = configured_failure(section, "netsh " + which);
     if (!failure) failure = configured_failure(section, "netsh");
@@ -160,7 +161,7 @@ RepairAnswer netsh(const pyjson::JsonObject& section, bool pt, const std::vector
                 : "The following command was not found: " + which + ".\r\n"}};
 }
 
-RepairAnswer ipconfig(const pyjson::JsonObject& section, bool pt) {
+RepairAnswer ipconfig(const base::pyjson::JsonObject& section, bool pt) {
     if (const auto failure = configured_failure(section, "ipconfig")) {
         return {*failure,
                 {pt ? "\r\nConfiguração de IP do Windows\r\n\r\nNão foi possível liberar o Cache do "
@@ -173,7 +174,7 @@ RepairAnswer ipconfig(const pyjson::JsonObject& section, bool pt) {
                 : "\r\nWindows IP Configuration\r\n\r\nSuccessfully flushed the DNS Resolver Cache.\r\n"}};
 }
 
-RepairAnswer taskkill(const pyjson::JsonObject& section, bool pt, int explorer_pid) {
+RepairAnswer taskkill(const base::pyjson::JsonObject& section, bool pt, int explorer_pid) {
     if (const auto failure = configured_failure(section, "taskkill")) {
         return {*failure,
                 {pt ? "ERRO: não foi possível finalizar o processo \"explorer.exe\".\r\n"
@@ -198,7 +199,7 @@ bool is_repair_tool(std::string_view tool) {
            tool == "mdsched";
 }
 
-RepairAnswer repair_tool(const pyjson::JsonObject& section, bool portuguese, std::string_view tool,
+RepairAnswer repair_tool(const base::pyjson::JsonObject& section, bool portuguese, std::string_view tool,
                          const std::vector<std::string>& args, int explorer_pid) {
     if (tool == "dism") return dism(section, portuguese);
     if (tool == "sfc") return sfc(section, portuguese);

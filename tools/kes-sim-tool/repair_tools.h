@@ -26,7 +26,7 @@ struct RepairAnswer {
 bool is_repair_tool(std::string_view tool);
 // One run of the tool with these arguments; explorer_pid is the simulated File Explorer's process
 // id (0 when none runs), which taskkill ends.
-RepairAnswer repair_tool(const pyjson::JsonObject& section, bool portuguese, std::string_view tool,
+RepairAnswer repair_tool(const base::pyjson::JsonObject& section, bool portuguese, std::string_view tool,
                          const std::vector<std::string>& args, int explorer_pid);
 
 } // namespace kes::sim_tool

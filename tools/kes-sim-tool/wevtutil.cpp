@@ -106,7 +106,8 @@ std::optional<EventFacts> facts_of(const std::string& xml) {
     }
     const Node* system = child(child(document.get(), "Event"), "System");
     const std::string time = attribute(child(system, "TimeCreated"), "SystemTime");
-    return EventFacts{attribute(child(system, "Provider"), "Name"), memhealth::parse_event_time(time)};
+    return EventFacts{attribute(child(system, "Provider"), "Name"),
+                      health::memhealth::parse_event_time(time)};
 }
 
 bool selected(const Filter& filter, const EventFacts& facts, double now) {
@@ -117,7 +118,8 @@ bool selected(const Filter& filter, const EventFacts& facts, double now) {
 
 } // namespace
 
-ToolAnswer wevtutil(const pyjson::JsonObject& event_log, const std::vector<std::string>& args, double now) {
+ToolAnswer wevtutil(const base::pyjson::JsonObject& event_log, const std::vector<std::string>& args,
+                    double now) {
     std::optional<Query> query;
     try {
         query = parse_args(args);
@@ -125,14 +127,14 @@ ToolAnswer wevtutil(const pyjson::JsonObject& event_log, const std::vector<std::
         query.reset();
     }
     if (!query || !query->xml) return failure(87, "The parameter is incorrect.");
-    const pyjson::JsonValue* log = event_log.find(query->channel);
+    const base::pyjson::JsonValue* log = event_log.find(query->channel);
     if (!log || !log->as_array())
         return failure(kChannelNotFound, "The specified channel could not be found.");
     const auto filter = parse_xpath(query->xpath);
     if (!filter) return failure(kInvalidQuery, "The specified query is invalid.");
     std::vector<std::string> picked;
-    for (const pyjson::JsonValue& entry : *log->as_array()) {
-        const pyjson::JsonStr* xml = entry.as_str();
+    for (const base::pyjson::JsonValue& entry : *log->as_array()) {
+        const base::pyjson::JsonStr* xml = entry.as_str();
         if (!xml) continue;
         const auto facts = facts_of(xml->text());
         if (facts && selected(*filter, *facts, now)) picked.push_back(xml->text());

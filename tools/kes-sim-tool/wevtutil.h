@@ -16,6 +16,7 @@
 namespace kes::sim_tool {
 
 // Answers one run of wevtutil.exe with these arguments; now is the current time in Unix seconds.
-ToolAnswer wevtutil(const pyjson::JsonObject& event_log, const std::vector<std::string>& args, double now);
+ToolAnswer wevtutil(const base::pyjson::JsonObject& event_log, const std::vector<std::string>& args,
+                    double now);
 
 } // namespace kes::sim_tool

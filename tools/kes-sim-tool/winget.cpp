@@ -13,10 +13,10 @@ namespace kes::sim_tool {
 
 namespace {
 
-using pyjson::JsonArray;
-using pyjson::JsonObject;
-using pyjson::JsonStr;
-using pyjson::JsonValue;
+using base::pyjson::JsonArray;
+using base::pyjson::JsonObject;
+using base::pyjson::JsonStr;
+using base::pyjson::JsonValue;
 
 constexpr std::uint32_t kInvalidArguments = 0x8A150002;
 constexpr std::uint32_t kNoPackageFound = 0x8A150014;
@@ -207,7 +207,7 @@ std::optional<std::string> available_for(const App& app, const std::vector<Packa
 std::size_t width_of(std::string_view text) {
     std::size_t width = 0;
     for (std::size_t pos = 0; pos < text.size();)
-        width += static_cast<std::size_t>(winget::char_width(utf::decode_utf8(text, pos)));
+        width += static_cast<std::size_t>(winget::char_width(base::utf::decode_utf8(text, pos)));
     return width;
 }
 
@@ -218,7 +218,7 @@ std::string shortened(std::string_view text, std::size_t most) {
     std::size_t width = 0;
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
-        const auto w = static_cast<std::size_t>(winget::char_width(utf::decode_utf8(text, pos)));
+        const auto w = static_cast<std::size_t>(winget::char_width(base::utf::decode_utf8(text, pos)));
         if (width + w > most - 1) break;
         out.append(text.substr(start, pos - start));
         width += w;
@@ -232,7 +232,7 @@ std::string one_line(std::string_view text) {
     std::string out;
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
-        const char32_t c = utf::decode_utf8(text, pos);
+        const char32_t c = base::utf::decode_utf8(text, pos);
         if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
             out += ' ';
         } else {
@@ -338,7 +338,7 @@ std::string install_steps(const Package& package, const Texts& t) {
 std::optional<std::uint32_t> failure_for(const JsonObject& apps, std::string_view id) {
     const JsonValue* fail = apps.find("fail");
     const JsonObject* codes = fail ? fail->as_object() : nullptr;
-    const auto code = codes ? pyjson::int_as<std::int64_t>(codes->find(id)) : std::nullopt;
+    const auto code = codes ? base::pyjson::int_as<std::int64_t>(codes->find(id)) : std::nullopt;
     if (!code) return std::nullopt;
     return static_cast<std::uint32_t>(*code);
 }

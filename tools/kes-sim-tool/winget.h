@@ -26,8 +26,8 @@ struct WingetAnswer {
 // Whether the run installs or updates a package, which takes a while.
 bool winget_changes(const std::vector<std::string>& args);
 // Whether the section makes this run hang.
-bool winget_hangs(const pyjson::JsonObject& apps, const std::vector<std::string>& args);
+bool winget_hangs(const base::pyjson::JsonObject& apps, const std::vector<std::string>& args);
 // Answers one run of winget.exe with these arguments, changing the section as the tool would.
-WingetAnswer winget(pyjson::JsonObject& apps, bool portuguese, const std::vector<std::string>& args);
+WingetAnswer winget(base::pyjson::JsonObject& apps, bool portuguese, const std::vector<std::string>& args);
 
 } // namespace kes::sim_tool

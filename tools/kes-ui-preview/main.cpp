@@ -147,10 +147,10 @@ int render(const Options& options) {
     SharedGlobals globals;
     globals.init();
     globals.motion.writeAnimationsEnabled(false);
-    kes::ui::window::use_default_font(globals.typography);
-    kes::ui::window::use_icon_family_on_screen(globals.typography, "Segoe MDL2 Assets");
-    kes::ui::window::register_numeric_font();
-    globals.textTools.installSplitChars(kes::ui::split_code_points);
+    kes::ui::shell::window::use_default_font(globals.typography);
+    kes::ui::shell::window::use_icon_family_on_screen(globals.typography, "Segoe MDL2 Assets");
+    kes::ui::shell::window::register_numeric_font();
+    globals.textTools.installSplitChars(kes::ui::shell::split_code_points);
     if (options.portuguese) globals.windowBridge.writeLanguageCode("pt-BR");
     QString error;
     if (!fill_globals(globals, fixture.value("globals").toObject(), error)) return failure(error);

@@ -37,26 +37,27 @@ std::string find_data_dir() {
 
 // The crash hook first, then a panic of the main thread ends the process.
 void chain_panic_hook() {
-    panic::Hook previous = panic::take_hook();
-    panic::set_hook([previous](const panic::FailureInfo& info) {
+    base::panic::Hook previous = base::panic::take_hook();
+    base::panic::set_hook([previous](const base::panic::FailureInfo& info) {
         if (previous) previous(info);
-        if (!thread_name::is_main_thread()) return;
-        applog::flush();
-        std::_Exit(panic::kPanicExitCode);
+        if (!base::thread_name::is_main_thread()) return;
+        base::applog::flush();
+        std::_Exit(base::panic::kPanicExitCode);
     });
 }
 
 // The start-up's view of the running copy's window.
-class Handover final : public instance::StartupHost {
+class Handover final : public system::instance::StartupHost {
 public:
     explicit Handover(bool background) : background_(background) {}
 
-    std::optional<instance::WindowHandle> find_window() override {
-        return kes::ui::platform::find_instance_window(instance::kWindowClass);
+    std::optional<system::instance::WindowHandle> find_window() override {
+        return kes::ui::platform::find_instance_window(system::instance::kWindowClass);
     }
 
-    bool activate(instance::WindowHandle window) override {
-        return kes::ui::platform::activate_instance_window(background_, instance::kWindowClass, window);
+    bool activate(system::instance::WindowHandle window) override {
+        return kes::ui::platform::activate_instance_window(background_, system::instance::kWindowClass,
+                                                           window);
     }
 
 private:
@@ -64,8 +65,8 @@ private:
 };
 
 int window_failed(std::string_view error) {
-    logging::error(kTarget, "The window couldn't start: {}", error);
-    applog::flush();
+    base::logging::error(kTarget, "The window couldn't start: {}", error);
+    base::applog::flush();
     return 1;
 }
 
@@ -87,26 +88,26 @@ bool has_flag(const std::vector<std::string>& args, std::string_view flag) {
 
 std::vector<std::string> without_relaunched(std::vector<std::string> args) {
     if (args.empty()) return args;
-    args.erase(std::remove(args.begin() + 1, args.end(), instance::kRelaunchedArg), args.end());
+    args.erase(std::remove(args.begin() + 1, args.end(), system::instance::kRelaunchedArg), args.end());
     return args;
 }
 
 int main(int argc, char** argv, const window_run::InstallBridges& install_bridges) {
     const bool dll_search_restricted = kes::ui::platform::restrict_dll_search();
     const auto started = std::chrono::steady_clock::now();
-    panic::install_process_handlers();
+    base::panic::install_process_handlers();
     const std::vector<std::string> args = kes::platform::command_line(argc, argv);
     const std::string data_dir = find_data_dir();
     const kes::platform::Services services = kes::platform::make_services();
-    const std::string version = sysinfo::windows_version(*services.registry);
-    applog::init(data_dir, version, kes::platform::is_user_an_admin_cached(), args);
+    const std::string version = health::sysinfo::windows_version(*services.registry);
+    base::applog::init(data_dir, version, kes::platform::is_user_an_admin_cached(), args);
     chain_panic_hook();
     if (!dll_search_restricted)
-        logging::warn(kTarget, "SetDefaultDllDirectories failed; DLL search not restricted");
+        base::logging::warn(kTarget, "SetDefaultDllDirectories failed; DLL search not restricted");
     system::job::setup();
 
     Handover handover(has_flag(args, kBackgroundArg));
-    if (instance::claim_or_activate(args, handover) == instance::Start::AnotherCopy) return 0;
+    if (system::instance::claim_or_activate(args, handover) == system::instance::Start::AnotherCopy) return 0;
 
     const window_run::LaunchOptions options{has_flag(without_relaunched(args), kBackgroundArg)};
     g_previous_message_handler = qInstallMessageHandler(on_toolkit_message);

@@ -35,18 +35,18 @@ namespace kes::ui::window_run {
 
 namespace {
 
-using window::exit_now;
-using window::icon_font_family_for;
-using window::Instant;
-using window::kAppUserModelId;
-using window::privacy_folder;
-using window::refresh_animation_setting;
-using window::register_numeric_font;
-using window::return_freed_memory;
-using window::start_language;
-using window::use_default_font;
-using window::use_icon_family_on_screen;
-using window::WindowEventHook;
+using shell::window::exit_now;
+using shell::window::icon_font_family_for;
+using shell::window::Instant;
+using shell::window::kAppUserModelId;
+using shell::window::privacy_folder;
+using shell::window::refresh_animation_setting;
+using shell::window::register_numeric_font;
+using shell::window::return_freed_memory;
+using shell::window::start_language;
+using shell::window::use_default_font;
+using shell::window::use_icon_family_on_screen;
+using shell::window::WindowEventHook;
 
 constexpr std::string_view kTarget = "Kestrune::window";
 constexpr std::string_view kAutomemTarget = "Kestrune::automem";
@@ -108,7 +108,7 @@ Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigRe
 
 void show_at_request(QPointer<QQuickWindow> window) {
     if (!window) return;
-    logging::info(kTarget, "Another copy asked for the window; showing it");
+    base::logging::info(kTarget, "Another copy asked for the window; showing it");
     // Also brings back a window hidden to the notification area.
     if (tray::current()) {
         tray::show_window();
@@ -121,33 +121,33 @@ void show_at_request(QPointer<QQuickWindow> window) {
 
 // What the automatic release's start-up does before its controller exists: keep the program's own
 // Run value in line with the setting.
-void check_autostart(kes::automem::AutostartValue& run_value, const std::string& path, bool auto_on,
+void check_autostart(kes::optimize::automem::AutostartValue& run_value, const std::string& path, bool auto_on,
                      bool elevated_as_other_user) {
     if (elevated_as_other_user) {
-        logging::info(kAutomemTarget,
-                      "Automatic memory release can't be used while elevated as another user");
+        base::logging::info(kAutomemTarget,
+                            "Automatic memory release can't be used while elevated as another user");
         return;
     }
     if (auto_on) {
-        const auto refreshed = kes::automem::refresh_autostart(run_value, path);
+        const auto refreshed = kes::optimize::automem::refresh_autostart(run_value, path);
         if (!refreshed) {
-            logging::warn(kAutomemTarget, "Couldn't check the Start with Windows value ({})",
-                          refreshed.error().text);
+            base::logging::warn(kAutomemTarget, "Couldn't check the Start with Windows value ({})",
+                                refreshed.error().text);
         } else if (*refreshed) {
-            logging::info(kAutomemTarget, "Start with Windows now points at this copy of the app");
+            base::logging::info(kAutomemTarget, "Start with Windows now points at this copy of the app");
         }
-    } else if (kes::automem::autostart_enabled(run_value)) {
+    } else if (kes::optimize::automem::autostart_enabled(run_value)) {
         if (const auto removed = run_value.remove(); !removed)
-            logging::warn(kAutomemTarget, "Couldn't remove the Start with Windows value ({})",
-                          removed.error().text);
+            base::logging::warn(kAutomemTarget, "Couldn't remove the Start with Windows value ({})",
+                                removed.error().text);
     }
 }
 
 // Frees the memory of every program but this one, on the release job's thread.
 tray::FreeMemoryOp free_memory_op(std::shared_ptr<Clock> clock) {
     return [clock] {
-        const auto processes = kes::automem::make_platform_process_memory();
-        return kes::automem::free_memory_now(*processes, kes::platform::process_id(), *clock);
+        const auto processes = kes::optimize::automem::make_platform_process_memory();
+        return kes::optimize::automem::free_memory_now(*processes, kes::platform::process_id(), *clock);
     };
 }
 
@@ -157,9 +157,9 @@ void set_up_automatic_release(const std::shared_ptr<shell::Shell>& shell,
     const auto own = kes::platform::own_program_path();
     tray::ControllerServices parts{own ? *own : std::string(), services.memory,
                                    free_memory_op(shell->ctx.clock),
-                                   std::make_shared<kes::automem::RunValue>(shell->ctx.registry),
+                                   std::make_shared<kes::optimize::automem::RunValue>(shell->ctx.registry),
                                    tray::make_platform_backend(shell->ctx.ui_poster)};
-    const bool auto_on = settings::auto_free_memory(shell->settings);
+    const bool auto_on = base::settings::auto_free_memory(shell->settings);
     check_autostart(*parts.run_value, parts.exe_path, auto_on, shell->elevated_as_other_user);
     tray::install(std::make_shared<tray::AutomemController>(shell, std::move(parts), auto_on,
                                                             shell->elevated_as_other_user));
@@ -167,7 +167,7 @@ void set_up_automatic_release(const std::shared_ptr<shell::Shell>& shell,
     shell->released_by_hand = tray::note_manual_release;
     shell::add_language_hook(*shell, [](i18n::Lang) { tray::on_language_changed(); });
     if (auto_on && !shell->elevated_as_other_user) {
-        logging::info(kAutomemTarget, "Automatic memory release is on");
+        base::logging::info(kAutomemTarget, "Automatic memory release is on");
         tray::start();
     }
     tray::refresh_section();
@@ -176,7 +176,7 @@ void set_up_automatic_release(const std::shared_ptr<shell::Shell>& shell,
 // Read-only checks may still be running on their own threads, holding the shell, the services and the
 // log, and the exit rules let them run out: the process ends here, so nothing they use is torn down
 // under them (a result one of them posts now is dropped).
-[[noreturn]] void end_process(QtUiPoster& poster, int code) {
+[[noreturn]] void end_process(shell::QtUiPoster& poster, int code) {
     tray::shutdown();
     poster.close();
     exit_now(code);
@@ -185,7 +185,7 @@ void set_up_automatic_release(const std::shared_ptr<shell::Shell>& shell,
 // The page callbacks the shell itself answers.
 void install_shell_callbacks(const std::shared_ptr<shell::Shell>& shell) {
     globals::SharedGlobals& shared = *shell->window.globals;
-    shared.homeBridge.installOpenStartupPage([shell] { start_flow::on_open_startup_page(*shell); });
+    shared.homeBridge.installOpenStartupPage([shell] { shell::start_flow::on_open_startup_page(*shell); });
     const auto reopen = [shell] { shell::reopen_as_admin(*shell); };
     shared.homeBridge.installReopenAsAdmin(reopen);
     shared.resultBridge.installReopenAsAdmin(reopen);
@@ -211,7 +211,7 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
     QApplication app(argc, argv);
     // Hidden to the notification area, the program runs on without a window shown.
     QApplication::setQuitOnLastWindowClosed(false);
-    auto poster = std::make_shared<QtUiPoster>();
+    auto poster = std::make_shared<shell::QtUiPoster>();
     poster->open();
 
     auto main = make_main_window(font_config, options.background);
@@ -221,7 +221,7 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
 
     Ctx ctx = kes::platform::make_ctx(services, data_dir, poster);
 
-    const pyjson::JsonObject entries = settings::load(*ctx.fs, data_dir);
+    const base::pyjson::JsonObject entries = base::settings::load(*ctx.fs, data_dir);
     const bool elevated = ctx.machine->is_admin();
     const std::string notice_folder = privacy_folder(
         [] {
@@ -232,20 +232,20 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
     const bool elevated_as_other_user = system::admin::is_elevated_as_other_user();
     const auto shell_record = std::make_shared<shell::Shell>(
         ctx, notice_folder, shell::WindowRef{window, main->globals.get()},
-        std::make_shared<kes::tasks::Tasks>(poster), entries, elevated, elevated_as_other_user);
+        std::make_shared<kes::jobs::Tasks>(poster), entries, elevated, elevated_as_other_user);
 
     shared.windowBridge.writeElevated(elevated);
     refresh_animation_setting(*ctx.spi, shared.motion);
-    shared.textTools.installSplitChars(split_code_points);
+    shared.textTools.installSplitChars(shell::split_code_points);
 
-    language::apply_language(
-        *shell_record,
-        start_language(settings::language(entries), kes::ui::platform::user_ui_language(*ctx.registry)));
+    shell::language::apply_language(*shell_record,
+                                    start_language(base::settings::language(entries),
+                                                   kes::ui::platform::user_ui_language(*ctx.registry)));
     shell::install_window_handlers(shell_record);
-    language::install_language_handler(shell_record);
-    privacy_notice::install_privacy_handler(shell_record);
+    shell::language::install_language_handler(shell_record);
+    shell::privacy_notice::install_privacy_handler(shell_record);
     shell::install_dialog_handlers(shell_record);
-    diagnostics::install_dialog_callbacks(shell_record);
+    shell::diagnostics::install_dialog_callbacks(shell_record);
     tray::install_close_handler(shell_record);
     shell_record->relaunch_action = [] { return system::admin::relaunch_elevated(); };
     install_shell_callbacks(shell_record);
@@ -265,7 +265,8 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
     QObject::connect(window, &QWindow::visibleChanged, &frames, watch_cover);
     watch_cover();
     const auto show_channel = kes::ui::platform::listen_for_show_requests(
-        instance::kWindowClass, [target = QPointer<QQuickWindow>(window)] { show_at_request(target); });
+        system::instance::kWindowClass,
+        [target = QPointer<QQuickWindow>(window)] { show_at_request(target); });
 
     install_bridges(shell_record, services);
 
@@ -273,19 +274,19 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
     const auto controller = tray::current();
     const bool usable = controller->enabled && !controller->locked;
     if (options.background && !usable) {
-        logging::info(kAutomemTarget,
-                      "Started with --background but automatic memory release is off; exiting");
+        base::logging::info(kAutomemTarget,
+                            "Started with --background but automatic memory release is off; exiting");
         end_process(*poster, 0);
     }
     if (options.background && controller->icon) {
         controller->hidden = true;
         shared.windowBridge.writeWindowHidden(true);
-        logging::info(kAutomemTarget, "Started in the notification area (--background)");
+        base::logging::info(kAutomemTarget, "Started in the notification area (--background)");
         QTimer::singleShot(0, [] { return_freed_memory(); });
     } else {
         if (options.background)
-            logging::warn(kAutomemTarget,
-                          "No notification-area icon; showing the window instead of starting hidden");
+            base::logging::warn(kAutomemTarget,
+                                "No notification-area icon; showing the window instead of starting hidden");
         window->show();
     }
 
@@ -294,8 +295,8 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
     // A loop ended by no exit of the window's own still has the settings written, within the wait.
     if (shell_record->exit_note != shell::Shell::ExitNote::Answered &&
         !shell_record->settings_writer->flush())
-        logging::warn(kTarget, "The settings couldn't be saved before the program ended");
-    if (code != 0) logging::error(kTarget, "The event loop ended with code {}", code);
+        base::logging::warn(kTarget, "The settings couldn't be saved before the program ended");
+    if (code != 0) base::logging::error(kTarget, "The event loop ended with code {}", code);
     end_process(*poster, code == 0 ? 0 : 1);
 }
 

@@ -25,6 +25,7 @@ using InstallBridges =
 // install_bridges. Returns only when the window could not be made, with the toolkit's description of
 // what failed; once it was made, the process ends here with the program's exit code.
 std::string run(const LaunchOptions& options, const kes::platform::Services& services,
-                const std::string& data_dir, window::Instant started, const InstallBridges& install_bridges);
+                const std::string& data_dir, shell::window::Instant started,
+                const InstallBridges& install_bridges);
 
 } // namespace kes::ui::window_run

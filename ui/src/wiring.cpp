@@ -24,26 +24,27 @@ namespace {
 // The Advanced settings page over the tweak catalogue of this Windows build, and the junk option, whose
 // change has the Home data coordinator measure the junk again.
 void install_advanced_bridges(const std::shared_ptr<shell::Shell>& shell,
-                              const std::shared_ptr<tasks::HomeTasks>& home_data) {
+                              const std::shared_ptr<jobs::HomeTasks>& home_data) {
     tweaks::TweakCatalogue catalogue = tweaks::catalogue(kes::platform::windows_build());
     auto rows = bridge::advanced::build_rows(catalogue, shell->ctx.machine->has_battery());
     bridge::advanced::install(shell,
                               kes::bridge::advanced::make_advanced_provider(shell->ctx, std::move(catalogue)),
                               std::move(rows));
-    bridge::junk_options::install(shell, home_data);
+    bridge::advanced::junk_options::install(shell, home_data);
 }
 
 } // namespace
 
 void install_bridges(const std::shared_ptr<shell::Shell>& shell, const kes::platform::Services& services) {
     shell->window.globals->homeBridge.installRunOptimization([shell] {
-        start_flow::on_run_optimization(shell, bridge::home::start_refused_busy,
-                                        bridge::home::start_optimization_flow);
+        shell::start_flow::on_run_optimization(shell, bridge::home::start_refused_busy,
+                                               bridge::home::start_optimization_flow);
     });
     const Ctx& ctx = shell->ctx;
-    const auto home_data = kes::tasks::HomeTasks::make(
-        std::make_shared<bridge::home::MachineHomeData>(ctx, kes::diskhealth::make_platform_devices()),
-        ctx.clock, *shell->tasks);
+    const auto home_data =
+        kes::jobs::HomeTasks::make(std::make_shared<bridge::home::MachineHomeData>(
+                                       ctx, kes::health::diskhealth::make_platform_devices()),
+                                   ctx.clock, *shell->tasks);
     bridge::home::install(shell, std::make_shared<bridge::home::MachineOptimizeProvider>(ctx), home_data,
                           {services.memory, bridge::common::platform_sampler(ctx)});
     bridge::startup::install(shell, bridge::startup::make_startup_provider(ctx));

@@ -19,7 +19,7 @@ namespace {
 
 std::atomic<bool> g_done = false;
 
-void exit_with_a_job_running(kes::tasks::JobKind kind) {
+void exit_with_a_job_running(kes::jobs::JobKind kind) {
     const auto controller = kes::ui::tray::current();
     if (!controller || g_done) return;
     g_done = true;
@@ -32,7 +32,7 @@ void exit_with_a_job_running(kes::tasks::JobKind kind) {
 int main(int argc, char** argv) {
     const char* job = std::getenv("KES_PROBE_JOB");
     const auto kind =
-        job && std::string(job) == "change" ? kes::tasks::JobKind::Change : kes::tasks::JobKind::Check;
+        job && std::string(job) == "change" ? kes::jobs::JobKind::Change : kes::jobs::JobKind::Check;
     std::thread([kind] {
         while (!QCoreApplication::instance())
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -45,7 +45,7 @@ constexpr std::array<KnownIcon, 15> kIconTable = {{
 }};
 
 bool is_https(std::string_view url) {
-    return unicode::starts_with_ascii_lower(url, "https://");
+    return base::unicode::starts_with_ascii_lower(url, "https://");
 }
 
 bool is_ascii_letter(char c) {
@@ -68,7 +68,7 @@ bool has_scheme(std::string_view text) {
 
 // Windows opens a device, not a file, for these names whatever extension follows.
 bool is_device_name(std::string_view stem) {
-    const std::string lower = unicode::ascii_lower(stem);
+    const std::string lower = base::unicode::ascii_lower(stem);
     if (lower == "con" || lower == "prn" || lower == "aux" || lower == "nul") return true;
     return lower.size() == 4 && (lower.starts_with("com") || lower.starts_with("lpt")) && lower[3] >= '1' &&
            lower[3] <= '9';
@@ -126,9 +126,9 @@ Result<void> write_temp(const std::string& temp, std::string_view png) {
 void write_cache(const IconFetchContext& context, const std::string& path, const RgbaIcon& icon) {
     const std::string data_folder = system::paths::split_parent_name(context.folder).parent;
     if (!data_folder.empty() && !platform::create_dir_all(data_folder)) return;
-    const auto data_pin = applog::hold_folder_not_link(data_folder);
+    const auto data_pin = base::applog::hold_folder_not_link(data_folder);
     if (!data_pin || !platform::create_dir_all(context.folder)) return;
-    const auto folder_pin = applog::hold_folder_not_link(context.folder);
+    const auto folder_pin = base::applog::hold_folder_not_link(context.folder);
     if (!folder_pin) return;
     const auto png = encode_png(icon);
     if (!png) return;
@@ -150,7 +150,7 @@ std::string cache_file_name(std::string_view key) {
     std::string name;
     std::size_t pos = 0;
     for (std::size_t count = 0; count < kCacheNameChars && pos < key.size(); ++count) {
-        const char32_t c = utf::decode_utf8(key, pos, true);
+        const char32_t c = base::utf::decode_utf8(key, pos, true);
         const bool kept =
             c < 0x80 && (is_ascii_letter(static_cast<char>(c)) || is_ascii_digit(static_cast<char>(c)) ||
                          c == '-' || c == '.' || c == '_');
@@ -175,8 +175,9 @@ std::optional<RgbaIcon> decode_icon(std::string_view bytes) {
 std::string next_address(std::string_view current, std::string_view location) {
     if (has_scheme(location)) return std::string(location);
     const std::size_t separator = current.find("://");
-    const std::string scheme =
-        separator == std::string_view::npos ? "https" : unicode::ascii_lower(current.substr(0, separator));
+    const std::string scheme = separator == std::string_view::npos
+                                   ? "https"
+                                   : base::unicode::ascii_lower(current.substr(0, separator));
     const std::string_view rest =
         separator == std::string_view::npos ? current : current.substr(separator + 3);
     const std::size_t authority_end = std::min(rest.find_first_of("/?#"), rest.size());
@@ -205,7 +206,7 @@ Result<std::string, std::string> download(const IconFetchContext& context, std::
         if (is_redirect(response->status)) {
             if (redirects == kMaxRedirects) return fail(std::string("too many redirects"));
             const std::string_view location =
-                response->location ? unicode::trim(*response->location) : std::string_view();
+                response->location ? base::unicode::trim(*response->location) : std::string_view();
             if (location.empty()) return fail(std::string("redirect without a location"));
             address = next_address(address, location);
             if (!is_https(address)) return fail(std::string("redirect away from https"));

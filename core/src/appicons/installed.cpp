@@ -39,7 +39,7 @@ constexpr std::array<std::u32string_view, 6> kProcessorWords = {U"x64",    U"x86
                                                                 U"32-bit", U"amd64", U"arm64"};
 
 bool is_word_char(char32_t c) {
-    return c == U'_' || unicode::is_alphanumeric(c);
+    return c == U'_' || base::unicode::is_alphanumeric(c);
 }
 
 bool is_digit(char32_t c) {
@@ -125,7 +125,7 @@ bool is_ascii_digit(char c) {
 
 // Optional "-", then one or more ASCII digits, white space around.
 bool matches_icon_index(std::string_view text) {
-    std::string_view rest = unicode::trim(text);
+    std::string_view rest = base::unicode::trim(text);
     if (rest.starts_with('-')) rest.remove_prefix(1);
     return !rest.empty() && std::all_of(rest.begin(), rest.end(), is_ascii_digit);
 }
@@ -144,7 +144,7 @@ bool has_icon_extension(std::string_view path) {
     const std::size_t dot = file.rfind('.');
     if (dot == std::string_view::npos) return false;
     if (file.substr(0, dot).find_first_not_of('.') == std::string_view::npos) return false;
-    const std::string extension = unicode::to_lower(file.substr(dot));
+    const std::string extension = base::unicode::to_lower(file.substr(dot));
     return extension == ".exe" || extension == ".dll" || extension == ".ico";
 }
 
@@ -160,7 +160,7 @@ bool is_usable_path(std::string_view path) {
 std::size_t char_count(std::string_view text) {
     std::size_t count = 0;
     for (std::size_t pos = 0; pos < text.size(); ++count)
-        utf::decode_utf8(text, pos, true);
+        base::utf::decode_utf8(text, pos, true);
     return count;
 }
 
@@ -172,12 +172,13 @@ std::string_view without_trailing_ellipses(std::string_view text) {
 
 // The package-id rule: an "ARP\…" id names the entry's key; a shortened one its beginning.
 std::optional<IconLocation> icon_by_key(const std::vector<InstalledApp>& apps, std::string_view package_id) {
-    if (package_id.size() < 4 || unicode::to_lower(package_id.substr(0, 4)) != "arp\\") return std::nullopt;
+    if (package_id.size() < 4 || base::unicode::to_lower(package_id.substr(0, 4)) != "arp\\")
+        return std::nullopt;
     const std::string key =
-        unicode::to_lower(without_trailing_ellipses(package_id.substr(package_id.rfind('\\') + 1)));
+        base::unicode::to_lower(without_trailing_ellipses(package_id.substr(package_id.rfind('\\') + 1)));
     const bool shortened = package_id.ends_with(kEllipsis);
     for (const InstalledApp& app : apps) {
-        const std::string name = unicode::to_lower(app.key_name);
+        const std::string name = base::unicode::to_lower(app.key_name);
         if (name != key && !(shortened && name.starts_with(key))) continue;
         if (app.display_icon.empty()) continue;
         if (auto location = parse_display_icon(app.display_icon)) return location;
@@ -249,31 +250,31 @@ std::string read_string_value(reg::Registry& registry, reg::Hive hive, std::stri
                               std::string_view name, reg::RegView view) {
     const auto value = registry.read_value(hive, path, name, view);
     if (!value || !*value) return {};
-    const pyjson::JsonValue decoded = reg::codec::decode(**value);
-    const pyjson::JsonStr* text = decoded.as_str();
+    const base::pyjson::JsonValue decoded = reg::codec::decode(**value);
+    const base::pyjson::JsonStr* text = decoded.as_str();
     if (!text) return {};
     return (*value)->type == reg::kRegExpandSz ? expand_vars(text->text()) : std::string(text->text());
 }
 
 std::optional<IconLocation> parse_display_icon(std::string_view text) {
-    const std::string s = expand_vars(unicode::trim(text));
+    const std::string s = expand_vars(base::unicode::trim(text));
     std::string_view path = s;
     std::int64_t index = 0;
     if (s.starts_with('"')) {
         const std::size_t close = s.find('"', 1);
         if (close == std::string::npos) return std::nullopt;
         path = std::string_view(s).substr(1, close - 1);
-        const std::string_view rest = unicode::trim(std::string_view(s).substr(close + 1));
+        const std::string_view rest = base::unicode::trim(std::string_view(s).substr(close + 1));
         if (rest.starts_with(',')) index = parse_int(rest.substr(1)).value_or(0);
     } else if (const std::size_t comma = s.rfind(','); comma != std::string::npos) {
         const std::string_view after = std::string_view(s).substr(comma + 1);
         const auto number = matches_icon_index(after) ? parse_int(after) : std::nullopt;
         if (number) {
-            path = unicode::trim(std::string_view(s).substr(0, comma));
+            path = base::unicode::trim(std::string_view(s).substr(0, comma));
             index = *number;
         }
     }
-    const std::string_view cleaned = strip_quotes(unicode::trim(path));
+    const std::string_view cleaned = strip_quotes(base::unicode::trim(path));
     if (!is_usable_path(cleaned)) return std::nullopt;
     return IconLocation{std::string(cleaned), index};
 }
@@ -309,7 +310,7 @@ std::string normalize_name(std::string_view text) {
     }
     // A scan rather than std::regex: the library's matcher recurses once per repetition, and a
     // long name would overflow a job's stack.
-    const std::u32string lower = utf::to_utf32(unicode::to_lower(spaced), true);
+    const std::u32string lower = base::utf::to_utf32(base::unicode::to_lower(spaced), true);
     const std::u32string_view chars(lower);
     NextOf next_close(chars, U')');
     NextOf next_feed(chars, U'\n');
@@ -335,11 +336,11 @@ std::optional<std::string> env_value(std::string_view name) {
         return std::nullopt;
     const auto value = startup::process_env(name);
     if (!value) return std::nullopt;
-    return utf::to_lossy(*value);
+    return base::utf::to_lossy(*value);
 }
 
 std::optional<std::int64_t> parse_int(std::string_view text) {
-    std::string_view rest = unicode::trim(text);
+    std::string_view rest = base::unicode::trim(text);
     if (rest.empty()) return std::nullopt;
     const bool negative = rest.starts_with('-');
     if (rest.starts_with('-') || rest.starts_with('+')) rest.remove_prefix(1);

@@ -12,7 +12,7 @@
 #include "unicode.h"
 #include "utf.h"
 
-namespace kes::applog {
+namespace kes::base::applog {
 
 namespace {
 
@@ -21,23 +21,23 @@ using system::paths::join;
 constexpr std::string_view kScrubbed = "%USERPROFILE%";
 
 bool ends_match(char32_t next) {
-    return !unicode::is_alphanumeric(next) && next != U'_' && next != U'.' && next != U'-';
+    return !base::unicode::is_alphanumeric(next) && next != U'_' && next != U'.' && next != U'-';
 }
 
 bool matches_at(std::u32string_view text, std::size_t at, std::u32string_view entry) {
     if (text.size() - at < entry.size()) return false;
     for (std::size_t i = 0; i < entry.size(); ++i) {
-        if (unicode::simple_lower(text[at + i]) != unicode::simple_lower(entry[i])) return false;
+        if (base::unicode::simple_lower(text[at + i]) != base::unicode::simple_lower(entry[i])) return false;
     }
     const std::size_t end = at + entry.size();
     return end == text.size() || ends_match(text[end]);
 }
 
-std::string level_word(logging::Level level) {
+std::string level_word(base::logging::Level level) {
     switch (level) {
-    case logging::Level::Error:
+    case base::logging::Level::Error:
         return "ERROR";
-    case logging::Level::Warn:
+    case base::logging::Level::Warn:
         return "WARNING";
     default:
         return "INFO";
@@ -80,14 +80,14 @@ std::string start_line(std::string_view windows_version, bool admin, const std::
 Logger::Logger(std::string data_dir, ScrubList scrub_list)
     : data_dir_(std::move(data_dir)), scrub_list_(std::move(scrub_list)) {}
 
-bool Logger::enabled(logging::Level level) const {
-    return level <= logging::Level::Info;
+bool Logger::enabled(base::logging::Level level) const {
+    return level <= base::logging::Level::Info;
 }
 
-void Logger::log(logging::Level level, std::string_view target, std::string_view message) {
+void Logger::log(base::logging::Level level, std::string_view target, std::string_view message) {
     if (!enabled(level)) return;
     write_record(level_word(level), thread_label(), logger_name(target), message);
-    if (level == logging::Level::Error) flush();
+    if (level == base::logging::Level::Error) flush();
 }
 
 void Logger::flush() {
@@ -129,17 +129,18 @@ void init(std::string_view data_dir, std::string_view windows_version, bool admi
     if (installed) return;
     if (!platform::create_dir_all(data_dir).ok()) return;
     auto logger = std::make_shared<Logger>(std::string(data_dir), process_scrub_list());
-    if (!logging::install(logger)) return;
-    logging::set_max_level(logging::Level::Info);
+    if (!base::logging::install(logger)) return;
+    base::logging::set_max_level(base::logging::Level::Info);
 
     const std::string crash_log = join(data_dir, "crash.log");
     if (platform::file_size(crash_log).value_or(0) > kSizeLimit) (void)rewrite_file(crash_log, "");
 
-    panic::set_hook([logger, previous = panic::take_hook()](const panic::FailureInfo& info) {
-        crash_hook(*logger, info);
-        if (previous) previous(info);
-    });
-    logger->log(logging::Level::Info, "kes_core::applog", start_line(windows_version, admin, args));
+    base::panic::set_hook(
+        [logger, previous = base::panic::take_hook()](const base::panic::FailureInfo& info) {
+            crash_hook(*logger, info);
+            if (previous) previous(info);
+        });
+    logger->log(base::logging::Level::Info, "kes_core::applog", start_line(windows_version, admin, args));
     installed = std::make_unique<Installed>(Installed{
         OpenedLog{std::string(data_dir), std::string(windows_version), admin, logger->scrub_list()}, logger});
 }
@@ -155,7 +156,7 @@ std::optional<OpenedLog> opened_log() {
 }
 
 std::string thread_label() {
-    return thread_name::label();
+    return base::thread_name::label();
 }
 
 std::string logger_name(std::string_view target) {
@@ -208,7 +209,7 @@ std::string normalize_profile(std::string_view profile) {
 
 ScrubList build_scrub_list(const std::optional<std::string>& profile) {
     ScrubList list;
-    if (!profile || utf::to_utf32(*profile, true).size() < 4) return list;
+    if (!profile || base::utf::to_utf32(*profile, true).size() < 4) return list;
     const std::string normal = normalize_profile(*profile);
     std::string slashed = normal;
     std::replace(slashed.begin(), slashed.end(), '\\', '/');
@@ -220,7 +221,7 @@ ScrubList build_scrub_list(const std::optional<std::string>& profile) {
         candidates.push_back(*short_form);
     }
     for (const std::string& candidate : candidates) {
-        std::u32string entry = utf::to_utf32(candidate, true);
+        std::u32string entry = base::utf::to_utf32(candidate, true);
         if (!entry.empty() && std::find(list.begin(), list.end(), entry) == list.end()) list.push_back(entry);
     }
     sort_scrub_list(list);
@@ -252,7 +253,7 @@ void sort_scrub_list(ScrubList& list) {
 
 std::string scrub(const ScrubList& list, std::string_view text) {
     if (list.empty()) return std::string(text);
-    const std::u32string chars = utf::to_utf32(text, true);
+    const std::u32string chars = base::utf::to_utf32(text, true);
     std::u32string out;
     out.reserve(chars.size());
     for (std::size_t at = 0; at < chars.size();) {
@@ -265,7 +266,7 @@ std::string scrub(const ScrubList& list, std::string_view text) {
         out.append(kScrubbed.begin(), kScrubbed.end());
         at += entry->size();
     }
-    return utf::from_utf32(out);
+    return base::utf::from_utf32(out);
 }
 
 std::string crlf_lines(std::string_view text) {
@@ -286,8 +287,8 @@ std::string mark_bidi_controls(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
-        const char32_t c = utf::decode_utf8(text, pos, true);
-        if (unicode::is_explicit_bidi_formatting(c))
+        const char32_t c = base::utf::decode_utf8(text, pos, true);
+        if (base::unicode::is_explicit_bidi_formatting(c))
             out += fmt::format("<U+{:04X}>", static_cast<std::uint32_t>(c));
         else
             out.append(text.substr(start, pos - start));
@@ -325,7 +326,7 @@ std::string read_log_text(std::string_view data_dir, std::string_view file_name)
     std::string text;
     text.reserve(bytes->size());
     for (std::size_t pos = 0; pos < bytes->size();)
-        utf::append_utf8(text, utf::decode_utf8(*bytes, pos));
+        base::utf::append_utf8(text, base::utf::decode_utf8(*bytes, pos));
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -349,10 +350,10 @@ std::string_view tail_chars(std::string_view text, std::size_t n) {
     return text.substr(start);
 }
 
-void crash_hook(Logger& logger, const panic::FailureInfo& info) {
+void crash_hook(Logger& logger, const base::panic::FailureInfo& info) {
     const std::string label = thread_label();
     const std::string message = fmt::format("Unhandled error in thread {}\n{}\n{}", label,
-                                            panic::information_text(info), platform::stack_trace());
+                                            base::panic::information_text(info), platform::stack_trace());
     logger.write_record("CRITICAL", label, "kestrune", message);
     logger.flush();
     auto file = open_no_link(join(logger.data_dir(), "crash.log"), platform::OpenFor::Append);
@@ -362,4 +363,4 @@ void crash_hook(Logger& logger, const panic::FailureInfo& info) {
     (void)file->write_all(crlf_lines(scrub(logger.scrub_list(), text)) + "\r\n");
 }
 
-} // namespace kes::applog
+} // namespace kes::base::applog

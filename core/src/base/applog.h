@@ -14,18 +14,18 @@
 #include "platform/files.h"
 #include "result.h"
 
-namespace kes::applog {
+namespace kes::base::applog {
 
 inline constexpr std::uint64_t kSizeLimit = 262'144;
 
 using ScrubList = std::vector<std::u32string>;
 
-class Logger : public logging::Sink {
+class Logger : public base::logging::Sink {
 public:
     Logger(std::string data_dir, ScrubList scrub_list);
 
-    bool enabled(logging::Level level) const override;
-    void log(logging::Level level, std::string_view target, std::string_view message) override;
+    bool enabled(base::logging::Level level) const override;
+    void log(base::logging::Level level, std::string_view target, std::string_view message) override;
     void flush() override;
 
     // Writes one line "{time} {level} [{thread}] {logger}: {message}", rotating first when needed.
@@ -103,6 +103,6 @@ std::string read_log_text(std::string_view data_dir, std::string_view file_name)
 std::string_view tail_chars(std::string_view text, std::size_t n);
 
 // Writes a panic's CRITICAL record and appends it to "crash.log".
-void crash_hook(Logger& logger, const panic::FailureInfo& info);
+void crash_hook(Logger& logger, const base::panic::FailureInfo& info);
 
-} // namespace kes::applog
+} // namespace kes::base::applog

@@ -30,7 +30,7 @@ void report_unusable_lock(std::string_view path, const IoError& error) {
     static std::set<std::string, std::less<>> told;
     const std::lock_guard lock(mutex);
     if (!told.emplace(path).second) return;
-    logging::warn(kTarget, "The lock file {} can't be used: {}", path, error.text);
+    base::logging::warn(kTarget, "The lock file {} can't be used: {}", path, error.text);
 }
 
 Result<void> write_flushed(platform::File& file, std::string_view bytes) {
@@ -49,7 +49,7 @@ Result<std::string> RealFs::read(std::string_view path) {
 
 Result<std::string> RealFs::create_temp(std::string_view folder, std::string_view prefix,
                                         std::string_view suffix, std::string_view bytes) {
-    auto pin = applog::hold_folder_not_link(folder);
+    auto pin = base::applog::hold_folder_not_link(folder);
     if (!pin) return fail(pin.error());
     IoError last;
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
@@ -75,22 +75,22 @@ Result<std::string> RealFs::create_temp(std::string_view folder, std::string_vie
 }
 
 Result<void> RealFs::write(std::string_view path, std::string_view bytes) {
-    auto file = applog::open_no_link(path, platform::OpenFor::Write);
+    auto file = base::applog::open_no_link(path, platform::OpenFor::Write);
     if (!file) return fail(file.error());
     if (auto truncated = file->truncate(); !truncated) return truncated;
     return write_flushed(*file, bytes);
 }
 
 Result<void> RealFs::replace(std::string_view from, std::string_view to) {
-    auto from_pin = applog::hold_parent_not_link(from);
+    auto from_pin = base::applog::hold_parent_not_link(from);
     if (!from_pin) return fail(from_pin.error());
-    auto to_pin = applog::hold_parent_not_link(to);
+    auto to_pin = base::applog::hold_parent_not_link(to);
     if (!to_pin) return fail(to_pin.error());
     return platform::rename_file(from, to);
 }
 
 Result<void> RealFs::remove(std::string_view path) {
-    auto pin = applog::hold_parent_not_link(path);
+    auto pin = base::applog::hold_parent_not_link(path);
     if (!pin) return fail(pin.error());
     return platform::remove_file(path);
 }
@@ -104,7 +104,7 @@ Result<void> RealFs::create_dir_all(std::string_view path) {
 }
 
 Result<platform::FileLock> RealFs::lock(std::string_view path) {
-    auto pin = applog::hold_parent_not_link(path);
+    auto pin = base::applog::hold_parent_not_link(path);
     if (!pin) return fail(pin.error());
     auto held = platform::lock_file(path, kLockPatience);
     if (!held) report_unusable_lock(path, held.error());

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-namespace kes::json_file {
+namespace kes::base::json_file {
 
 namespace {
 
@@ -29,9 +29,9 @@ std::string crlf(std::string_view text) {
     return out;
 }
 
-const std::string* plain_str(const pyjson::JsonObject& object, std::string_view key) {
-    const pyjson::JsonValue* value = object.find(key);
-    const pyjson::JsonStr* str = value ? value->as_str() : nullptr;
+const std::string* plain_str(const base::pyjson::JsonObject& object, std::string_view key) {
+    const base::pyjson::JsonValue* value = object.find(key);
+    const base::pyjson::JsonStr* str = value ? value->as_str() : nullptr;
     return str && !str->units() ? &str->text() : nullptr;
 }
 
@@ -53,4 +53,4 @@ std::string set_aside_name(std::string_view file, const platform::LocalTime& t,
     return name;
 }
 
-} // namespace kes::json_file
+} // namespace kes::base::json_file

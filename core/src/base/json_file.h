@@ -12,7 +12,7 @@
 #include "base/pyjson.h"
 #include "platform/process.h"
 
-namespace kes::json_file {
+namespace kes::base::json_file {
 
 // "<file>.lock", beside the file.
 std::string lock_path(std::string_view file);
@@ -24,7 +24,7 @@ std::string_view without_byte_order_mark(std::string_view bytes);
 std::string crlf(std::string_view text);
 
 // The text of a string entry; none for another value, a missing key or a text with unpaired surrogates.
-const std::string* plain_str(const pyjson::JsonObject& object, std::string_view key);
+const std::string* plain_str(const base::pyjson::JsonObject& object, std::string_view key);
 
 // Whether name is prefix, then exactly length characters of alphabet, then suffix: a save's temporary
 // file.
@@ -35,4 +35,4 @@ bool is_temp_name(std::string_view name, std::string_view prefix, std::size_t le
 std::string set_aside_name(std::string_view file, const platform::LocalTime& t,
                            const std::function<bool(const std::string& name)>& taken);
 
-} // namespace kes::json_file
+} // namespace kes::base::json_file

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-namespace kes::logging {
+namespace kes::base::logging {
 
 namespace {
 
@@ -38,4 +38,4 @@ bool enabled(Level level) {
     return sink && sink->enabled(level);
 }
 
-} // namespace kes::logging
+} // namespace kes::base::logging

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-namespace kes::logging {
+namespace kes::base::logging {
 
 enum class Level { Error = 1, Warn = 2, Info = 3, Debug = 4, Trace = 5 };
 
@@ -37,4 +37,4 @@ template <class... Args> void info(std::string_view target, fmt::format_string<A
     log(Level::Info, target, fmt::format(f, std::forward<Args>(args)...));
 }
 
-} // namespace kes::logging
+} // namespace kes::base::logging

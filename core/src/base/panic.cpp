@@ -9,12 +9,13 @@
 #include "platform/process.h"
 #include "thread_name.h"
 
-namespace kes::panic {
+namespace kes::base::panic {
 
 namespace {
 
 void default_hook(const FailureInfo& info) {
-    const std::string text = fmt::format("thread '{}' {}\n", thread_name::label(), information_text(info));
+    const std::string text =
+        fmt::format("thread '{}' {}\n", base::thread_name::label(), information_text(info));
     std::fputs(text.c_str(), stderr);
 }
 
@@ -78,4 +79,4 @@ void install_process_handlers() {
     platform::install_fault_handler(on_fault);
 }
 
-} // namespace kes::panic
+} // namespace kes::base::panic

@@ -13,7 +13,7 @@
 #include <source_location>
 #endif
 
-namespace kes::panic {
+namespace kes::base::panic {
 
 struct FailureInfo {
     std::string file;
@@ -79,4 +79,4 @@ void install_process_handlers();
 
 inline constexpr int kPanicExitCode = 101;
 
-} // namespace kes::panic
+} // namespace kes::base::panic

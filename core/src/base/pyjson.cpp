@@ -12,7 +12,7 @@
 
 #include "utf.h"
 
-namespace kes::pyjson {
+namespace kes::base::pyjson {
 
 namespace {
 
@@ -25,7 +25,8 @@ char32_t combine_surrogates(char32_t high, char32_t low) {
 template <class Emit> void each_code_point(std::u16string_view units, Emit emit) {
     for (std::size_t i = 0; i < units.size(); ++i) {
         const char32_t u = units[i];
-        if (utf::is_high_surrogate(u) && i + 1 < units.size() && utf::is_low_surrogate(units[i + 1])) {
+        if (base::utf::is_high_surrogate(u) && i + 1 < units.size() &&
+            base::utf::is_low_surrogate(units[i + 1])) {
             emit(combine_surrogates(u, units[++i]));
         } else {
             emit(u);
@@ -35,13 +36,13 @@ template <class Emit> void each_code_point(std::u16string_view units, Emit emit)
 
 bool has_unpaired_surrogate(std::u16string_view units) {
     bool found = false;
-    each_code_point(units, [&](char32_t c) { found = found || utf::is_surrogate(c); });
+    each_code_point(units, [&](char32_t c) { found = found || base::utf::is_surrogate(c); });
     return found;
 }
 
 std::u32string code_points(const JsonStr& s) {
     const auto* units = s.units();
-    if (!units) return utf::to_utf32(s.text());
+    if (!units) return base::utf::to_utf32(s.text());
     std::u32string out;
     each_code_point(*units, [&](char32_t c) { out.push_back(c); });
     return out;
@@ -50,8 +51,8 @@ std::u32string code_points(const JsonStr& s) {
 } // namespace
 
 JsonStr JsonStr::from_units(std::u16string units) {
-    if (!has_unpaired_surrogate(units)) return JsonStr(utf::from_utf16(units));
-    JsonStr s(utf::from_utf16_lossy(units));
+    if (!has_unpaired_surrogate(units)) return JsonStr(base::utf::from_utf16(units));
+    JsonStr s(base::utf::from_utf16_lossy(units));
     s.units_ = std::make_unique<std::u16string>(std::move(units));
     return s;
 }
@@ -427,14 +428,14 @@ private:
             const char stop = in_[pos_];
             if (stop != '"' && stop != '\\') return error("invalid control character", pos_);
             const std::string_view run = in_.substr(run_start, pos_ - run_start);
-            if ((high_bits & 0x80) && !utf::is_valid_utf8(run)) return error("invalid UTF-8", pos_);
+            if ((high_bits & 0x80) && !base::utf::is_valid_utf8(run)) return error("invalid UTF-8", pos_);
             text.append(run);
             ++pos_;
             if (stop == '"') break;
             auto escaped = scan_escape(text, unpaired);
             if (!escaped) return fail(escaped.error());
         }
-        out = unpaired ? JsonStr::from_units(utf::to_utf16(text)) : JsonStr(std::move(text));
+        out = unpaired ? JsonStr::from_units(base::utf::to_utf16(text)) : JsonStr(std::move(text));
         return true;
     }
 
@@ -487,16 +488,16 @@ private:
         const auto unit = hex_unit(pos_);
         if (!unit) return error("invalid \\uXXXX escape", pos_);
         pos_ += 4;
-        if (utf::is_high_surrogate(*unit) && in_.substr(pos_).starts_with("\\u")) {
+        if (base::utf::is_high_surrogate(*unit) && in_.substr(pos_).starts_with("\\u")) {
             const auto low = hex_unit(pos_ + 2);
-            if (low && utf::is_low_surrogate(*low)) {
+            if (low && base::utf::is_low_surrogate(*low)) {
                 pos_ += 6;
-                utf::append_utf8(text, combine_surrogates(*unit, *low));
+                base::utf::append_utf8(text, combine_surrogates(*unit, *low));
                 return true;
             }
         }
-        unpaired = unpaired || utf::is_surrogate(*unit);
-        utf::append_utf8(text, *unit);
+        unpaired = unpaired || base::utf::is_surrogate(*unit);
+        base::utf::append_utf8(text, *unit);
         return true;
     }
 
@@ -552,7 +553,7 @@ void write_char(std::string& out, char32_t c, bool ensure_ascii) {
     }
     if (c < 0x20) return write_unit_escape(out, c);
     if (c < 0x7F) return out.push_back(static_cast<char>(c));
-    if (!ensure_ascii) return utf::append_utf8(out, c);
+    if (!ensure_ascii) return base::utf::append_utf8(out, c);
     if (c < 0x10000) return write_unit_escape(out, c);
     const char32_t offset = c - 0x10000;
     write_unit_escape(out, 0xD800 + (offset >> 10));
@@ -569,14 +570,15 @@ void write_text(std::string& out, std::string_view text, bool ensure_ascii) {
         while (pos < text.size() && is_plain_byte(static_cast<unsigned char>(text[pos]), ensure_ascii))
             ++pos;
         out.append(text, run_start, pos - run_start);
-        if (pos < text.size()) write_char(out, utf::decode_utf8(text, pos), ensure_ascii);
+        if (pos < text.size()) write_char(out, base::utf::decode_utf8(text, pos), ensure_ascii);
     }
 }
 
 // An unpaired surrogate is escaped as its own unit, or written as U+FFFD when the output is UTF-8.
 void write_units(std::string& out, std::u16string_view units, bool ensure_ascii) {
     each_code_point(units, [&](char32_t c) {
-        write_char(out, utf::is_surrogate(c) && !ensure_ascii ? utf::kReplacement : c, ensure_ascii);
+        write_char(out, base::utf::is_surrogate(c) && !ensure_ascii ? base::utf::kReplacement : c,
+                   ensure_ascii);
     });
 }
 
@@ -717,4 +719,4 @@ bool truthy(const JsonValue& value) {
     return false;
 }
 
-} // namespace kes::pyjson
+} // namespace kes::base::pyjson

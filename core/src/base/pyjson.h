@@ -13,7 +13,7 @@
 
 #include "result.h"
 
-namespace kes::pyjson {
+namespace kes::base::pyjson {
 
 // A string exactly as a JSON text or a registry value gave it. Units are kept only when the string
 // holds an unpaired surrogate; the text then has U+FFFD in its place and the units are authoritative
@@ -164,4 +164,4 @@ template <class T> std::optional<T> int_as(const JsonValue* value) {
 // Python-style truthiness: null, false, 0, 0.0, "", [] and {} are false; everything else is true.
 bool truthy(const JsonValue& value);
 
-} // namespace kes::pyjson
+} // namespace kes::base::pyjson

@@ -11,12 +11,12 @@
 #include "system/paths.h"
 #include "utf.h"
 
-namespace kes::settings {
+namespace kes::base::settings {
 
 namespace {
 
-using pyjson::JsonObject;
-using pyjson::JsonValue;
+using base::pyjson::JsonObject;
+using base::pyjson::JsonValue;
 
 constexpr std::string_view kTarget = "kes_core::settings";
 constexpr std::string_view kFile = "ui.json";
@@ -27,7 +27,7 @@ std::string file_path(std::string_view data_dir) {
 
 // Held by one process at a time while it reads, changes and writes the file back.
 Result<platform::FileLock> lock_file(FileSystem& fs, std::string_view data_dir) {
-    return fs.lock(json_file::lock_path(file_path(data_dir)));
+    return fs.lock(base::json_file::lock_path(file_path(data_dir)));
 }
 
 // Writes the file through "ui.json.tmp"; the caller holds the lock.
@@ -36,8 +36,8 @@ Result<void> save_locked(const JsonObject& entries, FileSystem& fs, std::string_
     const std::string temp = path + ".tmp";
     // Never reuse what is at the temporary name: a planted file may be another file's second name.
     (void)fs.remove(temp);
-    if (auto written =
-            fs.write(temp, json_file::crlf(pyjson::dumps(JsonValue(entries), pyjson::SETTINGS_OPTIONS)));
+    if (auto written = fs.write(temp, base::json_file::crlf(base::pyjson::dumps(
+                                          JsonValue(entries), base::pyjson::SETTINGS_OPTIONS)));
         !written)
         return written;
     return fs.replace(temp, path);
@@ -45,9 +45,9 @@ Result<void> save_locked(const JsonObject& entries, FileSystem& fs, std::string_
 
 // The entries of the file's bytes; none when they are not one JSON object in UTF-8.
 std::optional<JsonObject> parse(std::string_view bytes) {
-    const std::string_view text = json_file::without_byte_order_mark(bytes);
-    if (!utf::is_valid_utf8(text)) return std::nullopt;
-    auto value = pyjson::loads(text);
+    const std::string_view text = base::json_file::without_byte_order_mark(bytes);
+    if (!base::utf::is_valid_utf8(text)) return std::nullopt;
+    auto value = base::pyjson::loads(text);
     if (!value || !value->as_object()) return std::nullopt;
     return std::move(*value->as_object());
 }
@@ -68,7 +68,7 @@ Result<std::optional<std::string>> read_bytes(FileSystem& fs, std::string_view d
 // the lock.
 Result<void> set_aside(FileSystem& fs, std::string_view data_dir) {
     const std::string name =
-        json_file::set_aside_name(kFile, platform::local_now(), [&](const std::string& candidate) {
+        base::json_file::set_aside_name(kFile, platform::local_now(), [&](const std::string& candidate) {
             return fs.exists(system::paths::join(data_dir, candidate));
         });
     if (auto moved = fs.replace(file_path(data_dir), system::paths::join(data_dir, name)); !moved) {
@@ -76,7 +76,7 @@ Result<void> set_aside(FileSystem& fs, std::string_view data_dir) {
         error.text = fmt::format("{} is damaged and can't be set aside: {}", file_path(data_dir), error.text);
         return fail(std::move(error));
     }
-    logging::warn(kTarget, "The damaged settings file was set aside as {}", name);
+    base::logging::warn(kTarget, "The damaged settings file was set aside as {}", name);
     return {};
 }
 
@@ -114,14 +114,14 @@ Result<void> update(FileSystem& fs, std::string_view data_dir,
 }
 
 Language language(const JsonObject& entries) {
-    const std::string* value = json_file::plain_str(entries, "language");
+    const std::string* value = base::json_file::plain_str(entries, "language");
     if (value && *value == "en") return Language::English;
     if (value && *value == "pt-BR") return Language::Portuguese;
     return Language::Unset;
 }
 
 bool sidebar_expanded(const JsonObject& entries) {
-    const std::string* value = json_file::plain_str(entries, "sidebar");
+    const std::string* value = base::json_file::plain_str(entries, "sidebar");
     return !(value && *value == "compact");
 }
 
@@ -137,7 +137,7 @@ bool flag(const JsonObject& entries, std::string_view key) {
 
 bool truthy(const JsonObject& entries, std::string_view key) {
     const JsonValue* value = entries.find(key);
-    return value && pyjson::truthy(*value);
+    return value && base::pyjson::truthy(*value);
 }
 
 std::optional<double> last_optimized(const JsonObject& entries) {
@@ -145,9 +145,9 @@ std::optional<double> last_optimized(const JsonObject& entries) {
     if (!value) return std::nullopt;
     if (const double* f = value->as_float())
         return std::isfinite(*f) ? std::optional<double>(*f) : std::nullopt;
-    const auto seconds = pyjson::int_as<std::int64_t>(*value);
+    const auto seconds = base::pyjson::int_as<std::int64_t>(*value);
     if (!seconds) return std::nullopt;
     return static_cast<double>(*seconds);
 }
 
-} // namespace kes::settings
+} // namespace kes::base::settings

@@ -10,19 +10,19 @@
 #include "result.h"
 #include "services.h"
 
-namespace kes::settings {
+namespace kes::base::settings {
 
 // The file's entries; none for a missing file or a damaged one (not UTF-8, not one JSON object). A file
 // that is there but can't be read is an error naming it.
-Result<pyjson::JsonObject> read(FileSystem& fs, std::string_view data_dir);
+Result<base::pyjson::JsonObject> read(FileSystem& fs, std::string_view data_dir);
 // The entries as read, or none on any failure: for a reader that takes every key's default then.
-pyjson::JsonObject load(FileSystem& fs, std::string_view data_dir);
+base::pyjson::JsonObject load(FileSystem& fs, std::string_view data_dir);
 // Reads the file, changes its entries and writes them back through "ui.json.tmp", all under the file's
 // lock, so that another process's change made meanwhile is not lost. A file that can't be read fails the
 // update, so that no key it holds is lost; a damaged one is set aside as "ui.json.bad-…" first. The
 // error is the failed lock, read, move or write.
 Result<void> update(FileSystem& fs, std::string_view data_dir,
-                    const std::function<void(pyjson::JsonObject& entries)>& change);
+                    const std::function<void(base::pyjson::JsonObject& entries)>& change);
 
 // The settings as a window holds them: what the user set there is what its jobs obey, whether or not the
 // file has caught up.
@@ -30,18 +30,18 @@ class Source {
 public:
     virtual ~Source() = default;
     // Called from any thread.
-    virtual pyjson::JsonObject entries() = 0;
+    virtual base::pyjson::JsonObject entries() = 0;
 };
 
 enum class Language { English = 0, Portuguese = 1, Unset = 2 };
-Language language(const pyjson::JsonObject& entries);
-bool sidebar_expanded(const pyjson::JsonObject& entries);
-bool auto_free_memory(const pyjson::JsonObject& entries);
+Language language(const base::pyjson::JsonObject& entries);
+bool sidebar_expanded(const base::pyjson::JsonObject& entries);
+bool auto_free_memory(const base::pyjson::JsonObject& entries);
 // A key that counts only as a Bool ("clean_dev_caches", "tray_notice_shown"); false otherwise.
-bool flag(const pyjson::JsonObject& entries, std::string_view key);
+bool flag(const base::pyjson::JsonObject& entries, std::string_view key);
 // The truthiness of a key ("admin_offer_answered"); a missing key is false.
-bool truthy(const pyjson::JsonObject& entries, std::string_view key);
+bool truthy(const base::pyjson::JsonObject& entries, std::string_view key);
 // "last_optimized": a finite Float, or an Int that fits a signed 64-bit number.
-std::optional<double> last_optimized(const pyjson::JsonObject& entries);
+std::optional<double> last_optimized(const base::pyjson::JsonObject& entries);
 
-} // namespace kes::settings
+} // namespace kes::base::settings

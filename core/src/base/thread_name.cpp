@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-namespace kes::thread_name {
+namespace kes::base::thread_name {
 
 namespace {
 
@@ -62,4 +62,4 @@ std::string label() {
     return fmt::format("ThreadId({})", number());
 }
 
-} // namespace kes::thread_name
+} // namespace kes::base::thread_name

@@ -7,7 +7,7 @@
 #include <thread>
 #include <utility>
 
-namespace kes::thread_name {
+namespace kes::base::thread_name {
 
 // Names the calling thread (for example "job apps_scan").
 void set(std::string name);
@@ -34,4 +34,4 @@ template <class F> std::thread start(F&& body) {
     });
 }
 
-} // namespace kes::thread_name
+} // namespace kes::base::thread_name

@@ -9,7 +9,8 @@ void QueuedPoster::post(std::function<void()> closure) {
     if (closed_) {
         const std::string reason = *closed_;
         lock.unlock();
-        logging::warn("Kestrune::window", "A background result arrived after the window closed ({})", reason);
+        base::logging::warn("Kestrune::window", "A background result arrived after the window closed ({})",
+                            reason);
         return;
     }
     queue_.push_back(std::move(closure));

@@ -7,7 +7,7 @@
 
 #include "utf.h"
 
-namespace kes::unicode {
+namespace kes::base::unicode {
 
 namespace {
 
@@ -91,7 +91,7 @@ bool is_case_ignorable(char32_t c) {
 // Whether a cased letter comes next, past any case-ignorable characters.
 bool cased_letter_follows(std::string_view text, std::size_t pos) {
     while (pos < text.size()) {
-        const char32_t c = utf::decode_utf8(text, pos, true);
+        const char32_t c = base::utf::decode_utf8(text, pos, true);
         if (!is_case_ignorable(c)) return is_cased(c);
     }
     return false;
@@ -106,11 +106,11 @@ void append_lower(std::string& out, char32_t c) {
     }
     const LowerEntry* e = find_lower(c);
     if (!e) {
-        utf::append_utf8(out, c);
+        base::utf::append_utf8(out, c);
         return;
     }
     for (char32_t l : e->lower) {
-        if (l != 0) utf::append_utf8(out, l);
+        if (l != 0) base::utf::append_utf8(out, l);
     }
 }
 
@@ -120,14 +120,14 @@ std::string to_lower(std::string_view text) {
     bool cased_before = false; // the last character that is not case-ignorable was cased
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
-        const char32_t c = utf::decode_utf8(text, pos, true);
-        if (c == utf::kReplacement && pos - start == 1) {
+        const char32_t c = base::utf::decode_utf8(text, pos, true);
+        if (c == base::utf::kReplacement && pos - start == 1) {
             out.push_back(text[start]); // not UTF-8: keep the byte as it was
             continue;
         }
         // Final_Sigma: a capital sigma that ends a word lowers to the final form.
         if (c == kCapitalSigma && cased_before && !cased_letter_follows(text, pos)) {
-            utf::append_utf8(out, kFinalSigma);
+            base::utf::append_utf8(out, kFinalSigma);
         } else {
             append_lower(out, c);
         }
@@ -197,7 +197,7 @@ std::string_view trim(std::string_view text) {
     std::size_t end = 0;
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
-        if (is_white_space(utf::decode_utf8(text, pos, true))) continue;
+        if (is_white_space(base::utf::decode_utf8(text, pos, true))) continue;
         first = std::min(first, start);
         end = pos;
     }
@@ -256,7 +256,7 @@ std::vector<Unit> units_of(std::string_view name) {
     std::vector<Unit> units;
     for (std::size_t pos = 0; pos < name.size();) {
         const std::size_t start = pos;
-        const char32_t c = utf::decode_utf8(name, pos, true);
+        const char32_t c = base::utf::decode_utf8(name, pos, true);
         units.push_back({start, pos - start, c});
     }
     return units;
@@ -416,7 +416,7 @@ std::string isolate_bidi(std::string_view name) {
     }
     std::string out;
     out.reserve(name.size() + 6);
-    if (right_to_left) utf::append_utf8(out, kFirstStrongIsolate);
+    if (right_to_left) base::utf::append_utf8(out, kFirstStrongIsolate);
     for (std::size_t i = 0; i < inside.size(); ++i) {
         const Unit& unit = inside[i];
         if (!unit.kept) continue;
@@ -426,7 +426,7 @@ std::string isolate_bidi(std::string_view name) {
             out.append(name.substr(unit.start, unit.size));
         }
     }
-    if (right_to_left) utf::append_utf8(out, kPopDirectionalIsolate);
+    if (right_to_left) base::utf::append_utf8(out, kPopDirectionalIsolate);
     return out;
 }
 
@@ -435,7 +435,7 @@ std::string single_line(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
-        const char32_t c = utf::decode_utf8(text, pos, true);
+        const char32_t c = base::utf::decode_utf8(text, pos, true);
         // The same marks as invisible characters: every font draws them, unlike the Control Pictures.
         if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) {
             append_mark(out, c);
@@ -446,4 +446,4 @@ std::string single_line(std::string_view text) {
     return out;
 }
 
-} // namespace kes::unicode
+} // namespace kes::base::unicode

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace kes::unicode {
+namespace kes::base::unicode {
 
 // Appends the full lower-case mapping of c (one to three code points) as UTF-8.
 void append_lower(std::string& out, char32_t c);
@@ -51,4 +51,4 @@ std::string isolate_bidi(std::string_view name);
 // paragraph separator as the mark that names it ("‹U+000A›").
 std::string single_line(std::string_view text);
 
-} // namespace kes::unicode
+} // namespace kes::base::unicode

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-namespace kes::utf {
+namespace kes::base::utf {
 
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -144,4 +144,4 @@ std::string to_lossy(std::string_view wtf8) {
     return out;
 }
 
-} // namespace kes::utf
+} // namespace kes::base::utf

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace kes::utf {
+namespace kes::base::utf {
 
 inline constexpr char32_t kReplacement = 0xFFFD;
 
@@ -52,4 +52,4 @@ std::string to_lossy(std::string_view wtf8);
 // Appends the UTF-16 units of a code point.
 void append_utf16(std::u16string& out, char32_t c);
 
-} // namespace kes::utf
+} // namespace kes::base::utf

@@ -15,8 +15,8 @@ constexpr std::string_view kSource = "advanced";
 ToggleResult turn_on(Ctx& ctx, const tweaks::TweakState& tweak) {
     // The two power items have no entry of their own.
     if (!tweak.entry) {
-        const auto applied = tweak.id == tweaks::kPowerAc ? optimizer::apply_power_ac(ctx, kSource)
-                                                          : optimizer::apply_power_plan(ctx, kSource);
+        const auto applied = tweak.id == tweaks::kPowerAc ? optimize::apply_power_ac(ctx, kSource)
+                                                          : optimize::apply_power_plan(ctx, kSource);
         if (!applied) return applied.error();
         return *applied;
     }
@@ -26,7 +26,7 @@ ToggleResult turn_on(Ctx& ctx, const tweaks::TweakState& tweak) {
 }
 
 ToggleResult turn_off(Ctx& ctx, const tweaks::TweakState& tweak) {
-    auto entries = history::pending_entries(*ctx.history, tweak.id, std::nullopt);
+    auto entries = undo::history::pending_entries(*ctx.history, tweak.id, std::nullopt);
     if (!entries) return entries.error();
     return undo::undo_entries(ctx, std::move(*entries), nullptr);
 }
@@ -38,7 +38,7 @@ public:
 
     Result<StatesRead, std::string> read_states(const std::vector<tweaks::TweakState>& tweaks) override {
         Ctx ctx = ctx_;
-        auto states = optimizer::tweak_states_with_undo(ctx, catalogue_.gpu_probe, tweaks);
+        auto states = tweaks::tweak_states_with_undo(ctx, catalogue_.gpu_probe, tweaks);
         if (!states) return StatesRead(std::move(states.error()));
         return StatesRead(std::move(*states));
     }

@@ -22,7 +22,7 @@ namespace kes::bridge::advanced {
 using ToggleResult = std::variant<i18n::Msg, tweaks::TweakOutcome, undo::UndoSummary>;
 // Reading gives the undo log's message when the log can't be read (nothing is known then of what this
 // program changed), or every tweak's state.
-using StatesRead = std::variant<i18n::Msg, std::vector<optimizer::TweakStatus>>;
+using StatesRead = std::variant<i18n::Msg, std::vector<tweaks::TweakStatus>>;
 
 class AdvancedProvider {
 public:

@@ -13,8 +13,8 @@ public:
     }
     // The same query the Recycle Bin tool makes.
     std::optional<RecycleBinInfo> recycle_bin_info() override { return repair_actions()->recycle_bin_info(); }
-    Result<memhealth::MemoryHealth, std::string> memory_health() override {
-        return memhealth::report(*ctx_.runner);
+    Result<health::memhealth::MemoryHealth, std::string> memory_health() override {
+        return health::memhealth::report(*ctx_.runner);
     }
 
 private:

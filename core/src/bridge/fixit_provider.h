@@ -22,7 +22,7 @@ public:
     virtual std::shared_ptr<repair::RepairActions> repair_actions() = 0;
     // The Recycle Bin of all drives; none when the query fails.
     virtual std::optional<RecycleBinInfo> recycle_bin_info() = 0;
-    virtual Result<memhealth::MemoryHealth, std::string> memory_health() = 0;
+    virtual Result<health::memhealth::MemoryHealth, std::string> memory_health() = 0;
 };
 
 // The provider over its own copy of the context; it keeps no state, so any thread may call it.

@@ -25,8 +25,8 @@ using RunProgress = std::function<void(unsigned step, const i18n::Msg& text)>;
 class OptimizeProvider {
 public:
     virtual ~OptimizeProvider() = default;
-    virtual Result<optimizer::OptimizeResult, std::string> run_optimization(bool restore_point,
-                                                                            const RunProgress& progress) = 0;
+    virtual Result<optimize::OptimizeResult, std::string> run_optimization(bool restore_point,
+                                                                           const RunProgress& progress) = 0;
     virtual undo::UndoSummary undo_all(const undo::UndoProgress& progress) = 0;
     // Job thread: reads the undo log.
     virtual std::size_t undoable_count() = 0;
@@ -44,8 +44,8 @@ public:
     // The junk size without deleting; none when it stopped because cancel was raised.
     virtual Result<std::optional<std::uint64_t>, std::string> junk_probe(const std::atomic<bool>& cancel) = 0;
     // Every physical disk, sorted (the Windows disk first).
-    virtual Result<std::vector<diskhealth::DriveEntry>, std::string> drive_health() = 0;
-    virtual Result<memhealth::MemoryHealth, std::string> memory_health() = 0;
+    virtual Result<std::vector<health::diskhealth::DriveEntry>, std::string> drive_health() = 0;
+    virtual Result<health::memhealth::MemoryHealth, std::string> memory_health() = 0;
 };
 
 } // namespace kes::bridge::home

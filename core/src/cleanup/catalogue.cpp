@@ -58,7 +58,7 @@ bool restart_pending(reg::Registry& registry) {
     for (std::string_view key : {kRebootRequired, kRebootPending}) {
         const auto exists = registry.key_exists(reg::Hive::LocalMachine, key, reg::RegView::Bits64);
         if (!exists) {
-            logging::warn(
+            base::logging::warn(
                 kTarget,
                 "Couldn't check whether Windows waits for a restart ({}); leaving update files alone",
                 exists.error().text);
@@ -184,7 +184,7 @@ CleanupLocation location(Msg label, std::vector<std::string> roots, const std::v
     loc.label = std::move(label);
     loc.roots = std::move(roots);
     for (const std::string& owner : owners)
-        loc.owners.push_back(unicode::to_lower(owner));
+        loc.owners.push_back(base::unicode::to_lower(owner));
     return loc;
 }
 
@@ -237,33 +237,33 @@ std::optional<std::string> steam_folder_refusal(const std::string& text, const C
 
 std::optional<std::string> steam_folder(reg::Registry& registry, const CleanupFolders& folders) {
     if (folders.is_admin) {
-        logging::info(kTarget, "Running as administrator: Steam's dumps and logs are left alone");
+        base::logging::info(kTarget, "Running as administrator: Steam's dumps and logs are left alone");
         return std::nullopt;
     }
     const auto value = registry.read_value(reg::Hive::CurrentUser, "Software\\Valve\\Steam", "SteamPath",
                                            reg::RegView::Bits64);
     if (!value) {
-        logging::warn(
+        base::logging::warn(
             kTarget,
             "Couldn't read Steam's folder from the registry ({}); Steam's dumps and logs are left alone",
             value.error().text);
         return std::nullopt;
     }
     if (!*value) return std::nullopt;
-    const pyjson::JsonValue decoded = reg::codec::decode(**value);
-    const pyjson::JsonStr* str = decoded.as_str();
+    const base::pyjson::JsonValue decoded = reg::codec::decode(**value);
+    const base::pyjson::JsonStr* str = decoded.as_str();
     if (!str || str->units()) {
-        logging::warn(kTarget,
-                      "Steam's folder in the registry isn't text; Steam's dumps and logs are left alone");
+        base::logging::warn(
+            kTarget, "Steam's folder in the registry isn't text; Steam's dumps and logs are left alone");
         return std::nullopt;
     }
-    std::string text(unicode::trim(str->text()));
+    std::string text(base::unicode::trim(str->text()));
     for (char& c : text) {
         if (c == '/') c = '\\';
     }
     std::string folder;
     if (const auto reason = steam_folder_refusal(text, folders, folder)) {
-        logging::warn(
+        base::logging::warn(
             kTarget,
             "Steam's folder from the registry was not used (\"{}\"); Steam's dumps and logs are left alone",
             *reason);

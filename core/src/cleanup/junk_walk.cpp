@@ -21,7 +21,7 @@ constexpr std::string_view kDeliveryScript = "Delete-DeliveryOptimizationCache -
 
 bool any_running(const std::vector<std::string>& names, const std::unordered_set<std::string>& running) {
     for (const std::string& name : names) {
-        if (running.count(unicode::to_lower(name)) != 0) return true;
+        if (running.count(base::unicode::to_lower(name)) != 0) return true;
     }
     return false;
 }
@@ -46,7 +46,8 @@ bool clean_root(const std::string& path, const CleanupLocation& location, const 
                 const CleanupMode& mode, CleanupTotals& totals) {
     const std::string root_key = path_key(path);
     if (inside_any(root_key, exclusions)) return false;
-    const std::string seen_text = root_key + "|" + unicode::to_lower(location.name_pattern.value_or(""));
+    const std::string seen_text =
+        root_key + "|" + base::unicode::to_lower(location.name_pattern.value_or(""));
     if (seen.count(seen_text) != 0) return false;
     if (!is_folder_following(path)) return false;
     const auto own = platform::item_metadata(path, false);

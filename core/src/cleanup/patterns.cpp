@@ -48,8 +48,8 @@ bool single_component(std::string_view name) {
 }
 
 bool name_matches(std::string_view pattern, std::string_view name) {
-    return match_points(utf::to_utf32(unicode::to_lower(pattern), true),
-                        utf::to_utf32(unicode::to_lower(name), true));
+    return match_points(base::utf::to_utf32(base::unicode::to_lower(pattern), true),
+                        base::utf::to_utf32(base::unicode::to_lower(name), true));
 }
 
 std::vector<std::string> expand_pattern(std::string_view pattern) {

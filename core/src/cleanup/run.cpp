@@ -46,7 +46,7 @@ bool usable(const std::optional<std::string>& folder) {
 std::optional<std::string> check_profile_folder(std::string_view profile, std::string_view sub) {
     const std::string joined = paths::join(profile, sub);
     if (open_same_place_folder(joined)) return joined;
-    logging::warn(
+    base::logging::warn(
         kTarget,
         "Running as administrator and {} isn't a plain folder in the profile: its caches are left alone",
         sub);
@@ -64,7 +64,7 @@ CleanupFolders resolve_folders(Ctx& ctx, bool elevated) {
         folders.local_app_data = check_profile_folder(*folders.profile, "AppData\\Local");
         folders.roaming_app_data = check_profile_folder(*folders.profile, "AppData\\Roaming");
     } else {
-        logging::warn(
+        base::logging::warn(
             kTarget,
             "Running as administrator without a known profile folder: per-user caches are left alone");
     }
@@ -78,15 +78,15 @@ CleanupFolders resolve_folders(Ctx& ctx, bool elevated) {
     for (std::string_view id : kProgramFilesIds) {
         if (const auto folder = paths::known_folder(id)) folders.program_files.push_back(*folder);
     }
-    folders.clean_dev_caches = settings::flag(current_settings(ctx), "clean_dev_caches");
+    folders.clean_dev_caches = base::settings::flag(current_settings(ctx), "clean_dev_caches");
     return folders;
 }
 
-std::unordered_set<std::string> running_set(automem::ProcessMemory& processes,
+std::unordered_set<std::string> running_set(optimize::automem::ProcessMemory& processes,
                                             const std::vector<CleanupLocation>& locations) {
     std::unordered_set<std::string> running;
-    for (const automem::ProcessEntry& entry : automem::list_processes(processes))
-        running.insert(unicode::to_lower(entry.name));
+    for (const optimize::automem::ProcessEntry& entry : optimize::automem::list_processes(processes))
+        running.insert(base::unicode::to_lower(entry.name));
     std::unordered_set<std::string> wanted;
     for (const CleanupLocation& location : locations) {
         for (const std::string& owner : location.owners) {
@@ -94,12 +94,12 @@ std::unordered_set<std::string> running_set(automem::ProcessMemory& processes,
             std::string text = owner;
             while (!text.empty() && text.back() == '\\')
                 text.pop_back();
-            wanted.insert(unicode::to_lower(paths::split_parent_name(text).name));
+            wanted.insert(base::unicode::to_lower(paths::split_parent_name(text).name));
         }
     }
     if (wanted.empty()) return running;
-    for (const automem::ProcessEntry& entry : automem::list_processes(processes)) {
-        if (wanted.count(unicode::to_lower(entry.name)) == 0) continue;
+    for (const optimize::automem::ProcessEntry& entry : optimize::automem::list_processes(processes)) {
+        if (wanted.count(base::unicode::to_lower(entry.name)) == 0) continue;
         const auto image = platform::image_path(entry.pid);
         if (image && paths::is_absolute(*image)) running.insert(program_path_key(*image));
     }
@@ -121,7 +121,7 @@ CleanupRules real_rules(Ctx& ctx) {
 
 CleanupResult run_with_folders(Ctx& ctx, const CleanupFolders& folders, const CleanupMode& mode) {
     const std::vector<CleanupLocation> locations = catalogue(*ctx.registry, folders);
-    const auto processes = automem::make_platform_process_memory();
+    const auto processes = optimize::automem::make_platform_process_memory();
     const std::unordered_set<std::string> running = running_set(*processes, locations);
     return clean_locations(ctx, locations, running, real_rules(ctx), mode,
                            delivery_cache_folder(folders.windows));

@@ -82,7 +82,7 @@ std::optional<std::string> user_temp_folder(const TempFolderLookups& lookups) {
     std::string normal = paths::normalize_lexically(candidate);
     while (normal.size() > 1 && (normal.back() == '\\' || normal.back() == '/'))
         normal.pop_back();
-    const std::string last = unicode::to_lower(paths::split_parent_name(normal).name);
+    const std::string last = base::unicode::to_lower(paths::split_parent_name(normal).name);
     if (last != "temp" && last != "tmp") return std::nullopt;
     const std::string profile = env_text(lookups, "USERPROFILE");
     const std::string key = paths::compare_key(paths::resolve_for_check(candidate));

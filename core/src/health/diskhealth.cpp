@@ -6,7 +6,7 @@
 #include "base/unicode.h"
 #include "base/utf.h"
 
-namespace kes::diskhealth {
+namespace kes::health::diskhealth {
 
 namespace {
 
@@ -57,7 +57,7 @@ std::string_view trim(std::string_view text) {
 std::string_view last_line(std::string_view text) {
     std::size_t start = 0;
     for (std::size_t pos = 0; pos < text.size();) {
-        if (is_line_break(utf::decode_utf8(text, pos))) start = pos;
+        if (is_line_break(base::utf::decode_utf8(text, pos))) start = pos;
     }
     return text.substr(start);
 }
@@ -119,7 +119,7 @@ Result<DeviceDescriptor> parse_device_descriptor(std::string_view reply) {
         if (byte < 0x80) {
             product.push_back(static_cast<char>(byte));
         } else {
-            utf::append_utf8(product, 0xFFFD);
+            base::utf::append_utf8(product, 0xFFFD);
         }
     }
     descriptor.product = std::string(trim(product));
@@ -295,7 +295,7 @@ DiskHealth check_disk(system::proc::ProcessRunner& runner, DeviceService& device
     const PowershellHealth reported = powershell_health(runner, disk);
     health.health_status = reported.health_status;
     if (health.media == MediaKind::Unknown && reported.media_type) {
-        const std::string media = unicode::ascii_lower(*reported.media_type);
+        const std::string media = base::unicode::ascii_lower(*reported.media_type);
         if (media == "ssd") health.media = MediaKind::Ssd;
         if (media == "hdd") health.media = MediaKind::Hdd;
     }
@@ -304,7 +304,7 @@ DiskHealth check_disk(system::proc::ProcessRunner& runner, DeviceService& device
 }
 
 DriveVerdict verdict(const DiskHealth& health) {
-    const std::string status = unicode::ascii_lower(health.health_status.value_or(""));
+    const std::string status = base::unicode::ascii_lower(health.health_status.value_or(""));
     if (!health.has_health_log && status != "unhealthy" && status != "healthy" && status != "warning") {
         return DriveVerdict::Unknown;
     }
@@ -328,4 +328,4 @@ void sort_drives(std::vector<DriveEntry>& drives) {
     });
 }
 
-} // namespace kes::diskhealth
+} // namespace kes::health::diskhealth

@@ -15,7 +15,7 @@
 #include "base/result.h"
 #include "system/proc.h"
 
-namespace kes::diskhealth {
+namespace kes::health::diskhealth {
 
 inline constexpr std::uint32_t kIoctlStorageQueryProperty = 0x002D1400;
 inline constexpr std::uint32_t kIoctlStorageGetDeviceNumber = 0x002D1080;
@@ -146,4 +146,4 @@ DriveVerdict verdict(const DiskHealth& health);
 // The Windows disk first, then by first drive letter (disks without letters last), then by number.
 void sort_drives(std::vector<DriveEntry>& drives);
 
-} // namespace kes::diskhealth
+} // namespace kes::health::diskhealth

@@ -8,7 +8,7 @@
 
 #include "platform/timezone.h"
 
-namespace kes::home_data {
+namespace kes::health::home_data {
 
 namespace {
 
@@ -83,4 +83,4 @@ double local_timestamp(const LocalDateTime& local) {
                            [](std::int64_t unix_seconds) { return platform::local_time_of(unix_seconds); });
 }
 
-} // namespace kes::home_data
+} // namespace kes::health::home_data

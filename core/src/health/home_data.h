@@ -9,7 +9,7 @@
 
 #include "platform/process.h"
 
-namespace kes::home_data {
+namespace kes::health::home_data {
 
 // A local calendar date and the seconds into that day.
 struct LocalDateTime {
@@ -33,4 +33,4 @@ double local_timestamp(const LocalDateTime& local, const LocalTimeOf& local_time
 // By the system's own zone.
 double local_timestamp(const LocalDateTime& local);
 
-} // namespace kes::home_data
+} // namespace kes::health::home_data

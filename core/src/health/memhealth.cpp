@@ -15,7 +15,7 @@
 #include "platform/firmware.h"
 #include "system/paths.h"
 
-namespace kes::memhealth {
+namespace kes::health::memhealth {
 
 namespace {
 
@@ -54,9 +54,9 @@ std::string smbios_text(std::string_view bytes) {
         if (static_cast<std::uint8_t>(byte) < 0x80)
             text += byte;
         else
-            utf::append_utf8(text, U'\uFFFD');
+            base::utf::append_utf8(text, U'\uFFFD');
     }
-    return std::string(unicode::trim(text));
+    return std::string(base::unicode::trim(text));
 }
 
 struct Structure {
@@ -88,7 +88,7 @@ std::optional<Structure> structure_at(std::string_view table, std::size_t offset
 }
 
 bool is_placeholder_maker(std::string_view maker) {
-    const std::string lowered = unicode::to_lower(maker);
+    const std::string lowered = base::unicode::to_lower(maker);
     return lowered.empty() || lowered == "unknown" || lowered == "undefined" || lowered == "manufacturer" ||
            lowered == "not specified";
 }
@@ -196,7 +196,7 @@ std::optional<LoggedEvent> read_event(const Node* event) {
     const Node* id = first_child(system, "EventID");
     const Node* created = first_child(system, "TimeCreated");
     if (!id || !created) return std::nullopt;
-    const auto event_id = parse_event_id(unicode::trim(text_of(id)));
+    const auto event_id = parse_event_id(base::unicode::trim(text_of(id)));
     if (!event_id) return std::nullopt;
     const auto* system_time = attribute(created, "SystemTime");
     if (!system_time) return std::nullopt;
@@ -447,7 +447,7 @@ std::vector<std::uint32_t> memory_section_severities(std::string_view record) {
 ErrorKind classify(const LoggedEvent& event) {
     const auto raw = event.data.find("RawData");
     if (raw == event.data.end()) return ErrorKind::NotCounted;
-    const std::string_view value = unicode::trim(raw->second);
+    const std::string_view value = base::unicode::trim(raw->second);
     if (value.empty()) return ErrorKind::NotCounted;
     const auto bytes = decode_hex(value);
     if (!bytes) return ErrorKind::NotCounted;
@@ -530,4 +530,4 @@ std::string format_gb(std::uint64_t size_mb, i18n::Lang lang) {
     return i18n::format_fixed(gb, decimals, lang) + " GB";
 }
 
-} // namespace kes::memhealth
+} // namespace kes::health::memhealth

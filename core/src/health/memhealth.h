@@ -15,7 +15,7 @@
 #include "i18n/msg.h"
 #include "system/proc.h"
 
-namespace kes::memhealth {
+namespace kes::health::memhealth {
 
 __extension__ typedef __int128 i128;
 
@@ -127,4 +127,4 @@ i18n::Msg verdict_text(std::uint8_t last_test, std::uint8_t verdict);
 // A size in units of 1,048,576 bytes as "8 GB" or "1.5 GB".
 std::string format_gb(std::uint64_t size_mb, i18n::Lang lang);
 
-} // namespace kes::memhealth
+} // namespace kes::health::memhealth

@@ -9,7 +9,7 @@
 #include "reg/codec.h"
 #include "system/paths.h"
 
-namespace kes::sysinfo {
+namespace kes::health::sysinfo {
 
 namespace {
 
@@ -22,16 +22,16 @@ constexpr std::array<std::string_view, 6> kUnusableWords = {
     "basic display", "basic render", "remote display", "virtual", "parsec", "dummy",
 };
 
-std::optional<pyjson::JsonValue> read_decoded(reg::Registry& registry, std::string_view path,
-                                              std::string_view name) {
+std::optional<base::pyjson::JsonValue> read_decoded(reg::Registry& registry, std::string_view path,
+                                                    std::string_view name) {
     auto value = registry.read_value(reg::Hive::LocalMachine, path, name, reg::RegView::Bits64);
     if (!value || !value->has_value()) return std::nullopt;
     return reg::codec::decode(**value);
 }
 
-std::optional<std::string> as_number_text(const std::optional<pyjson::JsonValue>& value) {
-    if (!value || !pyjson::int_as<std::int64_t>(*value)) return std::nullopt;
-    return std::to_string(*pyjson::int_as<std::int64_t>(*value));
+std::optional<std::string> as_number_text(const std::optional<base::pyjson::JsonValue>& value) {
+    if (!value || !base::pyjson::int_as<std::int64_t>(*value)) return std::nullopt;
+    return std::to_string(*base::pyjson::int_as<std::int64_t>(*value));
 }
 
 // Processor names are 48 bytes at most; a planted one is cut to this before it is cleaned.
@@ -141,7 +141,7 @@ std::string_view without_processor(std::string_view name) {
 
 } // namespace
 
-std::optional<pyjson::JsonValue> current_version_value(reg::Registry& registry, std::string_view name) {
+std::optional<base::pyjson::JsonValue> current_version_value(reg::Registry& registry, std::string_view name) {
     return read_decoded(registry, kCurrentVersion, name);
 }
 
@@ -161,8 +161,8 @@ std::optional<std::string> read_reg_text(reg::Registry& registry, std::string_vi
     if (!value || !value->has_value()) return std::nullopt;
     const std::uint32_t type = (*value)->type;
     if (type != reg::kRegSz && type != reg::kRegExpandSz) return std::nullopt;
-    const pyjson::JsonValue decoded = reg::codec::decode(**value);
-    const pyjson::JsonStr* text = decoded.as_str();
+    const base::pyjson::JsonValue decoded = reg::codec::decode(**value);
+    const base::pyjson::JsonStr* text = decoded.as_str();
     if (!text || text->units()) return std::nullopt; // units are kept only for unpaired surrogates
     return text->text();
 }
@@ -188,8 +188,8 @@ std::string strip_trademarks(std::string_view text) {
     };
     for (std::size_t pos = 0; pos < stripped.size();) {
         const std::size_t start = pos;
-        const char32_t c = utf::decode_utf8(stripped, pos, true);
-        if (unicode::is_white_space(c)) {
+        const char32_t c = base::utf::decode_utf8(stripped, pos, true);
+        if (base::unicode::is_white_space(c)) {
             flush();
         } else {
             piece.append(stripped, start, pos - start);
@@ -203,7 +203,7 @@ i18n::Msg clean_cpu_name(std::string_view raw) {
     const std::string collapsed = strip_trademarks(utf8_prefix(raw, kMaxCpuNameBytes));
     const std::string name = without_cpu_words(without_generation(collapsed));
     const std::string_view cleaned =
-        unicode::trim(without_processor(without_cores(without_radeon(without_clock(name)))));
+        base::unicode::trim(without_processor(without_cores(without_radeon(without_clock(name)))));
     return cleaned.empty() ? i18n::Msg::text("Unknown processor") : i18n::Msg::raw(std::string(cleaned));
 }
 
@@ -220,7 +220,7 @@ i18n::Msg cpu_name(reg::Registry& registry, const std::optional<std::string>& id
 std::optional<std::string> usable_gpu_name(const std::vector<std::string>& texts, std::size_t& position) {
     while (position < texts.size()) {
         const std::string& text = texts[position++];
-        const std::string lower = unicode::to_lower(text);
+        const std::string lower = base::unicode::to_lower(text);
         const bool unusable =
             std::any_of(kUnusableWords.begin(), kUnusableWords.end(),
                         [&](std::string_view word) { return lower.find(word) != std::string::npos; });
@@ -248,4 +248,4 @@ i18n::Msg gpu_name(reg::Registry& registry) {
     return i18n::Msg::raw(usable.front());
 }
 
-} // namespace kes::sysinfo
+} // namespace kes::health::sysinfo

@@ -12,10 +12,10 @@
 #include "i18n/msg.h"
 #include "reg/registry.h"
 
-namespace kes::sysinfo {
+namespace kes::health::sysinfo {
 
 // A value of "SOFTWARE\Microsoft\Windows NT\CurrentVersion", decoded.
-std::optional<pyjson::JsonValue> current_version_value(reg::Registry& registry, std::string_view name);
+std::optional<base::pyjson::JsonValue> current_version_value(reg::Registry& registry, std::string_view name);
 // "major.minor.build.UBR" (UBR when present), or "unknown".
 std::string windows_version(reg::Registry& registry);
 // A string value under HKLM that is valid Unicode text.
@@ -31,4 +31,4 @@ i18n::Msg cpu_name(reg::Registry& registry, const std::optional<std::string>& id
 std::optional<std::string> usable_gpu_name(const std::vector<std::string>& texts, std::size_t& position);
 i18n::Msg gpu_name(reg::Registry& registry);
 
-} // namespace kes::sysinfo
+} // namespace kes::health::sysinfo

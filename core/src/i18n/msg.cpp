@@ -37,9 +37,9 @@ const Msg::Arg* find_arg(const std::vector<Msg::Arg>& args, std::string_view nam
 struct ArgText {
     Lang lang;
     std::string operator()(std::int64_t value) const { return format_int(value, lang); }
-    std::string operator()(double value) const { return pyjson::float_repr(value); }
+    std::string operator()(double value) const { return base::pyjson::float_repr(value); }
     // Text arguments and raw messages carry names from outside: shown as what their characters are.
-    std::string operator()(const std::string& value) const { return unicode::isolate_bidi(value); }
+    std::string operator()(const std::string& value) const { return base::unicode::isolate_bidi(value); }
     std::string operator()(bool value) const { return value ? "True" : "False"; }
     std::string operator()(const Msg& value) const { return render(value, lang); }
 };
@@ -107,7 +107,7 @@ struct RenderParts {
     Lang lang;
     std::string operator()(const Msg::Template& message) const { return render_template(message, lang); }
     std::string operator()(const Msg::List& list) const { return render_list(list, lang); }
-    std::string operator()(const Msg::Raw& raw) const { return unicode::isolate_bidi(raw.text); }
+    std::string operator()(const Msg::Raw& raw) const { return base::unicode::isolate_bidi(raw.text); }
 };
 
 } // namespace

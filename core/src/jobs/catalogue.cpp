@@ -6,15 +6,13 @@ namespace kes::jobs {
 
 namespace {
 
-using tasks::JobContext;
-
 constexpr std::uint32_t kVersionLimitSeconds = 30;
 constexpr std::uint32_t kStopJunkScanSeconds = 5;
 constexpr std::uint32_t kStartupIconPixels = 32;
 
 template <class Work, class T>
-void spawn(const tasks::Tasks& tasks, const JobDef& job, std::optional<tasks::ProgressSink> progress,
-           Work work, Continuation<T> continuation) {
+void spawn(const jobs::Tasks& tasks, const JobDef& job, std::optional<jobs::ProgressSink> progress, Work work,
+           Continuation<T> continuation) {
     tasks.spawn(std::string(job.name), job.kind, std::move(progress), std::move(work),
                 std::move(continuation));
 }
@@ -46,14 +44,14 @@ AppsScan scan_apps(const bridge::apps::RunnerFactory& make_runner) {
     return scan;
 }
 
-void start_apps_scan(const tasks::Tasks& tasks, bridge::apps::RunnerFactory make_runner,
+void start_apps_scan(const jobs::Tasks& tasks, bridge::apps::RunnerFactory make_runner,
                      Continuation<AppsScan> continuation) {
     spawn(
         tasks, kAppsScan, std::nullopt, [make_runner](JobContext&) { return scan_apps(make_runner); },
         std::move(continuation));
 }
 
-void start_installed_icons(const tasks::Tasks& tasks, std::shared_ptr<reg::Registry> registry,
+void start_installed_icons(const jobs::Tasks& tasks, std::shared_ptr<reg::Registry> registry,
                            std::vector<appicons::AppRow> rows, std::uint32_t size,
                            Continuation<std::map<std::string, appicons::RgbaIcon>> continuation) {
     spawn(
@@ -64,7 +62,7 @@ void start_installed_icons(const tasks::Tasks& tasks, std::shared_ptr<reg::Regis
         std::move(continuation));
 }
 
-void start_row_job(const tasks::Tasks& tasks, bridge::apps::RunnerFactory make_runner, RowJob row,
+void start_row_job(const jobs::Tasks& tasks, bridge::apps::RunnerFactory make_runner, RowJob row,
                    Continuation<bridge::apps::InstallOutcome> continuation) {
     const JobDef& job = row.install ? kAppsInstall : kAppsUpdate;
     spawn(
@@ -76,14 +74,14 @@ void start_row_job(const tasks::Tasks& tasks, bridge::apps::RunnerFactory make_r
         std::move(continuation));
 }
 
-void start_startup_list(const tasks::Tasks& tasks, std::shared_ptr<bridge::startup::StartupProvider> provider,
+void start_startup_list(const jobs::Tasks& tasks, std::shared_ptr<bridge::startup::StartupProvider> provider,
                         Continuation<std::vector<bridge::startup::StartupListItem>> continuation) {
     spawn(
         tasks, kStartupList, std::nullopt, [provider](JobContext&) { return provider->list_entries(); },
         std::move(continuation));
 }
 
-void start_startup_set_enabled(const tasks::Tasks& tasks,
+void start_startup_set_enabled(const jobs::Tasks& tasks,
                                std::shared_ptr<bridge::startup::StartupProvider> provider,
                                startup::StartupEntry entry, bool enabled,
                                Continuation<bridge::startup::SwitchDone> continuation) {
@@ -96,14 +94,14 @@ void start_startup_set_enabled(const tasks::Tasks& tasks,
         std::move(continuation));
 }
 
-void start_recycle_bin_info(const tasks::Tasks& tasks, std::shared_ptr<bridge::fixit::FixitProvider> provider,
+void start_recycle_bin_info(const jobs::Tasks& tasks, std::shared_ptr<bridge::fixit::FixitProvider> provider,
                             Continuation<std::optional<bridge::fixit::RecycleBinInfo>> continuation) {
     spawn(
         tasks, kFixitRecycleBinInfo, std::nullopt,
         [provider](JobContext&) { return provider->recycle_bin_info(); }, std::move(continuation));
 }
 
-void start_fixit_tool(const tasks::Tasks& tasks, std::shared_ptr<repair::RepairActions> actions,
+void start_fixit_tool(const jobs::Tasks& tasks, std::shared_ptr<repair::RepairActions> actions,
                       std::string id, std::shared_ptr<const repair::Progress::Handler> on_step,
                       Continuation<repair::RepairOutcome> continuation) {
     repair::Progress progress(tasks.poster(), std::move(on_step));
@@ -115,16 +113,15 @@ void start_fixit_tool(const tasks::Tasks& tasks, std::shared_ptr<repair::RepairA
         std::move(continuation));
 }
 
-void start_memory_health_check(const tasks::Tasks& tasks,
+void start_memory_health_check(const jobs::Tasks& tasks,
                                std::shared_ptr<bridge::fixit::FixitProvider> provider,
-                               Continuation<memhealth::MemoryHealth> continuation) {
+                               Continuation<health::memhealth::MemoryHealth> continuation) {
     spawn(
         tasks, kFixitMemoryHealth, std::nullopt,
         [provider](JobContext&) { return provider->memory_health(); }, std::move(continuation));
 }
 
-void start_read_states(const tasks::Tasks& tasks,
-                       std::shared_ptr<bridge::advanced::AdvancedProvider> provider,
+void start_read_states(const jobs::Tasks& tasks, std::shared_ptr<bridge::advanced::AdvancedProvider> provider,
                        std::vector<tweaks::TweakState> tweaks,
                        Continuation<bridge::advanced::StatesRead> continuation) {
     spawn(
@@ -133,7 +130,7 @@ void start_read_states(const tasks::Tasks& tasks,
         std::move(continuation));
 }
 
-void start_toggle(const tasks::Tasks& tasks, std::shared_ptr<bridge::advanced::AdvancedProvider> provider,
+void start_toggle(const jobs::Tasks& tasks, std::shared_ptr<bridge::advanced::AdvancedProvider> provider,
                   tweaks::TweakState tweak, bool on,
                   Continuation<bridge::advanced::ToggleResult> continuation) {
     spawn(
@@ -149,7 +146,7 @@ PathIcons startup_icons(const std::vector<std::string>& paths, const IconExtract
     return icons;
 }
 
-void start_startup_icons(const tasks::Tasks& tasks, std::vector<std::string> paths, IconExtractor extract,
+void start_startup_icons(const jobs::Tasks& tasks, std::vector<std::string> paths, IconExtractor extract,
                          Continuation<PathIcons> continuation) {
     spawn(
         tasks, kHomeStartupIcons, std::nullopt,
@@ -159,40 +156,40 @@ void start_startup_icons(const tasks::Tasks& tasks, std::vector<std::string> pat
         std::move(continuation));
 }
 
-void start_stop_junk_scan(const tasks::Tasks& tasks, std::shared_ptr<tasks::HomeTasks> home,
+void start_stop_junk_scan(const jobs::Tasks& tasks, std::shared_ptr<jobs::HomeTasks> home,
                           Continuation<bool> continuation) {
     spawn(
         tasks, kStopJunkScan, std::nullopt,
         [home](JobContext&) { return home->stop_junk_scan(kStopJunkScanSeconds); }, std::move(continuation));
 }
 
-void start_optimization(const tasks::Tasks& tasks, std::shared_ptr<bridge::home::OptimizeProvider> provider,
-                        bool restore_point, tasks::ProgressSink progress,
-                        Continuation<optimizer::OptimizeResult> continuation) {
+void start_optimization(const jobs::Tasks& tasks, std::shared_ptr<bridge::home::OptimizeProvider> provider,
+                        bool restore_point, jobs::ProgressSink progress,
+                        Continuation<optimize::OptimizeResult> continuation) {
     spawn(
         tasks, kRunOptimization, std::move(progress),
         [provider, restore_point](JobContext& context) {
             return provider->run_optimization(restore_point,
                                               [&context](unsigned step, const i18n::Msg& text) {
-                                                  tasks::report_step_optimize(context, step, text);
+                                                  jobs::report_step_optimize(context, step, text);
                                               });
         },
         std::move(continuation));
 }
 
-void start_undo_all(const tasks::Tasks& tasks, std::shared_ptr<bridge::home::OptimizeProvider> provider,
-                    tasks::ProgressSink progress, Continuation<undo::UndoSummary> continuation) {
+void start_undo_all(const jobs::Tasks& tasks, std::shared_ptr<bridge::home::OptimizeProvider> provider,
+                    jobs::ProgressSink progress, Continuation<undo::UndoSummary> continuation) {
     spawn(
         tasks, kUndoAll, std::move(progress),
         [provider](JobContext& context) {
             return provider->undo_all([&context](std::uint32_t step, const i18n::Msg& text) {
-                tasks::report_step_optimize(context, step, text);
+                jobs::report_step_optimize(context, step, text);
             });
         },
         std::move(continuation));
 }
 
-void start_undo_count(const tasks::Tasks& tasks, std::shared_ptr<bridge::home::OptimizeProvider> provider,
+void start_undo_count(const jobs::Tasks& tasks, std::shared_ptr<bridge::home::OptimizeProvider> provider,
                       Continuation<std::size_t> continuation) {
     spawn(
         tasks, kUndoCount, std::nullopt, [provider](JobContext&) { return provider->undoable_count(); },

@@ -28,10 +28,8 @@ namespace kes::jobs {
 
 struct JobDef {
     std::string_view name;
-    tasks::JobKind kind;
+    jobs::JobKind kind;
 };
-
-using tasks::JobKind;
 
 inline constexpr JobDef kAppsScan{"apps_scan", JobKind::Plain};
 inline constexpr JobDef kAppsInstalledIcons{"apps_installed_icons", JobKind::Plain};
@@ -79,7 +77,7 @@ inline constexpr std::array<JobDef, 23> kCatalogue = {
     JobDef{"home_data.mem", JobKind::Check},
 };
 
-template <class T> using Continuation = std::function<void(tasks::JobOutcome<T>)>;
+template <class T> using Continuation = std::function<void(jobs::JobOutcome<T>)>;
 
 // The package manager's version and, when it is there, both listings (each its rows or its error).
 // A version check that ran past its limit found nothing missing: it says why nothing could be checked.
@@ -101,40 +99,39 @@ struct RowJob {
     bool install = true;
 };
 
-void start_apps_scan(const tasks::Tasks& tasks, bridge::apps::RunnerFactory make_runner,
+void start_apps_scan(const jobs::Tasks& tasks, bridge::apps::RunnerFactory make_runner,
                      Continuation<AppsScan> continuation);
 // "apps_installed_icons": the installed programs' icons for the update list's rows, by package id.
-void start_installed_icons(const tasks::Tasks& tasks, std::shared_ptr<reg::Registry> registry,
+void start_installed_icons(const jobs::Tasks& tasks, std::shared_ptr<reg::Registry> registry,
                            std::vector<appicons::AppRow> rows, std::uint32_t size,
                            Continuation<std::map<std::string, appicons::RgbaIcon>> continuation);
 // "apps_install" for an install, "apps_update" otherwise.
-void start_row_job(const tasks::Tasks& tasks, bridge::apps::RunnerFactory make_runner, RowJob row,
+void start_row_job(const jobs::Tasks& tasks, bridge::apps::RunnerFactory make_runner, RowJob row,
                    Continuation<bridge::apps::InstallOutcome> continuation);
 
-void start_startup_list(const tasks::Tasks& tasks, std::shared_ptr<bridge::startup::StartupProvider> provider,
+void start_startup_list(const jobs::Tasks& tasks, std::shared_ptr<bridge::startup::StartupProvider> provider,
                         Continuation<std::vector<bridge::startup::StartupListItem>> continuation);
 // Switches the job's own copy of the entry.
-void start_startup_set_enabled(const tasks::Tasks& tasks,
+void start_startup_set_enabled(const jobs::Tasks& tasks,
                                std::shared_ptr<bridge::startup::StartupProvider> provider,
                                startup::StartupEntry entry, bool enabled,
                                Continuation<bridge::startup::SwitchDone> continuation);
 
-void start_recycle_bin_info(const tasks::Tasks& tasks, std::shared_ptr<bridge::fixit::FixitProvider> provider,
+void start_recycle_bin_info(const jobs::Tasks& tasks, std::shared_ptr<bridge::fixit::FixitProvider> provider,
                             Continuation<std::optional<bridge::fixit::RecycleBinInfo>> continuation);
-void start_memory_health_check(const tasks::Tasks& tasks,
+void start_memory_health_check(const jobs::Tasks& tasks,
                                std::shared_ptr<bridge::fixit::FixitProvider> provider,
-                               Continuation<memhealth::MemoryHealth> continuation);
+                               Continuation<health::memhealth::MemoryHealth> continuation);
 
 // Runs one Fix-it tool; its steps go to on_step on the UI thread.
-void start_fixit_tool(const tasks::Tasks& tasks, std::shared_ptr<repair::RepairActions> actions,
+void start_fixit_tool(const jobs::Tasks& tasks, std::shared_ptr<repair::RepairActions> actions,
                       std::string id, std::shared_ptr<const repair::Progress::Handler> on_step,
                       Continuation<repair::RepairOutcome> continuation);
 
-void start_read_states(const tasks::Tasks& tasks,
-                       std::shared_ptr<bridge::advanced::AdvancedProvider> provider,
+void start_read_states(const jobs::Tasks& tasks, std::shared_ptr<bridge::advanced::AdvancedProvider> provider,
                        std::vector<tweaks::TweakState> tweaks,
                        Continuation<bridge::advanced::StatesRead> continuation);
-void start_toggle(const tasks::Tasks& tasks, std::shared_ptr<bridge::advanced::AdvancedProvider> provider,
+void start_toggle(const jobs::Tasks& tasks, std::shared_ptr<bridge::advanced::AdvancedProvider> provider,
                   tweaks::TweakState tweak, bool on,
                   Continuation<bridge::advanced::ToggleResult> continuation);
 
@@ -145,20 +142,20 @@ using PathIcons = std::vector<std::pair<std::string, std::optional<appicons::Rgb
 
 // The 32-pixel icon of every path, in the order given; a path whose icon can't be had keeps its place.
 PathIcons startup_icons(const std::vector<std::string>& paths, const IconExtractor& extract);
-void start_startup_icons(const tasks::Tasks& tasks, std::vector<std::string> paths, IconExtractor extract,
+void start_startup_icons(const jobs::Tasks& tasks, std::vector<std::string> paths, IconExtractor extract,
                          Continuation<PathIcons> continuation);
 
 // Waits up to 5 s for the Home junk scan to stop; the outcome tells whether it has.
-void start_stop_junk_scan(const tasks::Tasks& tasks, std::shared_ptr<tasks::HomeTasks> home,
+void start_stop_junk_scan(const jobs::Tasks& tasks, std::shared_ptr<jobs::HomeTasks> home,
                           Continuation<bool> continuation);
-void start_optimization(const tasks::Tasks& tasks, std::shared_ptr<bridge::home::OptimizeProvider> provider,
-                        bool restore_point, tasks::ProgressSink progress,
-                        Continuation<optimizer::OptimizeResult> continuation);
-void start_undo_all(const tasks::Tasks& tasks, std::shared_ptr<bridge::home::OptimizeProvider> provider,
-                    tasks::ProgressSink progress, Continuation<undo::UndoSummary> continuation);
+void start_optimization(const jobs::Tasks& tasks, std::shared_ptr<bridge::home::OptimizeProvider> provider,
+                        bool restore_point, jobs::ProgressSink progress,
+                        Continuation<optimize::OptimizeResult> continuation);
+void start_undo_all(const jobs::Tasks& tasks, std::shared_ptr<bridge::home::OptimizeProvider> provider,
+                    jobs::ProgressSink progress, Continuation<undo::UndoSummary> continuation);
 // Counts the undo log's entries an undo of the optimisation would put back; reading the log waits for
 // its lock, which another process may hold.
-void start_undo_count(const tasks::Tasks& tasks, std::shared_ptr<bridge::home::OptimizeProvider> provider,
+void start_undo_count(const jobs::Tasks& tasks, std::shared_ptr<bridge::home::OptimizeProvider> provider,
                       Continuation<std::size_t> continuation);
 
 } // namespace kes::jobs

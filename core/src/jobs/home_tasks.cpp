@@ -4,7 +4,7 @@
 
 #include "base/logging.h"
 
-namespace kes::tasks {
+namespace kes::jobs {
 
 namespace {
 
@@ -28,7 +28,7 @@ HomeOutcome failed() {
 
 template <class T> std::optional<T> value_or_log(Result<T, std::string> result, HomeKind kind) {
     if (result.ok()) return std::move(result).value();
-    logging::error(kTarget, "Background job failed: {}\n{}", home_job_name(kind), result.error());
+    base::logging::error(kTarget, "Background job failed: {}\n{}", home_job_name(kind), result.error());
     return std::nullopt;
 }
 
@@ -39,9 +39,9 @@ HomeOutcome loaded() {
 }
 
 // What a failed memory load leaves: nothing known, read as an unreadable event log.
-memhealth::MemoryHealth unknown_memory() {
-    memhealth::MemoryHealth memory;
-    memory.verdict = memhealth::kVerdictLogUnreadable;
+health::memhealth::MemoryHealth unknown_memory() {
+    health::memhealth::MemoryHealth memory;
+    memory.verdict = health::memhealth::kVerdictLogUnreadable;
     return memory;
 }
 
@@ -65,7 +65,7 @@ void store(HomeState& state, HomeKind kind, HomeOutcome outcome, double now) {
         break;
     case HomeKind::Disk: {
         HomeState::Disk disk;
-        for (const diskhealth::DriveEntry& entry : outcome.disks) {
+        for (const health::diskhealth::DriveEntry& entry : outcome.disks) {
             if (!entry.is_system) continue;
             disk.windows_drive = entry.health;
             break;
@@ -233,7 +233,7 @@ void HomeTasks::start_job(HomeKind kind, std::uint64_t generation) {
     };
     const auto started = tasks_.start_thread(name, std::move(body));
     if (started.ok()) return;
-    logging::error(kTarget, "Background job couldn't start: {}: {}", name, started.error());
+    base::logging::error(kTarget, "Background job couldn't start: {}: {}", name, started.error());
     registry->remove(id);
     // No delivery will come: free the kind so that the next request loads it again.
     {
@@ -250,9 +250,9 @@ HomeOutcome HomeTasks::load(HomeKind kind, LastOptimized last_optimized) {
         outcome = run_loader(*provider_, kind, last_optimized, cancel_);
     } catch (...) {
         const std::exception_ptr payload = std::current_exception();
-        panic::report(panic::describe(payload));
-        logging::error(kTarget, "Background job failed: {}\npanic: {}", home_job_name(kind),
-                       panic_text(payload));
+        base::panic::report(base::panic::describe(payload));
+        base::logging::error(kTarget, "Background job failed: {}\npanic: {}", home_job_name(kind),
+                             panic_text(payload));
         outcome = failed();
     }
     if (kind == HomeKind::Junk) set_junk_idle(true);
@@ -386,4 +386,4 @@ void HomeTasks::set_last_optimized(bool found, double time) {
     state_.last_optimized = {found, time};
 }
 
-} // namespace kes::tasks
+} // namespace kes::jobs

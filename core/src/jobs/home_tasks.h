@@ -20,7 +20,7 @@
 #include "jobs/tasks.h"
 #include "services.h"
 
-namespace kes::tasks {
+namespace kes::jobs {
 
 enum class HomeKind : std::uint8_t { Speed = 0, Startup = 1, Junk = 2, Disk = 3, Mem = 4 };
 
@@ -63,12 +63,13 @@ struct HomeState {
         std::optional<double> stamp;
     } junk;
     struct Disk {
-        std::vector<diskhealth::DriveEntry> list;
-        diskhealth::DiskHealth windows_drive; // the first entry that holds Windows; empty values without one
+        std::vector<health::diskhealth::DriveEntry> list;
+        health::diskhealth::DiskHealth
+            windows_drive; // the first entry that holds Windows; empty values without one
     };
     std::optional<Disk> disk;
     std::optional<double> disk_stamp;
-    std::optional<memhealth::MemoryHealth> mem;
+    std::optional<health::memhealth::MemoryHealth> mem;
     std::optional<double> mem_stamp;
 
     std::set<HomeKind> running;
@@ -84,8 +85,8 @@ struct HomeOutcome {
     LastOptimized last_run;
     std::vector<startup::StartupEntry> startup;
     std::uint64_t junk_bytes = 0;
-    std::vector<diskhealth::DriveEntry> disks;
-    memhealth::MemoryHealth memory;
+    std::vector<health::diskhealth::DriveEntry> disks;
+    health::memhealth::MemoryHealth memory;
 };
 
 class HomeTasks : public std::enable_shared_from_this<HomeTasks> {
@@ -148,4 +149,4 @@ private:
     std::vector<std::shared_ptr<const Observer>> observers_; // guarded by observer_mutex_
 };
 
-} // namespace kes::tasks
+} // namespace kes::jobs

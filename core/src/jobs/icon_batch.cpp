@@ -77,7 +77,7 @@ std::chrono::seconds icon_batch_limit(std::size_t ids) {
 
 std::map<std::string, appicons::RgbaIcon> icon_batch(const std::vector<std::string>& ids,
                                                      const IconWorker& worker,
-                                                     const tasks::ThreadStarter& starter) {
+                                                     const jobs::ThreadStarter& starter) {
     std::map<std::string, appicons::RgbaIcon> icons;
     if (ids.empty()) return icons;
     const auto deadline = std::chrono::steady_clock::now() + icon_batch_limit(ids.size());
@@ -92,7 +92,7 @@ std::map<std::string, appicons::RgbaIcon> icon_batch(const std::vector<std::stri
             if (!started.ok()) {
                 *stop = true;
                 stop_receiving(*channel);
-                panic::raise("An icon download worker couldn't start: " + started.error());
+                base::panic::raise("An icon download worker couldn't start: " + started.error());
             }
         }
     }
@@ -106,12 +106,12 @@ std::map<std::string, appicons::RgbaIcon> icon_batch(const std::vector<std::stri
     return icons;
 }
 
-void start_maker_icons(const tasks::Tasks& tasks, std::vector<std::string> ids, IconWorker worker,
+void start_maker_icons(const jobs::Tasks& tasks, std::vector<std::string> ids, IconWorker worker,
                        Continuation<std::map<std::string, appicons::RgbaIcon>> continuation) {
     tasks.spawn(
         std::string(kAppsMakerIcons.name), kAppsMakerIcons.kind, std::nullopt,
-        [ids = std::move(ids), worker = std::move(worker)](tasks::JobContext&) {
-            return icon_batch(ids, worker, tasks::platform_thread_starter());
+        [ids = std::move(ids), worker = std::move(worker)](jobs::JobContext&) {
+            return icon_batch(ids, worker, jobs::platform_thread_starter());
         },
         std::move(continuation));
 }

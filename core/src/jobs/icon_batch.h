@@ -60,12 +60,11 @@ std::chrono::seconds icon_batch_limit(std::size_t ids);
 
 // The icons that arrived in time, by id (a later one replaces an earlier one for the same id). A
 // worker thread that cannot be started fails the job as a panic.
-std::map<std::string, appicons::RgbaIcon> icon_batch(const std::vector<std::string>& ids,
-                                                     const IconWorker& worker,
-                                                     const tasks::ThreadStarter& starter);
+std::map<std::string, appicons::RgbaIcon>
+icon_batch(const std::vector<std::string>& ids, const IconWorker& worker, const jobs::ThreadStarter& starter);
 
 // "apps_maker_icons" over the popular applications' package ids, with the Apps bridge's worker loop.
-void start_maker_icons(const tasks::Tasks& tasks, std::vector<std::string> ids, IconWorker worker,
+void start_maker_icons(const jobs::Tasks& tasks, std::vector<std::string> ids, IconWorker worker,
                        Continuation<std::map<std::string, appicons::RgbaIcon>> continuation);
 
 } // namespace kes::jobs

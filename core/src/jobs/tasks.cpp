@@ -4,7 +4,7 @@
 #include "base/thread_name.h"
 #include "platform/thread.h"
 
-namespace kes::tasks {
+namespace kes::jobs {
 
 namespace {
 
@@ -102,15 +102,15 @@ std::string error_text(const i18n::Msg& msg) {
 }
 
 void log_failure(const std::string& name, const std::string& text) {
-    logging::error(kTarget, "Background job failed: {}\n{}", name, text);
+    base::logging::error(kTarget, "Background job failed: {}\n{}", name, text);
 }
 
 void log_panic(const std::string& name, const std::string& text) {
-    logging::error(kTarget, "Background job failed: {}\npanic: {}", name, text);
+    base::logging::error(kTarget, "Background job failed: {}\npanic: {}", name, text);
 }
 
 void log_start_failure(const std::string& name, const std::string& text) {
-    logging::error(kTarget, "Background job couldn't start: {}: {}", name, text);
+    base::logging::error(kTarget, "Background job couldn't start: {}: {}", name, text);
 }
 
 } // namespace detail
@@ -133,7 +133,7 @@ void Tasks::finish_job(const std::function<void()>& continuation, TaskRegistry& 
 
 Result<void, std::string> Tasks::start_thread(const std::string& name, std::function<void()> body) const {
     return starter_(detail::kJobStackBytes, [thread = "job " + name, body = std::move(body)]() mutable {
-        thread_name::set(std::move(thread));
+        base::thread_name::set(std::move(thread));
         body();
     });
 }
@@ -147,4 +147,4 @@ void Tasks::start(const std::string& name, JobKind kind, std::function<void(JobI
     on_refused(id, started.error());
 }
 
-} // namespace kes::tasks
+} // namespace kes::jobs

@@ -23,7 +23,7 @@
 #include "repair/repair_actions.h"
 #include "services.h"
 
-namespace kes::tasks {
+namespace kes::jobs {
 
 using JobId = std::uint64_t;
 
@@ -160,7 +160,7 @@ JobOutcome<T> run_guarded(const std::string& name, Work& work, JobContext& conte
         }
     } catch (...) {
         const std::exception_ptr payload = std::current_exception();
-        panic::report(panic::describe(payload));
+        base::panic::report(base::panic::describe(payload));
         std::string text = panic_text(payload);
         log_panic(name, text);
         return JobOutcome<T>::panic(std::move(text));
@@ -232,4 +232,4 @@ void Tasks::spawn(std::string name, JobKind kind, std::optional<ProgressSink> pr
     });
 }
 
-} // namespace kes::tasks
+} // namespace kes::jobs

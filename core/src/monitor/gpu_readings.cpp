@@ -97,7 +97,8 @@ std::vector<GpuReading> counter_only_readings(const LuidMap& engines, const Luid
 
 bool is_nvidia_without_temperature(const GpuReading& reading) {
     return !reading.temperature_c &&
-           unicode::to_lower(i18n::render(reading.name, i18n::Lang::En)).find("nvidia") != std::string::npos;
+           base::unicode::to_lower(i18n::render(reading.name, i18n::Lang::En)).find("nvidia") !=
+               std::string::npos;
 }
 
 void query_nvidia(SamplerState& state, Instant now, system::proc::ProcessRunner& runner) {

@@ -29,7 +29,7 @@ std::string registry_name(std::span<const std::byte> reply) {
         if (unit == 0) break;
         units.push_back(unit);
     }
-    return utf::from_utf16_lossy(units);
+    return base::utf::from_utf16_lossy(units);
 }
 
 struct Sizes {
@@ -56,7 +56,7 @@ std::string plain_spaces(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
-        if (unicode::is_white_space(utf::decode_utf8(text, pos, true))) {
+        if (base::unicode::is_white_space(base::utf::decode_utf8(text, pos, true))) {
             out.push_back(' ');
         } else {
             out.append(text.substr(start, pos - start));
@@ -84,7 +84,7 @@ std::vector<EnumRecord> enumerate(KmtDevice& device) {
 }
 
 bool is_filtered_name(std::string_view raw_name) {
-    const std::string lower = unicode::to_lower(raw_name);
+    const std::string lower = base::unicode::to_lower(raw_name);
     return std::any_of(kFilterWords.begin(), kFilterWords.end(),
                        [&](std::string_view word) { return lower.find(word) != std::string::npos; });
 }
@@ -100,7 +100,7 @@ std::string clean_name(std::string_view raw_name) {
     name = std::regex_replace(name, marks, "");
     name = std::regex_replace(name, memory, "");
     name = std::regex_replace(name, geforce, "");
-    name = std::string(unicode::trim(name));
+    name = std::string(base::unicode::trim(name));
     name = std::regex_replace(name, trailing, "");
     return collapse_spaces(name);
 }

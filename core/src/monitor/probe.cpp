@@ -53,7 +53,7 @@ std::optional<std::string> text_at(std::span<const std::byte> buffer, std::uint6
     std::u16string units;
     for (std::size_t at = *start; at + 2 <= buffer.size(); at += 2) {
         const auto unit = read_at<char16_t>(buffer, at);
-        if (unit == u'\0') return utf::from_utf16_lossy(units);
+        if (unit == u'\0') return base::utf::from_utf16_lossy(units);
         units.push_back(unit);
     }
     return std::nullopt;
@@ -67,7 +67,7 @@ std::string image_name(std::span<const std::byte> buffer, std::size_t record, st
     if (length == 0 || !start) return pid == 4 ? "System" : "";
     std::u16string units(length / 2, u'\0');
     std::memcpy(units.data(), buffer.data() + *start, units.size() * 2);
-    return utf::from_utf16_lossy(units);
+    return base::utf::from_utf16_lossy(units);
 }
 
 std::span<const std::byte> bytes_of(std::span<const std::uint64_t> words) {
@@ -116,11 +116,11 @@ double times_percent(std::optional<SystemTimes>& previous, std::optional<SystemT
     return percent;
 }
 
-DiskCounters disk_counters(diskhealth::DeviceService& devices) {
+DiskCounters disk_counters(health::diskhealth::DeviceService& devices) {
     DiskCounters counters;
     for (std::uint32_t n = 0; n <= kMaxDisk; ++n) {
-        auto reply = devices.device_ioctl(diskhealth::physical_drive_path(n),
-                                          diskhealth::kIoctlDiskPerformance, {}, 88);
+        auto reply = devices.device_ioctl(health::diskhealth::physical_drive_path(n),
+                                          health::diskhealth::kIoctlDiskPerformance, {}, 88);
         if (!reply || reply->size() < 16) continue;
         const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(reply->data()),
                                                reply->size());

@@ -96,7 +96,7 @@ struct SystemTimes {
 double times_percent(std::optional<SystemTimes>& previous, std::optional<SystemTimes> now);
 
 // The byte counters of the physical drives 0 to 32 that answer.
-DiskCounters disk_counters(diskhealth::DeviceService& devices);
+DiskCounters disk_counters(health::diskhealth::DeviceService& devices);
 
 inline constexpr std::size_t kProcessBufferWords = 131072;  // 1 MiB
 inline constexpr std::size_t kProcessHeadroomWords = 32768; // 256 KiB

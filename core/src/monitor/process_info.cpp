@@ -94,7 +94,7 @@ description_codes(const std::vector<std::pair<std::uint16_t, std::uint16_t>>& tr
 std::string clean_description(std::u16string_view value) {
     while (!value.empty() && value.back() == u'\0')
         value.remove_suffix(1);
-    return std::string(unicode::trim(utf::from_utf16_lossy(std::u16string(value))));
+    return std::string(base::unicode::trim(base::utf::from_utf16_lossy(std::u16string(value))));
 }
 
 } // namespace proctable

@@ -79,7 +79,7 @@ const std::string& folded_name(SamplerState& state, const ProcessStats& process)
     auto& [name, folded] = state.folded_names[{process.pid, process.create_time}];
     if (folded.empty() || name != process.name) {
         name = process.name;
-        folded = unicode::to_lower(process.name);
+        folded = base::unicode::to_lower(process.name);
     }
     return folded;
 }
@@ -117,7 +117,7 @@ Grouping group_processes(SamplerState& state, const std::vector<ProcessStats>& l
 } // namespace
 
 i18n::Msg label_for(const std::string& name, const std::optional<std::string>& path, ProcessInfo& info) {
-    const std::string lower = unicode::to_lower(name);
+    const std::string lower = base::unicode::to_lower(name);
     for (const KnownName& known : kKnownNames) {
         if (lower == known.process)
             return known.raw ? i18n::Msg::raw(std::string(known.label))
@@ -126,7 +126,7 @@ i18n::Msg label_for(const std::string& name, const std::optional<std::string>& p
     if (path) {
         std::string description = info.file_description(*path);
         if (!description.empty() && char_count(description) <= kMaxDescription &&
-            !unicode::to_lower(description).ends_with(".exe")) {
+            !base::unicode::to_lower(description).ends_with(".exe")) {
             return i18n::Msg::raw(std::move(description));
         }
     }
@@ -142,13 +142,13 @@ std::vector<ProcessRow> build_rows(ImagePaths& image_paths, const std::vector<Pr
     std::vector<ProcessRow> rows;
     std::vector<std::string> row_keys;
     for (const ProcessGroup& group : groups) {
-        const std::string lower = unicode::to_lower(group.name);
+        const std::string lower = base::unicode::to_lower(group.name);
         std::optional<std::string> path;
         if (const auto id = representatives.find(lower); id != representatives.end()) {
             path = program_path(image_paths, id->second, info);
         }
         i18n::Msg label = label_for(group.name, path, info);
-        const std::string key = unicode::to_lower(i18n::render(label, i18n::Lang::En));
+        const std::string key = base::unicode::to_lower(i18n::render(label, i18n::Lang::En));
         const auto same = std::find(row_keys.begin(), row_keys.end(), key);
         if (same != row_keys.end()) {
             ProcessRow& row = rows[static_cast<std::size_t>(same - row_keys.begin())];

@@ -58,7 +58,7 @@ AdapterTotals adapter_totals(SampleProbe& probe) {
     const auto interfaces = probe.network_counters();
     if (!interfaces) return totals;
     for (const NetCounters& counters : *interfaces) {
-        if (unicode::to_lower(counters.name).find("loopback") != std::string::npos) continue;
+        if (base::unicode::to_lower(counters.name).find("loopback") != std::string::npos) continue;
         ByteTotals& sum = totals[counters.name];
         sum.first += counters.in_octets;
         sum.second += counters.out_octets;
@@ -130,8 +130,8 @@ std::optional<std::string> run_sampling(const LoopInputs& in) {
 
 } // namespace
 
-i18n::Msg disk_display_name(const diskhealth::DriveEntry& entry) {
-    const std::string_view model = unicode::trim(entry.health.model);
+i18n::Msg disk_display_name(const health::diskhealth::DriveEntry& entry) {
+    const std::string_view model = base::unicode::trim(entry.health.model);
     if (model.empty()) return i18n::Msg::text("Disk {n}").set_u32("n", entry.disk_number);
     return i18n::Msg::raw(std::string(model));
 }
@@ -200,8 +200,8 @@ void run_loop(LoopInputs inputs) {
     try {
         failure = run_sampling(inputs);
     } catch (...) {
-        const panic::FailureInfo info = panic::describe(std::current_exception());
-        panic::report(info);
+        const base::panic::FailureInfo info = base::panic::describe(std::current_exception());
+        base::panic::report(info);
         failure = info.message.value_or("panic");
     }
     if (failure) inputs.shared->set_failure(std::move(*failure));
@@ -242,7 +242,8 @@ Sampler::Sampler(SamplerConfig config, std::shared_ptr<system::proc::ProcessRunn
     : config_(std::move(config)), shared_(std::make_shared<SamplerShared>()), runner_(std::move(runner)),
       clock_(std::move(clock)), spawn_(std::move(spawn)), factory_(std::move(factory)),
       waker_(waker ? std::make_shared<const Waker>(std::move(*waker)) : nullptr) {
-    if (!spawn_) spawn_ = [](std::function<void()> body) { return thread_name::start(std::move(body)); };
+    if (!spawn_)
+        spawn_ = [](std::function<void()> body) { return base::thread_name::start(std::move(body)); };
 }
 
 void Sampler::start() {
@@ -257,7 +258,7 @@ void Sampler::start() {
     std::thread thread;
     try {
         thread = spawn_([inputs = std::move(inputs)]() mutable {
-            thread_name::set(inputs.config.thread_name);
+            base::thread_name::set(inputs.config.thread_name);
             run_loop(std::move(inputs));
         });
     } catch (const std::system_error& e) {
@@ -294,13 +295,13 @@ std::shared_ptr<const std::atomic<bool>> join_in_background(std::unique_ptr<Samp
     // std::function copies what it holds, so the sampler travels in a shared pointer.
     std::shared_ptr<Sampler> owned = std::move(sampler);
     auto body = [owned, done, thread_name]() mutable {
-        thread_name::set(thread_name);
+        base::thread_name::set(thread_name);
         if (auto thread = owned->take_thread(); thread && thread->joinable()) thread->join();
         done->store(true);
         owned.reset();
     };
     try {
-        std::thread joiner = spawn ? spawn(std::move(body)) : thread_name::start(std::move(body));
+        std::thread joiner = spawn ? spawn(std::move(body)) : base::thread_name::start(std::move(body));
         joiner.detach();
     } catch (const std::system_error&) {
         return nullptr;

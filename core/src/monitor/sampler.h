@@ -28,7 +28,7 @@ namespace kes::monitor::sampler {
 // (total - free) / total in percent with one decimal; 0 for a total of 0.
 double percent_used(std::uint64_t total, std::uint64_t free);
 // A drive's name: its model, trimmed, when that is not blank; otherwise "Disk {n}" with its number.
-i18n::Msg disk_display_name(const diskhealth::DriveEntry& entry);
+i18n::Msg disk_display_name(const health::diskhealth::DriveEntry& entry);
 // Each drive letter with its colon, joined by single spaces: "C: D:".
 std::string join_drive_letters(const std::vector<char>& letters);
 

@@ -8,7 +8,7 @@
 #include "reg/codec.h"
 #include "startup/startup.h"
 
-namespace kes::automem {
+namespace kes::optimize::automem {
 
 struct StopState {
     std::mutex mutex;
@@ -102,9 +102,9 @@ void watch_loop(StopReceiver stop, std::chrono::nanoseconds period, MemoryStatus
     }
 }
 
-} // namespace kes::automem
+} // namespace kes::optimize::automem
 
-namespace kes::automem {
+namespace kes::optimize::automem {
 
 namespace {
 
@@ -117,7 +117,7 @@ bool is_separator(char c) {
 
 reg::Bytes reg_sz(std::string_view text) {
     reg::Bytes data;
-    for (char16_t unit : utf::to_utf16(text)) {
+    for (char16_t unit : base::utf::to_utf16(text)) {
         data.push_back(static_cast<std::uint8_t>(unit & 0xFF));
         data.push_back(static_cast<std::uint8_t>(unit >> 8));
     }
@@ -136,10 +136,10 @@ Result<std::optional<std::string>> RunValue::read() {
     const auto run = registry_->read_value(Hive::CurrentUser, kRunKey, kRunValueName, RegView::Bits64);
     if (!run) return fail(run.error());
     if (!*run) return std::optional<std::string>();
-    const pyjson::JsonValue decoded = reg::codec::decode(**run);
-    const pyjson::JsonStr* command = decoded.as_str();
+    const base::pyjson::JsonValue decoded = reg::codec::decode(**run);
+    const base::pyjson::JsonStr* command = decoded.as_str();
     if (!command || command->units()) return std::optional<std::string>();
-    std::optional<pyjson::JsonValue> approval;
+    std::optional<base::pyjson::JsonValue> approval;
     const auto approved =
         registry_->read_value(Hive::CurrentUser, kApprovalKey, kRunValueName, RegView::Bits64);
     if (approved && *approved) approval = reg::codec::decode(**approved);
@@ -165,7 +165,7 @@ bool is_autostart_path(std::string_view path) {
     if (is_separator(path[0]) && is_separator(path[1])) return false;
     if (path[1] != ':' || !is_separator(path[2])) return false;
     if (path.find('"') != std::string_view::npos) return false;
-    return unicode::ascii_lower(path).ends_with(".exe");
+    return base::unicode::ascii_lower(path).ends_with(".exe");
 }
 
 std::string autostart_command(std::string_view path) {
@@ -192,8 +192,9 @@ bool autostart_enabled(AutostartValue& value) {
 
 bool is_own_autostart_entry(std::string_view name, std::uint8_t scope, std::string_view approval_name,
                             std::string_view command) {
-    return unicode::ascii_lower(name) == unicode::ascii_lower(kRunValueName) && scope == 0 &&
-           approval_name == "Run" && unicode::ascii_lower(command).find(kBackgroundArg) != std::string::npos;
+    return base::unicode::ascii_lower(name) == base::unicode::ascii_lower(kRunValueName) && scope == 0 &&
+           approval_name == "Run" &&
+           base::unicode::ascii_lower(command).find(kBackgroundArg) != std::string::npos;
 }
 
-} // namespace kes::automem
+} // namespace kes::optimize::automem

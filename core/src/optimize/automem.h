@@ -17,7 +17,7 @@
 #include "reg/registry.h"
 #include "services.h"
 
-namespace kes::automem {
+namespace kes::optimize::automem {
 
 struct ProcessEntry {
     std::string name; // the executable's file name
@@ -91,9 +91,9 @@ std::pair<StopSender, StopReceiver> stop_channel();
 void watch_loop(StopReceiver stop, std::chrono::nanoseconds period, MemoryStatus& memory, UiPoster& poster,
                 std::function<void(MemoryReading)> on_reading);
 
-} // namespace kes::automem
+} // namespace kes::optimize::automem
 
-namespace kes::automem {
+namespace kes::optimize::automem {
 
 // The program's own Start-with-Windows value: HKCU Run "Kestrune", starting it hidden with
 // "--background"; its StartupApproved twin may switch it off.
@@ -141,4 +141,4 @@ bool autostart_enabled(AutostartValue& value);
 bool is_own_autostart_entry(std::string_view name, std::uint8_t scope, std::string_view approval_name,
                             std::string_view command);
 
-} // namespace kes::automem
+} // namespace kes::optimize::automem

@@ -12,7 +12,7 @@
 #include "system/proc.h"
 #include "tweaks/apply.h"
 
-namespace kes::optimizer {
+namespace kes::optimize {
 
 namespace {
 
@@ -57,13 +57,13 @@ template <class T, class Op> std::optional<T> step(OptimizeResult& result, std::
     try {
         auto outcome = op();
         if (outcome) return std::move(*outcome);
-        logging::error(kTarget, "Optimize step failed: {}: {}", name, error_text(outcome.error()));
+        base::logging::error(kTarget, "Optimize step failed: {}: {}", name, error_text(outcome.error()));
         ++result.failed_steps;
         if (const auto* msg = std::get_if<Msg>(&outcome.error())) note_once(result, *msg);
     } catch (...) {
-        const panic::FailureInfo info = panic::describe(std::current_exception());
-        panic::report(info);
-        logging::error(kTarget, "Optimize step failed: {}: panic {}", name, info.message.value_or(""));
+        const base::panic::FailureInfo info = base::panic::describe(std::current_exception());
+        base::panic::report(info);
+        base::logging::error(kTarget, "Optimize step failed: {}: panic {}", name, info.message.value_or(""));
         ++result.failed_steps;
     }
     return std::nullopt;
@@ -323,12 +323,12 @@ bool make_restore_point(Ctx& ctx) {
 }
 
 MemoryFreed free_memory(Ctx& ctx) {
-    auto processes = automem::make_platform_process_memory();
-    const automem::FreeMemoryResult freed =
-        automem::free_memory_now(*processes, platform::process_id(), *ctx.clock);
+    auto processes = optimize::automem::make_platform_process_memory();
+    const optimize::automem::FreeMemoryResult freed =
+        optimize::automem::free_memory_now(*processes, platform::process_id(), *ctx.clock);
     if (!freed.trimming_supported)
-        logging::info(kTarget, "This build can't empty other programs' working sets, so no "
-                               "program was trimmed");
+        base::logging::info(kTarget, "This build can't empty other programs' working sets, so no "
+                                     "program was trimmed");
     return {freed.trimmed, freed.freed};
 }
 
@@ -342,4 +342,4 @@ OptimizeHooks machine_hooks(Ctx ctx, i18n::Lang lang) {
     return hooks;
 }
 
-} // namespace kes::optimizer
+} // namespace kes::optimize

@@ -14,7 +14,7 @@
 #include "tweaks/catalogue.h"
 #include "tweaks/outcome.h"
 
-namespace kes::optimizer {
+namespace kes::optimize {
 
 // The failure a step reports: a text for the log only, or a message for the user.
 struct LogText {
@@ -79,4 +79,4 @@ void summary_line(OptimizeResult& result, std::uint8_t outcome, std::string_view
 // Equal kind and content, arguments in the same order; a NaN equals nothing.
 bool msg_equal(const i18n::Msg& a, const i18n::Msg& b);
 
-} // namespace kes::optimizer
+} // namespace kes::optimize

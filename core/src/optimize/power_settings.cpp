@@ -9,17 +9,17 @@
 #include "tweaks/catalogue.h"
 #include "undo/history.h"
 
-namespace kes::optimizer {
+namespace kes::optimize {
 
 namespace {
 
 namespace power = system::power;
+using base::pyjson::JsonArray;
+using base::pyjson::JsonInt;
+using base::pyjson::JsonObject;
+using base::pyjson::JsonStr;
+using base::pyjson::JsonValue;
 using i18n::Msg;
-using pyjson::JsonArray;
-using pyjson::JsonInt;
-using pyjson::JsonObject;
-using pyjson::JsonStr;
-using pyjson::JsonValue;
 using tweaks::TweakOutcome;
 
 using Outcome = Result<TweakOutcome, Msg>;
@@ -50,15 +50,15 @@ JsonValue number(std::uint32_t value) {
 
 Result<std::string, Msg> record(const Ctx& ctx, std::string_view title, std::string_view key,
                                 std::string_view source, JsonValue op) {
-    return history::record(
+    return undo::history::record(
         *ctx.history,
         {{std::move(op)}, std::string(title), std::string(kGroup), std::string(source), std::string(key)});
 }
 
 // The change failed completely: its entry must never be offered for undo.
 Outcome mark_failed(const Ctx& ctx, std::string_view id, TweakOutcome outcome) {
-    const auto updated =
-        history::update_entry(*ctx.history, id, {{"undone", JsonValue(true)}, {"failed", JsonValue(true)}});
+    const auto updated = undo::history::update_entry(
+        *ctx.history, id, {{"undone", JsonValue(true)}, {"failed", JsonValue(true)}});
     if (!updated) return fail(updated.error());
     return outcome;
 }
@@ -66,8 +66,8 @@ Outcome mark_failed(const Ctx& ctx, std::string_view id, TweakOutcome outcome) {
 // The operation of the entry now names the copy that is about to be created or used.
 Result<void, Msg> record_copy(const Ctx& ctx, std::string_view id, std::string_view previous) {
     JsonValue op = power_op(previous, power::kOwnHighPerformancePlan);
-    history::remember_ops(*ctx.history, {op});
-    return history::update_entry(*ctx.history, id, {{"undo", JsonValue(JsonArray{std::move(op)})}});
+    undo::history::remember_ops(*ctx.history, {op});
+    return undo::history::update_entry(*ctx.history, id, {{"undo", JsonValue(JsonArray{std::move(op)})}});
 }
 
 Outcome apply_ac_mode(const Ctx& ctx, std::string_view source) {
@@ -157,4 +157,4 @@ Outcome apply_power_ac(const Ctx& ctx, std::string_view source) {
     return apply_ac_values(ctx, *active, source);
 }
 
-} // namespace kes::optimizer
+} // namespace kes::optimize

@@ -11,10 +11,10 @@
 #include "i18n/msg.h"
 #include "tweaks/outcome.h"
 
-namespace kes::optimizer {
+namespace kes::optimize {
 
 // The "power" undo operation: the plan to go back to, and the plan this change created, if any.
-pyjson::JsonValue power_op(std::string_view previous, std::optional<std::string_view> created);
+base::pyjson::JsonValue power_op(std::string_view previous, std::optional<std::string_view> created);
 
 // Makes the high-performance plan the active one, through the program's own copy of it when
 // Windows' plan cannot be activated. The error is the undo log's message.
@@ -23,4 +23,4 @@ Result<tweaks::TweakOutcome, i18n::Msg> apply_power_plan(const Ctx& ctx, std::st
 // system has one, else the plugged-in processor states of the active plan. Battery settings stay.
 Result<tweaks::TweakOutcome, i18n::Msg> apply_power_ac(const Ctx& ctx, std::string_view source);
 
-} // namespace kes::optimizer
+} // namespace kes::optimize

@@ -10,9 +10,9 @@ namespace kes::reg::codec {
 
 namespace {
 
-using pyjson::JsonKind;
-using pyjson::JsonStr;
-using pyjson::JsonValue;
+using base::pyjson::JsonKind;
+using base::pyjson::JsonStr;
+using base::pyjson::JsonValue;
 
 std::string not_for_type(std::string_view type_name) {
     return "Objects of type '" + std::string(type_name) + "' can not be used as this registry value type";
@@ -39,7 +39,7 @@ std::string_view kind_name(JsonKind kind) {
 }
 
 std::u16string units_of(const JsonStr& s) {
-    return s.units() ? *s.units() : utf::to_utf16(s.text());
+    return s.units() ? *s.units() : base::utf::to_utf16(s.text());
 }
 
 // Little-endian UTF-16 units, each as two bytes.
@@ -86,7 +86,7 @@ JsonValue decode_string(const Bytes& data) {
 JsonValue decode_multi_string(const Bytes& data) {
     std::u16string units = read_units(data);
     if (!units.empty() && units.back() == u'\0') units.pop_back();
-    pyjson::JsonArray strings;
+    base::pyjson::JsonArray strings;
     std::size_t p = 0;
     while (p < units.size()) {
         const std::size_t end = std::min(units.size(), units.find(u'\0', p));
@@ -97,7 +97,7 @@ JsonValue decode_multi_string(const Bytes& data) {
 }
 
 JsonValue decode_int(const Bytes& data, std::size_t width) {
-    return JsonValue(pyjson::JsonInt{std::to_string(read_little_endian(data, width))});
+    return JsonValue(base::pyjson::JsonInt{std::to_string(read_little_endian(data, width))});
 }
 
 Result<Bytes, std::string> encode_string(const CodecValue& value) {
@@ -238,7 +238,7 @@ JsonValue decode(const RegValue& value) {
         return decode_multi_string(value.data);
     default:
         if (value.data.empty()) return JsonValue();
-        return JsonValue(set_string(pyjson::JsonObject{}, "hex", to_hex(value.data)));
+        return JsonValue(set_string(base::pyjson::JsonObject{}, "hex", to_hex(value.data)));
     }
 }
 
@@ -311,11 +311,11 @@ Result<std::uint64_t, std::string> to_unsigned(const CodecValue& value, std::uin
     return static_cast<std::uint64_t>(*n);
 }
 
-void set_u32(pyjson::JsonObject& object, std::string_view key, std::uint32_t value) {
-    object.set(key, JsonValue(pyjson::JsonInt{std::to_string(value)}));
+void set_u32(base::pyjson::JsonObject& object, std::string_view key, std::uint32_t value) {
+    object.set(key, JsonValue(base::pyjson::JsonInt{std::to_string(value)}));
 }
 
-pyjson::JsonObject set_string(pyjson::JsonObject object, std::string_view key, std::string text) {
+base::pyjson::JsonObject set_string(base::pyjson::JsonObject object, std::string_view key, std::string text) {
     object.set(key, JsonValue(JsonStr(std::move(text))));
     return object;
 }

@@ -15,10 +15,10 @@ namespace kes::reg {
 
 namespace {
 
-using pyjson::JsonEntry;
-using pyjson::JsonObject;
-using pyjson::JsonStr;
-using pyjson::JsonValue;
+using base::pyjson::JsonEntry;
+using base::pyjson::JsonObject;
+using base::pyjson::JsonStr;
+using base::pyjson::JsonValue;
 
 constexpr std::uint32_t kFileNotFound = 2;
 constexpr std::uint32_t kAccessDenied = 5;
@@ -55,7 +55,7 @@ bool name_less(std::u16string_view a, std::u16string_view b) {
 }
 
 std::u16string units_of(const JsonStr& s) {
-    return s.units() ? *s.units() : utf::to_utf16(s.text());
+    return s.units() ? *s.units() : base::utf::to_utf16(s.text());
 }
 
 using Path = std::vector<std::u16string>;
@@ -68,7 +68,7 @@ Result<Path> parse_path(std::string_view path) {
     Path names;
     while (!path.empty()) {
         const std::size_t cut = std::min(path.size(), path.find('\\'));
-        if (cut > 0) names.push_back(utf::to_utf16(path.substr(0, cut)));
+        if (cut > 0) names.push_back(base::utf::to_utf16(path.substr(0, cut)));
         path.remove_prefix(std::min(path.size(), cut + 1));
     }
     return names;
@@ -227,7 +227,7 @@ Result<RegValue> load_value(const JsonValue& stored) {
     const JsonObject* object = stored.as_object();
     const JsonValue* type_value = object ? object->find("type") : nullptr;
     const JsonValue* data = object ? object->find("data") : nullptr;
-    const auto type = pyjson::int_as<std::uint32_t>(type_value);
+    const auto type = base::pyjson::int_as<std::uint32_t>(type_value);
     if (!type || !data) return fail(os_error(kBadDatabase));
     // The hex form holds the raw bytes whatever the type.
     auto bytes = codec::encode_data(*data, is_hex_form(*data) ? kRegBinary : *type);
@@ -338,7 +338,7 @@ Result<std::optional<RegValue>> MemoryRegistry::read_value(Hive hive, std::strin
                 return fail(key.error());
             }
             const JsonObject* values = field_object(**key, "values");
-            const JsonEntry* entry = values ? lookup.find(*values, utf::to_utf16(name)) : nullptr;
+            const JsonEntry* entry = values ? lookup.find(*values, base::utf::to_utf16(name)) : nullptr;
             if (!entry) return std::optional<RegValue>();
             auto value = load_value(entry->value);
             if (!value) return fail(value.error());
@@ -357,10 +357,11 @@ Result<void> MemoryRegistry::set_value(Hive hive, std::string_view path, std::st
         if (!key) return fail(key.error());
         auto values = ensure_object(**key, "values");
         if (!values) return fail(values.error());
-        if (JsonEntry* entry = find_entry(**values, utf::to_utf16(name))) {
+        if (JsonEntry* entry = find_entry(**values, base::utf::to_utf16(name))) {
             entry->value = stored_value(value);
         } else {
-            (*values)->entries.push_back({JsonStr::from_units(utf::to_utf16(name)), stored_value(value)});
+            (*values)->entries.push_back(
+                {JsonStr::from_units(base::utf::to_utf16(name)), stored_value(value)});
         }
         return {};
     });
@@ -390,7 +391,7 @@ Result<void> MemoryRegistry::delete_value(Hive hive, std::string_view path, std:
         if (auto allowed = write_allowed(hive, admin); !allowed) return allowed;
         JsonValue* values = (*key)->find("values");
         JsonObject* object = values ? values->as_object() : nullptr;
-        const JsonEntry* entry = object ? find_entry(*object, utf::to_utf16(name)) : nullptr;
+        const JsonEntry* entry = object ? find_entry(*object, base::utf::to_utf16(name)) : nullptr;
         if (!entry) return fail(os_error(kFileNotFound));
         object->entries.erase(object->entries.begin() + (entry - object->entries.data()));
         drop_if_empty(**key, "values");
@@ -441,7 +442,7 @@ Result<std::vector<NamedValue>> MemoryRegistry::list_values(Hive hive, std::stri
             for (const JsonEntry& entry : values ? values->entries : empty_key().entries) {
                 auto value = load_value(entry.value);
                 if (!value) return fail(value.error());
-                out.push_back({utf::from_utf16_lossy(units_of(entry.key)), std::move(*value)});
+                out.push_back({base::utf::from_utf16_lossy(units_of(entry.key)), std::move(*value)});
             }
             return out;
         });
@@ -463,7 +464,7 @@ Result<std::vector<std::string>> MemoryRegistry::list_subkeys(Hive hive, std::st
             std::stable_sort(subkeys.begin(), subkeys.end(), name_less);
             std::vector<std::string> out;
             for (const std::u16string& name : subkeys)
-                out.push_back(utf::from_utf16_lossy(name));
+                out.push_back(base::utf::from_utf16_lossy(name));
             return out;
         });
 }

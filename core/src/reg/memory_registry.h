@@ -28,10 +28,10 @@ public:
     virtual ~TreeStore() = default;
     // Runs read on the object and its version: a number that changes whenever the object may have.
     virtual void
-    read(const std::function<void(const pyjson::JsonObject& tree, std::uint64_t version)>& read) = 0;
+    read(const std::function<void(const base::pyjson::JsonObject& tree, std::uint64_t version)>& read) = 0;
     // Runs change on the object; its result is kept only when change returns true. False when a kept
     // result could not be stored, or when the object could not be had and change never ran.
-    virtual bool change(const std::function<bool(pyjson::JsonObject& tree, bool admin)>& change) = 0;
+    virtual bool change(const std::function<bool(base::pyjson::JsonObject& tree, bool admin)>& change) = 0;
 };
 
 class NameIndex;
@@ -39,7 +39,7 @@ class NameIndex;
 class MemoryRegistry : public Registry {
 public:
     // Over an object held in memory only; admin decides whether HKLM may be written.
-    explicit MemoryRegistry(pyjson::JsonObject tree = {}, bool admin = true);
+    explicit MemoryRegistry(base::pyjson::JsonObject tree = {}, bool admin = true);
     explicit MemoryRegistry(std::shared_ptr<TreeStore> store);
     ~MemoryRegistry() override;
 
@@ -55,7 +55,7 @@ public:
     Result<std::vector<std::string>> list_subkeys(Hive hive, std::string_view path, RegView view) override;
 
     // The whole registry in the layout above.
-    pyjson::JsonObject snapshot();
+    base::pyjson::JsonObject snapshot();
 
 private:
     template <class T, class Read> Result<T> read(Read fn);

@@ -39,7 +39,7 @@ std::optional<std::string> number_at(std::string_view text, std::size_t pos) {
     std::size_t after = end;
     while (after < text.size()) {
         std::size_t next = after;
-        if (!unicode::is_white_space(utf::decode_utf8(text, next, true))) break;
+        if (!base::unicode::is_white_space(base::utf::decode_utf8(text, next, true))) break;
         after = next;
     }
     if (after >= text.size() || text[after] != '%') return std::nullopt;
@@ -110,7 +110,7 @@ RepairOutcome restart_gpu(RepairActions& actions, const Progress& progress) {
 
 RepairOutcome free_memory(RepairActions& actions, const Progress& progress) {
     progress.report_msg(0, Msg::text("Freeing memory\u2026"));
-    const automem::FreeMemoryResult freed = actions.free_memory();
+    const optimize::automem::FreeMemoryResult freed = actions.free_memory();
     if (freed.trimmed == 0) return outcome(Msg::text("Couldn't free memory from any app."), RepairTone::Bad);
     if (freed.freed >= kOneMegabyte) {
         RepairOutcome done = outcome(
@@ -174,7 +174,7 @@ Result<RepairOutcome, std::string> clear_icons(RepairActions& actions, const Pro
         }
     }
     progress.report_msg(0, Msg::text("Starting File Explorer\u2026"));
-    const bool back = tasks::wait_until(actions);
+    const bool back = jobs::wait_until(actions);
     if (!files) return fail(files.error().text);
     if (!back) return didnt_come_back();
     if (removed == 0 && failed == 0) {
@@ -198,12 +198,12 @@ Result<RepairOutcome, std::string> clear_icons(RepairActions& actions, const Pro
 RepairOutcome restart_explorer(RepairActions& actions, const Progress& progress) {
     progress.report_msg(0, Msg::text("Restarting File Explorer\u2026"));
     if (!actions.explorer_running()) {
-        if (!tasks::wait_until(actions)) return didnt_come_back();
+        if (!jobs::wait_until(actions)) return didnt_come_back();
         return outcome(Msg::text("File Explorer wasn't running. It has been started."), RepairTone::Good);
     }
     const bool killed = actions.kill_explorer();
     actions.sleep(1s);
-    if (!tasks::wait_until(actions)) return didnt_come_back();
+    if (!jobs::wait_until(actions)) return didnt_come_back();
     if (!killed) {
         return outcome(
             Msg::text("Couldn't close File Explorer, so nothing changed. Restarting your PC will fix a "

@@ -19,7 +19,7 @@ char ascii_lower(char c) {
 bool is_icon_cache_name(std::string_view name) {
     constexpr std::string_view kHead = "iconcache_";
     constexpr std::string_view kTail = ".db";
-    const std::string lower = unicode::to_lower(name);
+    const std::string lower = base::unicode::to_lower(name);
     return lower.size() >= kHead.size() + kTail.size() && lower.starts_with(kHead) && lower.ends_with(kTail);
 }
 
@@ -35,9 +35,9 @@ bool PlatformRepairActions::remove_file(std::string_view path) {
     return removed_or_missing(platform::delete_no_follow(path));
 }
 
-automem::FreeMemoryResult PlatformRepairActions::free_memory() {
-    const auto processes = automem::make_platform_process_memory();
-    return automem::free_memory_now(*processes, platform::process_id(), *clock_);
+optimize::automem::FreeMemoryResult PlatformRepairActions::free_memory() {
+    const auto processes = optimize::automem::make_platform_process_memory();
+    return optimize::automem::free_memory_now(*processes, platform::process_id(), *clock_);
 }
 
 bool PlatformRepairActions::is_plain_file(std::string_view path) {

@@ -50,7 +50,7 @@ public:
     virtual bool remove_file(std::string_view path) = 0;
     // The number of events the system accepted.
     virtual std::uint32_t send_gpu_reset_keys(std::span<const KeyEvent> keys) = 0;
-    virtual automem::FreeMemoryResult free_memory() = 0;
+    virtual optimize::automem::FreeMemoryResult free_memory() = 0;
     // All drives; none when the query fails.
     virtual std::optional<RecycleBinInfo> recycle_bin_info() = 0;
     // 0 on success, else the system's result code.
@@ -74,7 +74,7 @@ public:
     void sleep(std::chrono::nanoseconds duration) override { clock_->sleep(duration); }
     Result<std::vector<std::string>> icon_cache_files() override;
     bool remove_file(std::string_view path) override;
-    automem::FreeMemoryResult free_memory() override;
+    optimize::automem::FreeMemoryResult free_memory() override;
     bool is_plain_file(std::string_view path) override;
 
 private:

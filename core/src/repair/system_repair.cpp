@@ -105,9 +105,9 @@ std::string collapse_output(std::string_view output) {
     std::size_t pos = 0;
     while (pos < output.size()) {
         const std::size_t start = pos;
-        const char32_t c = utf::decode_utf8(output, pos, true);
+        const char32_t c = base::utf::decode_utf8(output, pos, true);
         if (c == 0) continue;
-        if (unicode::is_white_space(c)) {
+        if (base::unicode::is_white_space(c)) {
             if (!in_space) text += ' ';
             in_space = true;
             continue;
@@ -124,7 +124,7 @@ std::string last_output_line(std::string_view output) {
     if (end == std::string_view::npos) return {};
     const std::size_t start = output.find_last_of("\r\n", end);
     const std::string line = collapse_output(output.substr(start == std::string_view::npos ? 0 : start + 1));
-    return std::string(unicode::trim(line));
+    return std::string(base::unicode::trim(line));
 }
 
 system::proc::Cmd timed(std::string program, std::vector<std::string> args, std::uint64_t seconds) {
@@ -148,7 +148,7 @@ system::proc::RunOutput run_with_percentages(RepairActions& actions, const Progr
 } // namespace
 
 std::string normalize_checker_output(std::string_view output) {
-    return unicode::to_lower(collapse_output(output));
+    return base::unicode::to_lower(collapse_output(output));
 }
 
 SfcVerdict sfc_verdict(std::string_view output) {

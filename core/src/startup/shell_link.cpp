@@ -7,7 +7,7 @@
 #include "base/utf.h"
 #include "system/proc.h"
 
-namespace kes::shell_link {
+namespace kes::startup::shell_link {
 
 namespace {
 
@@ -61,7 +61,7 @@ public:
             if (*unit == 0) break;
             units.push_back(static_cast<char16_t>(*unit));
         }
-        return utf::from_utf16_lossy(units);
+        return base::utf::from_utf16_lossy(units);
     }
 
 private:
@@ -220,4 +220,4 @@ std::string target_path(std::string_view data) {
     return from_list.value_or("");
 }
 
-} // namespace kes::shell_link
+} // namespace kes::startup::shell_link

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-namespace kes::shell_link {
+namespace kes::startup::shell_link {
 
 // The target as text; empty for a damaged file or a shortcut without a file-system target (a web
 // address, a Control Panel item). ANSI strings are read in the ANSI code page.
 std::string target_path(std::string_view bytes);
 
-} // namespace kes::shell_link
+} // namespace kes::startup::shell_link

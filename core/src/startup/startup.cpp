@@ -56,7 +56,7 @@ std::vector<Prefix> program_prefixes(std::string_view text) {
     std::size_t units = 0;
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
-        const char32_t c = utf::decode_utf8(text, pos, true);
+        const char32_t c = base::utf::decode_utf8(text, pos, true);
         if (c == U' ') prefixes.push_back({start, units});
         units += c >= 0x10000 ? 2 : 1;
         if (units > kMaxProgramPath) break;
@@ -75,16 +75,16 @@ std::string_view file_name(std::string_view path) {
 
 // What rundll32.exe is asked to load: the library before the first comma, when it exists.
 std::optional<std::string> rundll32_library(std::string_view arguments, const EnvLookup& env) {
-    std::string_view library = trim_quotes(unicode::trim(arguments));
+    std::string_view library = trim_quotes(base::unicode::trim(arguments));
     library = library.substr(0, library.find(','));
-    library = trim_quotes(unicode::trim(library));
+    library = trim_quotes(base::unicode::trim(library));
     std::string expanded = expand_vars(library, env);
     if (!is_regular_file(expanded)) return std::nullopt;
     return expanded;
 }
 
 bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
-    return unicode::to_lower(text).ends_with(suffix);
+    return base::unicode::to_lower(text).ends_with(suffix);
 }
 
 std::string_view stem_of(std::string_view name) {
@@ -114,18 +114,19 @@ void list_key(reg::Registry& registry, const StartupSource& source, const EnvLoo
     if (!values) {
         // A missing key just has nothing to start.
         if (values.error().kind != IoErrorKind::NotFound) {
-            logging::warn(kTarget, "Couldn't list the programs of {}\\{}: {}",
-                          source.scope == 0 ? "HKCU" : "HKLM", source.location, values.error().text);
+            base::logging::warn(kTarget, "Couldn't list the programs of {}\\{}: {}",
+                                source.scope == 0 ? "HKCU" : "HKLM", source.location, values.error().text);
         }
         return;
     }
     for (const reg::NamedValue& value : *values) {
         if (value.name.empty()) continue;
         if (value.value.type != reg::kRegSz && value.value.type != reg::kRegExpandSz) continue;
-        const pyjson::JsonValue decoded = reg::codec::decode(value.value);
-        const pyjson::JsonStr* text = decoded.as_str();
+        const base::pyjson::JsonValue decoded = reg::codec::decode(value.value);
+        const base::pyjson::JsonStr* text = decoded.as_str();
         if (!text || text->units()) continue;
-        if (unicode::trim(text->text()).empty() || is_own_entry(value.name, text->text(), own_exe)) continue;
+        if (base::unicode::trim(text->text()).empty() || is_own_entry(value.name, text->text(), own_exe))
+            continue;
         out.push_back(entry(registry, source, value.name, text->text(), find_program(text->text(), env),
                             shown_value_name(value.name)));
     }
@@ -140,7 +141,7 @@ void list_folder(reg::Registry& registry, const StartupSource& source,
         folder.remove_suffix(1);
     for (const std::string& name : *names) {
         const std::string full = std::string(folder) + "\\" + name;
-        if (unicode::to_lower(name) == "desktop.ini" || !is_regular_file(full)) continue;
+        if (base::unicode::to_lower(name) == "desktop.ini" || !is_regular_file(full)) continue;
         std::string command = full;
         if (ends_with_ignoring_case(name, ".lnk")) {
             std::string target = resolve_shortcut(full);
@@ -207,17 +208,17 @@ std::vector<StartupEntry> list_entries(reg::Registry& registry, const std::vecto
     return sorted;
 }
 
-std::optional<pyjson::JsonValue> read_approved(reg::Registry& registry, Hive hive, std::string_view path,
-                                               std::string_view name) {
+std::optional<base::pyjson::JsonValue> read_approved(reg::Registry& registry, Hive hive,
+                                                     std::string_view path, std::string_view name) {
     const auto value = registry.read_value(hive, path, name, RegView::Bits64);
     if (!value || !*value) return std::nullopt;
     return reg::codec::decode(**value);
 }
 
-bool approved_enabled(const std::optional<pyjson::JsonValue>& value) {
-    const pyjson::JsonObject* object = value ? value->as_object() : nullptr;
-    const pyjson::JsonValue* hex = object ? object->find("hex") : nullptr;
-    const pyjson::JsonStr* text = hex ? hex->as_str() : nullptr;
+bool approved_enabled(const std::optional<base::pyjson::JsonValue>& value) {
+    const base::pyjson::JsonObject* object = value ? value->as_object() : nullptr;
+    const base::pyjson::JsonValue* hex = object ? object->find("hex") : nullptr;
+    const base::pyjson::JsonStr* text = hex ? hex->as_str() : nullptr;
     if (!text || text->units()) return true;
     const auto bytes = reg::codec::bytes_fromhex(text->text());
     return !bytes || bytes->empty() || ((*bytes)[0] & 1) == 0;
@@ -243,7 +244,7 @@ StartupEntry entry(reg::Registry& registry, const StartupSource& source, std::st
 }
 
 std::string find_program(std::string_view stored, const EnvLookup& env) {
-    const std::string text = expand_vars(unicode::trim(stored), env);
+    const std::string text = expand_vars(base::unicode::trim(stored), env);
     if (text.empty()) return {};
     std::string program;
     std::string arguments;
@@ -268,7 +269,7 @@ std::string find_program(std::string_view stored, const EnvLookup& env) {
     if (!program.empty() && !winget::is_absolute_path(program)) {
         if (auto found = resolve_command(program, env)) program = std::move(*found);
     }
-    if (unicode::to_lower(file_name(program)) == "rundll32.exe") {
+    if (base::unicode::to_lower(file_name(program)) == "rundll32.exe") {
         if (auto library = rundll32_library(arguments, env)) program = std::move(*library);
     }
     return program;
@@ -276,7 +277,7 @@ std::string find_program(std::string_view stored, const EnvLookup& env) {
 
 bool is_own_entry(std::string_view name, std::string_view command,
                   const std::optional<std::string>& own_exe) {
-    if (unicode::to_lower(name) == kProductName) return true;
+    if (base::unicode::to_lower(name) == kProductName) return true;
     if (!own_exe || own_exe->empty()) return false;
     return normalize_for_match(command).find(normalize_for_match(*own_exe)) != std::string::npos;
 }
@@ -337,7 +338,7 @@ std::optional<std::string> known_folder_path(std::string_view guid) {
 }
 
 std::string normalize_for_match(std::string_view text) {
-    std::string lower = unicode::to_lower(text);
+    std::string lower = base::unicode::to_lower(text);
     std::replace(lower.begin(), lower.end(), '/', '\\');
     return lower;
 }
@@ -345,15 +346,15 @@ std::string normalize_for_match(std::string_view text) {
 std::string fold_for_sort(std::string_view text) {
     std::string out;
     for (std::size_t pos = 0; pos < text.size();) {
-        const char32_t c = utf::decode_utf8(text, pos, true);
+        const char32_t c = base::utf::decode_utf8(text, pos, true);
         if (c == U'\u00DF') {
             out += "ss";
         } else if (c == U'\u017F') {
             out += 's';
         } else if (c == U'\u03C2') {
-            utf::append_utf8(out, U'\u03C3');
+            base::utf::append_utf8(out, U'\u03C3');
         } else {
-            unicode::append_lower(out, c);
+            base::unicode::append_lower(out, c);
         }
     }
     return out;

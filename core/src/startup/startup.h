@@ -44,11 +44,11 @@ std::vector<StartupEntry> list_entries(reg::Registry& registry, const std::vecto
                                        const std::optional<std::string>& own_exe = own_exe_path());
 
 // The decoded StartupApproved value; none when it is missing or can't be read.
-std::optional<pyjson::JsonValue> read_approved(reg::Registry& registry, reg::Hive hive, std::string_view path,
-                                               std::string_view name);
+std::optional<base::pyjson::JsonValue> read_approved(reg::Registry& registry, reg::Hive hive,
+                                                     std::string_view path, std::string_view name);
 // The entry is switched on unless its decoded StartupApproved value is raw bytes ({"hex": …}) whose
 // first byte is odd (03 off, 02 on). No value, another type, no bytes or bad hex all count as on.
-bool approved_enabled(const std::optional<pyjson::JsonValue>& value);
+bool approved_enabled(const std::optional<base::pyjson::JsonValue>& value);
 
 // One entry of a source, with its maker, names and state read.
 StartupEntry entry(reg::Registry& registry, const StartupSource& source, std::string name,

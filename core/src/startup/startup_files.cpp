@@ -52,9 +52,9 @@ std::string join_path(std::string_view folder, std::string_view name) {
 std::vector<std::string> candidates(std::string_view program, const EnvLookup& env) {
     const auto pathext = env_value("PATHEXT", env);
     const std::vector<std::string> extensions = split_nonempty(pathext ? *pathext : kDefaultPathExt, ';');
-    const std::string lower = unicode::to_lower(program);
+    const std::string lower = base::unicode::to_lower(program);
     for (const std::string& extension : extensions) {
-        if (lower.ends_with(unicode::to_lower(extension))) return {std::string(program)};
+        if (lower.ends_with(base::unicode::to_lower(extension))) return {std::string(program)};
     }
     std::vector<std::string> out;
     for (const std::string& extension : extensions)
@@ -78,7 +78,7 @@ bool is_regular_file(std::string_view path) {
 
 std::vector<std::string> translation_codes(std::string_view data) {
     std::vector<std::string> codes;
-    if (const auto list = version_resource::query(data, "\\VarFileInfo\\Translation")) {
+    if (const auto list = startup::version_resource::query(data, "\\VarFileInfo\\Translation")) {
         const std::size_t entries = std::min<std::size_t>(list->length, list->data.size()) / 4;
         for (std::size_t i = 0; i < entries; ++i) {
             const auto byte = [&](std::size_t at) {
@@ -95,12 +95,13 @@ std::vector<std::string> translation_codes(std::string_view data) {
 std::string query_version_string(std::string_view data, const std::vector<std::string>& codes,
                                  std::string_view name) {
     for (const std::string& code : codes) {
-        const auto value = version_resource::query(data, fmt::format("\\StringFileInfo\\{}\\{}", code, name));
+        const auto value =
+            startup::version_resource::query(data, fmt::format("\\StringFileInfo\\{}\\{}", code, name));
         if (!value || value->length == 0) continue;
-        std::string text = version_resource::value_text(*value);
+        std::string text = startup::version_resource::value_text(*value);
         while (!text.empty() && text.back() == '\0')
             text.pop_back();
-        const std::string_view trimmed = unicode::trim(text);
+        const std::string_view trimmed = base::unicode::trim(text);
         if (!trimmed.empty()) return std::string(trimmed);
     }
     return {};
@@ -125,7 +126,7 @@ std::optional<std::string> resolve_command(std::string_view program, const EnvLo
     }
     const auto path = env("PATH");
     if (!path) return std::nullopt;
-    for (const std::string& folder : split_path_list(utf::to_lossy(*path))) {
+    for (const std::string& folder : split_path_list(base::utf::to_lossy(*path))) {
         if (!winget::is_absolute_path(folder)) continue;
         for (const std::string& name : names) {
             std::string joined = join_path(folder, name);
@@ -139,7 +140,7 @@ std::optional<std::vector<std::string>> folder_file_names(std::string_view folde
     auto names = platform::list_dir(folder);
     if (!names) return std::nullopt;
     for (std::string& name : *names)
-        name = utf::to_lossy(name);
+        name = base::utf::to_lossy(name);
     return std::move(*names);
 }
 
@@ -147,7 +148,7 @@ std::optional<std::string> env_value(std::string_view name, const EnvLookup& env
     if (name.empty() || name.find_first_of(std::string_view("=\0", 2)) != std::string_view::npos)
         return std::nullopt;
     auto value = env(name);
-    if (!value || !utf::is_valid_utf8(*value)) return std::nullopt;
+    if (!value || !base::utf::is_valid_utf8(*value)) return std::nullopt;
     return value;
 }
 

@@ -85,23 +85,24 @@ StartupSwitchOutcome set_entry_enabled(Ctx& ctx, StartupEntry& entry, bool enabl
         entry.enabled = enabled;
         return outcome(Kind::Switched);
     }
-    auto snapshot = history::reg_op(*ctx.registry, hive, path, entry.name);
+    auto snapshot = undo::history::reg_op(*ctx.registry, hive, path, entry.name);
     if (!snapshot) return outcome(io_failure(snapshot.error()));
-    const auto id = history::record(
+    const auto id = undo::history::record(
         *ctx.history,
         {{std::move(*snapshot)}, undo_title(entry, enabled), "startup", "startup", undo_key(entry)});
     if (!id) return undo_log_error(id.error());
 
-    pyjson::JsonObject data;
+    base::pyjson::JsonObject data;
     data.set_str("hex", reg::codec::to_hex(approved_bytes(enabled, ctx.clock->wall_now())));
     const auto written = reg::codec::encode(*ctx.registry, hive, path, entry.name,
-                                            pyjson::JsonValue(std::move(data)), reg::kRegBinary);
+                                            base::pyjson::JsonValue(std::move(data)), reg::kRegBinary);
     if (written) {
         entry.enabled = enabled;
         return outcome(Kind::Switched);
     }
-    const auto marked = history::update_entry(
-        *ctx.history, *id, {{"undone", pyjson::JsonValue(true)}, {"failed", pyjson::JsonValue(true)}});
+    const auto marked = undo::history::update_entry(
+        *ctx.history, *id,
+        {{"undone", base::pyjson::JsonValue(true)}, {"failed", base::pyjson::JsonValue(true)}});
     if (!marked) return undo_log_error(marked.error());
     return outcome(write_failure(written.error()));
 }

@@ -2,7 +2,7 @@
 
 #include "base/utf.h"
 
-namespace kes::version_resource {
+namespace kes::startup::version_resource {
 
 namespace {
 
@@ -93,7 +93,7 @@ void append_block(std::string& out, std::string_view key, std::uint16_t value_le
     pad4(out);
     const std::size_t start = out.size();
     out.append(kBlockHeader, '\0');
-    for (char16_t unit : utf::to_utf16(key))
+    for (char16_t unit : base::utf::to_utf16(key))
         append_u16(out, unit);
     append_u16(out, 0);
     pad4(out);
@@ -110,7 +110,7 @@ void append_block(std::string& out, std::string_view key, std::uint16_t value_le
 
 std::string utf16_bytes(std::string_view text) {
     std::string out;
-    for (char16_t unit : utf::to_utf16(text))
+    for (char16_t unit : base::utf::to_utf16(text))
         append_u16(out, unit);
     append_u16(out, 0);
     return out;
@@ -121,7 +121,7 @@ std::string utf16_bytes(std::string_view text) {
 std::optional<Value> query(std::string_view resource, std::string_view sub_block) {
     auto block = read_block(resource, 0, resource.size());
     if (!block) return std::nullopt;
-    const std::u16string path = utf::to_utf16(sub_block);
+    const std::u16string path = base::utf::to_utf16(sub_block);
     for (std::size_t start = 0; start < path.size();) {
         std::size_t cut = path.find(u'\\', start);
         if (cut == std::u16string::npos) cut = path.size();
@@ -142,7 +142,7 @@ std::string value_text(const Value& value) {
     std::u16string units;
     for (std::size_t i = 0; i < value.length && 2 * i + 1 < value.data.size(); ++i)
         units.push_back(u16_at(value.data, 2 * i));
-    return utf::from_utf16_lossy(units);
+    return base::utf::from_utf16_lossy(units);
 }
 
 std::string build(const std::vector<StringTable>& tables, const std::vector<std::uint32_t>& translations) {
@@ -177,4 +177,4 @@ std::string build(const std::vector<StringTable>& tables, const std::vector<std:
     return out;
 }
 
-} // namespace kes::version_resource
+} // namespace kes::startup::version_resource

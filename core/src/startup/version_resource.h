@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace kes::version_resource {
+namespace kes::startup::version_resource {
 
 struct Value {
     std::string_view data;    // the value's bytes, up to the end of its own block
@@ -36,4 +36,4 @@ struct StringTable {
 // number's low and high 16 bits), as a resource compiler lays it out.
 std::string build(const std::vector<StringTable>& tables, const std::vector<std::uint32_t>& translations);
 
-} // namespace kes::version_resource
+} // namespace kes::startup::version_resource

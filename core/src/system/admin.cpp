@@ -30,7 +30,7 @@ bool decide(AccountProbe& probe) {
     const auto signed_in = probe.session_account();
     const auto running_as = probe.account_of(*own_sid);
     if (!signed_in || !running_as) return false;
-    return unicode::to_lower(*signed_in) != unicode::to_lower(*running_as);
+    return base::unicode::to_lower(*signed_in) != base::unicode::to_lower(*running_as);
 }
 
 } // namespace
@@ -43,13 +43,15 @@ RelaunchOps process_relaunch_ops() {
 bool relaunch_elevated(const RelaunchOps& ops) {
     const auto program = ops.own_program();
     if (!program) {
-        logging::warn(kTarget, "Couldn't find the app's own file to relaunch it ({})", program.error().text);
+        base::logging::warn(kTarget, "Couldn't find the app's own file to relaunch it ({})",
+                            program.error().text);
         return false;
     }
     std::string folder = paths::split_parent_name(*program).parent;
     if (folder.empty()) folder = ops.system32();
     ops.set_kill_on_close(false);
-    if (ops.shell_execute("runas", *program, instance::kRelaunchedArg, folder) > kShellExecuteSuccessAbove)
+    if (ops.shell_execute("runas", *program, system::instance::kRelaunchedArg, folder) >
+        kShellExecuteSuccessAbove)
         return true;
     ops.set_kill_on_close(true);
     return false;

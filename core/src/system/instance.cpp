@@ -9,7 +9,7 @@
 #include "platform/process.h"
 #include "system/paths.h"
 
-namespace kes::instance {
+namespace kes::system::instance {
 
 namespace {
 
@@ -55,7 +55,7 @@ bool same_program(WindowProbe& probe, std::uint32_t pid, const WindowSearch& sea
     if (!path) return true;
     const std::string name = system::paths::split_parent_name(*path).name;
     if (name.empty()) return true;
-    return unicode::to_lower(name) == search.program_name;
+    return base::unicode::to_lower(name) == search.program_name;
 }
 
 bool consider(WindowProbe& probe, WindowHandle window, WindowSearch& search) {
@@ -75,9 +75,9 @@ bool is_relaunched(const std::vector<std::string>& args) {
 
 void hand_over(StartupHost& host, bool relaunched) {
     const auto window = host.find_window();
-    logging::info(kTarget, "Another copy is already open{}; {}.",
-                  relaunched ? " (still open after the relaunch wait)" : "",
-                  window ? "bringing it to the front" : "its window wasn't found");
+    base::logging::info(kTarget, "Another copy is already open{}; {}.",
+                        relaunched ? " (still open after the relaunch wait)" : "",
+                        window ? "bringing it to the front" : "its window wasn't found");
     if (window) host.activate(*window);
 }
 
@@ -120,7 +120,7 @@ WindowSearch search_for_this_process() {
     WindowSearch search;
     search.pid = platform::process_id();
     if (const auto own = platform::own_program_path())
-        search.program_name = unicode::to_lower(system::paths::split_parent_name(*own).name);
+        search.program_name = base::unicode::to_lower(system::paths::split_parent_name(*own).name);
     return search;
 }
 
@@ -146,11 +146,11 @@ Start claim_or_activate(const std::vector<std::string>& args, StartupHost& host)
         case Claim::Failed:
             break;
         }
-        logging::warn(kTarget, "Single-instance mutex unavailable; starting anyway");
+        base::logging::warn(kTarget, "Single-instance mutex unavailable; starting anyway");
     } catch (...) {
-        logging::error(kTarget, "Single-instance check failed; starting anyway");
+        base::logging::error(kTarget, "Single-instance check failed; starting anyway");
     }
     return Start::Continue;
 }
 
-} // namespace kes::instance
+} // namespace kes::system::instance

@@ -3,8 +3,8 @@
 // already runs. The program's start-up calls claim_or_activate once; a shell finds the other copy's
 // window with search_windows (or its own EnumWindows over find_window_cb) and brings it to the front.
 //
-//   instance::StartupHost host;            // the shell's window search and activation
-//   if (instance::claim_or_activate(args, host) == instance::Start::AnotherCopy) return 0;
+//   system::instance::StartupHost host;            // the shell's window search and activation
+//   if (system::instance::claim_or_activate(args, host) == system::instance::Start::AnotherCopy) return 0;
 
 #include <chrono>
 #include <cstdint>
@@ -17,7 +17,7 @@
 #include "base/result.h"
 #include "services.h"
 
-namespace kes::instance {
+namespace kes::system::instance {
 
 inline constexpr std::string_view kMutexName = "Local\\Kestrune.SingleInstance";
 inline constexpr std::string_view kRelaunchedArg = "--relaunched";
@@ -120,4 +120,4 @@ enum class Start { Continue, AnotherCopy };
 // lets the start go on.
 Start claim_or_activate(const std::vector<std::string>& args, StartupHost& host);
 
-} // namespace kes::instance
+} // namespace kes::system::instance

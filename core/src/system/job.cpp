@@ -27,14 +27,14 @@ void JobSlot::setup() {
     std::lock_guard lock(mutex_);
     if (job_) return;
     if (!jobs_) {
-        logging::info(kTarget,
-                      "No job object on this platform; a program started without waiting outlives the app");
+        base::logging::info(
+            kTarget, "No job object on this platform; a program started without waiting outlives the app");
         return;
     }
     auto job = make_own_job(*jobs_);
     if (!job) {
-        logging::warn(kTarget, "Child processes won't end with the app: job setup failed ({})",
-                      job.error().text);
+        base::logging::warn(kTarget, "Child processes won't end with the app: job setup failed ({})",
+                            job.error().text);
         return;
     }
     job_ = *job;
@@ -45,7 +45,8 @@ void JobSlot::set_kill_on_close(bool on) {
     if (!job_) return;
     const auto changed = jobs_->set_limit_flags(*job_, kBreakawayOk | (on ? kKillOnJobClose : 0));
     if (!changed)
-        logging::warn(kTarget, "Couldn't change the job's kill-on-close flag ({})", changed.error().text);
+        base::logging::warn(kTarget, "Couldn't change the job's kill-on-close flag ({})",
+                            changed.error().text);
 }
 
 JobState JobSlot::state() {

@@ -25,14 +25,14 @@ bool is_control(char32_t c) {
 // A double quote would end Explorer's argument early; control characters have no place in a link.
 bool has_unsafe_character(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
-        const char32_t c = utf::decode_utf8(text, pos, true);
+        const char32_t c = base::utf::decode_utf8(text, pos, true);
         if (c == '"' || is_control(c)) return true;
     }
     return false;
 }
 
 bool is_allowed_link(std::string_view target) {
-    const std::string lower = unicode::to_lower(target);
+    const std::string lower = base::unicode::to_lower(target);
     for (std::string_view scheme : {"https://", "http://"}) {
         if (lower.starts_with(scheme) && lower.size() > scheme.size()) return true;
     }
@@ -71,21 +71,21 @@ std::string explorer_argument(std::string_view target) {
 std::string log_excerpt(std::string_view text, std::size_t limit) {
     std::size_t pos = 0;
     for (std::size_t count = 0; count < limit && pos < text.size(); ++count)
-        utf::decode_utf8(text, pos, true);
+        base::utf::decode_utf8(text, pos, true);
     return std::string(text.substr(0, pos));
 }
 
 void open_target(const proc::StartFn& start, std::string_view target) {
-    const std::string_view trimmed = unicode::trim(target);
+    const std::string_view trimmed = base::unicode::trim(target);
     const std::string excerpt = log_excerpt(trimmed, kLogLimit);
     if (!is_allowed(trimmed)) {
-        logging::warn(kTarget, "Refused to open {}", excerpt);
+        base::logging::warn(kTarget, "Refused to open {}", excerpt);
         return;
     }
     proc::Cmd cmd(paths::join(paths::windows_dir(), "explorer.exe"));
     cmd.arg(explorer_argument(trimmed));
     const auto started = proc::launch_detached(start, cmd);
-    if (!started) logging::warn(kTarget, "Couldn't open {}: {}", excerpt, started.error().text);
+    if (!started) base::logging::warn(kTarget, "Couldn't open {}: {}", excerpt, started.error().text);
 }
 
 } // namespace kes::system::open

@@ -162,18 +162,18 @@ bool is_absolute(std::string_view path) {
     if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) return true;
     // The second and third characters, after a first one of any length ("é:\x").
     std::size_t after_first = 0;
-    if (!path.empty()) utf::decode_utf8(path, after_first, true);
+    if (!path.empty()) base::utf::decode_utf8(path, after_first, true);
     return path.size() >= after_first + 2 && path[after_first] == ':' && is_separator(path[after_first + 1]);
 }
 
 std::string resolve_for_check(std::string_view path) {
     if (is_absolute(path) || path.empty()) return normalize_lexically(path);
-    if (const auto full = platform::full_path(path)) return normalize_lexically(utf::to_lossy(*full));
+    if (const auto full = platform::full_path(path)) return normalize_lexically(base::utf::to_lossy(*full));
     return normalize_lexically(path);
 }
 
 std::string compare_key(std::string_view path) {
-    return unicode::to_lower(with_backslashes(path));
+    return base::unicode::to_lower(with_backslashes(path));
 }
 
 bool is_inside(std::string_view path, std::string_view base) {
@@ -251,7 +251,7 @@ std::optional<std::string> env_var(std::string_view name) {
 }
 
 std::string known_folder_text(std::string_view id) {
-    return utf::to_lossy(known_folder(id).value_or(""));
+    return base::utf::to_lossy(known_folder(id).value_or(""));
 }
 
 bool is_dir(std::string_view path) {

@@ -90,7 +90,7 @@ std::optional<std::string> PowercfgPower::active_scheme() {
     if (!ok) return std::nullopt;
     const auto guids = find_guids(text);
     if (guids.empty()) return std::nullopt;
-    return unicode::ascii_lower(guids.front());
+    return base::unicode::ascii_lower(guids.front());
 }
 
 std::vector<std::string> PowercfgPower::list_schemes() {
@@ -98,7 +98,7 @@ std::vector<std::string> PowercfgPower::list_schemes() {
     if (!ok) return {};
     std::vector<std::string> schemes;
     for (const std::string& guid : find_guids(text)) {
-        std::string lower = unicode::ascii_lower(guid);
+        std::string lower = base::unicode::ascii_lower(guid);
         if (std::find(schemes.begin(), schemes.end(), lower) == schemes.end())
             schemes.push_back(std::move(lower));
     }

@@ -102,7 +102,7 @@ std::string utf8_lossy(std::string_view bytes) {
         if (need > 0 && got == need) {
             out.append(bytes.substr(pos, end - pos));
         } else {
-            utf::append_utf8(out, utf::kReplacement);
+            base::utf::append_utf8(out, base::utf::kReplacement);
         }
         pos = end;
     }
@@ -236,9 +236,10 @@ std::string command_line(const Cmd& cmd) {
 
 std::vector<EnvPair> merge_environment(std::vector<EnvPair> inherited, const std::vector<EnvPair>& pairs) {
     for (const auto& [name, value] : pairs) {
-        const std::string key = unicode::to_lower(name);
-        const auto same = std::find_if(inherited.begin(), inherited.end(),
-                                       [&](const EnvPair& p) { return unicode::to_lower(p.first) == key; });
+        const std::string key = base::unicode::to_lower(name);
+        const auto same = std::find_if(inherited.begin(), inherited.end(), [&](const EnvPair& p) {
+            return base::unicode::to_lower(p.first) == key;
+        });
         if (same != inherited.end()) {
             same->second = value;
         } else {
@@ -254,7 +255,7 @@ std::vector<EnvPair> merge_environment(std::vector<EnvPair> inherited, const std
 std::string decode_code_page(std::uint32_t code_page, std::string_view bytes) {
     if (bytes.empty()) return {};
     if (const auto units = platform::multi_byte_to_utf16(code_page, bytes); units && !units->empty())
-        return utf::from_utf16_lossy(*units);
+        return base::utf::from_utf16_lossy(*units);
     return utf8_lossy(bytes);
 }
 
@@ -264,8 +265,8 @@ std::string decode_utf16le(std::string_view bytes) {
         units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
                                          static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
     }
-    std::string text = utf::from_utf16_lossy(units);
-    if (bytes.size() % 2 != 0) utf::append_utf8(text, utf::kReplacement);
+    std::string text = base::utf::from_utf16_lossy(units);
+    if (bytes.size() % 2 != 0) base::utf::append_utf8(text, base::utf::kReplacement);
     return text;
 }
 
@@ -342,14 +343,14 @@ std::string system32_dir() {
 }
 
 const std::string& windows_dir_cached() {
-    static const std::string folder = utf::to_lossy(paths::windows_dir());
+    static const std::string folder = base::utf::to_lossy(paths::windows_dir());
     return folder;
 }
 
 const std::string& system32_dir_cached() {
     static const std::string folder = [] {
         auto reported = platform::system_directory();
-        if (reported) reported = utf::to_lossy(*reported);
+        if (reported) reported = base::utf::to_lossy(*reported);
         return system32_from(windows_dir_cached(), reported);
     }();
     return folder;

@@ -17,11 +17,11 @@ namespace kes::tweaks::allowlist {
 
 namespace {
 
-using pyjson::JsonArray;
-using pyjson::JsonKind;
-using pyjson::JsonObject;
-using pyjson::JsonStr;
-using pyjson::JsonValue;
+using base::pyjson::JsonArray;
+using base::pyjson::JsonKind;
+using base::pyjson::JsonObject;
+using base::pyjson::JsonStr;
+using base::pyjson::JsonValue;
 using reg::Hive;
 
 using Check = Result<void, std::string>;
@@ -239,7 +239,8 @@ Field<RegOp> read_reg_op(const JsonValue& value) {
         if (!fits) return fail(fits.error());
         type = *int_field(*op, "type");
     }
-    return RegOp{{*hive, unicode::ascii_lower(**path), unicode::ascii_lower(**name)}, *existed, type};
+    return RegOp{
+        {*hive, base::unicode::ascii_lower(**path), base::unicode::ascii_lower(**name)}, *existed, type};
 }
 
 // A value that existed is restored only with a type the catalogue writes at that value.
@@ -252,11 +253,11 @@ Check type_written_there(const Allowlist& list, const RegOp& op) {
 }
 
 bool is_startup_key(std::string_view lower_path) {
-    const std::string prefix = unicode::ascii_lower(kStartupApproved) + "\\";
+    const std::string prefix = base::unicode::ascii_lower(kStartupApproved) + "\\";
     if (!lower_path.starts_with(prefix)) return false;
     const std::string_view subkey = lower_path.substr(prefix.size());
     return std::any_of(std::begin(kStartupSubkeys), std::end(kStartupSubkeys),
-                       [&](std::string_view name) { return subkey == unicode::ascii_lower(name); });
+                       [&](std::string_view name) { return subkey == base::unicode::ascii_lower(name); });
 }
 
 // The startup switch stores each approval value it changes, binary data of a fixed size.
@@ -298,7 +299,8 @@ Check check_reg_flag(const Allowlist& list, const JsonObject& op) {
     }
     const JsonValue* old = op.find("old");
     if (old && !old->is_null() && !old->as_str()) return wrong("old", "null or a string");
-    const ListEntryRef ref{*hive, unicode::ascii_lower(**path), unicode::ascii_lower(**name), **key};
+    const ListEntryRef ref{*hive, base::unicode::ascii_lower(**path), base::unicode::ascii_lower(**name),
+                           **key};
     if (list.list_entries.contains(ref)) return {};
     return fail(fmt::format("entry \"{}\" of {}\\{} value \"{}\" is not one any tweak sets", ref.entry,
                             hive_text(ref.hive), ref.path, ref.name));
@@ -349,14 +351,14 @@ Check check_power(const JsonObject& op) {
     const JsonValue* created = op.find("created");
     if (!created || created->is_null()) return {};
     const std::string* text = plain(*created);
-    if (text && unicode::ascii_lower(*text) == kDuplicateScheme) return {};
+    if (text && base::unicode::ascii_lower(*text) == kDuplicateScheme) return {};
     return wrong("created", "null or the program's own copy of the high-performance plan");
 }
 
 Check check_power_ac_mode(const JsonObject& op) {
     auto previous = plain_field(op, "previous");
     if (!previous) return fail(previous.error());
-    if (one_of(unicode::ascii_lower(**previous), kPowerModes)) return {};
+    if (one_of(base::unicode::ascii_lower(**previous), kPowerModes)) return {};
     return wrong("previous", "a power-mode identifier");
 }
 
@@ -419,8 +421,8 @@ bool floats_equal(double a, double b) {
 
 bool objects_equal(const JsonObject& a, const JsonObject& b) {
     if (a.entries.size() != b.entries.size()) return false;
-    return std::all_of(a.entries.begin(), a.entries.end(), [&](const pyjson::JsonEntry& x) {
-        return std::any_of(b.entries.begin(), b.entries.end(), [&](const pyjson::JsonEntry& y) {
+    return std::all_of(a.entries.begin(), a.entries.end(), [&](const base::pyjson::JsonEntry& x) {
+        return std::any_of(b.entries.begin(), b.entries.end(), [&](const base::pyjson::JsonEntry& y) {
             return JsonStr::eq(x.key, y.key) && json_equal(x.value, y.value);
         });
     });
@@ -446,17 +448,18 @@ Allowlist build(const TweakCatalogue& catalogue) {
         for (const TweakStep& step : entry->steps) {
             if (const auto* value = std::get_if<RegistryValue>(&step)) {
                 const bool dword = std::holds_alternative<std::uint32_t>(value->data);
-                list.registry_values[{value->hive, unicode::ascii_lower(value->path),
-                                      unicode::ascii_lower(value->name)}] |=
+                list.registry_values[{value->hive, base::unicode::ascii_lower(value->path),
+                                      base::unicode::ascii_lower(value->name)}] |=
                     type_bit(dword ? reg::kRegDword : reg::kRegSz);
             } else if (const auto* item = std::get_if<ListEntry>(&step)) {
-                list.list_entries.insert({item->hive, unicode::ascii_lower(item->path),
-                                          unicode::ascii_lower(item->name), std::string(item->entry)});
+                list.list_entries.insert({item->hive, base::unicode::ascii_lower(item->path),
+                                          base::unicode::ascii_lower(item->name), std::string(item->entry)});
             }
         }
     }
     for (std::string_view name : kMouseValueNames) {
-        const RegValueRef ref{Hive::CurrentUser, unicode::ascii_lower(kMouseKey), unicode::ascii_lower(name)};
+        const RegValueRef ref{Hive::CurrentUser, base::unicode::ascii_lower(kMouseKey),
+                              base::unicode::ascii_lower(name)};
         list.registry_values[ref] |= type_bit(reg::kRegSz); // the mouse step writes strings
         list.mouse_values.insert(ref);
     }

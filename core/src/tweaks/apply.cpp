@@ -18,11 +18,11 @@ namespace kes::tweaks::apply {
 
 namespace {
 
-using pyjson::JsonArray;
-using pyjson::JsonInt;
-using pyjson::JsonObject;
-using pyjson::JsonStr;
-using pyjson::JsonValue;
+using base::pyjson::JsonArray;
+using base::pyjson::JsonInt;
+using base::pyjson::JsonObject;
+using base::pyjson::JsonStr;
+using base::pyjson::JsonValue;
 using tweaks::allowlist::json_equal;
 using undo::UndoError;
 
@@ -45,7 +45,7 @@ bool field_equals(const JsonObject& object, std::string_view key, const JsonValu
 }
 
 std::optional<std::int64_t> int_field(const JsonObject& object, std::string_view key) {
-    return pyjson::int_as<std::int64_t>(object.find(key));
+    return base::pyjson::int_as<std::int64_t>(object.find(key));
 }
 
 std::string_view hive_text(reg::Hive hive) {
@@ -80,7 +80,7 @@ std::string trimmed(std::string_view text) {
     std::size_t first = text.size(), last = 0;
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
-        if (is_white_space(utf::decode_utf8(text, pos, true))) continue;
+        if (is_white_space(base::utf::decode_utf8(text, pos, true))) continue;
         first = std::min(first, start);
         last = pos;
     }
@@ -102,11 +102,11 @@ std::optional<std::string> list_entry_value(const ListEntries& entries, std::str
 // Captures, one per step kind.
 
 Result<JsonValue> capture(Ctx& ctx, const RegistryValue& step) {
-    return history::reg_op(*ctx.registry, step.hive, step.path, step.name);
+    return undo::history::reg_op(*ctx.registry, step.hive, step.path, step.name);
 }
 
 Result<JsonValue> capture(Ctx& ctx, const ListEntry& step) {
-    auto captured = history::reg_op(*ctx.registry, step.hive, step.path, step.name);
+    auto captured = undo::history::reg_op(*ctx.registry, step.hive, step.path, step.name);
     if (!captured) return captured;
     const JsonObject& value_op = *captured->as_object();
     const bool existed = field_equals(value_op, "existed", JsonValue(true));
@@ -152,7 +152,7 @@ Result<JsonValue> capture(Ctx& ctx, const Mouse&) {
     if (!live) return fail(live.error());
     JsonArray values;
     for (std::string_view name : kMouseValueNames) {
-        auto value = history::reg_op(*ctx.registry, reg::Hive::CurrentUser, kMouseKey, name);
+        auto value = undo::history::reg_op(*ctx.registry, reg::Hive::CurrentUser, kMouseKey, name);
         if (!value) return value;
         values.push_back(std::move(*value));
     }
@@ -201,7 +201,7 @@ bool is_set(const Animation&, const JsonObject& op) {
 bool is_set(const Mouse&, const JsonObject& op) {
     const JsonValue* live = op.find("live");
     const JsonArray* params = live ? live->as_array() : nullptr;
-    if (!params || params->size() < 3 || pyjson::int_as<std::int64_t>((*params)[2]) != 0) return false;
+    if (!params || params->size() < 3 || base::pyjson::int_as<std::int64_t>((*params)[2]) != 0) return false;
     const JsonValue* values = op.find("reg");
     const JsonArray* items = values ? values->as_array() : nullptr;
     return items && std::all_of(items->begin(), items->end(), [](const JsonValue& item) {
@@ -275,7 +275,7 @@ Result<std::vector<PendingStep>, TweakOutcome> pending_steps(Ctx& ctx, const Twe
         auto captured = capture_step(ctx, step);
         if (!captured) {
             if (captured.error().kind == IoErrorKind::PermissionDenied) return fail(TweakOutcome::NeedsAdmin);
-            logging::warn(kTarget, "Reading {} failed: {}", entry.id, captured.error().text);
+            base::logging::warn(kTarget, "Reading {} failed: {}", entry.id, captured.error().text);
             return fail(TweakOutcome::Refused);
         }
         if (!step_already_set(step, *captured)) pending.push_back({&step, std::move(*captured)});
@@ -302,7 +302,7 @@ struct Tally {
             last_failure = TweakOutcome::NeedsAdmin;
             return;
         }
-        logging::warn(kTarget, "A step of {} failed: {}", id, error.describe());
+        base::logging::warn(kTarget, "A step of {} failed: {}", id, error.describe());
         last_failure = TweakOutcome::Refused;
     }
 
@@ -321,14 +321,14 @@ Result<Applied, i18n::Msg> apply_tweak(Ctx& ctx, const TweakEntry& entry, std::s
     if (!pending) return Applied{pending.error()};
     if (pending->empty()) return Applied{TweakOutcome::AlreadySet};
 
-    history::UndoEntrySpec request{{},
-                                   std::string(entry.done_text),
-                                   std::string(entry.group),
-                                   std::string(source),
-                                   std::string(entry.id)};
+    undo::history::UndoEntrySpec request{{},
+                                         std::string(entry.done_text),
+                                         std::string(entry.group),
+                                         std::string(source),
+                                         std::string(entry.id)};
     for (const PendingStep& step : *pending)
         request.ops.push_back(step.captured);
-    const auto id = history::record(*ctx.history, request);
+    const auto id = undo::history::record(*ctx.history, request);
     if (!id) return fail(id.error());
 
     Tally tally;
@@ -342,11 +342,11 @@ Result<Applied, i18n::Msg> apply_tweak(Ctx& ctx, const TweakEntry& entry, std::s
     // writes still gave their outcome; the undo log's message goes with it.
     Applied applied{tally.outcome()};
     if (!tally.changed_anything) {
-        auto marked = history::update_entry(*ctx.history, *id,
-                                            {{"undone", JsonValue(true)}, {"failed", JsonValue(true)}});
+        auto marked = undo::history::update_entry(*ctx.history, *id,
+                                                  {{"undone", JsonValue(true)}, {"failed", JsonValue(true)}});
         if (!marked) {
-            logging::warn(kTarget, "The undo entry of {} changed nothing but could not be marked so",
-                          entry.id);
+            base::logging::warn(kTarget, "The undo entry of {} changed nothing but could not be marked so",
+                                entry.id);
             applied.note = std::move(marked.error());
         }
     }
@@ -389,7 +389,7 @@ ListEntries parse_list_entries(const JsonValue& value) {
 Result<void, UndoError> write_list_entry(reg::Registry& registry, reg::Hive hive, std::string_view path,
                                          std::string_view name, std::string_view entry,
                                          std::optional<std::string_view> value) {
-    auto captured = history::reg_op(registry, hive, path, name);
+    auto captured = undo::history::reg_op(registry, hive, path, name);
     if (!captured) return fail(UndoError::from_io(captured.error()));
     const JsonObject& op = *captured->as_object();
     ListEntries entries =
@@ -409,29 +409,29 @@ Result<void, UndoError> write_list_entry(reg::Registry& registry, reg::Hive hive
 }
 
 std::string value_text(const JsonValue& value) {
-    if (!pyjson::truthy(value)) return {};
+    if (!base::pyjson::truthy(value)) return {};
     switch (value.kind()) {
-    case pyjson::JsonKind::Bool:
+    case base::pyjson::JsonKind::Bool:
         return "True";
-    case pyjson::JsonKind::Int:
+    case base::pyjson::JsonKind::Int:
         return *value.as_int();
-    case pyjson::JsonKind::Float:
-        return pyjson::float_repr(*value.as_float());
-    case pyjson::JsonKind::Str:
+    case base::pyjson::JsonKind::Float:
+        return base::pyjson::float_repr(*value.as_float());
+    case base::pyjson::JsonKind::Str:
         return value.as_str()->text();
-    case pyjson::JsonKind::Array: {
+    case base::pyjson::JsonKind::Array: {
         std::vector<std::string> items;
         for (const JsonValue& item : *value.as_array())
             items.push_back(item_text(item));
         return fmt::format("[{}]", fmt::join(items, ", "));
     }
-    case pyjson::JsonKind::Object: {
+    case base::pyjson::JsonKind::Object: {
         std::vector<std::string> entries;
-        for (const pyjson::JsonEntry& entry : value.as_object()->entries)
+        for (const base::pyjson::JsonEntry& entry : value.as_object()->entries)
             entries.push_back(quoted_text(entry.key.text()) + ": " + item_text(entry.value));
         return fmt::format("{{{}}}", fmt::join(entries, ", "));
     }
-    case pyjson::JsonKind::Null:
+    case base::pyjson::JsonKind::Null:
         break;
     }
     return {};
@@ -466,12 +466,12 @@ std::string quoted_text(std::string_view text) {
 
 } // namespace kes::tweaks::apply
 
-namespace kes::optimizer {
+namespace kes::tweaks {
 
 namespace {
 
-using pyjson::JsonObject;
-using pyjson::JsonValue;
+using base::pyjson::JsonObject;
+using base::pyjson::JsonValue;
 using system::power::PowerControl;
 
 constexpr std::string_view kPowerKey = "SYSTEM\\CurrentControlSet\\Control\\Power";
@@ -490,11 +490,11 @@ bool is_high_performance(std::string_view plan) {
 // The keys of the pending entries; the log's message when it can't be read.
 Result<std::set<std::string>, i18n::Msg> pending_keys(History& history) {
     std::set<std::string> keys;
-    const auto pending = history::pending_entries(history, std::nullopt, std::nullopt);
+    const auto pending = undo::history::pending_entries(history, std::nullopt, std::nullopt);
     if (!pending) return fail(pending.error());
     for (const JsonObject& entry : *pending) {
         const JsonValue* key = entry.find("key");
-        const pyjson::JsonStr* text = key ? key->as_str() : nullptr;
+        const base::pyjson::JsonStr* text = key ? key->as_str() : nullptr;
         if (text && !text->units()) keys.insert(text->text());
     }
     return keys;
@@ -533,7 +533,7 @@ TweakStatus steps_status(Ctx& ctx, const tweaks::TweakEntry& entry) {
 // values leave it to the steps.
 std::optional<TweakStatus> hibernation_status(reg::Registry& registry) {
     for (std::string_view name : kHibernationValues) {
-        const auto op = history::reg_op(registry, reg::Hive::LocalMachine, kPowerKey, name);
+        const auto op = undo::history::reg_op(registry, reg::Hive::LocalMachine, kPowerKey, name);
         if (!op) return kUnreadable;
         const JsonValue* existed = op->as_object()->find("existed");
         const JsonValue* value = op->as_object()->find("value");
@@ -583,4 +583,4 @@ tweak_states_with_undo(Ctx& ctx, bool (*gpu_probe)(), const std::vector<tweaks::
     return states;
 }
 
-} // namespace kes::optimizer
+} // namespace kes::tweaks

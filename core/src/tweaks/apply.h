@@ -33,15 +33,15 @@ struct Applied {
 Result<Applied, i18n::Msg> apply_tweak(Ctx& ctx, const TweakEntry& entry, std::string_view source);
 
 // The step's current state as the undo operation that puts it back.
-Result<pyjson::JsonValue> capture_step(Ctx& ctx, const TweakStep& step);
+Result<base::pyjson::JsonValue> capture_step(Ctx& ctx, const TweakStep& step);
 // Whether the captured state is already the step's wanted state.
-bool step_already_set(const TweakStep& step, const pyjson::JsonValue& captured);
+bool step_already_set(const TweakStep& step, const base::pyjson::JsonValue& captured);
 
 using ListEntries = std::vector<std::pair<std::string, std::string>>;
 
 // The (name, value) entries of a "name=value;" list, in order; a repeated name keeps its first place
 // and takes the last value.
-ListEntries parse_list_entries(const pyjson::JsonValue& value);
+ListEntries parse_list_entries(const base::pyjson::JsonValue& value);
 // Sets the entry of that name to the value, or removes it without a value, keeping the other
 // entries and their order, and writes the list back as a string value.
 Result<void, undo::UndoError> write_list_entry(reg::Registry& registry, reg::Hive hive, std::string_view path,
@@ -49,13 +49,13 @@ Result<void, undo::UndoError> write_list_entry(reg::Registry& registry, reg::Hiv
                                                std::optional<std::string_view> value);
 
 // The text of a JSON value; every value that counts as false gives the empty text.
-std::string value_text(const pyjson::JsonValue& value);
+std::string value_text(const base::pyjson::JsonValue& value);
 // The text in single quotes, or in double quotes when it holds a single quote and no double quote.
 std::string quoted_text(std::string_view text);
 
 } // namespace kes::tweaks::apply
 
-namespace kes::optimizer {
+namespace kes::tweaks {
 
 // The state of one tweak, read without changing anything.
 struct TweakStatus {
@@ -75,4 +75,4 @@ std::vector<TweakStatus> tweak_states(Ctx& ctx, bool (*gpu_probe)(),
 Result<std::vector<TweakStatus>, i18n::Msg>
 tweak_states_with_undo(Ctx& ctx, bool (*gpu_probe)(), const std::vector<tweaks::TweakState>& items);
 
-} // namespace kes::optimizer
+} // namespace kes::tweaks

@@ -11,12 +11,12 @@
 #include "reg/codec.h"
 #include "system/paths.h"
 
-namespace kes::history {
+namespace kes::undo::history {
 
 namespace {
 
-using pyjson::JsonArray;
-using pyjson::JsonInt;
+using base::pyjson::JsonArray;
+using base::pyjson::JsonInt;
 
 constexpr std::string_view kTarget = "kes_core::history";
 constexpr std::string_view kLogFile = "changes.json";
@@ -39,7 +39,7 @@ template <class Op> auto with_busy_retry(History& history, Op op) {
     auto result = op();
     for (int retry = 0; retry < kBusyRetries && !result && result.error().kind != IoErrorKind::NotFound;
          ++retry) {
-        logging::info(kTarget, "Undo log busy ({}), retrying", io_error_kind_name(result.error().kind));
+        base::logging::info(kTarget, "Undo log busy ({}), retrying", io_error_kind_name(result.error().kind));
         history.clock().sleep(std::chrono::milliseconds(50 << retry));
         result = op();
     }
@@ -71,9 +71,10 @@ std::string_view refused_path(const IoError& error, std::string_view lock_path) 
 // something in the way of the lock file never clear by waiting, so they are not told as a busy log.
 UndoLogNotice refusal_notice(const History& history, const IoError& error,
                              std::optional<std::string_view> lock_path = std::nullopt) {
-    if (is_disk_full(error)) return {UndoLogNotice::Kind::NoSpace, {}, utf::to_lossy(history.data_dir())};
+    if (is_disk_full(error))
+        return {UndoLogNotice::Kind::NoSpace, {}, base::utf::to_lossy(history.data_dir())};
     if (lock_path && error.not_ours)
-        return {UndoLogNotice::Kind::InTheWay, utf::to_lossy(refused_path(error, *lock_path)), {}};
+        return {UndoLogNotice::Kind::InTheWay, base::utf::to_lossy(refused_path(error, *lock_path)), {}};
     return {UndoLogNotice::Kind::ReadFailed, {}, {}};
 }
 
@@ -93,26 +94,27 @@ bool is_read_failure(UndoLogNotice::Kind kind) {
 
 // Moves a damaged log aside; an empty log on success.
 Result<std::vector<JsonObject>, i18n::Msg> set_aside(History& history, std::string_view detail) {
-    logging::warn(kTarget, "Undo log is damaged: {}", detail);
-    const std::string name =
-        json_file::set_aside_name(kLogFile, history.clock().local_now(), [&](const std::string& candidate) {
+    base::logging::warn(kTarget, "Undo log is damaged: {}", detail);
+    const std::string name = base::json_file::set_aside_name(
+        kLogFile, history.clock().local_now(), [&](const std::string& candidate) {
             return history.fs().exists(system::paths::join(history.data_dir(), candidate));
         });
     const std::string target = system::paths::join(history.data_dir(), name);
     auto moved = with_busy_retry(history, [&] { return history.fs().replace(log_path(history), target); });
     if (!moved) {
-        logging::warn(kTarget, "Damaged undo log could not be set aside: {}", moved.error().text);
+        base::logging::warn(kTarget, "Damaged undo log could not be set aside: {}", moved.error().text);
         set_notice_locked(history, {UndoLogNotice::Kind::ReadFailed, {}, {}});
         return fail(error_msg());
     }
-    logging::warn(kTarget, "Damaged undo log set aside as {}", name);
-    set_notice_locked(history, {UndoLogNotice::Kind::SetAside, name, utf::to_lossy(history.data_dir())});
+    base::logging::warn(kTarget, "Damaged undo log set aside as {}", name);
+    set_notice_locked(history,
+                      {UndoLogNotice::Kind::SetAside, name, base::utf::to_lossy(history.data_dir())});
     return std::vector<JsonObject>{};
 }
 
 // A temporary file of a save: "changes-", 8 lowercase hexadecimal digits, ".tmp".
 bool is_temp_name(std::string_view name) {
-    return json_file::is_temp_name(name, kTempPrefix, 8, "0123456789abcdef", kTempSuffix);
+    return base::json_file::is_temp_name(name, kTempPrefix, 8, "0123456789abcdef", kTempSuffix);
 }
 
 // A save killed between its temporary file and the move leaves the file behind. Every save runs under
@@ -132,11 +134,11 @@ void remove_stale_temps(History& history) {
 // Holds the log against other processes for one cycle (a read, change and write-back); the caller holds
 // the folder lock. A missing data folder holds no log: nothing to lock.
 Result<platform::FileLock, i18n::Msg> lock_log(History& history) {
-    const std::string lock_path = json_file::lock_path(log_path(history));
+    const std::string lock_path = base::json_file::lock_path(log_path(history));
     auto held = history.fs().lock(lock_path);
     if (!held && held.error().kind == IoErrorKind::NotFound) return platform::FileLock();
     if (!held) {
-        logging::warn(kTarget, "Undo log can't be read: {}", held.error().text);
+        base::logging::warn(kTarget, "Undo log can't be read: {}", held.error().text);
         return fail(read_refused(history, held.error(), lock_path));
     }
     if (held->holds()) remove_stale_temps(history);
@@ -156,7 +158,7 @@ Result<std::vector<JsonObject>, i18n::Msg> load(History& history) {
     auto bytes = with_busy_retry(history, [&] { return history.fs().read(log_path(history)); });
     if (!bytes) {
         if (bytes.error().kind == IoErrorKind::NotFound) return std::vector<JsonObject>{};
-        logging::warn(kTarget, "Undo log can't be read: {}", bytes.error().text);
+        base::logging::warn(kTarget, "Undo log can't be read: {}", bytes.error().text);
         return fail(read_refused(history, bytes.error()));
     }
     {
@@ -165,11 +167,11 @@ Result<std::vector<JsonObject>, i18n::Msg> load(History& history) {
     }
     if (bytes->empty()) return std::vector<JsonObject>{};
     // Only a file of zero bytes is an empty log; a mark with nothing after it does not parse.
-    const std::string_view text = json_file::without_byte_order_mark(*bytes);
-    if (const auto bad = utf::invalid_utf8_at(text)) {
+    const std::string_view text = base::json_file::without_byte_order_mark(*bytes);
+    if (const auto bad = base::utf::invalid_utf8_at(text)) {
         return set_aside(history, fmt::format("not UTF-8 (invalid UTF-8 at byte {})", *bad));
     }
-    auto value = pyjson::loads(text);
+    auto value = base::pyjson::loads(text);
     if (!value) {
         return set_aside(history,
                          fmt::format("{} at byte {}", value.error().message, value.error().position));
@@ -196,17 +198,17 @@ Result<void, i18n::Msg> save(History& history, const std::vector<JsonObject>& li
     items.reserve(list.size());
     for (const JsonObject& entry : list)
         items.emplace_back(entry);
-    const std::string text =
-        json_file::crlf(pyjson::dumps(JsonValue(std::move(items)), pyjson::UNDO_LOG_OPTIONS));
+    const std::string text = base::json_file::crlf(
+        base::pyjson::dumps(JsonValue(std::move(items)), base::pyjson::UNDO_LOG_OPTIONS));
     auto temp = history.fs().create_temp(history.data_dir(), kTempPrefix, kTempSuffix, text);
     if (!temp) {
-        logging::warn(kTarget, "Undo log temp file can't be created: {}", temp.error().text);
+        base::logging::warn(kTarget, "Undo log temp file can't be created: {}", temp.error().text);
         return fail(notice_message(refusal_notice(history, temp.error())));
     }
     auto replaced = with_busy_retry(history, [&] { return history.fs().replace(*temp, log_path(history)); });
     if (!replaced) {
         (void)history.fs().remove(*temp);
-        logging::warn(kTarget, "Undo log can't be saved: {}", replaced.error().text);
+        base::logging::warn(kTarget, "Undo log can't be saved: {}", replaced.error().text);
         return fail(notice_message(refusal_notice(history, replaced.error())));
     }
     return {};
@@ -227,7 +229,7 @@ bool is_pending(const JsonObject& entry, std::optional<std::string_view> key,
     if (!undone || !undone->as_bool() || *undone->as_bool()) return false;
     if (!replayable_version(entry)) return false;
     if (key) {
-        const std::string* own = json_file::plain_str(entry, "key");
+        const std::string* own = base::json_file::plain_str(entry, "key");
         if (!own || *own != *key) return false;
     }
     if (source) {
@@ -313,7 +315,7 @@ Result<void, i18n::Msg> update_entry(History& history, std::string_view id,
     auto list = load(history);
     if (!list) return fail(list.error());
     for (JsonObject& entry : *list) {
-        const std::string* own = json_file::plain_str(entry, "id");
+        const std::string* own = base::json_file::plain_str(entry, "id");
         if (!own || *own != id) continue;
         for (const auto& [key, value] : fields)
             set_field(entry, key, value);
@@ -342,12 +344,12 @@ Result<std::vector<JsonObject>, i18n::Msg> pending_entries(History& history,
 
 std::optional<std::string> entry_source(const JsonObject& entry) {
     const JsonValue* source = entry.find("source");
-    if (source && pyjson::truthy(*source)) {
-        const pyjson::JsonStr* str = source->as_str();
+    if (source && base::pyjson::truthy(*source)) {
+        const base::pyjson::JsonStr* str = source->as_str();
         if (str && !str->units()) return str->text();
         return std::nullopt;
     }
-    const std::string* group = json_file::plain_str(entry, "group");
+    const std::string* group = base::json_file::plain_str(entry, "group");
     return group && *group == "startup" ? "startup" : "optimize";
 }
 
@@ -402,7 +404,7 @@ void set_field(JsonObject& object, std::string_view key, JsonValue value) {
 }
 
 std::string canonical_text(const JsonValue& op) {
-    return pyjson::dumps(op, pyjson::CANONICAL_OPTIONS);
+    return base::pyjson::dumps(op, base::pyjson::CANONICAL_OPTIONS);
 }
 
-} // namespace kes::history
+} // namespace kes::undo::history

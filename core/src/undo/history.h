@@ -13,10 +13,10 @@
 #include "i18n/msg.h"
 #include "reg/registry.h"
 
-namespace kes::history {
+namespace kes::undo::history {
 
-using pyjson::JsonObject;
-using pyjson::JsonValue;
+using base::pyjson::JsonObject;
+using base::pyjson::JsonValue;
 
 // The text of a notice; empty for None.
 i18n::Msg notice_message(const UndoLogNotice& notice);
@@ -63,4 +63,4 @@ void set_field(JsonObject& object, std::string_view key, JsonValue value);
 // The canonical one-line text by which operations are compared.
 std::string canonical_text(const JsonValue& op);
 
-} // namespace kes::history
+} // namespace kes::undo::history

@@ -18,9 +18,9 @@ namespace kes::undo {
 
 namespace {
 
-using pyjson::JsonArray;
-using pyjson::JsonObject;
-using pyjson::JsonValue;
+using base::pyjson::JsonArray;
+using base::pyjson::JsonObject;
+using base::pyjson::JsonValue;
 using system::power::PowerControl;
 using Replay = Result<void, UndoError>;
 
@@ -50,7 +50,7 @@ UndoOutcome outcome_from(const Result<void>& done) {
 }
 
 const std::string* plain(const JsonValue* value) {
-    const pyjson::JsonStr* text = value ? value->as_str() : nullptr;
+    const base::pyjson::JsonStr* text = value ? value->as_str() : nullptr;
     return text && !text->units() ? &text->text() : nullptr;
 }
 
@@ -67,7 +67,7 @@ const JsonArray& items_of(const JsonValue* value) {
 
 bool truthy_field(const JsonObject& object, std::string_view key) {
     const JsonValue* value = object.find(key);
-    return value && pyjson::truthy(*value);
+    return value && base::pyjson::truthy(*value);
 }
 
 bool is_json_bool(const JsonObject& object, std::string_view key, bool wanted) {
@@ -92,26 +92,26 @@ Result<const std::string*, UndoError> text_field(const JsonObject& op, std::stri
 Result<std::uint32_t, UndoError> registry_type(const JsonValue& type) {
     std::string_view kind;
     switch (type.kind()) {
-    case pyjson::JsonKind::Bool:
+    case base::pyjson::JsonKind::Bool:
         return *type.as_bool() ? 1u : 0u;
-    case pyjson::JsonKind::Int: {
-        const auto n = pyjson::int_as<std::int64_t>(type);
+    case base::pyjson::JsonKind::Int: {
+        const auto n = base::pyjson::int_as<std::int64_t>(type);
         if (!n || *n < 0 || *n > kU32Max) return fail(UndoError::message("registry type out of range"));
         return static_cast<std::uint32_t>(*n);
     }
-    case pyjson::JsonKind::Null:
+    case base::pyjson::JsonKind::Null:
         kind = "NoneType";
         break;
-    case pyjson::JsonKind::Float:
+    case base::pyjson::JsonKind::Float:
         kind = "float";
         break;
-    case pyjson::JsonKind::Str:
+    case base::pyjson::JsonKind::Str:
         kind = "str";
         break;
-    case pyjson::JsonKind::Array:
+    case base::pyjson::JsonKind::Array:
         kind = "list";
         break;
-    case pyjson::JsonKind::Object:
+    case base::pyjson::JsonKind::Object:
         kind = "dict";
         break;
     }
@@ -155,7 +155,7 @@ Replay restore_list_entry(reg::Registry& registry, const JsonObject& op) {
     auto written = tweaks::apply::write_list_entry(
         registry, *hive, **path, **name, **key, old ? std::optional<std::string_view>(*old) : std::nullopt);
     if (!written) return written;
-    const auto now = history::reg_op(registry, *hive, **path, **name);
+    const auto now = undo::history::reg_op(registry, *hive, **path, **name);
     if (!now) return fail(UndoError::from_io(now.error()));
     if (truthy_field(op, "value_existed")) return {};
     const JsonValue* value = now->as_object()->find("value");
@@ -168,12 +168,12 @@ Replay restore_list_entry(reg::Registry& registry, const JsonObject& op) {
     reg_value.set_bool("existed", false);
     const JsonValue* key_existed = op.find("key_existed");
     reg_value.set("key_existed", key_existed ? *key_existed : JsonValue());
-    return history::replay_reg_op(registry, JsonValue(std::move(reg_value)));
+    return undo::history::replay_reg_op(registry, JsonValue(std::move(reg_value)));
 }
 
 UndoOutcome replay_spi(Spi& spi, const JsonObject& op) {
     const JsonValue* set = op.find("set");
-    const auto code = set ? pyjson::int_as<std::int64_t>(*set) : std::nullopt;
+    const auto code = set ? base::pyjson::int_as<std::int64_t>(*set) : std::nullopt;
     if (!code || *code < 0 || *code > kU32Max) return failed("bad spi op");
     return outcome_from(spi.set_flag(static_cast<std::uint32_t>(*code), truthy_field(op, "value")));
 }
@@ -182,7 +182,7 @@ UndoOutcome replay_spi(Spi& spi, const JsonObject& op) {
 std::vector<std::int32_t> mouse_values(const JsonArray& live) {
     std::vector<std::int32_t> values;
     for (const JsonValue& item : live) {
-        const auto n = pyjson::int_as<std::int64_t>(item);
+        const auto n = base::pyjson::int_as<std::int64_t>(item);
         if (n && *n >= std::numeric_limits<std::int32_t>::min() &&
             *n <= std::numeric_limits<std::int32_t>::max())
             values.push_back(static_cast<std::int32_t>(*n));
@@ -192,7 +192,7 @@ std::vector<std::int32_t> mouse_values(const JsonArray& live) {
 
 UndoOutcome replay_mouse(Ctx& ctx, const JsonObject& op) {
     for (const JsonValue& item : items_of(op.find("reg"))) {
-        if (auto replayed = history::replay_reg_op(*ctx.registry, item); !replayed)
+        if (auto replayed = undo::history::replay_reg_op(*ctx.registry, item); !replayed)
             return outcome_from(replayed);
     }
     const std::vector<std::int32_t> values = mouse_values(items_of(op.find("live")));
@@ -218,7 +218,7 @@ UndoOutcome replay_power_ac_mode(PowerControl* power, const JsonObject& op) {
     const std::string* previous = plain_field(op, "previous");
     if (!previous) return failed("malformed undo op");
     const std::uint32_t code =
-        power ? power->set_ac_power_mode(unicode::ascii_lower(*previous)) : kNoPowerFunction;
+        power ? power->set_ac_power_mode(base::unicode::ascii_lower(*previous)) : kNoPowerFunction;
     if (code == 0) return ok();
     if (code == kAccessDenied) return needs_admin("putting the power mode back needs admin");
     return failed("could not put the plugged-in power mode back");
@@ -227,13 +227,13 @@ UndoOutcome replay_power_ac_mode(PowerControl* power, const JsonObject& op) {
 UndoOutcome replay_power_ac_index(Ctx& ctx, const JsonObject& op) {
     const std::string* stored_scheme = plain_field(op, "scheme");
     if (!stored_scheme) return failed("malformed undo op");
-    const std::string scheme = unicode::ascii_lower(*stored_scheme);
+    const std::string scheme = base::unicode::ascii_lower(*stored_scheme);
     if (!ctx.machine->is_admin()) return needs_admin("putting the power values back needs admin");
     PowerControl* power = ctx.power.get();
     for (const JsonValue& item : items_of(op.find("values"))) {
         const JsonArray* triple = item.as_array();
         const auto value =
-            triple && triple->size() == 3 ? pyjson::int_as<std::int64_t>((*triple)[2]) : std::nullopt;
+            triple && triple->size() == 3 ? base::pyjson::int_as<std::int64_t>((*triple)[2]) : std::nullopt;
         if (!value || *value < 0 || *value > kU32Max) return failed("bad power values");
         const std::string* subgroup = plain(&(*triple)[0]);
         const std::string* setting = plain(&(*triple)[1]);
@@ -274,7 +274,7 @@ std::string op_text(const JsonObject& op) {
 UndoOutcome replay_op(Ctx& ctx, const JsonObject& op) {
     const std::string* kind = plain_field(op, "op");
     const std::string_view name = kind ? std::string_view(*kind) : std::string_view();
-    if (name == "reg") return outcome_from(history::replay_reg_op(*ctx.registry, JsonValue(op)));
+    if (name == "reg") return outcome_from(undo::history::replay_reg_op(*ctx.registry, JsonValue(op)));
     if (name == "reg_flag") return outcome_from(restore_list_entry(*ctx.registry, op));
     if (name == "spi") return replay_spi(*ctx.spi, op);
     if (name == "spi_anim") return outcome_from(ctx.spi->set_animation(truthy_field(op, "value")));
@@ -296,7 +296,7 @@ struct PreparedEntry {
 std::optional<PreparedEntry> prepare(JsonObject entry) {
     const std::string* id = plain_field(entry, "id");
     if (!id) return std::nullopt;
-    PreparedEntry prepared{*id, {}, history::entry_source(entry)};
+    PreparedEntry prepared{*id, {}, undo::history::entry_source(entry)};
     if (JsonValue* undo = entry.find("undo")) {
         JsonArray* ops = undo->as_array();
         if (!ops) return std::nullopt;
@@ -307,7 +307,7 @@ std::optional<PreparedEntry> prepare(JsonObject entry) {
 
 bool allowed(Ctx& ctx, const JsonValue& op, const std::optional<std::string>& source) {
     return op.as_object() &&
-           (history::was_recorded(*ctx.history, op) || tweaks::allowlist::check_op(op, source));
+           (undo::history::was_recorded(*ctx.history, op) || tweaks::allowlist::check_op(op, source));
 }
 
 UndoOutcome replay_entry(Ctx& ctx, const PreparedEntry& entry) {
@@ -331,14 +331,14 @@ void undo_one(Ctx& ctx, const std::optional<PreparedEntry>& entry, UndoSummary& 
         return;
     }
     if (outcome.kind != UndoOutcome::Kind::Ok) {
-        logging::error(kTarget, "Undo of one entry failed: {}", outcome.text);
+        base::logging::error(kTarget, "Undo of one entry failed: {}", outcome.text);
         ++summary.failed;
         return;
     }
-    const auto marked = history::update_entry(*ctx.history, entry->id, {{"undone", JsonValue(true)}});
+    const auto marked = undo::history::update_entry(*ctx.history, entry->id, {{"undone", JsonValue(true)}});
     if (!marked) {
-        logging::error(kTarget, "Undo applied but the log couldn't be updated: {}",
-                       i18n::render(marked.error(), i18n::Lang::En));
+        base::logging::error(kTarget, "Undo applied but the log couldn't be updated: {}",
+                             i18n::render(marked.error(), i18n::Lang::En));
         ++summary.failed;
         return;
     }
@@ -408,14 +408,14 @@ UndoSummary undo_entries(Ctx& ctx, std::vector<JsonObject> entries, const UndoPr
 
 } // namespace kes::undo
 
-namespace kes::history {
+namespace kes::undo::history {
 
 using undo::UndoError;
 
-Result<void, UndoError> replay_reg_op(reg::Registry& registry, const pyjson::JsonValue& value) {
-    const pyjson::JsonObject* op = value.as_object();
+Result<void, UndoError> replay_reg_op(reg::Registry& registry, const base::pyjson::JsonValue& value) {
+    const base::pyjson::JsonObject* op = value.as_object();
     if (!op) return fail(UndoError::bad_field("op"));
-    const pyjson::JsonValue* existed = op->find("existed");
+    const base::pyjson::JsonValue* existed = op->find("existed");
     if (!existed) return fail(UndoError::bad_field("existed"));
     const auto hive = undo::hive_field(*op);
     if (!hive) return fail(hive.error());
@@ -423,8 +423,8 @@ Result<void, UndoError> replay_reg_op(reg::Registry& registry, const pyjson::Jso
     if (!path) return fail(path.error());
     const auto name = undo::text_field(*op, "name");
     if (!name) return fail(name.error());
-    if (!pyjson::truthy(*existed)) return undo::delete_reg_value(registry, *hive, **path, **name, *op);
+    if (!base::pyjson::truthy(*existed)) return undo::delete_reg_value(registry, *hive, **path, **name, *op);
     return undo::write_reg_value(registry, *hive, **path, **name, *op);
 }
 
-} // namespace kes::history
+} // namespace kes::undo::history

@@ -63,14 +63,15 @@ using UndoProgress = std::function<void(std::uint32_t step, const i18n::Msg& tex
 
 // Replays the entries, given oldest first as the undo log lists them, and sends one setting-change
 // broadcast when any entry was undone.
-UndoSummary undo_entries(Ctx& ctx, std::vector<pyjson::JsonObject> entries, const UndoProgress& progress);
+UndoSummary undo_entries(Ctx& ctx, std::vector<base::pyjson::JsonObject> entries,
+                         const UndoProgress& progress);
 
 } // namespace kes::undo
 
-namespace kes::history {
+namespace kes::undo::history {
 
 // Puts back the registry value a "reg" operation captured (64-bit view). A value that did not exist
 // is deleted, and so is its key when the key did not exist either and is empty now.
-Result<void, undo::UndoError> replay_reg_op(reg::Registry& registry, const pyjson::JsonValue& op);
+Result<void, undo::UndoError> replay_reg_op(reg::Registry& registry, const base::pyjson::JsonValue& op);
 
-} // namespace kes::history
+} // namespace kes::undo::history

@@ -274,7 +274,7 @@ InstallOutcome upgrade(WingetRunner& runner, std::string_view id, std::string_vi
 bool is_safe_argument(std::string_view text) {
     if (text.empty() || text.front() == '-' || text.front() == '/') return false;
     for (std::size_t pos = 0; pos < text.size();) {
-        const char32_t c = utf::decode_utf8(text, pos);
+        const char32_t c = base::utf::decode_utf8(text, pos);
         if (c == U'"' || c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
     }
     return true;

@@ -63,7 +63,7 @@ std::vector<std::string> alias_strings(std::string_view data) {
     std::vector<std::string> strings;
     for (std::size_t start = 0; start <= units.size();) {
         const std::size_t cut = std::min(units.find(u'\0', start), units.size());
-        strings.push_back(utf::from_utf16_lossy(std::u16string_view(units).substr(start, cut - start)));
+        strings.push_back(base::utf::from_utf16_lossy(std::u16string_view(units).substr(start, cut - start)));
         start = cut + 1;
     }
     return strings;
@@ -95,8 +95,8 @@ bool target_is_app_installer(std::string target, std::string_view program_files)
     std::string_view base = program_files;
     while (!base.empty() && (base.back() == '\\' || base.back() == '/'))
         base.remove_suffix(1);
-    const std::string prefix = unicode::to_lower(std::string(base) + "\\WindowsApps\\");
-    const std::string lower = unicode::to_lower(target);
+    const std::string prefix = base::unicode::to_lower(std::string(base) + "\\WindowsApps\\");
+    const std::string lower = base::unicode::to_lower(target);
     if (!lower.starts_with(prefix)) return false;
     const auto rest = split(std::string_view(lower).substr(prefix.size()), '\\');
     return rest.size() == 2 && rest[0].starts_with("microsoft.desktopappinstaller_") &&
@@ -112,9 +112,9 @@ std::optional<std::string> trusted_alias(WingetHost& host) {
         const auto data = host.reparse_data(alias);
         if (data && alias_is_trusted(*data, *program_files)) return alias;
     }
-    logging::warn(kLog,
-                  "Running as administrator: winget is used only through App Installer's own alias; not "
-                  "found or not trusted");
+    base::logging::warn(
+        kLog, "Running as administrator: winget is used only through App Installer's own alias; not "
+              "found or not trusted");
     return std::nullopt;
 }
 
@@ -147,7 +147,7 @@ std::optional<std::string> search_user(WingetHost& host) {
 
 // Output as UTF-8 when it is valid UTF-8, else in the ANSI code page.
 std::string decode_stream(std::string_view bytes) {
-    if (utf::is_valid_utf8(bytes)) return std::string(bytes);
+    if (base::utf::is_valid_utf8(bytes)) return std::string(bytes);
     return system::proc::decode_code_page(system::proc::kAnsiCodePage, bytes);
 }
 
@@ -167,7 +167,7 @@ std::shared_ptr<WingetHost> platform_host() {
 bool is_absolute_path(std::string_view text) {
     std::u32string start;
     for (std::size_t pos = 0; pos < text.size() && start.size() < 3;) {
-        const char32_t c = utf::decode_utf8(text, pos, true);
+        const char32_t c = base::utf::decode_utf8(text, pos, true);
         start.push_back(c == U'/' ? U'\\' : c);
     }
     if (start.size() >= 3 && start[1] == U':' && start[2] == U'\\') return true;
@@ -179,7 +179,7 @@ bool alias_is_trusted(std::string_view reparse_data, std::string_view program_fi
     if (strings.size() < 3) return false;
     const std::string& family = strings[0];
     const std::string& target = strings[2];
-    if (utf::to_utf16(family).size() != kFamilyName.size() || !ascii_iequals(family, kFamilyName))
+    if (base::utf::to_utf16(family).size() != kFamilyName.size() || !ascii_iequals(family, kFamilyName))
         return false;
     if (!is_absolute_path(target) || !is_absolute_path(program_files)) return false;
     return target_is_app_installer(target, program_files);
@@ -203,14 +203,14 @@ WingetOutput ProcessWingetRunner::run_winget(const std::vector<std::string>& arg
     const auto run = processes_->run_capture(cmd);
     if (!run) {
         if (std::holds_alternative<system::proc::TimedOut>(run.error().value))
-            logging::warn(kLog, "winget {} didn't finish within its {}-second limit and was stopped",
-                          fmt::join(args, " "), time_limit_seconds);
+            base::logging::warn(kLog, "winget {} didn't finish within its {}-second limit and was stopped",
+                                fmt::join(args, " "), time_limit_seconds);
         return run_error(run.error());
     }
     const auto code = static_cast<std::int64_t>(static_cast<std::uint32_t>(run->exit_code));
     if (run->cut)
-        logging::warn(kLog, "winget {} wrote more than {} bytes; the rest was dropped", fmt::join(args, " "),
-                      kOutputLimit);
+        base::logging::warn(kLog, "winget {} wrote more than {} bytes; the rest was dropped",
+                            fmt::join(args, " "), kOutputLimit);
     return {code, decode_stream(run->stdout_bytes) + decode_stream(run->stderr_bytes), run->cut};
 }
 

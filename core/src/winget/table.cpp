@@ -14,7 +14,7 @@ constexpr char32_t kBell = 0x07;
 constexpr std::size_t kMinSeparatorDashes = 10;
 
 bool is_space(char32_t c) {
-    return unicode::is_white_space(c);
+    return base::unicode::is_white_space(c);
 }
 
 std::u32string_view trim_end(std::u32string_view text) {
@@ -163,13 +163,13 @@ Layout layout_of(std::u32string_view header, std::vector<std::size_t> starts) {
         layout.available = 3;
         layout.source = 4;
     } else if (titles.size() == 4) {
-        (names_source(fold_text(utf::from_utf32(titles[3]))) ? layout.source : layout.available) = 3;
+        (names_source(fold_text(base::utf::from_utf32(titles[3]))) ? layout.source : layout.available) = 3;
     }
     return layout;
 }
 
 std::string cell_text(const std::vector<std::u32string>& cells, int column) {
-    return column < 0 ? std::string() : utf::from_utf32(cells[static_cast<std::size_t>(column)]);
+    return column < 0 ? std::string() : base::utf::from_utf32(cells[static_cast<std::size_t>(column)]);
 }
 
 std::vector<UpdateRow> read_rows(const std::vector<std::u32string>& lines, std::size_t first,
@@ -180,15 +180,15 @@ std::vector<UpdateRow> read_rows(const std::vector<std::u32string>& lines, std::
         if (is_blank(line) || display_width(line) <= layout.starts[2]) break;
         const CutCells cells = cut(line, layout.starts);
         if (!cells.aligned || cells.cells[0].empty() || cells.cells[1].empty()) break;
-        rows.push_back({utf::from_utf32(cells.cells[0]), utf::from_utf32(cells.cells[1]),
-                        utf::from_utf32(cells.cells[2]), cell_text(cells.cells, layout.available),
+        rows.push_back({base::utf::from_utf32(cells.cells[0]), base::utf::from_utf32(cells.cells[1]),
+                        base::utf::from_utf32(cells.cells[2]), cell_text(cells.cells, layout.available),
                         cell_text(cells.cells, layout.source)});
     }
     return rows;
 }
 
 std::vector<std::u32string> console_lines(std::string_view text) {
-    const std::u32string plain = utf::to_utf32(strip_escapes(text));
+    const std::u32string plain = base::utf::to_utf32(strip_escapes(text));
     std::vector<std::u32string> lines;
     for (std::size_t start = 0; start <= plain.size();) {
         const std::size_t cut = std::min(plain.find(U'\n', start), plain.size());
@@ -204,21 +204,21 @@ std::string fold_text(std::string_view text) {
     std::u32string folded;
     folded.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();)
-        unicode::append_case_fold(folded, utf::decode_utf8(text, pos));
-    std::u32string kept = unicode::nfd(folded);
-    std::erase_if(kept, [](char32_t c) { return unicode::combining_class(c) != 0; });
-    return utf::from_utf32(kept);
+        base::unicode::append_case_fold(folded, base::utf::decode_utf8(text, pos));
+    std::u32string kept = base::unicode::nfd(folded);
+    std::erase_if(kept, [](char32_t c) { return base::unicode::combining_class(c) != 0; });
+    return base::utf::from_utf32(kept);
 }
 
 int char_width(char32_t c) {
-    if (unicode::combining_class(c) != 0) return 0;
-    return unicode::is_east_asian_wide(c) ? 2 : 1;
+    if (base::unicode::combining_class(c) != 0) return 0;
+    return base::unicode::is_east_asian_wide(c) ? 2 : 1;
 }
 
 // A scan rather than std::regex: the library's matcher recurses once per character and overflows
 // the stack on a long operating-system command. One pass, however many commands lack their BEL.
 std::string strip_escapes(std::string_view text) {
-    const std::u32string chars = utf::to_utf32(text);
+    const std::u32string chars = base::utf::to_utf32(text);
     std::u32string out;
     out.reserve(chars.size());
     NextBell next_bell(chars);
@@ -229,21 +229,21 @@ std::string strip_escapes(std::string_view text) {
         }
         out.push_back(chars[i++]);
     }
-    return utf::from_utf32(out);
+    return base::utf::from_utf32(out);
 }
 
 std::vector<std::string> output_lines(std::string_view text) {
     std::vector<std::string> out;
     for (const std::u32string& line : console_lines(text))
-        out.push_back(utf::from_utf32(line));
+        out.push_back(base::utf::from_utf32(line));
     return out;
 }
 
 CutLine cut_columns(std::string_view line, const std::vector<std::size_t>& starts) {
-    CutCells cells = cut(utf::to_utf32(line), starts);
+    CutCells cells = cut(base::utf::to_utf32(line), starts);
     CutLine out{{}, cells.aligned};
     for (const std::u32string& cell : cells.cells)
-        out.cells.push_back(utf::from_utf32(cell));
+        out.cells.push_back(base::utf::from_utf32(cell));
     return out;
 }
 

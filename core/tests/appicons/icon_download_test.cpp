@@ -272,7 +272,7 @@ TEST_F(IconDownload, FetchWritesTheCacheThroughATemporaryFile) {
 [[noreturn]] void fetch_through_a_link(bool elevated, bool link_data_folder) {
     namespace fs = std::filesystem;
     const testing::TempFolder root;
-    if (!platform::sim::change_state([&](pyjson::JsonObject& state) {
+    if (!platform::sim::change_state([&](base::pyjson::JsonObject& state) {
             platform::sim::section(state, "machine").set_bool("is_admin", elevated);
             return true;
         }) ||
@@ -404,7 +404,7 @@ TEST_F(IconDownload, OnlyAPlainFileWithinTheCapIsReadFromTheCache) {
 
 TEST_F(IconDownload, AWorkerGoesOnAfterAFaultyFetch) {
     // Workers run one after another on this thread, so the first one meets every key in order.
-    const tasks::ThreadStarter inline_starter = [](std::size_t, std::function<void()> body) {
+    const jobs::ThreadStarter inline_starter = [](std::size_t, std::function<void()> body) {
         body();
         return Result<void, std::string>();
     };

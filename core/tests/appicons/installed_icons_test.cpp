@@ -23,7 +23,7 @@ constexpr std::string_view kUninstall = "Software\\Microsoft\\Windows\\CurrentVe
 const std::string kEllipsis = "\xE2\x80\xA6";
 
 RegValue text_value(const std::string& text, std::uint32_t type = reg::kRegSz) {
-    return {*reg::codec::encode_data(pyjson::JsonValue(pyjson::JsonStr(text)), type), type};
+    return {*reg::codec::encode_data(base::pyjson::JsonValue(base::pyjson::JsonStr(text)), type), type};
 }
 
 void set_env(const char* name, const std::string& value) {
@@ -171,8 +171,8 @@ TEST_F(InstalledIcons, LongPlantedNamesAreScannedOnAJobsStack) {
     add_entry(Hive::CurrentUser, hkcu, "Open", "(" + repeated("(a", 8192), "{T}\\square.ico");
     add_entry(Hive::CurrentUser, hkcu, "Closed", "Shut (" + repeated("x", 16384) + ")", "{T}\\square.ico");
     auto poster = std::make_shared<QueuedPoster>();
-    const tasks::Tasks tasks(poster);
-    std::optional<tasks::JobOutcome<std::map<std::string, RgbaIcon>>> outcome;
+    const jobs::Tasks tasks(poster);
+    std::optional<jobs::JobOutcome<std::map<std::string, RgbaIcon>>> outcome;
     jobs::start_installed_icons(tasks, std::make_shared<reg::MemoryRegistry>(registry.snapshot()),
                                 {{"Evil", "X.Evil"}, {"Shut", "X.Shut"}, {"Nobody", "X.None"}}, 32,
                                 [&](auto got) { outcome = std::move(got); });

@@ -17,7 +17,7 @@
 #include "platform/linux/sim_pc.h"
 #endif
 
-namespace kes::applog {
+namespace kes::base::applog {
 namespace {
 
 std::u32string u32(std::string_view ascii) {
@@ -135,11 +135,11 @@ protected:
 };
 
 TEST_F(ApplogFiles, WritesOneScrubbedLinePerRecord) {
-    logger.log(logging::Level::Info, "kes_core::applog", "Saved C:\\users\\BOB\\x.txt");
-    logger.log(logging::Level::Warn, "kes_core", "careful");
-    logger.log(logging::Level::Debug, "kes_core", "not written");
-    logger.log(logging::Level::Trace, "kes_core", "not written");
-    logger.log(logging::Level::Error, "Kestrune::window", "broken");
+    logger.log(base::logging::Level::Info, "kes_core::applog", "Saved C:\\users\\BOB\\x.txt");
+    logger.log(base::logging::Level::Warn, "kes_core", "careful");
+    logger.log(base::logging::Level::Debug, "kes_core", "not written");
+    logger.log(base::logging::Level::Trace, "kes_core", "not written");
+    logger.log(base::logging::Level::Error, "Kestrune::window", "broken");
     const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} )");
     const std::string text = std::regex_replace(app_log(), line, "T ");
     EXPECT_EQ(text, "T INFO [MainThread] kestrune.applog: Saved %USERPROFILE%\\x.txt\r\n"
@@ -180,7 +180,7 @@ TEST_F(ApplogFiles, KeepsWritingBelowTheLimitAndPutsAnOversizedLineWhole) {
 
 TEST_F(ApplogFiles, LabelsThreads) {
     std::thread([&] {
-        thread_name::set("job apps_scan");
+        base::thread_name::set("job apps_scan");
         logger.write_record("INFO", thread_label(), "kestrune", "named");
     }).join();
     std::string unnamed_label;
@@ -197,11 +197,11 @@ TEST(ApplogThreads, NumbersThreadsInTheOrderTheyAreCreated) {
     std::future<void> asked = second_asked.get_future();
     std::string first;
     std::string second;
-    std::thread a = thread_name::start([&] {
+    std::thread a = base::thread_name::start([&] {
         asked.wait();
         first = thread_label();
     });
-    std::thread b = thread_name::start([&] {
+    std::thread b = base::thread_name::start([&] {
         second = thread_label();
         second_asked.set_value();
     });
@@ -216,8 +216,9 @@ TEST(ApplogThreads, NumbersThreadsInTheOrderTheyAreCreated) {
 
 TEST_F(ApplogFiles, CrashHookWritesCriticalRecordAndCrashLog) {
     std::thread([&] {
-        thread_name::set("job apps_scan");
-        crash_hook(logger, panic::FailureInfo{"core/src/x.cpp", 12, 5, "it broke in C:\\Users\\Bob\\y"});
+        base::thread_name::set("job apps_scan");
+        crash_hook(logger,
+                   base::panic::FailureInfo{"core/src/x.cpp", 12, 5, "it broke in C:\\Users\\Bob\\y"});
     }).join();
     const std::string log = app_log();
     EXPECT_THAT(log, ::testing::HasSubstr(
@@ -256,4 +257,4 @@ TEST_F(ApplogFiles, RefusesToWriteThroughALinkedFile) {
 #endif
 
 } // namespace
-} // namespace kes::applog
+} // namespace kes::base::applog

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kes::json_file {
+namespace kes::base::json_file {
 namespace {
 
 TEST(JsonFile, TemporaryNamesAreOnlyASavesOwn) {
@@ -45,7 +45,7 @@ TEST(JsonFile, ReadsAndWritesTheTextAsTheFileHoldsIt) {
     EXPECT_EQ(crlf("{\n  \"a\": 1\n}\n"), "{\r\n  \"a\": 1\r\n}\r\n");
     EXPECT_EQ(lock_path("C:\\Data\\ui.json"), "C:\\Data\\ui.json.lock");
 
-    const auto object = pyjson::loads(R"({"plain": "x", "broken": "\ud800", "number": 1})");
+    const auto object = base::pyjson::loads(R"({"plain": "x", "broken": "\ud800", "number": 1})");
     ASSERT_TRUE(object && object->as_object());
     ASSERT_NE(plain_str(*object->as_object(), "plain"), nullptr);
     EXPECT_EQ(*plain_str(*object->as_object(), "plain"), "x");
@@ -54,4 +54,4 @@ TEST(JsonFile, ReadsAndWritesTheTextAsTheFileHoldsIt) {
 }
 
 } // namespace
-} // namespace kes::json_file
+} // namespace kes::base::json_file

@@ -8,7 +8,7 @@
 #include <limits>
 #include <optional>
 
-namespace kes::pyjson {
+namespace kes::base::pyjson {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -483,4 +483,4 @@ TEST(PyjsonRoundTrip, EachOptionSet) {
 }
 
 } // namespace
-} // namespace kes::pyjson
+} // namespace kes::base::pyjson

@@ -12,13 +12,13 @@
 #include "support/temp_folder.h"
 #include "system/paths.h"
 
-namespace kes::settings {
+namespace kes::base::settings {
 namespace {
 
-using pyjson::JsonObject;
+using base::pyjson::JsonObject;
 
 JsonObject parse(std::string_view text) {
-    auto value = pyjson::loads(text);
+    auto value = base::pyjson::loads(text);
     return value && value->as_object() ? *value->as_object() : JsonObject{};
 }
 
@@ -88,7 +88,7 @@ TEST_F(SettingsFile, AnUpdateChangesWhatTheFileHoldsNow) {
     put("{\r\n \"language\": \"en\",\r\n \"last_optimized\": 2,\r\n \"x\": 1\r\n}");
     ASSERT_TRUE(update(fs, folder.path(), [](JsonObject& entries) {
                     entries.set_str("sidebar", "compact");
-                    entries.set("last_optimized", pyjson::JsonValue(3.25));
+                    entries.set("last_optimized", base::pyjson::JsonValue(3.25));
                 }).ok());
     EXPECT_EQ(file_text(), "{\r\n \"language\": \"en\",\r\n \"last_optimized\": 3.25,\r\n \"x\": 1,\r\n "
                            "\"sidebar\": \"compact\"\r\n}");
@@ -266,4 +266,4 @@ TEST(SettingsLookups, ReadsTheLastOptimisationTime) {
 }
 
 } // namespace
-} // namespace kes::settings
+} // namespace kes::base::settings

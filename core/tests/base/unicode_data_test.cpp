@@ -32,7 +32,7 @@ struct NfdCase {
 std::string utf8(std::u32string_view text) {
     std::string out;
     for (char32_t c : text)
-        utf::append_utf8(out, c);
+        base::utf::append_utf8(out, c);
     return out;
 }
 
@@ -71,7 +71,7 @@ TEST(UnicodeData, CharWidthAgreesWithTheDataOnEveryCodePoint) {
 TEST(UnicodeData, NfdAgreesWithTheNormalizationTests) {
     int mismatches = 0;
     for (const NfdCase& test : kNfdCases) {
-        if (unicode::nfd(test.source) == std::u32string_view(test.nfd)) continue;
+        if (base::unicode::nfd(test.source) == std::u32string_view(test.nfd)) continue;
         ADD_FAILURE() << utf8(test.source);
         if (++mismatches == 20) break;
     }

@@ -6,18 +6,18 @@
 
 #include "base/unicode.h"
 
-namespace kes {
+namespace kes::base::utf {
 namespace {
 
 TEST(Utf, RoundTripsUnpairedSurrogatesThroughWtf8) {
     const std::u16string units = {u'a', 0xD800, u'b', 0xDC80, 0xD83D, 0xDE00};
-    const std::string wtf8 = utf::from_utf16(units);
+    const std::string wtf8 = base::utf::from_utf16(units);
     EXPECT_EQ(wtf8, "a\xED\xA0\x80"
                     "b\xED\xB2\x80\xF0\x9F\x98\x80");
-    EXPECT_EQ(utf::to_utf16(wtf8), units);
-    EXPECT_EQ(utf::from_utf16_lossy(units), "a\xEF\xBF\xBD"
-                                            "b\xEF\xBF\xBD\xF0\x9F\x98\x80");
-    EXPECT_EQ(utf::to_lossy(wtf8), utf::from_utf16_lossy(units));
+    EXPECT_EQ(base::utf::to_utf16(wtf8), units);
+    EXPECT_EQ(base::utf::from_utf16_lossy(units), "a\xEF\xBF\xBD"
+                                                  "b\xEF\xBF\xBD\xF0\x9F\x98\x80");
+    EXPECT_EQ(base::utf::to_lossy(wtf8), base::utf::from_utf16_lossy(units));
 }
 
 TEST(Utf, ValidatesStrictUtf8) {
@@ -30,19 +30,19 @@ TEST(Utf, ValidatesStrictUtf8) {
         {"\xE2\x82", false}, {"\x80", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(utf::is_valid_utf8(c.text), c.valid) << c.text;
+        EXPECT_EQ(base::utf::is_valid_utf8(c.text), c.valid) << c.text;
 }
 
 TEST(Utf, InvalidBytesBecomeReplacementInUtf16) {
-    EXPECT_EQ(utf::to_utf16("a\xFF"
-                            "b"),
+    EXPECT_EQ(base::utf::to_utf16("a\xFF"
+                                  "b"),
               (std::u16string{u'a', 0xFFFD, u'b'}));
 }
 
 TEST(Unicode, LowerCasesWithFullMapping) {
-    EXPECT_EQ(unicode::to_lower("C:\\USERS\\Ünïcode ΣΑΣ"), "c:\\users\\ünïcode σας");
-    EXPECT_EQ(unicode::to_lower("\xC4\xB0"), "i\xCC\x87"); // İ lowers to two code points
-    EXPECT_EQ(unicode::to_lower("\xED\xA0\x80X"), "\xED\xA0\x80x");
+    EXPECT_EQ(base::unicode::to_lower("C:\\USERS\\Ünïcode ΣΑΣ"), "c:\\users\\ünïcode σας");
+    EXPECT_EQ(base::unicode::to_lower("\xC4\xB0"), "i\xCC\x87"); // İ lowers to two code points
+    EXPECT_EQ(base::unicode::to_lower("\xED\xA0\x80X"), "\xED\xA0\x80x");
 }
 
 TEST(Unicode, CapitalSigmaAtTheEndOfAWordTakesTheFinalForm) {
@@ -59,14 +59,14 @@ TEST(Unicode, CapitalSigmaAtTheEndOfAWordTakesTheFinalForm) {
         {"ΑΣΑ", "ασα"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(unicode::to_lower(c.text), c.lower) << c.text;
+        EXPECT_EQ(base::unicode::to_lower(c.text), c.lower) << c.text;
 }
 
 TEST(Unicode, SimpleLowerKeepsCharactersWithLongerForms) {
-    EXPECT_EQ(unicode::simple_lower(U'À'), U'à');
-    EXPECT_EQ(unicode::simple_lower(U'×'), U'×');
-    EXPECT_EQ(unicode::simple_lower(0x130), 0x130u);
-    EXPECT_EQ(unicode::simple_lower(0x10400), 0x10428u); // Deseret
+    EXPECT_EQ(base::unicode::simple_lower(U'À'), U'à');
+    EXPECT_EQ(base::unicode::simple_lower(U'×'), U'×');
+    EXPECT_EQ(base::unicode::simple_lower(0x130), 0x130u);
+    EXPECT_EQ(base::unicode::simple_lower(0x10400), 0x10428u); // Deseret
 }
 
 TEST(Unicode, OneLineShowsControlCharactersAsMarks) {
@@ -85,16 +85,16 @@ TEST(Unicode, OneLineShowsControlCharactersAsMarks) {
         {"\xFF\x0a", "\xFF‹U+000A›"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(unicode::single_line(c.text), c.shown) << c.text;
-        EXPECT_EQ(unicode::single_line(c.shown), c.shown) << c.text << ": shown twice";
+        EXPECT_EQ(base::unicode::single_line(c.text), c.shown) << c.text;
+        EXPECT_EQ(base::unicode::single_line(c.shown), c.shown) << c.text << ": shown twice";
     }
 }
 
 TEST(Unicode, ClassifiesAlphanumerics) {
     for (char32_t c : {U'a', U'Z', U'7', U'é', U'ж', U'中', U'٣', U'½'})
-        EXPECT_TRUE(unicode::is_alphanumeric(c));
+        EXPECT_TRUE(base::unicode::is_alphanumeric(c));
     for (char32_t c : {U'_', U'.', U'-', U' ', U'\\', U'"'})
-        EXPECT_FALSE(unicode::is_alphanumeric(c));
+        EXPECT_FALSE(base::unicode::is_alphanumeric(c));
 }
 
 TEST(Unicode, ShowsANameAsWhatItsCharactersAre) {
@@ -153,11 +153,11 @@ TEST(Unicode, ShowsANameAsWhatItsCharactersAre) {
         {"invalid bytes pass through", "\xFF" + rlo + "x", "\xFFx"},
     };
     for (const auto& c : cases) {
-        const std::string shown = unicode::isolate_bidi(c.name);
+        const std::string shown = base::unicode::isolate_bidi(c.name);
         EXPECT_EQ(shown, c.shown) << c.what;
-        EXPECT_EQ(unicode::isolate_bidi(shown), shown) << c.what << ": shown twice";
+        EXPECT_EQ(base::unicode::isolate_bidi(shown), shown) << c.what << ": shown twice";
     }
 }
 
 } // namespace
-} // namespace kes
+} // namespace kes::base::utf

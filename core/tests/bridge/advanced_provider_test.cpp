@@ -41,11 +41,12 @@ TEST_F(Provider, TurningOnRecordsAnAdvancedEntryAndTurningOffPutsTheValueBack) {
     ASSERT_TRUE(on.ok());
     EXPECT_EQ(std::get<tweaks::TweakOutcome>(*on), tweaks::TweakOutcome::Changed);
     EXPECT_NE(hide_file_ext(*pc.registry), before);
-    EXPECT_EQ(history::pending_entries(*pc.ctx.history, "file_extensions", "advanced").value().size(), 1U);
+    EXPECT_EQ(undo::history::pending_entries(*pc.ctx.history, "file_extensions", "advanced").value().size(),
+              1U);
     const auto read = provider->read_states({tweak});
     ASSERT_TRUE(read.ok());
-    EXPECT_EQ(std::get<std::vector<optimizer::TweakStatus>>(*read).at(0),
-              (optimizer::TweakStatus{.applies = true, .on = true, .undoable = true}));
+    EXPECT_EQ(std::get<std::vector<tweaks::TweakStatus>>(*read).at(0),
+              (tweaks::TweakStatus{.applies = true, .on = true, .undoable = true}));
     // With the undo log's lock held elsewhere the reading is the log's message, not "changed elsewhere".
     pc.fs->fail_lock = [](std::string_view) {
         return std::optional<IoError>(IoError::from_os(33, "locked"));
@@ -54,14 +55,15 @@ TEST_F(Provider, TurningOnRecordsAnAdvancedEntryAndTurningOffPutsTheValueBack) {
     ASSERT_TRUE(held.ok());
     ASSERT_TRUE(std::holds_alternative<i18n::Msg>(*held));
     EXPECT_EQ(i18n::render(std::get<i18n::Msg>(*held), i18n::Lang::En),
-              i18n::render(history::error_msg(), i18n::Lang::En));
+              i18n::render(undo::history::error_msg(), i18n::Lang::En));
     pc.fs->fail_lock = nullptr;
 
     const auto off = provider->apply_tweak(tweak, false);
     ASSERT_TRUE(off.ok());
     EXPECT_EQ(std::get<undo::UndoSummary>(*off), (undo::UndoSummary{1, 0, 0}));
     EXPECT_EQ(hide_file_ext(*pc.registry), before);
-    EXPECT_TRUE(history::pending_entries(*pc.ctx.history, "file_extensions", std::nullopt).value().empty());
+    EXPECT_TRUE(
+        undo::history::pending_entries(*pc.ctx.history, "file_extensions", std::nullopt).value().empty());
 }
 
 TEST_F(Provider, TheTwoPowerItemsGoToThePowerEngine) {
@@ -72,7 +74,7 @@ TEST_F(Provider, TheTwoPowerItemsGoToThePowerEngine) {
     ASSERT_TRUE(plan.ok());
     EXPECT_EQ(std::get<tweaks::TweakOutcome>(*plan), tweaks::TweakOutcome::Changed);
     EXPECT_EQ(pc.power->active, std::string(system::power::kHighPerformancePlan));
-    EXPECT_EQ(history::pending_entries(*pc.ctx.history, "power_plan", "advanced").value().size(), 1U);
+    EXPECT_EQ(undo::history::pending_entries(*pc.ctx.history, "power_plan", "advanced").value().size(), 1U);
 
     const auto off = provider->apply_tweak({std::string(tweaks::kPowerPlan), std::nullopt, false}, false);
     ASSERT_TRUE(off.ok());

@@ -28,7 +28,7 @@ TEST(FixitProvider, EachToolRunGetsItsOwnActionsOverTheSameServices) {
 #ifndef _WIN32
 TEST(FixitProvider, AnEmptiedRecycleBinReadsAsNothingRatherThanUnknown) {
     testing::TempFolder temp;
-    platform::sim::read_state([](const pyjson::JsonObject&) {}); // seeds the simulated PC's files
+    platform::sim::read_state([](const base::pyjson::JsonObject&) {}); // seeds the simulated PC's files
     const auto provider =
         make_fixit_provider(platform::make_ctx(platform::make_services(), temp.path(), nullptr));
     const auto before = provider->recycle_bin_info();

@@ -44,7 +44,7 @@ public:
 
 void set_text(reg::Registry& registry, reg::Hive hive, std::string_view key, std::string_view name,
               std::string_view text) {
-    std::u16string units = utf::to_utf16(text);
+    std::u16string units = base::utf::to_utf16(text);
     units.push_back(0);
     reg::Bytes data(reinterpret_cast<const std::uint8_t*>(units.data()),
                     reinterpret_cast<const std::uint8_t*>(units.data()) + units.size() * 2);
@@ -284,9 +284,9 @@ TEST(Catalogue, NoStarRowLeavesItsFixedPart) {
 #endif
 
 TEST(RunningSet, NamesLowerCasedAndUpdaterKeys) {
-    class Snapshot final : public automem::ProcessMemory {
+    class Snapshot final : public optimize::automem::ProcessMemory {
     public:
-        std::vector<automem::ProcessEntry> snapshot() override {
+        std::vector<optimize::automem::ProcessEntry> snapshot() override {
             return {{"CHROME.EXE", 10}, {"Update.exe", 0}};
         }
         std::optional<std::uint64_t> available_physical() override { return std::nullopt; }

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <map>
 
-namespace kes::diskhealth {
+namespace kes::health::diskhealth {
 namespace {
 
 std::string le32(std::uint32_t value) {
@@ -341,4 +341,4 @@ TEST(DriveHealth, SortsTheDriveList) {
 }
 
 } // namespace
-} // namespace kes::diskhealth
+} // namespace kes::health::diskhealth

@@ -8,7 +8,7 @@
 
 #include "platform/timezone.h"
 
-namespace kes::home_data {
+namespace kes::health::home_data {
 namespace {
 
 TEST(HomeDataParse, EntryTimes) {
@@ -81,4 +81,4 @@ TEST(HomeDataTimestamp, SystemZoneFunctionsAcrossAChange) {
 #endif
 
 } // namespace
-} // namespace kes::home_data
+} // namespace kes::health::home_data

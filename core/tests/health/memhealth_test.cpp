@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-namespace kes::memhealth {
+namespace kes::health::memhealth {
 namespace {
 
 // ---- SMBIOS builders
@@ -737,4 +737,4 @@ TEST(MemoryTexts, SizesInGigabytes) {
 }
 
 } // namespace
-} // namespace kes::memhealth
+} // namespace kes::health::memhealth

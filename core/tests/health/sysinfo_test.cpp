@@ -8,7 +8,7 @@
 #include "reg/memory_registry.h"
 #include "support/jobs.h"
 
-namespace kes::sysinfo {
+namespace kes::health::sysinfo {
 namespace {
 
 using reg::Hive;
@@ -191,4 +191,4 @@ TEST(SysinfoGpu, UsableNameAdvancesPastWhatItRead) {
 }
 
 } // namespace
-} // namespace kes::sysinfo
+} // namespace kes::health::sysinfo

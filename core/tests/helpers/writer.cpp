@@ -35,8 +35,8 @@ int record_entries(const std::string& folder, int count, const std::string& titl
     History history(folder, std::make_shared<RealFs>(ids), std::make_shared<RealClock>(), ids,
                     folder_lock_for(folder));
     for (int i = 0; i < count; ++i) {
-        history::UndoEntrySpec entry{{}, title, "tweaks", "optimize", std::nullopt};
-        if (auto id = history::record(history, entry); !id)
+        undo::history::UndoEntrySpec entry{{}, title, "tweaks", "optimize", std::nullopt};
+        if (auto id = undo::history::record(history, entry); !id)
             return failed(i18n::render(id.error(), i18n::Lang::En));
     }
     return 0;
@@ -45,7 +45,7 @@ int record_entries(const std::string& folder, int count, const std::string& titl
 int set_settings(const std::string& folder, int count, const std::string& prefix) {
     RealFs fs(std::make_shared<RealIds>());
     for (int i = 0; i < count; ++i) {
-        const auto saved = settings::update(fs, folder, [&](pyjson::JsonObject& entries) {
+        const auto saved = base::settings::update(fs, folder, [&](base::pyjson::JsonObject& entries) {
             entries.set_bool(prefix + std::to_string(i), true);
         });
         if (!saved) return failed(saved.error().text);
@@ -56,7 +56,7 @@ int set_settings(const std::string& folder, int count, const std::string& prefix
 #ifndef _WIN32
 int set_sim_keys(int count, const std::string& prefix) {
     for (int i = 0; i < count; ++i) {
-        const bool saved = platform::sim::change_state([&](pyjson::JsonObject& state) {
+        const bool saved = platform::sim::change_state([&](base::pyjson::JsonObject& state) {
             platform::sim::section(state, "test").set_bool(prefix + std::to_string(i), true);
             return true;
         });

@@ -80,8 +80,8 @@ TEST(Catalogue, TranslationsKeepPlaceholdersAndLayoutOfTheEnglish) {
         EXPECT_EQ(pair.pt.find("..."), std::string_view::npos) << pair.pt;
         EXPECT_NE(pair.pt.front(), ' ') << pair.pt;
         EXPECT_NE(pair.pt.back(), ' ') << pair.pt;
-        EXPECT_TRUE(utf::is_valid_utf8(pair.en));
-        EXPECT_TRUE(utf::is_valid_utf8(pair.pt)) << pair.pt;
+        EXPECT_TRUE(base::utf::is_valid_utf8(pair.en));
+        EXPECT_TRUE(base::utf::is_valid_utf8(pair.pt)) << pair.pt;
     }
 }
 

@@ -17,14 +17,14 @@
 #include "support/jobs.h"
 #include "support/settings_fakes.h"
 
-namespace kes::tasks {
+namespace kes::jobs {
 namespace {
 
-memhealth::MemoryHealth measured_memory() {
-    memhealth::MemoryHealth memory;
+health::memhealth::MemoryHealth measured_memory() {
+    health::memhealth::MemoryHealth memory;
     memory.modules = {{"DDR4", "", 3200, 2933, 8192}};
     memory.corrected = 2;
-    memory.verdict = memhealth::kVerdictCorrected;
+    memory.verdict = health::memhealth::kVerdictCorrected;
     return memory;
 }
 
@@ -89,10 +89,10 @@ public:
         if (failing(HomeKind::Junk)) return fail(std::string("broken junk"));
         return std::optional<std::uint64_t>(1000 * n);
     }
-    Result<std::vector<diskhealth::DriveEntry>, std::string> drive_health() override {
+    Result<std::vector<health::diskhealth::DriveEntry>, std::string> drive_health() override {
         enter(HomeKind::Disk, nullptr);
         if (failing(HomeKind::Disk)) return fail(std::string("broken disk"));
-        std::vector<diskhealth::DriveEntry> drives(3);
+        std::vector<health::diskhealth::DriveEntry> drives(3);
         for (std::uint32_t i = 0; i < drives.size(); ++i) {
             drives[i].disk_number = i;
             drives[i].health.model = "disk " + std::to_string(i);
@@ -100,7 +100,7 @@ public:
         }
         return drives;
     }
-    Result<memhealth::MemoryHealth, std::string> memory_health() override {
+    Result<health::memhealth::MemoryHealth, std::string> memory_health() override {
         enter(HomeKind::Mem, nullptr);
         return measured_memory();
     }
@@ -398,12 +398,12 @@ TEST(HomeTasks, Coordinates) {
              EXPECT_EQ(state.junk.stamp, 1000.0);
              ASSERT_TRUE(state.disk);
              EXPECT_TRUE(state.disk->list.empty());
-             EXPECT_EQ(state.disk->windows_drive, diskhealth::DiskHealth{});
+             EXPECT_EQ(state.disk->windows_drive, health::diskhealth::DiskHealth{});
              EXPECT_EQ(state.disk_stamp, 1000.0);
              ASSERT_TRUE(state.mem);
-             EXPECT_EQ(state.mem->verdict, memhealth::kVerdictLogUnreadable)
+             EXPECT_EQ(state.mem->verdict, health::memhealth::kVerdictLogUnreadable)
                  << "not known, never \"no errors\"";
-             EXPECT_EQ(state.mem->last_test, memhealth::kTestNone);
+             EXPECT_EQ(state.mem->last_test, health::memhealth::kTestNone);
              EXPECT_EQ(state.mem_stamp, 1000.0);
              EXPECT_TRUE(h.home->stop_junk_scan(0)) << "a panicking probe still leaves the scan idle";
              std::vector<std::string> log = task_log();
@@ -415,15 +415,15 @@ TEST(HomeTasks, Coordinates) {
                                                  "Background job failed: home_data.speed\nbroken speed"}));
          }},
     };
-    const panic::Hook previous = panic::take_hook();
-    panic::set_hook([](const panic::FailureInfo&) {});
+    const base::panic::Hook previous = base::panic::take_hook();
+    base::panic::set_hook([](const base::panic::FailureInfo&) {});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Harness h;
         c.run(h);
         EXPECT_FALSE(h.tasks.registry()->jobs_running());
     }
-    panic::set_hook(previous);
+    base::panic::set_hook(previous);
 }
 
 TEST(HomeTasks, AKindWhoseThreadIsRefusedCanBeRequestedAgain) {
@@ -446,4 +446,4 @@ TEST(HomeTasks, AKindWhoseThreadIsRefusedCanBeRequestedAgain) {
 }
 
 } // namespace
-} // namespace kes::tasks
+} // namespace kes::jobs

@@ -41,7 +41,7 @@ TEST(IconBatch, CollectsTheIconsOfAtMostFourWorkers) {
             std::set<std::string> ids;
         };
         auto sent = std::make_shared<Sent>();
-        const tasks::ThreadStarter counting = [&](std::size_t stack, std::function<void()> body) {
+        const jobs::ThreadStarter counting = [&](std::size_t stack, std::function<void()> body) {
             ++started;
             return platform::start_detached_thread(stack, std::move(body));
         };
@@ -65,8 +65,7 @@ TEST(IconBatch, CollectsTheIconsOfAtMostFourWorkers) {
 }
 
 TEST(IconBatch, AWorkerThatCannotStartFailsTheBatch) {
-    const tasks::ThreadStarter refusing = [](std::size_t,
-                                             std::function<void()>) -> Result<void, std::string> {
+    const jobs::ThreadStarter refusing = [](std::size_t, std::function<void()>) -> Result<void, std::string> {
         return fail(std::string("no threads"));
     };
     EXPECT_THROW(icon_batch(
@@ -76,7 +75,7 @@ TEST(IconBatch, AWorkerThatCannotStartFailsTheBatch) {
 
 TEST(IconBatch, RunsAsTheMakerIconsJob) {
     auto poster = std::make_shared<QueuedPoster>();
-    const tasks::Tasks tasks(poster);
+    const jobs::Tasks tasks(poster);
     std::optional<std::size_t> received;
     start_maker_icons(
         tasks, {"x"},
@@ -84,9 +83,9 @@ TEST(IconBatch, RunsAsTheMakerIconsJob) {
             while (const auto id = queue->next())
                 sender.send({*id, icon('x')});
         },
-        [&](tasks::JobOutcome<std::map<std::string, appicons::RgbaIcon>> outcome) {
+        [&](jobs::JobOutcome<std::map<std::string, appicons::RgbaIcon>> outcome) {
             received = outcome.value().size();
-            EXPECT_TRUE(tasks::non_check_running(*tasks.registry())) << "a plain job is no read-only check";
+            EXPECT_TRUE(jobs::non_check_running(*tasks.registry())) << "a plain job is no read-only check";
         });
     ASSERT_TRUE(testing::drain_until(*poster, [&] { return !tasks.registry()->jobs_running(); }));
     EXPECT_EQ(received, 1u);

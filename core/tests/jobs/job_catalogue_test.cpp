@@ -15,7 +15,6 @@
 namespace kes::jobs {
 namespace {
 
-using tasks::JobOutcome;
 using testing::drain_until;
 
 // Every fake records the thread its work ran on and the calls it got.
@@ -24,7 +23,7 @@ struct Calls {
     std::vector<std::string> log;
     void add(const std::string& call) {
         std::lock_guard lock(mutex);
-        log.push_back(thread_name::label() + ": " + call);
+        log.push_back(base::thread_name::label() + ": " + call);
     }
     std::vector<std::string> take() {
         std::lock_guard lock(mutex);
@@ -180,26 +179,26 @@ public:
         calls_.add("recycle_bin_info");
         return bridge::fixit::RecycleBinInfo{4096, 3};
     }
-    Result<memhealth::MemoryHealth, std::string> memory_health() override {
+    Result<health::memhealth::MemoryHealth, std::string> memory_health() override {
         calls_.add("memory_health");
-        return memhealth::MemoryHealth{};
+        return health::memhealth::MemoryHealth{};
     }
     Result<bridge::advanced::StatesRead, std::string>
     read_states(const std::vector<tweaks::TweakState>& tweaks) override {
         calls_.add("read_states " + std::to_string(tweaks.size()));
-        return bridge::advanced::StatesRead(std::vector<optimizer::TweakStatus>(tweaks.size()));
+        return bridge::advanced::StatesRead(std::vector<tweaks::TweakStatus>(tweaks.size()));
     }
     Result<bridge::advanced::ToggleResult, std::string> apply_tweak(const tweaks::TweakState& tweak,
                                                                     bool on) override {
         calls_.add("apply_tweak " + tweak.id + (on ? " on" : " off"));
         return bridge::advanced::ToggleResult(tweaks::TweakOutcome::Changed);
     }
-    Result<optimizer::OptimizeResult, std::string>
+    Result<optimize::OptimizeResult, std::string>
     run_optimization(bool restore_point, const bridge::home::RunProgress& progress) override {
         calls_.add(restore_point ? "run_optimization with restore point" : "run_optimization");
         progress(0, i18n::Msg::raw("Making a safety restore point…"));
         progress(6, i18n::Msg::raw("Done"));
-        return optimizer::OptimizeResult{};
+        return optimize::OptimizeResult{};
     }
     undo::UndoSummary undo_all(const undo::UndoProgress& progress) override {
         calls_.add("undo_all");
@@ -220,15 +219,15 @@ tweaks::TweakState tweak(std::string id) {
 
 TEST(JobCatalogue, EachStarterRunsItsWorkAsItsNamedJobUnderItsKind) {
     auto poster = std::make_shared<QueuedPoster>();
-    const tasks::Tasks tasks(poster);
+    const jobs::Tasks tasks(poster);
     Calls calls;
     auto providers = std::make_shared<FakeProviders>(calls);
     auto runner = std::make_shared<FakeRunner>(calls);
     const bridge::apps::RunnerFactory factory = [&] { return runner; };
     auto clock = std::make_shared<testing::FakeClock>();
-    auto home = tasks::HomeTasks::make(nullptr, clock, tasks);
+    auto home = jobs::HomeTasks::make(nullptr, clock, tasks);
     std::vector<std::string> progress;
-    const tasks::ProgressSink sink = [&](std::int32_t step, const std::string& text) {
+    const jobs::ProgressSink sink = [&](std::int32_t step, const std::string& text) {
         progress.push_back(std::to_string(step) + " " + text);
     };
 
@@ -301,7 +300,7 @@ TEST(JobCatalogue, EachStarterRunsItsWorkAsItsNamedJobUnderItsKind) {
          "ok 3"},
         {kFixitMemoryHealth,
          [&](auto done) {
-             start_memory_health_check(tasks, providers, [=](JobOutcome<memhealth::MemoryHealth> o) {
+             start_memory_health_check(tasks, providers, [=](JobOutcome<health::memhealth::MemoryHealth> o) {
                  done(text(o.is_ok(), std::to_string(o.value().verdict)));
              });
          },
@@ -311,8 +310,7 @@ TEST(JobCatalogue, EachStarterRunsItsWorkAsItsNamedJobUnderItsKind) {
          [&](auto done) {
              start_read_states(tasks, providers, {tweak("menu_fade"), tweak("power_plan")},
                                [=](JobOutcome<bridge::advanced::StatesRead> o) {
-                                   const auto& states =
-                                       std::get<std::vector<optimizer::TweakStatus>>(o.value());
+                                   const auto& states = std::get<std::vector<tweaks::TweakStatus>>(o.value());
                                    done(text(o.is_ok(), std::to_string(states.size())));
                                });
          },
@@ -352,7 +350,7 @@ TEST(JobCatalogue, EachStarterRunsItsWorkAsItsNamedJobUnderItsKind) {
         {kRunOptimization,
          [&](auto done) {
              start_optimization(tasks, providers, true, sink,
-                                [=](JobOutcome<optimizer::OptimizeResult> o) { done(text(o.is_ok(), "")); });
+                                [=](JobOutcome<optimize::OptimizeResult> o) { done(text(o.is_ok(), "")); });
          },
          {"run_optimization with restore point"},
          "ok "},
@@ -372,7 +370,7 @@ TEST(JobCatalogue, EachStarterRunsItsWorkAsItsNamedJobUnderItsKind) {
         c.start([&](std::string got) {
             outcome = std::move(got);
             busy = std::to_string(tasks.registry()->changes_running()) +
-                   (tasks::non_check_running(*tasks.registry()) ? " non-check" : " check");
+                   (jobs::non_check_running(*tasks.registry()) ? " non-check" : " check");
         });
         ASSERT_TRUE(drain_until(*poster, [&] { return !tasks.registry()->jobs_running(); }));
         EXPECT_EQ(outcome, c.outcome);
@@ -396,8 +394,8 @@ TEST(JobCatalogue, NamesEveryJobOnce) {
     std::set<std::string_view> names;
     for (const JobDef& job : kCatalogue)
         EXPECT_TRUE(names.insert(job.name).second) << job.name;
-    for (tasks::HomeKind kind : tasks::kAllHomeKinds)
-        EXPECT_TRUE(names.contains(tasks::home_job_name(kind)));
+    for (jobs::HomeKind kind : jobs::kAllHomeKinds)
+        EXPECT_TRUE(names.contains(jobs::home_job_name(kind)));
 }
 
 } // namespace

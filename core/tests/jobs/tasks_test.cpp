@@ -13,7 +13,7 @@
 #include "support/repair_fakes.h"
 #include "support/settings_fakes.h"
 
-namespace kes::tasks {
+namespace kes::jobs {
 namespace {
 
 using testing::drain_until;
@@ -90,7 +90,7 @@ TEST(Tasks, RunsTheWorkOnAThreadNamedAfterTheJob) {
     Fixture f;
     std::string label;
     f.tasks.spawn(
-        "apps_scan", JobKind::Plain, std::nullopt, [](JobContext&) { return thread_name::label(); },
+        "apps_scan", JobKind::Plain, std::nullopt, [](JobContext&) { return base::thread_name::label(); },
         [&](JobOutcome<std::string> outcome) { label = outcome.value(); });
     ASSERT_TRUE(drain_until(*f.poster, [&] { return f.idle(); }));
     EXPECT_EQ(label, "job apps_scan");
@@ -178,10 +178,11 @@ TEST(Tasks, TurnsValuesErrorsAndPanicsIntoOutcomesAndLogsFailures) {
          "Unexpected error",
          {"Background job failed: demo\npanic: Unexpected error"}},
     };
-    const panic::Hook previous = panic::take_hook();
+    const base::panic::Hook previous = base::panic::take_hook();
     for (const auto& c : cases) {
         std::vector<std::string> hooked;
-        panic::set_hook([&](const panic::FailureInfo&) { hooked.push_back(thread_name::label()); });
+        base::panic::set_hook(
+            [&](const base::panic::FailureInfo&) { hooked.push_back(base::thread_name::label()); });
         task_log();
         Fixture f;
         std::optional<Outcome> got;
@@ -199,7 +200,7 @@ TEST(Tasks, TurnsValuesErrorsAndPanicsIntoOutcomesAndLogsFailures) {
         const bool panicked = c.kind == Outcome::Kind::Panic;
         EXPECT_EQ(hooked, panicked ? std::vector<std::string>{"job demo"} : std::vector<std::string>{});
     }
-    panic::set_hook(previous);
+    base::panic::set_hook(previous);
 }
 
 TEST(Tasks, ARefusedThreadReachesTheContinuationAsAnErrorAndLeavesNothingRegistered) {
@@ -308,4 +309,4 @@ TEST(WaitUntil, PollsForFourSecondsThenStartsExplorerAndPollsFiveMore) {
 }
 
 } // namespace
-} // namespace kes::tasks
+} // namespace kes::jobs

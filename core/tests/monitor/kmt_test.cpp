@@ -214,8 +214,9 @@ TEST(KmtPlatform, SimulatedAdaptersAnswerThroughTheDevice) {
     EXPECT_EQ(adapters.temperature(0), 45.2);
     EXPECT_TRUE(hw_scheduling_supported());
 
-    ASSERT_TRUE(platform::sim::change_state([](pyjson::JsonObject& state) {
-        platform::sim::section(state, "machine").set("gpu_adapters", pyjson::JsonValue(pyjson::JsonArray{}));
+    ASSERT_TRUE(platform::sim::change_state([](base::pyjson::JsonObject& state) {
+        platform::sim::section(state, "machine")
+            .set("gpu_adapters", base::pyjson::JsonValue(base::pyjson::JsonArray{}));
         return true;
     }));
     EXPECT_FALSE(hw_scheduling_supported()); // asked again, not cached

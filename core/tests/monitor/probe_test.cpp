@@ -356,11 +356,11 @@ TEST(ProbeCounters, ArrayCalls) {
     }
 }
 
-class PerformanceDevices final : public diskhealth::DeviceService {
+class PerformanceDevices final : public health::diskhealth::DeviceService {
 public:
     Result<std::string> device_ioctl(std::string_view path, std::uint32_t code, std::string_view,
                                      std::size_t reply_size) override {
-        EXPECT_EQ(code, diskhealth::kIoctlDiskPerformance);
+        EXPECT_EQ(code, health::diskhealth::kIoctlDiskPerformance);
         EXPECT_EQ(reply_size, 88u);
         const auto it = replies.find(std::string(path));
         if (it == replies.end()) return fail(IoError::make(IoErrorKind::NotFound, "no drive"));

@@ -48,7 +48,7 @@ TEST(DriveNames, ModelOrDiskNumberAndJoinedLetters) {
         {"", 0, "Disk 0", "Disco 0"},
     };
     for (const auto& c : cases) {
-        diskhealth::DriveEntry entry;
+        health::diskhealth::DriveEntry entry;
         entry.health.model = c.model;
         entry.disk_number = c.number;
         EXPECT_EQ(i18n::render(disk_display_name(entry), i18n::Lang::En), c.en) << c.model;

@@ -70,16 +70,16 @@ void join(Sampler& sampler) {
 class SamplerThread : public ::testing::Test {
 protected:
     void SetUp() override {
-        old_hook_ = panic::take_hook();
-        panic::set_hook([](const panic::FailureInfo&) {});
+        old_hook_ = base::panic::take_hook();
+        base::panic::set_hook([](const base::panic::FailureInfo&) {});
     }
-    void TearDown() override { panic::set_hook(old_hook_); }
+    void TearDown() override { base::panic::set_hook(old_hook_); }
 
     std::shared_ptr<FakeRunner> runner = std::make_shared<FakeRunner>();
     std::shared_ptr<ScriptedClock> clock = std::make_shared<ScriptedClock>();
 
 private:
-    panic::Hook old_hook_;
+    base::panic::Hook old_hook_;
 };
 
 ProbeFactory plain_probes() {
@@ -109,7 +109,7 @@ TEST_F(SamplerThread, StartsOnceOnItsOwnNamedThreadAndStopsFromTheWaitAtOnce) {
     Sampler sampler(config(1h), runner, clock, wakes.waker(), [&](bool with_processes) {
         released.wait();
         ++made;
-        factory_thread_name = thread_name::get();
+        factory_thread_name = base::thread_name::get();
         factory_thread = std::this_thread::get_id();
         asked_processes = with_processes;
         return std::make_unique<FakeProbe>();
@@ -323,7 +323,7 @@ TEST_F(SamplerThread, JoinInBackgroundJoinsOnItsNamedThreadAndRaisesTheFlag) {
     const auto done = join_in_background(std::move(sampler), "pc-home-stop", [&](std::function<void()> body) {
         return std::thread([&joiner_name, body = std::move(body)] {
             body();
-            joiner_name.set_value(thread_name::get());
+            joiner_name.set_value(base::thread_name::get());
         });
     });
     ASSERT_TRUE(done);

@@ -14,7 +14,7 @@
 #include "support/json.h"
 #include "support/temp_folder.h"
 
-namespace kes::automem {
+namespace kes::optimize::automem {
 namespace {
 
 class FakeProcesses : public ProcessMemory {
@@ -179,9 +179,9 @@ TEST(MemoryWatcher, HandsTheReadingToTheContinuation) {
 }
 
 } // namespace
-} // namespace kes::automem
+} // namespace kes::optimize::automem
 
-namespace kes::automem {
+namespace kes::optimize::automem {
 namespace {
 
 using reg::Hive;
@@ -264,7 +264,7 @@ TEST(RunValue, WriteReplacesTheCommandAndDropsASwitchedOffApproval) {
 }
 
 TEST(RunValue, RegistryRefusalsComeBackUnchanged) {
-    const pyjson::JsonValue tree =
+    const base::pyjson::JsonValue tree =
         testing::parse(R"({"HKCU": {"keys": {"Software": {"keys": {"Microsoft": {"keys":
         {"Windows": {"keys": {"CurrentVersion": {"keys": {"Run": {"denied": true}}}}}}}}}}}})");
     ASSERT_NE(tree.as_object(), nullptr);
@@ -368,4 +368,4 @@ TEST(RunValue, RoundTripThroughThePlatformRegistry) {
 }
 
 } // namespace
-} // namespace kes::automem
+} // namespace kes::optimize::automem

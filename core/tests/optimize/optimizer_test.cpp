@@ -18,7 +18,7 @@
 #include "platform/services.h"
 #endif
 
-namespace kes::optimizer {
+namespace kes::optimize {
 namespace {
 
 using i18n::Msg;
@@ -225,8 +225,8 @@ TEST(OptimizeCatalogue, AppliesTheGroupsInOrderAndNeverTheAdvancedOnes) {
         tweaks::catalogue(tweaks::kEveryBuild), hooks, [](unsigned, const Msg&) {}, false);
 
     std::vector<std::string> keys;
-    const auto all = history::entries(*pc.ctx.history).value();
-    for (const pyjson::JsonObject& entry : all)
+    const auto all = undo::history::entries(*pc.ctx.history).value();
+    for (const base::pyjson::JsonObject& entry : all)
         keys.push_back(entry.find("key")->as_str()->text());
     EXPECT_EQ(keys, (std::vector<std::string>{"ads", "game_mode", "power_plan", "game_recording",
                                               "windowed_games"}));
@@ -281,7 +281,7 @@ TEST(OptimizeCatalogue, BooksTheOutcomeOfATweakWhoseEntryCouldNotBeMarked) {
     EXPECT_EQ(result.unrecorded, 0u); // recorded; only the marks failed
     EXPECT_EQ(result.admin_skipped, 1u);
     EXPECT_EQ(result.unchanged, 1u);
-    EXPECT_EQ(history::pending_entries(*pc.ctx.history, {}, {}).value().size(), 2u);
+    EXPECT_EQ(undo::history::pending_entries(*pc.ctx.history, {}, {}).value().size(), 2u);
     EXPECT_EQ(
         texts(result.notes),
         (std::vector<std::string>{
@@ -344,4 +344,4 @@ TEST(OptimizeBooking, ComparesMessagesByKindAndContent) {
 }
 
 } // namespace
-} // namespace kes::optimizer
+} // namespace kes::optimize

@@ -32,10 +32,10 @@ namespace {
 using testing::canonical;
 using testing::parse;
 
-using optimizer::apply_power_ac;
-using optimizer::apply_power_plan;
-using pyjson::JsonObject;
-using pyjson::JsonValue;
+using base::pyjson::JsonObject;
+using base::pyjson::JsonValue;
+using optimize::apply_power_ac;
+using optimize::apply_power_plan;
 using tweaks::TweakOutcome;
 
 constexpr std::string_view kPowerSaver = "a1841308-3541-4fab-bc81-f71556f20b4a";
@@ -223,7 +223,7 @@ protected:
                          ids, std::make_shared<RealFs>(ids)},
                         nullptr);
 
-    std::vector<JsonObject> entries() { return history::entries(*ctx.history).value(); }
+    std::vector<JsonObject> entries() { return undo::history::entries(*ctx.history).value(); }
 
     void check(const TweakCase& c, const std::function<Result<TweakOutcome, i18n::Msg>()>& apply,
                std::string_view key) {
@@ -511,7 +511,7 @@ TEST_F(PowerTweakTest, UndoLogFailuresStopWithTheirMessage) {
             c.plan ? apply_power_plan(failing, "optimize") : apply_power_ac(failing, "optimize");
         ASSERT_FALSE(outcome.ok());
         EXPECT_EQ(i18n::render(outcome.error(), i18n::Lang::En),
-                  i18n::render(history::error_msg(), i18n::Lang::En));
+                  i18n::render(undo::history::error_msg(), i18n::Lang::En));
         EXPECT_EQ(fake->changes, c.changes);
     }
 }
@@ -519,16 +519,16 @@ TEST_F(PowerTweakTest, UndoLogFailuresStopWithTheirMessage) {
 TEST_F(PowerTweakTest, TheCopyOperationCountsAsRecordedByThisProcess) {
     hide_high_performance(*power, *machine);
     ASSERT_EQ(apply_power_plan(ctx, "optimize").value_or(TweakOutcome::Refused), TweakOutcome::Changed);
-    EXPECT_TRUE(
-        history::was_recorded(*ctx.history, optimizer::power_op(kBalancedPlan, kOwnHighPerformancePlan)));
-    EXPECT_TRUE(history::was_recorded(*ctx.history, optimizer::power_op(kBalancedPlan, std::nullopt)));
+    EXPECT_TRUE(undo::history::was_recorded(*ctx.history,
+                                            optimize::power_op(kBalancedPlan, kOwnHighPerformancePlan)));
+    EXPECT_TRUE(undo::history::was_recorded(*ctx.history, optimize::power_op(kBalancedPlan, std::nullopt)));
 }
 
 TEST(PowerOpTest, FieldsInTheirWrittenOrder) {
-    constexpr pyjson::DumpOptions kInOrder{std::nullopt, ",", ":", false, false};
-    EXPECT_EQ(pyjson::dumps(optimizer::power_op(kBalancedPlan, std::nullopt), kInOrder),
+    constexpr base::pyjson::DumpOptions kInOrder{std::nullopt, ",", ":", false, false};
+    EXPECT_EQ(base::pyjson::dumps(optimize::power_op(kBalancedPlan, std::nullopt), kInOrder),
               fmt::format(R"({{"op":"power","previous":"{}","created":null}})", kBalancedPlan));
-    EXPECT_EQ(pyjson::dumps(optimizer::power_op(kPowerSaver, kOwnHighPerformancePlan), kInOrder),
+    EXPECT_EQ(base::pyjson::dumps(optimize::power_op(kPowerSaver, kOwnHighPerformancePlan), kInOrder),
               fmt::format(R"({{"op":"power","previous":"{}","created":"{}"}})", kPowerSaver,
                           kOwnHighPerformancePlan));
 }
@@ -613,7 +613,8 @@ public:
     bool ready() const { return placed_; }
 
     void put(const JsonObject& power) {
-        std::ofstream(state_, std::ios::binary) << pyjson::dumps(JsonValue(power), pyjson::SETTINGS_OPTIONS);
+        std::ofstream(state_, std::ios::binary)
+            << base::pyjson::dumps(JsonValue(power), base::pyjson::SETTINGS_OPTIONS);
     }
     JsonObject get() const {
         std::ifstream in(state_, std::ios::binary);
@@ -686,7 +687,7 @@ TEST_F(PowerServiceTest, IdentifiersInCapitalsAreLowerCased) {
     EXPECT_EQ(power.active_scheme(), std::string(kHighPerformancePlan));
     EXPECT_EQ(power.list_schemes(), std::vector<std::string>{std::string(kHighPerformancePlan)});
     EXPECT_EQ(apply_power_plan(ctx, "optimize").value_or(TweakOutcome::Changed), TweakOutcome::AlreadySet);
-    EXPECT_TRUE(history::entries(*ctx.history).value().empty());
+    EXPECT_TRUE(undo::history::entries(*ctx.history).value().empty());
 }
 
 TEST_F(PowerServiceTest, ChangesAndFailuresAsTheToolReportsThem) {
@@ -728,7 +729,7 @@ TEST_F(PowerServiceTest, PluggedInValuesLeaveTheBatteryValues) {
 TEST_F(PowerServiceTest, HiddenPlanIsCopiedAndActivated) {
     ASSERT_EQ(apply_power_plan(ctx, "optimize").value_or(TweakOutcome::Refused), TweakOutcome::Changed);
     EXPECT_EQ(power.active_scheme(), std::string(kOwnHighPerformancePlan));
-    const auto entries = history::entries(*ctx.history).value();
+    const auto entries = undo::history::entries(*ctx.history).value();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(canonical(*entries[0].find("undo")), "[" + kBalancedCopyOp + "]");
     EXPECT_EQ(apply_power_plan(ctx, "optimize").value_or(TweakOutcome::Refused), TweakOutcome::AlreadySet);
@@ -746,7 +747,7 @@ TEST_F(PowerServiceTest, UndoPutsThePlanBack) {
         ASSERT_EQ(apply_power_plan(ctx, "advanced").value_or(TweakOutcome::Refused), TweakOutcome::Changed);
         ASSERT_NE(world.get(), before);
         const auto summary = undo::undo_entries(
-            ctx, history::pending_entries(*ctx.history, "power_plan", std::nullopt).value(),
+            ctx, undo::history::pending_entries(*ctx.history, "power_plan", std::nullopt).value(),
             [](auto, const auto&) {});
         EXPECT_EQ(summary, (undo::UndoSummary{1, 0, 0}));
         EXPECT_EQ(world.get(), before);
@@ -825,9 +826,9 @@ TEST_F(PowerStandInTest, UndoPutsThePluggedInSettingsBack) {
         const JsonObject before = world.get();
         ASSERT_EQ(apply_power_ac(ctx, "advanced").value_or(TweakOutcome::Refused), TweakOutcome::Changed);
         ASSERT_NE(world.get(), before);
-        const auto summary =
-            undo::undo_entries(ctx, history::pending_entries(*ctx.history, "power_ac", std::nullopt).value(),
-                               [](auto, const auto&) {});
+        const auto summary = undo::undo_entries(
+            ctx, undo::history::pending_entries(*ctx.history, "power_ac", std::nullopt).value(),
+            [](auto, const auto&) {});
         EXPECT_EQ(summary, (undo::UndoSummary{1, 0, 0}));
         EXPECT_EQ(world.get(), before);
     }

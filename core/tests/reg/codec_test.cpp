@@ -9,16 +9,16 @@
 namespace kes::reg::codec {
 namespace {
 
-using pyjson::JsonValue;
+using base::pyjson::JsonValue;
 
 JsonValue json(std::string_view text) {
-    auto value = pyjson::loads(text);
+    auto value = base::pyjson::loads(text);
     EXPECT_TRUE(value.ok()) << text;
     return value.ok() ? std::move(value).value() : JsonValue();
 }
 
 std::string canonical(const JsonValue& value) {
-    return pyjson::dumps(value, pyjson::CANONICAL_OPTIONS);
+    return base::pyjson::dumps(value, base::pyjson::CANONICAL_OPTIONS);
 }
 
 Bytes bytes(std::initializer_list<int> list) {
@@ -106,7 +106,7 @@ TEST(CodecDecode, EveryTypeHasItsJsonForm) {
 
 TEST(CodecDecode, StringWithUnpairedSurrogateKeepsItsUnits) {
     const JsonValue decoded = decode(RegValue{bytes({'a', 0, 0x00, 0xD8, 0, 0}), kRegSz});
-    const pyjson::JsonStr* s = decoded.as_str();
+    const base::pyjson::JsonStr* s = decoded.as_str();
     ASSERT_NE(s, nullptr);
     ASSERT_NE(s->units(), nullptr);
     EXPECT_EQ(*s->units(), std::u16string(u"a\xD800"));
@@ -307,7 +307,7 @@ TEST(CodecConversions, HexTextBothWays) {
 }
 
 TEST(CodecSetters, ReplaceInPlaceOrAppend) {
-    pyjson::JsonObject object;
+    base::pyjson::JsonObject object;
     set_u32(object, "a", 4294967295u);
     object = set_string(std::move(object), "b", "text");
     set_u32(object, "b", 7);

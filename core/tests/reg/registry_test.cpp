@@ -112,10 +112,10 @@ private:
     std::shared_ptr<Registry> make_registry() {
 #ifndef _WIN32
         if (GetParam() == Backend::Memory)
-            return std::make_shared<platform::sim::SimRegistry>(pyjson::JsonObject{});
+            return std::make_shared<platform::sim::SimRegistry>(base::pyjson::JsonObject{});
         temp_.emplace();
         // HKLM is written by the views case; the simulated user is an administrator here.
-        platform::sim::change_state([](pyjson::JsonObject& state) {
+        platform::sim::change_state([](base::pyjson::JsonObject& state) {
             platform::sim::section(state, "machine").set_bool("is_admin", true);
             return true;
         });
@@ -394,7 +394,7 @@ TEST_P(RegistryTable, DeleteKeyIfEmptyAndIgnoringNotFound) {
 }
 
 TEST_P(RegistryTable, CodecRoundTripThroughTheRegistry) {
-    const auto value = pyjson::loads(R"(["one", "", "\ud800"])");
+    const auto value = base::pyjson::loads(R"(["one", "", "\ud800"])");
     ASSERT_TRUE(value.ok());
     const auto written = codec::encode(registry(), kHkcu, key("codec"), "multi", *value, kRegMultiSz);
     ASSERT_TRUE(written.ok()) << codec::error_text(written.error());
@@ -415,14 +415,14 @@ INSTANTIATE_TEST_SUITE_P(Registry, RegistryTable, ::testing::Values(Backend::Mem
 
 using platform::sim::SimRegistry;
 
-pyjson::JsonObject object_of(std::string_view text) {
-    auto value = pyjson::loads(text);
+base::pyjson::JsonObject object_of(std::string_view text) {
+    auto value = base::pyjson::loads(text);
     EXPECT_TRUE(value.ok() && value->as_object()) << text;
-    return value.ok() && value->as_object() ? *value->as_object() : pyjson::JsonObject{};
+    return value.ok() && value->as_object() ? *value->as_object() : base::pyjson::JsonObject{};
 }
 
-std::string canonical(const pyjson::JsonObject& object) {
-    return pyjson::dumps(pyjson::JsonValue(object), pyjson::CANONICAL_OPTIONS);
+std::string canonical(const base::pyjson::JsonObject& object) {
+    return base::pyjson::dumps(base::pyjson::JsonValue(object), base::pyjson::CANONICAL_OPTIONS);
 }
 
 std::string text_of(const std::filesystem::path& file) {
@@ -443,7 +443,7 @@ RegValue sz(std::u16string_view text) {
 }
 
 TEST(RegistrySim, StoresValuesInTheCodecFormAndOtherDataAsHex) {
-    SimRegistry registry{pyjson::JsonObject{}};
+    SimRegistry registry{base::pyjson::JsonObject{}};
     ASSERT_TRUE(registry.set_value(kHkcu, "Software\\App", "n", dword(7)).ok());
     ASSERT_TRUE(registry.set_value(kHkcu, "Software\\App", "s", sz(u"hi")).ok());
     ASSERT_TRUE(registry.set_value(kHkcu, "Software\\App", "short", RegValue{Bytes{1, 2}, kRegDword}).ok());
@@ -463,7 +463,7 @@ TEST(RegistrySim, StoresValuesInTheCodecFormAndOtherDataAsHex) {
 }
 
 TEST(RegistrySim, ValuesEnumerateInTheOrderTheyWereCreated) {
-    SimRegistry registry{pyjson::JsonObject{}};
+    SimRegistry registry{base::pyjson::JsonObject{}};
     for (const char* name : {"b", "a", "c"})
         ASSERT_TRUE(registry.set_value(kHkcu, "K", name, dword(1)).ok());
     ASSERT_TRUE(registry.set_value(kHkcu, "K", "A", dword(2)).ok());
@@ -530,7 +530,7 @@ TEST(RegistrySim, FreshSimulatedPcLooksLikeWindows11) {
         if (!value.ok() || !value->has_value()) return std::string("<none>");
         const auto decoded = codec::decode(**value);
         return decoded.as_str() ? decoded.as_str()->text()
-                                : pyjson::dumps(decoded, pyjson::CANONICAL_OPTIONS);
+                                : base::pyjson::dumps(decoded, base::pyjson::CANONICAL_OPTIONS);
     };
     const std::string nt = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
     EXPECT_EQ(text(kHklm, nt, "CurrentBuild", k64), "22631");
@@ -556,9 +556,9 @@ TEST(RegistrySim, ChangesAreSavedToTheStateFileAndFailuresLeaveItAlone) {
     testing::TempFolder temp;
     const auto registry = make_platform_registry();
     ASSERT_TRUE(registry->set_value(kHkcu, "Software\\Kestrune Test", "V", dword(7)).ok());
-    const auto saved = pyjson::loads(text_of(platform::sim::state_file()));
+    const auto saved = base::pyjson::loads(text_of(platform::sim::state_file()));
     ASSERT_TRUE(saved.ok() && saved->as_object());
-    const pyjson::JsonValue* node = saved->as_object()->find("registry");
+    const base::pyjson::JsonValue* node = saved->as_object()->find("registry");
     for (const char* step : {"HKCU", "keys", "Software", "keys", "Kestrune Test", "values", "V"}) {
         ASSERT_TRUE(node && node->as_object()) << step;
         node = node->as_object()->find(step);

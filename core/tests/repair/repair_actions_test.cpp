@@ -151,7 +151,7 @@ std::shared_ptr<RepairActions> sim_actions() {
 
 // The simulated PC's state, read so that it is seeded with its files.
 void seed() {
-    platform::sim::read_state([](const pyjson::JsonObject&) {});
+    platform::sim::read_state([](const base::pyjson::JsonObject&) {});
 }
 
 TEST(SimRepairActions, TheRecycleBinIsAFolderThatIsReallyEmptied) {
@@ -193,7 +193,7 @@ TEST(SimRepairActions, TheKeyChordIsRecordedNeverSentAndNothingIsTrimmed) {
     auto actions = sim_actions();
     EXPECT_EQ(actions->send_gpu_reset_keys(kGpuResetKeys), 0u);
     std::size_t recorded = 0;
-    platform::sim::read_state([&](const pyjson::JsonObject& state) {
+    platform::sim::read_state([&](const base::pyjson::JsonObject& state) {
         const auto* input = platform::sim::find_section(state, "input");
         const auto* chords = input ? input->find("key_chords") : nullptr;
         if (chords && chords->as_array() && !chords->as_array()->empty()) {
@@ -224,13 +224,13 @@ TEST(SimRepairActions, ExplorerIsASimulatedProcessThatIsStartedAndKilled) {
 TEST(SimRepairActions, TheRepairProgramsAnswerAsConfigured) {
     testing::TempFolder temp;
     seed();
-    platform::sim::change_state([](pyjson::JsonObject& state) {
+    platform::sim::change_state([](base::pyjson::JsonObject& state) {
         auto& tools = platform::sim::section(state, "repair_tools");
-        pyjson::JsonObject failures;
-        failures.set("dism", pyjson::JsonValue(pyjson::JsonInt{std::to_string(0x800F081Fu)}));
-        failures.set("netsh winsock", pyjson::JsonValue(pyjson::JsonInt{"1"}));
-        tools.set("fail", pyjson::JsonValue(std::move(failures)));
-        tools.set("sfc_verdict", pyjson::JsonValue(pyjson::JsonStr("repaired")));
+        base::pyjson::JsonObject failures;
+        failures.set("dism", base::pyjson::JsonValue(base::pyjson::JsonInt{std::to_string(0x800F081Fu)}));
+        failures.set("netsh winsock", base::pyjson::JsonValue(base::pyjson::JsonInt{"1"}));
+        tools.set("fail", base::pyjson::JsonValue(std::move(failures)));
+        tools.set("sfc_verdict", base::pyjson::JsonValue(base::pyjson::JsonStr("repaired")));
         return true;
     });
     auto actions = sim_actions();

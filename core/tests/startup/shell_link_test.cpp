@@ -6,7 +6,7 @@
 
 #include "support/shortcut_fixtures.h"
 
-namespace kes::shell_link {
+namespace kes::startup::shell_link {
 namespace {
 
 using testing::shortcut_fixture;
@@ -97,4 +97,4 @@ TEST(ShellLink, DamagedFilesGiveNothingAndNeverReadPastTheirBytes) {
 }
 
 } // namespace
-} // namespace kes::shell_link
+} // namespace kes::startup::shell_link

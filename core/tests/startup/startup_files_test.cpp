@@ -126,13 +126,13 @@ TEST_F(ProgramFiles, TheSimulatedPcIndexesItsProgramsOncePerState) {
     const auto add_programs = [&](int from, int to) {
         for (int i = from; i < to; ++i)
             make_file(relative(i));
-        return platform::sim::change_state([&](pyjson::JsonObject& state) {
-            pyjson::JsonObject& programs = platform::sim::section(state, "programs");
+        return platform::sim::change_state([&](base::pyjson::JsonObject& state) {
+            base::pyjson::JsonObject& programs = platform::sim::section(state, "programs");
             for (int i = from; i < to; ++i) {
-                pyjson::JsonObject details;
+                base::pyjson::JsonObject details;
                 details.set_str("description", fmt::format("Tool {:04}", i));
                 details.set_str("company", fmt::format("Maker {:02}", i % 37));
-                programs.set(temp.file(relative(i)), pyjson::JsonValue(std::move(details)));
+                programs.set(temp.file(relative(i)), base::pyjson::JsonValue(std::move(details)));
             }
             return true;
         });
@@ -149,7 +149,7 @@ TEST_F(ProgramFiles, TheSimulatedPcIndexesItsProgramsOncePerState) {
         return count;
     };
     ASSERT_TRUE(add_programs(0, 5000));
-    logging::set_max_level(logging::Level::Debug);
+    base::logging::set_max_level(base::logging::Level::Debug);
     recorder->take();
     for (int i = 0; i < 5000; ++i) {
         ASSERT_EQ(version_strings(shouted(temp.file(relative(i)))),
@@ -160,7 +160,7 @@ TEST_F(ProgramFiles, TheSimulatedPcIndexesItsProgramsOncePerState) {
     EXPECT_EQ(version_strings(temp.file(relative(5000))), (VersionStrings{"Tool 5000", "Maker 05"}));
     EXPECT_EQ(version_strings(temp.file(relative(4999))), (VersionStrings{"Tool 4999", "Maker 04"}));
     EXPECT_EQ(indexings(), 1);
-    logging::set_max_level(logging::Level::Info);
+    base::logging::set_max_level(base::logging::Level::Info);
 }
 #else
 TEST_F(ProgramFiles, AWindowsProgramsVersionStringsAreRead) {

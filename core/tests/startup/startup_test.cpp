@@ -48,13 +48,13 @@ TEST(StartupApproved, OnlyRawBytesWithAnOddFirstByteSwitchAnEntryOff) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json.value_or("no value"));
-        const auto value = c.json ? std::optional<pyjson::JsonValue>(parse(*c.json)) : std::nullopt;
+        const auto value = c.json ? std::optional<base::pyjson::JsonValue>(parse(*c.json)) : std::nullopt;
         EXPECT_EQ(approved_enabled(value), c.enabled);
     }
 }
 
 RegValue text_value(const std::string& text, std::uint32_t type = reg::kRegSz) {
-    return {*reg::codec::encode_data(pyjson::JsonValue(pyjson::JsonStr(text)), type), type};
+    return {*reg::codec::encode_data(base::pyjson::JsonValue(base::pyjson::JsonStr(text)), type), type};
 }
 
 RegValue bytes_value(const std::string& hex) {

@@ -95,7 +95,7 @@ protected:
         EXPECT_EQ((*value)->type, reg::kRegBinary);
         return hex((*value)->data);
     }
-    std::vector<pyjson::JsonObject> log() { return history::entries(*pc.ctx.history).value(); }
+    std::vector<base::pyjson::JsonObject> log() { return undo::history::entries(*pc.ctx.history).value(); }
     void put(const char* hex_text) {
         ASSERT_TRUE(reg::codec::encode(*pc.memory, Hive::CurrentUser, kUserRun, "MyTool",
                                        parse(std::string(R"({"hex": ")") + hex_text + "\"}"),
@@ -112,14 +112,14 @@ TEST_F(StartupSwitchTest, DisablingWritesTheTimeAndRecordsOneRegistryOperation) 
 
     const auto entries = log();
     ASSERT_EQ(entries.size(), 1u);
-    const pyjson::JsonObject& recorded = entries[0];
+    const base::pyjson::JsonObject& recorded = entries[0];
     EXPECT_EQ(recorded.find("title")->as_str()->text(), "Stopped My Tool from starting with Windows");
     EXPECT_EQ(recorded.find("group")->as_str()->text(), "startup");
     EXPECT_EQ(recorded.find("source")->as_str()->text(), "startup");
     EXPECT_EQ(recorded.find("key")->as_str()->text(), "startup:HKCU:Run:MyTool");
-    const pyjson::JsonArray& ops = *recorded.find("undo")->as_array();
+    const base::pyjson::JsonArray& ops = *recorded.find("undo")->as_array();
     ASSERT_EQ(ops.size(), 1u);
-    const pyjson::JsonObject& op = *ops[0].as_object();
+    const base::pyjson::JsonObject& op = *ops[0].as_object();
     EXPECT_EQ(op.find("op")->as_str()->text(), "reg");
     EXPECT_EQ(op.find("hive")->as_str()->text(), "HKCU");
     EXPECT_EQ(op.find("path")->as_str()->text(), kUserRun);
@@ -127,8 +127,8 @@ TEST_F(StartupSwitchTest, DisablingWritesTheTimeAndRecordsOneRegistryOperation) 
     EXPECT_EQ(testing::canonical(*op.find("existed")), "false");
     EXPECT_EQ(testing::canonical(*op.find("key_existed")), "false");
     // Undo-all of the optimisation leaves startup switches alone.
-    EXPECT_TRUE(history::pending_entries(*pc.ctx.history, std::nullopt, "optimize").value().empty());
-    EXPECT_EQ(history::pending_entries(*pc.ctx.history, std::nullopt, "startup").value().size(), 1u);
+    EXPECT_TRUE(undo::history::pending_entries(*pc.ctx.history, std::nullopt, "optimize").value().empty());
+    EXPECT_EQ(undo::history::pending_entries(*pc.ctx.history, std::nullopt, "startup").value().size(), 1u);
 }
 
 TEST_F(StartupSwitchTest, EnablingClearsTheTimeAndKeepsTheOldValueForUndo) {
@@ -141,7 +141,7 @@ TEST_F(StartupSwitchTest, EnablingClearsTheTimeAndKeepsTheOldValueForUndo) {
     const auto entries = log();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].find("title")->as_str()->text(), "Let My Tool start with Windows");
-    const pyjson::JsonObject& op = *entries[0].find("undo")->as_array()->at(0).as_object();
+    const base::pyjson::JsonObject& op = *entries[0].find("undo")->as_array()->at(0).as_object();
     EXPECT_EQ(testing::canonical(*op.find("value")),
               testing::canonical(parse(R"({"hex": "030000000040ba19e05bdb01"})")));
     EXPECT_EQ(testing::canonical(*op.find("type")), "3");
@@ -181,7 +181,7 @@ TEST_F(StartupSwitchTest, ARefusedWriteNeedsAdminAndNeutralisesItsUndoEntry) {
     EXPECT_EQ(entries[0].find("key")->as_str()->text(), "startup:HKLM:Run32:MyTool");
     EXPECT_EQ(testing::canonical(*entries[0].find("undone")), "true");
     EXPECT_EQ(testing::canonical(*entries[0].find("failed")), "true");
-    EXPECT_TRUE(history::pending_entries(*pc.ctx.history, std::nullopt, std::nullopt).value().empty());
+    EXPECT_TRUE(undo::history::pending_entries(*pc.ctx.history, std::nullopt, std::nullopt).value().empty());
 }
 
 TEST_F(StartupSwitchTest, FailuresBeforeTheWriteChangeNothing) {
@@ -204,7 +204,8 @@ TEST_F(StartupSwitchTest, FailuresBeforeTheWriteChangeNothing) {
         EXPECT_EQ(set_entry_enabled(pc.ctx, entry, false).kind, c.outcome);
         EXPECT_TRUE(entry.enabled);
         EXPECT_EQ(stored(), std::nullopt);
-        EXPECT_TRUE(history::pending_entries(*pc.ctx.history, std::nullopt, std::nullopt).value().empty());
+        EXPECT_TRUE(
+            undo::history::pending_entries(*pc.ctx.history, std::nullopt, std::nullopt).value().empty());
     }
 }
 
@@ -214,7 +215,7 @@ TEST_F(StartupSwitchTest, AnUndoLogThatCannotBeWrittenStopsTheSwitch) {
     const auto outcome = set_entry_enabled(pc.ctx, entry, false);
     EXPECT_EQ(outcome.kind, Kind::UndoLogError);
     EXPECT_EQ(i18n::render(outcome.undo_error, i18n::Lang::En),
-              i18n::render(history::error_msg(), i18n::Lang::En));
+              i18n::render(undo::history::error_msg(), i18n::Lang::En));
     EXPECT_TRUE(entry.enabled);
     EXPECT_EQ(stored(), std::nullopt);
 }

@@ -4,7 +4,7 @@
 
 #include "startup/startup_files.h"
 
-namespace kes::version_resource {
+namespace kes::startup::version_resource {
 namespace {
 
 const std::string kResource =
@@ -63,4 +63,4 @@ TEST(VersionResource, ALengthBeyondItsBlockIsCutAtTheBlockAndDamageGivesNothing)
 }
 
 } // namespace
-} // namespace kes::version_resource
+} // namespace kes::startup::version_resource

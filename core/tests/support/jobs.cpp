@@ -22,7 +22,7 @@ bool drain_until(QueuedPoster& poster, const std::function<bool()>& done) {
 
 void on_job_stack(const std::function<void()>& body) {
     Gate finished;
-    const auto started = platform::start_detached_thread(tasks::detail::kJobStackBytes, [&] {
+    const auto started = platform::start_detached_thread(jobs::detail::kJobStackBytes, [&] {
         body();
         finished.open();
     });

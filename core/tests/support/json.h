@@ -12,14 +12,14 @@
 namespace kes::testing {
 
 // The value of a JSON text the test writes; a text that doesn't read fails the test.
-inline pyjson::JsonValue parse(std::string_view text) {
-    auto value = pyjson::loads(text);
+inline base::pyjson::JsonValue parse(std::string_view text) {
+    auto value = base::pyjson::loads(text);
     EXPECT_TRUE(value.ok()) << text;
-    return value.ok() ? std::move(*value) : pyjson::JsonValue();
+    return value.ok() ? std::move(*value) : base::pyjson::JsonValue();
 }
 
-inline std::string canonical(const pyjson::JsonValue& value) {
-    return pyjson::dumps(value, pyjson::CANONICAL_OPTIONS);
+inline std::string canonical(const base::pyjson::JsonValue& value) {
+    return base::pyjson::dumps(value, base::pyjson::CANONICAL_OPTIONS);
 }
 
 inline IoError denied() {

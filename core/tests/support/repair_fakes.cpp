@@ -98,7 +98,7 @@ std::uint32_t FakeRepairActions::send_gpu_reset_keys(std::span<const repair::Key
     return accepted_keys;
 }
 
-automem::FreeMemoryResult FakeRepairActions::free_memory() {
+optimize::automem::FreeMemoryResult FakeRepairActions::free_memory() {
     calls.push_back("free");
     return memory;
 }

@@ -63,7 +63,7 @@ public:
     std::map<std::string, int> failed_tries; // a file's failing tries before it goes; 3 or more: never
     std::uint32_t accepted_keys = 8;
     std::vector<repair::KeyEvent> keys_sent;
-    automem::FreeMemoryResult memory;
+    optimize::automem::FreeMemoryResult memory;
     std::vector<std::optional<repair::RecycleBinInfo>> bin_readings; // answered in turn
     std::int32_t empty_code = 0;
     bool plain_file = true;
@@ -78,7 +78,7 @@ public:
     Result<std::vector<std::string>> icon_cache_files() override;
     bool remove_file(std::string_view path) override;
     std::uint32_t send_gpu_reset_keys(std::span<const repair::KeyEvent> keys) override;
-    automem::FreeMemoryResult free_memory() override;
+    optimize::automem::FreeMemoryResult free_memory() override;
     std::optional<repair::RecycleBinInfo> recycle_bin_info() override;
     std::int32_t empty_recycle_bin() override;
     bool is_plain_file(std::string_view path) override;

@@ -172,7 +172,7 @@ bool FakePower::set_ac_value_index(std::string_view plan, std::string_view subgr
     return true;
 }
 
-FakePc::FakePc(const std::string& data_dir, pyjson::JsonObject tree)
+FakePc::FakePc(const std::string& data_dir, base::pyjson::JsonObject tree)
     : memory(std::make_shared<reg::MemoryRegistry>(std::move(tree))),
       registry(std::make_shared<FaultyRegistry>(memory)), fs(std::make_shared<FaultyFs>(ids)),
       ctx(Ctx::make(data_dir, {registry, spi, power, machine, nullptr, clock, ids, fs}, nullptr)) {}
@@ -184,8 +184,8 @@ Ctx FakePc::restarted() const {
 LogRecorder* LogRecorder::instance() {
     static const std::shared_ptr<LogRecorder> recorder = [] {
         auto made = std::make_shared<LogRecorder>();
-        if (!logging::install(made)) return std::shared_ptr<LogRecorder>();
-        logging::set_max_level(logging::Level::Info);
+        if (!base::logging::install(made)) return std::shared_ptr<LogRecorder>();
+        base::logging::set_max_level(base::logging::Level::Info);
         return made;
     }();
     return recorder.get();
@@ -196,7 +196,7 @@ std::vector<LogRecorder::Line> LogRecorder::take() {
     return std::exchange(lines_, {});
 }
 
-void LogRecorder::log(logging::Level level, std::string_view target, std::string_view message) {
+void LogRecorder::log(base::logging::Level level, std::string_view target, std::string_view message) {
     std::lock_guard lock(mutex_);
     lines_.push_back({level, std::string(target), std::string(message)});
 }

@@ -133,7 +133,7 @@ public:
 // The fakes above over an in-memory registry, bundled into a context whose undo log lives in the
 // given folder.
 struct FakePc {
-    explicit FakePc(const std::string& data_dir, pyjson::JsonObject registry = {});
+    explicit FakePc(const std::string& data_dir, base::pyjson::JsonObject registry = {});
 
     std::shared_ptr<reg::MemoryRegistry> memory;
     std::shared_ptr<FaultyRegistry> registry;
@@ -151,10 +151,10 @@ struct FakePc {
 };
 
 // Records every log line of the process, installed as the process's sink on first use.
-class LogRecorder : public logging::Sink {
+class LogRecorder : public base::logging::Sink {
 public:
     struct Line {
-        logging::Level level;
+        base::logging::Level level;
         std::string target;
         std::string message;
         friend bool operator==(const Line&, const Line&) = default;
@@ -165,8 +165,8 @@ public:
     // The lines since the last call.
     std::vector<Line> take();
 
-    bool enabled(logging::Level) const override { return true; }
-    void log(logging::Level level, std::string_view target, std::string_view message) override;
+    bool enabled(base::logging::Level) const override { return true; }
+    void log(base::logging::Level level, std::string_view target, std::string_view message) override;
     void flush() override {}
 
 private:

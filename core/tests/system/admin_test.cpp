@@ -74,7 +74,7 @@ TEST(AdminRelaunch, WithoutItsOwnFileNothingIsStarted) {
     EXPECT_FALSE(relaunch_elevated(recording_ops(r, fail(testing::denied()), 42)));
     EXPECT_TRUE(r.calls.empty());
     const std::vector<LogRecorder::Line> expected = {
-        {logging::Level::Warn, "kes_core::system::admin",
+        {base::logging::Level::Warn, "kes_core::system::admin",
          "Couldn't find the app's own file to relaunch it (Access is denied. (os error 5))"}};
     EXPECT_EQ(recorder->take(), expected);
 }

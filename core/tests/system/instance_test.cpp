@@ -26,7 +26,7 @@
 #include "platform/linux/runtime_dir.h"
 #endif
 
-namespace kes::instance {
+namespace kes::system::instance {
 namespace {
 
 using namespace std::chrono_literals;
@@ -371,7 +371,7 @@ public:
 };
 
 TEST(InstanceClaimOrActivate, HandsOverToTheRunningCopyAndStartsAnywayOnFailure) {
-    using Level = logging::Level;
+    using Level = base::logging::Level;
     const std::vector<std::string> plain = {"kestrune.exe", "--background"};
     const std::vector<std::string> relaunched = {"kestrune.exe", "--relaunched"};
     const struct {
@@ -449,4 +449,4 @@ TEST(InstanceClaimOrActivate, HandsOverToTheRunningCopyAndStartsAnywayOnFailure)
 }
 
 } // namespace
-} // namespace kes::instance
+} // namespace kes::system::instance

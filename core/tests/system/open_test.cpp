@@ -45,7 +45,7 @@ Opened open_recorded(std::string_view target, std::vector<IoError> errors = {}) 
 
 TEST(OpenTarget, OpensLinksAndExistingDriveFoldersThroughExplorerAndRefusesTheRest) {
     const testing::TempFolder temp;
-    ASSERT_TRUE(applog::rewrite_file(temp.file("file.txt"), "x").ok());
+    ASSERT_TRUE(base::applog::rewrite_file(temp.file("file.txt"), "x").ok());
     ASSERT_TRUE(platform::create_dir_all(temp.file("a,b")).ok()); // exists, and still refused
     const struct {
         std::string target;

@@ -301,11 +301,11 @@ TEST(PathsText, NonAsciiAndBrokenInputKeepsEveryRule) {
         const std::string normal = normalize_lexically(text);
         EXPECT_FALSE(normal.empty()) << text;
         EXPECT_EQ(normalize_lexically(normal), normal) << text;
-        if (!utf::is_valid_utf8(text)) continue;
+        if (!base::utf::is_valid_utf8(text)) continue;
         const ParentName split = split_parent_name(text);
         for (const std::string& part :
              {parts.prefix, parts.root, parts.rest, normal, compare_key(text), split.parent, split.name}) {
-            EXPECT_TRUE(utf::is_valid_utf8(part)) << text << " gave " << part;
+            EXPECT_TRUE(base::utf::is_valid_utf8(part)) << text << " gave " << part;
         }
     }
 }
@@ -330,8 +330,9 @@ protected:
 
     static void set_env(const char* name, const std::optional<std::string>& value) {
 #ifdef _WIN32
-        const std::u16string wide_name = utf::to_utf16(name);
-        const std::u16string wide_value = utf::to_utf16(value.value_or("")); // empty removes the variable
+        const std::u16string wide_name = base::utf::to_utf16(name);
+        const std::u16string wide_value =
+            base::utf::to_utf16(value.value_or("")); // empty removes the variable
         _wputenv_s(reinterpret_cast<const wchar_t*>(wide_name.c_str()),
                    reinterpret_cast<const wchar_t*>(wide_value.c_str()));
 #else
@@ -345,10 +346,10 @@ protected:
 
     static std::optional<std::string> get_env(const char* name) {
 #ifdef _WIN32
-        const std::u16string wide_name = utf::to_utf16(name);
+        const std::u16string wide_name = base::utf::to_utf16(name);
         const wchar_t* value = _wgetenv(reinterpret_cast<const wchar_t*>(wide_name.c_str()));
         if (!value) return std::nullopt;
-        return utf::from_utf16(reinterpret_cast<const char16_t*>(value));
+        return base::utf::from_utf16(reinterpret_cast<const char16_t*>(value));
 #else
         const char* value = std::getenv(name);
         return value ? std::optional<std::string>(value) : std::nullopt;
@@ -390,9 +391,10 @@ TEST_F(PathsSystem, TheLogScrubsTheProfileKnownFolderWhateverUserprofileSays) {
     for (const std::optional<std::string>& profile :
          {std::optional<std::string>("C:\\odd\\place"), std::optional<std::string>()}) {
         set_env("USERPROFILE", profile);
-        const applog::ScrubList list = applog::process_scrub_list();
+        const base::applog::ScrubList list = base::applog::process_scrub_list();
         set_env("USERPROFILE", saved);
-        EXPECT_EQ(applog::scrub(list, line), "Saved %USERPROFILE%\\notes.txt") << profile.value_or("<unset>");
+        EXPECT_EQ(base::applog::scrub(list, line), "Saved %USERPROFILE%\\notes.txt")
+            << profile.value_or("<unset>");
     }
 }
 #endif

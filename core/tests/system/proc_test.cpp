@@ -328,7 +328,7 @@ TEST(ProcSystemFolders, KeepsTheWindowsFolderSpellingWhenTheSystemAgrees) {
 TEST(ProcSystemFolders, LookUpsAgreeWithTheWindowsFolder) {
     const std::string built = paths::windows_dir() + "\\System32";
     EXPECT_EQ(system32_dir(), built);
-    EXPECT_EQ(windows_dir_cached(), utf::to_lossy(paths::windows_dir()));
+    EXPECT_EQ(windows_dir_cached(), base::utf::to_lossy(paths::windows_dir()));
     EXPECT_EQ(system32_dir_cached(), built);
     EXPECT_EQ(&system32_dir_cached(), &system32_dir_cached());
 }

@@ -18,7 +18,7 @@
 namespace kes::tweaks::allowlist {
 namespace {
 
-using pyjson::JsonValue;
+using base::pyjson::JsonValue;
 
 constexpr std::string_view kExplorerAdvanced =
     R"(Software\Microsoft\Windows\CurrentVersion\Explorer\Advanced)";
@@ -108,7 +108,7 @@ struct OpCase {
 void expect_cases(const std::vector<OpCase>& cases) {
     for (const OpCase& c : cases) {
         SCOPED_TRACE(c.what + ": " + c.json);
-        const auto op = pyjson::loads(c.json);
+        const auto op = base::pyjson::loads(c.json);
         ASSERT_TRUE(op.ok()) << op.error().message;
         const auto why = verdict(*op, c.source);
         EXPECT_EQ(why.ok(), c.allowed) << (why.ok() ? std::string("accepted") : why.error());
@@ -277,11 +277,11 @@ TEST(AllowlistCheck, RegistryOperations) {
 
 TEST(AllowlistCheck, FirstEntryOfARepeatedKeyCounts) {
     const auto op = [](std::string_view first_hive, std::string_view second_hive) {
-        auto value = pyjson::loads(reg("HKCU", kExplorerAdvanced, "HideFileExt"));
-        pyjson::JsonObject object = *value->as_object();
-        object.entries[1].value = JsonValue(pyjson::JsonStr(std::string(first_hive)));
+        auto value = base::pyjson::loads(reg("HKCU", kExplorerAdvanced, "HideFileExt"));
+        base::pyjson::JsonObject object = *value->as_object();
+        object.entries[1].value = JsonValue(base::pyjson::JsonStr(std::string(first_hive)));
         object.entries.push_back(
-            {pyjson::JsonStr("hive"), JsonValue(pyjson::JsonStr(std::string(second_hive)))});
+            {base::pyjson::JsonStr("hive"), JsonValue(base::pyjson::JsonStr(std::string(second_hive)))});
         return JsonValue(std::move(object));
     };
     EXPECT_TRUE(check_op(op("HKCU", "hkcu"), std::nullopt));
@@ -551,8 +551,8 @@ TEST(AllowlistJsonEqual, ComparesByTheStoredValueRules) {
         {R"({"a": {"x": NaN}})", R"({"a": {"x": NaN}})", true},
     };
     for (const auto& c : cases) {
-        const auto a = pyjson::loads(c.a);
-        const auto b = pyjson::loads(c.b);
+        const auto a = base::pyjson::loads(c.a);
+        const auto b = base::pyjson::loads(c.b);
         ASSERT_TRUE(a.ok() && b.ok()) << c.a << " / " << c.b;
         EXPECT_EQ(json_equal(*a, *b), c.equal) << c.a << " vs " << c.b;
         EXPECT_EQ(json_equal(*b, *a), c.equal) << c.b << " vs " << c.a;

@@ -19,8 +19,8 @@ using testing::denied;
 using testing::parse;
 
 using apply::ListEntries;
-using pyjson::JsonObject;
-using pyjson::JsonValue;
+using base::pyjson::JsonObject;
+using base::pyjson::JsonValue;
 using reg::Hive;
 using testing::FakePc;
 using testing::FaultyRegistry;
@@ -48,7 +48,8 @@ void put_dword(reg::Registry& registry, Hive hive, std::string_view path, std::s
 
 void put_text(reg::Registry& registry, Hive hive, std::string_view path, std::string_view name,
               std::string_view text) {
-    put(registry, hive, path, name, canonical(JsonValue(pyjson::JsonStr(std::string(text)))), reg::kRegSz);
+    put(registry, hive, path, name, canonical(JsonValue(base::pyjson::JsonStr(std::string(text)))),
+        reg::kRegSz);
 }
 
 // The value in the codec's JSON form, or "missing".
@@ -115,7 +116,7 @@ class TweakApply : public ::testing::Test {
 protected:
     void SetUp() override { warnings(); }
 
-    std::vector<JsonObject> log_entries() { return history::entries(*pc.ctx.history).value(); }
+    std::vector<JsonObject> log_entries() { return undo::history::entries(*pc.ctx.history).value(); }
 
     testing::TempFolder folder;
     FakePc pc{folder.path()};
@@ -233,13 +234,13 @@ TEST_F(TweakApply, EveryOutcome) {
         ASSERT_TRUE(outcome.ok());
         EXPECT_EQ(outcome->outcome, c.outcome);
         EXPECT_FALSE(outcome->note.has_value());
-        const auto entries = history::entries(*pc.ctx.history).value();
+        const auto entries = undo::history::entries(*pc.ctx.history).value();
         ASSERT_EQ(entries.size(), c.recorded ? 1u : 0u);
         if (c.recorded) {
             EXPECT_EQ(field(entries[0], "undone"), c.marked_failed ? "true" : "false");
             EXPECT_EQ(field(entries[0], "failed"), c.marked_failed ? "true" : "absent");
             EXPECT_EQ(field(entries[0], "key"),
-                      canonical(JsonValue(pyjson::JsonStr(std::string(c.entry.id)))));
+                      canonical(JsonValue(base::pyjson::JsonStr(std::string(c.entry.id)))));
             EXPECT_EQ(field(entries[0], "source"), "\"advanced\"");
         }
         EXPECT_EQ(warnings(), c.warnings);
@@ -254,7 +255,7 @@ TEST_F(TweakApply, EntryExistsBeforeTheFirstWriteAndIsMarkedWhenNoWriteSucceeds)
     pc.registry->fail = [&](const FaultyRegistry::Call& call) -> std::optional<IoError> {
         if (call.access != FaultyRegistry::Access::Write) return std::nullopt;
         if (!entries_at_first_write)
-            entries_at_first_write = history::pending_entries(*pc.ctx.history, {}, {}).value().size();
+            entries_at_first_write = undo::history::pending_entries(*pc.ctx.history, {}, {}).value().size();
         return denied();
     };
     const auto outcome = apply::apply_tweak(pc.ctx, two_values(), "optimize");
@@ -265,7 +266,7 @@ TEST_F(TweakApply, EntryExistsBeforeTheFirstWriteAndIsMarkedWhenNoWriteSucceeds)
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(field(entries[0], "undone"), "true");
     EXPECT_EQ(field(entries[0], "failed"), "true");
-    EXPECT_TRUE(history::pending_entries(*pc.ctx.history, {}, {}).value().empty());
+    EXPECT_TRUE(undo::history::pending_entries(*pc.ctx.history, {}, {}).value().empty());
 }
 
 // The undo log can still be written when the entry is recorded, and no longer when the entry of a
@@ -304,8 +305,8 @@ TEST_F(TweakApply, EntryThatCannotBeMarkedKeepsTheOutcomeAndGivesTheUndoLogMessa
         EXPECT_EQ(applied->outcome, c.outcome);
         ASSERT_TRUE(applied->note.has_value());
         EXPECT_EQ(i18n::render(*applied->note, i18n::Lang::En),
-                  i18n::render(history::error_msg(), i18n::Lang::En));
-        EXPECT_EQ(history::pending_entries(*pc.ctx.history, {}, {}).value().size(), 1u);
+                  i18n::render(undo::history::error_msg(), i18n::Lang::En));
+        EXPECT_EQ(undo::history::pending_entries(*pc.ctx.history, {}, {}).value().size(), 1u);
         EXPECT_EQ(warnings(), c.warnings);
     }
 }
@@ -371,7 +372,7 @@ TEST_F(TweakApply, UnreadableUndoLogStopsTheTweakBeforeAnyChange) {
     const auto outcome = apply::apply_tweak(pc.ctx, entry_of(every_build(), "visual_effects"), "optimize");
     ASSERT_FALSE(outcome.ok());
     EXPECT_EQ(i18n::render(outcome.error(), i18n::Lang::En),
-              i18n::render(history::error_msg(), i18n::Lang::En));
+              i18n::render(undo::history::error_msg(), i18n::Lang::En));
     EXPECT_EQ(pc.memory->snapshot(), before);
     EXPECT_TRUE(pc.spi->calls.empty());
     EXPECT_EQ(pc.spi->broadcasts, 0u);
@@ -589,8 +590,6 @@ TEST_F(TweakApply, WritesOneListEntry) {
     EXPECT_EQ(refused.error().io.kind, IoErrorKind::PermissionDenied);
 }
 
-using optimizer::TweakStatus;
-
 constexpr TweakStatus kOff{};
 constexpr TweakStatus kApplies{.applies = true};
 constexpr TweakStatus kOn{.applies = true, .on = true};
@@ -726,7 +725,7 @@ TEST_F(TweakApply, ReadsTheStateOfEveryKindOfItem) {
         const TweakState item = c.id.starts_with("power_")
                                     ? TweakState{c.id, std::nullopt, c.id == "power_ac"}
                                     : clone_tweak(entry_of(catalogue, c.id));
-        const auto states = optimizer::tweak_states(pc.ctx, c.gpu_probe, {item});
+        const auto states = tweaks::tweak_states(pc.ctx, c.gpu_probe, {item});
         ASSERT_EQ(states.size(), 1u);
         EXPECT_EQ(describe(states[0]), describe(c.status));
     }
@@ -735,18 +734,19 @@ TEST_F(TweakApply, ReadsTheStateOfEveryKindOfItem) {
 TEST_F(TweakApply, UndoableFollowsThePendingEntriesOfTheTweak) {
     const TweakCatalogue old_build = tweaks::catalogue(22000);
     for (std::string_view key : {"game_mode", "end_task", "power_plan"}) {
-        ASSERT_TRUE(history::record(*pc.ctx.history, {{}, "t", "gaming", "optimize", std::string(key)}).ok());
+        ASSERT_TRUE(
+            undo::history::record(*pc.ctx.history, {{}, "t", "gaming", "optimize", std::string(key)}).ok());
     }
     const auto undone =
-        history::record(*pc.ctx.history, {{}, "t", "advanced", "advanced", "file_extensions"});
+        undo::history::record(*pc.ctx.history, {{}, "t", "advanced", "advanced", "file_extensions"});
     ASSERT_TRUE(undone.ok());
-    ASSERT_TRUE(history::update_entry(*pc.ctx.history, *undone, {{"undone", JsonValue(true)}}).ok());
+    ASSERT_TRUE(undo::history::update_entry(*pc.ctx.history, *undone, {{"undone", JsonValue(true)}}).ok());
     plan(pc, system::power::kBalancedPlan);
     const std::vector<TweakState> items = {clone_tweak(entry_of(old_build, "game_mode")),
                                            clone_tweak(entry_of(old_build, "end_task")),
                                            clone_tweak(entry_of(old_build, "file_extensions")),
                                            {"power_plan", std::nullopt, false}};
-    const auto states = optimizer::tweak_states_with_undo(pc.ctx, gpu_yes, items);
+    const auto states = tweaks::tweak_states_with_undo(pc.ctx, gpu_yes, items);
     ASSERT_TRUE(states.ok());
     ASSERT_EQ(states->size(), 4u);
     EXPECT_EQ(describe((*states)[0]), describe({.applies = true, .undoable = true}));
@@ -758,22 +758,22 @@ TEST_F(TweakApply, UndoableFollowsThePendingEntriesOfTheTweak) {
 // A log that can't be read tells nothing of what can be undone: the states come back as its message, not
 // as tweaks that nothing of this program changed.
 TEST_F(TweakApply, AnUndoLogThatCannotBeReadIsAnErrorOfTheStates) {
-    ASSERT_TRUE(history::record(*pc.ctx.history, {{}, "t", "gaming", "optimize", "game_mode"}).ok());
+    ASSERT_TRUE(undo::history::record(*pc.ctx.history, {{}, "t", "gaming", "optimize", "game_mode"}).ok());
     pc.fs->fail_lock = [](std::string_view) {
         return std::optional<IoError>(IoError::from_os(33, "locked"));
     };
     const std::vector<TweakState> items = {clone_tweak(entry_of(tweaks::catalogue(22000), "game_mode"))};
-    const auto states = optimizer::tweak_states_with_undo(pc.ctx, gpu_yes, items);
+    const auto states = tweaks::tweak_states_with_undo(pc.ctx, gpu_yes, items);
     ASSERT_FALSE(states.ok());
     EXPECT_EQ(i18n::render(states.error(), i18n::Lang::En),
-              i18n::render(history::error_msg(), i18n::Lang::En));
+              i18n::render(undo::history::error_msg(), i18n::Lang::En));
     pc.fs->fail_lock = nullptr;
-    EXPECT_TRUE(optimizer::tweak_states_with_undo(pc.ctx, gpu_yes, items).value().at(0).undoable);
+    EXPECT_TRUE(tweaks::tweak_states_with_undo(pc.ctx, gpu_yes, items).value().at(0).undoable);
 }
 
 TEST_F(TweakApply, PowerItemsAreUnreadableWithoutAPowerService) {
     pc.ctx.power = nullptr;
-    const auto states = optimizer::tweak_states(
+    const auto states = tweaks::tweak_states(
         pc.ctx, gpu_yes, {{"power_plan", std::nullopt, false}, {"power_ac", std::nullopt, true}});
     ASSERT_EQ(states.size(), 2u);
     EXPECT_EQ(describe(states[0]), describe(kUnreadable));

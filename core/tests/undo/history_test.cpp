@@ -25,7 +25,7 @@
 #include "support/temp_folder.h"
 #include "system/paths.h"
 
-namespace kes::history {
+namespace kes::undo::history {
 namespace {
 
 using testing::parse;
@@ -142,7 +142,7 @@ TEST_F(HistoryTest, MarksEveryEntryWithTheId) {
     const auto all = entries(history).value();
     ASSERT_EQ(all.size(), 3u);
     for (std::size_t i : {0u, 2u}) {
-        EXPECT_EQ(pyjson::dumps(JsonValue(all[i]), pyjson::CANONICAL_OPTIONS),
+        EXPECT_EQ(base::pyjson::dumps(JsonValue(all[i]), base::pyjson::CANONICAL_OPTIONS),
                   R"({"failed":true,"id":"x","undone":true})");
     }
     EXPECT_EQ(*all[1].find("undone")->as_bool(), false);
@@ -231,7 +231,7 @@ TEST_F(HistoryTest, RetriesABusyLogThenReportsItCouldNotBeRead) {
     EXPECT_EQ(take_notice(history).kind, UndoLogNotice::Kind::ReadFailed);
     std::vector<std::string> busy;
     for (const testing::LogRecorder::Line& line : recorder->take()) {
-        if (line.target == "kes_core::history" && line.level == logging::Level::Info)
+        if (line.target == "kes_core::history" && line.level == base::logging::Level::Info)
             busy.push_back(line.message);
     }
     EXPECT_EQ(busy, std::vector<std::string>(5, "Undo log busy (Uncategorized), retrying"));
@@ -502,4 +502,4 @@ TEST(HistorySource, FollowsTheGroupForOlderEntries) {
 }
 
 } // namespace
-} // namespace kes::history
+} // namespace kes::undo::history

@@ -32,8 +32,8 @@ using testing::canonical;
 using testing::denied;
 using testing::parse;
 
-using pyjson::JsonObject;
-using pyjson::JsonValue;
+using base::pyjson::JsonObject;
+using base::pyjson::JsonValue;
 using reg::Hive;
 using testing::FakePc;
 using testing::FaultyRegistry;
@@ -63,7 +63,7 @@ std::vector<std::string> errors() {
     LogRecorder* recorder = LogRecorder::instance();
     if (!recorder) return {"<no log recorder>"};
     for (const auto& line : recorder->take()) {
-        if (line.target == "kes_core::optimizer" && line.level == logging::Level::Error)
+        if (line.target == "kes_core::optimizer" && line.level == base::logging::Level::Error)
             out.push_back(line.message);
     }
     return out;
@@ -80,15 +80,17 @@ protected:
     // Records one entry in this process, so its operations pass without the allowlist.
     std::string record(const std::vector<std::string>& ops, std::string key = "test",
                        std::string source = "optimize") {
-        history::UndoEntrySpec request{{}, "title", "tweaks", std::move(source), std::move(key)};
+        undo::history::UndoEntrySpec request{{}, "title", "tweaks", std::move(source), std::move(key)};
         for (const std::string& op : ops)
             request.ops.push_back(parse(op));
-        const auto id = history::record(*pc.ctx.history, request);
+        const auto id = undo::history::record(*pc.ctx.history, request);
         EXPECT_TRUE(id.ok());
         return id.value_or("");
     }
 
-    std::vector<JsonObject> pending() { return history::pending_entries(*pc.ctx.history, {}, {}).value(); }
+    std::vector<JsonObject> pending() {
+        return undo::history::pending_entries(*pc.ctx.history, {}, {}).value();
+    }
 
     UndoSummary undo_pending(Ctx& ctx) { return undo_entries(ctx, pending(), nullptr); }
 
@@ -254,7 +256,7 @@ TEST_F(UndoTest, ReplaysRegistryOperations) {
         testing::TempFolder data;
         FakePc pc(data.path());
         c.setup(pc);
-        const auto replayed = history::replay_reg_op(*pc.registry, parse(c.op));
+        const auto replayed = undo::history::replay_reg_op(*pc.registry, parse(c.op));
         if (c.error.empty()) {
             EXPECT_TRUE(replayed.ok()) << replayed.error().describe();
         } else {
@@ -575,14 +577,14 @@ TEST_F(UndoTest, ReplaysEveryKindOfOperation) {
         testing::TempFolder data;
         FakePc replay_pc(data.path());
         c.setup(replay_pc);
-        history::UndoEntrySpec request{{}, "title", "tweaks", "optimize", "test"};
+        undo::history::UndoEntrySpec request{{}, "title", "tweaks", "optimize", "test"};
         for (const std::string& op : c.ops)
             request.ops.push_back(parse(op));
-        ASSERT_TRUE(history::record(*replay_pc.ctx.history, request).ok());
+        ASSERT_TRUE(undo::history::record(*replay_pc.ctx.history, request).ok());
         replay_pc.power->calls.clear();
         errors();
         const UndoSummary summary = undo_entries(
-            replay_pc.ctx, history::pending_entries(*replay_pc.ctx.history, {}, {}).value(), nullptr);
+            replay_pc.ctx, undo::history::pending_entries(*replay_pc.ctx.history, {}, {}).value(), nullptr);
         const std::string expected = c.summary.starts_with("undone") ? "undone 1 failed 0 needs_admin 0"
                                      : c.summary.starts_with("needs_admin")
                                          ? "undone 0 failed 0 needs_admin 1"
@@ -613,7 +615,8 @@ tweaks::TweakOutcome apply(Ctx& ctx, const tweaks::TweakEntry& entry) {
 
 // Switching the tweak off: its pending entries put back.
 UndoSummary undo_tweak(Ctx& ctx, const tweaks::TweakEntry& entry) {
-    return undo_entries(ctx, history::pending_entries(*ctx.history, entry.id, std::nullopt).value(), nullptr);
+    return undo_entries(ctx, undo::history::pending_entries(*ctx.history, entry.id, std::nullopt).value(),
+                        nullptr);
 }
 
 #ifndef _WIN32
@@ -625,7 +628,7 @@ void registry_lines(const std::string& path, const JsonObject& key, std::set<std
     for (std::string_view field : {"values", "keys"}) {
         const JsonValue* children = key.find(field);
         if (!children || !children->as_object()) continue;
-        for (const pyjson::JsonEntry& child : children->as_object()->entries) {
+        for (const base::pyjson::JsonEntry& child : children->as_object()->entries) {
             const std::string name = path + "\\" + child.key.text();
             if (field == "values") {
                 lines.insert(name + " = " + canonical(child.value));
@@ -640,15 +643,15 @@ std::set<std::string> state_on_disk() {
     std::ifstream in(platform::sim::state_file(), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    const auto state = pyjson::loads(bytes.str());
+    const auto state = base::pyjson::loads(bytes.str());
     std::set<std::string> lines;
     if (!state.ok() || !state->as_object()) return {"<unreadable state>"};
-    for (const pyjson::JsonEntry& section : state->as_object()->entries) {
+    for (const base::pyjson::JsonEntry& section : state->as_object()->entries) {
         if (section.key.text() != "registry" || !section.value.as_object()) {
             lines.insert(section.key.text() + " = " + canonical(section.value));
             continue;
         }
-        for (const pyjson::JsonEntry& hive : section.value.as_object()->entries) {
+        for (const base::pyjson::JsonEntry& hive : section.value.as_object()->entries) {
             if (const JsonObject* root = hive.value.as_object())
                 registry_lines(hive.key.text(), *root, lines);
         }
@@ -726,7 +729,7 @@ JsonValue export_tree(reg::Registry& registry, const std::string& path) {
     const auto values = registry.list_values(Hive::CurrentUser, path, reg::RegView::Bits64);
     const auto subkeys = registry.list_subkeys(Hive::CurrentUser, path, reg::RegView::Bits64);
     if (!values.ok() || !subkeys.ok())
-        return JsonValue(pyjson::JsonStr(values.ok() ? subkeys.error().text : values.error().text));
+        return JsonValue(base::pyjson::JsonStr(values.ok() ? subkeys.error().text : values.error().text));
     JsonObject stored_values;
     for (const reg::NamedValue& value : *values) {
         JsonObject stored;

@@ -45,7 +45,7 @@ std::string alias_data(const std::vector<std::string_view>& strings, std::uint32
                        std::uint32_t version = 3) {
     std::string text;
     for (std::string_view s : strings) {
-        for (char16_t unit : utf::to_utf16(s))
+        for (char16_t unit : base::utf::to_utf16(s))
             put_le(text, unit, 2);
         put_le(text, 0, 2);
     }
@@ -96,7 +96,7 @@ private:
 std::vector<std::string> warnings() {
     std::vector<std::string> out;
     for (const auto& line : LogRecorder::instance()->take()) {
-        if (line.target == "kes_core::winget" && line.level == logging::Level::Warn)
+        if (line.target == "kes_core::winget" && line.level == base::logging::Level::Warn)
             out.push_back(line.message);
     }
     return out;
@@ -386,15 +386,15 @@ TEST(WingetPlatform, PlainFilesHaveNoReparseData) {
 // name holding a line break or other control characters keeps its row and every row after it.
 TEST(WingetSimulated, NamesWithControlCharactersKeepTheirRowsAndTheRowsAfterThem) {
     const testing::TempFolder folder;
-    platform::sim::read_state([](const pyjson::JsonObject&) {});
-    ASSERT_TRUE(platform::sim::change_state([](pyjson::JsonObject& state) {
-        pyjson::JsonObject& apps = platform::sim::section(state, "apps");
+    platform::sim::read_state([](const base::pyjson::JsonObject&) {});
+    ASSERT_TRUE(platform::sim::change_state([](base::pyjson::JsonObject& state) {
+        base::pyjson::JsonObject& apps = platform::sim::section(state, "apps");
         apps = platform::sim::default_section("apps");
-        apps.set("installed", *pyjson::loads(R"([
+        apps.set("installed", *base::pyjson::loads(R"([
             {"name": "First\nSecond\r\nThird", "id": "A.Broken", "version": "1.0", "source": "winget"},
             {"name": "Tab\there\u001b[31m", "id": "B.Escape", "version": "1.0", "source": "winget"},
             {"name": "Later", "id": "C.Later", "version": "1.0", "source": "winget"}])"));
-        apps.set("catalog", *pyjson::loads(R"([
+        apps.set("catalog", *base::pyjson::loads(R"([
             {"name": "A", "id": "A.Broken", "version": "2.0"},
             {"name": "B", "id": "B.Escape", "version": "2.0"},
             {"name": "C", "id": "C.Later", "version": "2.0"}])"));

@@ -15,11 +15,11 @@ public:
 
 protected:
     QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request, QIODevice*) override {
-        logging::warn("Kestrune::window", "The window refused to load from {}",
-                      request.url()
-                          .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveUserInfo)
-                          .toDisplayString()
-                          .toStdString());
+        base::logging::warn("Kestrune::window", "The window refused to load from {}",
+                            request.url()
+                                .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveUserInfo)
+                                .toDisplayString()
+                                .toStdString());
         // A request without an address fails at once, with no connection made.
         return QNetworkAccessManager::createRequest(operation, QNetworkRequest(), nullptr);
     }

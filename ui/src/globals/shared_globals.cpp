@@ -58,7 +58,7 @@ SharedGlobals* SharedGlobals::of(QQmlEngine* engine) {
 }
 
 void SharedGlobals::warn_no_record(const char* global) {
-    logging::warn("Kestrune::globals", "The QML engine has no globals record; {} is missing", global);
+    base::logging::warn("Kestrune::globals", "The QML engine has no globals record; {} is missing", global);
 }
 
 } // namespace kes::ui::globals

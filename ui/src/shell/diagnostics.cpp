@@ -10,7 +10,7 @@
 #include "system/open.h"
 #include "window.h"
 
-namespace kes::ui::diagnostics {
+namespace kes::ui::shell::diagnostics {
 
 namespace {
 
@@ -29,7 +29,7 @@ std::size_t char_count(std::string_view text) {
 // The last 20000 characters; a short line cut at the front is dropped so the text starts whole.
 std::string log_tail(std::string logs) {
     if (char_count(logs) <= kLogTailChars) return logs;
-    std::string kept(applog::tail_chars(logs, kLogTailChars));
+    std::string kept(base::applog::tail_chars(logs, kLogTailChars));
     const std::size_t line_end = kept.find('\n');
     if (line_end != std::string::npos &&
         char_count(std::string_view(kept).substr(0, line_end)) <= kDroppedFirstLineChars)
@@ -45,17 +45,17 @@ void open_target(shell::Shell& shell, std::string_view target) {
 
 } // namespace
 
-std::string diagnostics_report(const std::optional<applog::OpenedLog>& log) {
-    if (!log) return fmt::format("{} {}\n", window::kProductName, window::kProductVersion);
-    std::string logs =
-        applog::read_log_text(log->data_dir, "app.log.1") + applog::read_log_text(log->data_dir, "app.log");
-    const std::string crash_text = applog::read_log_text(log->data_dir, "crash.log");
-    const std::string_view crash = unicode::trim(crash_text);
+std::string diagnostics_report(const std::optional<base::applog::OpenedLog>& log) {
+    if (!log) return fmt::format("{} {}\n", shell::window::kProductName, shell::window::kProductVersion);
+    std::string logs = base::applog::read_log_text(log->data_dir, "app.log.1") +
+                       base::applog::read_log_text(log->data_dir, "app.log");
+    const std::string crash_text = base::applog::read_log_text(log->data_dir, "crash.log");
+    const std::string_view crash = base::unicode::trim(crash_text);
     if (!crash.empty())
-        logs += fmt::format("\n--- crash.log ---\n{}\n", applog::tail_chars(crash, kCrashTailChars));
-    return fmt::format("{} {} | Windows {} | admin: {}\n{}", window::kProductName, window::kProductVersion,
-                       log->windows_version, log->admin ? "yes" : "no",
-                       log_tail(applog::scrub(log->scrub_list, logs)));
+        logs += fmt::format("\n--- crash.log ---\n{}\n", base::applog::tail_chars(crash, kCrashTailChars));
+    return fmt::format("{} {} | Windows {} | admin: {}\n{}", shell::window::kProductName,
+                       shell::window::kProductVersion, log->windows_version, log->admin ? "yes" : "no",
+                       log_tail(base::applog::scrub(log->scrub_list, logs)));
 }
 
 bool put_on_clipboard(const std::string& text) {
@@ -68,9 +68,9 @@ bool put_on_clipboard(const std::string& text) {
 
 bool copy_details_to_clipboard(shell::Shell& shell) {
     // The logger may be writing from another thread: its line ends before the files are read.
-    applog::flush();
-    const bool copied = shell.clipboard_write(diagnostics_report(applog::opened_log()));
-    if (!copied) logging::warn(kTarget, "Couldn't put the details on the clipboard");
+    base::applog::flush();
+    const bool copied = shell.clipboard_write(diagnostics_report(base::applog::opened_log()));
+    if (!copied) base::logging::warn(kTarget, "Couldn't put the details on the clipboard");
     return copied;
 }
 
@@ -93,18 +93,20 @@ Msg copy_details_notice(const std::optional<Msg>& lead, Copy copy) {
     return Msg::text("{lead}\n\n{note}").set_msg("lead", *lead).set_msg("note", note);
 }
 
-dialogs::DialogAnswerHandler error_dialog_answer(const std::shared_ptr<shell::Shell>& shell,
-                                                 std::optional<Msg> lead) {
+shell::dialogs::DialogAnswerHandler error_dialog_answer(const std::shared_ptr<shell::Shell>& shell,
+                                                        std::optional<Msg> lead) {
     // The handler lives in the shell's dialog queue, so it holds the shell weakly.
     return [weak = std::weak_ptr<shell::Shell>(shell), lead = std::move(lead)](const std::string& id) {
         const auto held = weak.lock();
-        if (!held || (id != "folder" && id != "copy")) return dialogs::DialogAnswerOutcome(dialogs::Close{});
+        if (!held || (id != "folder" && id != "copy"))
+            return shell::dialogs::DialogAnswerOutcome(shell::dialogs::Close{});
         if (id == "folder") {
             open_data_folder(*held);
-            return dialogs::DialogAnswerOutcome(dialogs::KeepOpen{});
+            return shell::dialogs::DialogAnswerOutcome(shell::dialogs::KeepOpen{});
         }
         const Copy copy = copy_details_to_clipboard(*held) ? Copy::Done : Copy::Failed;
-        return dialogs::DialogAnswerOutcome(dialogs::ReplaceBody{copy_details_notice(lead, copy)});
+        return shell::dialogs::DialogAnswerOutcome(
+            shell::dialogs::ReplaceBody{copy_details_notice(lead, copy)});
     };
 }
 
@@ -126,4 +128,4 @@ void install_dialog_callbacks(const std::shared_ptr<shell::Shell>& shell) {
     bridge.installOpenOtherFolder([shell] { on_open_other_folder(*shell); });
 }
 
-} // namespace kes::ui::diagnostics
+} // namespace kes::ui::shell::diagnostics

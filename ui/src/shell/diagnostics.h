@@ -14,7 +14,7 @@
 #include "i18n/msg.h"
 #include "shell.h"
 
-namespace kes::ui::diagnostics {
+namespace kes::ui::shell::diagnostics {
 
 inline constexpr std::size_t kCrashTailChars = 5000;
 inline constexpr std::size_t kLogTailChars = 20000;
@@ -24,7 +24,7 @@ inline constexpr std::size_t kDroppedFirstLineChars = 399;
 // The report for the log the process opened: "Kestrune 2.0.0 | Windows {version} | admin: yes|no",
 // then "app.log.1", "app.log" and the end of "crash.log", scrubbed and cut to their last 20000
 // characters. Without a log, only the program and its version.
-std::string diagnostics_report(const std::optional<applog::OpenedLog>& log);
+std::string diagnostics_report(const std::optional<base::applog::OpenedLog>& log);
 
 // Puts the text on the clipboard and reads it back; false when the clipboard does not hold it then.
 bool put_on_clipboard(const std::string& text);
@@ -40,8 +40,8 @@ i18n::Msg copy_details_notice(const std::optional<i18n::Msg>& lead, Copy copy);
 
 // The error dialog's answers: "folder" opens the data folder and keeps the dialog, "copy" copies the
 // details and replaces the body with the outcome, anything else closes it.
-dialogs::DialogAnswerHandler error_dialog_answer(const std::shared_ptr<shell::Shell>& shell,
-                                                 std::optional<i18n::Msg> lead);
+shell::dialogs::DialogAnswerHandler error_dialog_answer(const std::shared_ptr<shell::Shell>& shell,
+                                                        std::optional<i18n::Msg> lead);
 
 // Each hands its target to the core's opener, which opens only web, Settings, Store and mail links and
 // existing local folders, and logs what it refuses.
@@ -52,4 +52,4 @@ void on_open_link(shell::Shell& shell, const std::string& target);
 // DialogBridge's open-link and open-other-folder.
 void install_dialog_callbacks(const std::shared_ptr<shell::Shell>& shell);
 
-} // namespace kes::ui::diagnostics
+} // namespace kes::ui::shell::diagnostics

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kes::ui::dialogs {
+namespace kes::ui::shell::dialogs {
 
 namespace {
 
@@ -63,4 +63,4 @@ DialogRequest message_request(i18n::Msg title) {
     return request;
 }
 
-} // namespace kes::ui::dialogs
+} // namespace kes::ui::shell::dialogs

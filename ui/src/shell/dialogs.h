@@ -11,7 +11,7 @@
 #include "globals/dialog_view.h"
 #include "i18n/msg.h"
 
-namespace kes::ui::dialogs {
+namespace kes::ui::shell::dialogs {
 
 enum class DialogKind : std::uint8_t { Plain = 0, Question = 1, Warning = 2, Info = 3 };
 enum class DialogButtonStyle : std::uint8_t { Filled = 0, Outlined = 1, Text = 2, Link = 3 };
@@ -48,4 +48,4 @@ globals::DialogView to_dialog_texts(const DialogRequest& request, i18n::Lang lan
 // A one-button information dialog: the title, "OK" as the default and the cancel answer.
 DialogRequest message_request(i18n::Msg title);
 
-} // namespace kes::ui::dialogs
+} // namespace kes::ui::shell::dialogs

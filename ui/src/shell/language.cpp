@@ -14,7 +14,7 @@
 #include "dialogs.h"
 #include "window.h"
 
-namespace kes::ui::language {
+namespace kes::ui::shell::language {
 
 namespace {
 
@@ -74,7 +74,8 @@ void start_poll_timer(shell::Shell& shell) {
 void switch_now(shell::Shell& shell, Lang lang) {
     shell.pending_language.reset();
     stop_poll_timer(shell);
-    shell::save_setting(shell, "language", pyjson::JsonValue(pyjson::JsonStr(std::string(code_of(lang)))));
+    shell::save_setting(shell, "language",
+                        base::pyjson::JsonValue(base::pyjson::JsonStr(std::string(code_of(lang)))));
     apply_language(shell, lang);
     // A copy: a hook may register another, which hears the next switch.
     const std::vector<shell::LanguageHook> hooks = shell.language_hooks;
@@ -147,12 +148,13 @@ void apply_language(shell::Shell& shell, Lang lang) {
     shell.current_language = lang;
     i18n::set_current_lang(lang);
     if (const auto problem = select_translation(lang))
-        logging::warn(kTarget, "Couldn't switch the window's texts to {} ({})", code_of(lang), *problem);
+        base::logging::warn(kTarget, "Couldn't switch the window's texts to {} ({})", code_of(lang),
+                            *problem);
     if (QQmlEngine* engine = qmlEngine(window.window)) engine->retranslate();
     update_language_texts(shell);
     if (shell.current_dialog)
         window.globals->dialogBridge.writeDialog(
-            dialogs::to_dialog_texts(shell.current_dialog->request, lang));
+            shell::dialogs::to_dialog_texts(shell.current_dialog->request, lang));
     if (shell.overlay_open) update_about_texts(shell);
 }
 
@@ -175,10 +177,10 @@ void update_about_texts(shell::Shell& shell) {
     auto& bridge = shell::guard(shell).globals->dialogBridge;
     const Lang lang = shell.current_language;
     bridge.writePrivacyTitle(
-        rendered(Msg::text("{app} — Privacy & license").set_str("app", window::kProductName), lang));
+        rendered(Msg::text("{app} — Privacy & license").set_str("app", shell::window::kProductName), lang));
     bridge.writeVersionLine(rendered(Msg::text("{app} · Version {version}")
-                                         .set_str("app", window::kProductName)
-                                         .set_str("version", window::kProductVersion),
+                                         .set_str("app", shell::window::kProductName)
+                                         .set_str("version", shell::window::kProductVersion),
                                      lang));
     bridge.writeShowLanguageNote(!i18n::is_portuguese(lang));
     bridge.writeToolkitVersion(QString::fromLatin1(qVersion()));
@@ -188,6 +190,6 @@ void install_language_handler(const std::shared_ptr<shell::Shell>& shell) {
     new SwitchRelay(shell, shell::guard(*shell).window);
 }
 
-} // namespace kes::ui::language
+} // namespace kes::ui::shell::language
 
 #include "language.moc"

@@ -10,7 +10,7 @@
 #include "i18n/msg.h"
 #include "shell.h"
 
-namespace kes::ui::language {
+namespace kes::ui::shell::language {
 
 inline constexpr int kPollMs = 250;
 
@@ -39,4 +39,4 @@ void update_about_texts(shell::Shell& shell);
 // Connects the main window's switchLanguage signal.
 void install_language_handler(const std::shared_ptr<shell::Shell>& shell);
 
-} // namespace kes::ui::language
+} // namespace kes::ui::shell::language

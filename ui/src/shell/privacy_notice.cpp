@@ -18,7 +18,7 @@
 #include "platform/desktop.h"
 #include "window.h"
 
-namespace kes::ui::privacy_notice {
+namespace kes::ui::shell::privacy_notice {
 
 namespace {
 
@@ -35,12 +35,12 @@ bool only_of(std::string_view text, std::string_view allowed) {
 
 bool is_table_start(std::string_view trimmed, const std::string* next) {
     if (!trimmed.starts_with('|') || !next) return false;
-    const std::string_view separator = unicode::trim(*next);
+    const std::string_view separator = base::unicode::trim(*next);
     return separator.starts_with('|') && only_of(separator, "|-: ");
 }
 
 bool is_data_row(std::string_view line) {
-    return unicode::trim(line).starts_with('|');
+    return base::unicode::trim(line).starts_with('|');
 }
 
 std::string table_row_line(const std::vector<std::string>& header, const std::vector<std::string>& cells) {
@@ -67,7 +67,7 @@ std::size_t add_table(const std::vector<std::string>& lines, std::size_t header_
 void add_heading(std::string_view trimmed, std::vector<std::string>& out) {
     const std::size_t hashes = trimmed.find_first_not_of('#');
     const std::string_view text =
-        unicode::trim(hashes == std::string_view::npos ? "" : trimmed.substr(hashes));
+        base::unicode::trim(hashes == std::string_view::npos ? "" : trimmed.substr(hashes));
     if (!out.empty()) {
         out.emplace_back();
         out.emplace_back(kNoBreakSpace);
@@ -121,7 +121,8 @@ QString html_of(const QTextDocument& document) {
 }
 
 std::string read_notice(const shell::Shell& shell) {
-    if (auto bytes = kes::ui::platform::read_program_file(shell.privacy_folder, window::kPrivacyNotice))
+    if (auto bytes =
+            kes::ui::platform::read_program_file(shell.privacy_folder, shell::window::kPrivacyNotice))
         return std::move(*bytes);
     return i18n::render(i18n::Msg::text("The privacy notice file is missing. Ask the person who sent you "
                                         "this app for a new copy."),
@@ -155,7 +156,7 @@ std::string notice_text(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());
     for (std::size_t pos = 0; pos < bytes.size();)
-        utf::append_utf8(text, utf::decode_utf8(bytes, pos));
+        base::utf::append_utf8(text, base::utf::decode_utf8(bytes, pos));
     std::string_view rest = text;
     while (rest.starts_with(kByteOrderMark))
         rest.remove_prefix(kByteOrderMark.size());
@@ -175,7 +176,7 @@ std::vector<std::string> split_lines(std::string_view text) {
 }
 
 std::vector<std::string> split_table_row(std::string_view line) {
-    std::string_view rest = unicode::trim(line);
+    std::string_view rest = base::unicode::trim(line);
     while (rest.starts_with('|'))
         rest.remove_prefix(1);
     while (rest.ends_with('|'))
@@ -183,7 +184,7 @@ std::vector<std::string> split_table_row(std::string_view line) {
     std::vector<std::string> cells;
     for (;;) {
         const std::size_t bar = rest.find('|');
-        cells.emplace_back(unicode::trim(rest.substr(0, bar)));
+        cells.emplace_back(base::unicode::trim(rest.substr(0, bar)));
         if (bar == std::string_view::npos) return cells;
         rest.remove_prefix(bar + 1);
     }
@@ -192,7 +193,7 @@ std::vector<std::string> split_table_row(std::string_view line) {
 std::vector<std::string> rewrite_lines(const std::vector<std::string>& lines) {
     std::vector<std::string> out;
     for (std::size_t at = 0; at < lines.size();) {
-        const std::string_view trimmed = unicode::trim(lines[at]);
+        const std::string_view trimmed = base::unicode::trim(lines[at]);
         if (is_table_start(trimmed, at + 1 < lines.size() ? &lines[at + 1] : nullptr)) {
             at = add_table(lines, at, out);
             continue;
@@ -234,14 +235,15 @@ QString styled_notice(std::string_view bytes) {
         rewritten += (i == 0 ? "" : "\n") + lines[i];
     const Styled styled = markdown_to_styled(QString::fromStdString(rewritten));
     if (styled.errors.isEmpty()) return styled.html;
-    logging::warn(kTarget, "Privacy notice shown as plain text ({})", styled.errors.join('\n').toStdString());
+    base::logging::warn(kTarget, "Privacy notice shown as plain text ({})",
+                        styled.errors.join('\n').toStdString());
     return plain_to_styled(QString::fromStdString(raw));
 }
 
 void show_privacy_notice(shell::Shell& shell) {
     if (shell.current_dialog || shell.overlay_open) return;
     shell.overlay_open = true;
-    language::update_about_texts(shell);
+    shell::language::update_about_texts(shell);
     const QString notice = styled_notice(read_notice(shell));
     const shell::WindowRef& window = shell::guard(shell);
     window.globals->dialogBridge.writePrivacyNotice(notice);
@@ -259,6 +261,6 @@ void install_privacy_handler(const std::shared_ptr<shell::Shell>& shell) {
     new PrivacyRelay(shell, shell::guard(*shell).window);
 }
 
-} // namespace kes::ui::privacy_notice
+} // namespace kes::ui::shell::privacy_notice
 
 #include "privacy_notice.moc"

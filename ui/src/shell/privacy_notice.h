@@ -14,7 +14,7 @@
 
 #include "shell.h"
 
-namespace kes::ui::privacy_notice {
+namespace kes::ui::shell::privacy_notice {
 
 // The file's bytes as text: invalid UTF-8 replaced by U+FFFD, every byte-order mark at the start
 // removed.
@@ -45,4 +45,4 @@ void show_privacy_notice(shell::Shell& shell);
 // Connects the main window's showPrivacyNotice signal.
 void install_privacy_handler(const std::shared_ptr<shell::Shell>& shell);
 
-} // namespace kes::ui::privacy_notice
+} // namespace kes::ui::shell::privacy_notice

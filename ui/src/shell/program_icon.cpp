@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QString>
 
-namespace kes::ui::program_icon {
+namespace kes::ui::shell::program_icon {
 
 QIcon program_icon() {
     QIcon icon;
@@ -14,4 +14,4 @@ QIcon program_icon() {
     return icon;
 }
 
-} // namespace kes::ui::program_icon
+} // namespace kes::ui::shell::program_icon

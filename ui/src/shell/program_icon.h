@@ -4,7 +4,7 @@
 
 #include <QIcon>
 
-namespace kes::ui::program_icon {
+namespace kes::ui::shell::program_icon {
 
 // The sizes the build renders, in pixels.
 inline constexpr int kSizes[] = {16, 20, 24, 32, 40, 48, 64, 256};
@@ -12,4 +12,4 @@ inline constexpr int kSizes[] = {16, 20, 24, 32, 40, 48, 64, 256};
 // The icon built from the embedded images; null when they are missing.
 QIcon program_icon();
 
-} // namespace kes::ui::program_icon
+} // namespace kes::ui::shell::program_icon

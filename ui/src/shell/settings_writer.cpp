@@ -12,24 +12,24 @@ constexpr std::chrono::seconds kRetryAfter{2};
 
 } // namespace
 
-pyjson::JsonObject SettingsWriter::Copy::entries() {
+base::pyjson::JsonObject SettingsWriter::Copy::entries() {
     const std::lock_guard lock(mutex_);
     return entries_;
 }
 
-void SettingsWriter::Copy::set(std::string_view key, const pyjson::JsonValue& value) {
+void SettingsWriter::Copy::set(std::string_view key, const base::pyjson::JsonValue& value) {
     const std::lock_guard lock(mutex_);
     entries_.set(key, value);
 }
 
-void SettingsWriter::Copy::replace(pyjson::JsonObject entries) {
+void SettingsWriter::Copy::replace(base::pyjson::JsonObject entries) {
     const std::lock_guard lock(mutex_);
     entries_ = std::move(entries);
 }
 
 SettingsWriter::SettingsWriter(std::shared_ptr<FileSystem> fs, std::string data_dir,
-                               pyjson::JsonObject entries, std::shared_ptr<UiPoster> poster, Refresh refresh,
-                               Failing failing)
+                               base::pyjson::JsonObject entries, std::shared_ptr<UiPoster> poster,
+                               Refresh refresh, Failing failing)
     : fs_(std::move(fs)), data_dir_(std::move(data_dir)), copy_(std::make_shared<Copy>(std::move(entries))),
       poster_(std::move(poster)), refresh_(std::move(refresh)), failing_call_(std::move(failing)),
       thread_([this](std::stop_token stop) { run(stop); }) {}
@@ -39,7 +39,7 @@ SettingsWriter::~SettingsWriter() {
     thread_.join();
 }
 
-void SettingsWriter::set(std::string key, pyjson::JsonValue value, std::function<void()> written) {
+void SettingsWriter::set(std::string key, base::pyjson::JsonValue value, std::function<void()> written) {
     {
         const std::lock_guard lock(mutex_);
         copy_->set(key, value);
@@ -86,7 +86,7 @@ void SettingsWriter::run(std::stop_token stop) {
         left = !unwritten_.empty();
     }
     if (left && !write_once())
-        logging::warn(kTarget, "Settings changed just now couldn't be saved before the window closed");
+        base::logging::warn(kTarget, "Settings changed just now couldn't be saved before the window closed");
 }
 
 bool SettingsWriter::write_once() {
@@ -95,8 +95,8 @@ bool SettingsWriter::write_once() {
         const std::lock_guard lock(mutex_);
         batch = unwritten_;
     }
-    pyjson::JsonObject written;
-    const auto saved = settings::update(*fs_, data_dir_, [&](pyjson::JsonObject& entries) {
+    base::pyjson::JsonObject written;
+    const auto saved = base::settings::update(*fs_, data_dir_, [&](base::pyjson::JsonObject& entries) {
         for (const Change& change : batch)
             entries.set(change.key, change.value);
         written = entries;
@@ -105,8 +105,8 @@ bool SettingsWriter::write_once() {
         const std::lock_guard lock(mutex_);
         if (!saved) {
             if (!failing_) {
-                logging::warn(kTarget, "The settings couldn't be saved; trying again: {}",
-                              saved.error().text);
+                base::logging::warn(kTarget, "The settings couldn't be saved; trying again: {}",
+                                    saved.error().text);
                 poster_->post([this, alive = std::weak_ptr<Alive>(alive_)] {
                     if (alive.lock() && failing_call_) failing_call_();
                 });
@@ -114,10 +114,10 @@ bool SettingsWriter::write_once() {
             failing_ = true;
             return false;
         }
-        if (failing_) logging::info(kTarget, "The settings were saved after all");
+        if (failing_) base::logging::info(kTarget, "The settings were saved after all");
         failing_ = false;
         unwritten_.erase(unwritten_.begin(), unwritten_.begin() + static_cast<std::ptrdiff_t>(batch.size()));
-        pyjson::JsonObject current = written;
+        base::pyjson::JsonObject current = written;
         for (const Change& change : unwritten_)
             current.set(change.key, change.value);
         copy_->replace(std::move(current));

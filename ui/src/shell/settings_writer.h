@@ -27,7 +27,7 @@ class SettingsWriter {
 public:
     // Called on the UI thread after a write with what the file then holds, and this writer's changes
     // not yet written laid over it.
-    using Refresh = std::function<void(pyjson::JsonObject entries)>;
+    using Refresh = std::function<void(base::pyjson::JsonObject entries)>;
     // Called on the UI thread when the writes start failing (the log has the error); not again before a
     // write succeeded.
     using Failing = std::function<void()>;
@@ -35,7 +35,7 @@ public:
     // The longest an exit waits for the last write: one wait for another process's lock and the write.
     static constexpr std::chrono::seconds kFlushWait{3};
 
-    SettingsWriter(std::shared_ptr<FileSystem> fs, std::string data_dir, pyjson::JsonObject entries,
+    SettingsWriter(std::shared_ptr<FileSystem> fs, std::string data_dir, base::pyjson::JsonObject entries,
                    std::shared_ptr<UiPoster> poster, Refresh refresh, Failing failing);
     // Tries once more to write what is still unwritten, then ends the thread.
     ~SettingsWriter();
@@ -44,9 +44,9 @@ public:
 
     // Writes key = value to the file, after every change asked for before it; written, when given,
     // runs on the UI thread once it is in the file.
-    void set(std::string key, pyjson::JsonValue value, std::function<void()> written = {});
+    void set(std::string key, base::pyjson::JsonValue value, std::function<void()> written = {});
     // The window's copy of the settings, for its jobs on any thread.
-    std::shared_ptr<settings::Source> source() const { return copy_; }
+    std::shared_ptr<base::settings::Source> source() const { return copy_; }
     // Has what is still unwritten tried at once and waits for that try, kFlushWait at most; true once
     // nothing is left unwritten.
     bool flush();
@@ -55,19 +55,19 @@ private:
     struct Alive {}; // the posted calls hold a weak handle: none runs after the writer is gone
     struct Change {
         std::string key;
-        pyjson::JsonValue value;
+        base::pyjson::JsonValue value;
         std::function<void()> written;
     };
-    class Copy final : public settings::Source {
+    class Copy final : public base::settings::Source {
     public:
-        explicit Copy(pyjson::JsonObject entries) : entries_(std::move(entries)) {}
-        pyjson::JsonObject entries() override;
-        void set(std::string_view key, const pyjson::JsonValue& value);
-        void replace(pyjson::JsonObject entries);
+        explicit Copy(base::pyjson::JsonObject entries) : entries_(std::move(entries)) {}
+        base::pyjson::JsonObject entries() override;
+        void set(std::string_view key, const base::pyjson::JsonValue& value);
+        void replace(base::pyjson::JsonObject entries);
 
     private:
         std::mutex mutex_;
-        pyjson::JsonObject entries_; // guarded by mutex_
+        base::pyjson::JsonObject entries_; // guarded by mutex_
     };
 
     void run(std::stop_token stop);

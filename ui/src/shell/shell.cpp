@@ -39,7 +39,7 @@ bool on_ui_thread_with_window(QThread* ui_thread, const WindowRef& window) {
 
 void require(QThread* ui_thread, const WindowRef& window) {
     if (!on_ui_thread_with_window(ui_thread, window))
-        panic::raise("the window is alive while the shell runs");
+        base::panic::raise("the window is alive while the shell runs");
 }
 
 bool sidebar_collapsed(const WindowSize& size) {
@@ -79,7 +79,7 @@ void focus_privacy_entry(QQuickWindow* window) {
 void present_dialog(Shell& shell, QueuedDialog dialog) {
     const WindowRef& window = guard(shell);
     window.globals->dialogBridge.writeDialog(
-        dialogs::to_dialog_texts(dialog.request, shell.current_language));
+        shell::dialogs::to_dialog_texts(dialog.request, shell.current_language));
     close_layer(shell.message_popup);
     // A dialog that closed before it was counted is counted now, so each dialog counts once.
     if (shell.request_counter.isActive()) {
@@ -125,26 +125,26 @@ void exit_poll_tick(Shell& shell, std::chrono::steady_clock::time_point deadline
         return;
     }
     if (registry.another_change_running() || std::chrono::steady_clock::now() < deadline) return;
-    applog::flush();
+    base::applog::flush();
     shell.end_process();
 }
 
 } // namespace
 
-Shell::Shell(Ctx ctx, std::string privacy_folder, WindowRef window, std::shared_ptr<kes::tasks::Tasks> tasks,
-             pyjson::JsonObject settings, bool elevated, bool elevated_as_other_user)
+Shell::Shell(Ctx ctx, std::string privacy_folder, WindowRef window, std::shared_ptr<kes::jobs::Tasks> tasks,
+             base::pyjson::JsonObject settings, bool elevated, bool elevated_as_other_user)
     : ctx(std::move(ctx)), privacy_folder(std::move(privacy_folder)), ui_thread(QThread::currentThread()),
       window(std::move(window)), tasks(std::move(tasks)), settings(std::move(settings)), elevated(elevated),
       elevated_as_other_user(elevated_as_other_user) {
-    window_size.sidebar_wide = settings::sidebar_expanded(this->settings);
+    window_size.sidebar_wide = base::settings::sidebar_expanded(this->settings);
     settings_writer = std::make_unique<SettingsWriter>(
         this->ctx.fs, this->ctx.data_dir, this->settings, this->tasks->poster(),
-        [this](pyjson::JsonObject entries) { this->settings = std::move(entries); },
+        [this](base::pyjson::JsonObject entries) { this->settings = std::move(entries); },
         [this] { note_settings_failing(*this); });
     this->ctx.settings = settings_writer->source();
     quit_loop = [] { QCoreApplication::quit(); };
-    end_process = [] { window::exit_now(0); };
-    clipboard_write = diagnostics::put_on_clipboard;
+    end_process = [] { shell::window::exit_now(0); };
+    clipboard_write = shell::diagnostics::put_on_clipboard;
     sidebar_timer.setSingleShot(true);
     sidebar_timer.setInterval(kSidebarAnimationMs);
     QObject::connect(&sidebar_timer, &QTimer::timeout,
@@ -160,7 +160,7 @@ WindowRef& guard(Shell& shell) {
     return shell.window;
 }
 
-void save_setting(Shell& shell, std::string_view key, pyjson::JsonValue value,
+void save_setting(Shell& shell, std::string_view key, base::pyjson::JsonValue value,
                   std::function<void()> written) {
     shell.settings.set(key, value);
     shell.settings_writer->set(std::string(key), std::move(value), std::move(written));
@@ -183,8 +183,8 @@ QQuickItem* open_layer(QQuickWindow* main, const char* url, std::string_view nam
     auto* layer = qobject_cast<QQuickItem*>(
         component.createWithInitialProperties({{"parent", QVariant::fromValue(content)}}));
     if (!layer) {
-        logging::error("Kestrune::window", "The {} couldn't be created: {}", name,
-                       component.errorString().toStdString());
+        base::logging::error("Kestrune::window", "The {} couldn't be created: {}", name,
+                             component.errorString().toStdString());
         return nullptr;
     }
     layer->setParent(content);
@@ -259,11 +259,12 @@ void on_toggle_sidebar(Shell& shell) {
     const bool wide = sidebar_collapsed(size);
     size.sidebar_auto_collapsed = false;
     size.sidebar_wide = wide;
-    save_setting(shell, "sidebar", pyjson::JsonValue(pyjson::JsonStr(wide ? "wide" : "compact")));
+    save_setting(shell, "sidebar", base::pyjson::JsonValue(base::pyjson::JsonStr(wide ? "wide" : "compact")));
     apply_sidebar_mode(shell, true);
 }
 
-void show_dialog(Shell& shell, dialogs::DialogRequest request, dialogs::DialogAnswerHandler handler) {
+void show_dialog(Shell& shell, shell::dialogs::DialogRequest request,
+                 shell::dialogs::DialogAnswerHandler handler) {
     QueuedDialog dialog{std::move(request), std::move(handler)};
     if (shell.current_dialog || shell.overlay_open || shell.answering) {
         shell.dialog_queue.push_back(std::move(dialog));
@@ -273,8 +274,9 @@ void show_dialog(Shell& shell, dialogs::DialogRequest request, dialogs::DialogAn
 }
 
 void show_message(Shell& shell, i18n::Msg title) {
-    show_dialog(shell, dialogs::message_request(std::move(title)),
-                [](const std::string&) { return dialogs::DialogAnswerOutcome(dialogs::Close{}); });
+    show_dialog(shell, shell::dialogs::message_request(std::move(title)), [](const std::string&) {
+        return shell::dialogs::DialogAnswerOutcome(shell::dialogs::Close{});
+    });
 }
 
 void on_dialog_answered(Shell& shell, const std::string& id) {
@@ -282,14 +284,14 @@ void on_dialog_answered(Shell& shell, const std::string& id) {
     QueuedDialog dialog = std::move(*shell.current_dialog);
     shell.current_dialog.reset();
     shell.answering = true;
-    const dialogs::DialogAnswerOutcome outcome = dialog.handler(id);
+    const shell::dialogs::DialogAnswerOutcome outcome = dialog.handler(id);
     shell.answering = false;
-    if (const auto* replaced = std::get_if<dialogs::ReplaceBody>(&outcome)) {
+    if (const auto* replaced = std::get_if<shell::dialogs::ReplaceBody>(&outcome)) {
         dialog.request.body = replaced->body;
         guard(shell).globals->dialogBridge.writeDialog(
-            dialogs::to_dialog_texts(dialog.request, shell.current_language));
+            shell::dialogs::to_dialog_texts(dialog.request, shell.current_language));
     }
-    if (!std::holds_alternative<dialogs::Close>(outcome)) {
+    if (!std::holds_alternative<shell::dialogs::Close>(outcome)) {
         shell.current_dialog = std::move(dialog);
         return;
     }
@@ -335,7 +337,7 @@ void exit_after_checks(Shell& shell) {
     end_after_settings(shell, [&shell] {
         if (shell.exit_timer) return;
         if (shell.window.window) shell.window.window->hide();
-        logging::info("Kestrune::window", "Window closed while a read-only check was running; exiting");
+        base::logging::info("Kestrune::window", "Window closed while a read-only check was running; exiting");
         const auto deadline = std::chrono::steady_clock::now() + kExitDeadline;
         shell.exit_timer = std::make_unique<QTimer>();
         QObject::connect(shell.exit_timer.get(), &QTimer::timeout,
@@ -350,7 +352,7 @@ bool end_after_settings(Shell& shell, std::function<void()> end) {
         end();
         return true;
     }
-    logging::warn("Kestrune::window", "The settings couldn't be saved before the window closes");
+    base::logging::warn("Kestrune::window", "The settings couldn't be saved before the window closes");
     if (!on_ui_thread_with_window(shell.ui_thread, shell.window)) {
         end();
         return true;
@@ -361,14 +363,14 @@ bool end_after_settings(Shell& shell, std::function<void()> end) {
     shell.window.window->raise();
     shell.window.window->requestActivate();
     show_dialog(shell,
-                dialogs::message_request(
+                shell::dialogs::message_request(
                     i18n::Msg::text("Your latest settings couldn't be saved to {path}, so they'll be lost "
                                     "when the app closes.")
                         .set_str("path", settings_file(shell))),
                 [&shell, end = std::move(end)](const std::string&) {
                     shell.exit_note = Shell::ExitNote::Answered;
                     end();
-                    return dialogs::DialogAnswerOutcome(dialogs::Close{});
+                    return shell::dialogs::DialogAnswerOutcome(shell::dialogs::Close{});
                 });
     return false;
 }
@@ -402,19 +404,19 @@ void WindowEvents::toggleSidebar() {
 
 void install_window_handlers(const std::shared_ptr<Shell>& shell) {
     const WindowRef& window = guard(*shell);
-    shell->window_size.last_width = static_cast<float>(window::kStartWidth);
+    shell->window_size.last_width = static_cast<float>(shell::window::kStartWidth);
     window.window->setProperty("sidebarCollapsed", sidebar_collapsed(shell->window_size));
-    apply_window_size(shell->ui_thread, shell->window, static_cast<float>(window::kStartWidth),
-                      static_cast<float>(window::kStartHeight));
+    apply_window_size(shell->ui_thread, shell->window, static_cast<float>(shell::window::kStartWidth),
+                      static_cast<float>(shell::window::kStartHeight));
     new WindowEvents(shell, window.window);
 }
 
 bool ShellHost::admin_offer_answered() const {
-    return settings::truthy(shell_->settings, "admin_offer_answered");
+    return base::settings::truthy(shell_->settings, "admin_offer_answered");
 }
 
 void ShellHost::mark_admin_offer_answered() {
-    save_setting(*shell_, "admin_offer_answered", pyjson::JsonValue(true));
+    save_setting(*shell_, "admin_offer_answered", base::pyjson::JsonValue(true));
 }
 
 bool ShellHost::relaunch_as_admin() {

@@ -45,23 +45,23 @@ struct WindowSize {
 };
 
 struct QueuedDialog {
-    dialogs::DialogRequest request;
-    dialogs::DialogAnswerHandler handler;
+    shell::dialogs::DialogRequest request;
+    shell::dialogs::DialogAnswerHandler handler;
 };
 
 using PageHook = std::shared_ptr<std::function<void()>>;
 using LanguageHook = std::shared_ptr<std::function<void(i18n::Lang)>>;
 
 struct Shell : std::enable_shared_from_this<Shell> {
-    Shell(Ctx ctx, std::string privacy_folder, WindowRef window, std::shared_ptr<kes::tasks::Tasks> tasks,
-          pyjson::JsonObject settings, bool elevated, bool elevated_as_other_user);
+    Shell(Ctx ctx, std::string privacy_folder, WindowRef window, std::shared_ptr<kes::jobs::Tasks> tasks,
+          base::pyjson::JsonObject settings, bool elevated, bool elevated_as_other_user);
 
     Ctx ctx;
     std::string privacy_folder;
     QThread* ui_thread;
     WindowRef window;
-    std::shared_ptr<kes::tasks::Tasks> tasks; // the job starter and its registry
-    pyjson::JsonObject settings;
+    std::shared_ptr<kes::jobs::Tasks> tasks; // the job starter and its registry
+    base::pyjson::JsonObject settings;
     // Writes each change of settings to the file, off the UI thread; refreshes settings from the file.
     std::unique_ptr<SettingsWriter> settings_writer;
     WindowSize window_size;
@@ -102,7 +102,7 @@ struct Shell : std::enable_shared_from_this<Shell> {
 WindowRef& guard(Shell& shell);
 // Sets the key in the settings at once and has it written to the file; written, when given, runs once
 // it is there.
-void save_setting(Shell& shell, std::string_view key, pyjson::JsonValue value,
+void save_setting(Shell& shell, std::string_view key, base::pyjson::JsonValue value,
                   std::function<void()> written = {});
 
 void add_page_hook(Shell& shell, Page page, std::function<void()> hook);
@@ -128,7 +128,8 @@ void on_toggle_sidebar(Shell& shell);
 
 // Shows the request now, or queues it while a dialog is up, the privacy dialog is open or an answer
 // handler runs; queued requests are shown one at a time in arrival order.
-void show_dialog(Shell& shell, dialogs::DialogRequest request, dialogs::DialogAnswerHandler handler);
+void show_dialog(Shell& shell, shell::dialogs::DialogRequest request,
+                 shell::dialogs::DialogAnswerHandler handler);
 // A one-button information dialog whose answer does nothing.
 void show_message(Shell& shell, i18n::Msg title);
 // DialogBridge's dialog-answered and overlay-closed: the chosen id goes to the handler on screen.
@@ -204,7 +205,7 @@ public:
     void mark_admin_offer_answered();
     // False when there is no relaunch action or the elevated copy was not launched.
     bool relaunch_as_admin();
-    void show_dialog(dialogs::DialogRequest request, dialogs::DialogAnswerHandler handler) {
+    void show_dialog(shell::dialogs::DialogRequest request, shell::dialogs::DialogAnswerHandler handler) {
         shell::show_dialog(*shell_, std::move(request), std::move(handler));
     }
     void show_message(i18n::Msg title) { shell::show_message(*shell_, std::move(title)); }

@@ -2,22 +2,22 @@
 
 #include <QTimer>
 
-namespace kes::ui::start_flow {
+namespace kes::ui::shell::start_flow {
 
 namespace {
 
-using dialogs::DialogButtonStyle;
-using dialogs::DialogKind;
-using dialogs::DialogRequest;
 using i18n::Msg;
+using shell::dialogs::DialogButtonStyle;
+using shell::dialogs::DialogKind;
+using shell::dialogs::DialogRequest;
 
 // On a later turn of the event loop, after the answer handler has returned.
 void schedule(std::function<void()> step) {
     QTimer::singleShot(0, std::move(step));
 }
 
-dialogs::DialogAnswerOutcome closed() {
-    return dialogs::Close{};
+shell::dialogs::DialogAnswerOutcome closed() {
+    return shell::dialogs::Close{};
 }
 
 // What Escape, or closing a question any other way, answers: no button's, so only the buttons go on.
@@ -85,4 +85,4 @@ void on_open_startup_page(shell::Shell& shell) {
     shell::show_page(shell, shell::Page::Startup);
 }
 
-} // namespace kes::ui::start_flow
+} // namespace kes::ui::shell::start_flow

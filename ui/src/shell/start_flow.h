@@ -8,7 +8,7 @@
 
 #include "shell.h"
 
-namespace kes::ui::start_flow {
+namespace kes::ui::shell::start_flow {
 
 // Starts the optimisation; receives whether to make a restore point first. Called at most once.
 using OptimizeContinuation = std::function<void(bool restore_point)>;
@@ -22,4 +22,4 @@ void on_run_optimization(const std::shared_ptr<shell::Shell>& shell, const BusyR
 // Shows the Startup apps page.
 void on_open_startup_page(shell::Shell& shell);
 
-} // namespace kes::ui::start_flow
+} // namespace kes::ui::shell::start_flow

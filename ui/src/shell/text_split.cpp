@@ -1,6 +1,6 @@
 #include "text_split.h"
 
-namespace kes::ui {
+namespace kes::ui::shell {
 
 QStringList split_code_points(const QString& text) {
     QStringList parts;
@@ -14,4 +14,4 @@ QStringList split_code_points(const QString& text) {
     return parts;
 }
 
-} // namespace kes::ui
+} // namespace kes::ui::shell

@@ -5,7 +5,7 @@
 
 #include "base/logging.h"
 
-namespace kes::ui {
+namespace kes::ui::shell {
 
 namespace {
 
@@ -13,7 +13,7 @@ constexpr std::string_view kTarget = "Kestrune::window";
 
 void drop(std::function<void()> closure, std::string_view reason) {
     closure = nullptr; // released here, on the posting thread
-    logging::warn(kTarget, "A background result arrived after the window closed ({})", reason);
+    base::logging::warn(kTarget, "A background result arrived after the window closed ({})", reason);
 }
 
 } // namespace
@@ -28,4 +28,4 @@ void QtUiPoster::post(std::function<void()> closure) {
     QMetaObject::invokeMethod(app, std::move(closure), Qt::QueuedConnection);
 }
 
-} // namespace kes::ui
+} // namespace kes::ui::shell

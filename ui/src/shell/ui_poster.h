@@ -6,7 +6,7 @@
 
 #include "services.h"
 
-namespace kes::ui {
+namespace kes::ui::shell {
 
 class QtUiPoster final : public UiPoster {
 public:
@@ -24,4 +24,4 @@ private:
     std::atomic<bool> ended_ = false;
 };
 
-} // namespace kes::ui
+} // namespace kes::ui::shell

@@ -32,7 +32,7 @@
 #include "shell.h"
 #include "system/paths.h"
 
-namespace kes::ui::window {
+namespace kes::ui::shell::window {
 
 namespace {
 
@@ -64,12 +64,12 @@ void on_first_shown(QQuickWindow* window, Instant started) {
     const auto elapsed = std::chrono::steady_clock::now() - started;
     const auto shown_ms =
         std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
-    logging::info(kTarget, "{}",
-                  first_shown_text(static_cast<std::uint64_t>(shown_ms),
-                                   kes::ui::platform::ms_since_process_created(),
-                                   kes::ui::platform::working_set_bytes()));
+    base::logging::info(kTarget, "{}",
+                        first_shown_text(static_cast<std::uint64_t>(shown_ms),
+                                         kes::ui::platform::ms_since_process_created(),
+                                         kes::ui::platform::working_set_bytes()));
     // Decoding the icon's sizes is no part of the first frame; the desktop takes the icon a moment later.
-    QApplication::setWindowIcon(program_icon::program_icon());
+    QApplication::setWindowIcon(shell::program_icon::program_icon());
     return_freed_memory();
 }
 
@@ -85,8 +85,8 @@ bool register_numeric_font() {
     QFile file(QString::fromLatin1(kNumericFont));
     const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     if (data.isEmpty() || QFontDatabase::addApplicationFontFromData(data) < 0) {
-        logging::error(kTarget,
-                       "The Barlow Semi Condensed font couldn't be registered; numbers use a fallback face");
+        base::logging::error(
+            kTarget, "The Barlow Semi Condensed font couldn't be registered; numbers use a fallback face");
         return false;
     }
     return true;
@@ -111,7 +111,7 @@ void use_icon_family_on_screen(globals::Typography& typography, const std::strin
     // come from; registered before the database is filled, the system's compressed form would be.
     if (file) QFontDatabase::families();
     if (file && QFontDatabase::addApplicationFont(QString::fromStdString(*file)) < 0)
-        logging::warn(kTarget, "The icon font {} couldn't be registered", *file);
+        base::logging::warn(kTarget, "The icon font {} couldn't be registered", *file);
     typography.writeIconFamily(missing ? QString::fromUtf8(stand_in.data(), qsizetype(stand_in.size()))
                                        : QString::fromStdString(chosen));
 }
@@ -144,13 +144,13 @@ std::string icon_font_family(std::string_view windows_dir,
     return exists(system::paths::join(fonts, "SegoeIcons.ttf")) ? "Segoe Fluent Icons" : "Segoe MDL2 Assets";
 }
 
-i18n::Lang start_language(settings::Language saved, std::uint16_t ui_language) {
+i18n::Lang start_language(base::settings::Language saved, std::uint16_t ui_language) {
     switch (saved) {
-    case settings::Language::English:
+    case base::settings::Language::English:
         return i18n::Lang::En;
-    case settings::Language::Portuguese:
+    case base::settings::Language::Portuguese:
         return i18n::Lang::PtBr;
-    case settings::Language::Unset:
+    case base::settings::Language::Unset:
         break;
     }
     return (ui_language & 0x3FF) == kPrimaryPortuguese ? i18n::Lang::PtBr : i18n::Lang::En;
@@ -184,7 +184,7 @@ bool WindowEventHook::eventFilter(QObject* watched, QEvent* event) {
 void exit_now(int code) {
     const QClipboard* clipboard = QGuiApplication::clipboard();
     if (clipboard && clipboard->ownsClipboard()) kes::ui::platform::keep_clipboard();
-    applog::flush();
+    base::applog::flush();
     std::fflush(nullptr);
     std::_Exit(code);
 }
@@ -195,4 +195,4 @@ std::string first_shown_text(std::uint64_t shown_ms, std::uint64_t since_created
                        shown_ms, since_created_ms, static_cast<double>(working_set) / kBytesPerMb);
 }
 
-} // namespace kes::ui::window
+} // namespace kes::ui::shell::window

@@ -28,7 +28,7 @@ namespace kes::ui::shell {
 struct Shell;
 } // namespace kes::ui::shell
 
-namespace kes::ui::window {
+namespace kes::ui::shell::window {
 
 inline constexpr std::string_view kAppUserModelId = "Marrowick.Kestrune";
 inline constexpr std::string_view kPrivacyNotice = "AVISO-DE-PRIVACIDADE.md";
@@ -83,7 +83,7 @@ std::string icon_font_family_for(const std::optional<std::string>& system_root,
 
 // The saved language, else the interface language's primary language: Portuguese (any region) gives
 // Brazilian Portuguese, anything else English.
-i18n::Lang start_language(settings::Language saved, std::uint16_t ui_language);
+i18n::Lang start_language(base::settings::Language saved, std::uint16_t ui_language);
 
 // "Window shown in {ms} ms ({ms} ms since the process started; working set {MB} MB)".
 std::string first_shown_text(std::uint64_t shown_ms, std::uint64_t since_created_ms,
@@ -109,4 +109,4 @@ private:
     bool shown_ = false;
 };
 
-} // namespace kes::ui::window
+} // namespace kes::ui::shell::window

@@ -76,8 +76,8 @@ void start_release(const std::shared_ptr<AutomemController>& controller, MemoryR
     const FreeMemoryOp free_memory = controller->services.free_memory;
     controller->shell->tasks->spawn(
         std::string(jobs::kAutoFreeMemory.name), jobs::kAutoFreeMemory.kind, std::nullopt,
-        [free_memory](tasks::JobContext&) { return free_memory(); },
-        [reading](tasks::JobOutcome<kes::automem::FreeMemoryResult> outcome) {
+        [free_memory](jobs::JobContext&) { return free_memory(); },
+        [reading](jobs::JobOutcome<kes::optimize::automem::FreeMemoryResult> outcome) {
             on_release_result(std::move(outcome), reading);
         });
 }
@@ -85,20 +85,19 @@ void start_release(const std::shared_ptr<AutomemController>& controller, MemoryR
 void start_watcher(AutomemController& controller) {
     Watcher& watcher = controller.watcher;
     if (watcher.state != Watcher::State::NotStarted) return;
-    auto [sender, receiver] = kes::automem::stop_channel();
+    auto [sender, receiver] = kes::optimize::automem::stop_channel();
     try {
-        watcher.thread =
-            thread_name::start([receiver = std::move(receiver), memory = controller.services.memory_reader,
-                                poster = controller.shell->ctx.ui_poster]() mutable {
-                thread_name::set("automem watcher");
-                kes::automem::watch_loop(std::move(receiver), kWatchPeriod, *memory, *poster,
-                                         [](MemoryReading reading) {
-                                             on_watcher_tick(reading.total_physical, reading.load_percent);
-                                         });
-            });
+        watcher.thread = base::thread_name::start([receiver = std::move(receiver),
+                                                   memory = controller.services.memory_reader,
+                                                   poster = controller.shell->ctx.ui_poster]() mutable {
+            base::thread_name::set("automem watcher");
+            kes::optimize::automem::watch_loop(
+                std::move(receiver), kWatchPeriod, *memory, *poster,
+                [](MemoryReading reading) { on_watcher_tick(reading.total_physical, reading.load_percent); });
+        });
     } catch (const std::system_error& error) {
         watcher.state = Watcher::State::StartFailed;
-        logging::warn(kCoreTarget, "The memory watcher couldn't start: {}", error.what());
+        base::logging::warn(kCoreTarget, "The memory watcher couldn't start: {}", error.what());
         return;
     }
     watcher.stop = std::move(sender);
@@ -136,15 +135,15 @@ std::string last_release_text(const AutomemController& controller) {
 }
 
 void save_flag(shell::Shell& shell, std::string_view key, bool value) {
-    shell::save_setting(shell, key, pyjson::JsonValue(value));
+    shell::save_setting(shell, key, base::pyjson::JsonValue(value));
 }
 
 Result<void> change_start_with_windows(AutomemController& controller, bool on) {
     if (!on) return controller.services.run_value->remove();
     const std::string& path = controller.services.exe_path;
-    if (!kes::automem::is_autostart_path(path))
+    if (!kes::optimize::automem::is_autostart_path(path))
         return fail(IoError::make(IoErrorKind::InvalidInput, fmt::format("not written to Run: {}", path)));
-    return controller.services.run_value->write(kes::automem::autostart_command(path));
+    return controller.services.run_value->write(kes::optimize::automem::autostart_command(path));
 }
 
 bool change_running(const shell::Shell& shell) {
@@ -164,13 +163,13 @@ CloseResponse plain_close(shell::Shell& shell) {
     return shell::end_after_settings(shell, shell.quit_loop) ? CloseResponse::Hide : CloseResponse::KeepShown;
 }
 
-dialogs::DialogRequest notice_request() {
-    dialogs::DialogRequest request;
-    request.kind = dialogs::DialogKind::Info;
+shell::dialogs::DialogRequest notice_request() {
+    shell::dialogs::DialogRequest request;
+    request.kind = shell::dialogs::DialogKind::Info;
     request.title = app_text("{app} keeps running next to the clock to free memory when it's almost full.");
     request.body = i18n::Msg::text("To close it completely, right-click its icon there and choose “Exit”.");
-    request.buttons = {{i18n::Msg::text("Exit"), "exit", dialogs::DialogButtonStyle::Outlined},
-                       {i18n::Msg::text("OK"), "ok", dialogs::DialogButtonStyle::Filled}};
+    request.buttons = {{i18n::Msg::text("Exit"), "exit", shell::dialogs::DialogButtonStyle::Outlined},
+                       {i18n::Msg::text("OK"), "ok", shell::dialogs::DialogButtonStyle::Filled}};
     request.default_id = "ok";
     request.cancel_id = "ok";
     return request;
@@ -250,15 +249,15 @@ void set_enabled(bool on) {
         controller->enabled = on;
         save_flag(*controller->shell, "auto_free_memory", on);
         if (on) {
-            logging::info(kTarget, "Automatic memory release turned on");
+            base::logging::info(kTarget, "Automatic memory release turned on");
             start();
         } else {
-            logging::info(kTarget, "Automatic memory release turned off");
+            base::logging::info(kTarget, "Automatic memory release turned off");
             stop(*controller);
             controller->release_state = ReleaseState{};
             if (const auto removed = controller->services.run_value->remove(); !removed)
-                logging::warn(kTarget, "Couldn't remove the Start with Windows value ({})",
-                              removed.error().text);
+                base::logging::warn(kTarget, "Couldn't remove the Start with Windows value ({})",
+                                    removed.error().text);
             // No icon is left to bring a hidden window back.
             if (controller->hidden) show_window();
         }
@@ -278,7 +277,7 @@ void refresh_section() {
             ? render(*controller, app_text("Open {app} without administrator to change this option."))
             : std::string()));
     bridge.writeStartWithWindows(controller->enabled &&
-                                 kes::automem::autostart_enabled(*controller->services.run_value));
+                                 kes::optimize::automem::autostart_enabled(*controller->services.run_value));
     bridge.writeLastRelease(QString::fromStdString(last_release_text(*controller)));
     if (!controller->icon) return;
     controller->icon->set_tooltip(tooltip(*controller));
@@ -304,7 +303,8 @@ void note_manual_release() {
     if (const auto controller = current()) controller->release_state.last_release = elapsed(*controller);
 }
 
-void on_release_result(tasks::JobOutcome<kes::automem::FreeMemoryResult> outcome, MemoryReading reading) {
+void on_release_result(jobs::JobOutcome<kes::optimize::automem::FreeMemoryResult> outcome,
+                       MemoryReading reading) {
     const auto controller = current();
     if (!controller) return;
     ReleaseState& state = controller->release_state;
@@ -315,19 +315,19 @@ void on_release_result(tasks::JobOutcome<kes::automem::FreeMemoryResult> outcome
         saturating_increment(state.low_yield_count);
         return;
     }
-    const kes::automem::FreeMemoryResult& result = outcome.value();
+    const kes::optimize::automem::FreeMemoryResult& result = outcome.value();
     const bool low_yield = result.freed < low_yield_threshold(reading.total_physical);
     if (low_yield) {
         saturating_increment(state.low_yield_count);
     } else {
         state.low_yield_count = 0;
     }
-    logging::info(
+    base::logging::info(
         kTarget, "Automatic memory release at {}% in use: freed {:.0f} MB ({} processes trimmed, {} skipped)",
         reading.load_percent, static_cast<double>(result.freed) / kBytesPerMb, result.trimmed,
         result.refused);
     if (low_yield)
-        logging::info(
+        base::logging::info(
             kTarget,
             "Little memory was freed (it is in use by open programs); the next automatic release waits "
             "at least {} min or until memory use drops below {}%",
@@ -347,11 +347,11 @@ void on_set_start_with_windows(bool on) {
     if (!controller) return;
     if (controller->enabled && !controller->locked) {
         if (const auto changed = change_start_with_windows(*controller, on); !changed) {
-            logging::warn(kTarget, "Couldn't change Start with Windows ({})", changed.error().text);
+            base::logging::warn(kTarget, "Couldn't change Start with Windows ({})", changed.error().text);
             shell::show_message(*controller->shell,
                                 i18n::Msg::text("Couldn't change the Windows startup setting."));
         } else {
-            logging::info(kTarget, "Start with Windows (hidden) turned {}", on ? "on" : "off");
+            base::logging::info(kTarget, "Start with Windows (hidden) turned {}", on ? "on" : "off");
         }
     }
     refresh_section();
@@ -365,7 +365,7 @@ CloseResponse on_close_requested(shell::Shell& shell) {
     const auto controller = current();
     if (!controller || !controller->enabled || controller->locked || !controller->icon)
         return plain_close(shell);
-    if (settings::flag(shell.settings, "tray_notice_shown")) {
+    if (base::settings::flag(shell.settings, "tray_notice_shown")) {
         hide_to_tray();
         return CloseResponse::Hide;
     }
@@ -373,12 +373,12 @@ CloseResponse on_close_requested(shell::Shell& shell) {
     return CloseResponse::KeepShown;
 }
 
-dialogs::DialogAnswerOutcome on_tray_notice_answered(const std::string& id) {
+shell::dialogs::DialogAnswerOutcome on_tray_notice_answered(const std::string& id) {
     if (const auto controller = current()) {
         save_flag(*controller->shell, "tray_notice_shown", true);
         QTimer::singleShot(0, [id] { after_tray_notice(id); });
     }
-    return dialogs::Close{};
+    return shell::dialogs::Close{};
 }
 
 void after_tray_notice(const std::string& id) {
@@ -399,7 +399,7 @@ void hide_to_tray() {
     const shell::WindowRef& window = shell::guard(*controller->shell);
     window.globals->windowBridge.writeWindowHidden(true);
     window.window->hide();
-    logging::info(kTarget, "Window hidden; still running in the notification area");
+    base::logging::info(kTarget, "Window hidden; still running in the notification area");
 }
 
 void show_window() {
@@ -413,7 +413,7 @@ void show_window() {
     window.window->show();
     window.window->raise();
     window.window->requestActivate();
-    logging::info(kTarget, "Window shown again");
+    base::logging::info(kTarget, "Window shown again");
 }
 
 void quit_requested(shell::Shell& shell) {

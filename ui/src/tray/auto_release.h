@@ -24,13 +24,13 @@ inline constexpr std::uint32_t kReleaseLoad = 85;
 inline constexpr std::uint32_t kResetLoad = 80;
 inline constexpr std::uint64_t kFloorSeconds = 300;
 
-using FreeMemoryOp = std::function<kes::automem::FreeMemoryResult()>;
+using FreeMemoryOp = std::function<kes::optimize::automem::FreeMemoryResult()>;
 
 struct ControllerServices {
     std::string exe_path; // empty when the system does not report it
     std::shared_ptr<MemoryStatus> memory_reader;
     FreeMemoryOp free_memory; // runs on the release job's thread
-    std::shared_ptr<kes::automem::AutostartValue> run_value;
+    std::shared_ptr<kes::optimize::automem::AutostartValue> run_value;
     std::shared_ptr<tray::TrayBackend> tray;
 };
 
@@ -48,7 +48,7 @@ struct ReleaseRecord {
 struct Watcher {
     enum class State { NotStarted, StartFailed, Running };
     State state = State::NotStarted;
-    std::optional<kes::automem::StopSender> stop;
+    std::optional<kes::optimize::automem::StopSender> stop;
     std::thread thread;
 };
 
@@ -96,7 +96,8 @@ void set_enabled(bool on);
 void refresh_section();
 
 void on_watcher_tick(std::uint64_t total, std::uint32_t load);
-void on_release_result(tasks::JobOutcome<kes::automem::FreeMemoryResult> outcome, MemoryReading reading);
+void on_release_result(jobs::JobOutcome<kes::optimize::automem::FreeMemoryResult> outcome,
+                       MemoryReading reading);
 void on_set_auto_release(bool on);
 // A release made by hand (the Fix-it page's memory tool): the spacing of automatic releases counts
 // from now. Nothing without a controller.
@@ -113,7 +114,7 @@ void hide_to_tray();
 void show_window();
 // Ends the program from the icon's menu or the notice, with the same care for running jobs as closing.
 void quit_requested(shell::Shell& shell);
-dialogs::DialogAnswerOutcome on_tray_notice_answered(const std::string& id);
+shell::dialogs::DialogAnswerOutcome on_tray_notice_answered(const std::string& id);
 void after_tray_notice(const std::string& id);
 void on_tray_command(tray::TrayCommand command);
 

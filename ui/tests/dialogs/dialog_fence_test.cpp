@@ -264,9 +264,9 @@ struct FencedWorld {
     bool open(Kind kind, std::function<void()> on_answer = {}) {
         const auto counted = world.globals.dialogBridge.requestCount();
         if (kind == Kind::Privacy) {
-            kes::ui::privacy_notice::show_privacy_notice(*world.shell);
+            kes::ui::shell::privacy_notice::show_privacy_notice(*world.shell);
         } else {
-            namespace dialogs = kes::ui::dialogs;
+            namespace dialogs = kes::ui::shell::dialogs;
             using kes::i18n::Msg;
             dialogs::DialogRequest request;
             request.title = Msg::raw("Go ahead?");

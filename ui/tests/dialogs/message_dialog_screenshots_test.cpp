@@ -24,7 +24,7 @@ namespace {
 // A provider that is never asked: the failure dialog is raised by the page's own report.
 class IdleOptimizer final : public kes::bridge::home::OptimizeProvider {
 public:
-    kes::Result<kes::optimizer::OptimizeResult, std::string>
+    kes::Result<kes::optimize::OptimizeResult, std::string>
     run_optimization(bool, const kes::bridge::home::RunProgress&) override {
         return kes::fail(std::string("not asked"));
     }
@@ -57,18 +57,18 @@ void raise(ShellWorld& world, HeldSamplers& samplers, FaultyFs& fs, const QStrin
     // The Home bridge refuses a start while a change runs, and shows a failed run.
     home::install(
         shell, std::make_shared<IdleOptimizer>(),
-        kes::tasks::HomeTasks::make(std::make_shared<FakeHomeData>(), shell->ctx.clock, *shell->tasks),
+        kes::jobs::HomeTasks::make(std::make_shared<FakeHomeData>(), shell->ctx.clock, *shell->tasks),
         {nullptr, samplers.maker(shell->ctx.runner, shell->ctx.clock)});
     if (dialog == "failure") {
         home::page_state()->failed();
         return;
     }
     const bool busy = dialog == "busy" || dialog == "reopen-refused";
-    const auto change = busy ? shell->tasks->registry()->add(kes::tasks::JobKind::Change) : 0;
+    const auto change = busy ? shell->tasks->registry()->add(kes::jobs::JobKind::Change) : 0;
     if (dialog == "reopen-refused")
         kes::ui::shell::reopen_as_admin(*shell);
     else
-        kes::ui::start_flow::on_run_optimization(shell, home::start_refused_busy, [](bool) {});
+        kes::ui::shell::start_flow::on_run_optimization(shell, home::start_refused_busy, [](bool) {});
     if (busy) shell->tasks->registry()->remove(change);
 }
 
@@ -76,7 +76,7 @@ void raise(ShellWorld& world, HeldSamplers& samplers, FaultyFs& fs, const QStrin
 // program does.
 struct DialogWorld {
     struct NumericFont {
-        NumericFont() { kes::ui::window::register_numeric_font(); }
+        NumericFont() { kes::ui::shell::window::register_numeric_font(); }
     };
 
     explicit DialogWorld(bool elevated) : world({.elevated = elevated, .fs = fs}) {}
@@ -84,9 +84,10 @@ struct DialogWorld {
     // Shows the window at the size, with the fonts the program picks on this screen and in the language,
     // and raises the dialog over it: it is then the one dialog shown, asked for once.
     void show_raised(const QString& language, QSize size, const QString& dialog) {
-        kes::ui::window::use_default_font(world.globals.typography);
-        kes::ui::window::use_icon_family_on_screen(world.globals.typography, "Segoe MDL2 Assets");
-        if (language == "pt-BR") kes::ui::language::apply_language(*world.shell, kes::i18n::Lang::PtBr);
+        kes::ui::shell::window::use_default_font(world.globals.typography);
+        kes::ui::shell::window::use_icon_family_on_screen(world.globals.typography, "Segoe MDL2 Assets");
+        if (language == "pt-BR")
+            kes::ui::shell::language::apply_language(*world.shell, kes::i18n::Lang::PtBr);
         QQuickWindow* window = world.window();
         window->resize(size);
         window->show();

@@ -21,7 +21,7 @@ QString long_notice() {
     QString markdown = "[Read the site](https://example.org/p) before anything else.\n\n";
     for (int i = 1; i <= 150; ++i)
         markdown += QString("Paragraph %1 of the notice, long enough to say something.\n\n").arg(i);
-    return kes::ui::privacy_notice::styled_notice(markdown.toStdString());
+    return kes::ui::shell::privacy_notice::styled_notice(markdown.toStdString());
 }
 
 // The dialog as the shell shows it, alone in a window of the given size, over an area that counts the
@@ -443,7 +443,7 @@ private slots:
             QVERIFY(host.speak_portuguese());
             host.globals.dialogBridge.writeShowLanguageNote(false);
         }
-        QVERIFY2(host.show(kes::ui::privacy_notice::styled_notice("Primeira *linha*.\n\nSegunda.")),
+        QVERIFY2(host.show(kes::ui::shell::privacy_notice::styled_notice("Primeira *linha*.\n\nSegunda.")),
                  qPrintable(host.error));
         QAccessibleInterface* card = host.accessible("privacyCard");
         QCOMPARE(card->role(), QAccessible::Dialog);

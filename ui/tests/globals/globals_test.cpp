@@ -512,7 +512,7 @@ private slots:
         QVERIFY(reader);
         QCOMPARE(strings_of(reader->property("parts")), QStringList());
         QSignalSpy marker(&globals.textTools, &kes::ui::globals::TextTools::splitCharsMarkerChanged);
-        globals.textTools.installSplitChars(kes::ui::split_code_points);
+        globals.textTools.installSplitChars(kes::ui::shell::split_code_points);
         QCOMPARE(marker.count(), 1);
         QCOMPARE(strings_of(reader->property("parts")), (QStringList{"4", "2"}));
     }
@@ -545,7 +545,7 @@ private slots:
         QFETCH(QStringList, parts);
         SharedGlobals globals;
         globals.init();
-        globals.textTools.installSplitChars(kes::ui::split_code_points);
+        globals.textTools.installSplitChars(kes::ui::shell::split_code_points);
         QCOMPARE(globals.textTools.splitChars(text), parts);
     }
 
@@ -555,9 +555,9 @@ private slots:
             asked << QString::fromStdString(std::string(path));
             return path == "C:\\Windows\\Fonts\\SegoeIcons.ttf";
         };
-        QCOMPARE(kes::ui::window::icon_font_family_for(std::nullopt, exists),
+        QCOMPARE(kes::ui::shell::window::icon_font_family_for(std::nullopt, exists),
                  std::string("Segoe Fluent Icons"));
-        QCOMPARE(kes::ui::window::icon_font_family_for(std::string("D:\\W"), exists),
+        QCOMPARE(kes::ui::shell::window::icon_font_family_for(std::string("D:\\W"), exists),
                  std::string("Segoe MDL2 Assets"));
         QCOMPARE(asked, (QStringList{"C:\\Windows\\Fonts\\SegoeIcons.ttf", "D:\\W\\Fonts\\SegoeIcons.ttf"}));
     }
@@ -578,7 +578,7 @@ private slots:
         SharedGlobals globals;
         globals.init();
         FixedSpi spi(query_fails ? kes::Result<bool>(kes::fail(kes::IoError{})) : kes::Result<bool>(answer));
-        kes::ui::window::refresh_animation_setting(spi, globals.motion);
+        kes::ui::shell::window::refresh_animation_setting(spi, globals.motion);
         QCOMPARE(spi.asked, 0x1042u);
         const auto& motion = globals.motion;
         QCOMPARE(motion.animationsEnabled(), enabled);

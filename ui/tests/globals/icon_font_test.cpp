@@ -110,7 +110,7 @@ private slots:
         QFETCH(QString, family);
         kes::ui::globals::SharedGlobals globals;
         kes::ui::globals::Typography& typography = globals.typography;
-        kes::ui::window::use_icon_family_on_screen(
+        kes::ui::shell::window::use_icon_family_on_screen(
             typography, "Segoe MDL2 Assets", [answer](std::string_view) {
                 return answer == 0 ? std::nullopt : std::optional<bool>(answer == 2);
             });

@@ -74,12 +74,12 @@ private slots:
         bridge.writeShowAdminNotice(!elevated);
         // The longest page note: the undo list with something in its lock file's way.
         if (!elevated) {
-            const kes::history::UndoLogNotice in_the_way{
-                kes::history::UndoLogNotice::Kind::InTheWay,
+            const kes::undo::history::UndoLogNotice in_the_way{
+                kes::undo::history::UndoLogNotice::Kind::InTheWay,
                 "C:\\Users\\Bob\\AppData\\Local\\Kestrune\\changes.json.lock",
                 {}};
-            bridge.writePageNote(
-                QString::fromStdString(kes::i18n::render(kes::history::notice_message(in_the_way), lang)));
+            bridge.writePageNote(QString::fromStdString(
+                kes::i18n::render(kes::undo::history::notice_message(in_the_way), lang)));
         }
         bridge.writeCopyNote(portuguese ? "Fica neste PC até você colar em algum lugar"
                                         : "Stays on this PC until you paste it somewhere");

@@ -24,7 +24,7 @@ namespace apps = kes::ui::bridge::apps;
 using apps_world::AppsWorld;
 using apps_world::Rows;
 using apps_world::upgrades;
-using kes::tasks::JobOutcome;
+using kes::jobs::JobOutcome;
 using kes::ui::globals::AppRowData;
 
 namespace {
@@ -1050,11 +1050,11 @@ private slots:
         QFETCH(QString, language);
         QFETCH(QSize, size);
         QFETCH(QString, state);
-        kes::ui::window::register_numeric_font();
+        kes::ui::shell::window::register_numeric_font();
         AppsWorld w;
         w.world.globals.motion.writeAnimationsEnabled(false);
-        kes::ui::window::use_default_font(w.world.globals.typography);
-        kes::ui::window::use_icon_family_on_screen(w.world.globals.typography, "Segoe MDL2 Assets");
+        kes::ui::shell::window::use_default_font(w.world.globals.typography);
+        kes::ui::shell::window::use_icon_family_on_screen(w.world.globals.typography, "Segoe MDL2 Assets");
         if (language == "pt-BR") w.language(kes::i18n::Lang::PtBr);
         if (state == "updates" || state == "heading") w.scan(upgrades(8));
         if (state == "none" || state == "search") w.scan(Rows{});

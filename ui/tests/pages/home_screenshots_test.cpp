@@ -155,7 +155,7 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(int, notices);
         QFETCH(int, run);
-        kes::ui::window::register_numeric_font();
+        kes::ui::shell::window::register_numeric_font();
         LoadedWindow main;
         const bool portuguese = language == "pt-BR";
         if (portuguese) {
@@ -237,7 +237,7 @@ private slots:
         QFETCH(QString, language);
         QFETCH(QSize, size);
         QFETCH(int, notices);
-        kes::ui::window::register_numeric_font();
+        kes::ui::shell::window::register_numeric_font();
         LoadedWindow main;
         const bool portuguese = language == "pt-BR";
         if (portuguese) {

@@ -557,8 +557,8 @@ private slots:
     // memory speed, and the facts at their own widths, two to a row where they
     // fit. Written to be looked at.
     void health_cards_screenshots() {
-        namespace diskhealth = kes::diskhealth;
-        namespace memhealth = kes::memhealth;
+        namespace diskhealth = kes::health::diskhealth;
+        namespace memhealth = kes::health::memhealth;
         diskhealth::DriveEntry ssd;
         ssd.health.model = "Vendor NVMe 1TB";
         ssd.health.media = diskhealth::MediaKind::Ssd;
@@ -800,8 +800,8 @@ private slots:
             {.starter = [](std::size_t, std::function<void()>) -> kes::Result<void, std::string> {
                 return {};
             }});
-        auto home = kes::tasks::HomeTasks::make(std::make_shared<FakeHomeData>(), world.shell->ctx.clock,
-                                                *world.shell->tasks);
+        auto home = kes::jobs::HomeTasks::make(std::make_shared<FakeHomeData>(), world.shell->ctx.clock,
+                                               *world.shell->tasks);
         HeldSamplers samplers;
         kes::ui::bridge::monitor::install(world.shell, home,
                                           samplers.maker(world.shell->ctx.runner, world.shell->ctx.clock));
@@ -851,11 +851,11 @@ private slots:
             {.starter = [](std::size_t, std::function<void()>) -> kes::Result<void, std::string> {
                 return {};
             }});
-        auto home = kes::tasks::HomeTasks::make(std::make_shared<FakeHomeData>(), world.shell->ctx.clock,
-                                                *world.shell->tasks);
+        auto home = kes::jobs::HomeTasks::make(std::make_shared<FakeHomeData>(), world.shell->ctx.clock,
+                                               *world.shell->tasks);
         kes::ui::bridge::monitor::install(world.shell, home,
                                           kes::ui::bridge::common::platform_sampler(world.shell->ctx));
-        kes::ui::window::use_icon_family_on_screen(world.globals.typography, "Segoe MDL2 Assets");
+        kes::ui::shell::window::use_icon_family_on_screen(world.globals.typography, "Segoe MDL2 Assets");
         lay_out_at(world.window(), world.globals, QSize(1220, 740));
         world.window()->show();
         QVERIFY(QTest::qWaitForWindowExposed(world.window()));

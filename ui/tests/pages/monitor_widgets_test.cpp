@@ -207,11 +207,11 @@ private slots:
     void column_polyline_takes_a_point_a_column() {
         QFETCH(qreal, width);
         QFETCH(qreal, tolerance);
-        std::vector<kes::ui::chart::Point> points;
+        std::vector<kes::ui::bridge::monitor::Point> points;
         for (int i = 0; i < 60; ++i)
             points.push_back({i * 1000.0 / 59, 500 + 450 * std::sin(i / 2.0)});
         const QPainterPath fitted = kes::ui::globals::fit_chart_path(
-            kes::ui::chart::curve(points), QRectF(0, 0, 1000, 1000), QRectF(1, 1, width, 131));
+            kes::ui::bridge::monitor::curve(points), QRectF(0, 0, 1000, 1000), QRectF(1, 1, width, 131));
         const QPolygonF flat = kes::ui::globals::column_polyline(fitted);
         QVERIFY(flat.size() >= 2);
         QCOMPARE(flat.first(), QPointF(fitted.elementAt(0)));

@@ -32,13 +32,13 @@ struct RunWorld {
         const auto shell = world.shell;
         const kes::Ctx& ctx = shell->ctx;
         home::install(shell, std::make_shared<home::MachineOptimizeProvider>(ctx),
-                      kes::tasks::HomeTasks::make(std::make_shared<home::MachineHomeData>(
-                                                      ctx, kes::diskhealth::make_platform_devices()),
-                                                  ctx.clock, *shell->tasks),
+                      kes::jobs::HomeTasks::make(std::make_shared<home::MachineHomeData>(
+                                                     ctx, kes::health::diskhealth::make_platform_devices()),
+                                                 ctx.clock, *shell->tasks),
                       {nullptr, samplers.maker(ctx.runner, ctx.clock)});
         world.globals.homeBridge.installRunOptimization([shell] {
-            kes::ui::start_flow::on_run_optimization(shell, home::start_refused_busy,
-                                                     home::start_optimization_flow);
+            kes::ui::shell::start_flow::on_run_optimization(shell, home::start_refused_busy,
+                                                            home::start_optimization_flow);
         });
     }
     ~RunWorld() {
@@ -62,15 +62,15 @@ private slots:
 
     void writes_its_screenshots() {
         QFETCH(QString, language);
-        kes::ui::window::register_numeric_font();
+        kes::ui::shell::window::register_numeric_font();
         RunWorld run;
         ShellWorld& world = run.world;
         const auto shell = world.shell;
         auto& g = world.globals;
         g.motion.writeAnimationsEnabled(false);
-        kes::ui::window::use_default_font(g.typography);
-        kes::ui::window::use_icon_family_on_screen(g.typography, "Segoe MDL2 Assets");
-        if (language == "pt-BR") kes::ui::language::apply_language(*shell, kes::i18n::Lang::PtBr);
+        kes::ui::shell::window::use_default_font(g.typography);
+        kes::ui::shell::window::use_icon_family_on_screen(g.typography, "Segoe MDL2 Assets");
+        if (language == "pt-BR") kes::ui::shell::language::apply_language(*shell, kes::i18n::Lang::PtBr);
         g.homeBridge.runOptimization();
         QTRY_VERIFY(shell->current_dialog.has_value());
         kes::ui::shell::on_dialog_answered(*shell, "continue");

@@ -677,7 +677,7 @@ private slots:
         QFETCH(QString, title);
         PageWorld world;
         world.load(eight_programs());
-        if (portuguese) kes::ui::language::request_language(*world.shell, kes::i18n::Lang::PtBr);
+        if (portuguese) kes::ui::shell::language::request_language(*world.shell, kes::i18n::Lang::PtBr);
         QAccessibleInterface* card = QAccessible::queryAccessibleInterface(world.part("startupListView"));
         QCOMPARE(card->role(), QAccessible::List);
         QCOMPARE(card->text(QAccessible::Name), list);

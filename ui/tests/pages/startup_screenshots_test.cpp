@@ -57,14 +57,14 @@ private slots:
         QFETCH(QString, language);
         QFETCH(QSize, size);
         QFETCH(QString, search);
-        kes::ui::window::register_numeric_font();
+        kes::ui::shell::window::register_numeric_font();
         World world(false);
         // As the program sets them: the fonts the screen has, and no fades.
         world.globals.motion.writeAnimationsEnabled(false);
-        kes::ui::window::use_default_font(world.globals.typography);
-        kes::ui::window::use_icon_family_on_screen(world.globals.typography, "Segoe MDL2 Assets");
+        kes::ui::shell::window::use_default_font(world.globals.typography);
+        kes::ui::shell::window::use_icon_family_on_screen(world.globals.typography, "Segoe MDL2 Assets");
         const bool portuguese = language == "pt-BR";
-        if (portuguese) kes::ui::language::request_language(*world.shell, kes::i18n::Lang::PtBr);
+        if (portuguese) kes::ui::shell::language::request_language(*world.shell, kes::i18n::Lang::PtBr);
         world.load(programs());
         world.globals.windowBridge.writeCurrentPage(1);
         world.bridge().writeSearchText(search);
@@ -111,13 +111,13 @@ private slots:
         QFETCH(QString, language);
         QFETCH(QSize, size);
         QFETCH(bool, elevated);
-        kes::ui::window::register_numeric_font();
+        kes::ui::shell::window::register_numeric_font();
         World world(elevated);
         world.globals.motion.writeAnimationsEnabled(false);
-        kes::ui::window::use_default_font(world.globals.typography);
-        kes::ui::window::use_icon_family_on_screen(world.globals.typography, "Segoe MDL2 Assets");
+        kes::ui::shell::window::use_default_font(world.globals.typography);
+        kes::ui::shell::window::use_icon_family_on_screen(world.globals.typography, "Segoe MDL2 Assets");
         const bool portuguese = language == "pt-BR";
-        if (portuguese) kes::ui::language::request_language(*world.shell, kes::i18n::Lang::PtBr);
+        if (portuguese) kes::ui::shell::language::request_language(*world.shell, kes::i18n::Lang::PtBr);
         std::vector<StartupEntry> many = programs();
         for (int i = 0; i < 12; ++i)
             many.push_back(entry(("Helper " + std::to_string(i)).c_str(), true, 0, "Tools"));

@@ -7,7 +7,7 @@
 #include "support/suites.h"
 
 using kes::i18n::Msg;
-namespace diagnostics = kes::ui::diagnostics;
+namespace diagnostics = kes::ui::shell::diagnostics;
 
 namespace {
 
@@ -22,12 +22,13 @@ QString times(int n, const QString& piece) {
 // The error dialog of a failed run, as the page that shows it builds it.
 void show_error_dialog(const ShellWorld& world) {
     const Msg lead = Msg::text(kLead.toStdString());
-    kes::ui::dialogs::DialogRequest request;
+    kes::ui::shell::dialogs::DialogRequest request;
     request.title = Msg::text("Something went wrong and the app stopped partway.");
     request.body = diagnostics::copy_details_notice(lead, diagnostics::Copy::NotYet);
-    request.buttons = {{Msg::text("Open log folder"), "folder", kes::ui::dialogs::DialogButtonStyle::Text},
-                       {Msg::text("Copy details"), "copy", kes::ui::dialogs::DialogButtonStyle::Outlined},
-                       {Msg::text("OK"), "ok", kes::ui::dialogs::DialogButtonStyle::Filled}};
+    request.buttons = {
+        {Msg::text("Open log folder"), "folder", kes::ui::shell::dialogs::DialogButtonStyle::Text},
+        {Msg::text("Copy details"), "copy", kes::ui::shell::dialogs::DialogButtonStyle::Outlined},
+        {Msg::text("OK"), "ok", kes::ui::shell::dialogs::DialogButtonStyle::Filled}};
     request.default_id = "ok";
     request.cancel_id = "ok";
     kes::ui::shell::show_dialog(*world.shell, std::move(request),
@@ -87,14 +88,15 @@ private slots:
         world.write(ShellWorld::kDataDir, "app.log.1", older.toUtf8());
         world.write(ShellWorld::kDataDir, "app.log", current.toUtf8());
         if (!crash.isNull()) world.write(ShellWorld::kDataDir, "crash.log", crash.toUtf8());
-        const kes::applog::OpenedLog log{ShellWorld::kDataDir, "10.0.22631", false,
-                                         kes::applog::build_scrub_list(std::string("C:\\Users\\Bob"))};
+        const kes::base::applog::OpenedLog log{
+            ShellWorld::kDataDir, "10.0.22631", false,
+            kes::base::applog::build_scrub_list(std::string("C:\\Users\\Bob"))};
         QCOMPARE(QString::fromStdString(diagnostics::diagnostics_report(log)), report);
     }
 
     void the_report_names_the_administrator_and_needs_no_log_files() {
         ShellWorld world;
-        const kes::applog::OpenedLog log{ShellWorld::kDataDir, "10.0.26100", true, {}};
+        const kes::base::applog::OpenedLog log{ShellWorld::kDataDir, "10.0.26100", true, {}};
         QCOMPARE(diagnostics::diagnostics_report(log),
                  std::string("Kestrune 2.0.0 | Windows 10.0.26100 | admin: yes\n"));
         QCOMPARE(diagnostics::diagnostics_report(std::nullopt), std::string("Kestrune 2.0.0\n"));
@@ -121,7 +123,7 @@ private slots:
         kes::ui::shell::on_dialog_answered(*world.shell, "copy");
         QCOMPARE(bridge.dialog().message, kLead + "\n\nDetails copied. " + kStays + ".");
         QCOMPARE(QGuiApplication::clipboard()->text(),
-                 QString::fromStdString(diagnostics::diagnostics_report(kes::applog::opened_log())));
+                 QString::fromStdString(diagnostics::diagnostics_report(kes::base::applog::opened_log())));
         QCOMPARE(bridge.dialog().buttons.size(), 3);
 
         kes::ui::shell::on_dialog_answered(*world.shell, "ok");
@@ -138,7 +140,7 @@ private slots:
         const auto& bridge = world.globals.dialogBridge;
         QCOMPARE(bridge.dialog().message, kLead + "\n\nSomething went wrong. Please try again.");
         QCOMPARE(take_warnings("Kestrune::window"), QStringList{"Couldn't put the details on the clipboard"});
-        kes::ui::language::apply_language(*world.shell, kes::i18n::Lang::PtBr);
+        kes::ui::shell::language::apply_language(*world.shell, kes::i18n::Lang::PtBr);
         QCOMPARE(
             bridge.dialog().message,
             "Algo deu errado e o aplicativo parou no meio do caminho.\n\nAlgo deu errado. Tente de novo.");

@@ -9,8 +9,8 @@
 #include "support/suites.h"
 
 using kes::i18n::Lang;
-using kes::tasks::JobKind;
-namespace language = kes::ui::language;
+using kes::jobs::JobKind;
+namespace language = kes::ui::shell::language;
 
 namespace {
 
@@ -91,7 +91,7 @@ private slots:
         auto& registry = *shell.tasks->registry();
         const std::map<QString, JobKind> kinds{
             {"scan", JobKind::Plain}, {"check", JobKind::Check}, {"change", JobKind::Change}};
-        std::map<QString, kes::tasks::JobId> running;
+        std::map<QString, kes::jobs::JobId> running;
         int switches = 0;
         for (const QString& step : steps) {
             const QString kind = step.section(' ', 1);
@@ -147,15 +147,15 @@ private slots:
         ShellWorld world;
         QQuickWindow* window = world.window();
         window->show();
-        kes::ui::dialogs::DialogRequest request;
+        kes::ui::shell::dialogs::DialogRequest request;
         request.title = kes::i18n::Msg::text("Run the full optimization?");
         request.body = kes::i18n::Msg::text("Another change is still being made on a different page. Please "
                                             "wait for it to finish, then try again.");
         request.buttons = {
-            {kes::i18n::Msg::text("Cancel"), "cancel", kes::ui::dialogs::DialogButtonStyle::Text},
-            {kes::i18n::Msg::text("OK"), "ok", kes::ui::dialogs::DialogButtonStyle::Filled}};
+            {kes::i18n::Msg::text("Cancel"), "cancel", kes::ui::shell::dialogs::DialogButtonStyle::Text},
+            {kes::i18n::Msg::text("OK"), "ok", kes::ui::shell::dialogs::DialogButtonStyle::Filled}};
         kes::ui::shell::show_dialog(*world.shell, std::move(request), [](const std::string&) {
-            return kes::ui::dialogs::DialogAnswerOutcome();
+            return kes::ui::shell::dialogs::DialogAnswerOutcome();
         });
         QQuickItem* dialog = shown_dialogs(window).value(0);
         QVERIFY(dialog);
@@ -206,7 +206,7 @@ private slots:
     void a_switch_rewrites_the_privacy_dialog() {
         ShellWorld world;
         world.write(ShellWorld::kProgramDir, "AVISO-DE-PRIVACIDADE.md", "Aviso.");
-        kes::ui::privacy_notice::show_privacy_notice(*world.shell);
+        kes::ui::shell::privacy_notice::show_privacy_notice(*world.shell);
         QQuickItem* dialog = shown_dialogs(world.window(), "privacyDialog").value(0);
         QVERIFY(dialog);
         const QString toolkit = QString("Qt %1\nwww.qt.io").arg(qVersion());

@@ -10,7 +10,7 @@
 #include "support/shell_world.h"
 #include "support/suites.h"
 
-namespace notice = kes::ui::privacy_notice;
+namespace notice = kes::ui::shell::privacy_notice;
 
 namespace {
 
@@ -204,9 +204,9 @@ private slots:
         main->show();
         main->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(main));
-        kes::ui::privacy_notice::show_privacy_notice(*world.shell);
+        kes::ui::shell::privacy_notice::show_privacy_notice(*world.shell);
         world.write(ShellWorld::kProgramDir, kNotice, "Segunda versão.");
-        kes::ui::privacy_notice::show_privacy_notice(*world.shell);
+        kes::ui::shell::privacy_notice::show_privacy_notice(*world.shell);
         const QList<QQuickItem*> shown = privacy_dialogs(world);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(QSizeF(shown[0]->width(), shown[0]->height()), QSizeF(main->size()));
@@ -286,7 +286,7 @@ private slots:
     void nothing_opens_over_a_message() {
         ShellWorld world;
         kes::ui::shell::show_message(*world.shell, kes::i18n::Msg::raw("first"));
-        kes::ui::privacy_notice::show_privacy_notice(*world.shell);
+        kes::ui::shell::privacy_notice::show_privacy_notice(*world.shell);
         QVERIFY(!world.shell->overlay_open);
         QCOMPARE(privacy_dialogs(world).size(), 0);
         QCOMPARE(world.globals.dialogBridge.dialog().title, QString("first"));
@@ -295,8 +295,8 @@ private slots:
     void a_missing_notice_says_so_in_the_language() {
         ShellWorld world;
         LogCapture::instance().take();
-        kes::ui::language::apply_language(*world.shell, kes::i18n::Lang::PtBr);
-        kes::ui::privacy_notice::show_privacy_notice(*world.shell);
+        kes::ui::shell::language::apply_language(*world.shell, kes::i18n::Lang::PtBr);
+        kes::ui::shell::privacy_notice::show_privacy_notice(*world.shell);
         QCOMPARE(
             plain_of(world.globals.dialogBridge.privacyNotice()),
             QString("O arquivo do aviso de privacidade está faltando. Peça uma nova cópia a quem enviou este "
@@ -312,7 +312,7 @@ private slots:
         world.write(
             ShellWorld::kProgramDir, kNotice,
             "[site](https://example.org/p), [arquivo](file:///etc/passwd) e [script](javascript:alert(1)).");
-        kes::ui::privacy_notice::show_privacy_notice(*world.shell);
+        kes::ui::shell::privacy_notice::show_privacy_notice(*world.shell);
         QQuickItem* text = item_named(privacy_dialogs(world).value(0), "privacyNotice");
         QVERIFY(text);
         QStringList links;
@@ -326,7 +326,8 @@ private slots:
         QCOMPARE(world.started(), QStringList{"\"C:\\Windows\\explorer.exe\" https://example.org/p"});
         QStringList refused;
         for (const auto& record : LogCapture::instance().take())
-            if (record.level == kes::logging::Level::Warn) refused << QString::fromStdString(record.message);
+            if (record.level == kes::base::logging::Level::Warn)
+                refused << QString::fromStdString(record.message);
         QCOMPARE(refused,
                  (QStringList{"Refused to open file:///etc/passwd", "Refused to open javascript:alert(1)"}));
 
@@ -360,15 +361,15 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(bool, at_end);
         ShellWorld world;
-        kes::ui::window::use_default_font(world.globals.typography);
-        kes::ui::window::use_icon_family_on_screen(world.globals.typography, "Segoe MDL2 Assets");
+        kes::ui::shell::window::use_default_font(world.globals.typography);
+        kes::ui::shell::window::use_icon_family_on_screen(world.globals.typography, "Segoe MDL2 Assets");
         world.write(ShellWorld::kProgramDir, kNotice, shipped_notice());
-        kes::ui::language::apply_language(*world.shell, kes::i18n::Lang(lang));
+        kes::ui::shell::language::apply_language(*world.shell, kes::i18n::Lang(lang));
         QQuickWindow* main = world.window();
         lay_out_at(main, world.globals, size);
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main));
-        kes::ui::privacy_notice::show_privacy_notice(*world.shell);
+        kes::ui::shell::privacy_notice::show_privacy_notice(*world.shell);
         QQuickItem* dialog = privacy_dialogs(world).value(0);
         QVERIFY(dialog);
         if (at_end) {

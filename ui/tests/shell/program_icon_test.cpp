@@ -9,7 +9,7 @@
 #include "support/loaded_window.h"
 #include "support/suites.h"
 
-namespace program_icon = kes::ui::program_icon;
+namespace program_icon = kes::ui::shell::program_icon;
 
 class ProgramIconTest : public QObject {
     Q_OBJECT

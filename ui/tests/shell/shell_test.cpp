@@ -233,7 +233,8 @@ private slots:
     void the_shell_stops_once_its_window_is_gone() {
         World world;
         delete world.window();
-        QVERIFY_THROWS_EXCEPTION(kes::panic::Panic, kes::ui::shell::show_page(*world.shell, Page::Apps));
+        QVERIFY_THROWS_EXCEPTION(kes::base::panic::Panic,
+                                 kes::ui::shell::show_page(*world.shell, Page::Apps));
     }
 
     void admin_offer_truth_data() {
@@ -297,9 +298,9 @@ private slots:
         QVERIFY(cleans_dev_caches(world.shell->ctx));
         const SaveFailure failing(world, *fs, failure);
         QVERIFY(failing.made);
-        kes::ui::bridge::junk_options::on_set_clean_dev_caches(*world.shell, nullptr, false);
+        kes::ui::bridge::advanced::junk_options::on_set_clean_dev_caches(*world.shell, nullptr, false);
         QTRY_COMPARE_WITH_TIMEOUT(world.globals.dialogBridge.dialog().title, kNotSaved, 20000);
-        QVERIFY(kes::settings::flag(world.saved_settings(), "clean_dev_caches"));
+        QVERIFY(kes::base::settings::flag(world.saved_settings(), "clean_dev_caches"));
         QVERIFY(!cleans_dev_caches(world.shell->ctx));
         // Two more tries fail, and no second note follows.
         const int tried = fs->locks;
@@ -433,10 +434,10 @@ private slots:
         QTRY_COMPARE(world.saved_text("sidebar"), last);
         const auto saved = world.saved_settings();
         for (int round = 0; round < kRounds; ++round)
-            QVERIFY2(kes::settings::flag(saved, "other_" + std::to_string(round)),
+            QVERIFY2(kes::base::settings::flag(saved, "other_" + std::to_string(round)),
                      qPrintable(QString::number(round)));
         // The window's last write came after the driver's next-to-last key.
-        QTRY_VERIFY(kes::settings::flag(world.shell->settings, "other_" + std::to_string(kRounds - 2)));
+        QTRY_VERIFY(kes::base::settings::flag(world.shell->settings, "other_" + std::to_string(kRounds - 2)));
     }
 
     // A second window over the same data folder, started from the same settings: each window's change is
@@ -446,14 +447,15 @@ private slots:
         const auto second = std::make_shared<kes::ui::shell::Shell>(world.shell->ctx, ShellWorld::kProgramDir,
                                                                     world.shell->window, world.shell->tasks,
                                                                     world.shell->settings, false, false);
-        kes::ui::language::on_switch_language(*world.shell);
+        kes::ui::shell::language::on_switch_language(*world.shell);
         QTRY_COMPARE(world.saved_text("language"), QString("pt-BR"));
         kes::ui::shell::on_toggle_sidebar(*second);
         QTRY_COMPARE(world.saved_text("sidebar"), QString("compact"));
         QCOMPARE(world.saved_text("language"), QString("pt-BR"));
-        QTRY_COMPARE(kes::settings::language(second->settings), kes::settings::Language::Portuguese);
+        QTRY_COMPARE(kes::base::settings::language(second->settings),
+                     kes::base::settings::Language::Portuguese);
         kes::ui::shell::ShellHost(world.shell).mark_admin_offer_answered();
-        QTRY_VERIFY(kes::settings::truthy(world.saved_settings(), "admin_offer_answered"));
+        QTRY_VERIFY(kes::base::settings::truthy(world.saved_settings(), "admin_offer_answered"));
         QCOMPARE(world.saved_text("sidebar"), QString("compact"));
         QCOMPARE(world.saved_text("language"), QString("pt-BR"));
     }
@@ -463,7 +465,7 @@ private slots:
         kes::ui::shell::ShellHost host(world.shell);
         host.mark_admin_offer_answered();
         QVERIFY(host.admin_offer_answered());
-        QTRY_VERIFY(kes::settings::truthy(world.saved_settings(), "admin_offer_answered"));
+        QTRY_VERIFY(kes::base::settings::truthy(world.saved_settings(), "admin_offer_answered"));
         QVERIFY(!host.relaunch_as_admin());
         world.shell->relaunch_action = [] { return true; };
         QVERIFY(host.relaunch_as_admin());
@@ -490,19 +492,19 @@ private slots:
         World world;
         QStringList answers;
         const auto ask = [&](const char* title, const char* cancel = "no") {
-            kes::ui::dialogs::DialogRequest request;
+            kes::ui::shell::dialogs::DialogRequest request;
             request.title = kes::i18n::Msg::raw(title);
             request.buttons = {
-                {kes::i18n::Msg::raw("Yes"), "yes", kes::ui::dialogs::DialogButtonStyle::Filled},
-                {kes::i18n::Msg::raw("No"), "no", kes::ui::dialogs::DialogButtonStyle::Outlined}};
+                {kes::i18n::Msg::raw("Yes"), "yes", kes::ui::shell::dialogs::DialogButtonStyle::Filled},
+                {kes::i18n::Msg::raw("No"), "no", kes::ui::shell::dialogs::DialogButtonStyle::Outlined}};
             request.default_id = "yes";
             request.cancel_id = cancel;
-            request.kind = kes::ui::dialogs::DialogKind::Question;
+            request.kind = kes::ui::shell::dialogs::DialogKind::Question;
             kes::ui::shell::show_dialog(*world.shell, std::move(request), [&, title](const std::string& id) {
                 answers << QString("%1: %2").arg(title, QString::fromStdString(id));
                 if (QString(title) == "first")
                     kes::ui::shell::show_message(*world.shell, kes::i18n::Msg::raw("follow-up"));
-                return kes::ui::dialogs::DialogAnswerOutcome(kes::ui::dialogs::Close{});
+                return kes::ui::shell::dialogs::DialogAnswerOutcome(kes::ui::shell::dialogs::Close{});
             });
         };
         ask("first");
@@ -544,18 +546,18 @@ private slots:
     // say they are disabled, and say so no longer once the dialog is answered.
     void a_dialog_over_the_window_is_a_dialog_of_buttons() {
         World world;
-        kes::ui::dialogs::DialogRequest request;
+        kes::ui::shell::dialogs::DialogRequest request;
         request.title = kes::i18n::Msg::raw("Create a restore point first? (recommended)");
         request.body = kes::i18n::Msg::raw("It's a safety copy of your Windows settings.");
-        using kes::ui::dialogs::DialogButtonStyle;
+        using kes::ui::shell::dialogs::DialogButtonStyle;
         request.buttons = {
             {kes::i18n::Msg::raw("Skip"), "skip", DialogButtonStyle::Outlined},
             {kes::i18n::Msg::raw("Create restore point"), "create", DialogButtonStyle::Filled}};
         request.default_id = "create";
         request.cancel_id = "skip";
-        request.kind = kes::ui::dialogs::DialogKind::Question;
+        request.kind = kes::ui::shell::dialogs::DialogKind::Question;
         kes::ui::shell::show_dialog(*world.shell, std::move(request),
-                                    [](const std::string&) { return kes::ui::dialogs::Close{}; });
+                                    [](const std::string&) { return kes::ui::shell::dialogs::Close{}; });
         const QPointer<QQuickItem> layer = shown_dialogs(world.window()).value(0);
         QVERIFY(layer);
         QMap<QAccessible::Role, QStringList> in_dialog;
@@ -584,16 +586,17 @@ private slots:
     void an_answer_may_keep_the_dialog_or_replace_its_body() {
         World world;
         int calls = 0;
-        kes::ui::dialogs::DialogRequest request =
-            kes::ui::dialogs::message_request(kes::i18n::Msg::raw("Busy"));
+        kes::ui::shell::dialogs::DialogRequest request =
+            kes::ui::shell::dialogs::message_request(kes::i18n::Msg::raw("Busy"));
         request.body = kes::i18n::Msg::raw("first body");
         kes::ui::shell::show_dialog(*world.shell, std::move(request), [&](const std::string&) {
             ++calls;
-            if (calls == 1) return kes::ui::dialogs::DialogAnswerOutcome(kes::ui::dialogs::KeepOpen{});
+            if (calls == 1)
+                return kes::ui::shell::dialogs::DialogAnswerOutcome(kes::ui::shell::dialogs::KeepOpen{});
             if (calls == 2)
-                return kes::ui::dialogs::DialogAnswerOutcome(
-                    kes::ui::dialogs::ReplaceBody{kes::i18n::Msg::raw("second body")});
-            return kes::ui::dialogs::DialogAnswerOutcome(kes::ui::dialogs::Close{});
+                return kes::ui::shell::dialogs::DialogAnswerOutcome(
+                    kes::ui::shell::dialogs::ReplaceBody{kes::i18n::Msg::raw("second body")});
+            return kes::ui::shell::dialogs::DialogAnswerOutcome(kes::ui::shell::dialogs::Close{});
         });
         kes::ui::shell::show_message(*world.shell, kes::i18n::Msg::raw("waiting"));
         const auto& bridge = world.globals.dialogBridge;
@@ -686,7 +689,7 @@ private slots:
             if (!shell.current_dialog) ++asked;
             return refused_busy;
         };
-        kes::ui::start_flow::on_run_optimization(world.shell, refusal, [&](bool restore_point) {
+        kes::ui::shell::start_flow::on_run_optimization(world.shell, refusal, [&](bool restore_point) {
             QCOMPARE(start, QString("-"));
             start = restore_point ? "true" : "false";
         });
@@ -709,16 +712,16 @@ private slots:
         const bool offered =
             titles.value(0) == "Run the full optimization?" && answers != QStringList{"cancel"};
         const bool before = settings.contains("admin_offer_answered");
-        QTRY_COMPARE(kes::settings::truthy(world.saved_settings(), "admin_offer_answered"),
+        QTRY_COMPARE(kes::base::settings::truthy(world.saved_settings(), "admin_offer_answered"),
                      offered || before);
     }
 
     void reopening_is_refused_while_work_runs_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("a change") << int(kes::tasks::JobKind::Change) << true;
-        QTest::newRow("a plain job") << int(kes::tasks::JobKind::Plain) << true;
-        QTest::newRow("a read-only check") << int(kes::tasks::JobKind::Check) << false;
+        QTest::newRow("a change") << int(kes::jobs::JobKind::Change) << true;
+        QTest::newRow("a plain job") << int(kes::jobs::JobKind::Plain) << true;
+        QTest::newRow("a read-only check") << int(kes::jobs::JobKind::Check) << false;
     }
 
     void reopening_is_refused_while_work_runs() {
@@ -728,7 +731,7 @@ private slots:
         Shell& shell = *world.shell;
         bool relaunched = false;
         shell.relaunch_action = [&] { return relaunched = true; };
-        shell.tasks->registry()->add(kes::tasks::JobKind(kind));
+        shell.tasks->registry()->add(kes::jobs::JobKind(kind));
         kes::ui::shell::reopen_as_admin(shell);
         QCOMPARE(relaunched, !refused);
         QCOMPARE(world.globals.dialogBridge.dialog().title,
@@ -740,7 +743,7 @@ private slots:
         World world;
         Shell& shell = *world.shell;
         auto& registry = *shell.tasks->registry();
-        const auto check = registry.add(kes::tasks::JobKind::Check);
+        const auto check = registry.add(kes::jobs::JobKind::Check);
         world.window()->show();
         kes::ui::shell::exit_after_checks(shell);
         QVERIFY(!world.window()->isVisible());
@@ -753,7 +756,7 @@ private slots:
 
         World other;
         Shell& waiting = *other.shell;
-        const auto change = waiting.tasks->registry()->add(kes::tasks::JobKind::Change);
+        const auto change = waiting.tasks->registry()->add(kes::jobs::JobKind::Change);
         kes::ui::shell::exit_after_checks(waiting);
         // Six polls, 100 ms apart at least: the half second is over, and still the change is waited for.
         QSignalSpy polls(waiting.exit_timer.get(), &QTimer::timeout);

@@ -30,7 +30,7 @@ private slots:
     void init() { LogCapture::instance().take(); }
 
     void runs_posts_of_other_threads_on_the_ui_thread() {
-        kes::ui::QtUiPoster poster;
+        kes::ui::shell::QtUiPoster poster;
         poster.open();
         std::thread::id ran_on;
         std::thread worker([&] { poster.post([&] { ran_on = std::this_thread::get_id(); }); });
@@ -40,7 +40,7 @@ private slots:
     }
 
     void a_post_from_the_ui_thread_runs_later_from_the_loop() {
-        kes::ui::QtUiPoster poster;
+        kes::ui::shell::QtUiPoster poster;
         poster.open();
         bool ran = false;
         poster.post([&] { ran = true; });
@@ -59,7 +59,7 @@ private slots:
     void drops_posts_with_a_warning_when_no_loop_runs() {
         QFETCH(bool, after_loop);
         QFETCH(QString, reason);
-        kes::ui::QtUiPoster poster;
+        kes::ui::shell::QtUiPoster poster;
         if (after_loop) {
             poster.open();
             poster.close();
@@ -74,7 +74,7 @@ private slots:
         QCOMPARE(released_on, worker_id);
         const auto records = LogCapture::instance().take();
         QCOMPARE(records.size(), std::size_t(1));
-        QCOMPARE(records[0].level, kes::logging::Level::Warn);
+        QCOMPARE(records[0].level, kes::base::logging::Level::Warn);
         QCOMPARE(records[0].target, std::string("Kestrune::window"));
         QCOMPARE(QString::fromStdString(records[0].message),
                  "A background result arrived after the window closed (" + reason + ")");

@@ -9,9 +9,9 @@
 #include "shell/frame_gate.h"
 #include "support/suites.h"
 
+using kes::base::settings::Language;
 using kes::i18n::Lang;
-using kes::settings::Language;
-namespace window = kes::ui::window;
+namespace window = kes::ui::shell::window;
 
 // Counts the update requests the window is sent, passing each on.
 class UpdateRequests final : public QObject {

@@ -27,7 +27,7 @@ using kes::bridge::apps::InstallOutcome;
 using kes::bridge::apps::UpdateRow;
 using kes::i18n::Lang;
 using kes::i18n::Msg;
-using kes::tasks::JobOutcome;
+using kes::jobs::JobOutcome;
 using Rows = std::vector<UpdateRow>;
 using Listing = kes::bridge::apps::Listing;
 
@@ -120,7 +120,7 @@ struct AppsWorld {
     }
     // A language switch applies the language, then runs the shell's language hooks.
     void language(Lang lang) {
-        kes::ui::language::apply_language(*world.shell, lang);
+        kes::ui::shell::language::apply_language(*world.shell, lang);
         for (const auto& hook : world.shell->language_hooks)
             (*hook)(lang);
     }

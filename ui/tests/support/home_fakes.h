@@ -22,8 +22,8 @@ public:
 
     Answer<std::uint64_t> speed;
     Answer<std::vector<kes::startup::StartupEntry>> startup;
-    Answer<std::vector<kes::diskhealth::DriveEntry>> disks;
-    Answer<kes::memhealth::MemoryHealth> memory;
+    Answer<std::vector<kes::health::diskhealth::DriveEntry>> disks;
+    Answer<kes::health::memhealth::MemoryHealth> memory;
     std::atomic<int> disk_loads = 0;
 
     kes::Result<std::uint64_t, std::string> speed_settings() override { return answer(speed); }
@@ -34,11 +34,13 @@ public:
     kes::Result<std::optional<std::uint64_t>, std::string> junk_probe(const std::atomic<bool>&) override {
         return kes::fail(std::string("not read in this test"));
     }
-    kes::Result<std::vector<kes::diskhealth::DriveEntry>, std::string> drive_health() override {
+    kes::Result<std::vector<kes::health::diskhealth::DriveEntry>, std::string> drive_health() override {
         ++disk_loads;
         return answer(disks);
     }
-    kes::Result<kes::memhealth::MemoryHealth, std::string> memory_health() override { return answer(memory); }
+    kes::Result<kes::health::memhealth::MemoryHealth, std::string> memory_health() override {
+        return answer(memory);
+    }
 
 private:
     template <class T> kes::Result<T, std::string> answer(const Answer<T>& value) {

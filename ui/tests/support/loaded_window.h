@@ -41,8 +41,8 @@ struct LoadedWindow {
         globals.init();
         globals.motion.writeAnimationsEnabled(animations);
         if (hidden) globals.windowBridge.writeWindowHidden(true);
-        kes::ui::window::use_default_font(globals.typography);
-        kes::ui::window::use_icon_family_on_screen(globals.typography, "Segoe MDL2 Assets");
+        kes::ui::shell::window::use_default_font(globals.typography);
+        kes::ui::shell::window::use_icon_family_on_screen(globals.typography, "Segoe MDL2 Assets");
         globals.attach(engine);
         engine.load(QUrl("qrc:/Kestrune/window/MainWindow.qml"));
         if (every_page) make_every_page(window());

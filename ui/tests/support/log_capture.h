@@ -11,10 +11,10 @@
 
 #include "base/logging.h"
 
-class LogCapture final : public kes::logging::Sink {
+class LogCapture final : public kes::base::logging::Sink {
 public:
     struct Record {
-        kes::logging::Level level;
+        kes::base::logging::Level level;
         std::string target;
         std::string message;
     };
@@ -22,15 +22,15 @@ public:
     static LogCapture& instance() {
         static const std::shared_ptr<LogCapture> sink = [] {
             auto made = std::make_shared<LogCapture>();
-            kes::logging::install(made);
-            kes::logging::set_max_level(kes::logging::Level::Info);
+            kes::base::logging::install(made);
+            kes::base::logging::set_max_level(kes::base::logging::Level::Info);
             return made;
         }();
         return *sink;
     }
 
-    bool enabled(kes::logging::Level) const override { return true; }
-    void log(kes::logging::Level level, std::string_view target, std::string_view message) override {
+    bool enabled(kes::base::logging::Level) const override { return true; }
+    void log(kes::base::logging::Level level, std::string_view target, std::string_view message) override {
         std::lock_guard lock(mutex_);
         records_.push_back({level, std::string(target), std::string(message)});
     }
@@ -50,7 +50,7 @@ private:
 inline QStringList take_warnings(std::string_view target) {
     QStringList found;
     for (const auto& record : LogCapture::instance().take())
-        if (record.level == kes::logging::Level::Warn && record.target == target)
+        if (record.level == kes::base::logging::Level::Warn && record.target == target)
             found << QString::fromStdString(record.message);
     return found;
 }

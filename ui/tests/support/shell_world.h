@@ -67,7 +67,7 @@ struct WorldOptions {
     std::shared_ptr<kes::Spi> spi = nullptr;
     std::shared_ptr<kes::Clock> clock = nullptr;
     std::shared_ptr<kes::FileSystem> fs = nullptr;
-    kes::tasks::ThreadStarter starter = kes::tasks::platform_thread_starter();
+    kes::jobs::ThreadStarter starter = kes::jobs::platform_thread_starter();
     // All seven pages made at once; else none, as in a window never shown.
     bool every_page = true;
 };
@@ -81,7 +81,7 @@ struct ShellWorld {
     QQmlApplicationEngine engine;
     std::shared_ptr<StartRecorder> starts;
     std::shared_ptr<kes::ui::shell::Shell> shell;
-    std::shared_ptr<kes::ui::QtUiPoster> poster = std::make_shared<kes::ui::QtUiPoster>();
+    std::shared_ptr<kes::ui::shell::QtUiPoster> poster = std::make_shared<kes::ui::shell::QtUiPoster>();
     QString end = "-"; // "quit" once the event loop was told to end, "ended" once the process was
 
     explicit ShellWorld(const WorldOptions& options = {}) {
@@ -100,30 +100,31 @@ struct ShellWorld {
         if (options.fs) ctx.fs = options.fs;
         (void)ctx.fs->create_dir_all(kDataDir);
         (void)ctx.fs->create_dir_all(kProgramDir);
-        const kes::pyjson::JsonObject settings = *(*kes::pyjson::loads(options.settings)).as_object();
+        const kes::base::pyjson::JsonObject settings =
+            *(*kes::base::pyjson::loads(options.settings)).as_object();
         // The window starts from what it read in its settings file.
         if (!settings.entries.empty())
-            (void)kes::settings::update(*ctx.fs, kDataDir, [&](kes::pyjson::JsonObject& entries) {
-                for (const kes::pyjson::JsonEntry& entry : settings.entries)
+            (void)kes::base::settings::update(*ctx.fs, kDataDir, [&](kes::base::pyjson::JsonObject& entries) {
+                for (const kes::base::pyjson::JsonEntry& entry : settings.entries)
                     entries.set(entry.key.text(), entry.value);
             });
         shell = std::make_shared<kes::ui::shell::Shell>(
             ctx, kProgramDir, kes::ui::shell::WindowRef{window(), &globals},
-            std::make_shared<kes::tasks::Tasks>(poster, options.starter), settings, options.elevated,
+            std::make_shared<kes::jobs::Tasks>(poster, options.starter), settings, options.elevated,
             options.elevated_as_other_user);
         shell->quit_loop = [this] { end = "quit"; };
         shell->end_process = [this] { end = "ended"; };
-        kes::ui::language::apply_language(*shell, kes::i18n::Lang::En);
+        kes::ui::shell::language::apply_language(*shell, kes::i18n::Lang::En);
         kes::ui::shell::install_window_handlers(shell);
-        kes::ui::language::install_language_handler(shell);
-        kes::ui::privacy_notice::install_privacy_handler(shell);
+        kes::ui::shell::language::install_language_handler(shell);
+        kes::ui::shell::privacy_notice::install_privacy_handler(shell);
         kes::ui::shell::install_dialog_handlers(shell);
-        kes::ui::diagnostics::install_dialog_callbacks(shell);
+        kes::ui::shell::diagnostics::install_dialog_callbacks(shell);
     }
     // The language is the whole program's: the next world starts in English. A test may have taken the
     // window away for good.
     ~ShellWorld() {
-        if (shell->window.window) kes::ui::language::apply_language(*shell, kes::i18n::Lang::En);
+        if (shell->window.window) kes::ui::shell::language::apply_language(*shell, kes::i18n::Lang::En);
         qunsetenv("KESTRUNE_SIM_ROOT");
     }
 
@@ -149,7 +150,9 @@ struct ShellWorld {
         return lines;
     }
     // The settings file of the data folder, read as the program reads it.
-    kes::pyjson::JsonObject saved_settings() const { return kes::settings::load(*shell->ctx.fs, kDataDir); }
+    kes::base::pyjson::JsonObject saved_settings() const {
+        return kes::base::settings::load(*shell->ctx.fs, kDataDir);
+    }
     // A text entry of the settings file, or "-" without one.
     QString saved_text(const char* key) const {
         const auto saved = saved_settings();

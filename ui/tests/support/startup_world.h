@@ -27,7 +27,7 @@ struct HeldThreads {
     std::vector<std::function<void()>> bodies;
     bool refuse = false;
 
-    kes::tasks::ThreadStarter starter() {
+    kes::jobs::ThreadStarter starter() {
         return [this](std::size_t, std::function<void()> body) -> kes::Result<void, std::string> {
             if (refuse) return kes::fail(std::string("no more threads"));
             bodies.push_back(std::move(body));

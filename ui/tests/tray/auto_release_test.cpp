@@ -73,7 +73,7 @@ public:
     std::vector<std::shared_ptr<IconLog>> icons;
 };
 
-class FakeRunValue final : public kes::automem::AutostartValue {
+class FakeRunValue final : public kes::optimize::automem::AutostartValue {
 public:
     kes::Result<std::optional<std::string>> read() override { return command; }
     kes::Result<void> write(std::string_view text) override {
@@ -107,7 +107,7 @@ struct Options {
     bool tray = true;
     bool locked = false;
     const char* settings = "{}";
-    kes::tasks::ThreadStarter starter = kes::tasks::platform_thread_starter();
+    kes::jobs::ThreadStarter starter = kes::jobs::platform_thread_starter();
     std::optional<kes::MemoryReading> reading = std::nullopt;
     std::shared_ptr<kes::FileSystem> fs = nullptr;
 };
@@ -132,12 +132,13 @@ struct World : ShellWorld {
           memory(std::make_shared<FakeMemory>(options.reading)) {
         tray::install_close_handler(shell);
         tray::install_section_handlers(globals);
-        tray::ControllerServices parts{"C:\\Apps\\Kestrune\\kestrune.exe", memory,
-                                       [freed = freed, releases = releases] {
-                                           ++*releases;
-                                           return kes::automem::FreeMemoryResult{freed->load(), 12, 3};
-                                       },
-                                       run_value, tray};
+        tray::ControllerServices parts{
+            "C:\\Apps\\Kestrune\\kestrune.exe", memory,
+            [freed = freed, releases = releases] {
+                ++*releases;
+                return kes::optimize::automem::FreeMemoryResult{freed->load(), 12, 3};
+            },
+            run_value, tray};
         tray::install(std::make_shared<tray::AutomemController>(shell, std::move(parts), options.enabled,
                                                                 options.locked));
         if (options.enabled && !options.locked) tray::start();
@@ -148,11 +149,11 @@ struct World : ShellWorld {
 
     FakeClock& clock() const { return static_cast<FakeClock&>(*shell->ctx.clock); }
     tray::AutomemController& controller() const { return *tray::current(); }
-    kes::tasks::TaskRegistry& registry() const { return *shell->tasks->registry(); }
+    kes::jobs::TaskRegistry& registry() const { return *shell->tasks->registry(); }
     QString dialog_title() const {
         return shell->current_dialog ? globals.dialogBridge.dialog().title : QString();
     }
-    bool saved(const char* key) const { return kes::settings::flag(saved_settings(), key); }
+    bool saved(const char* key) const { return kes::base::settings::flag(saved_settings(), key); }
     // A reading at the given time since the controller was made.
     void tick_at(std::chrono::milliseconds at, std::uint32_t load, std::uint64_t total = k16GiB) {
         clock().now = controller().created + at;
@@ -246,7 +247,7 @@ private slots:
         QVERIFY(world.settle());
         QCOMPARE(world.releases->load(), 1);
 
-        const auto optimisation = world.registry().add(kes::tasks::JobKind::Change);
+        const auto optimisation = world.registry().add(kes::jobs::JobKind::Change);
         world.tick_at(600'000ms, 99);
         QVERIFY(!world.controller().release_state.in_flight);
         world.registry().remove(optimisation);
@@ -427,8 +428,7 @@ private slots:
         QTest::addColumn<bool>("hides");
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<QString>("end"); // "quit", "exit after checks" or "-"
-        const int none = -1, change = int(kes::tasks::JobKind::Change),
-                  check = int(kes::tasks::JobKind::Check);
+        const int none = -1, change = int(kes::jobs::JobKind::Change), check = int(kes::jobs::JobKind::Check);
         QTest::newRow("off, nothing runs: ends") << false << true << false << none << true << ""
                                                  << "quit";
         QTest::newRow("off, a change runs: stays")
@@ -459,7 +459,7 @@ private slots:
         World world(Options{.enabled = enabled,
                             .tray = tray,
                             .settings = notice_shown ? "{\"tray_notice_shown\": true}" : "{}"});
-        if (job >= 0) world.registry().add(kes::tasks::JobKind(job));
+        if (job >= 0) world.registry().add(kes::jobs::JobKind(job));
         QVERIFY(world.window()->isVisible());
         world.window()->close();
         const bool to_tray = hides && end == "-";
@@ -487,7 +487,7 @@ private slots:
         QFETCH(bool, visible);
         QFETCH(QString, end);
         World world;
-        if (change_running) world.registry().add(kes::tasks::JobKind::Change);
+        if (change_running) world.registry().add(kes::jobs::JobKind::Change);
         world.window()->close();
         QCOMPARE(world.dialog_title(), QString(kNoticeTitle));
         kes::ui::shell::on_dialog_answered(*world.shell, answer.toStdString());
@@ -526,7 +526,7 @@ private slots:
         tray::show_window();
         QVERIFY(!(world.window()->windowStates() & Qt::WindowMinimized));
 
-        const auto change = world.registry().add(kes::tasks::JobKind::Change);
+        const auto change = world.registry().add(kes::jobs::JobKind::Change);
         world.window()->close();
         icon.handler(tray::TrayCommand::Exit);
         QVERIFY(world.window()->isVisible());
@@ -546,7 +546,7 @@ private slots:
     void exit_from_the_icon_removes_it_before_waiting_for_a_check() {
         World world;
         IconLog& icon = *world.tray->icons[0];
-        world.registry().add(kes::tasks::JobKind::Check);
+        world.registry().add(kes::jobs::JobKind::Check);
         icon.handler(tray::TrayCommand::Exit);
         QVERIFY(icon.removed);
         QCOMPARE(world.controller().watcher.state, tray::Watcher::State::NotStarted);
@@ -577,8 +577,8 @@ private slots:
         kes::ui::shell::on_dialog_answered(*world.shell, "ok");
         QVERIFY(icon.removed);
         QCOMPARE(world.end, QString("quit"));
-        QVERIFY(!kes::settings::sidebar_expanded(world.shell->settings));
-        QVERIFY(kes::settings::sidebar_expanded(world.saved_settings()));
+        QVERIFY(!kes::base::settings::sidebar_expanded(world.shell->settings));
+        QVERIFY(kes::base::settings::sidebar_expanded(world.saved_settings()));
     }
 
     void after_shutdown_handlers_do_nothing() {

@@ -155,7 +155,7 @@ private slots:
         QVERIFY(!whole->parentItem()->clip());
         QCOMPARE(real(stat, "preferredWidth"), whole->width());
         QVERIFY(whole->width() > 0);
-        host.globals.textTools.installSplitChars(kes::ui::split_code_points);
+        host.globals.textTools.installSplitChars(kes::ui::shell::split_code_points);
         QCOMPARE(parts(stat, "statCell").size(), 3);
         QVERIFY(whole->parentItem()->clip());
     }

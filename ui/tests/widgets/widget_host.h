@@ -29,11 +29,11 @@ struct WidgetHost {
     WidgetHost() {
         globals.init();
         globals.motion.writeAnimationsEnabled(false);
-        kes::ui::window::use_default_font(globals.typography);
-        kes::ui::window::use_icon_family_on_screen(globals.typography, "Segoe MDL2 Assets");
-        static const bool numeric_font = kes::ui::window::register_numeric_font();
+        kes::ui::shell::window::use_default_font(globals.typography);
+        kes::ui::shell::window::use_icon_family_on_screen(globals.typography, "Segoe MDL2 Assets");
+        static const bool numeric_font = kes::ui::shell::window::register_numeric_font();
         Q_UNUSED(numeric_font);
-        globals.textTools.installSplitChars(kes::ui::split_code_points);
+        globals.textTools.installSplitChars(kes::ui::shell::split_code_points);
         globals.attach(engine);
     }
     ~WidgetHost() { QCoreApplication::removeTranslator(&translator); }

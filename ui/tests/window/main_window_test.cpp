@@ -104,7 +104,7 @@ private slots:
     // The numbers' face comes from the program's own data: its family is registered and a font asking
     // for Typography's numeric family at the strong weight gets that face, not a fallback.
     void registers_the_numeric_face_from_its_own_data() {
-        QVERIFY(kes::ui::window::register_numeric_font());
+        QVERIFY(kes::ui::shell::window::register_numeric_font());
         kes::ui::globals::SharedGlobals globals;
         globals.init();
         const kes::ui::globals::Typography& typography = globals.typography;
@@ -867,7 +867,7 @@ private slots:
     void writes_its_screenshots() {
         QFETCH(QString, language);
         QFETCH(QSize, size);
-        kes::ui::window::register_numeric_font();
+        kes::ui::shell::window::register_numeric_font();
         Loaded main;
         if (language == "pt-BR") {
             QVERIFY(main.speak_portuguese());

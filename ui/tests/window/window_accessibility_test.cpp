@@ -30,7 +30,7 @@ constexpr int kResultsView = -1;
 struct Shown : ShellWorld {
     explicit Shown(bool portuguese) {
         globals.motion.writeAnimationsEnabled(false);
-        if (portuguese) kes::ui::language::apply_language(*shell, Lang::PtBr);
+        if (portuguese) kes::ui::shell::language::apply_language(*shell, Lang::PtBr);
         lay_out_at(window(), globals, QSize(1220, 740));
     }
     bool show() const {

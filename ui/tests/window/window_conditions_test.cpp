@@ -180,7 +180,7 @@ const QList<Condition>& conditions() {
          [](LoadedWindow& w, bool on) { set_input(w, "startupHeading", "glyph", on ? "\ue945" : ""); }},
         {"gaugeNumber/statCell",
          [](LoadedWindow& w, bool on) {
-             w.globals.textTools.installSplitChars(kes::ui::split_code_points);
+             w.globals.textTools.installSplitChars(kes::ui::shell::split_code_points);
              w.globals.homeBridge.writeGaugeValue(on ? "1.5°" : "");
          },
          4},

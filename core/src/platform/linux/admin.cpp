@@ -22,8 +22,8 @@ public:
 
 std::intptr_t shell_execute(std::string_view verb, std::string_view file, std::optional<std::string_view>,
                             std::optional<std::string_view>) {
-    logging::warn("kes_core::system::admin", "Starting \"{}\" with the verb \"{}\" is not supported here",
-                  file, verb);
+    base::logging::warn("kes_core::system::admin",
+                        "Starting \"{}\" with the verb \"{}\" is not supported here", file, verb);
     return kNoAssociation;
 }
 

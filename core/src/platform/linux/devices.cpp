@@ -21,7 +21,7 @@
 #include "platform/linux/sim_pc.h"
 #include "platform/linux/sim_state.h"
 
-namespace kes::diskhealth {
+namespace kes::health::diskhealth {
 
 namespace {
 
@@ -224,7 +224,7 @@ public:
     // A fresh simulated PC has its drive folders only once its state is first read: read it now, so
     // that the first query already finds C:.
     HostDevices() {
-        platform::sim::read_state([](const pyjson::JsonObject&) {});
+        platform::sim::read_state([](const base::pyjson::JsonObject&) {});
     }
 
     Result<std::string> device_ioctl(std::string_view path, std::uint32_t code, std::string_view input,
@@ -261,4 +261,4 @@ std::shared_ptr<DeviceService> make_platform_devices() {
     return std::make_shared<HostDevices>();
 }
 
-} // namespace kes::diskhealth
+} // namespace kes::health::diskhealth

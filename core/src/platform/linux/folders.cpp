@@ -137,7 +137,7 @@ bool listing_order(const Listed& a, const Listed& b) {
 std::optional<std::string> env_var(std::string_view name) {
     auto value = sim::env(name);
     if (!value) return std::nullopt;
-    return utf::to_lossy(*value);
+    return base::utf::to_lossy(*value);
 }
 
 // The path is answered whether or not the folder exists yet: a fresh simulated PC has few folders.
@@ -206,7 +206,7 @@ Result<std::vector<std::string>> list_dir(std::string_view path) {
     std::vector<Listed> listed;
     for (fs::directory_iterator it(*host, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
-        listed.push_back({unicode::to_lower(name), std::move(name)});
+        listed.push_back({base::unicode::to_lower(name), std::move(name)});
     }
     if (ec) return fail(windows_error(ec));
     std::sort(listed.begin(), listed.end(), listing_order);

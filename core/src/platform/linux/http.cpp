@@ -179,9 +179,9 @@ private:
                     : static_cast<std::uint32_t>(std::atoi(trimmed(line.substr(space + 1)).c_str()));
             self->location.reset();
             self->content_length.reset();
-        } else if (unicode::starts_with_ascii_lower(line, "location:")) {
+        } else if (base::unicode::starts_with_ascii_lower(line, "location:")) {
             self->location = trimmed(line.substr(9));
-        } else if (unicode::starts_with_ascii_lower(line, "content-length:")) {
+        } else if (base::unicode::starts_with_ascii_lower(line, "content-length:")) {
             self->content_length = trimmed(line.substr(15));
         } else if (trimmed(line).empty() && self->status >= 200) {
             self->headers_done_ = true;
@@ -228,7 +228,7 @@ public:
 
     Result<appicons::HttpResponse, FetchError> get(std::string_view url, std::chrono::nanoseconds phase,
                                                    std::chrono::nanoseconds overall) override {
-        if (!unicode::starts_with_ascii_lower(url, "https://"))
+        if (!base::unicode::starts_with_ascii_lower(url, "https://"))
             return fail(FetchError{"not an https address", false});
         const Curl* api = curl();
         if (!api) return fail(FetchError{"the HTTP library couldn't be loaded", false});

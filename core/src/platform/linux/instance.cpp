@@ -10,7 +10,7 @@
 
 #include "platform/linux/runtime_dir.h"
 
-namespace kes::instance {
+namespace kes::system::instance {
 
 namespace {
 
@@ -83,4 +83,4 @@ std::shared_ptr<WindowProbe> make_platform_window_probe() {
 
 void search_windows(WindowSearch&) {}
 
-} // namespace kes::instance
+} // namespace kes::system::instance

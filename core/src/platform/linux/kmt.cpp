@@ -20,30 +20,30 @@ struct SimAdapter {
     bool hw_scheduling = false;
 };
 
-std::uint64_t number_field(const pyjson::JsonObject& object, std::string_view key) {
-    const pyjson::JsonValue* value = object.find(key);
-    return value ? pyjson::int_as<std::uint64_t>(*value).value_or(0) : 0;
+std::uint64_t number_field(const base::pyjson::JsonObject& object, std::string_view key) {
+    const base::pyjson::JsonValue* value = object.find(key);
+    return value ? base::pyjson::int_as<std::uint64_t>(*value).value_or(0) : 0;
 }
 
 std::vector<SimAdapter> sim_adapters() {
     std::vector<SimAdapter> adapters;
-    platform::sim::read_state([&](const pyjson::JsonObject& state) {
-        const pyjson::JsonObject* machine = platform::sim::find_section(state, "machine");
-        const pyjson::JsonValue* list = machine ? machine->find("gpu_adapters") : nullptr;
-        const pyjson::JsonArray* items = list ? list->as_array() : nullptr;
+    platform::sim::read_state([&](const base::pyjson::JsonObject& state) {
+        const base::pyjson::JsonObject* machine = platform::sim::find_section(state, "machine");
+        const base::pyjson::JsonValue* list = machine ? machine->find("gpu_adapters") : nullptr;
+        const base::pyjson::JsonArray* items = list ? list->as_array() : nullptr;
         if (!items) return;
-        for (const pyjson::JsonValue& item : *items) {
-            const pyjson::JsonObject* object = item.as_object();
+        for (const base::pyjson::JsonValue& item : *items) {
+            const base::pyjson::JsonObject* object = item.as_object();
             if (!object) continue;
             SimAdapter adapter;
-            const pyjson::JsonValue* name = object->find("name");
+            const base::pyjson::JsonValue* name = object->find("name");
             if (name && name->as_str()) adapter.name = name->as_str()->text();
             adapter.dedicated = number_field(*object, "dedicated");
             adapter.shared = number_field(*object, "shared");
-            if (const pyjson::JsonValue* t = object->find("temperature_tenths")) {
-                adapter.temperature_tenths = pyjson::int_as<std::uint32_t>(*t);
+            if (const base::pyjson::JsonValue* t = object->find("temperature_tenths")) {
+                adapter.temperature_tenths = base::pyjson::int_as<std::uint32_t>(*t);
             }
-            const pyjson::JsonValue* hw = object->find("hw_scheduling");
+            const base::pyjson::JsonValue* hw = object->find("hw_scheduling");
             adapter.hw_scheduling = hw && hw->as_bool() && *hw->as_bool();
             adapters.push_back(std::move(adapter));
         }
@@ -58,7 +58,7 @@ template <class T> void write_at(std::span<std::byte> reply, std::size_t offset,
 bool answer(const SimAdapter& adapter, std::int32_t type, std::span<std::byte> reply) {
     switch (type) {
     case kQueryRegistryInfo: {
-        const std::u16string units = utf::to_utf16(adapter.name);
+        const std::u16string units = base::utf::to_utf16(adapter.name);
         const std::size_t count = std::min<std::size_t>(units.size(), 259);
         std::memcpy(reply.data(), units.data(), std::min(count * 2, reply.size()));
         return true;

@@ -295,7 +295,7 @@ bool same_path_text(std::string_view a, std::string_view b) {
         return std::all_of(text.begin(), text.end(),
                            [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     };
-    if (!ascii(a) || !ascii(b)) return unicode::to_lower(a) == unicode::to_lower(b);
+    if (!ascii(a) || !ascii(b)) return base::unicode::to_lower(a) == base::unicode::to_lower(b);
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [&](char x, char y) { return lower(x) == lower(y); });

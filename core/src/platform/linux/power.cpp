@@ -19,8 +19,8 @@ namespace kes::system::power {
 namespace {
 
 namespace sim = platform::sim;
-using pyjson::JsonObject;
-using pyjson::JsonValue;
+using base::pyjson::JsonObject;
+using base::pyjson::JsonValue;
 
 constexpr std::uint32_t kAccessDenied = 5;
 constexpr std::uint32_t kNotSupported = 50;
@@ -39,7 +39,7 @@ const JsonObject* installed_plan(const JsonObject& power, std::string_view plan)
     for (const JsonValue& value : *plans->as_array()) {
         const JsonObject* entry = value.as_object();
         const std::string* guid = entry ? text_of(entry->find("guid")) : nullptr;
-        if (!guid || unicode::ascii_lower(*guid) != unicode::ascii_lower(plan)) continue;
+        if (!guid || base::unicode::ascii_lower(*guid) != base::unicode::ascii_lower(plan)) continue;
         const JsonValue* hidden = entry->find("hidden");
         if (hidden && hidden->as_bool() && *hidden->as_bool()) return nullptr;
         return entry;
@@ -51,7 +51,7 @@ const JsonObject* installed_plan(const JsonObject& power, std::string_view plan)
 const JsonObject* child(const JsonObject* object, std::string_view guid) {
     if (!object) return nullptr;
     for (const auto& entry : object->entries) {
-        if (unicode::ascii_lower(entry.key.text()) == unicode::ascii_lower(guid))
+        if (base::unicode::ascii_lower(entry.key.text()) == base::unicode::ascii_lower(guid))
             return entry.value.as_object();
     }
     return nullptr;
@@ -90,12 +90,12 @@ public:
     std::optional<std::string> get_ac_power_mode() override {
         const auto mode = read_mode();
         if (!mode || !parse_guid(*mode)) return std::nullopt;
-        return unicode::ascii_lower(*mode);
+        return base::unicode::ascii_lower(*mode);
     }
 
     std::uint32_t set_ac_power_mode(std::string_view mode) override {
         if (!parse_guid(mode)) return kInvalidParameter;
-        const std::string lower = unicode::ascii_lower(mode);
+        const std::string lower = base::unicode::ascii_lower(mode);
         const bool known =
             std::find(kAcPowerModes.begin(), kAcPowerModes.end(), lower) != kAcPowerModes.end();
         std::uint32_t code = 0;
@@ -123,7 +123,7 @@ public:
             const JsonValue* settings = found ? found->find("settings") : nullptr;
             const JsonObject* values =
                 child(child(settings ? settings->as_object() : nullptr, subgroup), setting);
-            value = pyjson::int_as<std::uint32_t>(values ? values->find("ac") : nullptr);
+            value = base::pyjson::int_as<std::uint32_t>(values ? values->find("ac") : nullptr);
         });
         return value;
     }

@@ -202,7 +202,7 @@ Result<std::vector<ProcessStats>> read_processes(FileReader& reader, KeptFiles& 
 class LinuxProbe final : public SampleProbe {
 public:
     LinuxProbe()
-        : adapters_(kmt::make_platform_device()), devices_(diskhealth::make_platform_devices()),
+        : adapters_(kmt::make_platform_device()), devices_(health::diskhealth::make_platform_devices()),
           prev_times_(read_system_times(reader_)), boot_units_(boot_time_units(reader_)) {
         adapters_.refresh();
         processor_count_ = static_cast<std::uint32_t>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
@@ -238,7 +238,7 @@ private:
     FileReader reader_;
     KeptFiles process_files_;
     kmt::GpuAdapters adapters_;
-    std::shared_ptr<diskhealth::DeviceService> devices_;
+    std::shared_ptr<health::diskhealth::DeviceService> devices_;
     std::optional<SystemTimes> prev_times_;
     std::uint64_t boot_units_ = 0;
     std::uint32_t processor_count_ = 1;

@@ -157,7 +157,7 @@ Result<Prepared, RunError> prepare(const Cmd& cmd) {
         // A real PC has its tools from the start; a fresh simulated PC gets them when its state is first
         // loaded. Only for a missing program: callers that run a tool under the state's lock put it in
         // place first.
-        platform::sim::read_state([](const pyjson::JsonObject&) {});
+        platform::sim::read_state([](const base::pyjson::JsonObject&) {});
         program = platform::sim::to_host(cmd.program);
     }
     p.program = program->string();

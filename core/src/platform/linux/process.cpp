@@ -24,14 +24,14 @@ void (*fault_handler)(const std::string&) = nullptr;
 // A fact of the simulated machine as JSON text ("true", a quoted string's content, …).
 std::optional<std::string> sim_machine_fact(std::string_view name) {
     std::optional<std::string> answer;
-    sim::read_state([&](const pyjson::JsonObject& state) {
-        const pyjson::JsonObject* machine = sim::find_section(state, "machine");
-        const pyjson::JsonValue* value = machine ? machine->find(name) : nullptr;
+    sim::read_state([&](const base::pyjson::JsonObject& state) {
+        const base::pyjson::JsonObject* machine = sim::find_section(state, "machine");
+        const base::pyjson::JsonValue* value = machine ? machine->find(name) : nullptr;
         if (!value) return;
-        if (const pyjson::JsonStr* text = value->as_str()) {
+        if (const base::pyjson::JsonStr* text = value->as_str()) {
             answer = text->text();
         } else {
-            answer = pyjson::dumps(*value, pyjson::CANONICAL_OPTIONS);
+            answer = base::pyjson::dumps(*value, base::pyjson::CANONICAL_OPTIONS);
         }
     });
     return answer;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace kes::automem {
+namespace kes::optimize::automem {
 
 namespace {
 
@@ -49,4 +49,4 @@ std::shared_ptr<ProcessMemory> make_platform_process_memory() {
     return std::make_shared<ProcProcessMemory>();
 }
 
-} // namespace kes::automem
+} // namespace kes::optimize::automem

@@ -25,9 +25,9 @@ namespace {
 
 constexpr std::string_view kTarget = "kes_core::platform::program_files";
 
-std::string text_of(const pyjson::JsonObject& object, std::string_view key) {
-    const pyjson::JsonValue* value = object.find(key);
-    const pyjson::JsonStr* text = value ? value->as_str() : nullptr;
+std::string text_of(const base::pyjson::JsonObject& object, std::string_view key) {
+    const base::pyjson::JsonValue* value = object.find(key);
+    const base::pyjson::JsonStr* text = value ? value->as_str() : nullptr;
     return text ? text->text() : std::string();
 }
 
@@ -36,34 +36,34 @@ std::string text_of(const pyjson::JsonObject& object, std::string_view key) {
 // square of the list.
 struct ProgramIndex {
     std::optional<std::uint64_t> version;
-    std::unordered_map<std::string, pyjson::JsonObject> by_path;
+    std::unordered_map<std::string, base::pyjson::JsonObject> by_path;
 };
 
 std::mutex index_mutex;
 ProgramIndex program_index; // guarded by index_mutex
 
-ProgramIndex index_programs(const pyjson::JsonObject& state, std::uint64_t version) {
+ProgramIndex index_programs(const base::pyjson::JsonObject& state, std::uint64_t version) {
     ProgramIndex index{version, {}};
-    if (const pyjson::JsonObject* programs = sim::find_section(state, "programs")) {
-        for (const pyjson::JsonEntry& program : programs->entries) {
+    if (const base::pyjson::JsonObject* programs = sim::find_section(state, "programs")) {
+        for (const base::pyjson::JsonEntry& program : programs->entries) {
             // Of two keys alike but for case, the later one stands.
-            if (const pyjson::JsonObject* details = program.value.as_object())
-                index.by_path.insert_or_assign(unicode::to_lower(program.key.text()), *details);
+            if (const base::pyjson::JsonObject* details = program.value.as_object())
+                index.by_path.insert_or_assign(base::unicode::to_lower(program.key.text()), *details);
         }
     }
-    if (logging::enabled(logging::Level::Debug))
-        logging::log(logging::Level::Debug, kTarget,
-                     fmt::format("Indexed {} programs of the simulated PC", index.by_path.size()));
+    if (base::logging::enabled(base::logging::Level::Debug))
+        base::logging::log(base::logging::Level::Debug, kTarget,
+                           fmt::format("Indexed {} programs of the simulated PC", index.by_path.size()));
     return index;
 }
 
 // The simulated PC's entry for a program, found by its full path without regard to case.
-std::optional<pyjson::JsonObject> program_details(std::string_view path) {
+std::optional<base::pyjson::JsonObject> program_details(std::string_view path) {
     const auto full = full_path(path);
     if (!full) return std::nullopt;
-    const std::string wanted = unicode::to_lower(*full);
-    std::optional<pyjson::JsonObject> found;
-    sim::read_state([&](const pyjson::JsonObject& state, std::uint64_t version) {
+    const std::string wanted = base::unicode::to_lower(*full);
+    std::optional<base::pyjson::JsonObject> found;
+    sim::read_state([&](const base::pyjson::JsonObject& state, std::uint64_t version) {
         std::lock_guard lock(index_mutex);
         if (program_index.version != version) program_index = index_programs(state, version);
         if (const auto it = program_index.by_path.find(wanted); it != program_index.by_path.end())
@@ -76,14 +76,14 @@ std::optional<pyjson::JsonObject> program_details(std::string_view path) {
 
 std::string shortcut_target(std::string_view path) {
     const auto bytes = read_file(path);
-    return bytes ? shell_link::target_path(*bytes) : std::string();
+    return bytes ? startup::shell_link::target_path(*bytes) : std::string();
 }
 
 // Linux programs carry no version resource; the simulated PC builds one from its table.
 std::optional<std::string> version_info(std::string_view path) {
     const auto details = program_details(path);
     if (!details) return std::nullopt;
-    version_resource::StringTable table{"040904b0", {}};
+    startup::version_resource::StringTable table{"040904b0", {}};
     constexpr std::pair<const char*, const char*> kStrings[] = {{"CompanyName", "company"},
                                                                 {"FileDescription", "description"},
                                                                 {"FileVersion", "version"},
@@ -91,7 +91,7 @@ std::optional<std::string> version_info(std::string_view path) {
     for (const auto& [name, key] : kStrings) {
         if (std::string text = text_of(*details, key); !text.empty()) table.strings.emplace_back(name, text);
     }
-    return version_resource::build({table}, {0x04B00409});
+    return startup::version_resource::build({table}, {0x04B00409});
 }
 
 // The program runs from a host folder, which is outside the simulated PC unless placed inside it.

@@ -7,8 +7,8 @@ namespace kes::platform::sim {
 
 namespace {
 
-using pyjson::JsonObject;
-using pyjson::JsonValue;
+using base::pyjson::JsonObject;
+using base::pyjson::JsonValue;
 
 bool is_admin(const JsonObject& state) {
     const JsonObject* machine = find_section(state, "machine");

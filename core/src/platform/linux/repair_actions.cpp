@@ -78,19 +78,20 @@ public:
 
     // Recorded under "input" of the simulated state, never sent: no event counts as accepted.
     std::uint32_t send_gpu_reset_keys(std::span<const KeyEvent> keys) override {
-        sim::change_state([&](pyjson::JsonObject& state) {
-            pyjson::JsonObject& input = sim::section(state, "input");
-            pyjson::JsonArray chord;
+        sim::change_state([&](base::pyjson::JsonObject& state) {
+            base::pyjson::JsonObject& input = sim::section(state, "input");
+            base::pyjson::JsonArray chord;
             for (const KeyEvent& key : keys) {
-                pyjson::JsonObject event;
-                event.set("vk", pyjson::JsonValue(pyjson::JsonInt{std::to_string(key.virtual_key)}));
-                event.set("flags", pyjson::JsonValue(pyjson::JsonInt{std::to_string(key.flags)}));
-                chord.push_back(pyjson::JsonValue(std::move(event)));
+                base::pyjson::JsonObject event;
+                event.set("vk",
+                          base::pyjson::JsonValue(base::pyjson::JsonInt{std::to_string(key.virtual_key)}));
+                event.set("flags", base::pyjson::JsonValue(base::pyjson::JsonInt{std::to_string(key.flags)}));
+                chord.push_back(base::pyjson::JsonValue(std::move(event)));
             }
-            pyjson::JsonValue* chords = input.find("key_chords");
+            base::pyjson::JsonValue* chords = input.find("key_chords");
             if (!chords || !chords->as_array())
-                input.set("key_chords", pyjson::JsonValue(pyjson::JsonArray{}));
-            input.find("key_chords")->as_array()->push_back(pyjson::JsonValue(std::move(chord)));
+                input.set("key_chords", base::pyjson::JsonValue(base::pyjson::JsonArray{}));
+            input.find("key_chords")->as_array()->push_back(base::pyjson::JsonValue(std::move(chord)));
             return true;
         });
         return 0;

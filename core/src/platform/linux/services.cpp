@@ -14,10 +14,10 @@ namespace kes::platform {
 
 namespace {
 
-using pyjson::JsonArray;
-using pyjson::JsonInt;
-using pyjson::JsonObject;
-using pyjson::JsonValue;
+using base::pyjson::JsonArray;
+using base::pyjson::JsonInt;
+using base::pyjson::JsonObject;
+using base::pyjson::JsonValue;
 
 constexpr std::uint32_t kInvalidSpiValue = 1439; // ERROR_INVALID_SPI_VALUE
 constexpr std::uint32_t kStickyHotkey = 0x4;     // SKF_HOTKEYACTIVE
@@ -89,9 +89,9 @@ public:
             const JsonValue* mouse = spi.find("mouse");
             const JsonArray* values = mouse ? mouse->as_array() : nullptr;
             if (!values || values->size() != 3) return std::nullopt;
-            const auto a = pyjson::int_as<std::int64_t>(&(*values)[0]),
-                       b = pyjson::int_as<std::int64_t>(&(*values)[1]),
-                       c = pyjson::int_as<std::int64_t>(&(*values)[2]);
+            const auto a = base::pyjson::int_as<std::int64_t>(&(*values)[0]),
+                       b = base::pyjson::int_as<std::int64_t>(&(*values)[1]),
+                       c = base::pyjson::int_as<std::int64_t>(&(*values)[2]);
             if (!a || !b || !c) return std::nullopt;
             return MouseParams{static_cast<std::int32_t>(*a), static_cast<std::int32_t>(*b),
                                static_cast<std::int32_t>(*c)};
@@ -108,7 +108,7 @@ public:
 
     Result<std::uint32_t> get_sticky_keys() override {
         return read_spi<std::uint32_t>([](const JsonObject& spi) -> std::optional<std::uint32_t> {
-            const auto flags = pyjson::int_as<std::int64_t>(spi.find("sticky_keys"));
+            const auto flags = base::pyjson::int_as<std::int64_t>(spi.find("sticky_keys"));
             if (!flags) return std::nullopt;
             return static_cast<std::uint32_t>(*flags);
         });

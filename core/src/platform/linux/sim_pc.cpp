@@ -45,9 +45,9 @@ bool iequals_ascii(std::string_view a, std::string_view b) {
 fs::path match_entry(const fs::path& folder, const std::string& name) {
     std::error_code ec;
     if (fs::exists(folder / name, ec)) return folder / name;
-    const std::string wanted = unicode::to_lower(name);
+    const std::string wanted = base::unicode::to_lower(name);
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (unicode::to_lower(it->path().filename().string()) == wanted) return it->path();
+        if (base::unicode::to_lower(it->path().filename().string()) == wanted) return it->path();
     }
     return folder / name;
 }

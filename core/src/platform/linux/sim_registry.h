@@ -14,7 +14,7 @@ public:
     SimRegistry();
     // Over a registry held in memory only, as tests build it; admin decides whether HKLM may be
     // written.
-    explicit SimRegistry(pyjson::JsonObject registry, bool admin = true)
+    explicit SimRegistry(base::pyjson::JsonObject registry, bool admin = true)
         : MemoryRegistry(std::move(registry), admin) {}
 };
 

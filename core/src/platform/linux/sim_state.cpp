@@ -52,7 +52,7 @@ struct Stamp {
 
 struct Loaded {
     fs::path file;
-    pyjson::JsonObject state;
+    base::pyjson::JsonObject state;
     std::optional<Stamp> stamp; // of the file as this process last read or wrote it
     std::uint64_t version = 0;
     // Loaded under the lock: seeded, its stale temporary files removed and its files placed. A state
@@ -61,7 +61,7 @@ struct Loaded {
 };
 
 // ASCII only, so names and texts with unpaired surrogates survive a save.
-constexpr pyjson::DumpOptions kStateOptions{1, ",", ": ", true, false};
+constexpr base::pyjson::DumpOptions kStateOptions{1, ",", ": ", true, false};
 
 std::mutex state_mutex;
 std::optional<Loaded> loaded;   // guarded by state_mutex
@@ -70,18 +70,19 @@ std::uint64_t last_version = 0; // guarded by state_mutex; never given twice, wh
 std::vector<std::string> held_warnings; // guarded by state_mutex
 
 void warn(std::string message) {
-    if (logging::enabled(logging::Level::Warn)) return logging::warn(kTarget, "{}", message);
+    if (base::logging::enabled(base::logging::Level::Warn))
+        return base::logging::warn(kTarget, "{}", message);
     held_warnings.push_back(std::move(message));
 }
 
 void tell_held_warnings() {
-    if (held_warnings.empty() || !logging::enabled(logging::Level::Warn)) return;
+    if (held_warnings.empty() || !base::logging::enabled(base::logging::Level::Warn)) return;
     for (const std::string& message : std::exchange(held_warnings, {}))
-        logging::warn(kTarget, "{}", message);
+        base::logging::warn(kTarget, "{}", message);
 }
 
-pyjson::JsonObject default_state() {
-    auto value = pyjson::loads(kDefaultProfile);
+base::pyjson::JsonObject default_state() {
+    auto value = base::pyjson::loads(kDefaultProfile);
     if (!value || !value->as_object()) return {};
     return *value->as_object();
 }
@@ -97,13 +98,13 @@ std::optional<Stamp> stamp_of(const fs::path& file) {
 Result<FileLock> lock_state(const fs::path& file, std::chrono::milliseconds patience) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    const fs::path lock = json_file::lock_path(file.string());
+    const fs::path lock = base::json_file::lock_path(file.string());
     return lock_host_file(lock, lock.string(), patience);
 }
 
 // A temporary file of a save: "state-", six letters or digits, ".tmp".
 bool is_temp_name(std::string_view name) {
-    return json_file::is_temp_name(
+    return base::json_file::is_temp_name(
         name, kTempPrefix, 6, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", kTempSuffix);
 }
 
@@ -129,7 +130,7 @@ bool save(Loaded& current) {
     File out(fd);
     const bool written =
         ::fchmod(fd, 0644) == 0 &&
-        out.write_all(pyjson::dumps(pyjson::JsonValue(current.state), kStateOptions) + "\n").ok();
+        out.write_all(base::pyjson::dumps(base::pyjson::JsonValue(current.state), kStateOptions) + "\n").ok();
     out.close();
     if (written) fs::rename(temp, current.file, ec);
     if (!written || ec) {
@@ -144,7 +145,7 @@ bool save(Loaded& current) {
 void set_aside(const fs::path& file, std::string_view reason) {
     std::error_code ec;
     const fs::path aside =
-        json_file::set_aside_name(file.string(), local_now(), [&](const std::string& name) {
+        base::json_file::set_aside_name(file.string(), local_now(), [&](const std::string& name) {
             return fs::exists(fs::symlink_status(name, ec));
         });
     fs::rename(file, aside, ec);
@@ -153,7 +154,7 @@ void set_aside(const fs::path& file, std::string_view reason) {
 }
 
 struct Read {
-    pyjson::JsonObject state;
+    base::pyjson::JsonObject state;
     bool fresh = false; // seeded from the profile: the file was missing or damaged
 };
 
@@ -167,7 +168,7 @@ Read load(const fs::path& file, bool held) {
         if (!missing && held) set_aside(file, bytes.error().text);
         return {default_state(), true};
     }
-    auto value = pyjson::loads(*bytes);
+    auto value = base::pyjson::loads(*bytes);
     if (value && value->as_object()) return {std::move(*value->as_object()), false};
     if (held) set_aside(file, value ? "not an object" : value.error().message);
     return {default_state(), true};
@@ -188,15 +189,15 @@ std::optional<std::pair<fs::path, fs::path>> seed_place(std::string_view text) {
 // The junk a used PC has: temporary files and caches of several ages, each folder on the way as old as
 // the file put in it last. Seeded once, with the state, so that what a clean-up removes stays gone.
 void seed_junk_files() {
-    const pyjson::JsonObject profile = default_state();
-    const pyjson::JsonValue* list = profile.find("junk_files");
+    const base::pyjson::JsonObject profile = default_state();
+    const base::pyjson::JsonValue* list = profile.find("junk_files");
     if (!list || !list->as_array()) return;
     const auto now = fs::file_time_type::clock::now();
-    for (const pyjson::JsonValue& entry : *list->as_array()) {
-        const pyjson::JsonObject* file = entry.as_object();
-        const pyjson::JsonValue* path = file ? file->find("path") : nullptr;
-        const auto bytes = file ? pyjson::int_as<std::uint32_t>(file->find("bytes")) : std::nullopt;
-        const auto hours = file ? pyjson::int_as<std::uint32_t>(file->find("age_hours")) : std::nullopt;
+    for (const base::pyjson::JsonValue& entry : *list->as_array()) {
+        const base::pyjson::JsonObject* file = entry.as_object();
+        const base::pyjson::JsonValue* path = file ? file->find("path") : nullptr;
+        const auto bytes = file ? base::pyjson::int_as<std::uint32_t>(file->find("bytes")) : std::nullopt;
+        const auto hours = file ? base::pyjson::int_as<std::uint32_t>(file->find("age_hours")) : std::nullopt;
         const auto place = path && path->as_str() ? seed_place(path->as_str()->text()) : std::nullopt;
         if (!place || !bytes || !hours) continue;
         const auto& [host, base] = *place;
@@ -229,14 +230,15 @@ void install_tools() {
     };
     for (const auto& [path, tool] : kTools) {
         if (auto problem = install_tool(path, tool)) {
-            logging::warn("kes_core::platform::sim", "Simulated {} not installed: {}", tool, *problem);
+            base::logging::warn("kes_core::platform::sim", "Simulated {} not installed: {}", tool, *problem);
         }
     }
     // winget.exe is App Installer's execution alias in the user's folder, not a system program.
     const auto local = env("LOCALAPPDATA");
     const auto problem = local ? install_tool_at(*local + "\\Microsoft\\WindowsApps\\winget.exe", "winget")
                                : std::optional<std::string>("LOCALAPPDATA not set");
-    if (problem) logging::warn("kes_core::platform::sim", "Simulated winget not installed: {}", *problem);
+    if (problem)
+        base::logging::warn("kes_core::platform::sim", "Simulated winget not installed: {}", *problem);
 }
 
 // A fresh simulated PC has deleted files in its Recycle Bin and icon cache files beside the thumbnail
@@ -294,8 +296,8 @@ Loaded& current(const fs::path& file, bool held) {
         // removes later stays removed.
         const bool new_files = !find_section(loaded->state, "programs");
         if (new_files) {
-            loaded->state.set("programs", pyjson::JsonValue(default_section("programs")));
-            loaded->state.set("files", pyjson::JsonValue(default_section("files")));
+            loaded->state.set("programs", base::pyjson::JsonValue(default_section("programs")));
+            loaded->state.set("files", base::pyjson::JsonValue(default_section("files")));
         }
         if (fresh || new_files) {
             place_files(loaded->state);
@@ -310,21 +312,21 @@ Loaded& current(const fs::path& file, bool held) {
 
 } // namespace
 
-pyjson::JsonObject default_section(std::string_view key) {
-    const pyjson::JsonObject profile = default_state();
-    const pyjson::JsonObject* found = find_section(profile, key);
-    return found ? *found : pyjson::JsonObject{};
+base::pyjson::JsonObject default_section(std::string_view key) {
+    const base::pyjson::JsonObject profile = default_state();
+    const base::pyjson::JsonObject* found = find_section(profile, key);
+    return found ? *found : base::pyjson::JsonObject{};
 }
 
 fs::path state_file() {
     return root() / "state.json";
 }
 
-void read_state(const std::function<void(const pyjson::JsonObject&)>& read) {
-    read_state([&](const pyjson::JsonObject& state, std::uint64_t) { read(state); });
+void read_state(const std::function<void(const base::pyjson::JsonObject&)>& read) {
+    read_state([&](const base::pyjson::JsonObject& state, std::uint64_t) { read(state); });
 }
 
-void read_state(const std::function<void(const pyjson::JsonObject&, std::uint64_t)>& read) {
+void read_state(const std::function<void(const base::pyjson::JsonObject&, std::uint64_t)>& read) {
     std::lock_guard lock(state_mutex);
     tell_held_warnings();
     const fs::path file = state_file();
@@ -336,17 +338,18 @@ void read_state(const std::function<void(const pyjson::JsonObject&, std::uint64_
     read(state.state, state.version);
 }
 
-bool change_state(const std::function<bool(pyjson::JsonObject&)>& change) {
+bool change_state(const std::function<bool(base::pyjson::JsonObject&)>& change) {
     std::lock_guard lock(state_mutex);
     tell_held_warnings();
     const fs::path file = state_file();
     const auto held = lock_state(file, kLockPatience);
     if (!held) {
-        logging::warn(kTarget, "Simulated PC state {} not changed: {}", file.string(), held.error().text);
+        base::logging::warn(kTarget, "Simulated PC state {} not changed: {}", file.string(),
+                            held.error().text);
         return false;
     }
     Loaded& state = current(file, true);
-    pyjson::JsonObject before = state.state;
+    base::pyjson::JsonObject before = state.state;
     if (!change(state.state)) {
         state.state = std::move(before);
         return false;
@@ -355,13 +358,13 @@ bool change_state(const std::function<bool(pyjson::JsonObject&)>& change) {
     return save(state);
 }
 
-pyjson::JsonObject& section(pyjson::JsonObject& state, std::string_view key) {
+base::pyjson::JsonObject& section(base::pyjson::JsonObject& state, std::string_view key) {
     if (auto* value = state.find(key); value && value->as_object()) return *value->as_object();
-    state.set(key, pyjson::JsonValue(pyjson::JsonObject{}));
+    state.set(key, base::pyjson::JsonValue(base::pyjson::JsonObject{}));
     return *state.find(key)->as_object();
 }
 
-const pyjson::JsonObject* find_section(const pyjson::JsonObject& state, std::string_view key) {
+const base::pyjson::JsonObject* find_section(const base::pyjson::JsonObject& state, std::string_view key) {
     const auto* value = state.find(key);
     return value ? value->as_object() : nullptr;
 }

@@ -6,7 +6,7 @@
 
 #include "platform/win/win_text.h"
 
-namespace kes::diskhealth {
+namespace kes::health::diskhealth {
 
 namespace {
 
@@ -64,4 +64,4 @@ std::shared_ptr<DeviceService> make_platform_devices() {
     return std::make_shared<SystemDevices>();
 }
 
-} // namespace kes::diskhealth
+} // namespace kes::health::diskhealth

@@ -120,7 +120,7 @@ std::optional<std::string> query_text(HINTERNET request, DWORD which) {
                              WINHTTP_NO_HEADER_INDEX))
         return std::nullopt;
     value.resize(bytes / sizeof(wchar_t));
-    return utf::from_utf16_lossy(
+    return base::utf::from_utf16_lossy(
         std::u16string_view(reinterpret_cast<const char16_t*>(value.data()), value.size()));
 }
 

@@ -5,7 +5,7 @@
 #include "platform/win/owned_handle.h"
 #include "platform/win/win_text.h"
 
-namespace kes::instance {
+namespace kes::system::instance {
 
 namespace {
 
@@ -94,4 +94,4 @@ void search_windows(WindowSearch& search) {
     EnumWindows(on_window, reinterpret_cast<LPARAM>(&search));
 }
 
-} // namespace kes::instance
+} // namespace kes::system::instance

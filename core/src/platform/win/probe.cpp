@@ -142,7 +142,7 @@ class WinProbe final : public SampleProbe {
 public:
     explicit WinProbe(bool with_processes)
         : pdh_(std::make_unique<PdhCounters>()), adapters_(kmt::make_platform_device()),
-          devices_(diskhealth::make_platform_devices()) {
+          devices_(health::diskhealth::make_platform_devices()) {
         adapters_.refresh();
         if (with_processes) process_buffer_.assign(kProcessBufferWords, 0);
         processor_count_ = std::max<DWORD>(1, GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
@@ -196,7 +196,7 @@ public:
 private:
     std::unique_ptr<PdhCounters> pdh_;
     kmt::GpuAdapters adapters_;
-    std::shared_ptr<diskhealth::DeviceService> devices_;
+    std::shared_ptr<health::diskhealth::DeviceService> devices_;
     std::vector<std::uint64_t> process_buffer_;
     std::optional<SystemTimes> prev_times_;
     std::uint32_t processor_count_ = 1;

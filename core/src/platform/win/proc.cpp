@@ -292,10 +292,11 @@ Result<Child, RunError> start(const Cmd& cmd, const Stdio& io, DWORD flags, bool
     if (child.job) {
         // Without the job (a system without nested jobs) the deadline ends the child alone.
         if (!AssignProcessToJobObject(child.job.get(), started.hProcess)) {
-            logging::warn(kTarget,
-                          "{} couldn't be put in a job of its own ({}); at its time limit only the program "
-                          "itself is ended, not what it started",
-                          cmd.program, win::last_error().text);
+            base::logging::warn(
+                kTarget,
+                "{} couldn't be put in a job of its own ({}); at its time limit only the program "
+                "itself is ended, not what it started",
+                cmd.program, win::last_error().text);
             child.job.reset();
         }
         if (ResumeThread(started.hThread) == static_cast<DWORD>(-1)) {
@@ -312,7 +313,7 @@ class PipeReader {
 public:
     PipeReader(Handle pipe, Handle event, Handle stop, std::optional<std::size_t> limit)
         : pipe_(std::move(pipe)), event_(std::move(event)), stop_(std::move(stop)), limit_(limit),
-          thread_(thread_name::start([this] { run(); })) {}
+          thread_(base::thread_name::start([this] { run(); })) {}
     PipeReader(const PipeReader&) = delete;
     PipeReader& operator=(const PipeReader&) = delete;
     ~PipeReader() {
@@ -382,7 +383,7 @@ private:
 class Watchdog {
 public:
     Watchdog(TimeLimit limit, const Child& child)
-        : child_(child), thread_(thread_name::start([this, limit] { watch(limit); })) {}
+        : child_(child), thread_(base::thread_name::start([this, limit] { watch(limit); })) {}
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
     ~Watchdog() { finish(); }

@@ -7,7 +7,7 @@
 #include "platform/win/win_text.h"
 #include "platform/win/working_set.h"
 
-namespace kes::automem {
+namespace kes::optimize::automem {
 
 namespace {
 
@@ -60,4 +60,4 @@ std::shared_ptr<ProcessMemory> make_platform_process_memory() {
     return std::make_shared<RealProcessMemory>();
 }
 
-} // namespace kes::automem
+} // namespace kes::optimize::automem

@@ -310,8 +310,9 @@ public:
             values.push_back({platform::win::narrow_lossy(raw), std::move(*value)});
         }
         if (skipped > 0) {
-            logging::warn(real::kTarget, "Left out {} value(s) of {}\\{} that couldn't be read: {}", skipped,
-                          hive == Hive::LocalMachine ? "HKLM" : "HKCU", path, first_failure->text);
+            base::logging::warn(real::kTarget, "Left out {} value(s) of {}\\{} that couldn't be read: {}",
+                                skipped, hive == Hive::LocalMachine ? "HKLM" : "HKCU", path,
+                                first_failure->text);
         }
         return values;
     }

@@ -40,8 +40,8 @@ public:
 
     bool explorer_running() override {
         const auto own = own_session();
-        const auto processes = automem::make_platform_process_memory();
-        for (const automem::ProcessEntry& entry : automem::list_processes(*processes)) {
+        const auto processes = optimize::automem::make_platform_process_memory();
+        for (const optimize::automem::ProcessEntry& entry : optimize::automem::list_processes(*processes)) {
             if (!is_explorer_name(entry.name)) continue;
             if (!own) return true;
             if (session_of(entry.pid) == own) return true;

@@ -14,19 +14,19 @@ namespace kes::platform::win {
 
 // WTF-8 to the UTF-16 the W functions take.
 inline std::wstring wide(std::string_view text) {
-    const std::u16string units = utf::to_utf16(text);
+    const std::u16string units = base::utf::to_utf16(text);
     return std::wstring(units.begin(), units.end());
 }
 
 // UTF-16 from Windows to WTF-8, keeping unpaired surrogates.
 inline std::string narrow(std::wstring_view units) {
-    return utf::from_utf16(
+    return base::utf::from_utf16(
         std::u16string_view(reinterpret_cast<const char16_t*>(units.data()), units.size()));
 }
 
 // UTF-16 from Windows to UTF-8, unpaired surrogates replaced by U+FFFD.
 inline std::string narrow_lossy(std::wstring_view units) {
-    return utf::from_utf16_lossy(
+    return base::utf::from_utf16_lossy(
         std::u16string_view(reinterpret_cast<const char16_t*>(units.data()), units.size()));
 }
 

@@ -34,10 +34,10 @@ std::string slurp(const fs::path& file) {
 }
 
 bool animation_in(const std::string& text) {
-    auto value = pyjson::loads(text);
-    const pyjson::JsonObject* spi =
+    auto value = base::pyjson::loads(text);
+    const base::pyjson::JsonObject* spi =
         value && value->as_object() ? find_section(*value->as_object(), "spi") : nullptr;
-    const pyjson::JsonValue* on = spi ? spi->find("animation") : nullptr;
+    const base::pyjson::JsonValue* on = spi ? spi->find("animation") : nullptr;
     return on && on->as_bool() && *on->as_bool();
 }
 
@@ -93,7 +93,7 @@ TEST(SimState, SetsADamagedFileAsideAndReseeds) {
         EXPECT_TRUE(animation_in(slurp(state_file()))) << c.name;
         int records = 0;
         for (const testing::LogRecorder::Line& line : recorder->take()) {
-            records += line.level == logging::Level::Warn &&
+            records += line.level == base::logging::Level::Warn &&
                        line.message.find("was damaged") != std::string::npos &&
                        line.message.find(aside[0].filename().string()) != std::string::npos;
         }
@@ -136,9 +136,9 @@ TEST(SimState, AFirstReadingWhileAnotherProcessHoldsTheLockWritesNothing) {
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
     bool animation = true;
-    read_state([&](const pyjson::JsonObject& state) {
-        const pyjson::JsonObject* spi = find_section(state, "spi");
-        const pyjson::JsonValue* on = spi ? spi->find("animation") : nullptr;
+    read_state([&](const base::pyjson::JsonObject& state) {
+        const base::pyjson::JsonObject* spi = find_section(state, "spi");
+        const base::pyjson::JsonValue* on = spi ? spi->find("animation") : nullptr;
         animation = !on || !on->as_bool() || *on->as_bool();
     });
     EXPECT_FALSE(animation);
@@ -146,7 +146,7 @@ TEST(SimState, AFirstReadingWhileAnotherProcessHoldsTheLockWritesNothing) {
     EXPECT_TRUE(fs::exists(root / "state-a1B2c3.tmp"));
     ::close(holder);
 
-    read_state([](const pyjson::JsonObject&) {});
+    read_state([](const base::pyjson::JsonObject&) {});
     EXPECT_FALSE(fs::exists(root / "state-a1B2c3.tmp"));
     EXPECT_NE(slurp(state_file()).find("\"programs\""), std::string::npos) << "the profile's files placed";
     EXPECT_FALSE(animation_in(slurp(state_file())));
@@ -165,8 +165,8 @@ TEST(SimState, TwoProcessesChangingItAtOnceLoseNoChange) {
             ASSERT_EQ(run.exit_code, 0) << run.errors;
         expected.merge(testing::keys_written({a, b}, kEach));
         std::set<std::string> keys;
-        read_state([&](const pyjson::JsonObject& state) {
-            if (const pyjson::JsonObject* test = find_section(state, "test")) {
+        read_state([&](const base::pyjson::JsonObject& state) {
+            if (const base::pyjson::JsonObject* test = find_section(state, "test")) {
                 for (const auto& entry : test->entries)
                     keys.insert(entry.key.text());
             }
@@ -179,11 +179,12 @@ TEST(SimState, AWriteByAnotherProcessIsReadBeforeTheNextChange) {
     testing::TempFolder folder;
     auto services = make_services();
     ASSERT_TRUE(services.spi->get_animation().value_or(false));
-    auto value = pyjson::loads(slurp(state_file()));
+    auto value = base::pyjson::loads(slurp(state_file()));
     ASSERT_TRUE(value && value->as_object());
     section(*value->as_object(), "spi").set_bool("animation", false);
     section(*value->as_object(), "apps").set_str("version", "9.9");
-    std::ofstream(state_file(), std::ios::trunc) << pyjson::dumps(*value, pyjson::CANONICAL_OPTIONS);
+    std::ofstream(state_file(), std::ios::trunc)
+        << base::pyjson::dumps(*value, base::pyjson::CANONICAL_OPTIONS);
     EXPECT_FALSE(services.spi->get_animation().value_or(true));
     ASSERT_TRUE(services.spi->set_animation(true).ok());
     const std::string saved = slurp(state_file());
@@ -193,12 +194,12 @@ TEST(SimState, AWriteByAnotherProcessIsReadBeforeTheNextChange) {
 
 TEST(SimState, AFailedChangeLeavesTheStateAsItWas) {
     testing::TempFolder folder;
-    EXPECT_FALSE(change_state([](pyjson::JsonObject& state) {
+    EXPECT_FALSE(change_state([](base::pyjson::JsonObject& state) {
         section(state, "spi").set_bool("animation", false);
         return false;
     }));
     bool animation = false;
-    read_state([&](const pyjson::JsonObject& state) {
+    read_state([&](const base::pyjson::JsonObject& state) {
         const auto* on = find_section(state, "spi")->find("animation");
         animation = on && *on->as_bool();
     });

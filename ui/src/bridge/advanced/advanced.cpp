@@ -144,7 +144,7 @@ void start_toggle_job(const std::shared_ptr<AdvancedPageState>& state, tweaks::T
     const bool visual_effects = tweak.id == "visual_effects";
     const std::weak_ptr<AdvancedPageState> weak = state;
     jobs::start_toggle(*state->shell->tasks, state->provider, std::move(tweak), on,
-                       [weak, on, visual_effects](tasks::JobOutcome<ToggleResult> outcome) {
+                       [weak, on, visual_effects](jobs::JobOutcome<ToggleResult> outcome) {
                            if (auto held = weak.lock())
                                on_toggle_result(held, std::move(outcome), visual_effects, on);
                        });
@@ -312,7 +312,7 @@ void spawn_read_states(const std::shared_ptr<AdvancedPageState>& state) {
         tweaks.push_back(row.tweak);
     const std::weak_ptr<AdvancedPageState> weak = state;
     jobs::start_read_states(*state->shell->tasks, state->provider, std::move(tweaks),
-                            [weak](tasks::JobOutcome<StatesRead> outcome) {
+                            [weak](jobs::JobOutcome<StatesRead> outcome) {
                                 if (auto held = weak.lock()) on_states_read(held, std::move(outcome));
                             });
 }
@@ -330,7 +330,7 @@ void apply_row_rule(AdvancedPageState& page, std::size_t count) {
 
 } // namespace
 
-void on_states_read(const std::shared_ptr<AdvancedPageState>& state, tasks::JobOutcome<StatesRead> outcome) {
+void on_states_read(const std::shared_ptr<AdvancedPageState>& state, jobs::JobOutcome<StatesRead> outcome) {
     AdvancedPageState& page = *state;
     page.reading = false;
     const Msg* log_error = outcome.is_ok() ? std::get_if<Msg>(&outcome.value()) : nullptr;
@@ -408,7 +408,7 @@ void on_toggle_tweak(const std::shared_ptr<AdvancedPageState>& state, int row, b
     if (started) start_toggle_job(state, std::move(*started), on);
 }
 
-std::optional<TweakRowNote> toggle_message(const tasks::JobOutcome<ToggleResult>& outcome, bool turning_on) {
+std::optional<TweakRowNote> toggle_message(const jobs::JobOutcome<ToggleResult>& outcome, bool turning_on) {
     if (!outcome.is_ok())
         return TweakRowNote{text("Something went wrong, so the setting was left as it was."),
                             std::string(kBad), true, turning_on};
@@ -418,11 +418,11 @@ std::optional<TweakRowNote> toggle_message(const tasks::JobOutcome<ToggleResult>
     return undo_message(std::get<undo::UndoSummary>(result));
 }
 
-void on_toggle_result(const std::shared_ptr<AdvancedPageState>& state,
-                      tasks::JobOutcome<ToggleResult> outcome, bool visual_effects, bool turning_on) {
+void on_toggle_result(const std::shared_ptr<AdvancedPageState>& state, jobs::JobOutcome<ToggleResult> outcome,
+                      bool visual_effects, bool turning_on) {
     shell::Shell& shell = *state->shell;
     if (outcome.is_ok() && visual_effects)
-        window::refresh_animation_setting(*shell.ctx.spi, shell::guard(shell).globals->motion);
+        shell::window::refresh_animation_setting(*shell.ctx.spi, shell::guard(shell).globals->motion);
     const bool read = update_row(*state, toggle_message(outcome, turning_on));
     if (read) {
         spawn_read_states(state);
@@ -452,7 +452,7 @@ bool update_row(AdvancedPageState& state, std::optional<TweakRowNote> message) {
 }
 
 void on_copy_details(AdvancedPageState& state) {
-    (void)diagnostics::copy_details_to_clipboard(*state.shell);
+    (void)shell::diagnostics::copy_details_to_clipboard(*state.shell);
     state.copied = true;
     refresh_page(state);
 }
@@ -479,7 +479,7 @@ std::shared_ptr<AdvancedPageState> install(const std::shared_ptr<shell::Shell>& 
         if (const auto held = current()) on_copy_details(*held);
     });
     bridge.installOpenDataFolder([weak = std::weak_ptr<shell::Shell>(shell)] {
-        if (const auto held = weak.lock()) diagnostics::open_data_folder(*held);
+        if (const auto held = weak.lock()) shell::diagnostics::open_data_folder(*held);
     });
     shell::add_language_hook(*shell, [](i18n::Lang) {
         if (const auto held = current()) refresh_page(*held);

@@ -49,7 +49,7 @@ struct TweakRowNote {
 };
 
 // applies, on, changed by this program (a pending undo entry carries the id), unreadable.
-using TweakReading = optimizer::TweakStatus;
+using TweakReading = tweaks::TweakStatus;
 
 struct TweakRowState {
     tweaks::TweakState tweak;
@@ -104,14 +104,14 @@ void refresh_page(AdvancedPageState& state);
 void on_page_shown(const std::shared_ptr<AdvancedPageState>& state);
 void spawn_read_states(const std::shared_ptr<AdvancedPageState>& state);
 // A reading that is the undo log's message shows it as the page's note and leaves every row as it was.
-void on_states_read(const std::shared_ptr<AdvancedPageState>& state, tasks::JobOutcome<StatesRead> outcome);
+void on_states_read(const std::shared_ptr<AdvancedPageState>& state, jobs::JobOutcome<StatesRead> outcome);
 
 void on_toggle_tweak(const std::shared_ptr<AdvancedPageState>& state, int row, bool on);
 // The message a switch job's end leaves on its row; none for a plain success.
-std::optional<TweakRowNote> toggle_message(const tasks::JobOutcome<ToggleResult>& outcome, bool turning_on);
+std::optional<TweakRowNote> toggle_message(const jobs::JobOutcome<ToggleResult>& outcome, bool turning_on);
 // The switch job's end; the animation switch is re-read first after a visual_effects job.
-void on_toggle_result(const std::shared_ptr<AdvancedPageState>& state,
-                      tasks::JobOutcome<ToggleResult> outcome, bool visual_effects, bool turning_on);
+void on_toggle_result(const std::shared_ptr<AdvancedPageState>& state, jobs::JobOutcome<ToggleResult> outcome,
+                      bool visual_effects, bool turning_on);
 // Ends the pending row's switch; whether a read must start now.
 bool update_row(AdvancedPageState& state, std::optional<TweakRowNote> message);
 

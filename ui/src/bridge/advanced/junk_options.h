@@ -8,16 +8,16 @@
 #include "jobs/home_tasks.h"
 #include "shell/shell.h"
 
-namespace kes::ui::bridge::junk_options {
+namespace kes::ui::bridge::advanced::junk_options {
 
 inline constexpr std::string_view kTarget = "Kestrune::bridge::junk_options";
 inline constexpr std::string_view kKey = "clean_dev_caches";
 
 // Stores the option and has the Home data measure the junk again at once (without a coordinator,
 // nothing is measured). A write that fails is tried again until it is made.
-void on_set_clean_dev_caches(shell::Shell& shell, std::shared_ptr<tasks::HomeTasks> home, bool on);
+void on_set_clean_dev_caches(shell::Shell& shell, std::shared_ptr<jobs::HomeTasks> home, bool on);
 
 // The switch from the loaded settings, and its handler.
-void install(const std::shared_ptr<shell::Shell>& shell, std::shared_ptr<tasks::HomeTasks> home);
+void install(const std::shared_ptr<shell::Shell>& shell, std::shared_ptr<jobs::HomeTasks> home);
 
-} // namespace kes::ui::bridge::junk_options
+} // namespace kes::ui::bridge::advanced::junk_options

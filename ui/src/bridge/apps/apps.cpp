@@ -95,7 +95,7 @@ void install(const std::shared_ptr<shell::Shell>& shell, kes::bridge::apps::Runn
     bridge.installCheckUpdates([] { on_check_updates(); });
     bridge.installCopyDetails([] { return on_copy_details(); });
     bridge.installInstallRow([](int index) { on_install_row(index); });
-    bridge.installOpenDataFolder([shell] { diagnostics::open_data_folder(*shell); });
+    bridge.installOpenDataFolder([shell] { shell::diagnostics::open_data_folder(*shell); });
     bridge.installOpenStorePage([] { on_open_store_page(); });
     bridge.installSearchChanged([](const QString& text) { on_search_changed(text); });
     bridge.installShowAllUpdates([] { on_show_all_updates(); });
@@ -132,8 +132,8 @@ void refresh_page(AppsPageState& state) {
         rendered(Msg::text("Show all {n} updates").set_u64("n", cell.updates.size()), lang));
     bridge.writeShowAllLink(cell.show_all_shown);
     bridge.writeShowPopular(!popular.isEmpty());
-    bridge.writeEmptyText(
-        rendered(Msg::text("No apps match “{text}”.").set_str("text", unicode::trim(cell.query)), lang));
+    bridge.writeEmptyText(rendered(
+        Msg::text("No apps match “{text}”.").set_str("text", base::unicode::trim(cell.query)), lang));
     bridge.writeShowEmptyNote(popular.isEmpty());
     bridge.writeCopyHint(rendered(hint, lang));
     bridge.writeCheckLabel(rendered(Msg::text("Check for updates"), lang));
@@ -180,12 +180,12 @@ void on_search_changed(const QString& text) {
 }
 
 void on_open_store_page() {
-    if (const auto state = current()) diagnostics::on_open_link(*state->shell, kStorePage);
+    if (const auto state = current()) shell::diagnostics::on_open_link(*state->shell, kStorePage);
 }
 
 bool on_copy_details() {
     const auto state = current();
-    return state && diagnostics::copy_details_to_clipboard(*state->shell);
+    return state && shell::diagnostics::copy_details_to_clipboard(*state->shell);
 }
 
 void on_language_changed() {
@@ -219,7 +219,7 @@ void spawn_scan(AppsPageState& state) {
     QTimer::singleShot(state.long_scan, [generation] { on_long_scan(generation); });
     jobs::start_apps_scan(
         *state.shell->tasks, state.runner_factory,
-        [](tasks::JobOutcome<jobs::AppsScan> outcome) { on_scan_result(std::move(outcome)); });
+        [](jobs::JobOutcome<jobs::AppsScan> outcome) { on_scan_result(std::move(outcome)); });
 }
 
 void queue_row_action(AppList list, int index) {
@@ -238,10 +238,10 @@ void run_queue(AppsPageState& state) {
     // A thread that cannot start comes back as an error outcome, so the row fails and the queue goes on.
     jobs::start_row_job(
         *state.shell->tasks, state.runner_factory, {start->id, start->source, row.first == AppList::Popular},
-        [row](tasks::JobOutcome<InstallOutcome> outcome) { on_row_job_finished(std::move(outcome), row); });
+        [row](jobs::JobOutcome<InstallOutcome> outcome) { on_row_job_finished(std::move(outcome), row); });
 }
 
-ScanOutcome scan_outcome(const tasks::JobOutcome<jobs::AppsScan>& outcome) {
+ScanOutcome scan_outcome(const jobs::JobOutcome<jobs::AppsScan>& outcome) {
     if (!outcome.is_ok()) return ScanFailed{};
     const jobs::AppsScan& scan = outcome.value();
     Listed listed;
@@ -256,7 +256,7 @@ ScanOutcome scan_outcome(const tasks::JobOutcome<jobs::AppsScan>& outcome) {
     return listed;
 }
 
-void on_scan_result(tasks::JobOutcome<jobs::AppsScan> outcome) {
+void on_scan_result(jobs::JobOutcome<jobs::AppsScan> outcome) {
     const auto state = current();
     if (!state) return;
     apply_scan(state->cell, scan_outcome(outcome));
@@ -271,7 +271,7 @@ void on_long_scan(std::uint64_t generation) {
     refresh_page(*state);
 }
 
-void on_row_job_finished(tasks::JobOutcome<InstallOutcome> outcome, RowRef row) {
+void on_row_job_finished(jobs::JobOutcome<InstallOutcome> outcome, RowRef row) {
     const auto state = current();
     if (!state) return;
     if (outcome.is_ok()) {

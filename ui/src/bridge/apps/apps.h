@@ -20,7 +20,7 @@
 
 namespace kes::ui::bridge::apps {
 
-using IconJobOutcome = tasks::JobOutcome<std::map<std::string, appicons::RgbaIcon>>;
+using IconJobOutcome = jobs::JobOutcome<std::map<std::string, appicons::RgbaIcon>>;
 
 struct AppsPageState {
     std::shared_ptr<shell::Shell> shell;
@@ -60,14 +60,14 @@ void spawn_scan(AppsPageState& state);
 void queue_row_action(AppList list, int index);
 void run_queue(AppsPageState& state);
 
-void on_scan_result(tasks::JobOutcome<jobs::AppsScan> outcome);
+void on_scan_result(jobs::JobOutcome<jobs::AppsScan> outcome);
 // The check of that generation has run for the minute its status spoke of.
 void on_long_scan(std::uint64_t generation);
-void on_row_job_finished(tasks::JobOutcome<kes::bridge::apps::InstallOutcome> outcome, RowRef row);
+void on_row_job_finished(jobs::JobOutcome<kes::bridge::apps::InstallOutcome> outcome, RowRef row);
 void on_maker_icons(IconJobOutcome outcome);
 void on_installed_icons(IconJobOutcome outcome, std::uint64_t generation);
 
 // The check's job outcome as the page reads it.
-ScanOutcome scan_outcome(const tasks::JobOutcome<jobs::AppsScan>& outcome);
+ScanOutcome scan_outcome(const jobs::JobOutcome<jobs::AppsScan>& outcome);
 
 } // namespace kes::ui::bridge::apps

@@ -39,9 +39,9 @@ std::string_view tone_name(RowTone tone) {
 std::string text_or_literal(const AppDetail& detail, i18n::Lang lang) {
     if (const auto* msg = std::get_if<Msg>(&detail)) return i18n::render(*msg, lang);
     const auto& versions = std::get<Versions>(detail);
-    const std::string installed = versions.installed ? unicode::isolate_bidi(*versions.installed)
+    const std::string installed = versions.installed ? base::unicode::isolate_bidi(*versions.installed)
                                                      : i18n::render(Msg::text("unknown version"), lang);
-    return installed + "  \xE2\x86\x92  " + unicode::isolate_bidi(versions.available);
+    return installed + "  \xE2\x86\x92  " + base::unicode::isolate_bidi(versions.available);
 }
 
 bool popular_matches(const AppEntry& entry, std::string_view needle, i18n::Lang lang) {
@@ -52,7 +52,7 @@ globals::AppRowData row_data(const AppEntry& entry, std::size_t index, bool firs
                              const IconMap& icons) {
     globals::AppRowData row;
     const std::string action = i18n::render(entry.action, lang);
-    const std::string name = unicode::isolate_bidi(entry.name);
+    const std::string name = base::unicode::isolate_bidi(entry.name);
     row.action = qt(action);
     row.actionLabel =
         qt(i18n::render(Msg::text("{action} {app}").set_str("action", action).set_str("app", name), lang));

@@ -33,7 +33,7 @@ bool cut_short(std::string_view id) {
 std::size_t char_count(std::string_view text) {
     std::size_t count = 0;
     for (std::size_t pos = 0; pos < text.size(); ++count)
-        utf::decode_utf8(text, pos, true);
+        base::utf::decode_utf8(text, pos, true);
     return count;
 }
 
@@ -72,7 +72,7 @@ void end_scan(AppsCell& cell) {
 }
 
 std::optional<std::string> installed_version(const std::string& column) {
-    if (column.empty() || unicode::ascii_lower(column) == "unknown") return std::nullopt;
+    if (column.empty() || base::unicode::ascii_lower(column) == "unknown") return std::nullopt;
     return column;
 }
 
@@ -99,7 +99,7 @@ void mark_popular(AppsCell& cell, const Listed& listed) {
         if (!relabelled_by_scan(entry)) continue;
         if (listed.list_error) {
             set_label(entry, Msg::text("Couldn't check"), RowTone::Note, true);
-        } else if (counts_installed(unicode::to_lower(entry.id), cell.installed_ids)) {
+        } else if (counts_installed(base::unicode::to_lower(entry.id), cell.installed_ids)) {
             entry.status = AppRowStatus::Done;
             set_label(entry, Msg::text("Installed"), RowTone::Good, false);
         } else {
@@ -128,7 +128,7 @@ void apply_listed(AppsCell& cell, const Listed& listed) {
     cell.installer_available = true;
     cell.installed_ids.clear();
     for (const auto& row : listed.installed)
-        cell.installed_ids.insert(unicode::to_lower(row.id));
+        cell.installed_ids.insert(base::unicode::to_lower(row.id));
     if (listed.upgrade_error) {
         // The updates the last good check found stay until a check lists them again.
         cell.page_status =
@@ -302,7 +302,7 @@ void apply_row_outcome(AppsCell& cell, AppList list, std::size_t index, const Ro
     if (outcome.success) {
         entry.status = AppRowStatus::Done;
         set_label(entry, Msg::text(popular ? "Installed" : "Updated"), RowTone::Good, false);
-        if (popular) cell.installed_ids.insert(unicode::to_lower(entry.id));
+        if (popular) cell.installed_ids.insert(base::unicode::to_lower(entry.id));
         if (!popular) count_newer_versions(cell);
         return;
     }

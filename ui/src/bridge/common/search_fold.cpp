@@ -16,10 +16,10 @@ void append_folded(std::string& out, char32_t lowered) {
         out += 's';
         return;
     case U'\u03C2':
-        utf::append_utf8(out, U'\u03C3');
+        base::utf::append_utf8(out, U'\u03C3');
         return;
     default:
-        utf::append_utf8(out, lowered);
+        base::utf::append_utf8(out, lowered);
     }
 }
 
@@ -30,15 +30,15 @@ std::string fold_text(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
         std::string lower;
-        unicode::append_lower(lower, utf::decode_utf8(text, pos, true));
+        base::unicode::append_lower(lower, base::utf::decode_utf8(text, pos, true));
         for (std::size_t at = 0; at < lower.size();)
-            append_folded(out, utf::decode_utf8(lower, at, true));
+            append_folded(out, base::utf::decode_utf8(lower, at, true));
     }
     return out;
 }
 
 std::string needle_of(std::string_view query) {
-    return fold_text(unicode::trim(query));
+    return fold_text(base::unicode::trim(query));
 }
 
 bool holds(std::string_view text, std::string_view needle) {

@@ -30,27 +30,30 @@ bool change_running(const FixitPageState& state) {
 
 void ask(const std::shared_ptr<FixitPageState>& state, std::size_t row) {
     const FixToolDef& tool = *state->cell.rows[row].tool;
-    dialogs::DialogRequest request;
+    shell::dialogs::DialogRequest request;
     request.title = Msg::text(std::string(tool.title));
     request.body = tool.confirm == ConfirmKind::RecycleBin
                        ? recycle_bin_confirm_text(state->cell, state->shell->current_language)
                        : Msg::text(std::string(tool.question));
-    request.buttons = {{Msg::text("Cancel"), "cancel", dialogs::DialogButtonStyle::Outlined},
-                       {Msg::text(std::string(tool.action)), "go", dialogs::DialogButtonStyle::Filled}};
+    request.buttons = {
+        {Msg::text("Cancel"), "cancel", shell::dialogs::DialogButtonStyle::Outlined},
+        {Msg::text(std::string(tool.action)), "go", shell::dialogs::DialogButtonStyle::Filled}};
     request.default_id = "cancel";
     request.cancel_id = "cancel";
-    request.kind = dialogs::DialogKind::Question;
+    request.kind = shell::dialogs::DialogKind::Question;
     shell::show_dialog(*state->shell, std::move(request), [row](const std::string& answer) {
         on_confirm_answer(answer, row);
-        return dialogs::DialogAnswerOutcome(dialogs::Close{});
+        return shell::dialogs::DialogAnswerOutcome(shell::dialogs::Close{});
     });
 }
 
 void show_restart_advice(FixitPageState& state, const FixToolDef& tool, const std::string& text) {
-    dialogs::DialogRequest request = dialogs::message_request(Msg::text(std::string(tool.title)));
+    shell::dialogs::DialogRequest request =
+        shell::dialogs::message_request(Msg::text(std::string(tool.title)));
     request.body = Msg::raw(text);
-    shell::show_dialog(*state.shell, std::move(request),
-                       [](const std::string&) { return dialogs::DialogAnswerOutcome(dialogs::Close{}); });
+    shell::show_dialog(*state.shell, std::move(request), [](const std::string&) {
+        return shell::dialogs::DialogAnswerOutcome(shell::dialogs::Close{});
+    });
 }
 
 } // namespace
@@ -66,7 +69,7 @@ void install(const std::shared_ptr<shell::Shell>& shell,
     globals::FixitBridge& bridge = shell::guard(*shell).globals->fixitBridge;
     bridge.installRunTool([](const QString& id) { on_run_tool(id.toStdString()); });
     bridge.installCopyDetails([] { on_copy_details(); });
-    bridge.installOpenDataFolder([shell] { diagnostics::open_data_folder(*shell); });
+    bridge.installOpenDataFolder([shell] { shell::diagnostics::open_data_folder(*shell); });
     shell::add_language_hook(*shell, [](i18n::Lang) { on_language_changed(); });
     shell::add_page_hook(*shell, shell::Page::Fixit, [] { start_memory_health_check(); });
     refresh_page(*state);
@@ -138,7 +141,7 @@ void start_tool(const std::shared_ptr<FixitPageState>& state, std::size_t row) {
     // A thread that cannot start comes back as an error outcome, so the row is never left running.
     jobs::start_fixit_tool(*state->shell->tasks, state->provider->repair_actions(),
                            std::string(entry.tool->id), std::move(on_step),
-                           [row](tasks::JobOutcome<repair::RepairOutcome> outcome) {
+                           [row](jobs::JobOutcome<repair::RepairOutcome> outcome) {
                                on_tool_finished(std::move(outcome), row);
                            });
 }
@@ -146,7 +149,7 @@ void start_tool(const std::shared_ptr<FixitPageState>& state, std::size_t row) {
 void on_copy_details() {
     const auto state = current();
     if (!state) return;
-    diagnostics::copy_details_to_clipboard(*state->shell);
+    shell::diagnostics::copy_details_to_clipboard(*state->shell);
     state->cell.copied = true;
     refresh_page(*state);
 }
@@ -164,9 +167,10 @@ void start_memory_health_check() {
     const bool recent = cell.last_memory_check && now - *cell.last_memory_check < kMemoryCheckSeconds;
     if (!cell.memory_job_running && !recent) {
         cell.memory_job_running = true;
-        jobs::start_memory_health_check(
-            *state->shell->tasks, state->provider,
-            [](tasks::JobOutcome<memhealth::MemoryHealth> outcome) { on_memory_health(std::move(outcome)); });
+        jobs::start_memory_health_check(*state->shell->tasks, state->provider,
+                                        [](jobs::JobOutcome<health::memhealth::MemoryHealth> outcome) {
+                                            on_memory_health(std::move(outcome));
+                                        });
     }
     refresh_page(*state);
 }
@@ -175,7 +179,7 @@ void spawn_recycle_bin_info(FixitPageState& state) {
     if (state.cell.bin_job_running) return;
     state.cell.bin_job_running = true;
     jobs::start_recycle_bin_info(*state.shell->tasks, state.provider,
-                                 [](tasks::JobOutcome<std::optional<repair::RecycleBinInfo>> outcome) {
+                                 [](jobs::JobOutcome<std::optional<repair::RecycleBinInfo>> outcome) {
                                      on_recycle_bin_info(std::move(outcome));
                                  });
 }
@@ -198,7 +202,7 @@ void on_tool_progress(std::size_t row, std::uint32_t n, const std::string& text)
     refresh_page(*state);
 }
 
-void on_tool_finished(tasks::JobOutcome<repair::RepairOutcome> outcome, std::size_t row) {
+void on_tool_finished(jobs::JobOutcome<repair::RepairOutcome> outcome, std::size_t row) {
     const auto state = current();
     if (!state) return;
     const i18n::Lang lang = state->shell->current_language;
@@ -221,7 +225,7 @@ void finish_tool(FixitPageState& state, std::size_t row, const RestartPrompt& pr
     if (prompt.text) show_restart_advice(state, tool, *prompt.text);
 }
 
-void on_recycle_bin_info(tasks::JobOutcome<std::optional<repair::RecycleBinInfo>> outcome) {
+void on_recycle_bin_info(jobs::JobOutcome<std::optional<repair::RecycleBinInfo>> outcome) {
     const auto state = current();
     if (!state) return;
     FixitCell& cell = state->cell;
@@ -232,7 +236,7 @@ void on_recycle_bin_info(tasks::JobOutcome<std::optional<repair::RecycleBinInfo>
     refresh_page(*state);
 }
 
-void on_memory_health(tasks::JobOutcome<memhealth::MemoryHealth> outcome) {
+void on_memory_health(jobs::JobOutcome<health::memhealth::MemoryHealth> outcome) {
     const auto state = current();
     if (!state) return;
     FixitCell& cell = state->cell;

@@ -49,9 +49,9 @@ void start_memory_health_check();
 void spawn_recycle_bin_info(FixitPageState& state);
 
 void on_tool_progress(std::size_t row, std::uint32_t n, const std::string& text);
-void on_tool_finished(tasks::JobOutcome<repair::RepairOutcome> outcome, std::size_t row);
+void on_tool_finished(jobs::JobOutcome<repair::RepairOutcome> outcome, std::size_t row);
 void finish_tool(FixitPageState& state, std::size_t row, const RestartPrompt& prompt);
-void on_recycle_bin_info(tasks::JobOutcome<std::optional<repair::RecycleBinInfo>> outcome);
-void on_memory_health(tasks::JobOutcome<memhealth::MemoryHealth> outcome);
+void on_recycle_bin_info(jobs::JobOutcome<std::optional<repair::RecycleBinInfo>> outcome);
+void on_memory_health(jobs::JobOutcome<health::memhealth::MemoryHealth> outcome);
 
 } // namespace kes::ui::bridge::fixit

@@ -46,9 +46,9 @@ bool can_run(const FixitCell& cell, const FixToolDef& tool) {
     return !cell.running_tool;
 }
 
-std::optional<Msg> memory_test_note(const memhealth::MemoryHealth& health, i18n::Lang lang) {
-    if (health.verdict == memhealth::kVerdictLogUnreadable) return std::nullopt;
-    if (health.last_test == memhealth::kTestNone) return Msg::text("Last full test: never.");
+std::optional<Msg> memory_test_note(const health::memhealth::MemoryHealth& health, i18n::Lang lang) {
+    if (health.verdict == health::memhealth::kVerdictLogUnreadable) return std::nullopt;
+    if (health.last_test == health::memhealth::kTestNone) return Msg::text("Last full test: never.");
     const std::string date = i18n::format_date(health.last_test_time, lang);
     const char* key = health.last_test % 2 == 1 ? "Last full test: {date}, no errors found."
                                                 : "Last full test: {date}, errors found.";

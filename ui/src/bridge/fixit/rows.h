@@ -60,7 +60,7 @@ struct FixitCell {
     BinState bin_state = BinState::NotLoaded;
     repair::RecycleBinInfo bin;
     std::vector<FixToolEntry> rows;
-    std::optional<memhealth::MemoryHealth> memory_health;
+    std::optional<health::memhealth::MemoryHealth> memory_health;
     bool elevated = false;
     bool bin_job_running = false;
     bool memory_job_running = false;

@@ -13,12 +13,12 @@ namespace kes::ui::bridge::home {
 
 namespace {
 
-using diskhealth::DriveVerdict;
-using diskhealth::MediaKind;
+using health::diskhealth::DriveVerdict;
+using health::diskhealth::MediaKind;
 using i18n::Lang;
 using i18n::Msg;
 using i18n::render;
-using tasks::HomeState;
+using jobs::HomeState;
 
 constexpr std::string_view kSeparator = " · ";
 constexpr std::size_t kStartupRows = 3;
@@ -50,15 +50,15 @@ Msg drive_advice(DriveVerdict verdict) {
 }
 
 Msg memory_state(std::uint8_t verdict, bool compact) {
-    if (verdict == memhealth::kVerdictNoErrors)
+    if (verdict == health::memhealth::kVerdictNoErrors)
         return Msg::text(compact ? "No errors" : "No errors reported");
-    return Msg::text(verdict == memhealth::kVerdictCorrected ? "Needs attention" : "Errors found");
+    return Msg::text(verdict == health::memhealth::kVerdictCorrected ? "Needs attention" : "Errors found");
 }
 
 // The type every module that names one shares; none when none does or they differ.
-std::optional<std::string> shared_memory_type(const std::vector<memhealth::MemoryModule>& modules) {
+std::optional<std::string> shared_memory_type(const std::vector<health::memhealth::MemoryModule>& modules) {
     std::optional<std::string> type;
-    for (const memhealth::MemoryModule& module : modules) {
+    for (const health::memhealth::MemoryModule& module : modules) {
         if (module.memory_type.empty()) continue;
         if (type && *type != module.memory_type) return std::nullopt;
         type = module.memory_type;
@@ -66,12 +66,12 @@ std::optional<std::string> shared_memory_type(const std::vector<memhealth::Memor
     return type;
 }
 
-std::string memory_facts(const memhealth::MemoryHealth& health, bool compact, Lang lang) {
+std::string memory_facts(const health::memhealth::MemoryHealth& health, bool compact, Lang lang) {
     std::vector<std::string> facts;
     std::uint64_t size_mb = 0;
-    for (const memhealth::MemoryModule& module : health.modules)
+    for (const health::memhealth::MemoryModule& module : health.modules)
         size_mb += module.size_mb;
-    if (!compact && size_mb > 0) facts.push_back(memhealth::format_gb(size_mb, lang));
+    if (!compact && size_mb > 0) facts.push_back(health::memhealth::format_gb(size_mb, lang));
     if (const auto type = shared_memory_type(health.modules)) facts.push_back(*type);
     std::string joined;
     for (const std::string& fact : facts)
@@ -79,7 +79,7 @@ std::string memory_facts(const memhealth::MemoryHealth& health, bool compact, La
     return joined;
 }
 
-std::string problem_name(const diskhealth::DriveEntry& drive, Lang lang) {
+std::string problem_name(const health::diskhealth::DriveEntry& drive, Lang lang) {
     if (!drive.letters.empty()) return kes::monitor::sampler::join_drive_letters(drive.letters);
     return render(kes::monitor::sampler::disk_display_name(drive), lang);
 }
@@ -119,7 +119,8 @@ std::pair<std::string, std::string> state_text(const Msg& message, Lang lang) {
     return {text.substr(0, cut), text.substr(cut + 1)};
 }
 
-HealthLine drive_health_line(const std::optional<diskhealth::DiskHealth>& health, bool compact, Lang lang) {
+HealthLine drive_health_line(const std::optional<health::diskhealth::DiskHealth>& health, bool compact,
+                             Lang lang) {
     if (!health || health->verdict == DriveVerdict::Unknown) return {};
     HealthLine line;
     line.state = render(drive_state(health->verdict), lang);
@@ -144,14 +145,14 @@ HealthLine drive_health_line(const std::optional<diskhealth::DiskHealth>& health
     return line;
 }
 
-HealthLine drives_line(const std::vector<diskhealth::DriveEntry>& drives, Lang lang) {
+HealthLine drives_line(const std::vector<health::diskhealth::DriveEntry>& drives, Lang lang) {
     const std::uint64_t n = drives.size();
     const std::string pointer =
         n >= 2
             ? render(Msg::counted("{n} drive — see Live monitor", "{n} drives — see Live monitor", n), lang)
             : std::string();
-    std::vector<const diskhealth::DriveEntry*> problems;
-    for (const diskhealth::DriveEntry& drive : drives)
+    std::vector<const health::diskhealth::DriveEntry*> problems;
+    for (const health::diskhealth::DriveEntry& drive : drives)
         if (!drive.is_system && (drive.health.verdict == DriveVerdict::NeedsAttention ||
                                  drive.health.verdict == DriveVerdict::AtRisk))
             problems.push_back(&drive);
@@ -165,11 +166,11 @@ HealthLine drives_line(const std::vector<diskhealth::DriveEntry>& drives, Lang l
         return line;
     }
     const bool at_risk =
-        std::any_of(problems.begin(), problems.end(), [](const diskhealth::DriveEntry* drive) {
+        std::any_of(problems.begin(), problems.end(), [](const health::diskhealth::DriveEntry* drive) {
             return drive->health.verdict == DriveVerdict::AtRisk;
         });
     std::string names;
-    for (const diskhealth::DriveEntry* drive : problems)
+    for (const health::diskhealth::DriveEntry* drive : problems)
         names += (names.empty() ? "" : " ") + problem_name(*drive, lang);
     const Msg state =
         at_risk ? Msg::counted("Drive {drives} is at risk", "Drives {drives} are at risk", problems.size())
@@ -185,8 +186,9 @@ HealthLine drives_line(const std::vector<diskhealth::DriveEntry>& drives, Lang l
     return line;
 }
 
-HealthLine memory_health_line(const std::optional<memhealth::MemoryHealth>& health, bool compact, Lang lang) {
-    if (!health || health->verdict == memhealth::kVerdictLogUnreadable) return {};
+HealthLine memory_health_line(const std::optional<health::memhealth::MemoryHealth>& health, bool compact,
+                              Lang lang) {
+    if (!health || health->verdict == health::memhealth::kVerdictLogUnreadable) return {};
     HealthLine line;
     line.state = render(memory_state(health->verdict, compact), lang);
     auto [label, after] = state_text(Msg::text("RAM: {state}"), lang);
@@ -200,8 +202,8 @@ HealthLine memory_health_line(const std::optional<memhealth::MemoryHealth>& heal
                   "memory test if one ran. For a full test, use “Check memory for errors” in Fix-it "
                   "tools. Read on this PC; nothing is sent anywhere.")
             .set_u32("n", kMemoryDays);
-    line.description = render(memhealth::verdict_text(health->last_test, health->verdict), lang) + "\n\n" +
-                       render(about, lang);
+    line.description = render(health::memhealth::verdict_text(health->last_test, health->verdict), lang) +
+                       "\n\n" + render(about, lang);
     line.tone = verdict_tone(health->verdict);
     line.shown = true;
     return line;
@@ -294,7 +296,7 @@ void refresh_drive_lines(HomePageState& state) {
     const auto windows = data.disk ? std::optional(data.disk->windows_drive) : std::nullopt;
     const HealthLine first = drive_health_line(windows, state.compact_cards, lang);
     const HealthLine others =
-        drives_line(data.disk ? data.disk->list : std::vector<diskhealth::DriveEntry>(), lang);
+        drives_line(data.disk ? data.disk->list : std::vector<health::diskhealth::DriveEntry>(), lang);
     globals::SharedGlobals* g = state.live_globals();
     if (!g) return;
     g->homeBridge.writeDriveHealth(to_card(first));
@@ -307,7 +309,7 @@ void refresh_memory_line(HomePageState& state) {
     if (globals::SharedGlobals* g = state.live_globals()) g->homeBridge.writeMemoryHealth(to_card(line));
 }
 
-void on_startup_icons(tasks::JobOutcome<jobs::PathIcons> outcome) {
+void on_startup_icons(jobs::JobOutcome<jobs::PathIcons> outcome) {
     // A failed job leaves its paths pending: those programs keep their letters in this window.
     if (!outcome.is_ok()) return;
     const auto state = page_state();

@@ -44,11 +44,11 @@ globals::HomeCardData to_card(const HealthLine& line);
 std::pair<std::string, std::string> state_text(const i18n::Msg& message, i18n::Lang lang);
 
 // The Windows drive's line; hidden without a reading or with an unknown verdict.
-HealthLine drive_health_line(const std::optional<diskhealth::DiskHealth>& health, bool compact,
+HealthLine drive_health_line(const std::optional<health::diskhealth::DiskHealth>& health, bool compact,
                              i18n::Lang lang);
 // The other drives: those with problems, else how many drives the Live monitor shows.
-HealthLine drives_line(const std::vector<diskhealth::DriveEntry>& drives, i18n::Lang lang);
-HealthLine memory_health_line(const std::optional<memhealth::MemoryHealth>& health, bool compact,
+HealthLine drives_line(const std::vector<health::diskhealth::DriveEntry>& drives, i18n::Lang lang);
+HealthLine memory_health_line(const std::optional<health::memhealth::MemoryHealth>& health, bool compact,
                               i18n::Lang lang);
 
 struct StartupCardRow {
@@ -71,7 +71,7 @@ struct StartupTexts {
     std::string extra;
     std::string tile_label;
 };
-StartupTexts startup_texts(const tasks::HomeState::Startup& startup, i18n::Lang lang);
+StartupTexts startup_texts(const jobs::HomeState::Startup& startup, i18n::Lang lang);
 
 // Each program path's icon as an image source, empty when it has none; and the paths asked for.
 struct StartupIcons {
@@ -89,6 +89,6 @@ void refresh_startup_tile(HomePageState& state);
 void refresh_drive_lines(HomePageState& state);
 void refresh_memory_line(HomePageState& state);
 // The continuation of "home.startup_icons".
-void on_startup_icons(tasks::JobOutcome<jobs::PathIcons> outcome);
+void on_startup_icons(jobs::JobOutcome<jobs::PathIcons> outcome);
 
 } // namespace kes::ui::bridge::home

@@ -23,8 +23,8 @@ namespace {
 
 using i18n::Lang;
 using i18n::Msg;
-using tasks::HomeKind;
-using tasks::HomeState;
+using jobs::HomeKind;
+using jobs::HomeState;
 
 thread_local std::shared_ptr<HomePageState> g_page_state;
 
@@ -42,7 +42,7 @@ bool home_on_screen(const globals::WindowBridge& window) {
 }
 
 std::optional<std::chrono::sys_days> local_day(double unix_seconds,
-                                               const home_data::LocalTimeOf& local_time_of) {
+                                               const health::home_data::LocalTimeOf& local_time_of) {
     if (!std::isfinite(unix_seconds)) return std::nullopt;
     const double whole = std::floor(unix_seconds);
     if (whole < static_cast<double>(platform::kZoneFirstSecond) ||
@@ -75,17 +75,17 @@ Msg undo_notice_message(const undo::UndoSummary& summary) {
                         "{n} settings couldn't be put back right now. Try again later.", summary.failed);
 }
 
-dialogs::DialogRequest failure_dialog(const Msg& lead) {
-    using dialogs::DialogButtonStyle;
-    dialogs::DialogRequest request;
+shell::dialogs::DialogRequest failure_dialog(const Msg& lead) {
+    using shell::dialogs::DialogButtonStyle;
+    shell::dialogs::DialogRequest request;
     request.title = Msg::text("Something went wrong and the app stopped partway.");
-    request.body = diagnostics::copy_details_notice(lead, diagnostics::Copy::NotYet);
+    request.body = shell::diagnostics::copy_details_notice(lead, shell::diagnostics::Copy::NotYet);
     request.buttons = {{Msg::text("Open log folder"), "folder", DialogButtonStyle::Link},
                        {Msg::text("Copy details"), "copy", DialogButtonStyle::Text},
                        {Msg::text("OK"), "ok", DialogButtonStyle::Filled}};
     request.default_id = "ok";
     request.cancel_id = "ok";
-    request.kind = dialogs::DialogKind::Warning;
+    request.kind = shell::dialogs::DialogKind::Warning;
     return request;
 }
 
@@ -122,7 +122,7 @@ std::optional<std::string> speed_text(HomeState::Load state, common::SpeedCount 
 }
 
 std::string last_optimized_text(bool loaded, std::optional<double> last_run, double now,
-                                const home_data::LocalTimeOf& local_time_of, Lang lang) {
+                                const health::home_data::LocalTimeOf& local_time_of, Lang lang) {
     if (!loaded || !last_run || *last_run == 0) return {};
     const auto today = local_day(now, local_time_of);
     const auto then = local_day(*last_run, local_time_of);
@@ -159,7 +159,7 @@ void set_progress(globals::HomeBridge& bridge, const StepTexts& texts) {
 }
 
 HomePageState::HomePageState(std::shared_ptr<shell::Shell> shell_record, std::shared_ptr<RunState> run_record,
-                             std::shared_ptr<tasks::HomeTasks> home)
+                             std::shared_ptr<jobs::HomeTasks> home)
     : shell(std::move(shell_record)), run(std::move(run_record)), home_data(std::move(home)),
       local_time_of([](std::int64_t seconds) { return platform::local_time_of(seconds); }),
       extract_icon(appicons::extract_icon_rgba) {}
@@ -197,8 +197,8 @@ void HomePageState::refresh_page(HomeKind kind) {
     }
 }
 
-void HomePageState::on_home_event(const tasks::HomeCommand& command) {
-    using Type = tasks::HomeCommand::Type;
+void HomePageState::on_home_event(const jobs::HomeCommand& command) {
+    using Type = jobs::HomeCommand::Type;
     if (command.type == Type::CancelJunkScan) return;
     if (command.type == Type::Changed) {
         refresh_page(command.kind);
@@ -288,15 +288,15 @@ void HomePageState::step(std::uint32_t index, const std::string& text) {
 }
 
 void HomePageState::set_last_optimized(double time) {
-    shell::save_setting(*shell, "last_optimized", pyjson::JsonValue(time));
+    shell::save_setting(*shell, "last_optimized", base::pyjson::JsonValue(time));
 }
 
 void HomePageState::refresh_animation() {
     if (globals::SharedGlobals* g = live_globals())
-        window::refresh_animation_setting(*shell->ctx.spi, g->motion);
+        shell::window::refresh_animation_setting(*shell->ctx.spi, g->motion);
 }
 
-void HomePageState::show_result(optimizer::OptimizeResult result) {
+void HomePageState::show_result(optimize::OptimizeResult result) {
     run_mode(kIdle, 0);
     memory_disk_cards(*this);
     std::vector<std::string> notes;
@@ -328,11 +328,11 @@ void HomePageState::undo_summary(const undo::UndoSummary& summary) {
 void HomePageState::failed() {
     back_to_idle();
     const Msg lead = Msg::text("Anything it already changed can still be undone from the main screen.");
-    shell::show_dialog(*shell, failure_dialog(lead), diagnostics::error_dialog_answer(shell, lead));
+    shell::show_dialog(*shell, failure_dialog(lead), shell::diagnostics::error_dialog_answer(shell, lead));
 }
 
 void HomePageState::refresh_can_undo() {
-    jobs::start_undo_count(*shell->tasks, run->provider, [](tasks::JobOutcome<std::size_t> outcome) {
+    jobs::start_undo_count(*shell->tasks, run->provider, [](jobs::JobOutcome<std::size_t> outcome) {
         if (const auto state = page_state()) state->undo_counted(outcome.is_ok() ? outcome.value() : 0);
     });
 }
@@ -345,9 +345,9 @@ void HomePageState::undo_counted(std::size_t count) {
 }
 
 void HomePageState::show_undo_log_problem(const std::vector<std::string>& texts) {
-    const history::UndoLogNotice problem = history::take_notice(*shell->ctx.history);
-    if (problem.kind == history::UndoLogNotice::Kind::None) return;
-    const Msg text = history::notice_message(problem);
+    const undo::history::UndoLogNotice problem = undo::history::take_notice(*shell->ctx.history);
+    if (problem.kind == undo::history::UndoLogNotice::Kind::None) return;
+    const Msg text = undo::history::notice_message(problem);
     const std::string english = i18n::render(text, Lang::En);
     if (std::find(texts.begin(), texts.end(), english) != texts.end()) return;
     notice = StatusNotice{text, 1, false};
@@ -409,14 +409,14 @@ void on_language_changed() {
     memory_disk_cards(*state);
     processor_card(*state);
     temperature_words(*state);
-    for (HomeKind kind : tasks::kAllHomeKinds)
+    for (HomeKind kind : jobs::kAllHomeKinds)
         state->refresh_page(kind);
     state->progress_texts();
 }
 
 void install(const std::shared_ptr<shell::Shell>& shell,
              std::shared_ptr<kes::bridge::home::OptimizeProvider> provider,
-             std::shared_ptr<tasks::HomeTasks> home_data, LiveServices live) {
+             std::shared_ptr<jobs::HomeTasks> home_data, LiveServices live) {
     auto run = std::make_shared<RunState>(
         RunState{shell->tasks, home_data, std::move(provider), shell->ctx.clock, {}, false});
     auto page = std::make_shared<HomePageState>(shell, run, home_data);
@@ -424,15 +424,15 @@ void install(const std::shared_ptr<shell::Shell>& shell,
     globals::SharedGlobals& g = *shell::guard(*shell).globals;
     page->live = home_on_screen(g.windowBridge);
     page->compact_cards = g.windowBridge.compactLayout();
-    page->graphics_name = sysinfo::gpu_name(*shell->ctx.registry);
+    page->graphics_name = health::sysinfo::gpu_name(*shell->ctx.registry);
     page->live_readings.services = std::move(live);
-    if (const auto last = settings::last_optimized(shell->settings))
+    if (const auto last = base::settings::last_optimized(shell->settings))
         home_data->set_last_optimized(true, *last);
     install_run_state(run);
     install_page_state(page);
 
     QThread* ui_thread = shell->ui_thread;
-    home_data->set_observer([ui_thread, poster = shell->tasks->poster()](const tasks::HomeCommand& command) {
+    home_data->set_observer([ui_thread, poster = shell->tasks->poster()](const jobs::HomeCommand& command) {
         const auto handle = [command] {
             if (const auto state = page_state()) state->on_home_event(command);
         };
@@ -474,7 +474,7 @@ void install(const std::shared_ptr<shell::Shell>& shell,
     page->refresh_can_undo();
     on_language_changed();
     // The page may be on show from the start, so no page switch asks for its first readings.
-    home_data->request({tasks::kAllHomeKinds.begin(), tasks::kAllHomeKinds.end()}, false);
+    home_data->request({jobs::kAllHomeKinds.begin(), jobs::kAllHomeKinds.end()}, false);
 }
 
 } // namespace kes::ui::bridge::home

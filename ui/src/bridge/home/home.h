@@ -36,25 +36,24 @@ struct TileTexts {
 };
 
 // The speed-settings line; none when there is nothing to say.
-std::optional<std::string> speed_text(tasks::HomeState::Load state, common::SpeedCount count,
-                                      i18n::Lang lang);
+std::optional<std::string> speed_text(jobs::HomeState::Load state, common::SpeedCount count, i18n::Lang lang);
 // "Last optimized today" / "yesterday" / "{n} days ago" by local calendar days; empty without a time
 // or for a time of 0.
 std::string last_optimized_text(bool loaded, std::optional<double> last_run, double now,
-                                const home_data::LocalTimeOf& local_time_of, i18n::Lang lang);
+                                const health::home_data::LocalTimeOf& local_time_of, i18n::Lang lang);
 // The Junk files tile: GB with one decimal from 1 GiB on, else whole MB.
-TileTexts junk_texts(const tasks::HomeState::Junk& junk, i18n::Lang lang);
+TileTexts junk_texts(const jobs::HomeState::Junk& junk, i18n::Lang lang);
 // "—" with the message as caption.
 TileTexts dash_placeholder(const i18n::Msg& message, i18n::Lang lang);
 
 class HomePageState final : public RunReporter {
 public:
     HomePageState(std::shared_ptr<shell::Shell> shell, std::shared_ptr<RunState> run,
-                  std::shared_ptr<tasks::HomeTasks> home_data);
+                  std::shared_ptr<jobs::HomeTasks> home_data);
 
     std::shared_ptr<shell::Shell> shell;
     std::shared_ptr<RunState> run;
-    std::shared_ptr<tasks::HomeTasks> home_data;
+    std::shared_ptr<jobs::HomeTasks> home_data;
     std::optional<StatusNotice> notice;
     // The graphics adapter the Graphics tile names, read once at start.
     i18n::Msg graphics_name;
@@ -63,7 +62,7 @@ public:
     bool live = false;
     bool compact_cards = false;
     // Local calendar dates of the last-optimised chip; the system's zone unless a test sets another.
-    home_data::LocalTimeOf local_time_of;
+    health::home_data::LocalTimeOf local_time_of;
     StartupIcons icons;
     jobs::IconExtractor extract_icon;
     LiveReadings live_readings;
@@ -78,15 +77,15 @@ public:
     void step(std::uint32_t step, const std::string& text) override;
     void set_last_optimized(double time) override;
     void refresh_animation() override;
-    void show_result(optimizer::OptimizeResult result) override;
+    void show_result(optimize::OptimizeResult result) override;
     void undo_summary(const undo::UndoSummary& summary) override;
     void failed() override;
 
     // The Home page's global while the window lives and this is its UI thread; else none.
     globals::SharedGlobals* live_globals() const;
-    void refresh_page(tasks::HomeKind kind);
+    void refresh_page(jobs::HomeKind kind);
     // One event of the coordinator: a disk or memory reading started, or a kind's result stored.
-    void on_home_event(const tasks::HomeCommand& command);
+    void on_home_event(const jobs::HomeCommand& command);
     void set_status_text();
     void progress_texts();
     // Counts what an undo would put back on a job: the count reads the undo log, whose lock another
@@ -119,6 +118,6 @@ void on_result_closed();
 // listener, the HomeBridge handlers, the page and language hooks and the first texts.
 void install(const std::shared_ptr<shell::Shell>& shell,
              std::shared_ptr<kes::bridge::home::OptimizeProvider> provider,
-             std::shared_ptr<tasks::HomeTasks> home_data, LiveServices live);
+             std::shared_ptr<jobs::HomeTasks> home_data, LiveServices live);
 
 } // namespace kes::ui::bridge::home

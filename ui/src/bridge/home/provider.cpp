@@ -32,19 +32,19 @@ char upper_ascii(char letter) {
 }
 
 // A log that can't be read holds nothing to undo here; the notice it leaves is what the page shows.
-std::vector<pyjson::JsonObject> pending_optimize_entries(History& history) {
-    auto pending = history::pending_entries(history, std::nullopt, kOptimizeSource);
-    return pending ? std::move(*pending) : std::vector<pyjson::JsonObject>{};
+std::vector<base::pyjson::JsonObject> pending_optimize_entries(History& history) {
+    auto pending = undo::history::pending_entries(history, std::nullopt, kOptimizeSource);
+    return pending ? std::move(*pending) : std::vector<base::pyjson::JsonObject>{};
 }
 
 } // namespace
 
-Result<optimizer::OptimizeResult, std::string>
+Result<optimize::OptimizeResult, std::string>
 MachineOptimizeProvider::run_optimization(bool restore_point,
                                           const kes::bridge::home::RunProgress& progress) {
     // The engine's own step lines are kept in English: the results view renders them later.
-    const optimizer::OptimizeHooks hooks = optimizer::machine_hooks(ctx_, i18n::Lang::En);
-    return optimizer::run(tweaks::machine_catalogue(), hooks, progress, restore_point);
+    const optimize::OptimizeHooks hooks = optimize::machine_hooks(ctx_, i18n::Lang::En);
+    return optimize::run(tweaks::machine_catalogue(), hooks, progress, restore_point);
 }
 
 undo::UndoSummary MachineOptimizeProvider::undo_all(const undo::UndoProgress& progress) {
@@ -56,7 +56,7 @@ std::size_t MachineOptimizeProvider::undoable_count() {
     return pending_optimize_entries(*ctx_.history).size();
 }
 
-MachineHomeData::MachineHomeData(Ctx ctx, std::shared_ptr<diskhealth::DeviceService> devices)
+MachineHomeData::MachineHomeData(Ctx ctx, std::shared_ptr<health::diskhealth::DeviceService> devices)
     : ctx_(std::move(ctx)), devices_(std::move(devices)) {}
 
 Result<std::uint64_t, std::string> MachineHomeData::speed_settings() {
@@ -64,7 +64,7 @@ Result<std::uint64_t, std::string> MachineHomeData::speed_settings() {
     const tweaks::TweakCatalogue& catalogue = tweaks::machine_catalogue();
     const auto items = tweaks::included_tweaks(catalogue, ctx.machine->has_battery());
     common::SpeedCount count;
-    for (const optimizer::TweakStatus& status : optimizer::tweak_states(ctx, catalogue.gpu_probe, items)) {
+    for (const tweaks::TweakStatus& status : tweaks::tweak_states(ctx, catalogue.gpu_probe, items)) {
         if (!status.applies || status.unreadable) continue;
         ++count.total;
         if (status.on) ++count.on;
@@ -73,17 +73,19 @@ Result<std::uint64_t, std::string> MachineHomeData::speed_settings() {
 }
 
 std::pair<bool, double> MachineHomeData::last_run_data(bool found, double time) {
-    const auto entries = history::entries(*ctx_.history);
-    const auto newest = newest_optimization(
-        found ? std::optional(time) : std::nullopt, entries ? *entries : std::vector<pyjson::JsonObject>{},
-        [](std::int64_t seconds) { return platform::local_time_of(seconds); });
+    const auto entries = undo::history::entries(*ctx_.history);
+    const auto newest =
+        newest_optimization(found ? std::optional(time) : std::nullopt,
+                            entries ? *entries : std::vector<base::pyjson::JsonObject>{},
+                            [](std::int64_t seconds) { return platform::local_time_of(seconds); });
     return {newest.has_value(), newest.value_or(0)};
 }
 
 Result<std::vector<startup::StartupEntry>, std::string> MachineHomeData::startup_programs() {
     std::vector<startup::StartupEntry> entries = startup::list_entries(*ctx_.registry, startup::sources());
     std::erase_if(entries, [](const startup::StartupEntry& entry) {
-        return automem::is_own_autostart_entry(entry.name, entry.scope, entry.approved_name, entry.command);
+        return optimize::automem::is_own_autostart_entry(entry.name, entry.scope, entry.approved_name,
+                                                         entry.command);
     });
     return entries;
 }
@@ -97,64 +99,65 @@ MachineHomeData::junk_probe(const std::atomic<bool>& cancel) {
     return std::optional<std::uint64_t>(measured->bytes);
 }
 
-Result<std::vector<diskhealth::DriveEntry>, std::string> MachineHomeData::drive_health() {
+Result<std::vector<health::diskhealth::DriveEntry>, std::string> MachineHomeData::drive_health() {
     system::proc::ProcessRunner& runner = *ctx_.runner;
-    diskhealth::DeviceService& devices = *devices_;
+    health::diskhealth::DeviceService& devices = *devices_;
     return home_drives(
         devices, system::paths::windows_dir(),
-        [&](std::uint32_t disk, const std::optional<diskhealth::DeviceDescriptor>& descriptor) {
-            return diskhealth::check_disk(runner, devices, disk, descriptor);
+        [&](std::uint32_t disk, const std::optional<health::diskhealth::DeviceDescriptor>& descriptor) {
+            return health::diskhealth::check_disk(runner, devices, disk, descriptor);
         });
 }
 
-Result<memhealth::MemoryHealth, std::string> MachineHomeData::memory_health() {
-    return memhealth::report(*ctx_.runner);
+Result<health::memhealth::MemoryHealth, std::string> MachineHomeData::memory_health() {
+    return health::memhealth::report(*ctx_.runner);
 }
 
 std::optional<double> newest_optimization(std::optional<double> start,
-                                          const std::vector<pyjson::JsonObject>& entries,
-                                          const home_data::LocalTimeOf& local_time_of) {
+                                          const std::vector<base::pyjson::JsonObject>& entries,
+                                          const health::home_data::LocalTimeOf& local_time_of) {
     std::optional<double> newest = start && *start > 0 ? start : std::nullopt;
-    for (const pyjson::JsonObject& entry : entries) {
-        if (history::entry_source(entry) != kOptimizeSource) continue;
-        const pyjson::JsonValue* time = entry.find("time");
-        const pyjson::JsonStr* text = time ? time->as_str() : nullptr;
+    for (const base::pyjson::JsonObject& entry : entries) {
+        if (undo::history::entry_source(entry) != kOptimizeSource) continue;
+        const base::pyjson::JsonValue* time = entry.find("time");
+        const base::pyjson::JsonStr* text = time ? time->as_str() : nullptr;
         if (!text) continue;
-        const auto local = home_data::parse_entry_time(text->text());
+        const auto local = health::home_data::parse_entry_time(text->text());
         if (!local) continue;
-        const double seconds = home_data::local_timestamp(*local, local_time_of);
+        const double seconds = health::home_data::local_timestamp(*local, local_time_of);
         if (!newest || seconds > *newest) newest = seconds;
     }
     return newest;
 }
 
-std::vector<diskhealth::DriveEntry> home_drives(diskhealth::DeviceService& devices,
-                                                std::string_view windows_dir, const DiskCheck& check) {
-    const auto windows_disk = diskhealth::system_disk_number(devices, windows_dir);
-    const auto lettered = diskhealth::fixed_drive_disks(devices);
+std::vector<health::diskhealth::DriveEntry> home_drives(health::diskhealth::DeviceService& devices,
+                                                        std::string_view windows_dir,
+                                                        const DiskCheck& check) {
+    const auto windows_disk = health::diskhealth::system_disk_number(devices, windows_dir);
+    const auto lettered = health::diskhealth::fixed_drive_disks(devices);
     std::set<std::uint32_t> candidates;
-    for (std::uint32_t disk : diskhealth::physical_disks(devices))
+    for (std::uint32_t disk : health::diskhealth::physical_disks(devices))
         candidates.insert(disk);
     for (const auto& [letter, disk] : lettered)
         candidates.insert(disk);
     if (windows_disk) candidates.insert(*windows_disk);
 
-    std::vector<diskhealth::DriveEntry> drives;
+    std::vector<health::diskhealth::DriveEntry> drives;
     for (std::uint32_t disk : candidates) {
-        const auto read = diskhealth::query_device_descriptor(devices, disk);
+        const auto read = health::diskhealth::query_device_descriptor(devices, disk);
         const auto descriptor = read ? std::optional(*read) : std::nullopt;
         const bool holds_windows = windows_disk && *windows_disk == disk;
-        if (!holds_windows &&
-            ((descriptor && outside_bus(descriptor->bus_type)) || diskhealth::is_removable(devices, disk)))
+        if (!holds_windows && ((descriptor && outside_bus(descriptor->bus_type)) ||
+                               health::diskhealth::is_removable(devices, disk)))
             continue;
-        diskhealth::DriveEntry entry{check(disk, descriptor), {}, disk, holds_windows};
+        health::diskhealth::DriveEntry entry{check(disk, descriptor), {}, disk, holds_windows};
         for (const auto& [letter, on_disk] : lettered)
             if (on_disk == disk) entry.letters.push_back(upper_ascii(letter));
         std::sort(entry.letters.begin(), entry.letters.end());
         entry.letters.erase(std::unique(entry.letters.begin(), entry.letters.end()), entry.letters.end());
         drives.push_back(std::move(entry));
     }
-    diskhealth::sort_drives(drives);
+    health::diskhealth::sort_drives(drives);
     return drives;
 }
 

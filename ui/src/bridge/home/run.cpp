@@ -7,7 +7,7 @@ namespace kes::ui::bridge::home {
 namespace {
 
 using i18n::Msg;
-using tasks::HomeKind;
+using jobs::HomeKind;
 
 thread_local std::shared_ptr<RunState> g_run_state;
 
@@ -20,7 +20,7 @@ void tell(const RunState& state, const Msg& message) {
 }
 
 // The run state a job's outcome goes on with; a failed job ends the run there and gives none.
-template <class T> std::shared_ptr<RunState> succeeded_run(const tasks::JobOutcome<T>& outcome) {
+template <class T> std::shared_ptr<RunState> succeeded_run(const jobs::JobOutcome<T>& outcome) {
     const auto state = run_state();
     if (!state) return nullptr;
     if (outcome.is_ok()) return state;
@@ -47,7 +47,7 @@ void start_optimization_flow(bool restore_point) {
         return;
     }
     jobs::start_stop_junk_scan(*state->tasks, state->home_tasks,
-                               [restore_point](tasks::JobOutcome<bool> outcome) {
+                               [restore_point](jobs::JobOutcome<bool> outcome) {
                                    on_junk_scan_stopped(std::move(outcome), restore_point);
                                });
 }
@@ -63,7 +63,7 @@ bool start_refused_busy() {
     return state && busy_on_other_page(*state);
 }
 
-void on_junk_scan_stopped(tasks::JobOutcome<bool> outcome, bool restore_point) {
+void on_junk_scan_stopped(jobs::JobOutcome<bool> outcome, bool restore_point) {
     start_optimization_when_idle(outcome.is_ok() && outcome.value(), restore_point);
 }
 
@@ -87,7 +87,7 @@ void spawn_optimization(RunState& state, bool restore_point) {
     state.starting = false;
 }
 
-void on_optimization_finished(tasks::JobOutcome<optimizer::OptimizeResult> outcome) {
+void on_optimization_finished(jobs::JobOutcome<optimize::OptimizeResult> outcome) {
     const auto state = succeeded_run(outcome);
     if (!state) return;
     const auto observer = state->observer.lock();
@@ -116,7 +116,7 @@ void spawn_undo_all(RunState& state) {
     jobs::start_undo_all(*state.tasks, state.provider, on_run_progress, on_undo_finished);
 }
 
-void on_undo_finished(tasks::JobOutcome<undo::UndoSummary> outcome) {
+void on_undo_finished(jobs::JobOutcome<undo::UndoSummary> outcome) {
     const auto state = succeeded_run(outcome);
     if (!state) return;
     const auto observer = state->observer.lock();

@@ -28,15 +28,15 @@ public:
     virtual void step(std::uint32_t step, const std::string& text) = 0;
     virtual void set_last_optimized(double time) = 0;
     virtual void refresh_animation() = 0;
-    virtual void show_result(optimizer::OptimizeResult result) = 0;
+    virtual void show_result(optimize::OptimizeResult result) = 0;
     virtual void undo_summary(const undo::UndoSummary& summary) = 0;
     virtual void failed() = 0;
 };
 
 // One per main window, used on the UI thread only.
 struct RunState {
-    std::shared_ptr<tasks::Tasks> tasks;
-    std::shared_ptr<tasks::HomeTasks> home_tasks;
+    std::shared_ptr<jobs::Tasks> tasks;
+    std::shared_ptr<jobs::HomeTasks> home_tasks;
     std::shared_ptr<kes::bridge::home::OptimizeProvider> provider;
     std::shared_ptr<Clock> clock;
     std::weak_ptr<RunReporter> observer; // nothing is shown once it has gone
@@ -56,12 +56,12 @@ bool busy_on_other_page(RunState& state);
 bool start_refused_busy();
 void start_optimization_when_idle(bool scan_stopped, bool restore_point);
 void spawn_optimization(RunState& state, bool restore_point);
-void on_junk_scan_stopped(tasks::JobOutcome<bool> outcome, bool restore_point);
-void on_optimization_finished(tasks::JobOutcome<optimizer::OptimizeResult> outcome);
+void on_junk_scan_stopped(jobs::JobOutcome<bool> outcome, bool restore_point);
+void on_optimization_finished(jobs::JobOutcome<optimize::OptimizeResult> outcome);
 // Undo-all from the Home page's panel; the results view's button goes through the page state (home.h).
 void on_undo_all();
 void spawn_undo_all(RunState& state);
-void on_undo_finished(tasks::JobOutcome<undo::UndoSummary> outcome);
+void on_undo_finished(jobs::JobOutcome<undo::UndoSummary> outcome);
 // The end of a run that failed, or whose job never ran.
 void end_run(RunState& state);
 // The progress sink of both run jobs.

@@ -7,7 +7,7 @@
 #include "bridge/monitor/texts.h"
 #include "i18n/numbers.h"
 
-namespace kes::ui::chart {
+namespace kes::ui::bridge::monitor {
 
 namespace {
 
@@ -88,13 +88,7 @@ QPainterPath curve(const std::vector<Point>& points) {
     return out;
 }
 
-} // namespace kes::ui::chart
-
-namespace kes::ui::bridge::monitor {
-
 namespace {
-
-using chart::Reading;
 
 constexpr double kAutoScaleHeadroom = 1.15;
 
@@ -124,7 +118,7 @@ double scale_of(const ChartHistory& history) {
     if (!history.auto_scale()) return std::max(history.floor(), std::numeric_limits<double>::min());
     double top = 0;
     for (const auto& series : history.series())
-        top = std::max(top, largest(chart::smooth(present(series))));
+        top = std::max(top, largest(smooth(present(series))));
     const double scaled = kAutoScaleHeadroom * top;
     return std::isnan(scaled) ? history.floor() : std::max(history.floor(), scaled);
 }
@@ -169,16 +163,16 @@ ChartFields update_chart(const ChartHistory& history, i18n::Lang lang) {
         slot_count = std::max(slot_count, ring.size());
 
     ChartFields fields;
-    const std::vector<chart::Point> points = chart::to_points(series[0], slot_count, scale);
+    const std::vector<Point> points = to_points(series[0], slot_count, scale);
     if (!points.empty()) {
-        fields.line_path = chart::curve(points);
+        fields.line_path = curve(points);
         fields.dot_x = static_cast<float>(points.back().x / 1000);
         fields.dot_y = static_cast<float>(points.back().y / 1000);
         fields.has_dot = true;
     }
     if (series.size() > 1) {
-        const std::vector<chart::Point> second = chart::to_points(series[1], slot_count, scale);
-        if (!second.empty()) fields.second_path = chart::curve(second);
+        const std::vector<Point> second = to_points(series[1], slot_count, scale);
+        if (!second.empty()) fields.second_path = curve(second);
     }
     fields.label = caption(history, peak_of(history), lang);
     return fields;

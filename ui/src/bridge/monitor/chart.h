@@ -13,7 +13,7 @@
 
 #include "i18n/msg.h"
 
-namespace kes::ui::chart {
+namespace kes::ui::bridge::monitor {
 
 struct Point {
     double x = 0;
@@ -31,10 +31,6 @@ std::vector<Point> to_points(const std::vector<Reading>& readings, std::size_t s
 // points must not be empty.
 QPainterPath curve(const std::vector<Point>& points);
 
-} // namespace kes::ui::chart
-
-namespace kes::ui::bridge::monitor {
-
 enum class ChartKind : std::uint8_t { Percent = 0, Temperature = 1, Rate = 2 };
 
 // The minute of one card: one or two rings of at most 60 readings, oldest first.
@@ -45,19 +41,19 @@ public:
     ChartHistory(bool auto_scale, double floor, std::size_t series_count, ChartKind kind);
 
     // A full ring drops its oldest reading first.
-    void push(std::size_t series, chart::Reading reading);
+    void push(std::size_t series, Reading reading);
     void clear();
 
     bool auto_scale() const { return auto_scale_; }
     double floor() const { return floor_; }
     ChartKind kind() const { return kind_; }
-    const std::vector<std::vector<chart::Reading>>& series() const { return series_; }
+    const std::vector<std::vector<Reading>>& series() const { return series_; }
 
 private:
     bool auto_scale_;
     double floor_;
     ChartKind kind_;
-    std::vector<std::vector<chart::Reading>> series_;
+    std::vector<std::vector<Reading>> series_;
 };
 
 // What the chart puts into its card.

@@ -14,7 +14,7 @@ namespace {
 using i18n::Lang;
 using i18n::Msg;
 
-constexpr diskhealth::u128 kHoursShownAsHours = 48;
+constexpr health::diskhealth::u128 kHoursShownAsHours = 48;
 constexpr double kTerabyte = 1e12;
 constexpr double kGigabyte = 1e9;
 
@@ -22,9 +22,9 @@ std::string text(const char* key, Lang lang) {
     return i18n::render(Msg::text(key), lang);
 }
 
-std::uint64_t clamp_u64(diskhealth::u128 value) {
+std::uint64_t clamp_u64(health::diskhealth::u128 value) {
     return static_cast<std::uint64_t>(
-        std::min<diskhealth::u128>(value, std::numeric_limits<std::uint64_t>::max()));
+        std::min<health::diskhealth::u128>(value, std::numeric_limits<std::uint64_t>::max()));
 }
 
 QString qt(const std::string& text) {
@@ -38,24 +38,24 @@ HealthCardText measuring(Lang lang) {
     return card;
 }
 
-std::string drive_kind(diskhealth::MediaKind media, Lang lang) {
+std::string drive_kind(health::diskhealth::MediaKind media, Lang lang) {
     switch (media) {
-    case diskhealth::MediaKind::Ssd:
+    case health::diskhealth::MediaKind::Ssd:
         return "SSD";
-    case diskhealth::MediaKind::Hdd:
+    case health::diskhealth::MediaKind::Hdd:
         return text("Hard disk", lang);
     default:
         return {};
     }
 }
 
-void set_drive_verdict(HealthCardText& card, diskhealth::DriveVerdict level, Lang lang) {
+void set_drive_verdict(HealthCardText& card, health::diskhealth::DriveVerdict level, Lang lang) {
     switch (level) {
-    case diskhealth::DriveVerdict::Good:
+    case health::diskhealth::DriveVerdict::Good:
         card.verdict = text("Good", lang);
         card.advice = text("Your drive reports no problems.", lang);
         break;
-    case diskhealth::DriveVerdict::NeedsAttention:
+    case health::diskhealth::DriveVerdict::NeedsAttention:
         card.verdict = text("Needs attention", lang);
         card.advice = text("Worth keeping a backup.", lang);
         break;
@@ -66,7 +66,8 @@ void set_drive_verdict(HealthCardText& card, diskhealth::DriveVerdict level, Lan
     }
 }
 
-std::vector<HealthLine> drive_lines(const diskhealth::DiskHealth& health, std::uint8_t card_tone, Lang lang) {
+std::vector<HealthLine> drive_lines(const health::diskhealth::DiskHealth& health, std::uint8_t card_tone,
+                                    Lang lang) {
     std::vector<HealthLine> lines;
     if (health.life_percent) {
         const std::uint8_t tone = *health.life_percent <= 10 ? card_tone : kTonePlain;
@@ -86,8 +87,8 @@ std::vector<HealthLine> drive_lines(const diskhealth::DiskHealth& health, std::u
     return lines;
 }
 
-std::uint32_t lowest_non_zero(const std::vector<memhealth::MemoryModule>& modules,
-                              std::optional<std::uint32_t> memhealth::MemoryModule::*speed) {
+std::uint32_t lowest_non_zero(const std::vector<health::memhealth::MemoryModule>& modules,
+                              std::optional<std::uint32_t> health::memhealth::MemoryModule::*speed) {
     std::uint32_t lowest = 0;
     for (const auto& module : modules) {
         const std::uint32_t value = (module.*speed).value_or(0);
@@ -96,9 +97,10 @@ std::uint32_t lowest_non_zero(const std::vector<memhealth::MemoryModule>& module
     return lowest;
 }
 
-std::optional<HealthLine> speed_line(const std::vector<memhealth::MemoryModule>& modules, Lang lang) {
-    const std::uint32_t configured = lowest_non_zero(modules, &memhealth::MemoryModule::configured_speed);
-    const std::uint32_t rated = lowest_non_zero(modules, &memhealth::MemoryModule::speed);
+std::optional<HealthLine> speed_line(const std::vector<health::memhealth::MemoryModule>& modules, Lang lang) {
+    const std::uint32_t configured =
+        lowest_non_zero(modules, &health::memhealth::MemoryModule::configured_speed);
+    const std::uint32_t rated = lowest_non_zero(modules, &health::memhealth::MemoryModule::speed);
     if (configured == 0 && rated == 0) return std::nullopt;
     HealthLine line{text("Speed", lang), {}, {}, kTonePlain};
     line.value = i18n::format_int(configured != 0 ? configured : rated, lang) + " MT/s";
@@ -107,7 +109,7 @@ std::optional<HealthLine> speed_line(const std::vector<memhealth::MemoryModule>&
     return line;
 }
 
-HealthLine errors_line(const memhealth::MemoryHealth& memory, Lang lang) {
+HealthLine errors_line(const health::memhealth::MemoryHealth& memory, Lang lang) {
     HealthLine line{text("Errors, last 30 days", lang), {}, {}, kTonePlain};
     if (memory.uncorrected > 0) {
         line.value = i18n::render(Msg::text("{n} not corrected").set_u32("n", memory.uncorrected), lang);
@@ -121,22 +123,24 @@ HealthLine errors_line(const memhealth::MemoryHealth& memory, Lang lang) {
     return line;
 }
 
-std::optional<HealthLine> last_test_line(const memhealth::MemoryHealth& memory, bool log_read, Lang lang) {
+std::optional<HealthLine> last_test_line(const health::memhealth::MemoryHealth& memory, bool log_read,
+                                         Lang lang) {
     HealthLine line{text("Last full test", lang), {}, {}, kTonePlain};
-    if (memory.last_test == memhealth::kTestNone) {
+    if (memory.last_test == health::memhealth::kTestNone) {
         if (!log_read) return std::nullopt;
         line.value = text("Never", lang);
         return line;
     }
     const std::string date = i18n::format_date(memory.last_test_time, lang);
-    const bool errors = memory.last_test == memhealth::kTestErrorsFound;
+    const bool errors = memory.last_test == health::memhealth::kTestErrorsFound;
     line.value = i18n::render(
         Msg::text(errors ? "{date} · errors found" : "{date} · no errors").set_str("date", date), lang);
     line.tone = errors ? kToneBad : kTonePlain;
     return line;
 }
 
-std::vector<HealthLine> memory_lines(const memhealth::MemoryHealth& memory, bool log_read, Lang lang) {
+std::vector<HealthLine> memory_lines(const health::memhealth::MemoryHealth& memory, bool log_read,
+                                     Lang lang) {
     std::vector<HealthLine> lines;
     if (!memory.modules.empty())
         lines.push_back({text("Modules", lang), modules_text(memory.modules, lang), {}, kTonePlain});
@@ -160,25 +164,25 @@ QList<globals::DetailLineData> detail_lines(const std::vector<HealthLine>& lines
     return out;
 }
 
-bool log_unreadable(const memhealth::MemoryHealth& memory) {
-    return memory.verdict >= memhealth::kVerdictLogUnreadable;
+bool log_unreadable(const health::memhealth::MemoryHealth& memory) {
+    return memory.verdict >= health::memhealth::kVerdictLogUnreadable;
 }
 
 } // namespace
 
-std::string powered_on_text(diskhealth::u128 hours, Lang lang) {
+std::string powered_on_text(health::diskhealth::u128 hours, Lang lang) {
     if (hours < kHoursShownAsHours)
         return i18n::render(Msg::counted("{n} hour", "{n} hours", clamp_u64(hours)), lang);
     return i18n::render(Msg::counted("{n} day", "{n} days", clamp_u64(hours / 24)), lang);
 }
 
-std::string written_text(diskhealth::u128 bytes, Lang lang) {
+std::string written_text(health::diskhealth::u128 bytes, Lang lang) {
     const double value = static_cast<double>(bytes);
     if (value < kTerabyte) return i18n::format_fixed(value / kGigabyte, 0, lang) + " GB";
     return i18n::format_fixed(value / kTerabyte, 1, lang) + " TB";
 }
 
-std::string common_module_type(const std::vector<memhealth::MemoryModule>& modules) {
+std::string common_module_type(const std::vector<health::memhealth::MemoryModule>& modules) {
     std::string common;
     for (const auto& module : modules) {
         if (module.memory_type.empty()) continue;
@@ -191,7 +195,7 @@ std::string common_module_type(const std::vector<memhealth::MemoryModule>& modul
     return common;
 }
 
-std::string modules_text(const std::vector<memhealth::MemoryModule>& modules, Lang lang) {
+std::string modules_text(const std::vector<health::memhealth::MemoryModule>& modules, Lang lang) {
     if (modules.empty()) return {};
     const std::uint64_t first = modules.front().size_mb;
     const bool same =
@@ -201,9 +205,9 @@ std::string modules_text(const std::vector<memhealth::MemoryModule>& modules, La
                         [](std::uint64_t total, const auto& m) { return total + m.size_mb; });
     std::string size;
     if (same && first != 0) {
-        size = i18n::format_int(modules.size(), lang) + " × " + memhealth::format_gb(first, lang);
+        size = i18n::format_int(modules.size(), lang) + " × " + health::memhealth::format_gb(first, lang);
     } else if (sum != 0) {
-        size = memhealth::format_gb(sum, lang);
+        size = health::memhealth::format_gb(sum, lang);
     } else {
         size = i18n::format_int(modules.size(), lang);
     }
@@ -211,17 +215,17 @@ std::string modules_text(const std::vector<memhealth::MemoryModule>& modules, La
     return type.empty() ? size : size + " " + type;
 }
 
-std::string drive_title(const diskhealth::DriveEntry& drive, Lang lang) {
+std::string drive_title(const health::diskhealth::DriveEntry& drive, Lang lang) {
     const std::string name = i18n::render(kes::monitor::sampler::disk_display_name(drive), lang);
     if (drive.letters.empty()) return name;
     const std::string letters = kes::monitor::sampler::join_drive_letters(drive.letters);
     return i18n::render(Msg::text("Drive {letters}").set_string("letters", letters), lang) + " · " + name;
 }
 
-HealthCardText drive_health_text(const diskhealth::DiskHealth* health, Lang lang) {
+HealthCardText drive_health_text(const health::diskhealth::DiskHealth* health, Lang lang) {
     if (!health) return measuring(lang);
     HealthCardText card;
-    if (health->verdict == diskhealth::DriveVerdict::Unknown) {
+    if (health->verdict == health::diskhealth::DriveVerdict::Unknown) {
         card.verdict = text("Not available", lang);
         card.advice = text("Windows doesn't report this drive's health.", lang);
         card.summary = card_summary(card);
@@ -238,7 +242,8 @@ HealthCardText drive_health_text(const diskhealth::DiskHealth* health, Lang lang
 
 std::vector<DriveCard> drive_cards(const HardwareSnapshot& snapshot, Lang lang) {
     if (snapshot.drives.empty()) {
-        const diskhealth::DiskHealth* health = snapshot.windows_drive ? &*snapshot.windows_drive : nullptr;
+        const health::diskhealth::DiskHealth* health =
+            snapshot.windows_drive ? &*snapshot.windows_drive : nullptr;
         return {{text("Drive health", lang), drive_health_text(health, lang)}};
     }
     std::vector<DriveCard> cards;
@@ -247,7 +252,7 @@ std::vector<DriveCard> drive_cards(const HardwareSnapshot& snapshot, Lang lang) 
     return cards;
 }
 
-HealthCardText memory_health_text(const std::optional<memhealth::MemoryHealth>& memory, Lang lang) {
+HealthCardText memory_health_text(const std::optional<health::memhealth::MemoryHealth>& memory, Lang lang) {
     if (!memory) return measuring(lang);
     HealthCardText card;
     const bool log_read = !log_unreadable(*memory);
@@ -257,7 +262,7 @@ HealthCardText memory_health_text(const std::optional<memhealth::MemoryHealth>& 
     } else {
         static constexpr const char* kVerdicts[] = {"No errors reported", "Needs attention", "Errors found"};
         card.verdict = text(kVerdicts[memory->verdict], lang);
-        card.advice = i18n::render(memhealth::verdict_text(memory->last_test, memory->verdict), lang);
+        card.advice = i18n::render(health::memhealth::verdict_text(memory->last_test, memory->verdict), lang);
         card.tone = static_cast<std::uint8_t>(memory->verdict + 2);
     }
     card.lines = memory_lines(*memory, log_read, lang);
@@ -294,7 +299,7 @@ globals::DriveHealthRowData drive_row(const DriveCard& card) {
 }
 
 globals::MemoryDetailsData memory_details(const HealthCardText& card,
-                                          const std::optional<memhealth::MemoryHealth>& memory) {
+                                          const std::optional<health::memhealth::MemoryHealth>& memory) {
     globals::MemoryDetailsData details;
     details.advice = qt(card.advice);
     details.summary = qt(card.summary);
@@ -304,11 +309,11 @@ globals::MemoryDetailsData memory_details(const HealthCardText& card,
     details.measured = memory.has_value();
     details.tone = card.tone;
     details.logUnreadable = memory && log_unreadable(*memory);
-    details.tested = memory && memory->last_test != memhealth::kTestNone;
+    details.tested = memory && memory->last_test != health::memhealth::kTestNone;
     return details;
 }
 
-HardwareSnapshot hardware_snapshot(const tasks::HomeState& state) {
+HardwareSnapshot hardware_snapshot(const jobs::HomeState& state) {
     HardwareSnapshot snapshot;
     if (state.disk) {
         snapshot.windows_drive = state.disk->windows_drive;

@@ -48,36 +48,37 @@ struct DriveCard {
 
 // What the cards are built from, copied out of the Home data coordinator.
 struct HardwareSnapshot {
-    std::optional<diskhealth::DiskHealth> windows_drive;
-    std::vector<diskhealth::DriveEntry> drives;
-    std::optional<memhealth::MemoryHealth> memory;
+    std::optional<health::diskhealth::DiskHealth> windows_drive;
+    std::vector<health::diskhealth::DriveEntry> drives;
+    std::optional<health::memhealth::MemoryHealth> memory;
 };
 
 // The coordinator's disk and memory results; nothing while a kind has not been loaded.
-HardwareSnapshot hardware_snapshot(const tasks::HomeState& state);
+HardwareSnapshot hardware_snapshot(const jobs::HomeState& state);
 
 // "47 hours" below two days, else whole days ("2 days" for 48 to 71 hours).
-std::string powered_on_text(diskhealth::u128 hours, i18n::Lang lang);
+std::string powered_on_text(health::diskhealth::u128 hours, i18n::Lang lang);
 // "35 GB" below 10^12 bytes, else terabytes with one decimal ("1.0 TB").
-std::string written_text(diskhealth::u128 bytes, i18n::Lang lang);
+std::string written_text(health::diskhealth::u128 bytes, i18n::Lang lang);
 // "2 × 8 GB DDR4", "12 GB", or the module count alone when no module gives a size; empty for none.
-std::string modules_text(const std::vector<memhealth::MemoryModule>& modules, i18n::Lang lang);
+std::string modules_text(const std::vector<health::memhealth::MemoryModule>& modules, i18n::Lang lang);
 // The type every module that names one agrees on; empty when they differ or none names one.
-std::string common_module_type(const std::vector<memhealth::MemoryModule>& modules);
+std::string common_module_type(const std::vector<health::memhealth::MemoryModule>& modules);
 // The model name, or "Disk {n}" when it is blank; after "Drive {letters} · " when the drive has letters.
-std::string drive_title(const diskhealth::DriveEntry& drive, i18n::Lang lang);
+std::string drive_title(const health::diskhealth::DriveEntry& drive, i18n::Lang lang);
 
 // The card of one drive; "Measuring…" without a reading. The summary is filled in.
-HealthCardText drive_health_text(const diskhealth::DiskHealth* health, i18n::Lang lang);
+HealthCardText drive_health_text(const health::diskhealth::DiskHealth* health, i18n::Lang lang);
 // One card per drive, or a single "Drive health" card for the Windows drive while no list exists.
 std::vector<DriveCard> drive_cards(const HardwareSnapshot& snapshot, i18n::Lang lang);
-HealthCardText memory_health_text(const std::optional<memhealth::MemoryHealth>& memory, i18n::Lang lang);
+HealthCardText memory_health_text(const std::optional<health::memhealth::MemoryHealth>& memory,
+                                  i18n::Lang lang);
 // Kind · verdict, advice, then "label: value note" per line, without trailing full stops, joined by ". ".
 std::string card_summary(const HealthCardText& card);
 
 globals::DriveHealthRowData drive_row(const DriveCard& card);
 globals::MemoryDetailsData memory_details(const HealthCardText& card,
-                                          const std::optional<memhealth::MemoryHealth>& memory);
+                                          const std::optional<health::memhealth::MemoryHealth>& memory);
 
 // Rebuilds the drive rows and the memory details from the snapshot; only what differs is written.
 void refresh_hardware_details(globals::MonitorBridge& bridge, const HardwareSnapshot& snapshot,

@@ -14,9 +14,9 @@ namespace kes::ui::bridge::monitor {
 namespace {
 
 using i18n::Msg;
+using jobs::HomeKind;
 using kes::monitor::sampler::Sampler;
 using kes::monitor::sampler::SamplerConfig;
-using tasks::HomeKind;
 
 constexpr std::string_view kTarget = "Kestrune::bridge::monitor";
 constexpr int kTimerMilliseconds = 3000;
@@ -52,7 +52,7 @@ void show_failed(MonitorPageState& state, bool failed) {
 }
 
 void request_memory_if_stale(MonitorPageState& state) {
-    const tasks::HomeState snapshot = state.home_tasks->snapshot();
+    const jobs::HomeState snapshot = state.home_tasks->snapshot();
     const double now = state.shell->ctx.clock->wall_now();
     const bool fresh = snapshot.mem && snapshot.mem_stamp && now - *snapshot.mem_stamp <= kMemoryStaleSeconds;
     if (!fresh) state.home_tasks->request({HomeKind::Mem}, false);
@@ -89,7 +89,7 @@ void notice_failure(MonitorPageState& state) {
     if (state.failed) return;
     state.failed = true;
     stop_timer(state);
-    logging::warn(kTarget, "Live monitor readings stopped unexpectedly");
+    base::logging::warn(kTarget, "Live monitor readings stopped unexpectedly");
     show_failed(state, true);
 }
 
@@ -97,15 +97,16 @@ void notice_failure(MonitorPageState& state) {
 std::string chosen_model(const HardwareSnapshot& snapshot, int index) {
     const auto at = static_cast<std::size_t>(index);
     if (index >= 0 && at < snapshot.drives.size())
-        return std::string(unicode::trim(snapshot.drives[at].health.model));
-    return snapshot.windows_drive ? std::string(unicode::trim(snapshot.windows_drive->model)) : "";
+        return std::string(base::unicode::trim(snapshot.drives[at].health.model));
+    return snapshot.windows_drive ? std::string(base::unicode::trim(snapshot.windows_drive->model)) : "";
 }
 
 void show_information(MonitorPageState& state, Msg title, Msg body) {
-    dialogs::DialogRequest request = dialogs::message_request(std::move(title));
+    shell::dialogs::DialogRequest request = shell::dialogs::message_request(std::move(title));
     request.body = std::move(body);
-    shell::show_dialog(*state.shell, std::move(request),
-                       [](const std::string&) { return dialogs::DialogAnswerOutcome(dialogs::Close{}); });
+    shell::show_dialog(*state.shell, std::move(request), [](const std::string&) {
+        return shell::dialogs::DialogAnswerOutcome(shell::dialogs::Close{});
+    });
 }
 
 } // namespace
@@ -124,7 +125,7 @@ void set_live(const std::shared_ptr<MonitorPageState>& shared, bool on) {
         stop_timer(state);
         if (!state.sampler) return;
         stop_sampler(std::move(state.sampler));
-        logging::info(kTarget, "Live monitor readings stopped");
+        base::logging::info(kTarget, "Live monitor readings stopped");
         return;
     }
     if (state.sampler && runs(*state.sampler)) return;
@@ -134,7 +135,7 @@ void set_live(const std::shared_ptr<MonitorPageState>& shared, bool on) {
     state.failed = false;
     state.last_seen.reset();
     start_sampler(state);
-    logging::info(kTarget, "Live monitor readings started");
+    base::logging::info(kTarget, "Live monitor readings started");
 
     show_failed(state, false);
     refresh_page(state);
@@ -206,8 +207,8 @@ void on_sample_ready() {
     on_tick(*state);
 }
 
-void on_hardware_changed(const tasks::HomeCommand& command, UiPoster& poster) {
-    if (command.type != tasks::HomeCommand::Type::Changed) return;
+void on_hardware_changed(const jobs::HomeCommand& command, UiPoster& poster) {
+    if (command.type != jobs::HomeCommand::Type::Changed) return;
     if (command.kind != HomeKind::Disk && command.kind != HomeKind::Mem) return;
     if (const auto state = current()) {
         refresh_hardware(*state);
@@ -226,13 +227,13 @@ void on_language_changed() {
     if (state->failed) show_failed(*state, true);
 }
 
-void install(const std::shared_ptr<shell::Shell>& shell, std::shared_ptr<tasks::HomeTasks> home_tasks,
+void install(const std::shared_ptr<shell::Shell>& shell, std::shared_ptr<jobs::HomeTasks> home_tasks,
              common::SamplerMaker make_sampler) {
-    home_tasks->add_observer([poster = shell->tasks->poster()](const tasks::HomeCommand& command) {
+    home_tasks->add_observer([poster = shell->tasks->poster()](const jobs::HomeCommand& command) {
         on_hardware_changed(command, *poster);
     });
     auto state = std::make_shared<MonitorPageState>();
-    state->cpu_name = sysinfo::cpu_name(*shell->ctx.registry);
+    state->cpu_name = health::sysinfo::cpu_name(*shell->ctx.registry);
     state->shell = shell;
     state->home_tasks = std::move(home_tasks);
     state->make_sampler = std::move(make_sampler);

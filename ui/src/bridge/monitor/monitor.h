@@ -33,7 +33,7 @@ struct MonitorPageState {
 
     i18n::Msg cpu_name;
     std::shared_ptr<shell::Shell> shell;
-    std::shared_ptr<tasks::HomeTasks> home_tasks;
+    std::shared_ptr<jobs::HomeTasks> home_tasks;
     std::shared_ptr<std::atomic<bool>> tick_pending = std::make_shared<std::atomic<bool>>(false);
     common::SamplerMaker make_sampler;
 
@@ -48,7 +48,7 @@ struct MonitorPageState {
 
 // Makes the page state, subscribes the hardware listener, answers MonitorBridge's callbacks, shows the
 // first texts and, when the Live monitor is the page shown in a visible window, starts the readings.
-void install(const std::shared_ptr<shell::Shell>& shell, std::shared_ptr<tasks::HomeTasks> home_tasks,
+void install(const std::shared_ptr<shell::Shell>& shell, std::shared_ptr<jobs::HomeTasks> home_tasks,
              common::SamplerMaker make_sampler);
 // The state install made; none before.
 std::shared_ptr<MonitorPageState> current();
@@ -65,7 +65,7 @@ void on_memory_health_info();
 void post_sample_ready(const std::shared_ptr<std::atomic<bool>>& tick_pending, UiPoster& poster);
 void on_sample_ready();
 // New disk or memory readings refresh the hardware details, on the UI thread.
-void on_hardware_changed(const tasks::HomeCommand& command, UiPoster& poster);
+void on_hardware_changed(const jobs::HomeCommand& command, UiPoster& poster);
 void on_language_changed();
 
 } // namespace kes::ui::bridge::monitor

@@ -138,7 +138,7 @@ QString temperature_detail(double celsius, Lang lang) {
 // An NVIDIA adapter at rest reports no temperature; say so rather than blame the card.
 QString no_temperature_detail(const std::vector<const GpuReading*>& adapters, Lang lang) {
     for (const GpuReading* adapter : adapters) {
-        const std::string name = unicode::to_lower(i18n::render(adapter->name, Lang::En));
+        const std::string name = base::unicode::to_lower(i18n::render(adapter->name, Lang::En));
         const bool resting = !adapter->usage_percent || *adapter->usage_percent < 1;
         if (name.find("nvidia") != std::string::npos && resting) {
             return qt(
@@ -195,7 +195,8 @@ MonitorCardData graphics_memory_card(const LiveSample& sample, Lang lang) {
 
 // A row is one line: a process's name shows its control characters rather than breaking it.
 ProcessRowData process_row(const std::string& name, std::string value, double fraction) {
-    return {qt(unicode::single_line(name)), qt(value), static_cast<float>(std::clamp(fraction, 0.0, 1.0))};
+    return {qt(base::unicode::single_line(name)), qt(value),
+            static_cast<float>(std::clamp(fraction, 0.0, 1.0))};
 }
 
 void processor_list(PageContent& content, const LiveSample& sample, Lang lang) {
@@ -290,7 +291,7 @@ void take_in(MonitorHistories& histories, std::vector<AdapterId>& adapter_ids, c
     }
     histories.temperature.push(0, temperature_of(adapters));
     if (const GpuReading* adapter = memory_adapter(adapters)) {
-        chart::Reading share;
+        Reading share;
         if (has_total(*adapter)) share = *adapter->memory_used / *adapter->memory_total * 100;
         histories.gpu_memory.push(0, share);
     }

@@ -13,7 +13,7 @@ namespace {
 
 using i18n::Lang;
 using i18n::Msg;
-using tasks::HomeState;
+using jobs::HomeState;
 
 constexpr double kGiB = 1024.0 * 1024.0 * 1024.0;
 constexpr double kMiB = 1024.0 * 1024.0;
@@ -54,7 +54,7 @@ std::string joined(const std::vector<i18n::SizedMsg>& lines, const char* separat
 }
 
 // The result the view shows: the last optimisation's, until the next replaces it.
-thread_local std::optional<optimizer::OptimizeResult> g_current_result;
+thread_local std::optional<optimize::OptimizeResult> g_current_result;
 
 } // namespace
 
@@ -84,7 +84,7 @@ CardTexts change_count_text(const HomeState::Speed& speed, std::uint32_t changed
     return format3(title, i18n::format_int(count.on, lang), " " + of_total, caption, lang);
 }
 
-ResultTexts result_view(const optimizer::OptimizeResult& result, const HomeState::Speed& speed, Lang lang) {
+ResultTexts result_view(const optimize::OptimizeResult& result, const HomeState::Speed& speed, Lang lang) {
     ResultTexts view;
     for (const i18n::SizedMsg& line : result.done)
         view.steps.push_back({i18n::render_sized(line, lang), false});
@@ -108,11 +108,11 @@ ResultTexts result_view(const optimizer::OptimizeResult& result, const HomeState
     return view;
 }
 
-const std::optional<optimizer::OptimizeResult>& current_result() {
+const std::optional<optimize::OptimizeResult>& current_result() {
     return g_current_result;
 }
 
-void show_new_result(shell::Shell& shell, optimizer::OptimizeResult result, const HomeState::Speed& speed) {
+void show_new_result(shell::Shell& shell, optimize::OptimizeResult result, const HomeState::Speed& speed) {
     g_current_result = std::move(result);
     show_result(shell, speed, true);
 }

@@ -45,20 +45,20 @@ std::pair<std::string, std::string> size_text(std::uint64_t bytes, i18n::Lang la
 CardTexts format3(const i18n::Msg& title, std::string value, std::string unit, std::string caption,
                   i18n::Lang lang);
 // The "Speed settings on" card from the Home page's speed reading and the run's changed count.
-CardTexts change_count_text(const tasks::HomeState::Speed& speed, std::uint32_t changed, i18n::Lang lang);
-ResultTexts result_view(const optimizer::OptimizeResult& result, const tasks::HomeState::Speed& speed,
+CardTexts change_count_text(const jobs::HomeState::Speed& speed, std::uint32_t changed, i18n::Lang lang);
+ResultTexts result_view(const optimize::OptimizeResult& result, const jobs::HomeState::Speed& speed,
                         i18n::Lang lang);
 
 // The result the view shows: the last optimisation's, until the next replaces it.
-const std::optional<optimizer::OptimizeResult>& current_result();
+const std::optional<optimize::OptimizeResult>& current_result();
 // Makes the result the current one and shows it as a fresh result, which the view starts again for.
-void show_new_result(shell::Shell& shell, optimizer::OptimizeResult result,
-                     const tasks::HomeState::Speed& speed);
+void show_new_result(shell::Shell& shell, optimize::OptimizeResult result,
+                     const jobs::HomeState::Speed& speed);
 // Fills the view from the current result and the Home page's speed reading; replay marks a fresh result.
-void show_result(shell::Shell& shell, const tasks::HomeState::Speed& speed, bool replay);
+void show_result(shell::Shell& shell, const jobs::HomeState::Speed& speed, bool replay);
 // Sets, or with none clears, the status note.
 void result_texts(shell::Shell& shell, const std::optional<i18n::Msg>& note);
 // A fresh speed reading rewrites the speed card of the current result.
-void refresh_speed_card(shell::Shell& shell, const tasks::HomeState::Speed& speed);
+void refresh_speed_card(shell::Shell& shell, const jobs::HomeState::Speed& speed);
 
 } // namespace kes::ui::bridge::result

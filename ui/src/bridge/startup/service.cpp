@@ -21,7 +21,8 @@ public:
         std::vector<StartupListItem> items;
         for (kes::startup::StartupEntry& entry :
              kes::startup::list_entries(*ctx_.registry, kes::startup::sources())) {
-            if (automem::is_own_autostart_entry(entry.name, entry.scope, entry.approved_name, entry.command))
+            if (optimize::automem::is_own_autostart_entry(entry.name, entry.scope, entry.approved_name,
+                                                          entry.command))
                 continue;
             std::optional<appicons::RgbaIcon> icon;
             if (entry.program_found && !entry.program.empty())

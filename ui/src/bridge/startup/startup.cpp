@@ -48,7 +48,7 @@ void make_row_texts(StartupPageEntry& page_entry, i18n::Lang lang) {
         detail += "\n" + i18n::render(Msg::text("Starts for everyone who uses this PC."), lang);
     const std::string& name = entry.display_name.empty() ? entry.name : entry.display_name;
     // The name is one line and the publisher wraps at words only: their control characters show.
-    const std::string shown = unicode::single_line(unicode::isolate_bidi(name));
+    const std::string shown = base::unicode::single_line(base::unicode::isolate_bidi(name));
 
     StartupRowData& row = page_entry.row;
     row.detail = qtext(detail);
@@ -56,7 +56,7 @@ void make_row_texts(StartupPageEntry& page_entry, i18n::Lang lang) {
     row.letter = common::initial_letter(name);
     row.icon = page_entry.icon;
     row.hasIcon = !row.icon.isEmpty();
-    row.publisher = qtext(unicode::single_line(unicode::isolate_bidi(entry.publisher)));
+    row.publisher = qtext(base::unicode::single_line(base::unicode::isolate_bidi(entry.publisher)));
     row.name = qtext(shown);
     row.hue = common::name_hue(name);
     page_entry.row_language = lang;
@@ -110,7 +110,7 @@ Msg empty_text(const StartupPageState& state) {
     const bool none_visible = std::none_of(state.entries.begin(), state.entries.end(),
                                            [](const StartupPageEntry& e) { return e.visible; });
     if (!state.entries.empty() && none_visible)
-        return Msg::text("No programs match “{text}”.").set_str("text", unicode::trim(state.filter));
+        return Msg::text("No programs match “{text}”.").set_str("text", base::unicode::trim(state.filter));
     if (state.load_failed) return Msg::text("Try opening this page again in a moment.");
     return Msg();
 }
@@ -140,7 +140,7 @@ void start_switch(StartupPageState& state, std::size_t row, bool on) {
     refresh_page(state);
     const std::uint64_t loads_then = state.loads;
     jobs::start_startup_set_enabled(*state.shell->tasks, state.provider, std::move(copy), on,
-                                    [row, loads_then](tasks::JobOutcome<SwitchDone> outcome) {
+                                    [row, loads_then](jobs::JobOutcome<SwitchDone> outcome) {
                                         const auto state = current();
                                         if (!state) return;
                                         std::optional<SwitchDone> result;
@@ -263,7 +263,7 @@ QString entry_icon(StartupPageState& state, const std::string& program,
 
 } // namespace
 
-void on_list_loaded(tasks::JobOutcome<std::vector<StartupListItem>> outcome) {
+void on_list_loaded(jobs::JobOutcome<std::vector<StartupListItem>> outcome) {
     const auto state = current();
     if (!state) return;
     state->loading = false;

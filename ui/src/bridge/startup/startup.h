@@ -74,7 +74,7 @@ void on_search_changed(const std::string& text);
 void on_set_enabled(int row, bool on);
 void on_page_shown();
 void on_language_changed();
-void on_list_loaded(tasks::JobOutcome<std::vector<kes::bridge::startup::StartupListItem>> outcome);
+void on_list_loaded(jobs::JobOutcome<std::vector<kes::bridge::startup::StartupListItem>> outcome);
 // Applies one switch's result (none when its job failed) if the list it was asked on is still shown.
 void finish_toggle(StartupPageState& state, std::size_t row, std::uint64_t loads_then,
                    const std::optional<SwitchDone>& result);

@@ -24,9 +24,9 @@ std::string first_display_language(reg::Registry& registry) {
     const auto value = registry.read_value(reg::Hive::CurrentUser, "Control Panel\\Desktop",
                                            "PreferredUILanguages", reg::RegView::Bits64);
     if (!value || !*value) return {};
-    const pyjson::JsonValue languages = reg::codec::decode(**value);
-    const pyjson::JsonArray* list = languages.as_array();
-    const pyjson::JsonStr* first = list && !list->empty() ? (*list)[0].as_str() : nullptr;
+    const base::pyjson::JsonValue languages = reg::codec::decode(**value);
+    const base::pyjson::JsonArray* list = languages.as_array();
+    const base::pyjson::JsonStr* first = list && !list->empty() ? (*list)[0].as_str() : nullptr;
     return first ? first->text() : std::string();
 }
 

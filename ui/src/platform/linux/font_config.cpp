@@ -34,16 +34,16 @@ bool family_installed(const std::string& family) {
 
 void FontConfigReader::read() {
     try {
-        thread_name::set("font-config");
+        base::thread_name::set("font-config");
         // A failure here is the toolkit's to meet again at its own first read.
         if (FcInit() != FcTrue) {
-            logging::warn(kTarget, "The font configuration couldn't be read ahead");
+            base::logging::warn(kTarget, "The font configuration couldn't be read ahead");
             return;
         }
         for (const std::string& family : families_)
             found_.emplace_back(family, family_installed(family));
     } catch (...) {
-        logging::warn(kTarget, "Reading the font configuration ahead failed");
+        base::logging::warn(kTarget, "Reading the font configuration ahead failed");
     }
 }
 

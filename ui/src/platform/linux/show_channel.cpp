@@ -39,7 +39,8 @@ std::unique_ptr<QObject> listen_for_show_requests(std::string_view class_name,
                                                   std::function<void()> on_show) {
     const auto path = show_socket_path(class_name);
     if (!path) {
-        logging::warn(kTarget, "Later copies can't reach this one: no runtime folder of this user's own");
+        base::logging::warn(kTarget,
+                            "Later copies can't reach this one: no runtime folder of this user's own");
         return nullptr;
     }
     auto server = std::make_unique<QLocalServer>();
@@ -48,7 +49,8 @@ std::unique_ptr<QObject> listen_for_show_requests(std::string_view class_name,
     // This copy owns the single-instance lock, so a socket left there belongs to a copy that ended.
     QLocalServer::removeServer(name);
     if (!server->listen(name)) {
-        logging::warn(kTarget, "Later copies can't reach this one: {}", server->errorString().toStdString());
+        base::logging::warn(kTarget, "Later copies can't reach this one: {}",
+                            server->errorString().toStdString());
         return nullptr;
     }
     QLocalServer* raw = server.get();

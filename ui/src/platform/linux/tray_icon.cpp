@@ -35,16 +35,16 @@ public:
             if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick)
                 post(TrayCommand::Open);
         });
-        icon_.setIcon(program_icon::program_icon());
+        icon_.setIcon(shell::program_icon::program_icon());
         icon_.setToolTip(QString::fromStdString(tooltip));
         icon_.setContextMenu(&menu_);
         icon_.show();
-        logging::info(kTarget, "Notification-area icon added");
+        base::logging::info(kTarget, "Notification-area icon added");
     }
 
     ~QtTrayIcon() override {
         icon_.hide();
-        logging::info(kTarget, "Notification-area icon removed");
+        base::logging::info(kTarget, "Notification-area icon removed");
     }
 
     void set_tooltip(const std::string& text) override {
@@ -84,7 +84,7 @@ public:
     std::unique_ptr<TrayIcon> create(const std::string& tooltip, const TrayLabels& labels,
                                      CommandHandler handler) override {
         if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-            logging::warn(kTarget, "The notification-area icon couldn't be created (no system tray)");
+            base::logging::warn(kTarget, "The notification-area icon couldn't be created (no system tray)");
             return nullptr;
         }
         return std::make_unique<QtTrayIcon>(tooltip, labels, std::move(handler), poster_);

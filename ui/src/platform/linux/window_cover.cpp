@@ -91,7 +91,8 @@ std::unique_ptr<QObject> watch_cover(QWindow& window, std::function<void(bool co
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
-        logging::warn(kTarget, "The window is drawn even while other windows cover it: no X connection");
+        base::logging::warn(kTarget,
+                            "The window is drawn even while other windows cover it: no X connection");
         return nullptr;
     }
     return std::make_unique<CoverWatch>(connection, window, std::move(changed));

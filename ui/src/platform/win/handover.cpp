@@ -51,9 +51,9 @@ std::optional<WindowHandle> find_instance_window(std::string_view class_name) {
         GetWindowThreadProcessId(tray, &pid);
         if (pid != GetCurrentProcessId()) return reinterpret_cast<WindowHandle>(tray);
     }
-    instance::WindowSearch search = instance::search_for_this_process();
-    instance::search_windows(search);
-    return instance::best_candidate(search);
+    system::instance::WindowSearch search = system::instance::search_for_this_process();
+    system::instance::search_windows(search);
+    return system::instance::best_candidate(search);
 }
 
 bool activate_instance_window(bool background, std::string_view class_name, WindowHandle window) {

@@ -36,7 +36,7 @@ public:
                 handler(static_cast<TrayCommand>(command));
             });
         auto record = tray_window::create_icon(
-            instance::kWindowClass, tooltip, labels_of(labels), std::move(on_command),
+            system::instance::kWindowClass, tooltip, labels_of(labels), std::move(on_command),
             [poster = poster_](std::function<void()> closure) { poster->post(std::move(closure)); });
         if (!record) return nullptr;
         return std::make_unique<WinTrayIcon>(std::move(record));

@@ -139,8 +139,8 @@ bool handle(HWND window, UINT message, WPARAM w, LPARAM l) {
 // What the window procedure caught, as a warning; a fault while logging it is dropped as well.
 void log_fault(std::exception_ptr fault) noexcept {
     try {
-        logging::warn(kTarget, "A notification-area message failed: {}",
-                      panic::describe(fault).message.value_or("no description"));
+        base::logging::warn(kTarget, "A notification-area message failed: {}",
+                            base::panic::describe(fault).message.value_or("no description"));
     } catch (...) {
     }
 }
@@ -176,7 +176,7 @@ IconRecord::~IconRecord() {
     UnregisterClassW(class_name_.c_str(), GetModuleHandleW(nullptr));
     replace_icon_image(nullptr);
     g_state.reset();
-    logging::info(kTarget, "Notification-area icon removed");
+    base::logging::info(kTarget, "Notification-area icon removed");
 }
 
 std::unique_ptr<IconRecord> create_icon(std::string_view window_class, const std::string& tooltip,
@@ -192,7 +192,7 @@ std::unique_ptr<IconRecord> create_icon(std::string_view window_class, const std
     const HWND window =
         CreateWindowExW(0, class_name.c_str(), L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, module, nullptr);
     if (!window) {
-        logging::warn(kTarget, "The notification-area icon couldn't be created (no helper window)");
+        base::logging::warn(kTarget, "The notification-area icon couldn't be created (no helper window)");
         return nullptr;
     }
     const UINT taskbar_created = RegisterWindowMessageW(L"TaskbarCreated");
@@ -202,9 +202,9 @@ std::unique_ptr<IconRecord> create_icon(std::string_view window_class, const std
     replace_icon_image(load_icon(module));
     g_state = TrayState{labels, tooltip, std::move(handler), window, taskbar_created, std::move(post)};
     if (add_icon(window, tooltip)) {
-        logging::info(kTarget, "Notification-area icon added");
+        base::logging::info(kTarget, "Notification-area icon added");
     } else {
-        logging::info(kTarget, "The notification-area icon will be added when the taskbar is ready");
+        base::logging::info(kTarget, "The notification-area icon will be added when the taskbar is ready");
     }
     return std::make_unique<IconRecord>(std::move(class_name), reinterpret_cast<std::uintptr_t>(window));
 }

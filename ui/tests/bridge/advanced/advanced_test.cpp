@@ -32,7 +32,7 @@ using kes::bridge::advanced::StatesRead;
 using kes::bridge::advanced::ToggleResult;
 using kes::i18n::Lang;
 using kes::i18n::Msg;
-using kes::tasks::JobOutcome;
+using kes::jobs::JobOutcome;
 using kes::tweaks::TweakOutcome;
 
 namespace {
@@ -475,7 +475,7 @@ private slots:
 
         // In Portuguese the same rows, texts rewritten in place.
         QSignalSpy resets(page.bridge().includedRows(), &QAbstractItemModel::modelReset);
-        kes::ui::language::apply_language(*page.shell, Lang::PtBr);
+        kes::ui::shell::language::apply_language(*page.shell, Lang::PtBr);
         for (const auto& hook : page.shell->language_hooks)
             (*hook)(Lang::PtBr);
         QCOMPARE(resets.count(), 0);
@@ -503,7 +503,7 @@ private slots:
         const int game_mode = page.index_of("game_mode");
         const int ads = page.index_of("ads");
 
-        const auto change = page.shell->tasks->registry()->add(kes::tasks::JobKind::Change);
+        const auto change = page.shell->tasks->registry()->add(kes::jobs::JobKind::Change);
         page.bridge().toggleTweak(game_mode, true);
         QCOMPARE(page.row(game_mode).statusNote, kBusy);
         QVERIFY(!page.row(game_mode).on);
@@ -626,7 +626,7 @@ private slots:
             provider->on_switch = [&provider, &c, game_mode, reading] {
                 provider->readings[game_mode] = reading(c.read_on_after);
                 provider->failing_reads = c.read_fails;
-                if (c.log_refused) provider->log_error = kes::history::error_msg();
+                if (c.log_refused) provider->log_error = kes::undo::history::error_msg();
             };
             page.show();
             QTRY_VERIFY2(page.idle(), c.name);
@@ -699,7 +699,7 @@ private slots:
         QCOMPARE(kept.canSwitch, changed.canSwitch);
         QCOMPARE(kept.outcome, changed.outcome);
         QCOMPARE(kept.statusNote, changed.statusNote);
-        kes::ui::language::apply_language(*page.shell, Lang::PtBr);
+        kes::ui::shell::language::apply_language(*page.shell, Lang::PtBr);
         for (const auto& hook : page.shell->language_hooks)
             (*hook)(Lang::PtBr);
         QCOMPARE(
@@ -816,16 +816,18 @@ private slots:
         QTRY_VERIFY(idle());
         QVERIFY(exported() != before);
         const auto entries =
-            kes::history::pending_entries(*world.shell->ctx.history, "file_extensions", "advanced").value();
+            kes::undo::history::pending_entries(*world.shell->ctx.history, "file_extensions", "advanced")
+                .value();
         QCOMPARE(entries.size(), std::size_t(1));
         QVERIFY(state->rows[index].on);
 
         world.globals.advancedBridge.toggleTweak(index, false);
         QTRY_VERIFY(idle());
         QCOMPARE(exported(), before);
-        QVERIFY(kes::history::pending_entries(*world.shell->ctx.history, "file_extensions", std::nullopt)
-                    .value()
-                    .empty());
+        QVERIFY(
+            kes::undo::history::pending_entries(*world.shell->ctx.history, "file_extensions", std::nullopt)
+                .value()
+                .empty());
         QVERIFY(!state->rows[index].on);
         QCOMPARE(state->rows[index].message.has_value(), false);
     }

@@ -17,8 +17,8 @@
 #include "support/shell_world.h"
 #include "support/suites.h"
 
-namespace junk_options = kes::ui::bridge::junk_options;
-using kes::pyjson::JsonObject;
+namespace junk_options = kes::ui::bridge::advanced::junk_options;
+using kes::base::pyjson::JsonObject;
 
 namespace {
 
@@ -34,11 +34,11 @@ public:
         ++measured;
         return std::optional<std::uint64_t>(4096);
     }
-    kes::Result<std::vector<kes::diskhealth::DriveEntry>, std::string> drive_health() override {
-        return fail<std::vector<kes::diskhealth::DriveEntry>>();
+    kes::Result<std::vector<kes::health::diskhealth::DriveEntry>, std::string> drive_health() override {
+        return fail<std::vector<kes::health::diskhealth::DriveEntry>>();
     }
-    kes::Result<kes::memhealth::MemoryHealth, std::string> memory_health() override {
-        return fail<kes::memhealth::MemoryHealth>();
+    kes::Result<kes::health::memhealth::MemoryHealth, std::string> memory_health() override {
+        return fail<kes::health::memhealth::MemoryHealth>();
     }
     std::atomic<int> measured = 0;
 
@@ -51,7 +51,7 @@ private:
 // A shell world with the option installed over a Home data coordinator that counts measurements.
 struct Options : ShellWorld {
     explicit Options(const char* settings) : ShellWorld(WorldOptions{.settings = settings}) {
-        home = kes::tasks::HomeTasks::make(junk, shell->ctx.clock, *shell->tasks);
+        home = kes::jobs::HomeTasks::make(junk, shell->ctx.clock, *shell->tasks);
         junk_options::install(shell, home);
         LogCapture::instance().take();
     }
@@ -61,7 +61,8 @@ struct Options : ShellWorld {
         QStringList entries;
         for (const auto& entry : saved_settings().entries)
             entries << QString::fromStdString(
-                entry.key.text() + "=" + kes::pyjson::dumps(entry.value, kes::pyjson::CANONICAL_OPTIONS));
+                entry.key.text() + "=" +
+                kes::base::pyjson::dumps(entry.value, kes::base::pyjson::CANONICAL_OPTIONS));
         return entries;
     }
     // The Info and Warning lines of the option's target.
@@ -69,13 +70,13 @@ struct Options : ShellWorld {
         QStringList found;
         for (const auto& record : LogCapture::instance().take())
             if (record.target == junk_options::kTarget)
-                found << QString(record.level == kes::logging::Level::Warn ? "WARN " : "INFO ") +
+                found << QString(record.level == kes::base::logging::Level::Warn ? "WARN " : "INFO ") +
                              QString::fromStdString(record.message);
         return found;
     }
 
     std::shared_ptr<JunkCounter> junk = std::make_shared<JunkCounter>();
-    std::shared_ptr<kes::tasks::HomeTasks> home;
+    std::shared_ptr<kes::jobs::HomeTasks> home;
 };
 
 } // namespace
@@ -143,11 +144,11 @@ private slots:
         options.bridge().writeCleanDevCaches(true);
         options.bridge().setCleanDevCaches(true);
         QVERIFY(options.bridge().cleanDevCaches());
-        QVERIFY(kes::settings::flag(options.shell->settings, junk_options::kKey));
+        QVERIFY(kes::base::settings::flag(options.shell->settings, junk_options::kKey));
         QStringList lines; // every Info and Warning line, of any target
         const auto warned = [&] {
             for (const auto& record : LogCapture::instance().take())
-                lines << QString(record.level == kes::logging::Level::Warn ? "WARN " : "INFO ") +
+                lines << QString(record.level == kes::base::logging::Level::Warn ? "WARN " : "INFO ") +
                              QString::fromStdString(record.message);
             return lines.filter("WARN ").size() > 0;
         };

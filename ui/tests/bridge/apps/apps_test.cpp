@@ -68,7 +68,7 @@ private:
 QStringList warnings_with(std::string_view part) {
     QStringList found;
     for (const auto& record : LogCapture::instance().take())
-        if (record.level == kes::logging::Level::Warn && record.message.find(part) != std::string::npos)
+        if (record.level == kes::base::logging::Level::Warn && record.message.find(part) != std::string::npos)
             found << QString::fromStdString(record.message);
     return found;
 }
@@ -504,15 +504,15 @@ private slots:
         AppsWorld w;
         const auto processes = std::make_shared<ShortLimits>(w.world.shell->ctx.runner);
         apps::current()->runner_factory = apps::make_winget_runner(processes);
-        kes::platform::sim::read_state([](const kes::pyjson::JsonObject&) {});
+        kes::platform::sim::read_state([](const kes::base::pyjson::JsonObject&) {});
         w.bridge().checkUpdates();
         QVERIFY(QTest::qWaitFor([&] { return !w.cell().scanning && w.settled(); }, 60000));
         QCOMPARE(w.bridge().pageNote(), "4 apps have a newer version.");
         const QStringList found = names(w.updates());
-        QVERIFY(kes::platform::sim::change_state([](kes::pyjson::JsonObject& state) {
-            kes::pyjson::JsonObject& apps = kes::platform::sim::section(state, "apps");
+        QVERIFY(kes::platform::sim::change_state([](kes::base::pyjson::JsonObject& state) {
+            kes::base::pyjson::JsonObject& apps = kes::platform::sim::section(state, "apps");
             if (apps.entries.empty()) apps = kes::platform::sim::default_section("apps");
-            apps.set("hang_on", *kes::pyjson::loads(R"(["list", "upgrade"])"));
+            apps.set("hang_on", *kes::base::pyjson::loads(R"(["list", "upgrade"])"));
             return true;
         }));
         processes->most_seconds = 5;
@@ -586,7 +586,7 @@ private slots:
         AppsWorld w;
         w.scan(upgrades(2));
         const auto registry = w.world.shell->tasks->registry();
-        const kes::tasks::JobId other = registry->add(kes::tasks::JobKind::Change);
+        const kes::jobs::JobId other = registry->add(kes::jobs::JobKind::Change);
         const QString busy = "Another change is still being made. Please try again in a moment.";
         w.bridge().updateRow(0);
         QCOMPARE(w.updates()[0].note, busy);
@@ -782,7 +782,7 @@ private slots:
 
     void without_app_installer_the_page_says_so() {
         AppsWorld w;
-        kes::platform::sim::read_state([](const kes::pyjson::JsonObject&) {});
+        kes::platform::sim::read_state([](const kes::base::pyjson::JsonObject&) {});
         const auto local = kes::platform::env_var("LOCALAPPDATA");
         QVERIFY(local);
         const QString alias = QString::fromStdString(*local) + "\\Microsoft\\WindowsApps\\winget.exe";
@@ -804,7 +804,7 @@ private slots:
         const auto factory = apps::make_winget_runner(w.world.shell->ctx.runner);
         apps::current()->runner_factory = factory;
         // The simulated PC lays out its programs, winget.exe among them, when its state is first read.
-        kes::platform::sim::read_state([](const kes::pyjson::JsonObject&) {});
+        kes::platform::sim::read_state([](const kes::base::pyjson::JsonObject&) {});
         kes::ui::shell::show_page(*w.world.shell, kes::ui::shell::Page::Apps);
         QVERIFY(QTest::qWaitFor([&] { return !w.cell().scanning && w.settled(); }, 60000));
         QCOMPARE(w.bridge().pageNote(), "4 apps have a newer version.");

@@ -23,8 +23,8 @@
 namespace fixit = kes::ui::bridge::fixit;
 namespace repair = kes::repair;
 using kes::i18n::Lang;
-using kes::tasks::JobKind;
-using kes::tasks::JobOutcome;
+using kes::jobs::JobKind;
+using kes::jobs::JobOutcome;
 using namespace std::chrono_literals;
 
 namespace {
@@ -84,7 +84,7 @@ public:
     kes::Result<std::vector<std::string>> icon_cache_files() override { return std::vector<std::string>{}; }
     bool remove_file(std::string_view) override { return true; }
     std::uint32_t send_gpu_reset_keys(std::span<const repair::KeyEvent>) override { return pass(0U); }
-    kes::automem::FreeMemoryResult free_memory() override {
+    kes::optimize::automem::FreeMemoryResult free_memory() override {
         gate_->wait();
         if (throw_on_free_) throw std::runtime_error("the process list vanished");
         return {};
@@ -114,10 +114,10 @@ public:
         ++bin_reads;
         return bin;
     }
-    kes::Result<kes::memhealth::MemoryHealth, std::string> memory_health() override {
+    kes::Result<kes::health::memhealth::MemoryHealth, std::string> memory_health() override {
         ++memory_reads;
         if (memory_fails) return kes::fail(std::string("event log unreadable"));
-        return kes::memhealth::MemoryHealth{};
+        return kes::health::memhealth::MemoryHealth{};
     }
 
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
@@ -212,7 +212,7 @@ repair::RepairOutcome outcome(const char* message, bool restart) {
 
 // The simulated checker's verdict in the state of the simulated PC under root.
 void set_sfc_verdict(const QString& root, const QString& verdict) {
-    kes::platform::sim::read_state([](const kes::pyjson::JsonObject&) {});
+    kes::platform::sim::read_state([](const kes::base::pyjson::JsonObject&) {});
     QFile file(root + "/state.json");
     QVERIFY(file.open(QIODevice::ReadOnly));
     QJsonObject state = QJsonDocument::fromJson(file.readAll()).object();
@@ -719,7 +719,7 @@ private slots:
         QFETCH(QString, action);
         QFETCH(QString, description);
         FixitWorld w;
-        kes::ui::language::apply_language(*w.world.shell, Lang::PtBr);
+        kes::ui::shell::language::apply_language(*w.world.shell, Lang::PtBr);
         fixit::on_language_changed();
         const auto row = w.row(id.toUtf8().constData());
         QCOMPARE(row.title, title);
@@ -752,7 +752,7 @@ private slots:
         w.bridge().copyDetails();
         QCOMPARE(w.bridge().copyNote(), QString("Copied. Stays on this PC until you paste it somewhere."));
         // A language switch applies the language, then runs the shell's language hooks.
-        kes::ui::language::apply_language(*w.world.shell, Lang::PtBr);
+        kes::ui::shell::language::apply_language(*w.world.shell, Lang::PtBr);
         for (const auto& hook : w.world.shell->language_hooks)
             (*hook)(Lang::PtBr);
         QCOMPARE(w.bridge().copyNote(), QString("Copiado. Fica neste PC até você colar em algum lugar."));
@@ -773,13 +773,13 @@ private slots:
         QTest::addColumn<int>("last_test");
         QTest::addColumn<int>("verdict");
         QTest::addColumn<QString>("note");
-        QTest::newRow("never") << int(kes::memhealth::kTestNone) << 0 << "Last full test: never.";
-        QTest::newRow("no errors") << int(kes::memhealth::kTestNoErrors) << 0
+        QTest::newRow("never") << int(kes::health::memhealth::kTestNone) << 0 << "Last full test: never.";
+        QTest::newRow("no errors") << int(kes::health::memhealth::kTestNoErrors) << 0
                                    << "Last full test: Jan 5, 2025, no errors found.";
-        QTest::newRow("errors") << int(kes::memhealth::kTestErrorsFound) << 0
+        QTest::newRow("errors") << int(kes::health::memhealth::kTestErrorsFound) << 0
                                 << "Last full test: Jan 5, 2025, errors found.";
-        QTest::newRow("log unreadable")
-            << int(kes::memhealth::kTestNoErrors) << int(kes::memhealth::kVerdictLogUnreadable) << "";
+        QTest::newRow("log unreadable") << int(kes::health::memhealth::kTestNoErrors)
+                                        << int(kes::health::memhealth::kVerdictLogUnreadable) << "";
     }
     void the_memory_test_note() {
         QFETCH(int, last_test);
@@ -787,11 +787,11 @@ private slots:
         QFETCH(QString, note);
         FixitWorld w;
         QCOMPARE(w.row("memtest").status, QString()); // no reading yet
-        kes::memhealth::MemoryHealth health;
+        kes::health::memhealth::MemoryHealth health;
         health.last_test = std::uint8_t(last_test);
         health.last_test_time = 1736078400.0; // 2025-01-05 12:00 UTC
         health.verdict = std::uint8_t(verdict);
-        fixit::on_memory_health(JobOutcome<kes::memhealth::MemoryHealth>::ok(health));
+        fixit::on_memory_health(JobOutcome<kes::health::memhealth::MemoryHealth>::ok(health));
         QCOMPARE(w.row("memtest").status, note);
     }
 
@@ -818,13 +818,13 @@ private slots:
         ShellWorld world(options);
         // The program's start (like the driver's) reads the simulated PC's state, which lays the fresh PC
         // out: its Recycle Bin's files and its Windows tools. The world skips that start, so it is done here.
-        kes::platform::sim::read_state([](const kes::pyjson::JsonObject&) {});
+        kes::platform::sim::read_state([](const kes::base::pyjson::JsonObject&) {});
         if (!sfc_verdict.isEmpty()) set_sfc_verdict(world.root.path(), sfc_verdict);
         kes::Ctx ctx = world.shell->ctx;
         ctx.runner =
             kes::system::proc::make_platform_runner(); // starts what the tools start, as the driver does
         fixit::install(world.shell, kes::bridge::fixit::make_fixit_provider(ctx));
-        kes::ui::language::apply_language(*world.shell, lang == "en" ? Lang::En : Lang::PtBr);
+        kes::ui::shell::language::apply_language(*world.shell, lang == "en" ? Lang::En : Lang::PtBr);
         world.globals.fixitBridge.runTool(id);
         if (world.shell->current_dialog) kes::ui::shell::on_dialog_answered(*world.shell, "go");
         QTRY_COMPARE_WITH_TIMEOUT(world.globals.fixitBridge.finishedCount(), 1, 60000);

@@ -34,12 +34,12 @@ class StepsOptimizer final : public kes::bridge::home::OptimizeProvider {
 public:
     bool error = false;
 
-    kes::Result<kes::optimizer::OptimizeResult, std::string>
+    kes::Result<kes::optimize::OptimizeResult, std::string>
     run_optimization(bool, const kes::bridge::home::RunProgress& progress) override {
         progress(0, Msg::text("Freeing up memory…"));
         progress(6, Msg::text("Done"));
         if (error) return kes::fail(std::string("the engine broke"));
-        return kes::optimizer::OptimizeResult{};
+        return kes::optimize::OptimizeResult{};
     }
     kes::undo::UndoSummary undo_all(const kes::undo::UndoProgress&) override { return {}; }
     std::size_t undoable_count() override { return 0; }
@@ -60,7 +60,7 @@ struct PageWorld {
                  .starter = [refuse = refuse](std::size_t stack,
                                               std::function<void()> body) -> kes::Result<void, std::string> {
                      if (*refuse) return kes::fail(std::string("no threads left"));
-                     return kes::tasks::platform_thread_starter()(stack, std::move(body));
+                     return kes::jobs::platform_thread_starter()(stack, std::move(body));
                  }}) {}
     ~PageWorld() {
         *refuse = false;
@@ -71,15 +71,15 @@ struct PageWorld {
 
     void install(std::shared_ptr<kes::bridge::home::OptimizeProvider> provider) {
         home::install(world.shell, std::move(provider),
-                      kes::tasks::HomeTasks::make(data, world.shell->ctx.clock, *world.shell->tasks),
+                      kes::jobs::HomeTasks::make(data, world.shell->ctx.clock, *world.shell->tasks),
                       {nullptr, samplers.maker(world.shell->ctx.runner, world.shell->ctx.clock)});
     }
     // The optimisation of the simulated PC, its button wired as the program wires it.
     void install_machine_run() {
         install(std::make_shared<home::MachineOptimizeProvider>(world.shell->ctx));
         g.homeBridge.installRunOptimization([shell = world.shell] {
-            kes::ui::start_flow::on_run_optimization(shell, home::start_refused_busy,
-                                                     home::start_optimization_flow);
+            kes::ui::shell::start_flow::on_run_optimization(shell, home::start_refused_busy,
+                                                            home::start_optimization_flow);
         });
     }
     QString ui_json() const {
@@ -95,8 +95,8 @@ struct PageWorld {
 };
 
 // A result as the engine gives it: two steps done, a note of its own, two settings already in place.
-kes::optimizer::OptimizeResult two_step_result(std::uint32_t admin_skipped) {
-    kes::optimizer::OptimizeResult result;
+kes::optimize::OptimizeResult two_step_result(std::uint32_t admin_skipped) {
+    kes::optimize::OptimizeResult result;
     result.memory_freed = std::uint64_t(1) << 30U;
     result.programs_trimmed = 4;
     result.junk_freed = 5 * (std::uint64_t(1) << 20U);
@@ -174,7 +174,7 @@ private slots:
         page->step(4, "Setting up for gaming…");
         QCOMPARE(bridge.progressStepText(), "Step 2 of 6");
 
-        kes::ui::language::apply_language(*w.world.shell, Lang::PtBr);
+        kes::ui::shell::language::apply_language(*w.world.shell, Lang::PtBr);
         page->run_mode(home::kUndoing, 0);
         QCOMPARE(bridge.runTitle(), "Desfazendo…");
         QVERIFY(!bridge.showProgressSteps());
@@ -195,7 +195,7 @@ private slots:
         PageWorld w(R"({"language": "en"})");
         w.install(std::make_shared<StepsOptimizer>());
         QCOMPARE(w.g.homeBridge.graphicsName(), "NVIDIA GeForce RTX 3060");
-        kes::ui::language::apply_language(*w.world.shell, Lang::PtBr);
+        kes::ui::shell::language::apply_language(*w.world.shell, Lang::PtBr);
         QCOMPARE(w.g.homeBridge.graphicsName(), "NVIDIA GeForce RTX 3060");
     }
 
@@ -237,7 +237,7 @@ private slots:
         auto provider = std::make_shared<StepsOptimizer>();
         provider->error = true;
         w.install(provider);
-        if (portuguese) kes::ui::language::apply_language(*w.world.shell, Lang::PtBr);
+        if (portuguese) kes::ui::shell::language::apply_language(*w.world.shell, Lang::PtBr);
         kes::ui::shell::Shell& shell = *w.world.shell;
         shell.clipboard_write = [](const std::string&) { return true; };
         QSignalSpy running(&w.g.homeBridge, &kes::ui::globals::HomeBridge::runningChanged);
@@ -287,13 +287,13 @@ private slots:
         PageWorld w(text.constData());
         w.install(std::make_shared<StepsOptimizer>());
         home::page_state()->set_last_optimized(1741564800.25);
-        QTRY_COMPARE(kes::settings::last_optimized(w.world.saved_settings()), 1741564800.25);
-        const kes::pyjson::JsonObject saved = w.world.saved_settings();
+        QTRY_COMPARE(kes::base::settings::last_optimized(w.world.saved_settings()), 1741564800.25);
+        const kes::base::pyjson::JsonObject saved = w.world.saved_settings();
         QStringList keys;
-        for (const kes::pyjson::JsonEntry& entry : saved.entries)
+        for (const kes::base::pyjson::JsonEntry& entry : saved.entries)
             keys << QString::fromStdString(entry.key.text());
         QTEST(keys, "keys");
-        QCOMPARE(kes::settings::last_optimized(saved), 1741564800.25);
+        QCOMPARE(kes::base::settings::last_optimized(saved), 1741564800.25);
     }
 
     // Four entries of the undo log put back from the Home page's link: the display counts them and
@@ -302,8 +302,9 @@ private slots:
         PageWorld w(R"({"language": "en"})");
         auto& history = *w.world.shell->ctx.history;
         for (const char* key : {"a", "b", "c", "d"})
-            QVERIFY(kes::history::record(history, {{}, "t", "gaming", "optimize", std::string(key)}).ok());
-        QVERIFY(kes::history::record(history, {{}, "t", "advanced", "advanced", "e"}).ok());
+            QVERIFY(
+                kes::undo::history::record(history, {{}, "t", "gaming", "optimize", std::string(key)}).ok());
+        QVERIFY(kes::undo::history::record(history, {{}, "t", "advanced", "advanced", "e"}).ok());
         w.install(std::make_shared<home::MachineOptimizeProvider>(w.world.shell->ctx));
         auto& bridge = w.g.homeBridge;
         QTRY_VERIFY(bridge.canUndo());
@@ -327,9 +328,9 @@ private slots:
         QCOMPARE(bridge.statusMessageKind(), 1);
         QTRY_VERIFY(!bridge.canUndo());
         // The entry switched by hand stays.
-        const auto pending = kes::history::pending_entries(history, std::nullopt, std::nullopt).value();
+        const auto pending = kes::undo::history::pending_entries(history, std::nullopt, std::nullopt).value();
         QCOMPARE(pending.size(), std::size_t(1));
-        QCOMPARE(kes::history::entry_source(pending.front()), "advanced");
+        QCOMPARE(kes::undo::history::entry_source(pending.front()), "advanced");
     }
 
     // "Undo what Optimize changed" pressed from the keyboard: the link is off while the undo runs and
@@ -337,7 +338,7 @@ private slots:
     void the_undo_link_pressed_by_keyboard_leaves_the_keys_on_home() {
         PageWorld w(R"({"language": "en"})");
         auto& history = *w.world.shell->ctx.history;
-        QVERIFY(kes::history::record(history, {{}, "t", "gaming", "optimize", "a"}).ok());
+        QVERIFY(kes::undo::history::record(history, {{}, "t", "gaming", "optimize", "a"}).ok());
         w.install(std::make_shared<home::MachineOptimizeProvider>(w.world.shell->ctx));
         QQuickWindow* window = w.world.window();
         window->show();
@@ -383,7 +384,7 @@ private slots:
     void undo_all_with_nothing_pending_says_so() {
         PageWorld w(R"({"language": "pt-BR"})");
         w.install(std::make_shared<home::MachineOptimizeProvider>(w.world.shell->ctx));
-        kes::ui::language::apply_language(*w.world.shell, Lang::PtBr);
+        kes::ui::shell::language::apply_language(*w.world.shell, Lang::PtBr);
         w.g.homeBridge.undoAll();
         QCOMPARE(w.g.homeBridge.runTitle(), "Desfazendo…");
         QCOMPARE(w.g.homeBridge.gaugeDetail(), "/1");
@@ -415,7 +416,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w.g.windowBridge.resultsShown(), 60000);
         QVERIFY(driver_export(root, "HKCU", "") != user);
         const std::size_t changed =
-            kes::history::pending_entries(*shell->ctx.history, std::nullopt, "optimize").value().size();
+            kes::undo::history::pending_entries(*shell->ctx.history, std::nullopt, "optimize").value().size();
         QVERIFY(changed > 0);
 
         QSignalSpy running(&w.g.homeBridge, &kes::ui::globals::HomeBridge::runningChanged);
@@ -440,16 +441,18 @@ private slots:
         QCOMPARE(driver_export(root, "HKLM", ""), machine);
 
         // changes.json, as it is on disk, marks every entry of the run undone.
-        const auto entries = kes::history::entries(*shell->ctx.history).value();
+        const auto entries = kes::undo::history::entries(*shell->ctx.history).value();
         std::size_t undone = 0;
-        for (const kes::pyjson::JsonObject& entry : entries) {
-            const kes::pyjson::JsonValue* flag = entry.find("undone");
-            if (kes::history::entry_source(entry) == "optimize" && flag && kes::pyjson::truthy(*flag))
+        for (const kes::base::pyjson::JsonObject& entry : entries) {
+            const kes::base::pyjson::JsonValue* flag = entry.find("undone");
+            if (kes::undo::history::entry_source(entry) == "optimize" && flag &&
+                kes::base::pyjson::truthy(*flag))
                 ++undone;
         }
         QCOMPARE(undone, changed);
-        QVERIFY(
-            kes::history::pending_entries(*shell->ctx.history, std::nullopt, std::nullopt).value().empty());
+        QVERIFY(kes::undo::history::pending_entries(*shell->ctx.history, std::nullopt, std::nullopt)
+                    .value()
+                    .empty());
     }
 
     // The run button pressed from the keyboard, then its question dismissed by Escape: no run starts, the
@@ -508,8 +511,9 @@ private slots:
         QCOMPARE(drive_files(root), files);
         QCOMPARE(driver_export(root, "HKCU", ""), user);
         QCOMPARE(driver_export(root, "HKLM", ""), machine);
-        QVERIFY(
-            kes::history::pending_entries(*shell->ctx.history, std::nullopt, std::nullopt).value().empty());
+        QVERIFY(kes::undo::history::pending_entries(*shell->ctx.history, std::nullopt, std::nullopt)
+                    .value()
+                    .empty());
     }
 
     // The run button as the program wires it, pressed while a change job of another page runs, then
@@ -521,7 +525,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!shell->tasks->registry()->jobs_running(), 60000);
         const QString settings = w.ui_json();
         auto& registry = *shell->tasks->registry();
-        const auto change = registry.add(kes::tasks::JobKind::Change);
+        const auto change = registry.add(kes::jobs::JobKind::Change);
 
         w.g.homeBridge.runOptimization();
         QVERIFY(shell->current_dialog.has_value());
@@ -561,13 +565,13 @@ private slots:
         QVERIFY(kes::ui::bridge::result::current_result());
         QVERIFY(kes::ui::bridge::result::current_result()->applied > 0);
         const auto entries =
-            kes::history::pending_entries(*shell->ctx.history, std::nullopt, "optimize").value();
+            kes::undo::history::pending_entries(*shell->ctx.history, std::nullopt, "optimize").value();
         QVERIFY(!entries.empty());
         QVERIFY(QFile::exists(w.world.host(ShellWorld::kDataDir) + "/changes.json"));
-        QTRY_VERIFY(kes::settings::last_optimized(w.world.saved_settings()));
-        const auto stored = kes::settings::last_optimized(w.world.saved_settings());
+        QTRY_VERIFY(kes::base::settings::last_optimized(w.world.saved_settings()));
+        const auto stored = kes::base::settings::last_optimized(w.world.saved_settings());
         QCOMPARE(home::page_state()->home_data->snapshot().last_optimized,
-                 (kes::tasks::LastOptimized{true, *stored}));
+                 (kes::jobs::LastOptimized{true, *stored}));
 
         // The view is filled once, and its close brings the Home page back with the undo offer.
         QCOMPARE(w.g.resultBridge.shownCount(), 1);
@@ -622,7 +626,7 @@ private slots:
         QFETCH(bool, portuguese);
         QFETCH(qint64, bytes);
         QFETCH(qint64, programs);
-        kes::optimizer::OptimizeResult result;
+        kes::optimize::OptimizeResult result;
         if (bytes >= 0) result.memory_freed = std::uint64_t(bytes);
         result.programs_trimmed = std::uint64_t(programs);
         const auto view =
@@ -634,7 +638,7 @@ private slots:
     }
 
     void the_speed_card_data() {
-        using Load = kes::tasks::HomeState::Load;
+        using Load = kes::jobs::HomeState::Load;
         QTest::addColumn<bool>("portuguese");
         QTest::addColumn<int>("state");
         QTest::addColumn<int>("on");
@@ -665,8 +669,8 @@ private slots:
         QFETCH(int, on);
         QFETCH(int, total);
         QFETCH(int, changed);
-        kes::tasks::HomeState::Speed speed;
-        speed.state = static_cast<kes::tasks::HomeState::Load>(state);
+        kes::jobs::HomeState::Speed speed;
+        speed.state = static_cast<kes::jobs::HomeState::Load>(state);
         speed.summary = kes::ui::bridge::common::speed_summary({std::uint32_t(on), std::uint32_t(total)});
         const auto card = kes::ui::bridge::result::change_count_text(speed, std::uint32_t(changed),
                                                                      portuguese ? Lang::PtBr : Lang::En);
@@ -727,7 +731,7 @@ private slots:
         home::page_state()->show_result(two_step_result(1));
         QCOMPARE(line_rows(bridge).size(), 3);
 
-        kes::ui::language::request_language(*w.world.shell, Lang::PtBr);
+        kes::ui::shell::language::request_language(*w.world.shell, Lang::PtBr);
         QTRY_VERIFY(w.world.shell->current_language == Lang::PtBr);
         QCOMPARE(bridge.shownCount(), 3);
         QCOMPARE(reveals.size(), 6);
@@ -748,7 +752,7 @@ private slots:
         // The view closed keeps its result; a later switch still rewrites it.
         bridge.closeResults();
         QVERIFY(!w.g.windowBridge.resultsShown());
-        kes::ui::language::request_language(*w.world.shell, Lang::En);
+        kes::ui::shell::language::request_language(*w.world.shell, Lang::En);
         QTRY_VERIFY(w.world.shell->current_language == Lang::En);
         QCOMPARE(bridge.junkCard().detail, "temporary files and caches");
         QCOMPARE(bridge.shownCount(), 3);
@@ -762,7 +766,7 @@ private slots:
         w.install(std::make_shared<StepsOptimizer>());
         auto& bridge = w.g.resultBridge;
         home::page_state()->show_result(two_step_result(0));
-        home::page_state()->home_data->request({kes::tasks::HomeKind::Speed}, true);
+        home::page_state()->home_data->request({kes::jobs::HomeKind::Speed}, true);
         QTRY_COMPARE(bridge.speedCard().value, "5");
         QCOMPARE(card_texts(bridge.speedCard()),
                  (QStringList{"5", " of 8", "1 was changed just now",
@@ -791,7 +795,7 @@ private slots:
         QVERIFY(!bridge.hasStatusMessage());
         QVERIFY(!bridge.canUndo());
 
-        kes::ui::language::request_language(*w.world.shell, Lang::PtBr);
+        kes::ui::shell::language::request_language(*w.world.shell, Lang::PtBr);
         QTRY_VERIFY(w.world.shell->current_language == Lang::PtBr);
         QCOMPARE(
             bridge.statusMessage(),
@@ -815,7 +819,7 @@ private slots:
             "program may be using it. Please try again in a moment.";
         PageWorld w(R"({"language": "en"})");
         auto& history = *w.world.shell->ctx.history;
-        QVERIFY(kes::history::record(history, {{}, "t", "gaming", "optimize", std::string("a")}).ok());
+        QVERIFY(kes::undo::history::record(history, {{}, "t", "gaming", "optimize", std::string("a")}).ok());
         const QString lock = w.world.host(ShellWorld::kDataDir) + "/changes.json.lock";
         auto& bridge = w.g.homeBridge;
         // What the page shows when the UI thread next answers an event.
@@ -849,7 +853,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!bridge.running(), 20000);
         QCOMPARE(bridge.statusMessage(), cant_open);
         holder.reset();
-        QCOMPARE(kes::history::pending_entries(history, std::nullopt, "optimize").value().size(),
+        QCOMPARE(kes::undo::history::pending_entries(history, std::nullopt, "optimize").value().size(),
                  std::size_t(1));
         home::on_page_shown();
         QTRY_VERIFY_WITH_TIMEOUT(bridge.canUndo(), 20000);
@@ -874,7 +878,7 @@ private slots:
         PageWorld w(R"({"language": "en"})", other_user);
         w.install(std::make_shared<StepsOptimizer>());
         QTEST(w.g.homeBridge.adminAccountNotice(), "english");
-        kes::ui::language::request_language(*w.world.shell, Lang::PtBr);
+        kes::ui::shell::language::request_language(*w.world.shell, Lang::PtBr);
         QTRY_VERIFY(w.world.shell->current_language == Lang::PtBr);
         QTEST(w.g.homeBridge.adminAccountNotice(), "portuguese");
     }

@@ -9,7 +9,7 @@
 
 namespace home = kes::ui::bridge::home;
 using kes::i18n::Lang;
-using kes::tasks::HomeState;
+using kes::jobs::HomeState;
 
 namespace {
 

@@ -20,12 +20,12 @@
 #include "support/suites.h"
 
 namespace home = kes::ui::bridge::home;
-namespace diskhealth = kes::diskhealth;
-namespace memhealth = kes::memhealth;
+namespace diskhealth = kes::health::diskhealth;
+namespace memhealth = kes::health::memhealth;
 using kes::i18n::Lang;
-using kes::tasks::HomeCommand;
-using kes::tasks::HomeKind;
-using kes::tasks::HomeState;
+using kes::jobs::HomeCommand;
+using kes::jobs::HomeKind;
+using kes::jobs::HomeState;
 
 namespace {
 
@@ -156,10 +156,10 @@ struct ReadingsWorld {
     std::optional<kes::platform::VolumeSpace> volume;
     HeldSamplers samplers;
     std::map<std::string, int> extracted;
-    std::shared_ptr<kes::tasks::HomeTasks> home;
+    std::shared_ptr<kes::jobs::HomeTasks> home;
 
     explicit ReadingsWorld(bool every_page = true) : world(WorldOptions{.every_page = every_page}) {
-        home = kes::tasks::HomeTasks::make(data, world.shell->ctx.clock, *world.shell->tasks);
+        home = kes::jobs::HomeTasks::make(data, world.shell->ctx.clock, *world.shell->tasks);
         home::LiveServices live{memory, samplers.maker(world.shell->ctx.runner, world.shell->ctx.clock),
                                 [this](std::string_view) -> kes::Result<kes::platform::VolumeSpace> {
                                     if (!volume) return kes::fail(kes::IoError{});
@@ -211,8 +211,8 @@ class HomeReadingsTest : public QObject {
 
 private slots:
     void the_newest_optimisation_of_the_undo_log() {
-        const auto object = [](const char* json) { return *(*kes::pyjson::loads(json)).as_object(); };
-        const std::vector<kes::pyjson::JsonObject> entries = {
+        const auto object = [](const char* json) { return *(*kes::base::pyjson::loads(json)).as_object(); };
+        const std::vector<kes::base::pyjson::JsonObject> entries = {
             object(R"({"source": "optimize", "time": "2026-01-02T10:00:00"})"),
             object(R"({"source": "startup", "time": "2026-03-01T10:00:00"})"),
             object(R"({"source": "optimize", "time": 1767999999})"),
@@ -221,7 +221,7 @@ private slots:
         const double newest = 1767348000; // 2026-01-02 10:00 UTC
         struct Case {
             std::optional<double> start;
-            std::vector<kes::pyjson::JsonObject> entries;
+            std::vector<kes::base::pyjson::JsonObject> entries;
             std::optional<double> expected;
         };
         const Case cases[] = {{std::nullopt, entries, newest},
@@ -502,8 +502,8 @@ private slots:
     void the_install_asks_for_every_reading() {
         ReadingsWorld w;
         QTRY_VERIFY_WITH_TIMEOUT(w.home->snapshot().running.empty() && w.data->disk_loads == 1, 60000);
-        const kes::tasks::HomeState read = w.home->snapshot();
-        using Load = kes::tasks::HomeState::Load;
+        const kes::jobs::HomeState read = w.home->snapshot();
+        using Load = kes::jobs::HomeState::Load;
         QVERIFY(read.speed.state != Load::None && read.startup.state != Load::None);
         QVERIFY(read.junk.state != Load::None);
     }

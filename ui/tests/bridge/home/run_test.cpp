@@ -17,7 +17,7 @@
 
 namespace home = kes::ui::bridge::home;
 using kes::i18n::Msg;
-using kes::tasks::HomeKind;
+using kes::jobs::HomeKind;
 
 namespace {
 
@@ -43,13 +43,13 @@ public:
 
     bool error = false;
 
-    kes::Result<kes::optimizer::OptimizeResult, std::string>
+    kes::Result<kes::optimize::OptimizeResult, std::string>
     run_optimization(bool restore_point, const kes::bridge::home::RunProgress& progress) override {
         journal_->add(restore_point ? "run with restore point" : "run");
         progress(0, Msg::text("Freeing up memory…"));
         progress(6, Msg::text("Done"));
         if (error) return kes::fail(std::string("the engine broke"));
-        kes::optimizer::OptimizeResult result;
+        kes::optimize::OptimizeResult result;
         result.applied = 4;
         return result;
     }
@@ -99,13 +99,13 @@ public:
         journal_->add("scan ended");
         return std::optional<std::uint64_t>();
     }
-    kes::Result<std::vector<kes::diskhealth::DriveEntry>, std::string> drive_health() override {
+    kes::Result<std::vector<kes::health::diskhealth::DriveEntry>, std::string> drive_health() override {
         journal_->add("load disk");
-        return std::vector<kes::diskhealth::DriveEntry>{};
+        return std::vector<kes::health::diskhealth::DriveEntry>{};
     }
-    kes::Result<kes::memhealth::MemoryHealth, std::string> memory_health() override {
+    kes::Result<kes::health::memhealth::MemoryHealth, std::string> memory_health() override {
         journal_->add("load mem");
-        return kes::memhealth::MemoryHealth{};
+        return kes::health::memhealth::MemoryHealth{};
     }
 
 private:
@@ -133,7 +133,7 @@ public:
     }
     void set_last_optimized(double) override { journal_->add("stored time"); }
     void refresh_animation() override { journal_->add("animation"); }
-    void show_result(kes::optimizer::OptimizeResult result) override {
+    void show_result(kes::optimize::OptimizeResult result) override {
         journal_->add(QString("result %1").arg(result.applied));
     }
     void undo_summary(const kes::undo::UndoSummary& summary) override {
@@ -154,7 +154,7 @@ struct RunWorld {
     std::shared_ptr<Journal> journal = std::make_shared<Journal>();
     std::shared_ptr<FakeOptimizer> optimizer = std::make_shared<FakeOptimizer>(journal);
     std::shared_ptr<FakeHomeData> data = std::make_shared<FakeHomeData>(journal);
-    std::shared_ptr<kes::tasks::HomeTasks> home_tasks;
+    std::shared_ptr<kes::jobs::HomeTasks> home_tasks;
     std::shared_ptr<home::RunState> state;
     std::shared_ptr<JournalReporter> reporter = std::make_shared<JournalReporter>(journal);
 
@@ -163,9 +163,9 @@ struct RunWorld {
                  .starter = [refuse = refuse](std::size_t stack,
                                               std::function<void()> body) -> kes::Result<void, std::string> {
                      if (*refuse) return kes::fail(std::string("no threads left"));
-                     return kes::tasks::platform_thread_starter()(stack, std::move(body));
+                     return kes::jobs::platform_thread_starter()(stack, std::move(body));
                  }}) {
-        home_tasks = kes::tasks::HomeTasks::make(data, world.shell->ctx.clock, *world.shell->tasks);
+        home_tasks = kes::jobs::HomeTasks::make(data, world.shell->ctx.clock, *world.shell->tasks);
         state = std::make_shared<home::RunState>(home::RunState{world.shell->tasks, home_tasks, optimizer,
                                                                 world.shell->ctx.clock, reporter, false});
         home::install_run_state(state);
@@ -238,7 +238,7 @@ private slots:
         RunWorld w;
         const auto& registry = w.world.shell->tasks->registry();
         if (Scan(scan) != Scan::None) w.start_scan(Scan(scan));
-        const auto other = change_elsewhere ? registry->add(kes::tasks::JobKind::Change) : 0;
+        const auto other = change_elsewhere ? registry->add(kes::jobs::JobKind::Change) : 0;
         w.optimizer->error = provider_error;
         *w.refuse = refuse_threads;
 
@@ -267,7 +267,7 @@ private slots:
         for (const char* kind : {"load speed", "load startup", "load junk", "load disk", "load mem"})
             QTRY_VERIFY2(w.journal->has(kind), kind);
         QVERIFY(w.journal->has("run with restore point"));
-        QCOMPARE(w.home_tasks->snapshot().last_optimized, (kes::tasks::LastOptimized{true, 1000.0}));
+        QCOMPARE(w.home_tasks->snapshot().last_optimized, (kes::jobs::LastOptimized{true, 1000.0}));
     }
 
     void a_second_press_while_starting_is_refused() {
@@ -319,7 +319,7 @@ private slots:
         QFETCH(QString, end);
         RunWorld w;
         const auto& registry = w.world.shell->tasks->registry();
-        const auto other = change_elsewhere ? registry->add(kes::tasks::JobKind::Change) : 0;
+        const auto other = change_elsewhere ? registry->add(kes::jobs::JobKind::Change) : 0;
         w.optimizer->pending = std::uint32_t(pending);
         w.reporter->results = results;
         *w.refuse = refuse_threads;

@@ -9,16 +9,16 @@
 #include "globals/shared_globals.h"
 #include "support/suites.h"
 
-using kes::diskhealth::DiskHealth;
-using kes::diskhealth::DriveEntry;
-using kes::diskhealth::DriveVerdict;
-using kes::diskhealth::MediaKind;
+using kes::health::diskhealth::DiskHealth;
+using kes::health::diskhealth::DriveEntry;
+using kes::health::diskhealth::DriveVerdict;
+using kes::health::diskhealth::MediaKind;
+using kes::health::memhealth::MemoryHealth;
+using kes::health::memhealth::MemoryModule;
 using kes::i18n::Lang;
-using kes::memhealth::MemoryHealth;
-using kes::memhealth::MemoryModule;
 namespace details = kes::ui::bridge::monitor;
 namespace globals = kes::ui::globals;
-namespace memhealth = kes::memhealth;
+namespace memhealth = kes::health::memhealth;
 
 Q_DECLARE_METATYPE(Lang)
 Q_DECLARE_METATYPE(std::optional<DiskHealth>)
@@ -131,7 +131,7 @@ private slots:
         QFETCH(double, value);
         QFETCH(Lang, lang);
         QFETCH(QString, text);
-        const auto amount = static_cast<kes::diskhealth::u128>(value);
+        const auto amount = static_cast<kes::health::diskhealth::u128>(value);
         QCOMPARE(q(hours ? details::powered_on_text(amount, lang) : details::written_text(amount, lang)),
                  text);
     }
@@ -416,7 +416,7 @@ private slots:
     }
 
     void snapshot_of_the_coordinator() {
-        kes::tasks::HomeState state;
+        kes::jobs::HomeState state;
         details::HardwareSnapshot snapshot = details::hardware_snapshot(state);
         QVERIFY(!snapshot.windows_drive && snapshot.drives.empty() && !snapshot.memory);
         const std::vector<details::DriveCard> waiting = details::drive_cards(snapshot, Lang::En);

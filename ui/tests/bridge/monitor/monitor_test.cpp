@@ -21,15 +21,15 @@
 
 namespace globals = kes::ui::globals;
 namespace monitor = kes::ui::bridge::monitor;
-namespace chart = kes::ui::chart;
+namespace chart = kes::ui::bridge::monitor;
 namespace sampler = kes::monitor::sampler;
 using kes::i18n::Lang;
 using kes::i18n::Msg;
+using kes::jobs::HomeCommand;
+using kes::jobs::HomeKind;
 using kes::monitor::GpuReading;
 using kes::monitor::LiveSample;
 using kes::monitor::ProcessRow;
-using kes::tasks::HomeCommand;
-using kes::tasks::HomeKind;
 using monitor::ChartHistory;
 using monitor::ChartKind;
 
@@ -111,13 +111,13 @@ public:
 // Job threads are held, never run: the Home coordinator's loads stay pending.
 struct World : ShellWorld {
     PlayedSamplers samplers;
-    std::shared_ptr<kes::tasks::HomeTasks> home;
+    std::shared_ptr<kes::jobs::HomeTasks> home;
 
     World()
         : ShellWorld({.starter = [](std::size_t, std::function<void()>) -> kes::Result<void, std::string> {
               return {};
           }}) {
-        home = kes::tasks::HomeTasks::make(std::make_shared<FakeHomeData>(), shell->ctx.clock, *shell->tasks);
+        home = kes::jobs::HomeTasks::make(std::make_shared<FakeHomeData>(), shell->ctx.clock, *shell->tasks);
         monitor::install(shell, home, samplers.maker(shell->ctx.runner, shell->ctx.clock));
         LogCapture::instance().take();
     }
@@ -128,7 +128,7 @@ struct World : ShellWorld {
     void show() { monitor::on_set_live(true); }
     // As a switch from the window does once it is applied.
     void switch_language(Lang lang) {
-        kes::ui::language::apply_language(*shell, lang);
+        kes::ui::shell::language::apply_language(*shell, lang);
         for (const auto& hook : shell->language_hooks)
             (*hook)(lang);
     }
@@ -655,14 +655,14 @@ private slots:
         };
         QCOMPARE(body(-1), "Drive health|" + about);
 
-        kes::tasks::HomeOutcome outcome;
-        outcome.status = kes::tasks::HomeOutcome::Status::Loaded;
-        kes::diskhealth::DriveEntry data;
+        kes::jobs::HomeOutcome outcome;
+        outcome.status = kes::jobs::HomeOutcome::Status::Loaded;
+        kes::health::diskhealth::DriveEntry data;
         data.health.model = "  Data SSD ";
-        kes::diskhealth::DriveEntry windows;
+        kes::health::diskhealth::DriveEntry windows;
         windows.health.model = "Windows SSD";
         windows.is_system = true;
-        kes::diskhealth::DriveEntry blank;
+        kes::health::diskhealth::DriveEntry blank;
         blank.health.model = "   ";
         outcome.disks = {data, windows, blank};
         w.home->apply_result(HomeKind::Disk, 0, outcome);
@@ -676,14 +676,14 @@ private slots:
              {std::pair{Lang::En, "Memory health|Memory errors Windows logged in the last 30 days"},
               std::pair{Lang::PtBr,
                         "Saúde da memória|Erros de memória que o Windows registrou nos últimos 30 dias"}}) {
-            kes::ui::language::apply_language(*w.shell, lang);
+            kes::ui::shell::language::apply_language(*w.shell, lang);
             monitor::on_memory_health_info();
             const globals::DialogView shown = w.globals.dialogBridge.dialog();
             QVERIFY((shown.title + "|" + shown.message).startsWith(QString::fromUtf8(expected)));
             QCOMPARE(shown.buttons.size(), 1);
             kes::ui::shell::on_dialog_answered(*w.shell, "ok");
         }
-        kes::ui::language::apply_language(*w.shell, Lang::En);
+        kes::ui::shell::language::apply_language(*w.shell, Lang::En);
     }
 
     void new_disk_or_memory_readings_refresh_the_hardware_details() {

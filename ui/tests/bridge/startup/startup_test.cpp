@@ -209,7 +209,7 @@ private slots:
         QCOMPARE(missing.note,
                  QString("The program for this entry can't be found. It may have been removed."));
 
-        kes::ui::language::request_language(*world.shell, kes::i18n::Lang::PtBr);
+        kes::ui::shell::language::request_language(*world.shell, kes::i18n::Lang::PtBr);
         QCOMPARE(world.rows()[0].detail, QString("Comando: C:\\Apps\\Steam.exe --tray"));
         QCOMPARE(world.rows()[2].note,
                  QString("O programa deste item não foi encontrado. Ele pode ter sido removido."));
@@ -413,7 +413,7 @@ private slots:
     void another_change_keeps_the_switch() {
         World world;
         world.load({entry("One", true)});
-        const auto other = world.shell->tasks->registry()->add(kes::tasks::JobKind::Change);
+        const auto other = world.shell->tasks->registry()->add(kes::jobs::JobKind::Change);
         world.bridge().setEnabled(0, false);
         QVERIFY(world.threads.bodies.empty());
         QVERIFY(world.rows()[0].enabled);

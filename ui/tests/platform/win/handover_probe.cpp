@@ -64,25 +64,27 @@ int serve(HWND window, int seconds) {
 }
 
 int claim() {
-    const auto claim = kes::instance::acquire(kes::instance::kMutexName, std::chrono::milliseconds(0));
+    const auto claim =
+        kes::system::instance::acquire(kes::system::instance::kMutexName, std::chrono::milliseconds(0));
     say("claim " + std::to_string(static_cast<int>(claim)));
     return static_cast<int>(claim);
 }
 
 int second() {
     claim();
-    const auto window = kes::ui::platform::find_instance_window(kes::instance::kWindowClass);
+    const auto window = kes::ui::platform::find_instance_window(kes::system::instance::kWindowClass);
     if (!window) {
         say("not found");
         return 1;
     }
     say("found " + std::to_string(*window));
     const bool activated =
-        kes::ui::platform::activate_instance_window(false, kes::instance::kWindowClass, *window);
+        kes::ui::platform::activate_instance_window(false, kes::system::instance::kWindowClass, *window);
     say(std::string("activated ") + (activated ? "1" : "0"));
     say(std::string("background ") +
-        (kes::ui::platform::activate_instance_window(true, kes::instance::kWindowClass, *window) ? "1"
-                                                                                                 : "0"));
+        (kes::ui::platform::activate_instance_window(true, kes::system::instance::kWindowClass, *window)
+             ? "1"
+             : "0"));
     return 0;
 }
 

@@ -28,21 +28,22 @@ std::wstring tip_of(const NOTIFYICONDATAW& data) {
 }
 
 // The warnings of the tray, kept for the test to take; one sink serves the whole test program.
-class TrayWarnings final : public logging::Sink {
+class TrayWarnings final : public base::logging::Sink {
 public:
     static TrayWarnings& instance() {
         static const std::shared_ptr<TrayWarnings> sink = [] {
             auto made = std::make_shared<TrayWarnings>();
-            logging::install(made);
-            logging::set_max_level(logging::Level::Warn);
+            base::logging::install(made);
+            base::logging::set_max_level(base::logging::Level::Warn);
             return made;
         }();
         return *sink;
     }
-    bool enabled(logging::Level) const override { return true; }
-    void log(logging::Level level, std::string_view target, std::string_view message) override {
+    bool enabled(base::logging::Level) const override { return true; }
+    void log(base::logging::Level level, std::string_view target, std::string_view message) override {
         std::lock_guard lock(mutex_);
-        if (level == logging::Level::Warn && target == "Kestrune::tray") warnings_.emplace_back(message);
+        if (level == base::logging::Level::Warn && target == "Kestrune::tray")
+            warnings_.emplace_back(message);
     }
     void flush() override {}
     std::vector<std::string> take() {
@@ -334,7 +335,7 @@ TEST_F(TrayWindow, WithoutAPostingFacilityCommandsAreDropped) {
 TEST_F(TrayWindow, AFaultInsideTheWindowProcedureIsLoggedAndTheWindowGoesOn) {
     bool fail_once = true;
     const auto record = create([&](std::function<void()> closure) {
-        if (std::exchange(fail_once, false)) panic::raise("no queue");
+        if (std::exchange(fail_once, false)) base::panic::raise("no queue");
         posted.push_back(std::move(closure));
     });
     ASSERT_TRUE(record);

@@ -24,18 +24,19 @@ std::filesystem::path state_file() {
     return std::filesystem::path(std::wstring(self, length)).replace_extension(".json");
 }
 
-kes::pyjson::JsonObject read_section(const std::filesystem::path& file) {
+kes::base::pyjson::JsonObject read_section(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    auto value = kes::pyjson::loads(bytes.str());
+    auto value = kes::base::pyjson::loads(bytes.str());
     if (!value || !value->as_object()) return {};
     return *value->as_object();
 }
 
-bool write_section(const std::filesystem::path& file, const kes::pyjson::JsonObject& section) {
+bool write_section(const std::filesystem::path& file, const kes::base::pyjson::JsonObject& section) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << kes::pyjson::dumps(kes::pyjson::JsonValue(section), kes::pyjson::SETTINGS_OPTIONS);
+    out << kes::base::pyjson::dumps(kes::base::pyjson::JsonValue(section),
+                                    kes::base::pyjson::SETTINGS_OPTIONS);
     return static_cast<bool>(out.flush());
 }
 
@@ -44,7 +45,7 @@ bool write_section(const std::filesystem::path& file, const kes::pyjson::JsonObj
 int main(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     const std::filesystem::path file = state_file();
-    kes::pyjson::JsonObject section = read_section(file);
+    kes::base::pyjson::JsonObject section = read_section(file);
     const kes::sim_tool::ToolAnswer answer =
         kes::sim_tool::powercfg(section, std::vector<std::string>(argv + 1, argv + argc));
     if (answer.changed && !write_section(file, section)) return 90;
