@@ -17,7 +17,10 @@ kes_expose_header_dir(stb /usr/include/stb)
 
 add_library(kes_third_party INTERFACE)
 target_include_directories(kes_third_party SYSTEM INTERFACE ${KES_THIRD_PARTY_INCLUDE})
-target_compile_definitions(kes_third_party INTERFACE FMT_HEADER_ONLY)
+# The formatting library's compiled part, once for the whole program rather than inlined per source.
+add_library(kes_fmt STATIC ${CMAKE_CURRENT_LIST_DIR}/fmt_library.cpp)
+target_include_directories(kes_fmt SYSTEM PUBLIC ${KES_THIRD_PARTY_INCLUDE})
+target_link_libraries(kes_third_party INTERFACE kes_fmt)
 
 # GoogleTest from Debian's sources, compiled by whichever compiler this build uses.
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
