@@ -10,6 +10,13 @@ if(WIN32)
     add_link_options(-static -static-libgcc -static-libstdc++)
 endif()
 
+if(NOT WIN32)
+    # A section per function and object, so the linker drops what nothing uses and can lay the start's
+    # code out together (the program's link, ui/CMakeLists.txt).
+    add_compile_options(-ffunction-sections -fdata-sections)
+    add_link_options(-fuse-ld=lld -Wl,--gc-sections)
+endif()
+
 # Failure locations name files relative to the tree, not the build machine's folders.
 add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
 

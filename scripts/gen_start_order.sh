@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Writes cmake/start_order.txt, the functions of the program's own that run from its start to the
+# first-shown record, shown and started hidden, as symbol names one a line. The linux build lays them
+# out together at the front of the program's code, so the start maps a few pages of code in a row
+# instead of touching pages all over the file. Runs the program under callgrind on an Xvfb display with
+# a notification area (trayer), on a simulated PC of its own seeded by one start first. A name that no
+# longer exists costs nothing; run this again after large changes to what the start does. Needs
+# valgrind, Xvfb and trayer.
+#   usage: scripts/gen_start_order.sh [BUILD_DIR]
+set -euo pipefail
+tree=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$tree/bench/common.sh"
+build=${1:-$tree/build/linux}
+program=$(realpath "$build/bin/kestrune")
+driver=$build/bin/kes-driver
+make_work
+own_sim "start order"
+start_xvfb
+trayer > /dev/null 2>&1 &
+sleep 1
+
+count_in() { grep -c "$2" "$1" 2> /dev/null || true; }
+
+# Runs the program with ARGS until it writes RECORD to its log; under callgrind when NAME is given, which
+# dumps its profile to $work/NAME.* on entering the function named by the pattern TRIGGER.
+#   usage: start NAME RECORD TRIGGER ARGS...
+start() {
+    local name=$1 record=$2 trigger=$3 before pid
+    shift 3
+    before=$(count_in "$log" "$record")
+    if [ -n "$name" ]; then
+        valgrind --tool=callgrind --demangle=no --dump-before="$trigger" \
+            --callgrind-out-file="$work/$name.%p" "$program" "$@" >> "$work/run.out" 2>&1 &
+    else
+        "$program" "$@" >> "$work/run.out" 2>&1 &
+    fi
+    pid=$!
+    for _ in $(seq 2400); do
+        [ "$(count_in "$log" "$record")" -gt "${before:-0}" ] && break
+        kill -0 "$pid" 2> /dev/null || { echo "the program ended before its record: $record" >&2; exit 1; }
+        sleep 0.05
+    done
+    for _ in $(seq 200); do
+        [ -z "$name" ] || compgen -G "$work/$name.*.1" > /dev/null && break
+        sleep 0.05
+    done
+    kill "$pid" 2> /dev/null
+    wait "$pid" 2> /dev/null || true
+}
+
+# Shown, the dump is taken as the first-shown record reads the process's age; hidden, as the freed memory
+# is returned once the hidden start's record is written.
+start "" "Window shown in" ""
+start shown "Window shown in" '*ms_since_process_created*'
+
+# A hidden start stays only while memory is released automatically.
+"$driver" settings set auto_free_memory true > /dev/null
+start hidden "Started in the notification area" '*return_freed_memory*' --background
+
+# The functions of the program's own file in the dumps taken at the record: "ob=" and "fn=" lines name
+# an object and a function once, as "(id) name", then by "(id)" alone; "cob=" and "cfn=" share the tables.
+awk -v program="$program" '
+    function entry(line, table,    id, rest) {
+        rest = substr(line, index(line, "=") + 1)
+        id = rest
+        sub(/\).*/, "", id)
+        if (index(rest, " ")) table[id] = substr(rest, index(rest, " ") + 1)
+        return id
+    }
+    /^c?ob=/ { id = entry($0, objects); if (/^ob=/) current = objects[id] }
+    # A recursive call is named again with its depth after a quote.
+    /^c?fn=/ {
+        id = entry($0, functions)
+        name = functions[id]
+        sub(/\047[0-9]+$/, "", name)
+        if (/^fn=/ && current == program && name ~ /^[A-Za-z_][A-Za-z0-9_.$]*$/) print name
+    }
+' "$work"/shown.*.1 "$work"/hidden.*.1 | LC_ALL=C sort -u > "$tree/cmake/start_order.txt"
+echo "$(wc -l < "$tree/cmake/start_order.txt") functions in cmake/start_order.txt"
