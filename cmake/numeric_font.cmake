@@ -46,8 +46,9 @@ endfunction()
 function(kes_add_numeric_font target program)
     set(dir ${CMAKE_BINARY_DIR}/fonts)
     kes_fetch_numeric_font(${dir})
+    # Uncompressed, so the font database reads the face in place.
     qt_add_resources(${target} kes_numeric_font PREFIX /fonts BASE ${dir}
-                     FILES ${dir}/BarlowSemiCondensed-SemiBold.ttf)
+                     FILES ${dir}/BarlowSemiCondensed-SemiBold.ttf OPTIONS --no-compress)
     add_custom_command(TARGET ${program} POST_BUILD
                        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${dir}/${KES_FONT_LICENCE_NAME}
                                $<TARGET_FILE_DIR:${program}>

@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
-#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QResource>
 #include <QSGRendererInterface>
 
 #include <cstdio>
@@ -82,8 +82,8 @@ void return_freed_memory() {
 }
 
 bool register_numeric_font() {
-    QFile file(QString::fromLatin1(kNumericFont));
-    const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    // Stored uncompressed, the face is read where it lies in the program's file, not copied to the heap.
+    const QByteArray data = QResource(QString::fromLatin1(kNumericFont)).uncompressedData();
     if (data.isEmpty() || QFontDatabase::addApplicationFontFromData(data) < 0) {
         base::logging::error(
             kTarget, "The Barlow Semi Condensed font couldn't be registered; numbers use a fallback face");
