@@ -38,9 +38,8 @@ ArcLook arc_look(qreal size, qreal sweep, qreal stroke_width, qreal dpr, const Q
                  const QColor& to);
 
 // Paints the arc into image, premultiplied, whose top left pixel corner lies at origin in the box's
-// pixels; says whether any pixel is covered. Given the same image painted at the full sweep, it takes
-// the pixels along the sweep from there: they are the same, and only the end's are worked out.
-bool paint_arc_tile(QImage& image, QPointF origin, const ArcLook& look, const QImage* full = nullptr);
+// pixels; says whether any pixel is covered.
+bool paint_arc_tile(QImage& image, QPointF origin, const ArcLook& look);
 
 // The side of a tile, in device pixels.
 constexpr int kArcTile = 32;
@@ -60,10 +59,17 @@ std::vector<ArcTile> arc_tiles(const ArcLook& look, QPointF at);
 // Whether the tile's pixels may differ between arcs ending at from and at to (0 for no arc).
 bool arc_tile_touched(const ArcTile& tile, qreal from, qreal to, const ArcLook& look);
 
+// The angle from the arc's start of each pixel centre of the tile, row by row, those past the middle
+// of the gap at the bottom (300°) read as negative. The angles depend on the ring's centre only.
+std::vector<float> arc_tile_angles(const ArcTile& tile, QPointF at, const ArcLook& look);
+
 // The tile's pixels for the arc's look, from full, the tile painted at the full sweep (null where that
 // covers nothing): full itself where the sweep passes the whole tile, none where the arc's end and
-// cap stop short of it, and only around the end painted again. Null where no pixel is covered.
-QImage arc_tile_image(const ArcTile& tile, const QImage& full, QPointF at, const ArcLook& look);
+// cap stop short of it, and around the end full's pixels up to the end's angle, then the cap. angles
+// are the tile's arc_tile_angles, worked out here the first time an end stops in the tile. Null where
+// no pixel is covered.
+QImage arc_tile_image(const ArcTile& tile, const QImage& full, std::vector<float>& angles, QPointF at,
+                      const ArcLook& look);
 
 // One layer of the dial's arc: its sweep in degrees, its stroke width, and the colours of its 45° gradient
 // (the stroke colour at the lower left corner, the end colour, the stroke colour unless set, at the upper
@@ -137,10 +143,11 @@ private:
     };
     struct Tile {
         QPoint corner;
-        std::vector<Part> parts; // in the layers' order
-        QImage image;            // the parts drawn one over another; null where none covers a pixel
-        bool moved = false;      // a part's image changed since the parts were drawn over one another
-        bool stale = false;      // its image is not yet the node's texture
+        std::vector<Part> parts;   // in the layers' order
+        std::vector<float> angles; // its pixels' arc_tile_angles, once an end has stopped in it
+        QImage image;              // the parts drawn one over another; null where none covers a pixel
+        bool moved = false;        // a part's image changed since the parts were drawn over one another
+        bool stale = false;        // its image is not yet the node's texture
         QSGImageNode* node = nullptr;
     };
     // Where a layer was laid: its box's top left corner in window device pixels, and its end then.
