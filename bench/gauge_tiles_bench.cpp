@@ -52,7 +52,7 @@ LaidLayer lay(const Layer& layer, QPointF at) {
         QImage full(globals::kArcTile, globals::kArcTile, QImage::Format_ARGB32_Premultiplied);
         if (!globals::paint_arc_tile(full, QPointF(t.corner) - at, whole)) full = QImage();
         laid.full.push_back(full);
-        laid.angles.push_back(globals::arc_tile_angles(t, at, whole));
+        laid.angles.emplace_back();
     }
     return laid;
 }

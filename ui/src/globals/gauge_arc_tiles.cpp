@@ -122,6 +122,20 @@ QRgb cap_pixel(const Ink& ink, QPointF p, QPointF start, QPointF end) {
     return ink.at(p, ink.half_width + 0.5 - std::sqrt(nearest2));
 }
 
+// The angle from the arc's start of each pixel centre of the tile, row by row, those past the middle
+// of the gap at the bottom (300°) read as negative, as angular_span reads them.
+std::vector<float> arc_tile_angles(const ArcTile& tile, QPointF at, const ArcLook& look) {
+    std::vector<float> angles(kArcTile * kArcTile);
+    const QPointF origin = QPointF(tile.corner) - at;
+    for (int y = 0; y < kArcTile; ++y) {
+        for (int x = 0; x < kArcTile; ++x) {
+            const qreal t = from_start(QPointF(origin.x() + x + 0.5, origin.y() + y + 0.5), look.centre);
+            angles[std::size_t(y * kArcTile + x)] = float(t > 300 ? t - 360 : t);
+        }
+    }
+    return angles;
+}
+
 } // namespace
 
 ArcLook arc_look(qreal size, qreal sweep, qreal stroke_width, qreal dpr, const QColor& from,
@@ -251,18 +265,6 @@ bool arc_tile_touched(const ArcTile& tile, qreal from, qreal to, const ArcLook& 
     const qreal low = nearer > 0 ? nearer : -reach;
     const qreal high = std::max(from, to) + reach;
     return tile.first <= high && tile.last >= low;
-}
-
-std::vector<float> arc_tile_angles(const ArcTile& tile, QPointF at, const ArcLook& look) {
-    std::vector<float> angles(kArcTile * kArcTile);
-    const QPointF origin = QPointF(tile.corner) - at;
-    for (int y = 0; y < kArcTile; ++y) {
-        for (int x = 0; x < kArcTile; ++x) {
-            const qreal t = from_start(QPointF(origin.x() + x + 0.5, origin.y() + y + 0.5), look.centre);
-            angles[std::size_t(y * kArcTile + x)] = float(t > 300 ? t - 360 : t);
-        }
-    }
-    return angles;
 }
 
 // Along the sweep, and before its start where the full sweep's pixels are its start cap, the tile's

@@ -59,15 +59,12 @@ std::vector<ArcTile> arc_tiles(const ArcLook& look, QPointF at);
 // Whether the tile's pixels may differ between arcs ending at from and at to (0 for no arc).
 bool arc_tile_touched(const ArcTile& tile, qreal from, qreal to, const ArcLook& look);
 
-// The angle from the arc's start of each pixel centre of the tile, row by row, those past the middle
-// of the gap at the bottom (300°) read as negative. The angles depend on the ring's centre only.
-std::vector<float> arc_tile_angles(const ArcTile& tile, QPointF at, const ArcLook& look);
-
 // The tile's pixels for the arc's look, from full, the tile painted at the full sweep (null where that
 // covers nothing): full itself where the sweep passes the whole tile, none where the arc's end and
 // cap stop short of it, and around the end full's pixels up to the end's angle, then the cap. angles
-// are the tile's arc_tile_angles, worked out here the first time an end stops in the tile. Null where
-// no pixel is covered.
+// are the angles of the tile's pixels from the arc's start, worked out here into an empty vector the
+// first time an end stops in the tile; they depend on the ring's centre only. Null where no pixel is
+// covered.
 QImage arc_tile_image(const ArcTile& tile, const QImage& full, std::vector<float>& angles, QPointF at,
                       const ArcLook& look);
 
@@ -144,7 +141,7 @@ private:
     struct Tile {
         QPoint corner;
         std::vector<Part> parts;   // in the layers' order
-        std::vector<float> angles; // its pixels' arc_tile_angles, once an end has stopped in it
+        std::vector<float> angles; // its pixels' angles, once an end has stopped in it
         QImage image;              // the parts drawn one over another; null where none covers a pixel
         bool moved = false;        // a part's image changed since the parts were drawn over one another
         bool stale = false;        // its image is not yet the node's texture
