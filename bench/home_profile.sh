@@ -4,8 +4,10 @@
 # once the page has settled and off SECONDS later (20 by default). The processor load both read follows one
 # made-up curve rather than this machine's, so the dial moves alike in either and from one run to the
 # next: the script runs itself in a user and mount namespace of its own, where /proc/stat is a file it
-# rewrites ten times a second. Prints per build the UI thread's instructions, the dial's steps and the
-# frames drawn, each a second, and the inclusive share of each named cost. Needs valgrind and unshare.
+# rewrites ten times a second. Prints per build the UI thread's instructions in all and a second, the
+# frames drawn and the dial's layer sweeps that moved a pixel, and the inclusive share of each named
+# cost; with KES_HOME_PROFILE_KEEP=PREFIX the two UI-thread profiles stay as PREFIX.0 and PREFIX.1.
+# Needs valgrind and unshare.
 #   usage: bench/home_profile.sh [BUILD_A] [BUILD_B] [SECONDS]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
