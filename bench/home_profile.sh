@@ -5,7 +5,7 @@
 # made-up curve rather than this machine's, so the dial moves alike in either and from one run to the
 # next: the script runs itself in a user and mount namespace of its own, where /proc/stat is a file it
 # rewrites ten times a second. Prints per build the UI thread's instructions in all and a second, the
-# frames drawn and the dial's layer sweeps that moved a pixel, and the inclusive share of each named
+# frames drawn and the sweeps given to the dial's layers, and the inclusive share of each named
 # cost; with KES_HOME_PROFILE_KEEP=PREFIX the two UI-thread profiles stay as PREFIX.0 and PREFIX.1.
 # Needs valgrind and unshare.
 #   usage: bench/home_profile.sh [BUILD_A] [BUILD_B] [SECONDS]
@@ -123,7 +123,7 @@ for n in 0 1; do
     all=$(awk '/^(summary|totals):/ { print $2; exit }' "$dump")
     frames=$(calls "$dump" 'QSGSoftwareRenderer::render\(\) \(')
     steps=$(calls "$dump" 'GaugeArcTiles::repaint_moved_parts\(.*\(')
-    printf '%s: UI thread %.1f M instructions in %s s, %.2f M a second; %s frames, %s layer sweeps moved\n' \
+    printf '%s: UI thread %.1f M instructions in %s s, %.2f M a second; %s frames, %s layer sweeps\n' \
         "${builds[n]}" "$(echo "$all / 1000000" | bc -l)" "$seconds" "$(echo "$all / 1000000 / $seconds" | bc -l)" \
         "$frames" "$steps"
     set -- "${costs[@]}"
