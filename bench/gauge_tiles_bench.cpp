@@ -42,31 +42,33 @@ struct LaidLayer {
     Layer layer;
     std::vector<globals::ArcTile> tiles;
     std::vector<QImage> full;
+    std::vector<std::vector<float>> angles;
 };
 
 LaidLayer lay(const Layer& layer, QPointF at) {
     const globals::ArcLook whole = globals::arc_look(264, 240, layer.width, 1, layer.from, layer.to);
-    LaidLayer laid{layer, globals::arc_tiles(whole, at), {}};
+    LaidLayer laid{layer, globals::arc_tiles(whole, at), {}, {}};
     for (const globals::ArcTile& t : laid.tiles) {
         QImage full(globals::kArcTile, globals::kArcTile, QImage::Format_ARGB32_Premultiplied);
         if (!globals::paint_arc_tile(full, QPointF(t.corner) - at, whole)) full = QImage();
         laid.full.push_back(full);
+        laid.angles.emplace_back();
     }
     return laid;
 }
 
 // The tiles of each layer made again by one step of the dial from one sweep to the next: from their
 // full sweep's pixels, as the item does, or each painted whole.
-void step(const std::vector<LaidLayer>& all, qreal from, qreal to, QPointF at, bool from_full) {
+void step(std::vector<LaidLayer>& all, qreal from, qreal to, QPointF at, bool from_full) {
     QImage whole(globals::kArcTile, globals::kArcTile, QImage::Format_ARGB32_Premultiplied);
-    for (const LaidLayer& laid : all) {
+    for (LaidLayer& laid : all) {
         const Layer& layer = laid.layer;
         const globals::ArcLook before = globals::arc_look(264, from, layer.width, 1, layer.from, layer.to);
         const globals::ArcLook after = globals::arc_look(264, to, layer.width, 1, layer.from, layer.to);
         for (std::size_t i = 0; i < laid.tiles.size(); ++i) {
             if (!globals::arc_tile_touched(laid.tiles[i], before.end, after.end, after)) continue;
             if (from_full)
-                globals::arc_tile_image(laid.tiles[i], laid.full[i], at, after);
+                globals::arc_tile_image(laid.tiles[i], laid.full[i], laid.angles[i], at, after);
             else
                 globals::paint_arc_tile(whole, QPointF(laid.tiles[i].corner) - at, after);
         }

@@ -152,6 +152,9 @@ Item {
 
         StrokedPath {
             objectName: "gaugeTick"
+            // Its colour is worked out again only when this tick lights or goes out, not at every change
+            // of how many are lit.
+            readonly property bool lit: index < gauge.litTicks
             width: gauge.size
             height: gauge.size
             viewboxWidth: 26400
@@ -159,7 +162,7 @@ Item {
             commands: GaugePaths.tick(index)
             strokeWidth: Math.max(gauge.scale264, 0.9) * 1.5
             capStyle: ShapePath.RoundCap
-            strokeColor: index < gauge.litTicks
+            strokeColor: lit
                          ? Theme.primary
                          : Qt.rgba(Theme.onPrimaryContainer.r, Theme.onPrimaryContainer.g,
                                    Theme.onPrimaryContainer.b, (index % 6 === 0 ? 107 : 51) / 255)

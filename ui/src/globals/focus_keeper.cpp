@@ -289,8 +289,10 @@ QQuickItem* FocusKeeper::stop_near_place(QQuickItem* within) const {
     return after ? after : before;
 }
 
+// A list of children held const, so the loop does not copy the item's own.
 void FocusKeeper::collect_stops(QQuickItem* at, QList<QQuickItem*>& stops) const {
-    for (QQuickItem* child : at->childItems()) {
+    const QList<QQuickItem*> children = at->childItems();
+    for (QQuickItem* child : children) {
         if (!child->isVisible() || !child->isEnabled()) continue;
         if (usable(child)) stops.append(child);
         collect_stops(child, stops);
@@ -298,7 +300,8 @@ void FocusKeeper::collect_stops(QQuickItem* at, QList<QQuickItem*>& stops) const
 }
 
 void FocusKeeper::walk(QQuickItem* at, QQuickItem* from, Around& around) const {
-    for (QQuickItem* child : at->childItems()) {
+    const QList<QQuickItem*> children = at->childItems();
+    for (QQuickItem* child : children) {
         if (around.after) return;
         if (child == from) {
             around.passed = true;
@@ -315,7 +318,8 @@ namespace {
 
 // Every view inside the item back at its top, the item's page as it opens.
 void scroll_to_top(QQuickItem* item) {
-    for (QQuickItem* child : item->childItems()) {
+    const QList<QQuickItem*> children = item->childItems();
+    for (QQuickItem* child : children) {
         if (child->inherits("QQuickFlickable")) child->setProperty("contentY", child->property("originY"));
         scroll_to_top(child);
     }

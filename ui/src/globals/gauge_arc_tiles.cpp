@@ -86,6 +86,56 @@ QRgb faded(QRgb pixel, float coverage) {
     return qRgba(part(qRed(pixel)), part(qGreen(pixel)), part(qBlue(pixel)), part(qAlpha(pixel)));
 }
 
+// The stroke's premultiplied pixels by their coverage and their place in the box.
+struct Ink {
+    explicit Ink(const ArcLook& look)
+        : ends(ends_of(look)), solid(qPremultiply(look.from.rgba())), plain(look.from == look.to),
+          box(look.box), half_width(look.half_width), most(std::min<qreal>(1, 2 * look.half_width)) {
+        // Past the ends, a pixel this far from both cap centres is not covered at all.
+        const qreal cap_out = look.half_width + 0.5 + 1e-6;
+        cap_out2 = cap_out * cap_out;
+    }
+
+    // None at or below no coverage; a stroke thinner than a pixel covers no pixel wholly.
+    QRgb at(QPointF p, qreal coverage) const {
+        coverage = std::min(most, coverage);
+        if (coverage <= 0) return 0;
+        if (plain) return coverage >= 1 ? solid : faded(solid, float(coverage));
+        const qreal along = std::clamp((p.x() + box - p.y()) / (2 * box), 0.0, 1.0);
+        return shade(ends, float(along), float(coverage));
+    }
+
+    Ends ends;
+    QRgb solid;
+    bool plain;
+    qreal box;
+    qreal half_width;
+    qreal most;
+    qreal cap_out2 = 0;
+};
+
+// A pixel off the sweep, covered by the nearer of the two round caps if by either.
+QRgb cap_pixel(const Ink& ink, QPointF p, QPointF start, QPointF end) {
+    const QPointF a = p - start, b = p - end;
+    const qreal nearest2 = std::min(QPointF::dotProduct(a, a), QPointF::dotProduct(b, b));
+    if (nearest2 >= ink.cap_out2) return 0;
+    return ink.at(p, ink.half_width + 0.5 - std::sqrt(nearest2));
+}
+
+// The angle from the arc's start of each pixel centre of the tile, row by row, those past the middle
+// of the gap at the bottom (300°) read as negative, as angular_span reads them.
+std::vector<float> arc_tile_angles(const ArcTile& tile, QPointF at, const ArcLook& look) {
+    std::vector<float> angles(kArcTile * kArcTile);
+    const QPointF origin = QPointF(tile.corner) - at;
+    for (int y = 0; y < kArcTile; ++y) {
+        for (int x = 0; x < kArcTile; ++x) {
+            const qreal t = from_start(QPointF(origin.x() + x + 0.5, origin.y() + y + 0.5), look.centre);
+            angles[std::size_t(y * kArcTile + x)] = float(t > 300 ? t - 360 : t);
+        }
+    }
+    return angles;
+}
+
 } // namespace
 
 ArcLook arc_look(qreal size, qreal sweep, qreal stroke_width, qreal dpr, const QColor& from,
@@ -105,26 +155,20 @@ ArcLook arc_look(qreal size, qreal sweep, qreal stroke_width, qreal dpr, const Q
     return look;
 }
 
-bool paint_arc_tile(QImage& image, QPointF origin, const ArcLook& look, const QImage* full) {
+bool paint_arc_tile(QImage& image, QPointF origin, const ArcLook& look) {
     image.fill(Qt::transparent);
     if (look.end <= 0 || look.half_width <= 0) return false;
     const qreal inner = std::max<qreal>(0, look.radius - look.half_width - 1);
     const qreal outer = look.radius + look.half_width + 1;
     const QPointF start = on_ring(look, 0);
     const QPointF end = on_ring(look, look.end);
-    const qreal most = std::min<qreal>(1, 2 * look.half_width);
+    const Ink ink(look);
     // Along the sweep, a pixel this far inside both edges is covered the most, with no root taken; the
     // margin keeps rounding from ever letting one through that the distance would cover less.
     constexpr qreal kMargin = 1e-6;
     const qreal full_low = std::max<qreal>(0, look.radius - look.half_width + 0.5 + kMargin);
     const qreal full_high = std::max<qreal>(0, look.radius + look.half_width - 0.5 - kMargin);
     const qreal full_low2 = full_low * full_low, full_high2 = full_high * full_high;
-    // Past the ends, a pixel this far from both cap centres is not covered at all.
-    const qreal cap_out = look.half_width + 0.5 + kMargin;
-    const qreal cap_out2 = cap_out * cap_out;
-    const Ends ends = ends_of(look);
-    const bool plain = look.from == look.to;
-    const QRgb solid = qPremultiply(look.from.rgba());
     // Whether a pixel lies along the sweep: an image wholly before its start, past its end or between
     // them answers for all its pixels; one the start's or the end's ray crosses asks on which side of
     // that ray a pixel lies, exactly while the image spans less than a right angle.
@@ -159,7 +203,6 @@ bool paint_arc_tile(QImage& image, QPointF origin, const ArcLook& look, const QI
             hole_last = std::min(right, int(std::ceil(look.centre.x() + hole_chord - origin.x() - 0.5)) - 1);
         }
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const auto* full_line = full ? reinterpret_cast<const QRgb*>(full->constScanLine(y)) : nullptr;
         for (int x = left; x <= right; ++x) {
             if (x == hole_first && hole_first <= hole_last) {
                 x = hole_last;
@@ -169,30 +212,16 @@ bool paint_arc_tile(QImage& image, QPointF origin, const ArcLook& look, const QI
             const qreal dx = px - look.centre.x();
             const qreal r2 = dx * dx + dy * dy;
             if (r2 < inner * inner || r2 > outer * outer) continue;
-            const QPointF p(px, py);
-            qreal coverage = most;
-            const bool swept = along_sweep(QPointF(dx, dy));
-            if (swept && full_line) {
-                line[x] = full_line[x];
-                covered = covered || full_line[x] != 0;
-                continue;
-            }
-            if (!swept) {
-                const QPointF a = p - start, b = p - end;
-                const qreal nearest2 = std::min(QPointF::dotProduct(a, a), QPointF::dotProduct(b, b));
-                if (nearest2 >= cap_out2) continue;
-                coverage = std::min(most, look.half_width + 0.5 - std::sqrt(nearest2));
-            } else if (r2 <= full_low2 || r2 >= full_high2) {
-                coverage = std::min(most, look.half_width + 0.5 - std::abs(std::sqrt(r2) - look.radius));
-            }
-            if (coverage <= 0) continue;
-            covered = true;
-            if (plain) {
-                line[x] = coverage >= 1 ? solid : faded(solid, float(coverage));
-                continue;
-            }
-            const qreal along = std::clamp((px + look.box - py) / (2 * look.box), 0.0, 1.0);
-            line[x] = shade(ends, float(along), float(coverage));
+            QRgb pixel = 0;
+            if (!along_sweep(QPointF(dx, dy)))
+                pixel = cap_pixel(ink, QPointF(px, py), start, end);
+            else if (r2 <= full_low2 || r2 >= full_high2)
+                pixel =
+                    ink.at(QPointF(px, py), look.half_width + 0.5 - std::abs(std::sqrt(r2) - look.radius));
+            else
+                pixel = ink.at(QPointF(px, py), ink.most);
+            line[x] = pixel;
+            covered = covered || pixel != 0;
         }
     }
     return covered;
@@ -238,11 +267,71 @@ bool arc_tile_touched(const ArcTile& tile, qreal from, qreal to, const ArcLook& 
     return tile.first <= high && tile.last >= low;
 }
 
-QImage arc_tile_image(const ArcTile& tile, const QImage& full, QPointF at, const ArcLook& look) {
+// Along the sweep, and before its start where the full sweep's pixels are its start cap, the tile's
+// pixels are the full sweep's; past the end, none but the end's cap. The stroke is as wide on either
+// side of the end's ray, so no edge needs smoothing there. A pixel past the end is nearer the end's
+// cap than the start's, so only the end's cap is worked out.
+QImage arc_tile_image(const ArcTile& tile, const QImage& full, std::vector<float>& angles, QPointF at,
+                      const ArcLook& look) {
     if (full.isNull() || look.end <= 0 || tile.first > look.end + cap_reach(look)) return {};
     if (tile.last <= look.end) return full;
+    if (angles.empty()) angles = arc_tile_angles(tile, at, look);
     QImage image(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
-    if (!paint_arc_tile(image, QPointF(tile.corner) - at, look, &full)) return {};
+    const float end = float(look.end);
+    // Along a row the angle only grows or only falls, since no tile holds the centre or crosses the
+    // gap's middle: a row's pixels along the sweep are one run from one of its ends.
+    auto* bits = reinterpret_cast<QRgb*>(image.bits());
+    const auto* from = reinterpret_cast<const QRgb*>(full.constBits());
+    const float* angle = angles.data();
+    bool covered = false;
+    for (int y = 0; y < kArcTile; ++y) {
+        const float* row = angle + y * kArcTile;
+        QRgb* line = bits + y * kArcTile;
+        const QRgb* source = from + y * kArcTile;
+        const bool first_in = row[0] <= end;
+        // The first pixel on the other side of the end's ray, if any.
+        int other = kArcTile;
+        if ((row[kArcTile - 1] <= end) != first_in) {
+            int low = 0;
+            while (other - low > 1) {
+                const int middle = (low + other) / 2;
+                ((row[middle] <= end) == first_in ? low : other) = middle;
+            }
+        }
+        const int in_first = first_in ? 0 : other, in_end = first_in ? other : kArcTile;
+        std::fill(line, line + in_first, QRgb(0));
+        std::copy(source + in_first, source + in_end, line + in_first);
+        std::fill(line + in_end, line + kArcTile, QRgb(0));
+        for (int x = in_first; x < in_end && !covered; ++x)
+            covered = source[x] != 0;
+    }
+    // The end's cap: its disc, row by row, past the end.
+    const Ink ink(look);
+    const QPointF origin = QPointF(tile.corner) - at;
+    const QPointF stop = on_ring(look, look.end);
+    const qreal r = look.half_width + 0.5;
+    const int top = std::max(0, int(std::floor(stop.y() - r - origin.y() - 0.5)));
+    const int bottom = std::min(kArcTile - 1, int(std::ceil(stop.y() + r - origin.y() - 0.5)));
+    for (int y = top; y <= bottom; ++y) {
+        const qreal py = origin.y() + y + 0.5;
+        const qreal dy = py - stop.y();
+        if (dy * dy >= r * r) continue;
+        const qreal half_chord = std::sqrt(r * r - dy * dy);
+        const int left = std::max(0, int(std::floor(stop.x() - half_chord - origin.x() - 0.5)));
+        const int right = std::min(kArcTile - 1, int(std::ceil(stop.x() + half_chord - origin.x() - 0.5)));
+        QRgb* line = bits + y * kArcTile;
+        const float* row = angle + y * kArcTile;
+        for (int x = left; x <= right; ++x) {
+            if (row[x] <= end) continue;
+            const QPointF p(origin.x() + x + 0.5, py);
+            const QPointF v = p - stop;
+            const qreal d2 = QPointF::dotProduct(v, v);
+            if (d2 >= ink.cap_out2) continue;
+            line[x] = ink.at(p, r - std::sqrt(d2));
+            covered = covered || line[x] != 0;
+        }
+    }
+    if (!covered) return {};
     return image;
 }
 
@@ -347,7 +436,7 @@ bool GaugeArcTiles::repaint_moved_parts(std::size_t layer) {
     for (Tile& tile : tiles_) {
         for (Part& part : tile.parts) {
             if (part.layer != layer || !arc_tile_touched(part.place, laid.end, look.end, look)) continue;
-            QImage image = arc_tile_image(part.place, part.full, laid.at, look);
+            QImage image = arc_tile_image(part.place, part.full, tile.angles, laid.at, look);
             if (image == part.image) continue;
             part.image = std::move(image);
             tile.moved = true;
@@ -405,10 +494,11 @@ void GaugeArcTiles::lay_out(qreal dpr) {
         for (const ArcTile& place : arc_tiles(whole, at)) {
             QImage full(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
             if (!paint_arc_tile(full, QPointF(place.corner) - at, whole)) continue;
-            QImage image = arc_tile_image(place, full, at, look);
             const auto [cell, added] = cells.try_emplace({place.corner.x(), place.corner.y()}, tiles_.size());
-            if (added) tiles_.push_back(Tile{place.corner, {}, {}, false, false, nullptr});
-            tiles_[cell->second].parts.push_back(Part{i, place, std::move(full), std::move(image)});
+            if (added) tiles_.push_back(Tile{place.corner, {}, {}, {}, false, false, nullptr});
+            Tile& tile = tiles_[cell->second];
+            QImage image = arc_tile_image(place, full, tile.angles, at, look);
+            tile.parts.push_back(Part{i, place, std::move(full), std::move(image)});
         }
     }
     for (Tile& tile : tiles_) {

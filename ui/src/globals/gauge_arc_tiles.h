@@ -38,9 +38,8 @@ ArcLook arc_look(qreal size, qreal sweep, qreal stroke_width, qreal dpr, const Q
                  const QColor& to);
 
 // Paints the arc into image, premultiplied, whose top left pixel corner lies at origin in the box's
-// pixels; says whether any pixel is covered. Given the same image painted at the full sweep, it takes
-// the pixels along the sweep from there: they are the same, and only the end's are worked out.
-bool paint_arc_tile(QImage& image, QPointF origin, const ArcLook& look, const QImage* full = nullptr);
+// pixels; says whether any pixel is covered.
+bool paint_arc_tile(QImage& image, QPointF origin, const ArcLook& look);
 
 // The side of a tile, in device pixels.
 constexpr int kArcTile = 32;
@@ -62,8 +61,12 @@ bool arc_tile_touched(const ArcTile& tile, qreal from, qreal to, const ArcLook& 
 
 // The tile's pixels for the arc's look, from full, the tile painted at the full sweep (null where that
 // covers nothing): full itself where the sweep passes the whole tile, none where the arc's end and
-// cap stop short of it, and only around the end painted again. Null where no pixel is covered.
-QImage arc_tile_image(const ArcTile& tile, const QImage& full, QPointF at, const ArcLook& look);
+// cap stop short of it, and around the end full's pixels up to the end's angle, then the cap. angles
+// are the angles of the tile's pixels from the arc's start, worked out here into an empty vector the
+// first time an end stops in the tile; they depend on the ring's centre only. Null where no pixel is
+// covered.
+QImage arc_tile_image(const ArcTile& tile, const QImage& full, std::vector<float>& angles, QPointF at,
+                      const ArcLook& look);
 
 // One layer of the dial's arc: its sweep in degrees, its stroke width, and the colours of its 45° gradient
 // (the stroke colour at the lower left corner, the end colour, the stroke colour unless set, at the upper
@@ -137,10 +140,11 @@ private:
     };
     struct Tile {
         QPoint corner;
-        std::vector<Part> parts; // in the layers' order
-        QImage image;            // the parts drawn one over another; null where none covers a pixel
-        bool moved = false;      // a part's image changed since the parts were drawn over one another
-        bool stale = false;      // its image is not yet the node's texture
+        std::vector<Part> parts;   // in the layers' order
+        std::vector<float> angles; // its pixels' angles, once an end has stopped in it
+        QImage image;              // the parts drawn one over another; null where none covers a pixel
+        bool moved = false;        // a part's image changed since the parts were drawn over one another
+        bool stale = false;        // its image is not yet the node's texture
         QSGImageNode* node = nullptr;
     };
     // Where a layer was laid: its box's top left corner in window device pixels, and its end then.

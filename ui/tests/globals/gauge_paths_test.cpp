@@ -3,6 +3,9 @@
 #include <QTest>
 
 #include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "globals/gauge_arc_tiles.h"
 #include "globals/gauge_paths.h"
@@ -339,6 +342,78 @@ private slots:
         QCOMPARE(arc->synced > synced, drawn);
     }
 
+    // Every tile of every layer made from its full sweep's pixels and its pixels' angles shows what the
+    // tile painted whole at that sweep shows, pixel for pixel: with the end inside a tile, on the corner
+    // of four, just past the start and at either end of the range, in both sizes. The angles of a cell
+    // are worked out once, for the first layer that needs them, and serve every layer, as in the dial.
+    void end_tiles_show_the_arc_painted_whole_data() {
+        QTest::addColumn<qreal>("size");
+        QTest::addColumn<qreal>("sweep");
+        QTest::addColumn<QPointF>("end_at");
+        const QPointF anywhere(-1, -1);
+        for (const qreal size : {264.0, 232.0}) {
+            const QString name = size == 264 ? "regular, " : "compact, ";
+            QTest::newRow(qPrintable(name + "none")) << size << 0.0 << anywhere;
+            QTest::newRow(qPrintable(name + "a sliver")) << size << 0.5 << anywhere;
+            QTest::newRow(qPrintable(name + "the end inside a tile")) << size << 97.3 << QPointF(13.5, 18.25);
+            QTest::newRow(qPrintable(name + "the end on a tile's corner")) << size << 163.1 << QPointF(0, 0);
+            QTest::newRow(qPrintable(name + "the end on a tile's side")) << size << 31.7 << QPointF(0, 9.5);
+            QTest::newRow(qPrintable(name + "full")) << size << 240.0 << anywhere;
+        }
+    }
+
+    void end_tiles_show_the_arc_painted_whole() {
+        QFETCH(qreal, size);
+        QFETCH(qreal, sweep);
+        QFETCH(QPointF, end_at);
+        const qreal k = size / 264;
+        const QColor glow(107, 211, 255), core_low(0x00, 0xb9, 0xec), core_high(0x6b, 0xd3, 0xff);
+        struct Layer {
+            qreal width;
+            QColor from;
+            QColor to;
+        };
+        std::vector<Layer> layers;
+        for (const auto& [width, alpha] : {std::pair{26, 18}, {21, 28}, {17, 43}, {14, 61}}) {
+            QColor c = glow;
+            c.setAlpha(alpha);
+            layers.push_back({width * k, c, c});
+        }
+        layers.push_back({12 * k, core_low, core_high});
+        // The dial's box corner for its widest layer, placed so that the end falls where the row says in
+        // a tile of the window's grid; every layer's box is about the same centre.
+        const ArcLook widest = arc_look(size, sweep, layers[0].width, 1, layers[0].from, layers[0].to);
+        QPointF centre(200.3, 190.6);
+        if (end_at.x() >= 0) {
+            const qreal a = (widest.end + 150) * M_PI / 180;
+            const QPointF end = QPointF(6 * kArcTile, 6 * kArcTile) + end_at;
+            centre = end - widest.radius * QPointF(std::cos(a), std::sin(a));
+        }
+        std::map<std::pair<int, int>, std::vector<float>> angles;
+        int tiles = 0, ends = 0;
+        for (const Layer& l : layers) {
+            const ArcLook look = arc_look(size, sweep, l.width, 1, l.from, l.to);
+            const ArcLook whole = arc_look(size, 240, l.width, 1, l.from, l.to);
+            const QPointF at = centre - whole.centre;
+            for (const ArcTile& t : arc_tiles(whole, at)) {
+                QImage full(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
+                if (!paint_arc_tile(full, QPointF(t.corner) - at, whole)) full = QImage();
+                QImage painted(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
+                const bool covered = paint_arc_tile(painted, QPointF(t.corner) - at, look);
+                const QImage made = arc_tile_image(t, full, angles[{t.corner.x(), t.corner.y()}], at, look);
+                ++tiles;
+                ends += !made.isNull() && made.constBits() != full.constBits();
+                const QString where =
+                    QString("width %1, tile at %2, %3").arg(l.width).arg(t.corner.x()).arg(t.corner.y());
+                QVERIFY2(made.isNull() == !covered, qPrintable(where));
+                if (covered) QVERIFY2(made == painted, qPrintable(where));
+            }
+        }
+        // The end falls in at least one tile of each layer unless there is none, or it is the full sweep's.
+        QVERIFY(tiles > 0);
+        QVERIFY2(sweep == 0 || sweep == 240 || ends >= int(layers.size()), qPrintable(QString::number(ends)));
+    }
+
     // Tiles laid off the box's corner, each shown from its full sweep's pixels, paint exactly what one
     // image of the box does, and a step of the sweep touches only the tiles from the nearer end to the
     // cap past the farther one, yet every pixel that changed.
@@ -388,7 +463,8 @@ private slots:
         for (const ArcTile& t : tiles) {
             QImage full(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
             if (!paint_arc_tile(full, QPointF(t.corner) - at, whole)) full = QImage();
-            const QImage tile = arc_tile_image(t, full, at, after);
+            std::vector<float> angles;
+            const QImage tile = arc_tile_image(t, full, angles, at, after);
             const bool moved = arc_tile_touched(t, before.end, after.end, after);
             touched += moved;
             for (int y = 0; y < kArcTile; ++y) {
