@@ -15,6 +15,7 @@
 #include <tuple>
 
 #include "bridge/monitor/chart.h"
+#include "bridge/monitor/page.h"
 #include "globals/chart_path.h"
 #include "globals/chart_plot.h"
 #include "globals/row_model.h"
@@ -63,14 +64,7 @@ monitor::ChartFields charted_fields(bool two_series) {
 
 // The chart record of such a minute, as the bridge writes it.
 MonitorChartData charted_chart(bool two_series) {
-    const monitor::ChartFields fields = charted_fields(two_series);
-    MonitorChartData chart;
-    chart.linePath = fields.line_path;
-    chart.secondPath = fields.second_path;
-    chart.dotX = fields.dot_x;
-    chart.dotY = fields.dot_y;
-    chart.hasDot = fields.has_dot;
-    return chart;
+    return monitor::chart_record(charted_fields(two_series));
 }
 
 // The card's texts beside such a minute.
@@ -630,11 +624,7 @@ private slots:
         if (kind == "one") {
             monitor::ChartHistory history(false, 100, 1, monitor::ChartKind::Percent);
             history.push(0, 25);
-            const monitor::ChartFields f = monitor::update_chart(history, Lang::En);
-            r.linePath = f.line_path;
-            r.dotX = f.dot_x;
-            r.dotY = f.dot_y;
-            r.hasDot = f.has_dot;
+            r = monitor::chart_record(monitor::update_chart(history, Lang::En));
         } else if (kind != "none") {
             r = charted_chart(kind == "two series");
         }
