@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "chart_path.h"
 
@@ -36,11 +37,118 @@ QPointF unit_normal(QPointF from, QPointF to) {
     return length > 0 ? QPointF(-d.y() / length, d.x() / length) : QPointF();
 }
 
-// The band a line of the width covers, as one polygon: each point moved half the width to either side
-// along the mean of its two segments' normals, lengthened where the line turns so the band keeps its
-// width (to twice at most). Filled, it costs a fraction of what the stroker's outline with a join at
-// every point does.
-QPolygonF band(const QPolygonF& line, qreal width) {
+// The antialiasing rasterizer splits a shape into bands of rows until each band's cells fit its small
+// pool, and walks the whole outline once per band: a long jagged outline costs about the square of its
+// length. Cut at whole pixel columns into pieces of a bounded outline, the shape costs its length and
+// keeps its pixels, each pixel lying wholly in one piece.
+constexpr qreal kBandPieceTravel = 100; // px of the line's travel per piece of a line's band
+constexpr qreal kFillPieceTravel = 400; // and of the fade under it, whose pieces cost more to start
+
+// The whole columns at which to cut the shape along the line, from REACH px before its first point to
+// REACH px past its last, each piece covering about TRAVEL px of the line's way.
+std::vector<int> piece_edges(const QPolygonF& line, qreal travel, qreal reach) {
+    std::vector<int> edges{int(std::floor(line.first().x() - reach))};
+    qreal run = 0;
+    for (qsizetype i = 1; i < line.size(); ++i) {
+        const QPointF step = line[i] - line[i - 1];
+        run += std::abs(step.x()) + std::abs(step.y());
+        const int column = int(std::floor(line[i].x()));
+        if (run > travel && column > edges.back()) {
+            edges.push_back(column);
+            run = 0;
+        }
+    }
+    edges.push_back(int(std::ceil(line.last().x() + reach)) + 1);
+    return edges;
+}
+
+// The part of the polygon on the kept side of the vertical line at X; inside it the winding of every
+// point is the polygon's.
+QPolygonF clip_at(const QPolygonF& polygon, qreal x, bool keep_right) {
+    QPolygonF out;
+    const qsizetype n = polygon.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF a = polygon[i];
+        const QPointF b = polygon[(i + 1) % n];
+        const bool a_in = keep_right ? a.x() >= x : a.x() <= x;
+        const bool b_in = keep_right ? b.x() >= x : b.x() <= x;
+        if (a_in) out << a;
+        if (a_in != b_in) out << QPointF(x, a.y() + (x - a.x()) / (b.x() - a.x()) * (b.y() - a.y()));
+    }
+    return out;
+}
+
+void fill_columns(QPainter& painter, const QPolygonF& polygon, int from, int to) {
+    painter.drawPolygon(clip_at(clip_at(polygon, from, true), to, false), Qt::WindingFill);
+}
+
+bool runs_rightward(const QPolygonF& line) {
+    return std::is_sorted(line.begin(), line.end(), [](QPointF a, QPointF b) { return a.x() < b.x(); });
+}
+
+// The band a line of the width covers, piece by piece: each piece the band of the stretch of line
+// whose segments reach its columns, cut to them.
+void fill_band(QPainter& painter, const QPolygonF& line, qreal width) {
+    const QPolygonF whole = line_band(line, width);
+    if (!runs_rightward(line)) {
+        painter.drawPolygon(whole, Qt::WindingFill);
+        return;
+    }
+    const qsizetype n = line.size();
+    const std::vector<int> edges = piece_edges(line, kBandPieceTravel, width);
+    qsizetype first = 0;
+    for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
+        // A side point lies at most the width from its line point.
+        while (first + 1 < n && line[first + 1].x() < edges[e] - width)
+            ++first;
+        qsizetype last = first;
+        while (last + 1 < n && line[last].x() <= edges[e + 1] + width)
+            ++last;
+        QPolygonF piece;
+        for (qsizetype i = first; i <= last; ++i)
+            piece << whole[i];
+        for (qsizetype i = last; i >= first; --i)
+            piece << whole[2 * n - 1 - i];
+        fill_columns(painter, piece, edges[e], edges[e + 1]);
+    }
+}
+
+void stroke(QPainter& painter, const QPolygonF& line, qreal width, const QColor& color) {
+    if (line.size() < 2 || width <= 0 || color.alpha() == 0) return;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    fill_band(painter, line, width);
+}
+
+// The area under the line down to BOTTOM, piece by piece.
+void fill_under(QPainter& painter, const QPolygonF& line, qreal bottom) {
+    if (!runs_rightward(line)) {
+        QPolygonF whole = line;
+        whole << QPointF(line.last().x(), bottom) << QPointF(line.first().x(), bottom);
+        painter.drawPolygon(whole);
+        return;
+    }
+    const qsizetype n = line.size();
+    const std::vector<int> edges = piece_edges(line, kFillPieceTravel, 0);
+    qsizetype first = 0;
+    for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
+        while (first + 1 < n && line[first + 1].x() <= edges[e])
+            ++first;
+        qsizetype last = first;
+        while (last + 1 < n && line[last].x() < edges[e + 1])
+            ++last;
+        QPolygonF piece = line.mid(first, last - first + 1);
+        piece << QPointF(line[last].x(), bottom) << QPointF(line[first].x(), bottom);
+        fill_columns(painter, piece, edges[e], edges[e + 1]);
+    }
+}
+
+} // namespace
+
+// Each point moved half the width to either side along the mean of its two segments' normals,
+// lengthened where the line turns so the band keeps its width (to twice at most). Filled, it costs a
+// fraction of what the stroker's outline with a join at every point does.
+QPolygonF line_band(const QPolygonF& line, qreal width) {
     const qsizetype n = line.size();
     QPolygonF out(2 * n);
     QPointF before = unit_normal(line[0], line[1]);
@@ -56,15 +164,6 @@ QPolygonF band(const QPolygonF& line, qreal width) {
     }
     return out;
 }
-
-void stroke(QPainter& painter, const QPolygonF& line, qreal width, const QColor& color) {
-    if (line.size() < 2 || width <= 0 || color.alpha() == 0) return;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawPolygon(band(line, width), Qt::WindingFill);
-}
-
-} // namespace
 
 QPolygonF column_polyline(const QPainterPath& fitted) {
     QPolygonF out;
@@ -128,7 +227,7 @@ void paint_chart_curves(QPainter& painter, const ChartCurves& curves, const Char
         fade.setColorAt(1, look.fill_bottom);
         painter.setPen(Qt::NoPen);
         painter.setBrush(fade);
-        painter.drawPolygon(curves.fill);
+        fill_under(painter, curves.line, curves.fill.last().y());
     }
     stroke(painter, curves.second, look.second_width, look.second_color);
     stroke(painter, curves.line, look.line_width, look.line_color);

@@ -21,6 +21,10 @@ namespace kes::ui::globals {
 // and far fewer where it bends gently.
 QPolygonF column_polyline(const QPainterPath& fitted);
 
+// The band a line of the width covers, as one polygon to fill with the winding rule; the line needs
+// two points at least.
+QPolygonF line_band(const QPolygonF& line, qreal width);
+
 struct ChartCurves {
     QPolygonF line;
     QPolygonF second;

@@ -7,10 +7,13 @@
 #include <QDir>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -329,6 +332,72 @@ private slots:
             pattern += inked(dashed, x, 21) ? 'x' : '.';
         // The stroke starts half its width in, with a flat end.
         QCOMPARE(pattern, QString(".xxx...xxx.."));
+    }
+
+    // A busy processor's jagged minute: its fade and its line, painted piece by piece, show the pixels of
+    // each shape filled whole, to a rounding step; a piece missed or overlapping would differ by far more.
+    void chart_curves_paint_as_their_whole_shapes() {
+        monitor::ChartHistory history(false, 100, 1, monitor::ChartKind::Percent);
+        for (int i = 0; i < 60; ++i)
+            history.push(0, 50 + 45 * std::sin(i * 2.3));
+        const monitor::ChartFields fields = monitor::update_chart(history, Lang::En);
+        const QRectF plot(1, 1, 311, 131);
+        const qreal bottom = plot.bottom() + 3;
+        const kes::ui::globals::ChartCurves curves =
+            kes::ui::globals::fit_chart_curves(fields.line_path, QPainterPath(), plot, bottom);
+        const QColor fade_top(0x6b, 0xd3, 0xff, 66);
+        const QColor line_colour(0x6b, 0xd3, 0xff);
+        const auto blank = [&] {
+            QImage image(int(plot.right()) + 2, int(bottom), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            return image;
+        };
+        const auto largest_difference = [](const QImage& a, const QImage& b) {
+            int largest = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x)
+                    for (int shift : {0, 8, 16, 24})
+                        largest = std::max(largest, std::abs(int(a.pixel(x, y) >> shift & 0xff) -
+                                                             int(b.pixel(x, y) >> shift & 0xff)));
+            return largest;
+        };
+
+        QImage pieces = blank();
+        QImage whole = blank();
+        {
+            kes::ui::globals::ChartPlotLook look;
+            look.fill_top = fade_top;
+            QPainter painter(&pieces);
+            kes::ui::globals::paint_chart_curves(painter, curves, look, plot.top(), bottom);
+        }
+        {
+            QLinearGradient fade(0, plot.top(), 0, bottom);
+            fade.setColorAt(0, fade_top);
+            fade.setColorAt(1, Qt::transparent);
+            QPainter painter(&whole);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fade);
+            painter.drawPolygon(curves.fill);
+        }
+        QVERIFY(largest_difference(pieces, whole) <= 3);
+
+        pieces = blank();
+        whole = blank();
+        {
+            kes::ui::globals::ChartPlotLook look;
+            look.line_color = line_colour;
+            QPainter painter(&pieces);
+            kes::ui::globals::paint_chart_curves(painter, curves, look, plot.top(), bottom);
+        }
+        {
+            QPainter painter(&whole);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(line_colour);
+            painter.drawPolygon(kes::ui::globals::line_band(curves.line, 2), Qt::WindingFill);
+        }
+        QVERIFY(largest_difference(pieces, whole) <= 3);
     }
 
     // The fade is strongest at the plot's top edge and gone at the item's bottom; the main line is drawn
