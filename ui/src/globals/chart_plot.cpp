@@ -1,11 +1,11 @@
 #include "chart_plot.h"
 
 #include <QLinearGradient>
-#include <QMetaProperty>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "chart_path.h"
@@ -18,14 +18,25 @@ QPointF bezier_at(QPointF start, QPointF first, QPointF second, QPointF end, qre
     return u * u * u * start + 3 * u * u * t * first + 3 * u * t * t * second + t * t * t * end;
 }
 
-// The field as geometry, or an empty path where the record has no such field.
-QPainterPath path_field(const QVariant& record, const char* name) {
-    const QMetaType type = record.metaType();
-    if (!(type.flags() & QMetaType::IsGadget)) return {};
-    const QMetaObject* meta = type.metaObject();
-    const int field = meta->indexOfProperty(name);
-    if (field < 0) return {};
-    return meta->property(field).readOnGadget(record.constData()).value<QPainterPath>();
+// The marker's rings from the outside in.
+constexpr qreal kHaloDiameter = 12;
+constexpr qreal kRingDiameter = 9;
+constexpr qreal kDotDiameter = 5.6;
+
+// Each ring as the scene's own round rectangles are drawn: on whole pixels, as wide as its diameter
+// rounds to, its corners rounded by whole pixels up to half of it.
+void paint_marker(QPainter& painter, QPointF centre, const ChartPlotLook& look) {
+    painter.setPen(Qt::NoPen);
+    for (const auto& [diameter, color] :
+         {std::pair{kHaloDiameter, look.marker_halo}, std::pair{kRingDiameter, look.marker_ring},
+          std::pair{kDotDiameter, look.marker_dot}}) {
+        if (color.alpha() == 0) continue;
+        const qreal side = std::round(diameter);
+        const qreal radius = std::floor(std::min(side / 2, diameter / 2));
+        const QPointF corner(std::round(centre.x() - diameter / 2), std::round(centre.y() - diameter / 2));
+        painter.setBrush(color);
+        painter.drawRoundedRect(QRectF(corner, QSizeF(side, side)), radius, radius);
+    }
 }
 
 // How far a piece of a flattened curve may stray from it, in px.
@@ -211,7 +222,8 @@ ChartCurves fit_chart_curves(const QPainterPath& line, const QPainterPath& secon
     const QRectF view(0, 0, 1000, 1000);
     ChartCurves curves{column_polyline(fit_chart_path(line, view, plot)),
                        column_polyline(fit_chart_path(second, view, plot)),
-                       {}};
+                       {},
+                       std::nullopt};
     if (curves.line.size() >= 2)
         curves.fill << curves.line << QPointF(curves.line.last().x(), bottom)
                     << QPointF(curves.line.first().x(), bottom);
@@ -231,6 +243,7 @@ void paint_chart_curves(QPainter& painter, const ChartCurves& curves, const Char
     }
     stroke(painter, curves.second, look.second_width, look.second_color);
     stroke(painter, curves.line, look.line_width, look.line_color);
+    if (curves.marker) paint_marker(painter, *curves.marker, look);
 }
 
 ChartPlot::ChartPlot(QQuickItem* parent) : QQuickPaintedItem(parent) {
@@ -238,22 +251,31 @@ ChartPlot::ChartPlot(QQuickItem* parent) : QQuickPaintedItem(parent) {
     connect(this, &ChartPlot::lookChanged, this, [this] { update(); });
 }
 
-// A record whose paths are the ones shown is not fitted or painted again.
-void ChartPlot::setSource(const QVariant& source) {
-    if (source == source_) return;
-    source_ = source;
-    emit sourceChanged();
-    QPainterPath line = path_field(source, "linePath");
-    QPainterPath second = path_field(source, "secondPath");
-    if (line == line_path_ && second == second_path_) return;
-    line_path_ = std::move(line);
-    second_path_ = std::move(second);
-    refit();
+// A record whose paths are the ones shown is not fitted again, and one equal to it not painted again.
+void ChartPlot::setChart(const MonitorChartData& chart) {
+    if (chart == chart_) return;
+    const bool moved = chart.linePath != chart_.linePath || chart.secondPath != chart_.secondPath;
+    chart_ = chart;
+    emit chartChanged();
+    if (moved) {
+        refit();
+        return;
+    }
+    place_marker();
+    emit fittedChanged();
+    update();
 }
 
 void ChartPlot::setPlot(const QRectF& plot) {
     if (plot == plot_) return;
     plot_ = plot;
+    emit plotChanged();
+    refit();
+}
+
+void ChartPlot::setFadeBottom(qreal bottom) {
+    if (bottom == fade_bottom_) return;
+    fade_bottom_ = bottom;
     emit plotChanged();
     refit();
 }
@@ -294,19 +316,45 @@ void ChartPlot::setFillBottom(const QColor& color) {
     emit lookChanged();
 }
 
-void ChartPlot::geometryChange(const QRectF& next, const QRectF& old) {
-    QQuickPaintedItem::geometryChange(next, old);
-    if (next.size() != old.size()) refit();
+void ChartPlot::setMarkerHalo(const QColor& color) {
+    if (color == look_.marker_halo) return;
+    look_.marker_halo = color;
+    emit lookChanged();
+}
+
+void ChartPlot::setMarkerRing(const QColor& color) {
+    if (color == look_.marker_ring) return;
+    look_.marker_ring = color;
+    emit lookChanged();
+}
+
+void ChartPlot::setMarkerDot(const QColor& color) {
+    if (color == look_.marker_dot) return;
+    look_.marker_dot = color;
+    emit lookChanged();
+}
+
+QRectF ChartPlot::markerBounds() const {
+    if (!curves_.marker) return {};
+    const QPointF reach(kHaloDiameter / 2, kHaloDiameter / 2);
+    return QRectF(*curves_.marker - reach, *curves_.marker + reach);
 }
 
 void ChartPlot::refit() {
-    curves_ = fit_chart_curves(line_path_, second_path_, plot_, height());
+    curves_ = fit_chart_curves(chart_.linePath, chart_.secondPath, plot_, fade_bottom_);
+    place_marker();
     emit fittedChanged();
     update();
 }
 
+void ChartPlot::place_marker() {
+    curves_.marker.reset();
+    if (chart_.hasDot)
+        curves_.marker = plot_.topLeft() + QPointF(plot_.width() * chart_.dotX, plot_.height() * chart_.dotY);
+}
+
 void ChartPlot::paint(QPainter* painter) {
-    paint_chart_curves(*painter, curves_, look_, plot_.top(), height());
+    paint_chart_curves(*painter, curves_, look_, plot_.top(), fade_bottom_);
 }
 
 } // namespace kes::ui::globals

@@ -13,8 +13,8 @@ Rectangle {
     property var record: ({value: "", unit: "", note: "", detail: "", firstLine: "", secondLine: "",
                          chartLabel: "", tone: 0, showChart: false})
     // The chart's own record, written apart from the texts: a tick that moves only one of them wakes
-    // only what reads it.
-    property var chart: ({dotX: 0, dotY: 0, hasDot: false})
+    // only what reads it. Typed, it reaches the chart's painted item as it stands, not as a script copy.
+    property monitorChartData chart
     property bool accent: false
 
     // The record's fields, each read once for a new record; the parts follow these, so a part whose
