@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -19,25 +20,7 @@ QPointF bezier_at(QPointF start, QPointF first, QPointF second, QPointF end, qre
 }
 
 // The marker's rings from the outside in.
-constexpr qreal kHaloDiameter = 12;
-constexpr qreal kRingDiameter = 9;
-constexpr qreal kDotDiameter = 5.6;
-
-// Each ring as the scene's own round rectangles are drawn: on whole pixels, as wide as its diameter
-// rounds to, its corners rounded by whole pixels up to half of it.
-void paint_marker(QPainter& painter, QPointF centre, const ChartPlotLook& look) {
-    painter.setPen(Qt::NoPen);
-    for (const auto& [diameter, color] :
-         {std::pair{kHaloDiameter, look.marker_halo}, std::pair{kRingDiameter, look.marker_ring},
-          std::pair{kDotDiameter, look.marker_dot}}) {
-        if (color.alpha() == 0) continue;
-        const qreal side = std::round(diameter);
-        const qreal radius = std::floor(std::min(side / 2, diameter / 2));
-        const QPointF corner(std::round(centre.x() - diameter / 2), std::round(centre.y() - diameter / 2));
-        painter.setBrush(color);
-        painter.drawRoundedRect(QRectF(corner, QSizeF(side, side)), radius, radius);
-    }
-}
+constexpr std::array<qreal, 3> kRingDiameters{12, 9, 5.6};
 
 // How far a piece of a flattened curve may stray from it, in px.
 constexpr qreal kFlatness = 0.25;
@@ -243,7 +226,36 @@ void paint_chart_curves(QPainter& painter, const ChartCurves& curves, const Char
     }
     stroke(painter, curves.second, look.second_width, look.second_color);
     stroke(painter, curves.line, look.line_width, look.line_color);
-    if (curves.marker) paint_marker(painter, *curves.marker, look);
+}
+
+// Each ring as the scene's own round rectangles are drawn: on whole pixels, as wide as its diameter
+// rounds to, its corners rounded by whole pixels up to half of it.
+MarkerSprites marker_sprites(const ChartPlotLook& look) {
+    MarkerSprites sprites;
+    const std::array<QColor, 3> colors{look.marker_halo, look.marker_ring, look.marker_dot};
+    for (std::size_t i = 0; i < kRingDiameters.size(); ++i) {
+        if (colors[i].alpha() == 0) continue;
+        const qreal side = std::round(kRingDiameters[i]);
+        const qreal radius = std::floor(std::min(side / 2, kRingDiameters[i] / 2));
+        QImage& ring = sprites.rings[i];
+        ring = QImage(static_cast<int>(side), static_cast<int>(side), QImage::Format_ARGB32_Premultiplied);
+        ring.fill(Qt::transparent);
+        QPainter painter(&ring);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colors[i]);
+        painter.drawRoundedRect(QRectF(0, 0, side, side), radius, radius);
+    }
+    return sprites;
+}
+
+void paint_marker(QPainter& painter, QPointF centre, const MarkerSprites& sprites) {
+    for (std::size_t i = 0; i < kRingDiameters.size(); ++i) {
+        if (sprites.rings[i].isNull()) continue;
+        const qreal half = kRingDiameters[i] / 2;
+        painter.drawImage(QPointF(std::round(centre.x() - half), std::round(centre.y() - half)),
+                          sprites.rings[i]);
+    }
 }
 
 ChartPlot::ChartPlot(QQuickItem* parent) : QQuickPaintedItem(parent) {
@@ -319,24 +331,27 @@ void ChartPlot::setFillBottom(const QColor& color) {
 void ChartPlot::setMarkerHalo(const QColor& color) {
     if (color == look_.marker_halo) return;
     look_.marker_halo = color;
+    sprites_ = marker_sprites(look_);
     emit lookChanged();
 }
 
 void ChartPlot::setMarkerRing(const QColor& color) {
     if (color == look_.marker_ring) return;
     look_.marker_ring = color;
+    sprites_ = marker_sprites(look_);
     emit lookChanged();
 }
 
 void ChartPlot::setMarkerDot(const QColor& color) {
     if (color == look_.marker_dot) return;
     look_.marker_dot = color;
+    sprites_ = marker_sprites(look_);
     emit lookChanged();
 }
 
 QRectF ChartPlot::markerBounds() const {
     if (!curves_.marker) return {};
-    const QPointF reach(kHaloDiameter / 2, kHaloDiameter / 2);
+    const QPointF reach(kRingDiameters[0] / 2, kRingDiameters[0] / 2);
     return QRectF(*curves_.marker - reach, *curves_.marker + reach);
 }
 
@@ -355,6 +370,7 @@ void ChartPlot::place_marker() {
 
 void ChartPlot::paint(QPainter* painter) {
     paint_chart_curves(*painter, curves_, look_, plot_.top(), fade_bottom_);
+    if (curves_.marker) paint_marker(*painter, *curves_.marker, sprites_);
 }
 
 } // namespace kes::ui::globals

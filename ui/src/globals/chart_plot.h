@@ -5,12 +5,14 @@
 // (y grows downward) that lands on the plot box; the item is that box grown by the marker's reach.
 
 #include <QColor>
+#include <QImage>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QQuickPaintedItem>
 #include <QRectF>
 
 #include <QtQml/qqmlregistration.h>
+#include <array>
 #include <optional>
 
 #include "monitor_bridge_global.h"
@@ -53,9 +55,19 @@ struct ChartPlotLook {
 };
 
 // Paints the fill, fading from the plot's top down to the bottom, then the second line, then the line,
-// each line as the band it covers, with flat ends, then the marker.
+// each line as the band it covers, with flat ends.
 void paint_chart_curves(QPainter& painter, const ChartCurves& curves, const ChartPlotLook& look, qreal top,
                         qreal bottom);
+
+// The marker's rings drawn once for a look, each to be laid on whole pixels; none for a transparent
+// colour.
+struct MarkerSprites {
+    std::array<QImage, 3> rings;
+};
+MarkerSprites marker_sprites(const ChartPlotLook& look);
+
+// Lays the rings around the centre, the outer one first.
+void paint_marker(QPainter& painter, QPointF centre, const MarkerSprites& sprites);
 
 class ChartPlot : public QQuickPaintedItem {
     Q_OBJECT
@@ -131,6 +143,7 @@ private:
     qreal fade_bottom_ = 0;
     ChartCurves curves_;
     ChartPlotLook look_;
+    MarkerSprites sprites_;
 };
 
 } // namespace kes::ui::globals
