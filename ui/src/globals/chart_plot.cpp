@@ -21,6 +21,8 @@ QPointF bezier_at(QPointF start, QPointF first, QPointF second, QPointF end, qre
 
 // The marker's rings from the outside in.
 constexpr std::array<qreal, 3> kRingDiameters{12, 9, 5.6};
+// The marker item's side: the outer ring laid on whole pixels around any centre fits in it.
+constexpr int kMarkerBox = 15;
 
 // How far a piece of a flattened curve may stray from it, in px.
 constexpr qreal kFlatness = 0.25;
@@ -249,21 +251,41 @@ MarkerSprites marker_sprites(const ChartPlotLook& look) {
     return sprites;
 }
 
-void paint_marker(QPainter& painter, QPointF centre, const MarkerSprites& sprites) {
-    for (std::size_t i = 0; i < kRingDiameters.size(); ++i) {
-        if (sprites.rings[i].isNull()) continue;
-        const qreal half = kRingDiameters[i] / 2;
-        painter.drawImage(QPointF(std::round(centre.x() - half), std::round(centre.y() - half)),
-                          sprites.rings[i]);
-    }
+ChartMarker::ChartMarker(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setSize(QSizeF(kMarkerBox, kMarkerBox));
+    setVisible(false);
 }
 
-ChartPlot::ChartPlot(QQuickItem* parent) : QQuickPaintedItem(parent) {
+void ChartMarker::show_at(std::optional<QPointF> centre, const MarkerSprites* sprites) {
+    setVisible(centre.has_value());
+    if (!centre) return;
+    const QPoint origin(int(std::floor(centre->x())) - kMarkerBox / 2,
+                        int(std::floor(centre->y())) - kMarkerBox / 2);
+    std::array<QPoint, 3> corners;
+    for (std::size_t i = 0; i < kRingDiameters.size(); ++i) {
+        const qreal half = kRingDiameters[i] / 2;
+        corners[i] =
+            QPoint(int(std::round(centre->x() - half)), int(std::round(centre->y() - half))) - origin;
+    }
+    setPosition(origin);
+    if (corners == corners_ && sprites == sprites_) return;
+    corners_ = corners;
+    sprites_ = sprites;
+    update();
+}
+
+void ChartMarker::paint(QPainter* painter) {
+    if (!sprites_) return;
+    for (std::size_t i = 0; i < kRingDiameters.size(); ++i)
+        if (!sprites_->rings[i].isNull()) painter->drawImage(corners_[i], sprites_->rings[i]);
+}
+
+ChartPlot::ChartPlot(QQuickItem* parent) : QQuickPaintedItem(parent), marker_(new ChartMarker(this)) {
     setAntialiasing(true);
     connect(this, &ChartPlot::lookChanged, this, [this] { update(); });
 }
 
-// A record whose paths are the ones shown is not fitted again, and one equal to it not painted again.
+// A record whose paths are the ones shown is not fitted or painted again; its marker only moves.
 void ChartPlot::setChart(const MonitorChartData& chart) {
     if (chart == chart_) return;
     const bool moved = chart.linePath != chart_.linePath || chart.secondPath != chart_.secondPath;
@@ -275,7 +297,6 @@ void ChartPlot::setChart(const MonitorChartData& chart) {
     }
     place_marker();
     emit fittedChanged();
-    update();
 }
 
 void ChartPlot::setPlot(const QRectF& plot) {
@@ -331,22 +352,19 @@ void ChartPlot::setFillBottom(const QColor& color) {
 void ChartPlot::setMarkerHalo(const QColor& color) {
     if (color == look_.marker_halo) return;
     look_.marker_halo = color;
-    sprites_ = marker_sprites(look_);
-    emit lookChanged();
+    restyle_marker();
 }
 
 void ChartPlot::setMarkerRing(const QColor& color) {
     if (color == look_.marker_ring) return;
     look_.marker_ring = color;
-    sprites_ = marker_sprites(look_);
-    emit lookChanged();
+    restyle_marker();
 }
 
 void ChartPlot::setMarkerDot(const QColor& color) {
     if (color == look_.marker_dot) return;
     look_.marker_dot = color;
-    sprites_ = marker_sprites(look_);
-    emit lookChanged();
+    restyle_marker();
 }
 
 QRectF ChartPlot::markerBounds() const {
@@ -362,15 +380,21 @@ void ChartPlot::refit() {
     update();
 }
 
+void ChartPlot::restyle_marker() {
+    sprites_ = marker_sprites(look_);
+    marker_->update();
+    emit lookChanged();
+}
+
 void ChartPlot::place_marker() {
     curves_.marker.reset();
     if (chart_.hasDot)
         curves_.marker = plot_.topLeft() + QPointF(plot_.width() * chart_.dotX, plot_.height() * chart_.dotY);
+    marker_->show_at(curves_.marker, &sprites_);
 }
 
 void ChartPlot::paint(QPainter* painter) {
     paint_chart_curves(*painter, curves_, look_, plot_.top(), fade_bottom_);
-    if (curves_.marker) paint_marker(*painter, *curves_.marker, sprites_);
 }
 
 } // namespace kes::ui::globals

@@ -1,8 +1,9 @@
 #pragma once
 // The curves of one live chart, painted in one image so a new minute repaints the chart once: the
-// fade under the main line down to its bottom edge, the second line, the main line, then the marker on
-// the newest reading. The paths and the marker come from a chart record, in a 1000 × 1000 view box
-// (y grows downward) that lands on the plot box; the item is that box grown by the marker's reach.
+// fade under the main line down to its bottom edge, the second line, then the main line; over them the
+// marker on the newest reading. The paths and the marker come from a chart record, in a 1000 × 1000
+// view box (y grows downward) that lands on the plot box; the item is that box grown by the strokes'
+// reach.
 
 #include <QColor>
 #include <QImage>
@@ -10,8 +11,8 @@
 #include <QPolygonF>
 #include <QQuickPaintedItem>
 #include <QRectF>
-
 #include <QtQml/qqmlregistration.h>
+
 #include <array>
 #include <optional>
 
@@ -66,8 +67,20 @@ struct MarkerSprites {
 };
 MarkerSprites marker_sprites(const ChartPlotLook& look);
 
-// Lays the rings around the centre, the outer one first.
-void paint_marker(QPainter& painter, QPointF centre, const MarkerSprites& sprites);
+// The marker on the newest reading, an item over the curves that a new reading moves: were it drawn
+// into the curves' image, that image would reach over the caption above the plot, which would then be
+// drawn again every second.
+class ChartMarker final : public QQuickPaintedItem {
+public:
+    explicit ChartMarker(QQuickItem* parent);
+    // The rings around CENTRE, in the parent's coordinates, each on whole pixels; hidden without one.
+    void show_at(std::optional<QPointF> centre, const MarkerSprites* sprites);
+    void paint(QPainter* painter) override;
+
+private:
+    const MarkerSprites* sprites_ = nullptr;
+    std::array<QPoint, 3> corners_{}; // each ring's top left in the item
+};
 
 class ChartPlot : public QQuickPaintedItem {
     Q_OBJECT
@@ -137,6 +150,7 @@ signals:
 private:
     void refit();
     void place_marker();
+    void restyle_marker();
 
     MonitorChartData chart_;
     QRectF plot_;
@@ -144,6 +158,7 @@ private:
     ChartCurves curves_;
     ChartPlotLook look_;
     MarkerSprites sprites_;
+    ChartMarker* marker_;
 };
 
 } // namespace kes::ui::globals

@@ -272,8 +272,9 @@ private slots:
             QVERIFY(plot->property(bounds).toRectF().isNull());
     }
 
-    // A tick that brings the record the chart already shows leaves it out of the next frame.
-    void chart_plot_paints_again_only_for_a_new_record_data() {
+    // A tick that brings the curves the chart already shows leaves them out of the next frame, whether
+    // or not the marker moves.
+    void chart_plot_paints_again_only_for_new_curves_data() {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("second");
         QTest::addColumn<double>("dotY");
@@ -285,10 +286,10 @@ private slots:
         QTest::newRow("a moved second line") << "M0 1000 L1000 0"
                                              << "M0 100 L1000 900" << 0.0 << true;
         QTest::newRow("a moved marker") << "M0 1000 L1000 0"
-                                        << "M0 0 L1000 1000" << 0.5 << true;
+                                        << "M0 0 L1000 1000" << 0.5 << false;
     }
 
-    void chart_plot_paints_again_only_for_a_new_record() {
+    void chart_plot_paints_again_only_for_new_curves() {
         QFETCH(QString, line);
         QFETCH(QString, second);
         QFETCH(double, dotY);
@@ -761,15 +762,19 @@ private slots:
         chart->setProperty("chart", QVariant::fromValue(r));
         const qreal pw = qMax(size.width() - 5, 1.0), ph = qMax(size.height() - 19, 1.0);
         // Both lines' view box lands on the plot area, the marker's 12 px ring on (PW · mx, PH · my) in
-        // it; the item reaches past the area by the ring's reach and a pixel, and the fade down to the
+        // it; the item reaches past the area by the main line's half width, and the fade down to the
         // chart's bottom edge.
         QQuickItem* curves = host.part("liveChartCurves");
         QQuickItem* plot = host.part("plotArea");
         QCOMPARE(curves->mapRectToItem(plot, QRectF(0, 0, curves->width(), curves->height())),
-                 QRectF(-7, -7, pw + 14, ph + 14));
+                 QRectF(-1, -1, pw + 2, ph + 4));
         QCOMPARE(curves->mapRectToItem(plot, curves->property("markerBounds").toRectF()),
                  QRectF(pw * mx - 6, ph * my - 6, 12, 12));
         QCOMPARE(curves->property("markerDot").value<QColor>(), QColor("#ffffff"));
+        QCoreApplication::processEvents();
+        const QImage shot = host.window->grabWindow();
+        const QPointF dot = plot->mapToScene(QPointF(pw * mx, ph * my));
+        QCOMPARE(QColor(shot.pixel(int(dot.x()), int(dot.y()))), QColor("#ffffff"));
         QCOMPARE(curves->property("lineWidth").toReal(), 2.0);
         QCOMPARE(curves->property("secondWidth").toReal(), 1.5);
         for (const char* bounds : {"lineBounds", "secondBounds"})

@@ -2,9 +2,9 @@ import QtQuick
 import Kestrune
 
 // A card's last minute: the caption at the top right, two dashed grid lines and the baseline, then the
-// area, the second and the main series from the bridge's paths and the marker on the newest reading,
-// all in one painted item. The plot area starts 16 px down and ends 3 px above the bottom and 5 px left
-// of the edge.
+// area, the second and the main series from the bridge's paths in one painted item, and the marker on
+// the newest reading. The plot area starts 16 px down and ends 3 px above the bottom and 5 px left of
+// the edge.
 Item {
     id: liveChart
 
@@ -15,9 +15,6 @@ Item {
 
     readonly property real plotWidth: Math.max(width - 5, 1)
     readonly property real plotHeight: Math.max(height - 19, 1)
-    // How far the painted item reaches past the plot area on every side: the marker's outer ring, 6 px
-    // from its centre, and a pixel for its soft edge.
-    readonly property real curvesReach: 7
     readonly property color frameColor: accent ? "#38bfe9ff" : Theme.outlineVariant
 
     Accessible.role: Accessible.Graphic
@@ -83,16 +80,17 @@ Item {
         width: liveChart.plotWidth
         height: liveChart.plotHeight
 
-        // One image for the curves and the marker, so a new reading repaints the chart once; the fade
-        // reaches down to the chart's bottom edge.
+        // One image for the curves, so a new reading repaints the chart once, with the marker over it;
+        // it reaches past the plot area by the main line's half width and, for the fade, down to the
+        // chart's bottom edge.
         ChartPlot {
             objectName: "liveChartCurves"
-            x: -liveChart.curvesReach
-            y: -liveChart.curvesReach
-            width: liveChart.plotWidth + 2 * liveChart.curvesReach
-            height: liveChart.plotHeight + 2 * liveChart.curvesReach
-            plot: Qt.rect(liveChart.curvesReach, liveChart.curvesReach, liveChart.plotWidth, liveChart.plotHeight)
-            fadeBottom: liveChart.curvesReach + liveChart.plotHeight + 3
+            x: -1
+            y: -1
+            width: liveChart.plotWidth + 2
+            height: liveChart.plotHeight + 4
+            plot: Qt.rect(1, 1, liveChart.plotWidth, liveChart.plotHeight)
+            fadeBottom: liveChart.plotHeight + 4
             chart: liveChart.chart
             lineWidth: 2
             lineColor: Theme.primary
