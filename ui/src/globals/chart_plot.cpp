@@ -1,11 +1,13 @@
 #include "chart_plot.h"
 
 #include <QLinearGradient>
-#include <QMetaProperty>
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "chart_path.h"
 
@@ -17,15 +19,10 @@ QPointF bezier_at(QPointF start, QPointF first, QPointF second, QPointF end, qre
     return u * u * u * start + 3 * u * u * t * first + 3 * u * t * t * second + t * t * t * end;
 }
 
-// The field as geometry, or an empty path where the record has no such field.
-QPainterPath path_field(const QVariant& record, const char* name) {
-    const QMetaType type = record.metaType();
-    if (!(type.flags() & QMetaType::IsGadget)) return {};
-    const QMetaObject* meta = type.metaObject();
-    const int field = meta->indexOfProperty(name);
-    if (field < 0) return {};
-    return meta->property(field).readOnGadget(record.constData()).value<QPainterPath>();
-}
+// The marker's rings from the outside in.
+constexpr std::array<qreal, 3> kRingDiameters{12, 9, 5.6};
+// The marker item's side: the outer ring laid on whole pixels around any centre fits in it.
+constexpr int kMarkerBox = 15;
 
 // How far a piece of a flattened curve may stray from it, in px.
 constexpr qreal kFlatness = 0.25;
@@ -36,11 +33,118 @@ QPointF unit_normal(QPointF from, QPointF to) {
     return length > 0 ? QPointF(-d.y() / length, d.x() / length) : QPointF();
 }
 
-// The band a line of the width covers, as one polygon: each point moved half the width to either side
-// along the mean of its two segments' normals, lengthened where the line turns so the band keeps its
-// width (to twice at most). Filled, it costs a fraction of what the stroker's outline with a join at
-// every point does.
-QPolygonF band(const QPolygonF& line, qreal width) {
+// The antialiasing rasterizer splits a shape into bands of rows until each band's cells fit its small
+// pool, and walks the whole outline once per band: a long jagged outline costs about the square of its
+// length. Cut at whole pixel columns into pieces of a bounded outline, the shape costs its length and
+// keeps its pixels, each pixel lying wholly in one piece.
+constexpr qreal kBandPieceTravel = 100; // px of the line's travel per piece of a line's band
+constexpr qreal kFillPieceTravel = 400; // and of the fade under it, whose pieces cost more to start
+
+// The whole columns at which to cut the shape along the line, from REACH px before its first point to
+// REACH px past its last, each piece covering about TRAVEL px of the line's way.
+std::vector<int> piece_edges(const QPolygonF& line, qreal travel, qreal reach) {
+    std::vector<int> edges{int(std::floor(line.first().x() - reach))};
+    qreal run = 0;
+    for (qsizetype i = 1; i < line.size(); ++i) {
+        const QPointF step = line[i] - line[i - 1];
+        run += std::abs(step.x()) + std::abs(step.y());
+        const int column = int(std::floor(line[i].x()));
+        if (run > travel && column > edges.back()) {
+            edges.push_back(column);
+            run = 0;
+        }
+    }
+    edges.push_back(int(std::ceil(line.last().x() + reach)) + 1);
+    return edges;
+}
+
+// The part of the polygon on the kept side of the vertical line at X; inside it the winding of every
+// point is the polygon's.
+QPolygonF clip_at(const QPolygonF& polygon, qreal x, bool keep_right) {
+    QPolygonF out;
+    const qsizetype n = polygon.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF a = polygon[i];
+        const QPointF b = polygon[(i + 1) % n];
+        const bool a_in = keep_right ? a.x() >= x : a.x() <= x;
+        const bool b_in = keep_right ? b.x() >= x : b.x() <= x;
+        if (a_in) out << a;
+        if (a_in != b_in) out << QPointF(x, a.y() + (x - a.x()) / (b.x() - a.x()) * (b.y() - a.y()));
+    }
+    return out;
+}
+
+void fill_columns(QPainter& painter, const QPolygonF& polygon, int from, int to) {
+    painter.drawPolygon(clip_at(clip_at(polygon, from, true), to, false), Qt::WindingFill);
+}
+
+bool runs_rightward(const QPolygonF& line) {
+    return std::is_sorted(line.begin(), line.end(), [](QPointF a, QPointF b) { return a.x() < b.x(); });
+}
+
+// The band a line of the width covers, piece by piece: each piece the band of the stretch of line
+// whose segments reach its columns, cut to them.
+void fill_band(QPainter& painter, const QPolygonF& line, qreal width) {
+    const QPolygonF whole = line_band(line, width);
+    if (!runs_rightward(line)) {
+        painter.drawPolygon(whole, Qt::WindingFill);
+        return;
+    }
+    const qsizetype n = line.size();
+    const std::vector<int> edges = piece_edges(line, kBandPieceTravel, width);
+    qsizetype first = 0;
+    for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
+        // A side point lies at most the width from its line point.
+        while (first + 1 < n && line[first + 1].x() < edges[e] - width)
+            ++first;
+        qsizetype last = first;
+        while (last + 1 < n && line[last].x() <= edges[e + 1] + width)
+            ++last;
+        QPolygonF piece;
+        for (qsizetype i = first; i <= last; ++i)
+            piece << whole[i];
+        for (qsizetype i = last; i >= first; --i)
+            piece << whole[2 * n - 1 - i];
+        fill_columns(painter, piece, edges[e], edges[e + 1]);
+    }
+}
+
+void stroke(QPainter& painter, const QPolygonF& line, qreal width, const QColor& color) {
+    if (line.size() < 2 || width <= 0 || color.alpha() == 0) return;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    fill_band(painter, line, width);
+}
+
+// The area under the line down to BOTTOM, piece by piece.
+void fill_under(QPainter& painter, const QPolygonF& line, qreal bottom) {
+    if (!runs_rightward(line)) {
+        QPolygonF whole = line;
+        whole << QPointF(line.last().x(), bottom) << QPointF(line.first().x(), bottom);
+        painter.drawPolygon(whole);
+        return;
+    }
+    const qsizetype n = line.size();
+    const std::vector<int> edges = piece_edges(line, kFillPieceTravel, 0);
+    qsizetype first = 0;
+    for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
+        while (first + 1 < n && line[first + 1].x() <= edges[e])
+            ++first;
+        qsizetype last = first;
+        while (last + 1 < n && line[last].x() < edges[e + 1])
+            ++last;
+        QPolygonF piece = line.mid(first, last - first + 1);
+        piece << QPointF(line[last].x(), bottom) << QPointF(line[first].x(), bottom);
+        fill_columns(painter, piece, edges[e], edges[e + 1]);
+    }
+}
+
+} // namespace
+
+// Each point moved half the width to either side along the mean of its two segments' normals,
+// lengthened where the line turns so the band keeps its width (to twice at most). Filled, it costs a
+// fraction of what the stroker's outline with a join at every point does.
+QPolygonF line_band(const QPolygonF& line, qreal width) {
     const qsizetype n = line.size();
     QPolygonF out(2 * n);
     QPointF before = unit_normal(line[0], line[1]);
@@ -56,15 +160,6 @@ QPolygonF band(const QPolygonF& line, qreal width) {
     }
     return out;
 }
-
-void stroke(QPainter& painter, const QPolygonF& line, qreal width, const QColor& color) {
-    if (line.size() < 2 || width <= 0 || color.alpha() == 0) return;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawPolygon(band(line, width), Qt::WindingFill);
-}
-
-} // namespace
 
 QPolygonF column_polyline(const QPainterPath& fitted) {
     QPolygonF out;
@@ -112,7 +207,8 @@ ChartCurves fit_chart_curves(const QPainterPath& line, const QPainterPath& secon
     const QRectF view(0, 0, 1000, 1000);
     ChartCurves curves{column_polyline(fit_chart_path(line, view, plot)),
                        column_polyline(fit_chart_path(second, view, plot)),
-                       {}};
+                       {},
+                       std::nullopt};
     if (curves.line.size() >= 2)
         curves.fill << curves.line << QPointF(curves.line.last().x(), bottom)
                     << QPointF(curves.line.first().x(), bottom);
@@ -128,33 +224,91 @@ void paint_chart_curves(QPainter& painter, const ChartCurves& curves, const Char
         fade.setColorAt(1, look.fill_bottom);
         painter.setPen(Qt::NoPen);
         painter.setBrush(fade);
-        painter.drawPolygon(curves.fill);
+        fill_under(painter, curves.line, curves.fill.last().y());
     }
     stroke(painter, curves.second, look.second_width, look.second_color);
     stroke(painter, curves.line, look.line_width, look.line_color);
 }
 
-ChartPlot::ChartPlot(QQuickItem* parent) : QQuickPaintedItem(parent) {
+// Each ring as the scene's own round rectangles are drawn: on whole pixels, as wide as its diameter
+// rounds to, its corners rounded by whole pixels up to half of it.
+MarkerSprites marker_sprites(const ChartPlotLook& look) {
+    MarkerSprites sprites;
+    const std::array<QColor, 3> colors{look.marker_halo, look.marker_ring, look.marker_dot};
+    for (std::size_t i = 0; i < kRingDiameters.size(); ++i) {
+        if (colors[i].alpha() == 0) continue;
+        const qreal side = std::round(kRingDiameters[i]);
+        const qreal radius = std::floor(std::min(side / 2, kRingDiameters[i] / 2));
+        QImage& ring = sprites.rings[i];
+        ring = QImage(static_cast<int>(side), static_cast<int>(side), QImage::Format_ARGB32_Premultiplied);
+        ring.fill(Qt::transparent);
+        QPainter painter(&ring);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colors[i]);
+        painter.drawRoundedRect(QRectF(0, 0, side, side), radius, radius);
+    }
+    return sprites;
+}
+
+ChartMarker::ChartMarker(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setSize(QSizeF(kMarkerBox, kMarkerBox));
+    setVisible(false);
+}
+
+void ChartMarker::show_at(std::optional<QPointF> centre, const MarkerSprites* sprites) {
+    setVisible(centre.has_value());
+    if (!centre) return;
+    const QPoint origin(int(std::floor(centre->x())) - kMarkerBox / 2,
+                        int(std::floor(centre->y())) - kMarkerBox / 2);
+    std::array<QPoint, 3> corners;
+    for (std::size_t i = 0; i < kRingDiameters.size(); ++i) {
+        const qreal half = kRingDiameters[i] / 2;
+        corners[i] =
+            QPoint(int(std::round(centre->x() - half)), int(std::round(centre->y() - half))) - origin;
+    }
+    setPosition(origin);
+    if (corners == corners_ && sprites == sprites_) return;
+    corners_ = corners;
+    sprites_ = sprites;
+    update();
+}
+
+void ChartMarker::paint(QPainter* painter) {
+    if (!sprites_) return;
+    for (std::size_t i = 0; i < kRingDiameters.size(); ++i)
+        if (!sprites_->rings[i].isNull()) painter->drawImage(corners_[i], sprites_->rings[i]);
+}
+
+ChartPlot::ChartPlot(QQuickItem* parent) : QQuickPaintedItem(parent), marker_(new ChartMarker(this)) {
     setAntialiasing(true);
     connect(this, &ChartPlot::lookChanged, this, [this] { update(); });
 }
 
-// A record whose paths are the ones shown is not fitted or painted again.
-void ChartPlot::setSource(const QVariant& source) {
-    if (source == source_) return;
-    source_ = source;
-    emit sourceChanged();
-    QPainterPath line = path_field(source, "linePath");
-    QPainterPath second = path_field(source, "secondPath");
-    if (line == line_path_ && second == second_path_) return;
-    line_path_ = std::move(line);
-    second_path_ = std::move(second);
-    refit();
+// A record whose paths are the ones shown is not fitted or painted again; its marker only moves.
+void ChartPlot::setChart(const MonitorChartData& chart) {
+    if (chart == chart_) return;
+    const bool moved = chart.linePath != chart_.linePath || chart.secondPath != chart_.secondPath;
+    chart_ = chart;
+    emit chartChanged();
+    if (moved) {
+        refit();
+        return;
+    }
+    place_marker();
+    emit fittedChanged();
 }
 
 void ChartPlot::setPlot(const QRectF& plot) {
     if (plot == plot_) return;
     plot_ = plot;
+    emit plotChanged();
+    refit();
+}
+
+void ChartPlot::setFadeBottom(qreal bottom) {
+    if (bottom == fade_bottom_) return;
+    fade_bottom_ = bottom;
     emit plotChanged();
     refit();
 }
@@ -195,19 +349,52 @@ void ChartPlot::setFillBottom(const QColor& color) {
     emit lookChanged();
 }
 
-void ChartPlot::geometryChange(const QRectF& next, const QRectF& old) {
-    QQuickPaintedItem::geometryChange(next, old);
-    if (next.size() != old.size()) refit();
+void ChartPlot::setMarkerHalo(const QColor& color) {
+    if (color == look_.marker_halo) return;
+    look_.marker_halo = color;
+    restyle_marker();
+}
+
+void ChartPlot::setMarkerRing(const QColor& color) {
+    if (color == look_.marker_ring) return;
+    look_.marker_ring = color;
+    restyle_marker();
+}
+
+void ChartPlot::setMarkerDot(const QColor& color) {
+    if (color == look_.marker_dot) return;
+    look_.marker_dot = color;
+    restyle_marker();
+}
+
+QRectF ChartPlot::markerBounds() const {
+    if (!curves_.marker) return {};
+    const QPointF reach(kRingDiameters[0] / 2, kRingDiameters[0] / 2);
+    return QRectF(*curves_.marker - reach, *curves_.marker + reach);
 }
 
 void ChartPlot::refit() {
-    curves_ = fit_chart_curves(line_path_, second_path_, plot_, height());
+    curves_ = fit_chart_curves(chart_.linePath, chart_.secondPath, plot_, fade_bottom_);
+    place_marker();
     emit fittedChanged();
     update();
 }
 
+void ChartPlot::restyle_marker() {
+    sprites_ = marker_sprites(look_);
+    marker_->update();
+    emit lookChanged();
+}
+
+void ChartPlot::place_marker() {
+    curves_.marker.reset();
+    if (chart_.hasDot)
+        curves_.marker = plot_.topLeft() + QPointF(plot_.width() * chart_.dotX, plot_.height() * chart_.dotY);
+    marker_->show_at(curves_.marker, &sprites_);
+}
+
 void ChartPlot::paint(QPainter* painter) {
-    paint_chart_curves(*painter, curves_, look_, plot_.top(), height());
+    paint_chart_curves(*painter, curves_, look_, plot_.top(), fade_bottom_);
 }
 
 } // namespace kes::ui::globals

@@ -1,16 +1,22 @@
 #pragma once
 // The curves of one live chart, painted in one image so a new minute repaints the chart once: the
-// fade under the main line down to the item's bottom edge, the second line, then the main line. The
-// paths come from the fields `linePath` and `secondPath` of a chart record, in a 1000 × 1000 view box
-// (y grows downward) that lands on the plot box; the item is that box grown by the strokes' reach.
+// fade under the main line down to its bottom edge, the second line, then the main line; over them the
+// marker on the newest reading. The paths and the marker come from a chart record, in a 1000 × 1000
+// view box (y grows downward) that lands on the plot box; the item is that box grown by the strokes'
+// reach.
 
 #include <QColor>
+#include <QImage>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QQuickPaintedItem>
 #include <QRectF>
-#include <QVariant>
 #include <QtQml/qqmlregistration.h>
+
+#include <array>
+#include <optional>
+
+#include "monitor_bridge_global.h"
 
 namespace kes::ui::globals {
 
@@ -21,10 +27,15 @@ namespace kes::ui::globals {
 // and far fewer where it bends gently.
 QPolygonF column_polyline(const QPainterPath& fitted);
 
+// The band a line of the width covers, as one polygon to fill with the winding rule; the line needs
+// two points at least.
+QPolygonF line_band(const QPolygonF& line, qreal width);
+
 struct ChartCurves {
     QPolygonF line;
     QPolygonF second;
     QPolygonF fill; // under the line, down to the bottom; none for a line of fewer than two points
+    std::optional<QPointF> marker; // the centre of the marker on the newest reading
 };
 
 // The record's two paths fitted from the view box onto the plot box as column polylines, and the fill.
@@ -38,6 +49,10 @@ struct ChartPlotLook {
     QColor second_color = Qt::transparent;
     QColor fill_top = Qt::transparent;    // at the plot's top edge
     QColor fill_bottom = Qt::transparent; // at the bottom
+    // The marker's rings from the outside in, 12, 9 and 5.6 px across.
+    QColor marker_halo = Qt::transparent;
+    QColor marker_ring = Qt::transparent;
+    QColor marker_dot = Qt::transparent;
 };
 
 // Paints the fill, fading from the plot's top down to the bottom, then the second line, then the line,
@@ -45,68 +60,105 @@ struct ChartPlotLook {
 void paint_chart_curves(QPainter& painter, const ChartCurves& curves, const ChartPlotLook& look, qreal top,
                         qreal bottom);
 
+// The marker's rings drawn once for a look, each to be laid on whole pixels; none for a transparent
+// colour.
+struct MarkerSprites {
+    std::array<QImage, 3> rings;
+};
+MarkerSprites marker_sprites(const ChartPlotLook& look);
+
+// The marker on the newest reading, an item over the curves that a new reading moves: were it drawn
+// into the curves' image, that image would reach over the caption above the plot, which would then be
+// drawn again every second.
+class ChartMarker final : public QQuickPaintedItem {
+public:
+    explicit ChartMarker(QQuickItem* parent);
+    // The rings around CENTRE, in the parent's coordinates, each on whole pixels; hidden without one.
+    void show_at(std::optional<QPointF> centre, const MarkerSprites* sprites);
+    void paint(QPainter* painter) override;
+
+private:
+    const MarkerSprites* sprites_ = nullptr;
+    std::array<QPoint, 3> corners_{}; // each ring's top left in the item
+};
+
 class ChartPlot : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-    // A record with the fields `linePath` and `secondPath` as geometry; anything else shows nothing.
-    Q_PROPERTY(QVariant source READ source WRITE setSource NOTIFY sourceChanged)
+    Q_PROPERTY(kes::ui::globals::MonitorChartData chart READ chart WRITE setChart NOTIFY chartChanged)
     Q_PROPERTY(QRectF plot READ plot WRITE setPlot NOTIFY plotChanged)
+    // The y in the item the fade reaches down to.
+    Q_PROPERTY(qreal fadeBottom READ fadeBottom WRITE setFadeBottom NOTIFY plotChanged)
     Q_PROPERTY(qreal lineWidth READ lineWidth WRITE setLineWidth NOTIFY lookChanged)
     Q_PROPERTY(QColor lineColor READ lineColor WRITE setLineColor NOTIFY lookChanged)
     Q_PROPERTY(qreal secondWidth READ secondWidth WRITE setSecondWidth NOTIFY lookChanged)
     Q_PROPERTY(QColor secondColor READ secondColor WRITE setSecondColor NOTIFY lookChanged)
     Q_PROPERTY(QColor fillTop READ fillTop WRITE setFillTop NOTIFY lookChanged)
     Q_PROPERTY(QColor fillBottom READ fillBottom WRITE setFillBottom NOTIFY lookChanged)
+    Q_PROPERTY(QColor markerHalo READ markerHalo WRITE setMarkerHalo NOTIFY lookChanged)
+    Q_PROPERTY(QColor markerRing READ markerRing WRITE setMarkerRing NOTIFY lookChanged)
+    Q_PROPERTY(QColor markerDot READ markerDot WRITE setMarkerDot NOTIFY lookChanged)
     // The polylines' bounds in the item, for checks of where the view box lands; empty without a line.
     Q_PROPERTY(QRectF lineBounds READ lineBounds NOTIFY fittedChanged)
     Q_PROPERTY(QRectF secondBounds READ secondBounds NOTIFY fittedChanged)
     // The fade's bounds, empty where there is none: a line of fewer than two points has no area.
     Q_PROPERTY(QRectF fillBounds READ fillBounds NOTIFY fittedChanged)
+    // The marker's outer ring's bounds, empty without a marker.
+    Q_PROPERTY(QRectF markerBounds READ markerBounds NOTIFY fittedChanged)
 
 public:
     explicit ChartPlot(QQuickItem* parent = nullptr);
 
-    QVariant source() const { return source_; }
+    MonitorChartData chart() const { return chart_; }
     QRectF plot() const { return plot_; }
+    qreal fadeBottom() const { return fade_bottom_; }
     qreal lineWidth() const { return look_.line_width; }
     QColor lineColor() const { return look_.line_color; }
     qreal secondWidth() const { return look_.second_width; }
     QColor secondColor() const { return look_.second_color; }
     QColor fillTop() const { return look_.fill_top; }
     QColor fillBottom() const { return look_.fill_bottom; }
+    QColor markerHalo() const { return look_.marker_halo; }
+    QColor markerRing() const { return look_.marker_ring; }
+    QColor markerDot() const { return look_.marker_dot; }
     QRectF lineBounds() const { return curves_.line.boundingRect(); }
     QRectF secondBounds() const { return curves_.second.boundingRect(); }
     QRectF fillBounds() const { return curves_.fill.boundingRect(); }
+    QRectF markerBounds() const;
 
-    void setSource(const QVariant& source);
+    void setChart(const MonitorChartData& chart);
     void setPlot(const QRectF& plot);
+    void setFadeBottom(qreal bottom);
     void setLineWidth(qreal width);
     void setLineColor(const QColor& color);
     void setSecondWidth(qreal width);
     void setSecondColor(const QColor& color);
     void setFillTop(const QColor& color);
     void setFillBottom(const QColor& color);
+    void setMarkerHalo(const QColor& color);
+    void setMarkerRing(const QColor& color);
+    void setMarkerDot(const QColor& color);
 
     void paint(QPainter* painter) override;
 
 signals:
-    void sourceChanged();
+    void chartChanged();
     void plotChanged();
     void lookChanged();
     void fittedChanged();
 
-protected:
-    void geometryChange(const QRectF& next, const QRectF& old) override;
-
 private:
     void refit();
+    void place_marker();
+    void restyle_marker();
 
-    QVariant source_;
-    QPainterPath line_path_;
-    QPainterPath second_path_;
+    MonitorChartData chart_;
     QRectF plot_;
+    qreal fade_bottom_ = 0;
     ChartCurves curves_;
     ChartPlotLook look_;
+    MarkerSprites sprites_;
+    ChartMarker* marker_;
 };
 
 } // namespace kes::ui::globals

@@ -846,6 +846,66 @@ private slots:
         world.globals.windowBridge.writeCurrentPage(0);
     }
 
+    // The processor chart's painted item shows the bridge's record as it stands: after each reading, and
+    // after the page is left and opened again, when its minute starts over.
+    void the_chart_shows_the_record_after_a_reading_and_a_return_to_the_page() {
+        ShellWorld world(
+            {.starter = [](std::size_t, std::function<void()>) -> kes::Result<void, std::string> {
+                return {};
+            }});
+        auto home = kes::jobs::HomeTasks::make(std::make_shared<FakeHomeData>(), world.shell->ctx.clock,
+                                               *world.shell->tasks);
+        HeldSamplers samplers;
+        kes::ui::bridge::monitor::install(world.shell, home,
+                                          samplers.maker(world.shell->ctx.runner, world.shell->ctx.clock));
+        lay_out_at(world.window(), world.globals, QSize(1220, 740));
+        world.window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(world.window()));
+        world.globals.windowBridge.writeCurrentPage(2);
+        const auto monitor = kes::ui::bridge::monitor::current();
+        const auto reading = [&](std::uint64_t sequence, double percent) {
+            kes::monitor::LiveSample s;
+            s.sequence = sequence;
+            s.cpu_percent = percent;
+            s.memory_total = 16.0 * (1ull << 30);
+            s.memory_used = 4.0 * (1ull << 30);
+            s.memory_percent = 25;
+            samplers.publish(s);
+            QTRY_COMPARE(monitor->last_seen, std::optional<std::uint64_t>(sequence));
+        };
+        const auto curves = [&]() -> QQuickItem* {
+            QQuickItem* card = LoadedWindow::find_item(world.window()->contentItem(), "processorCard");
+            return card ? LoadedWindow::find_item(card, "liveChartCurves") : nullptr;
+        };
+        const auto shows_the_record = [&](std::size_t points) {
+            QQuickItem* plot = curves();
+            QVERIFY(plot);
+            const auto shown = plot->property("chart").value<globals::MonitorChartData>();
+            QCOMPARE(shown, world.globals.monitorBridge.processorChart());
+            QCOMPARE(monitor->histories.cpu.series()[0].size(), points);
+            const auto whole =
+                kes::ui::bridge::monitor::update_chart(monitor->histories.cpu, kes::i18n::Lang::En);
+            QCOMPARE(shown.linePath, whole.line_path);
+            QCOMPARE(shown.dotY, double(whole.dot_y));
+            QVERIFY(!plot->property("markerBounds").toRectF().isEmpty());
+        };
+        reading(1, 20);
+        reading(2, 80);
+        shows_the_record(2);
+        reading(3, 35);
+        shows_the_record(3);
+
+        world.globals.windowBridge.writeCurrentPage(0);
+        QTRY_VERIFY(samplers.made.back().shared->stop_requested());
+        world.globals.windowBridge.writeCurrentPage(2);
+        QCOMPARE(samplers.made.size(), std::size_t(2));
+        reading(1, 60);
+        shows_the_record(1);
+        reading(2, 10);
+        shows_the_record(2);
+        world.globals.windowBridge.writeCurrentPage(0);
+    }
+
     void screenshots_after_live_readings() {
         ShellWorld world(
             {.starter = [](std::size_t, std::function<void()>) -> kes::Result<void, std::string> {

@@ -7,14 +7,18 @@
 #include <QDir>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
 #include "bridge/monitor/chart.h"
+#include "bridge/monitor/page.h"
 #include "globals/chart_path.h"
 #include "globals/chart_plot.h"
 #include "globals/row_model.h"
@@ -63,14 +67,7 @@ monitor::ChartFields charted_fields(bool two_series) {
 
 // The chart record of such a minute, as the bridge writes it.
 MonitorChartData charted_chart(bool two_series) {
-    const monitor::ChartFields fields = charted_fields(two_series);
-    MonitorChartData chart;
-    chart.linePath = fields.line_path;
-    chart.secondPath = fields.second_path;
-    chart.dotX = fields.dot_x;
-    chart.dotY = fields.dot_y;
-    chart.hasDot = fields.has_dot;
-    return chart;
+    return monitor::chart_record(charted_fields(two_series));
 }
 
 // The card's texts beside such a minute.
@@ -240,65 +237,78 @@ private slots:
         QVERIFY(kes::ui::globals::column_polyline(QPainterPath()).isEmpty());
     }
 
-    // The curves come from the paths of a record, fitted onto the plot box; the fade reaches the item's
-    // bottom under a line of two points or more. A script object, which stands in before the first
-    // record, shows nothing.
+    // The curves come from the paths of a record, fitted onto the plot box, and the marker from its dot;
+    // the fade reaches its bottom under a line of two points or more. The empty record, which stands in
+    // before the first reading, shows nothing.
     void chart_plot_takes_its_curves_from_the_record() {
         WidgetHost host;
         QQuickItem* plot =
-            host.load("ChartPlot", "width: 202; height: 54; plot: Qt.rect(1, 1, 200, 50)", QSize(300, 200));
+            host.load("ChartPlot", "width: 202; height: 54; plot: Qt.rect(1, 1, 200, 50); fadeBottom: 54",
+                      QSize(300, 200));
         QVERIFY2(plot, qPrintable(host.error));
         MonitorChartData r;
         r.linePath = *parse_chart_path("M0 0 L1000 1000");
         r.secondPath = *parse_chart_path("M0 1000 L500 0");
-        plot->setProperty("source", QVariant::fromValue(r));
+        plot->setProperty("chart", QVariant::fromValue(r));
         QCOMPARE(plot->property("lineBounds").toRectF(), QRectF(1, 1, 200, 50));
         QCOMPARE(plot->property("secondBounds").toRectF(), QRectF(1, 1, 100, 50));
         QCOMPARE(plot->property("fillBounds").toRectF(), QRectF(1, 1, 200, 53));
+        QVERIFY(plot->property("markerBounds").toRectF().isNull());
         plot->setProperty("plot", QRectF(1, 1, 100, 20));
         QCOMPARE(plot->property("lineBounds").toRectF(), QRectF(1, 1, 100, 20));
         QCOMPARE(plot->property("fillBounds").toRectF(), QRectF(1, 1, 100, 53));
         r.linePath = *parse_chart_path("M1000 500");
         r.secondPath = QPainterPath();
-        plot->setProperty("source", QVariant::fromValue(r));
+        r.dotX = 1;
+        r.dotY = 0.5;
+        r.hasDot = true;
+        plot->setProperty("chart", QVariant::fromValue(r));
         QCOMPARE(plot->property("lineBounds").toRectF(), QRectF(101, 11, 0, 0));
         QVERIFY(plot->property("secondBounds").toRectF().isNull());
         QVERIFY(plot->property("fillBounds").toRectF().isNull());
-        r.linePath = *parse_chart_path("M0 0 L1000 1000");
-        plot->setProperty("source", QVariant::fromValue(r));
-        plot->setProperty("source", QVariantMap{{"linePath", "M0 0 L1000 0"}, {"hasDot", true}});
-        QVERIFY(plot->property("lineBounds").toRectF().isNull());
-        QVERIFY(plot->property("fillBounds").toRectF().isNull());
+        QCOMPARE(plot->property("markerBounds").toRectF(), QRectF(95, 5, 12, 12));
+        plot->setProperty("chart", QVariant::fromValue(MonitorChartData()));
+        for (const char* bounds : {"lineBounds", "secondBounds", "fillBounds", "markerBounds"})
+            QVERIFY(plot->property(bounds).toRectF().isNull());
     }
 
-    // A tick that brings the curves the chart already shows leaves it out of the next frame.
+    // A tick that brings the curves the chart already shows leaves them out of the next frame, whether
+    // or not the marker moves.
     void chart_plot_paints_again_only_for_new_curves_data() {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("second");
+        QTest::addColumn<double>("dotY");
         QTest::addColumn<bool>("painted");
-        QTest::newRow("the same curves") << "M0 1000 L1000 0"
-                                         << "M0 0 L1000 1000" << false;
+        QTest::newRow("the same record") << "M0 1000 L1000 0"
+                                         << "M0 0 L1000 1000" << 0.0 << false;
         QTest::newRow("a moved line") << "M0 900 L1000 100"
-                                      << "M0 0 L1000 1000" << true;
+                                      << "M0 0 L1000 1000" << 0.0 << true;
         QTest::newRow("a moved second line") << "M0 1000 L1000 0"
-                                             << "M0 100 L1000 900" << true;
+                                             << "M0 100 L1000 900" << 0.0 << true;
+        QTest::newRow("a moved marker") << "M0 1000 L1000 0"
+                                        << "M0 0 L1000 1000" << 0.5 << false;
     }
 
     void chart_plot_paints_again_only_for_new_curves() {
         QFETCH(QString, line);
         QFETCH(QString, second);
+        QFETCH(double, dotY);
         QFETCH(bool, painted);
         QQuickWindow quick;
         quick.resize(240, 120);
         auto* plot = new CountedPlot(quick.contentItem());
         plot->setSize(QSizeF(202, 104));
         plot->setPlot(QRectF(1, 1, 200, 100));
+        plot->setFadeBottom(104);
         plot->setLineColor(Qt::white);
         plot->setSecondColor(Qt::gray);
+        plot->setMarkerDot(Qt::white);
         MonitorChartData r;
         r.linePath = *parse_chart_path("M0 1000 L1000 0");
         r.secondPath = *parse_chart_path("M0 0 L1000 1000");
-        plot->setSource(QVariant::fromValue(r));
+        r.dotX = 1;
+        r.hasDot = true;
+        plot->setChart(r);
         int frames = 0;
         connect(&quick, &QQuickWindow::frameSwapped, this, [&] { ++frames; });
         quick.show();
@@ -307,8 +317,8 @@ private slots:
         const int before = plot->painted;
         r.linePath = *parse_chart_path(line.toStdString());
         r.secondPath = *parse_chart_path(second.toStdString());
-        r.dotX = 0.5;
-        plot->setSource(QVariant::fromValue(r));
+        r.dotY = dotY;
+        plot->setChart(r);
         // Something else in the window changes, so a frame comes either way.
         const int drawn = frames;
         quick.setColor(Qt::darkBlue);
@@ -337,18 +347,85 @@ private slots:
         QCOMPARE(pattern, QString(".xxx...xxx.."));
     }
 
+    // A busy processor's jagged minute: its fade and its line, painted piece by piece, show the pixels of
+    // each shape filled whole, to a rounding step; a piece missed or overlapping would differ by far more.
+    void chart_curves_paint_as_their_whole_shapes() {
+        monitor::ChartHistory history(false, 100, 1, monitor::ChartKind::Percent);
+        for (int i = 0; i < 60; ++i)
+            history.push(0, 50 + 45 * std::sin(i * 2.3));
+        const monitor::ChartFields fields = monitor::update_chart(history, Lang::En);
+        const QRectF plot(1, 1, 311, 131);
+        const qreal bottom = plot.bottom() + 3;
+        const kes::ui::globals::ChartCurves curves =
+            kes::ui::globals::fit_chart_curves(fields.line_path, QPainterPath(), plot, bottom);
+        const QColor fade_top(0x6b, 0xd3, 0xff, 66);
+        const QColor line_colour(0x6b, 0xd3, 0xff);
+        const auto blank = [&] {
+            QImage image(int(plot.right()) + 2, int(bottom), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            return image;
+        };
+        const auto largest_difference = [](const QImage& a, const QImage& b) {
+            int largest = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x)
+                    for (int shift : {0, 8, 16, 24})
+                        largest = std::max(largest, std::abs(int(a.pixel(x, y) >> shift & 0xff) -
+                                                             int(b.pixel(x, y) >> shift & 0xff)));
+            return largest;
+        };
+
+        QImage pieces = blank();
+        QImage whole = blank();
+        {
+            kes::ui::globals::ChartPlotLook look;
+            look.fill_top = fade_top;
+            QPainter painter(&pieces);
+            kes::ui::globals::paint_chart_curves(painter, curves, look, plot.top(), bottom);
+        }
+        {
+            QLinearGradient fade(0, plot.top(), 0, bottom);
+            fade.setColorAt(0, fade_top);
+            fade.setColorAt(1, Qt::transparent);
+            QPainter painter(&whole);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fade);
+            painter.drawPolygon(curves.fill);
+        }
+        QVERIFY(largest_difference(pieces, whole) <= 3);
+
+        pieces = blank();
+        whole = blank();
+        {
+            kes::ui::globals::ChartPlotLook look;
+            look.line_color = line_colour;
+            QPainter painter(&pieces);
+            kes::ui::globals::paint_chart_curves(painter, curves, look, plot.top(), bottom);
+        }
+        {
+            QPainter painter(&whole);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(line_colour);
+            painter.drawPolygon(kes::ui::globals::line_band(curves.line, 2), Qt::WindingFill);
+        }
+        QVERIFY(largest_difference(pieces, whole) <= 3);
+    }
+
     // The fade is strongest at the plot's top edge and gone at the item's bottom; the main line is drawn
     // over the second where they cross, each at its own width.
     void chart_plot_paints_the_fade_then_the_lines() {
         WidgetHost host;
-        QQuickItem* plot = host.load("ChartPlot",
-                                     "width: 202; height: 104; plot: Qt.rect(1, 1, 200, 100); "
-                                     "fillTop: \"#ff6bd3ff\"; fillBottom: \"#006bd3ff\"",
-                                     QSize(240, 160));
+        QQuickItem* plot =
+            host.load("ChartPlot",
+                      "width: 202; height: 104; plot: Qt.rect(1, 1, 200, 100); fadeBottom: 104; "
+                      "fillTop: \"#ff6bd3ff\"; fillBottom: \"#006bd3ff\"",
+                      QSize(240, 160));
         QVERIFY2(plot, qPrintable(host.error));
         MonitorChartData r;
         r.linePath = *parse_chart_path("M0 0 L1000 0");
-        plot->setProperty("source", QVariant::fromValue(r));
+        plot->setProperty("chart", QVariant::fromValue(r));
         QCoreApplication::processEvents();
         QImage shot = grab_item(plot);
         const auto blue = [&](int y) { return qBlue(shot.pixel(100, y)); };
@@ -362,7 +439,7 @@ private slots:
         plot->setProperty("secondColor", QColor("#00ff00"));
         r.linePath = *parse_chart_path("M0 500 L1000 500");
         r.secondPath = *parse_chart_path("M500 0 L500 1000");
-        plot->setProperty("source", QVariant::fromValue(r));
+        plot->setProperty("chart", QVariant::fromValue(r));
         QCoreApplication::processEvents();
         shot = grab_item(plot);
         QCOMPARE(inked_rows(shot, 50), 2);
@@ -630,11 +707,7 @@ private slots:
         if (kind == "one") {
             monitor::ChartHistory history(false, 100, 1, monitor::ChartKind::Percent);
             history.push(0, 25);
-            const monitor::ChartFields f = monitor::update_chart(history, Lang::En);
-            r.linePath = f.line_path;
-            r.dotX = f.dot_x;
-            r.dotY = f.dot_y;
-            r.hasDot = f.has_dot;
+            r = monitor::chart_record(monitor::update_chart(history, Lang::En));
         } else if (kind != "none") {
             r = charted_chart(kind == "two series");
         }
@@ -642,14 +715,11 @@ private slots:
         QQuickItem* chart = host.load("LiveChart", "width: 300; height: 120", QSize(340, 160));
         QVERIFY2(chart, qPrintable(host.error));
         chart->setProperty("chart", QVariant::fromValue(r));
-        for (const char* part :
-             {"liveChartCurves", "liveChartMarkerHalo", "liveChartMarkerRing", "liveChartMarkerDot"})
-            QCOMPARE(active(host.part(part)), data);
-        if (data) {
-            const QQuickItem* curves = loaded(host.part("liveChartCurves"));
-            QCOMPARE(curves->property("fillBounds").toRectF().isEmpty(), !area);
-            QCOMPARE(curves->property("secondBounds").toRectF().isEmpty(), !second);
-        }
+        const QQuickItem* curves = host.part("liveChartCurves");
+        QCOMPARE(curves->property("chart").value<MonitorChartData>(), r);
+        QCOMPARE(curves->property("markerBounds").toRectF().isEmpty(), !data);
+        QCOMPARE(curves->property("fillBounds").toRectF().isEmpty(), !area);
+        QCOMPARE(curves->property("secondBounds").toRectF().isEmpty(), !second);
         // The frame is drawn whatever the record.
         QCOMPARE(box(host.part("chartCaption")), QRectF(0, 0, 300, 14));
         QCOMPARE(box(host.part("gridLineA")), QRectF(0, 16, 300, 1));
@@ -691,24 +761,20 @@ private slots:
         r.hasDot = true;
         chart->setProperty("chart", QVariant::fromValue(r));
         const qreal pw = qMax(size.width() - 5, 1.0), ph = qMax(size.height() - 19, 1.0);
-        const QPointF centre(pw * mx, ph * my + 16);
-        using Layer = std::pair<const char*, qreal>;
-        for (const auto& [name, side] :
-             {Layer{"liveChartMarkerHalo", 12.0}, Layer{"liveChartMarkerRing", 9.0},
-              Layer{"liveChartMarkerDot", 5.6}}) {
-            QQuickItem* loader = host.part(name);
-            QCOMPARE(QPointF(loader->x(), loader->y()) + QPointF(side / 2, side / 2), centre);
-            QCOMPARE(loaded(loader)->width(), side);
-            QCOMPARE(loaded(loader)->property("radius").toReal(), side / 2);
-        }
-        QCOMPARE(loaded(host.part("liveChartMarkerDot"))->property("color").value<QColor>(),
-                 QColor("#ffffff"));
-        // Both lines' view box lands on the plot area; the item reaches past it by the main line's half
-        // width, and the fade down to the chart's bottom edge.
-        QQuickItem* curves = loaded(host.part("liveChartCurves"));
+        // Both lines' view box lands on the plot area, the marker's 12 px ring on (PW · mx, PH · my) in
+        // it; the item reaches past the area by the main line's half width, and the fade down to the
+        // chart's bottom edge.
+        QQuickItem* curves = host.part("liveChartCurves");
         QQuickItem* plot = host.part("plotArea");
         QCOMPARE(curves->mapRectToItem(plot, QRectF(0, 0, curves->width(), curves->height())),
                  QRectF(-1, -1, pw + 2, ph + 4));
+        QCOMPARE(curves->mapRectToItem(plot, curves->property("markerBounds").toRectF()),
+                 QRectF(pw * mx - 6, ph * my - 6, 12, 12));
+        QCOMPARE(curves->property("markerDot").value<QColor>(), QColor("#ffffff"));
+        QCoreApplication::processEvents();
+        const QImage shot = host.window->grabWindow();
+        const QPointF dot = plot->mapToScene(QPointF(pw * mx, ph * my));
+        QCOMPARE(QColor(shot.pixel(int(dot.x()), int(dot.y()))), QColor("#ffffff"));
         QCOMPARE(curves->property("lineWidth").toReal(), 2.0);
         QCOMPARE(curves->property("secondWidth").toReal(), 1.5);
         for (const char* bounds : {"lineBounds", "secondBounds"})

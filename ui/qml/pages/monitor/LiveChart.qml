@@ -9,15 +9,12 @@ Item {
     id: liveChart
 
     property string label
-    // The card record: its paths and marker.
-    property var chart: ({dotX: 0, dotY: 0, hasDot: false})
+    // The chart record: its paths and marker, handed to the painted item as it stands.
+    property monitorChartData chart
     property bool accent: false
 
     readonly property real plotWidth: Math.max(width - 5, 1)
     readonly property real plotHeight: Math.max(height - 19, 1)
-    readonly property real dotX: plotWidth * liveChart.chart.dotX
-    readonly property real dotY: plotHeight * liveChart.chart.dotY + 16
-    readonly property bool hasData: liveChart.chart.hasDot
     readonly property color frameColor: accent ? "#38bfe9ff" : Theme.outlineVariant
 
     Accessible.role: Accessible.Graphic
@@ -83,46 +80,27 @@ Item {
         width: liveChart.plotWidth
         height: liveChart.plotHeight
 
-        // One image for the curves, so a new reading repaints the chart once; it reaches past the plot
-        // area by the main line's half width and, for the fade, down to the chart's bottom edge.
-        Loader {
+        // One image for the curves, so a new reading repaints the chart once, with the marker over it;
+        // it reaches past the plot area by the main line's half width and, for the fade, down to the
+        // chart's bottom edge.
+        ChartPlot {
             objectName: "liveChartCurves"
-            active: liveChart.hasData
             x: -1
             y: -1
-            sourceComponent: ChartPlot {
-                width: liveChart.plotWidth + 2
-                height: liveChart.plotHeight + 4
-                plot: Qt.rect(1, 1, liveChart.plotWidth, liveChart.plotHeight)
-                source: liveChart.chart
-                lineWidth: 2
-                lineColor: Theme.primary
-                secondWidth: 1.5
-                secondColor: "#b2bdc8d5"
-                fillTop: "#426bd3ff"
-                fillBottom: "#006bd3ff"
-            }
-        }
-    }
-
-    Repeater {
-        model: [
-            {name: "liveChartMarkerHalo", size: 12, color: "#2e6bd3ff"},
-            {name: "liveChartMarkerRing", size: 9, color: "#596bd3ff"},
-            {name: "liveChartMarkerDot", size: 5.6, color: "#ffffff"}
-        ]
-
-        Loader {
-            objectName: modelData.name
-            active: liveChart.hasData
-            x: liveChart.dotX - modelData.size / 2
-            y: liveChart.dotY - modelData.size / 2
-            sourceComponent: Rectangle {
-                width: modelData.size
-                height: modelData.size
-                radius: modelData.size / 2
-                color: modelData.color
-            }
+            width: liveChart.plotWidth + 2
+            height: liveChart.plotHeight + 4
+            plot: Qt.rect(1, 1, liveChart.plotWidth, liveChart.plotHeight)
+            fadeBottom: liveChart.plotHeight + 4
+            chart: liveChart.chart
+            lineWidth: 2
+            lineColor: Theme.primary
+            secondWidth: 1.5
+            secondColor: "#b2bdc8d5"
+            fillTop: "#426bd3ff"
+            fillBottom: "#006bd3ff"
+            markerHalo: "#2e6bd3ff"
+            markerRing: "#596bd3ff"
+            markerDot: "#ffffff"
         }
     }
 }

@@ -10,11 +10,11 @@ Rectangle {
     property string title
     property string iconKey
     property string iconGlyph
-    property var record: ({value: "", unit: "", note: "", detail: "", firstLine: "", secondLine: "",
-                         chartLabel: "", tone: 0, showChart: false})
+    // Typed, the fields below are read by compiled code rather than through a script copy of the record.
+    property monitorCardData record
     // The chart's own record, written apart from the texts: a tick that moves only one of them wakes
-    // only what reads it.
-    property var chart: ({dotX: 0, dotY: 0, hasDot: false})
+    // only what reads it. Typed, it reaches the chart's painted item as it stands, not as a script copy.
+    property monitorChartData chart
     property bool accent: false
 
     // The record's fields, each read once for a new record; the parts follow these, so a part whose

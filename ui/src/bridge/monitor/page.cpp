@@ -42,13 +42,7 @@ MonitorChartData chart_of(MonitorCardData& card, const ChartHistory& history, La
     if (!card.showChart) return {};
     const ChartFields fields = update_chart(history, lang);
     card.chartLabel = qt(fields.label);
-    MonitorChartData chart;
-    chart.linePath = fields.line_path;
-    chart.secondPath = fields.second_path;
-    chart.dotX = fields.dot_x;
-    chart.dotY = fields.dot_y;
-    chart.hasDot = fields.has_dot;
-    return chart;
+    return chart_record(fields);
 }
 
 void set_value(MonitorCardData& card, const ValueUnit& parts) {
@@ -257,6 +251,16 @@ PageContent sample_content(const LiveSample& sample, const Msg& cpu_name, Lang l
 }
 
 } // namespace
+
+MonitorChartData chart_record(const ChartFields& fields) {
+    MonitorChartData chart;
+    chart.linePath = fields.line_path;
+    chart.secondPath = fields.second_path;
+    chart.dotX = fields.dot_x;
+    chart.dotY = fields.dot_y;
+    chart.hasDot = fields.has_dot;
+    return chart;
+}
 
 void MonitorHistories::clear() {
     for (ChartHistory* history : {&cpu, &memory, &disk, &network, &temperature, &gpu, &gpu_memory})

@@ -39,6 +39,9 @@ using AdapterId = std::array<std::uint64_t, 2>;
 // sample, the temperature and both graphics histories start over first.
 void take_in(MonitorHistories& histories, std::vector<AdapterId>& adapter_ids, const LiveSample& sample);
 
+// The chart record of a card's chart fields.
+globals::MonitorChartData chart_record(const ChartFields& fields);
+
 // Each card's texts and its chart apart, so a tick that moves only the chart leaves the texts' bindings
 // asleep, and the other way round.
 struct PageContent {
