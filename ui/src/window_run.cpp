@@ -37,9 +37,11 @@ namespace kes::ui::window_run {
 namespace {
 
 using shell::window::exit_now;
+using shell::window::first_frame_faces;
 using shell::window::icon_font_family_for;
 using shell::window::Instant;
 using shell::window::kAppUserModelId;
+using shell::window::look_up_faces;
 using shell::window::privacy_folder;
 using shell::window::refresh_animation_setting;
 using shell::window::register_numeric_font;
@@ -68,6 +70,7 @@ struct MainWindow {
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow* window = nullptr;
     std::unique_ptr<QQmlComponent> first_page;
+    QList<QFont> first_faces;
 };
 
 // The types of the markup at url, read on the engine's loader thread from now on.
@@ -101,6 +104,8 @@ Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigRe
     // Made from the types read by now (it waits for the rest); then the first page's are read while the
     // window is made, so that making the page at the first show finds them read. A hidden start makes
     // no page.
+    // Meanwhile the first frame's faces are looked up here, where the frame's texts will look for them.
+    if (!background) main.first_faces = look_up_faces(first_frame_faces(main.globals->typography));
     const QUrl window_url(QString::fromLatin1(kMainWindowUrl));
     const QQmlComponent window_read(main.engine.get(), window_url);
     if (!background) main.first_page = start_reading(*main.engine, kFirstPageUrl);
