@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QTimer>
@@ -36,9 +37,11 @@ namespace kes::ui::window_run {
 namespace {
 
 using shell::window::exit_now;
+using shell::window::first_frame_faces;
 using shell::window::icon_font_family_for;
 using shell::window::Instant;
 using shell::window::kAppUserModelId;
+using shell::window::look_up_faces;
 using shell::window::privacy_folder;
 using shell::window::refresh_animation_setting;
 using shell::window::register_numeric_font;
@@ -53,6 +56,7 @@ constexpr std::string_view kAutomemTarget = "Kestrune::automem";
 constexpr std::uint32_t kAttributeDirectory = 0x10;
 constexpr std::uint32_t kAttributeReparsePoint = 0x400;
 const char* const kMainWindowUrl = "qrc:/Kestrune/window/MainWindow.qml";
+const char* const kFirstPageUrl = "qrc:/Kestrune/pages/home/HomePage.qml";
 
 bool is_plain_file(std::string_view path) {
     const auto attributes = kes::platform::attributes_no_follow(path);
@@ -65,7 +69,15 @@ struct MainWindow {
     std::unique_ptr<globals::SharedGlobals> globals;
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow* window = nullptr;
+    std::unique_ptr<QQmlComponent> first_page;
+    QList<QFont> first_faces;
 };
+
+// The types of the markup at url, read on the engine's loader thread from now on.
+std::unique_ptr<QQmlComponent> start_reading(QQmlEngine& engine, const char* url) {
+    return std::make_unique<QQmlComponent>(&engine, QUrl(QString::fromLatin1(url)),
+                                           QQmlComponent::Asynchronous);
+}
 
 Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigReader& font_config,
                                                  bool background) {
@@ -77,6 +89,8 @@ Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigRe
     // Made before the first font is used, while the font configuration is still being read.
     main.engine = std::make_unique<QQmlApplicationEngine>();
     main.globals->attach(*main.engine);
+    // The window's types are read on the loader thread while the faces are set up here.
+    const std::unique_ptr<QQmlComponent> window_types = start_reading(*main.engine, kMainWindowUrl);
     // The faces before the load: a family switched after it would lay every icon and number out again.
     font_config.finish();
     register_numeric_font();
@@ -87,6 +101,14 @@ Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigRe
             kes::platform::env_var("SystemRoot"),
             [](std::string_view p) { return kes::platform::attributes_no_follow(p).has_value(); }),
         [&font_config](std::string_view family) { return font_config.installed(family); });
+    // Made from the types read by now (it waits for the rest); then the first page's are read while the
+    // window is made, so that making the page at the first show finds them read. A hidden start makes
+    // no page.
+    // Meanwhile the first frame's faces are looked up here, where the frame's texts will look for them.
+    if (!background) main.first_faces = look_up_faces(first_frame_faces(main.globals->typography));
+    const QUrl window_url(QString::fromLatin1(kMainWindowUrl));
+    const QQmlComponent window_read(main.engine.get(), window_url);
+    if (!background) main.first_page = start_reading(*main.engine, kFirstPageUrl);
     QStringList problems;
     // Only the load's own warnings: the list goes when this function returns, the engine lives on.
     const QMetaObject::Connection collecting = QObject::connect(
@@ -94,7 +116,7 @@ Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigRe
             for (const QQmlError& problem : list)
                 problems << problem.toString();
         });
-    main.engine->load(QUrl(QString::fromLatin1(kMainWindowUrl)));
+    main.engine->load(window_url);
     QObject::disconnect(collecting);
     const QList<QObject*> roots = main.engine->rootObjects();
     main.window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());

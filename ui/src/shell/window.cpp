@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QResource>
@@ -114,6 +115,34 @@ void use_icon_family_on_screen(globals::Typography& typography, const std::strin
         base::logging::warn(kTarget, "The icon font {} couldn't be registered", *file);
     typography.writeIconFamily(missing ? QString::fromUtf8(stand_in.data(), qsizetype(stand_in.size()))
                                        : QString::fromStdString(chosen));
+}
+
+std::vector<Face> first_frame_faces(const globals::Typography& typography) {
+    const QString text = typography.textFamily();
+    const QString display = typography.displayFamily();
+    const QString icons = typography.iconFamily();
+    const QString numbers = typography.numericFamily();
+    const int strong = typography.strongWeight();
+    const int regular = typography.regularWeight();
+    return {{text, strong, 12},    {text, strong, 13},    {text, strong, 14},    {text, strong, 15},
+            {text, regular, 12},   {text, regular, 14},   {display, strong, 16}, {display, strong, 17},
+            {display, strong, 28}, {display, strong, 34}, {icons, regular, 12},  {icons, regular, 14},
+            {icons, regular, 16},  {icons, regular, 112}, {numbers, strong, 28}, {numbers, strong, 38},
+            {numbers, strong, 76}};
+}
+
+QList<QFont> look_up_faces(const std::vector<Face>& faces) {
+    QList<QFont> fonts;
+    for (const Face& face : faces) {
+        QFont font = QGuiApplication::font();
+        font.setFamily(face.family);
+        font.setWeight(static_cast<QFont::Weight>(face.weight));
+        font.setPixelSize(face.pixel_size);
+        // Measuring makes the font's engine, which the font cache keeps for every later use of the face.
+        (void)QFontMetricsF(font).height();
+        fonts << font;
+    }
+    return fonts;
 }
 
 std::string privacy_folder(const std::optional<std::string>& program_path, const IsPlainFile& is_plain_file) {

@@ -9,8 +9,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include <QFont>
+#include <QList>
 #include <QObject>
+#include <QString>
 
 #include "base/result.h"
 #include "base/settings.h"
@@ -64,6 +68,20 @@ using FamilyInstalled = std::function<std::optional<bool>(std::string_view famil
 // Segoe icon font is installed. What installed leaves unknown, the toolkit's font database answers.
 void use_icon_family_on_screen(globals::Typography& typography, const std::string& chosen,
                                const FamilyInstalled& installed = {});
+
+// A face a text draws in: one of Typography's families, a weight and a size in pixels.
+struct Face {
+    QString family;
+    int weight = 0;
+    int pixel_size = 0;
+};
+
+// The faces the window's first frame draws in at the start size, the sidebar's and the Home page's.
+std::vector<Face> first_frame_faces(const globals::Typography& typography);
+
+// Looks the faces up in the font database ahead of the texts that draw in them; while the fonts
+// returned live, each text in one of the faces finds its font made.
+QList<QFont> look_up_faces(const std::vector<Face>& faces);
 
 // Whether a path names an existing plain file (not a folder, not a link).
 using IsPlainFile = std::function<bool(std::string_view path)>;

@@ -9,6 +9,7 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTranslator>
@@ -590,6 +591,37 @@ private slots:
         main.globals.windowBridge.writeCurrentPage(0);
         QCOMPARE(main.item("homePage"), home);
         QCOMPARE(Loaded::find_item(main.item("homeLayer"), "pageFrame")->childItems().size(), 1);
+    }
+
+    // The faces looked up ahead of the first frame are the faces its texts draw in, no more and no fewer.
+    void the_faces_looked_up_ahead_are_those_of_the_first_frame() {
+        Loaded main(false, false);
+        // The startup entries are read before the window is first shown; one without an icon shows its
+        // initial.
+        kes::ui::globals::HomeStartupIconData entry;
+        entry.name = "Chat";
+        entry.letter = "C";
+        main.globals.homeBridge.startupIconsRows().sync_rows({entry});
+        QVERIFY(main.show());
+        const auto key = [](const QString& family, int weight, int pixel_size) {
+            return QString("%1 %2 %3px").arg(family).arg(weight).arg(pixel_size);
+        };
+        QSet<QString> drawn;
+        QList<QQuickItem*> items{main.window()->contentItem()};
+        while (!items.isEmpty()) {
+            QQuickItem* item = items.takeLast();
+            items << item->childItems();
+            if (!item->inherits("QQuickText")) continue;
+            const QFont font = item->property("font").value<QFont>();
+            drawn << key(font.family(), font.weight(), font.pixelSize());
+        }
+        QSet<QString> ahead;
+        for (const auto& face : kes::ui::shell::window::first_frame_faces(main.globals.typography))
+            ahead << key(face.family, face.weight, face.pixel_size);
+        const QStringList unused = QStringList(QSet(ahead).subtract(drawn).values());
+        const QStringList missing = QStringList(QSet(drawn).subtract(ahead).values());
+        QVERIFY2(unused.isEmpty(), qPrintable("looked up, not drawn: " + unused.join(", ")));
+        QVERIFY2(missing.isEmpty(), qPrintable("drawn, not looked up: " + missing.join(", ")));
     }
 
     // A window loaded hidden to the notification area lays out no text, the sidebar's included, until
