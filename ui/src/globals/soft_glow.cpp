@@ -4,6 +4,8 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
+#include <QSGImageNode>
 #include <QtMath>
 
 #include <algorithm>
@@ -124,34 +126,9 @@ QRgb scaled(QRgb pixel, uint alpha) {
     return high | low;
 }
 
-// The last few shapes blurred: a glow painted again, in another colour or by
-// another item of the same look, blurs nothing. Windows may paint on render threads of their own.
-struct BlurredShape {
-    QSize size;
-    qreal radius;
-    qreal blur;
-    QImage mask;
-};
-
-QImage known_blurred_shape(QSize size, qreal radius, qreal blur) {
-    constexpr std::size_t kKept = 8;
-    static QMutex guard;
-    static std::deque<BlurredShape> kept;
-    QMutexLocker lock(&guard);
-    const auto found = std::find_if(kept.begin(), kept.end(), [&](const BlurredShape& known) {
-        return known.size == size && known.radius == radius && known.blur == blur;
-    });
-    if (found != kept.end()) return found->mask;
-    QImage mask = blurred_shape(size, radius, blur);
-    kept.push_front({size, radius, blur, mask});
-    if (kept.size() > kKept) kept.pop_back();
-    return mask;
-}
-
-} // namespace
-
-QImage soft_glow_image(QSize size, qreal radius, qreal blur, const QColor& color) {
-    const QImage mask = known_blurred_shape(size, radius, blur);
+// The shape's blurred coverage in the colour.
+QImage coloured_glow(QSize size, qreal radius, qreal blur, const QColor& color) {
+    const QImage mask = blurred_shape(size, radius, blur);
     if (mask.isNull()) return {};
     QImage glow(size, QImage::Format_ARGB32_Premultiplied);
     if (glow.isNull()) return {};
@@ -165,7 +142,36 @@ QImage soft_glow_image(QSize size, qreal radius, qreal blur, const QColor& color
     return glow;
 }
 
-SoftGlow::SoftGlow(QQuickItem* parent) : QQuickPaintedItem(parent) {
+// The last few glows made: a glow drawn again, or by another item of the same look, blurs nothing.
+// Windows may render on threads of their own.
+struct KnownGlow {
+    QSize size;
+    qreal radius;
+    qreal blur;
+    QRgb color;
+    QImage glow;
+};
+
+} // namespace
+
+QImage soft_glow_image(QSize size, qreal radius, qreal blur, const QColor& color) {
+    constexpr std::size_t kKept = 8;
+    static QMutex guard;
+    static std::deque<KnownGlow> kept;
+    QMutexLocker lock(&guard);
+    const QRgb rgba = color.rgba();
+    const auto found = std::find_if(kept.begin(), kept.end(), [&](const KnownGlow& known) {
+        return known.size == size && known.radius == radius && known.blur == blur && known.color == rgba;
+    });
+    if (found != kept.end()) return found->glow;
+    QImage glow = coloured_glow(size, radius, blur, color);
+    kept.push_front({size, radius, blur, rgba, glow});
+    if (kept.size() > kKept) kept.pop_back();
+    return glow;
+}
+
+SoftGlow::SoftGlow(QQuickItem* parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents);
     connect(this, &SoftGlow::lookChanged, this, [this] { update(); });
 }
 
@@ -187,9 +193,29 @@ void SoftGlow::setBlur(qreal blur) {
     emit lookChanged();
 }
 
-void SoftGlow::paint(QPainter* painter) {
+void SoftGlow::geometryChange(const QRectF& now, const QRectF& before) {
+    QQuickItem::geometryChange(now, before);
+    if (now.size() != before.size()) update();
+}
+
+QSGNode* SoftGlow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    auto* node = static_cast<QSGImageNode*>(old);
     const QImage glow = soft_glow_image(size().toSize(), radius_, blur_, color_);
-    if (!glow.isNull()) painter->drawImage(0, 0, glow);
+    if (glow.isNull()) {
+        delete node;
+        shown_ = 0;
+        return nullptr;
+    }
+    if (!node) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+    }
+    if (glow.cacheKey() != shown_) {
+        node->setTexture(window()->createTextureFromImage(glow));
+        shown_ = glow.cacheKey();
+    }
+    node->setRect(QRectF(QPointF(0, 0), QSizeF(glow.size())));
+    return node;
 }
 
 } // namespace kes::ui::globals
