@@ -4,9 +4,13 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -69,6 +73,38 @@ void blur_coverage(QImage& mask, qreal deviation) {
     }
 }
 
+// The shape's coverage painted a band of rows at a time into the mask's own rows: a fill of more than
+// about a hundred spans goes to the toolkit's thread pool, whose threads and their heaps would stay
+// for the whole run for this one fill. Rows between the corners are alike and are copied.
+void paint_shape(QImage& mask, const QRectF& shape, qreal radius) {
+    QPainterPath path;
+    path.addRoundedRect(shape, radius, radius);
+    const int stride = int(mask.bytesPerLine());
+    const int band = qMax(1, 90 / (2 * qCeil(radius) + 6));
+    const int straight_top = qCeil(shape.top() + radius) + 1;
+    const int straight_bottom = qFloor(shape.bottom() - radius) - 1;
+    auto paint_rows = [&](int top, int bottom) {
+        for (int y = top; y < bottom; y += band) {
+            const int rows = qMin(band, bottom - y);
+            QImage strip(mask.bits() + std::ptrdiff_t(y) * stride, mask.width(), rows, stride,
+                         QImage::Format_Alpha8);
+            QPainter painter(&strip);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(0, -y);
+            painter.fillPath(path, Qt::black);
+        }
+    };
+    if (straight_bottom - straight_top < 2) {
+        paint_rows(0, mask.height());
+        return;
+    }
+    paint_rows(0, straight_top + 1);
+    paint_rows(straight_bottom, mask.height());
+    const uchar* row = mask.constScanLine(straight_top);
+    for (int y = straight_top + 1; y < straight_bottom; ++y)
+        std::memcpy(mask.scanLine(y), row, std::size_t(mask.width()));
+}
+
 // The shape's blurred coverage; null where the shape is empty.
 QImage blurred_shape(QSize size, qreal radius, qreal blur) {
     QImage mask(size, QImage::Format_Alpha8);
@@ -76,55 +112,66 @@ QImage blurred_shape(QSize size, qreal radius, qreal blur) {
     mask.fill(0);
     const QRectF shape = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(blur, blur, -blur, -blur);
     if (shape.isEmpty()) return {};
-    {
-        QPainter painter(&mask);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(shape, radius, radius);
-        painter.fillPath(path, Qt::black);
-    }
+    paint_shape(mask, shape, radius);
     blur_coverage(mask, blur / 2);
     return mask;
 }
 
-// The last few shapes blurred: a glow painted again, in another colour or by
-// another item of the same look, blurs nothing. Windows may paint on render threads of their own.
-struct BlurredShape {
+// A premultiplied pixel scaled by an 8-bit alpha, rounded as the toolkit's own blending rounds it.
+QRgb scaled(QRgb pixel, uint alpha) {
+    uint low = (pixel & 0xff00ff) * alpha;
+    low = ((low + ((low >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    uint high = ((pixel >> 8) & 0xff00ff) * alpha;
+    high = (high + ((high >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return high | low;
+}
+
+// The shape's blurred coverage in the colour.
+QImage coloured_glow(QSize size, qreal radius, qreal blur, const QColor& color) {
+    const QImage mask = blurred_shape(size, radius, blur);
+    if (mask.isNull()) return {};
+    QImage glow(size, QImage::Format_ARGB32_Premultiplied);
+    if (glow.isNull()) return {};
+    const QRgb pixel = qPremultiply(color.rgba());
+    for (int y = 0; y < size.height(); ++y) {
+        const uchar* coverage = mask.constScanLine(y);
+        auto* out = reinterpret_cast<QRgb*>(glow.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            out[x] = scaled(pixel, coverage[x]);
+    }
+    return glow;
+}
+
+// The last few glows made: a glow drawn again, or by another item of the same look, blurs nothing.
+// Windows may render on threads of their own.
+struct KnownGlow {
     QSize size;
     qreal radius;
     qreal blur;
-    QImage mask;
+    QRgb color;
+    QImage glow;
 };
-
-QImage known_blurred_shape(QSize size, qreal radius, qreal blur) {
-    constexpr std::size_t kKept = 8;
-    static QMutex guard;
-    static std::deque<BlurredShape> kept;
-    QMutexLocker lock(&guard);
-    const auto found = std::find_if(kept.begin(), kept.end(), [&](const BlurredShape& known) {
-        return known.size == size && known.radius == radius && known.blur == blur;
-    });
-    if (found != kept.end()) return found->mask;
-    QImage mask = blurred_shape(size, radius, blur);
-    kept.push_front({size, radius, blur, mask});
-    if (kept.size() > kKept) kept.pop_back();
-    return mask;
-}
 
 } // namespace
 
 QImage soft_glow_image(QSize size, qreal radius, qreal blur, const QColor& color) {
-    const QImage mask = known_blurred_shape(size, radius, blur);
-    if (mask.isNull()) return {};
-    QImage glow(size, QImage::Format_ARGB32_Premultiplied);
-    glow.fill(color);
-    QPainter painter(&glow);
-    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    painter.drawImage(0, 0, mask);
+    constexpr std::size_t kKept = 8;
+    static QMutex guard;
+    static std::deque<KnownGlow> kept;
+    QMutexLocker lock(&guard);
+    const QRgb rgba = color.rgba();
+    const auto found = std::find_if(kept.begin(), kept.end(), [&](const KnownGlow& known) {
+        return known.size == size && known.radius == radius && known.blur == blur && known.color == rgba;
+    });
+    if (found != kept.end()) return found->glow;
+    QImage glow = coloured_glow(size, radius, blur, color);
+    kept.push_front({size, radius, blur, rgba, glow});
+    if (kept.size() > kKept) kept.pop_back();
     return glow;
 }
 
-SoftGlow::SoftGlow(QQuickItem* parent) : QQuickPaintedItem(parent) {
+SoftGlow::SoftGlow(QQuickItem* parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents);
     connect(this, &SoftGlow::lookChanged, this, [this] { update(); });
 }
 
@@ -146,9 +193,29 @@ void SoftGlow::setBlur(qreal blur) {
     emit lookChanged();
 }
 
-void SoftGlow::paint(QPainter* painter) {
+void SoftGlow::geometryChange(const QRectF& now, const QRectF& before) {
+    QQuickItem::geometryChange(now, before);
+    if (now.size() != before.size()) update();
+}
+
+QSGNode* SoftGlow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    auto* node = static_cast<QSGImageNode*>(old);
     const QImage glow = soft_glow_image(size().toSize(), radius_, blur_, color_);
-    if (!glow.isNull()) painter->drawImage(0, 0, glow);
+    if (glow.isNull()) {
+        delete node;
+        shown_ = 0;
+        return nullptr;
+    }
+    if (!node) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+    }
+    if (glow.cacheKey() != shown_) {
+        node->setTexture(window()->createTextureFromImage(glow));
+        shown_ = glow.cacheKey();
+    }
+    node->setRect(QRectF(QPointF(0, 0), QSizeF(glow.size())));
+    return node;
 }
 
 } // namespace kes::ui::globals

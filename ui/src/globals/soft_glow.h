@@ -1,10 +1,11 @@
 #pragma once
-// A blurred rounded rectangle: the glow under a shape, painted, since the software renderer shades no
-// effects. The shape is the item's box less the blur on every side; its glow fills the whole box.
+// A blurred rounded rectangle: the glow under a shape, drawn as an image, since the software renderer
+// shades no effects. The shape is the item's box less the blur on every side; its glow fills the whole
+// box. Glows of one look share one image, which their textures show without a copy.
 
 #include <QColor>
 #include <QImage>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 namespace kes::ui::globals {
@@ -13,7 +14,7 @@ namespace kes::ui::globals {
 // size: the shape's coverage blurred to a Gaussian of deviation blur / 2, in the colour.
 QImage soft_glow_image(QSize size, qreal radius, qreal blur, const QColor& color);
 
-class SoftGlow : public QQuickPaintedItem {
+class SoftGlow : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY lookChanged)
@@ -30,7 +31,9 @@ public:
     void setRadius(qreal radius);
     void setBlur(qreal blur);
 
-    void paint(QPainter* painter) override;
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+    void geometryChange(const QRectF& now, const QRectF& before) override;
 
 signals:
     void lookChanged();
@@ -39,6 +42,7 @@ private:
     QColor color_;
     qreal radius_ = 0;
     qreal blur_ = 0;
+    qint64 shown_ = 0;
 };
 
 } // namespace kes::ui::globals

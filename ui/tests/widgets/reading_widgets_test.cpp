@@ -4,7 +4,10 @@
 #include <QQmlListReference>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 #include "globals/soft_glow.h"
 #include "support/suites.h"
@@ -39,6 +42,51 @@ QList<QQuickItem*> parts(QQuickItem* from, const QString& name) {
         found << parts(child, name);
     }
     return found;
+}
+
+// A rounded rectangle inset by blur in a box of the given size, its coverage taken by 4 x 4 samples a
+// pixel and blurred by a Gaussian of deviation blur / 2: the glow's alpha, as fractions.
+std::vector<double> gaussian_glow(QSize size, double radius, double blur) {
+    const int w = size.width(), h = size.height();
+    const double left = blur, top = blur, right = w - blur, bottom = h - blur;
+    std::vector<double> cover(std::size_t(w * h));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            int inside = 0;
+            for (int s = 0; s < 16; ++s) {
+                const double px = x + (s % 4 + 0.5) / 4, py = y + (s / 4 + 0.5) / 4;
+                if (px < left || px > right || py < top || py > bottom) continue;
+                const double cx = std::clamp(px, left + radius, right - radius);
+                const double cy = std::clamp(py, top + radius, bottom - radius);
+                inside += std::hypot(px - cx, py - cy) <= radius;
+            }
+            cover[std::size_t(y * w + x)] = inside / 16.0;
+        }
+    }
+    const double deviation = blur / 2;
+    const int reach = int(std::ceil(3 * deviation));
+    std::vector<double> kernel;
+    for (int i = -reach; i <= reach; ++i)
+        kernel.push_back(std::exp(-i * i / (2 * deviation * deviation)));
+    const double total = std::accumulate(kernel.begin(), kernel.end(), 0.0);
+    for (double& k : kernel)
+        k /= total;
+    for (const bool across : {true, false}) {
+        std::vector<double> out(cover.size());
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                double sum = 0;
+                for (int i = -reach; i <= reach; ++i) {
+                    const int sx = across ? x + i : x, sy = across ? y : y + i;
+                    if (sx >= 0 && sx < w && sy >= 0 && sy < h)
+                        sum += kernel[std::size_t(i + reach)] * cover[std::size_t(sy * w + sx)];
+                }
+                out[std::size_t(y * w + x)] = sum;
+            }
+        }
+        cover = out;
+    }
+    return cover;
 }
 
 // Fires a widget's timer once, as its interval passing would, without running the event loop.
@@ -445,6 +493,43 @@ private slots:
         const QColor hue = glow.pixelColor(64, 19);
         QVERIFY(qAbs(hue.red() - 0x6b) <= 3 && qAbs(hue.green() - 0xd3) <= 3 && qAbs(hue.blue() - 0xff) <= 3);
         QVERIFY(kes::ui::globals::soft_glow_image(QSize(20, 20), 5, 14, colour).isNull());
+    }
+
+    // Every glow the pages paint, at both sizes, is its shape's coverage under a Gaussian of deviation
+    // blur / 2: a wrong corner radius or falloff moves pixels further than the box passes' rounding.
+    void glows_follow_a_gaussian_of_the_shape_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<qreal>("radius");
+        QTest::addColumn<qreal>("blur");
+        QTest::addColumn<int>("alpha");
+        QTest::addColumn<int>("tolerance");
+        QTest::newRow("button") << QSize(316, 100) << 28.0 << 22.0 << 90 << 4;
+        QTest::newRow("compact button") << QSize(284, 92) << 24.0 << 22.0 << 90 << 4;
+        QTest::newRow("dialog") << QSize(488, 340) << 28.0 << 24.0 << 70 << 4;
+        QTest::newRow("progress") << QSize(348, 38) << 5.0 << 14.0 << 140 << 10;
+    }
+
+    void glows_follow_a_gaussian_of_the_shape() {
+        QFETCH(QSize, size);
+        QFETCH(qreal, radius);
+        QFETCH(qreal, blur);
+        QFETCH(int, alpha);
+        QFETCH(int, tolerance);
+        const QImage glow =
+            kes::ui::globals::soft_glow_image(size, radius, blur, tint("#6bd3ff", alpha / 255.0));
+        QCOMPARE(glow.size(), size);
+        const std::vector<double> expected = gaussian_glow(size, radius, blur);
+        int worst = 0;
+        QPoint at;
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const double want = alpha * expected[std::size_t(y * size.width() + x)];
+                const int off = int(std::lround(std::abs(qAlpha(glow.pixel(x, y)) - want)));
+                if (off > worst) worst = off, at = QPoint(x, y);
+            }
+        }
+        QVERIFY2(worst <= tolerance,
+                 qPrintable(QString("%1 off at %2,%3").arg(worst).arg(at.x()).arg(at.y())));
     }
 
     void progress_track_speaks_portuguese() {
