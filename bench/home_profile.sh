@@ -8,7 +8,7 @@
 # frames drawn and the sweeps given to the dial's layers, and the inclusive share of each named
 # cost; with KES_HOME_PROFILE_KEEP=PREFIX the two UI-thread profiles stay as PREFIX.0 and PREFIX.1.
 # Needs valgrind and unshare.
-#   usage: bench/home_profile.sh [BUILD_A] [BUILD_B] [SECONDS]
+#   usage: bench/home_profile.sh BUILD_A BUILD_B [SECONDS]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 if [ -z "${KES_HOME_PROFILE_NS:-}" ]; then
@@ -16,7 +16,7 @@ if [ -z "${KES_HOME_PROFILE_NS:-}" ]; then
     KES_HOME_PROFILE_NS=1 exec unshare --user --map-root-user --mount bash "$here/home_profile.sh" "$@"
 fi
 source "$here/common.sh"
-builds=("${1:-build/linux}" "${2:-/work/main/build/linux}")
+builds=("${1:?usage: bench/home_profile.sh BUILD_A BUILD_B [SECONDS]}" "${2:?usage: bench/home_profile.sh BUILD_A BUILD_B [SECONDS]}")
 seconds=${3:-20}
 for tool in Xvfb xdotool valgrind callgrind_control python3; do
     command -v "$tool" > /dev/null || { echo "$tool not installed; skipped"; exit 0; }
