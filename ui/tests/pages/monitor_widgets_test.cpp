@@ -1135,6 +1135,9 @@ private slots:
             subject->setProperty("chart", QVariant::fromValue(chart));
         }
         QCoreApplication::processEvents();
+        // The title's icon, given after the card was shown, is drawn through a layer, which the software
+        // renderer fills in one frame and shows from the next.
+        host.window->grabWindow();
         const QImage shot = host.window->grabWindow();
         const QString folder = QString("%1/monitor-widgets").arg(KES_SCREENSHOT_DIR);
         QVERIFY(QDir().mkpath(folder));
