@@ -1081,6 +1081,7 @@ private slots:
                 r.detail = pick("of 16 GB · 49% in use", "de 16 GB · 49% em uso");
             } else if (state == "notice") {
                 subject->setProperty("title", pick("Graphics memory", "Memória de vídeo"));
+                subject->setProperty("iconKey", "memory");
                 r = fresh_record();
                 chart = MonitorChartData();
                 r.note = pick("Not available", "Indisponível");
