@@ -101,11 +101,11 @@ Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigRe
             kes::platform::env_var("SystemRoot"),
             [](std::string_view p) { return kes::platform::attributes_no_follow(p).has_value(); }),
         [&font_config](std::string_view family) { return font_config.installed(family); });
-    // Made from the types read by now (it waits for the rest); then the first page's are read while the
-    // window is made, so that making the page at the first show finds them read. A hidden start makes
-    // no page.
-    // Meanwhile the first frame's faces are looked up here, where the frame's texts will look for them.
+    // While the loader thread reads, the first frame's faces are looked up here, where the frame's texts
+    // will look for them. A hidden start draws no frame yet.
     if (!background) main.first_faces = look_up_faces(first_frame_faces(main.globals->typography));
+    // Waits for the window's types; then the first page's are read while the window is made, so that
+    // making the page at the first show finds them read. A hidden start makes no page.
     const QUrl window_url(QString::fromLatin1(kMainWindowUrl));
     const QQmlComponent window_read(main.engine.get(), window_url);
     if (!background) main.first_page = start_reading(*main.engine, kFirstPageUrl);
