@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <string>
 
 #include "platform/process_figures.h"
 
@@ -56,6 +58,23 @@ bool asked(int argc, char** argv, const char* option) {
     return false;
 }
 
+#ifndef KES_BARE_TRAY
+// The moment as the program's log writes it, local time to the millisecond, so the benchmark times both
+// from their launch alike.
+std::string log_stamp() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[32];
+    const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    std::snprintf(text + n, sizeof text - n, ",%03d", static_cast<int>(ms));
+    return text;
+}
+#endif
+
 double working_set_mb() {
     return static_cast<double>(kes::ui::platform::working_set_bytes()) / (1024.0 * 1024.0);
 }
@@ -88,10 +107,11 @@ int main(int argc, char** argv) {
         [started] {
             const auto shown = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now() - started);
-            std::printf("Window shown in %lld ms (%llu ms since the process started; working set %.1f MB)\n",
-                        static_cast<long long>(shown.count()),
-                        static_cast<unsigned long long>(kes::ui::platform::ms_since_process_created()),
-                        working_set_mb());
+            std::printf(
+                "%s Window shown in %lld ms (%llu ms since the process started; working set %.1f MB)\n",
+                log_stamp().c_str(), static_cast<long long>(shown.count()),
+                static_cast<unsigned long long>(kes::ui::platform::ms_since_process_created()),
+                working_set_mb());
             std::fflush(stdout);
         },
         Qt::SingleShotConnection);

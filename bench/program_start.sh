@@ -3,7 +3,7 @@
 # with one line of text in the program's face and size (bare_window --text, which pays the font set-up
 # any window with text pays), in rounds: each program start is followed at once by a start of each
 # floor (A B C A B C ...), so the load of this shared machine drifts between rounds, not within one,
-# and every figure is the median of RUNS rounds (9 by default) of the round's own ratio or difference. Measured: the time to the first-shown record and the resident memory
+# and every figure is the median of RUNS rounds (9 by default) of the round's own ratio or difference. Measured: the time from launch to the first-shown record and the resident memory
 # at that moment, under the offscreen platform and under Xvfb; and, with a notification area (trayer
 # on the Xvfb display), the resident memory two seconds after the program started hidden with
 # --background, beside a bare window made but not shown with an icon in the notification area. The
@@ -27,12 +27,14 @@ count_in() { grep -c "$2" "$1" 2> /dev/null || true; }
 resident_mb() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
 
 # Starts COMMAND with its output kept in $work/NAME.out, waits for a new RECORD line in FILE and prints
-# that line; with HOLD, waits HOLD seconds more and prints the resident memory instead. Ends the command.
+# the launch moment (microseconds since the epoch) and that line; with HOLD, waits HOLD seconds more and
+# prints the resident memory instead. Ends the command.
 #   usage: one_start FILE RECORD HOLD COMMAND...
 one_start() {
-    local file=$1 record=$2 hold=$3 before
+    local file=$1 record=$2 hold=$3 before launched
     shift 3
     before=$(count_in "$file" "$record")
+    launched=${EPOCHREALTIME/./}
     "$@" >> "$work/${1##*/}.out" 2>&1 &
     local pid=$!
     for _ in $(seq 600); do
@@ -44,14 +46,20 @@ one_start() {
         resident_mb "$pid"
         echo
     else
-        grep "$record" "$file" | tail -1
+        echo "$launched $(grep "$record" "$file" | tail -1)"
     fi
     kill "$pid" 2> /dev/null
     wait "$pid" 2> /dev/null || true
 }
 
+# "LAUNCHED STAMP ... Window shown in N ms (...; working set M MB)" as "N SINCE-LAUNCH M": the time from
+# the launch to the record's own stamp, to the millisecond. The kernel's process age counts in 10 ms
+# ticks, too coarse beside a floor of a few tens of milliseconds.
 shown_figures() {
-    sed -E 's/.*Window shown in ([0-9]+) ms \(([0-9]+) ms since the process started; working set ([0-9.]+) MB\).*/\1 \2 \3/'
+    local launched day time rest shown
+    read -r launched day time rest
+    shown=$(date -d "$day ${time/,/.}" +%s%3N)
+    sed -E 's/.*Window shown in ([0-9]+) ms \([0-9]+ ms since the process started; working set ([0-9.]+) MB\).*/\1 '"$((shown - launched / 1000))"' \2/' <<< "$rest"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -75,7 +83,7 @@ measure_shown() {
             "$(one_start "$floor_out" "Window shown in" 0 "$floor" | shown_figures)" \
             "$(one_start "$floor_out" "Window shown in" 0 "$floor" --text | shown_figures)" >> "$work/pairs"
     done
-    printf '%-10s first frame: program %5s ms since process creation, bare window %5s ms: %.2fx, with text %5s ms: %.2fx  (median of %s rounds)\n' \
+    printf '%-10s first frame: program %5s ms since launch, bare window %5s ms: %.2fx, with text %5s ms: %.2fx  (median of %s rounds)\n' \
         "$name" "$(column 2)" "$(column 5)" "$(ratio 2 5)" "$(column 8)" "$(ratio 2 8)" "$runs"
     printf '%-10s resident at the first frame: program %6s MB, bare window %6s MB: %+.1f MB, with text %6s MB: %+.1f MB\n' \
         "$name" "$(column 3)" "$(column 6)" "$(difference 3 6)" "$(column 9)" "$(difference 3 9)"
