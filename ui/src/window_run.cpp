@@ -1,6 +1,6 @@
 #include "window_run.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -229,10 +229,9 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
     static int argc = 1;
     static char program_name[] = "kestrune";
     static char* argv[] = {program_name, nullptr};
-    // The notification area's menu is a widget, so the application is a widget application.
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     // Hidden to the notification area, the program runs on without a window shown.
-    QApplication::setQuitOnLastWindowClosed(false);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     auto poster = std::make_shared<shell::QtUiPoster>();
     poster->open();
 
@@ -312,7 +311,7 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
         window->show();
     }
 
-    const int code = QApplication::exec();
+    const int code = QGuiApplication::exec();
     window->hide();
     // A loop ended by no exit of the window's own still has the settings written, within the wait.
     if (shell_record->exit_note != shell::Shell::ExitNote::Answered &&

@@ -46,6 +46,7 @@ constexpr Suite kSuites[] = {
     {"IconFontTest", run_icon_font_tests},
     {"ProgramIconTest", run_program_icon_tests},
     {"ShowChannelTest", run_show_channel_tests},
+    {"TrayIconTest", run_tray_icon_tests},
     {"WindowCoverTest", run_window_cover_tests},
     {"PageScrollTest", run_page_scroll_tests},
     {"FocusKeeperTest", run_focus_keeper_tests},

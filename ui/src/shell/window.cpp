@@ -1,6 +1,5 @@
 #include "window.h"
 
-#include <QApplication>
 #include <QClipboard>
 #include <QEvent>
 #include <QFont>
@@ -70,7 +69,7 @@ void on_first_shown(QQuickWindow* window, Instant started) {
                                          kes::ui::platform::ms_since_process_created(),
                                          kes::ui::platform::working_set_bytes()));
     // Decoding the icon's sizes is no part of the first frame; the desktop takes the icon a moment later.
-    QApplication::setWindowIcon(shell::program_icon::program_icon());
+    QGuiApplication::setWindowIcon(shell::program_icon::program_icon());
     return_freed_memory();
 }
 

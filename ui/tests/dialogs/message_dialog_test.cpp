@@ -2,6 +2,7 @@
 // buttons and their sizes, focus, keys and the pointer, and what a screen reader sees.
 
 #include <QAccessible>
+#include <QFontMetricsF>
 #include <QTest>
 
 #include "support/loaded_window.h"

@@ -33,6 +33,7 @@ int run_setting_row_widgets_tests(int argc, char** argv);
 int run_icon_font_tests(int argc, char** argv);
 int run_program_icon_tests(int argc, char** argv);
 int run_show_channel_tests(int argc, char** argv);
+int run_tray_icon_tests(int argc, char** argv);
 int run_window_cover_tests(int argc, char** argv);
 int run_page_scroll_tests(int argc, char** argv);
 int run_focus_keeper_tests(int argc, char** argv);
