@@ -35,3 +35,20 @@ start_xvfb() {
     for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
     export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
 }
+
+# A notification area on a private session bus: dbus-daemon and the tests' watcher of notification items
+# (kes_ui_tray_watcher from $build, else from this tree's build, for a build older than it), which the
+# program's icon and Qt's own both register with. Run in the benchmark's own shell, as start_xvfb. Fails
+# when dbus-daemon or the watcher is missing.
+start_tray_host() {
+    local watcher=$build/bin/kes_ui_tray_watcher
+    [ -x "$watcher" ] || watcher=$(dirname "${BASH_SOURCE[0]}")/../build/linux/bin/kes_ui_tray_watcher
+    command -v dbus-daemon > /dev/null && [ -x "$watcher" ] || return 1
+    dbus-daemon --session --nofork --nopidfile --print-address > "$work/bus.address" 2> /dev/null &
+    for _ in $(seq 100); do [ -s "$work/bus.address" ] && break; sleep 0.1; done
+    DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus.address")
+    export DBUS_SESSION_BUS_ADDRESS
+    "$watcher" "$work/tray-icon.png" > "$work/watcher.out" 2>&1 &
+    for _ in $(seq 100); do grep -q watching "$work/watcher.out" && return 0; sleep 0.1; done
+    return 1
+}

@@ -5,7 +5,7 @@
 # the pointer outside the window; Home and the Live monitor covered by another window (the floor's,
 # raised over it); Home with the processor held at full load by idle-priority busy loops and animations
 # off, so the dial's value cannot move; and started hidden in the notification area (--background,
-# when trayer can stand in for one) beside a bare window hidden with an icon. Under Xvfb, kept up
+# on a private session bus with a watcher of notification items) beside a bare window hidden with an icon. Under Xvfb, kept up
 # between clients; each page opened by a click on its sidebar entry and given a few seconds to finish
 # its first fill before the count starts. The Live monitor page samples every second, so its figure is the cost of that tick.
 #   usage: bench/idle_cost.sh [BUILD_DIR] [SECONDS]
@@ -151,12 +151,10 @@ stop "$pid"
 stop "$floor_pid"
 "$driver" tweak off visual_effects > /dev/null
 
-if ! command -v trayer > /dev/null; then
-    echo "hidden                   no notification area (trayer not installed); skipped"
+if ! start_tray_host; then
+    echo "hidden                   no notification area (dbus-daemon or the tray watcher missing); skipped"
     exit 0
 fi
-trayer > /dev/null 2>&1 &
-sleep 1
 "$driver" settings set auto_free_memory true > /dev/null
 "$floor_tray" --background > "$work/floor.out" 2>&1 &
 floor_pid=$!

@@ -4,8 +4,8 @@
 # any window with text pays), in rounds: each program start is followed at once by a start of each
 # floor (A B C A B C ...), so the load of this shared machine drifts between rounds, not within one,
 # and every figure is the median of RUNS rounds (9 by default) of the round's own ratio or difference. Measured: the time from launch to the first-shown record and the resident memory
-# at that moment, under the offscreen platform and under Xvfb; and, with a notification area (trayer
-# on the Xvfb display), the resident memory two seconds after the program started hidden with
+# at that moment, under the offscreen platform and under Xvfb; and, with a notification area (a private
+# session bus with a watcher of notification items), the resident memory two seconds after the program started hidden with
 # --background, beside a bare window made but not shown with an icon in the notification area. The
 # Xvfb server stays up between starts, as a desktop's does. One
 # warm-up pair first seeds the simulated PC, as every later start finds it.
@@ -111,10 +111,8 @@ if ! command -v Xvfb > /dev/null; then
 fi
 start_xvfb
 measure_shown Xvfb
-if ! command -v trayer > /dev/null; then
-    echo "Xvfb       no notification area (trayer not installed); the --background figures are skipped"
+if ! start_tray_host; then
+    echo "Xvfb       no notification area (dbus-daemon or the tray watcher missing); the --background figures are skipped"
     exit 0
 fi
-trayer > /dev/null 2>&1 &
-sleep 1
 measure_background
