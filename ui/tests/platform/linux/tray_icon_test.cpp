@@ -51,6 +51,8 @@ private slots:
         while (!bus_.canReadLine())
             QVERIFY(bus_.waitForReadyRead(kWait));
         const QString address = QString::fromUtf8(bus_.readLine()).trimmed();
+        had_address_ = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
+        old_address_ = qgetenv("DBUS_SESSION_BUS_ADDRESS");
         qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
         QVERIFY(QDBusConnection::sessionBus().isConnected());
         watcher_bus_ = std::make_unique<QDBusConnection>(
@@ -68,6 +70,11 @@ private slots:
             QDBusConnection::disconnectFromBus(QStringLiteral("fake watcher"));
         }
         if (bus_.state() == QProcess::NotRunning) return;
+        // The suites after this one in the same process find the session bus they had.
+        if (!had_address_)
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            qputenv("DBUS_SESSION_BUS_ADDRESS", old_address_);
         bus_.kill();
         bus_.waitForFinished(kWait);
     }
@@ -183,6 +190,8 @@ private:
     }
 
     QString gdbus_;
+    bool had_address_ = false;
+    QByteArray old_address_;
     QString last_;
     QProcess bus_;
     std::unique_ptr<QDBusConnection> watcher_bus_;
