@@ -474,6 +474,28 @@ private slots:
 
     // ---- Metric card ----
 
+    // A card made over a record the bridge wrote before it shows that record, and then each new one.
+    void metric_card_takes_the_record_it_is_made_with() {
+        WidgetHost host;
+        MonitorCardData r = charted_record(false);
+        r.note = "Not available";
+        r.tone = 2;
+        host.globals.monitorBridge.writeProcessorCard(r);
+        QQuickItem* card = host.load(
+            "MetricCard", "width: 340; height: 220; record: MonitorBridge.processorCard", QSize(380, 260));
+        QVERIFY2(card, qPrintable(host.error));
+        QCOMPARE(card->property("noteText").toString(), r.note);
+        QCOMPARE(card->property("detailText").toString(), r.detail);
+        QCOMPARE(card->property("tone").toInt(), 2);
+        QVERIFY(active(host.part("metricMessagePart")));
+        QCOMPARE(active(host.part("chartPanelPart")), r.showChart);
+        r.note.clear();
+        r.value = "44";
+        host.globals.monitorBridge.writeProcessorCard(r);
+        QCOMPARE(card->property("valueText").toString(), QString("44"));
+        QVERIFY(active(host.part("metricValuePart")));
+    }
+
     void metric_card_holds_one_part_per_slot_data() {
         QTest::addColumn<QString>("note");
         QTest::addColumn<QString>("first");
