@@ -66,7 +66,7 @@ void paint_chart_curves(QPainter& painter, const ChartCurves& curves, const Char
 struct ChartFrame {
     QList<qreal> grid_rows; // the top of each dashed line's row
     qreal baseline_row = 0; // the top of the solid line's row
-    qreal left = 0; // where each line starts
+    qreal left = 0;         // where each line starts
     qreal width = 0;
     QColor color = Qt::transparent;
 };
