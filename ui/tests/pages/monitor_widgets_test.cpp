@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -957,6 +958,29 @@ private slots:
         QAccessibleInterface* a = host.accessible();
         QCOMPARE(a->role(), QAccessible::ListItem);
         QCOMPARE(a->text(QAccessible::Name), name + ", " + value);
+    }
+
+    // A name that fits is not laid out again when the reading beside it changes its width every second;
+    // a name that does not fit is elided again. (A text that reports its lines laid out elides none, so
+    // only the fitting name is watched.)
+    void process_row_lays_out_a_fitting_name_once() {
+        for (const bool fits : {true, false}) {
+            WidgetHost host;
+            const QString name = fits ? "Browser" : "A program with a name far too long to fit";
+            QQuickItem* row =
+                host.load("ProcessListRow", QString("width: 240; name: \"%1\"; value: \"9%\"").arg(name));
+            QVERIFY2(row, qPrintable(host.error));
+            QQuickItem* nameText = host.part("processName");
+            std::optional<QSignalSpy> laidOut;
+            if (fits) laidOut.emplace(nameText, SIGNAL(lineLaidOut(QQuickTextLine*)));
+            for (const char* value : {"100%", "<1%", "12%", "100%"}) {
+                row->setProperty("value", value);
+                QCoreApplication::processEvents();
+                QCOMPARE(nameText->width(), 240 - 10 - host.part("processValue")->implicitWidth());
+                QCOMPARE(nameText->property("truncated").toBool(), !fits);
+            }
+            if (laidOut) QCOMPARE(laidOut->count(), 0);
+        }
     }
 
     // Placeholder while the model is empty; rows spread from the column's top to its bottom.

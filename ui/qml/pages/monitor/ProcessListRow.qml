@@ -27,6 +27,13 @@ Item {
         text: "…"
     }
 
+    // The name's own width, measured apart from its text item, whose sizes follow its eliding.
+    TextMetrics {
+        id: nameMetrics
+        font: nameText.font
+        text: row.name
+    }
+
     Text {
         textFormat: Text.PlainText
         id: nameText
@@ -39,7 +46,10 @@ Item {
         font.family: Typography.textFamily
         font.pixelSize: 14
         color: Theme.text
-        elide: Text.ElideRight
+        // Eliding only near the edge, where the name may not fit: a name well inside its width is not
+        // laid out again each time the reading beside it changes its width. Eliding never cuts a name
+        // that fits.
+        elide: nameMetrics.advanceWidth > width - 1 ? Text.ElideRight : Text.ElideNone
         wrapMode: Text.NoWrap
         Accessible.ignored: true
     }
