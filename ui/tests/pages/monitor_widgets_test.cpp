@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -1054,6 +1055,45 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(host.window->findChild<QAbstractListModel*>(), "clear"));
         QVERIFY(active(host.part("processListPlaceholder")));
         QVERIFY(card->clip());
+    }
+
+    // A record rewritten in place reaches its row's texts and bar; the rows whose records stayed are not
+    // laid out again.
+    void process_list_rewrites_only_the_row_that_changed() {
+        WidgetHost host;
+        QVERIFY2(host.show_window("import QtQuick\nimport Kestrune\nWindow {\n width: 360; height: 400\n"
+                                  " ProcessListCard { objectName: \"subject\"; width: 320; height: 360 }\n}"),
+                 qPrintable(host.error));
+        auto* model = new kes::ui::globals::RowModel<kes::ui::globals::ProcessRowData>();
+        model->setParent(host.subject());
+        QList<kes::ui::globals::ProcessRowData> list{
+            {"Browser", "30%", 0.3f}, {"Editor", "12%", 0.12f}, {"Player", "5%", 0.05f}};
+        model->sync_rows(list);
+        host.subject()->setProperty("processRows", QVariant::fromValue<QObject*>(model));
+        QList<QQuickItem*> rows;
+        for (QQuickItem* child : host.part("processRowsColumn")->childItems())
+            if (child->objectName() == "processRow") rows << child;
+        QCOMPARE(rows.size(), 3);
+        const auto part = [](QQuickItem* row, const char* name) {
+            for (QQuickItem* child : row->childItems())
+                if (child->objectName() == name) return child;
+            return static_cast<QQuickItem*>(nullptr);
+        };
+        std::vector<std::unique_ptr<QSignalSpy>> laid_out;
+        for (QQuickItem* row : rows)
+            laid_out.push_back(std::make_unique<QSignalSpy>(part(row, "processValue"),
+                                                            SIGNAL(lineLaidOut(QQuickTextLine*))));
+        list[1] = {"Editor", "100%", 1.0f};
+        model->sync_rows(list);
+        QCoreApplication::processEvents();
+        QCOMPARE(painted_text(part(rows[1], "processValue")), QString("100%"));
+        QCOMPARE(rows[1]->property("fraction").toReal(), 1.0);
+        QCOMPARE(QAccessible::queryAccessibleInterface(rows[1])->text(QAccessible::Name),
+                 QString("Editor, 100%"));
+        QVERIFY(!laid_out[1]->isEmpty());
+        QCOMPARE(laid_out[0]->count(), 0);
+        QCOMPARE(laid_out[2]->count(), 0);
+        QCOMPARE(rows[0]->property("value").toString(), QString("30%"));
     }
 
     // A planted process description is painted as it is written, and told so to a screen reader.
