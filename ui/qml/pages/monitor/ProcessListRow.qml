@@ -14,6 +14,8 @@ Item {
     readonly property real ellipsisWidth: ellipsis.advanceWidth
     readonly property real nameMinimum: Math.min(nameText.implicitWidth, ellipsisWidth)
     readonly property real nameWidth: Math.max(width - 10 - valueText.implicitWidth, nameMinimum)
+    // Measured once a name: the metrics measure again at every read.
+    readonly property real nameAdvance: nameMetrics.advanceWidth
 
     implicitHeight: lineHeight + 12
     implicitWidth: nameText.implicitWidth + 10 + valueText.implicitWidth
@@ -49,7 +51,7 @@ Item {
         // Eliding only near the edge, where the name may not fit: a name well inside its width is not
         // laid out again each time the reading beside it changes its width. Eliding never cuts a name
         // that fits.
-        elide: nameMetrics.advanceWidth > width - 1 ? Text.ElideRight : Text.ElideNone
+        elide: row.nameAdvance > width - 1 ? Text.ElideRight : Text.ElideNone
         wrapMode: Text.NoWrap
         Accessible.ignored: true
     }
