@@ -2,6 +2,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QtMath>
 
 #include <algorithm>
 #include <array>
@@ -137,6 +138,30 @@ void fill_under(QPainter& painter, const QPolygonF& line, qreal bottom) {
         piece << QPointF(line[last].x(), bottom) << QPointF(line[first].x(), bottom);
         fill_columns(painter, piece, edges[e], edges[e + 1]);
     }
+}
+
+// A dashed grid line WIDTH px long, 1 px wide, 3 px on and 3 px off, as an image two rows high: the line
+// runs across their middle from half a pixel in. So it lies where the renderer always put it: it was a
+// painted item of its own half a pixel up and left of its row, which the renderer lays on whole pixels.
+QImage dashed_strip(qreal width, const QColor& color) {
+    QImage strip(qCeil(width) + 1, 2, QImage::Format_ARGB32_Premultiplied);
+    strip.fill(Qt::transparent);
+    QPainter painter(&strip);
+    QPainterPath line(QPointF(0.5, 1));
+    line.lineTo(0.5 + width, 1);
+    paint_chart_path(painter, line, {1, color, 3});
+    return strip;
+}
+
+// Paints the baseline along its row and the grid line's STRIP at each grid row, from LEFT; the strip is
+// drawn once for a frame, as stroking its dashes costs more than the rest of the chart.
+void paint_chart_frame(QPainter& painter, const ChartFrame& frame, const QImage& strip) {
+    if (frame.width <= 0 || frame.color.alpha() == 0) return;
+    // On whole pixels, as a rectangle of its own is drawn.
+    painter.fillRect(QRect(qRound(frame.left), qRound(frame.baseline_row), qCeil(frame.width), 1),
+                     frame.color);
+    for (const qreal row : frame.grid_rows)
+        painter.drawImage(QPoint(qRound(frame.left), qRound(row)), strip);
 }
 
 } // namespace
@@ -283,6 +308,12 @@ void ChartMarker::paint(QPainter* painter) {
 ChartPlot::ChartPlot(QQuickItem* parent) : QQuickPaintedItem(parent), marker_(new ChartMarker(this)) {
     setAntialiasing(true);
     connect(this, &ChartPlot::lookChanged, this, [this] { update(); });
+    connect(this, &ChartPlot::frameChanged, this, [this] {
+        grid_strip_ = QImage();
+        update();
+    });
+    connect(this, &QQuickPaintedItem::fillColorChanged, this,
+            [this] { setOpaquePainting(fillColor().alpha() == 255); });
 }
 
 // A record whose paths are the ones shown is not fitted or painted again; its marker only moves.
@@ -367,6 +398,30 @@ void ChartPlot::setMarkerDot(const QColor& color) {
     restyle_marker();
 }
 
+void ChartPlot::setGridRows(const QList<qreal>& rows) {
+    if (rows == frame_.grid_rows) return;
+    frame_.grid_rows = rows;
+    emit frameChanged();
+}
+
+void ChartPlot::setBaselineRow(qreal row) {
+    if (row == frame_.baseline_row) return;
+    frame_.baseline_row = row;
+    emit frameChanged();
+}
+
+void ChartPlot::setFrameWidth(qreal width) {
+    if (width == frame_.width) return;
+    frame_.width = width;
+    emit frameChanged();
+}
+
+void ChartPlot::setFrameColor(const QColor& color) {
+    if (color == frame_.color) return;
+    frame_.color = color;
+    emit frameChanged();
+}
+
 QRectF ChartPlot::markerBounds() const {
     if (!curves_.marker) return {};
     const QPointF reach(kRingDiameters[0] / 2, kRingDiameters[0] / 2);
@@ -394,6 +449,10 @@ void ChartPlot::place_marker() {
 }
 
 void ChartPlot::paint(QPainter* painter) {
+    ChartFrame frame = frame_;
+    frame.left = plot_.left();
+    if (grid_strip_.isNull()) grid_strip_ = dashed_strip(frame_.width, frame_.color);
+    paint_chart_frame(*painter, frame, grid_strip_);
     paint_chart_curves(*painter, curves_, look_, plot_.top(), fade_bottom_);
 }
 

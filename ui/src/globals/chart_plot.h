@@ -1,12 +1,14 @@
 #pragma once
-// The curves of one live chart, painted in one image so a new minute repaints the chart once: the
-// fade under the main line down to its bottom edge, the second line, then the main line; over them the
-// marker on the newest reading. The paths and the marker come from a chart record, in a 1000 × 1000
-// view box (y grows downward) that lands on the plot box; the item is that box grown by the strokes'
-// reach.
+// The plot of one live chart, painted in one image so a new minute repaints the chart once: the frame
+// (dashed grid lines and the baseline), the fade under the main line down to its bottom edge, the second
+// line, then the main line; over them the marker on the newest reading. The paths and the marker come
+// from a chart record, in a 1000 × 1000 view box (y grows downward) that lands on the plot box; the item
+// is that box grown by the strokes' reach and the frame's width. Given the opaque colour beneath it as
+// its fill colour, the image is opaque, so the renderer draws nothing under it.
 
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QQuickPaintedItem>
@@ -60,6 +62,15 @@ struct ChartPlotLook {
 void paint_chart_curves(QPainter& painter, const ChartCurves& curves, const ChartPlotLook& look, qreal top,
                         qreal bottom);
 
+// The grid lines and baseline a chart's curves lie on, in the item.
+struct ChartFrame {
+    QList<qreal> grid_rows; // the top of each dashed line's row
+    qreal baseline_row = 0; // the top of the solid line's row
+    qreal left = 0;         // where each line starts
+    qreal width = 0;
+    QColor color = Qt::transparent;
+};
+
 // The marker's rings drawn once for a look, each to be laid on whole pixels; none for a transparent
 // colour.
 struct MarkerSprites {
@@ -98,6 +109,11 @@ class ChartPlot : public QQuickPaintedItem {
     Q_PROPERTY(QColor markerHalo READ markerHalo WRITE setMarkerHalo NOTIFY lookChanged)
     Q_PROPERTY(QColor markerRing READ markerRing WRITE setMarkerRing NOTIFY lookChanged)
     Q_PROPERTY(QColor markerDot READ markerDot WRITE setMarkerDot NOTIFY lookChanged)
+    // The frame's rows in the item; its lines start at the plot's left edge and run frameWidth px.
+    Q_PROPERTY(QList<qreal> gridRows READ gridRows WRITE setGridRows NOTIFY frameChanged)
+    Q_PROPERTY(qreal baselineRow READ baselineRow WRITE setBaselineRow NOTIFY frameChanged)
+    Q_PROPERTY(qreal frameWidth READ frameWidth WRITE setFrameWidth NOTIFY frameChanged)
+    Q_PROPERTY(QColor frameColor READ frameColor WRITE setFrameColor NOTIFY frameChanged)
     // The polylines' bounds in the item, for checks of where the view box lands; empty without a line.
     Q_PROPERTY(QRectF lineBounds READ lineBounds NOTIFY fittedChanged)
     Q_PROPERTY(QRectF secondBounds READ secondBounds NOTIFY fittedChanged)
@@ -121,6 +137,10 @@ public:
     QColor markerHalo() const { return look_.marker_halo; }
     QColor markerRing() const { return look_.marker_ring; }
     QColor markerDot() const { return look_.marker_dot; }
+    QList<qreal> gridRows() const { return frame_.grid_rows; }
+    qreal baselineRow() const { return frame_.baseline_row; }
+    qreal frameWidth() const { return frame_.width; }
+    QColor frameColor() const { return frame_.color; }
     QRectF lineBounds() const { return curves_.line.boundingRect(); }
     QRectF secondBounds() const { return curves_.second.boundingRect(); }
     QRectF fillBounds() const { return curves_.fill.boundingRect(); }
@@ -138,6 +158,10 @@ public:
     void setMarkerHalo(const QColor& color);
     void setMarkerRing(const QColor& color);
     void setMarkerDot(const QColor& color);
+    void setGridRows(const QList<qreal>& rows);
+    void setBaselineRow(qreal row);
+    void setFrameWidth(qreal width);
+    void setFrameColor(const QColor& color);
 
     void paint(QPainter* painter) override;
 
@@ -145,6 +169,7 @@ signals:
     void chartChanged();
     void plotChanged();
     void lookChanged();
+    void frameChanged();
     void fittedChanged();
 
 private:
@@ -157,6 +182,8 @@ private:
     qreal fade_bottom_ = 0;
     ChartCurves curves_;
     ChartPlotLook look_;
+    ChartFrame frame_;
+    QImage grid_strip_; // drawn again for a new frame
     MarkerSprites sprites_;
     ChartMarker* marker_;
 };

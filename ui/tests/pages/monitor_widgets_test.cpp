@@ -1,6 +1,6 @@
 // The Live monitor's widgets over records as the bridge writes them: which parts a metric card holds
 // for which fields, its colours, description and column; a health card's colours by tone; the chart's
-// curves, marker and path fitting, painted strokes, dashes and fade; the process rows' bars, texts and
+// curves, marker and path fitting, frame, painted strokes and fade; the process rows' bars, texts and
 // labels and the list card's placeholder and spacing; and a gallery of every card state and of the chart.
 
 #include <QAccessible>
@@ -11,10 +11,15 @@
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <string_view>
 #include <tuple>
 
 #include "bridge/monitor/chart.h"
@@ -31,9 +36,70 @@ namespace monitor = kes::ui::bridge::monitor;
 using kes::i18n::Lang;
 using kes::ui::globals::MonitorCardData;
 using kes::ui::globals::MonitorChartData;
-using kes::ui::globals::parse_chart_path;
 
 namespace {
+
+class PathReader {
+public:
+    explicit PathReader(std::string_view text) : text_(text) {}
+
+    void skip_blanks() {
+        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == ',' || text_[at_] == '\n'))
+            ++at_;
+    }
+    bool done() {
+        skip_blanks();
+        return at_ == text_.size();
+    }
+    char command() { return text_[at_++]; }
+    // The next number, or none where something else stands.
+    std::optional<double> number() {
+        skip_blanks();
+        double value = 0;
+        const char* first = text_.data() + at_;
+        const auto [end, error] = std::from_chars(first, text_.data() + text_.size(), value);
+        if (error != std::errc() || !std::isfinite(value)) return std::nullopt;
+        at_ += std::size_t(end - first);
+        return value;
+    }
+    bool numbers(double* out, int count) {
+        for (int i = 0; i < count; ++i) {
+            const auto value = number();
+            if (!value) return false;
+            out[i] = *value;
+        }
+        return true;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
+// The path a text of absolute M, L, C and Z commands with their numbers describes, as the tests write
+// their curves; none for any other text.
+std::optional<QPainterPath> parse_chart_path(std::string_view text) {
+    QPainterPath path;
+    PathReader reader(text);
+    bool started = false;
+    double n[6];
+    while (!reader.done()) {
+        const char command = reader.command();
+        if (command == 'M' && reader.numbers(n, 2)) {
+            path.moveTo(n[0], n[1]);
+            started = true;
+        } else if (command == 'L' && started && reader.numbers(n, 2)) {
+            path.lineTo(n[0], n[1]);
+        } else if (command == 'C' && started && reader.numbers(n, 6)) {
+            path.cubicTo(n[0], n[1], n[2], n[3], n[4], n[5]);
+        } else if (command == 'Z' && started) {
+            path.closeSubpath();
+        } else {
+            return std::nullopt;
+        }
+    }
+    return path;
+}
 
 QRectF box(const QQuickItem* item) {
     return item ? QRectF(item->x(), item->y(), item->width(), item->height()) : QRectF(-1, -1, -1, -1);
@@ -134,61 +200,7 @@ class MonitorWidgetsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // ---- The path text ----
-
-    void path_text_reads_the_bridges_commands_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("valid");
-        QTest::addColumn<int>("elements");
-        QTest::newRow("empty") << "" << true << 0;
-        QTest::newRow("one point") << "M1000.00 800.00" << true << 1;
-        QTest::newRow("line") << "M0.00 700.00 L1000.00 700.00" << true << 2;
-        QTest::newRow("curve") << "M0.00 1000.00 C166.67 833.33 333.33 666.67 500.00 500.00" << true << 4;
-        QTest::newRow("area") << "M0.00 700.00 L1000.00 700.00 L1000.00 2000 L0.00 2000 Z" << true << 5;
-        QTest::newRow("grid line") << "M0 50 L 34000 50" << true << 2;
-        QTest::newRow("negative and commas") << "M-1,-2 L3,4" << true << 2;
-        QTest::newRow("line before a move") << "L1 2" << false << 0;
-        QTest::newRow("missing number") << "M1 2 L3" << false << 0;
-        QTest::newRow("relative command") << "M1 2 l3 4" << false << 0;
-        QTest::newRow("number without a command") << "M1 2 3 4" << false << 0;
-        QTest::newRow("not a number") << "M1 x" << false << 0;
-    }
-
-    void path_text_reads_the_bridges_commands() {
-        QFETCH(QString, text);
-        QFETCH(bool, valid);
-        QFETCH(int, elements);
-        const auto path = parse_chart_path(text.toStdString());
-        QCOMPARE(path.has_value(), valid);
-        if (path) QCOMPARE(path->elementCount(), elements);
-    }
-
-    // The view box lands on the box less half the stroke on every side, whatever the aspect.
-    void chart_path_fits_its_view_box_inside_half_the_stroke_data() {
-        QTest::addColumn<QString>("properties");
-        QTest::addColumn<QRectF>("bounds");
-        QTest::newRow("no stroke") << "width: 200; height: 50; viewWidth: 1000; viewHeight: 1000"
-                                   << QRectF(0, 0, 200, 50);
-        QTest::newRow("2 px stroke")
-            << "width: 202; height: 52; strokeWidth: 2; viewWidth: 1000; viewHeight: 1000"
-            << QRectF(1, 1, 200, 50);
-        QTest::newRow("taller view box")
-            << "width: 100; height: 103; viewWidth: 1000; viewHeight: 1030" << QRectF(0, 0, 100, 100);
-    }
-
-    void chart_path_fits_its_view_box_inside_half_the_stroke() {
-        QFETCH(QString, properties);
-        QFETCH(QRectF, bounds);
-        WidgetHost host;
-        QQuickItem* path =
-            host.load("ChartPath", properties + "; path: \"M0 0 L1000 1000\"", QSize(300, 200));
-        QVERIFY2(path, qPrintable(host.error));
-        QVERIFY(path->property("valid").toBool());
-        QCOMPARE(path->property("fittedBounds").toRectF(), bounds);
-        path->setProperty("path", "M0 0 L1000");
-        QVERIFY(!path->property("valid").toBool());
-        QCOMPARE(path->property("fittedBounds").toRectF(), QRectF());
-    }
+    // ---- The chart's curves ----
 
     // A minute's curve is painted as straight segments, at most one a pixel column, from its first point
     // to its last: the line gets no more segments than the chart is wide, however steep the curve, and
@@ -326,25 +338,40 @@ private slots:
         QCOMPARE(plot->painted > before, painted);
     }
 
-    // A 2 px stroke stays 2 px however far the view box is squeezed; a dash is 3 px on and 3 off.
-    void chart_path_paints_unscaled_strokes_and_dashes() {
+    // The plot's image holds the frame under the curves and is opaque in the card's colour: each grid
+    // line, dashed 3 px on and 3 off, lies across its band and the row below at half strength, the
+    // baseline fills its band, as when each line was a painted item of its own.
+    void live_chart_draws_its_frame_in_the_plot() {
         WidgetHost host;
-        QQuickItem* line =
-            host.load("ChartPath",
-                      "width: 300; height: 42; viewWidth: 1000; viewHeight: 1000; strokeWidth: 2; "
-                      "strokeColor: \"#6bd3ff\"; path: \"M0 500 L1000 500\"",
-                      QSize(340, 100));
-        QVERIFY2(line, qPrintable(host.error));
+        QQuickItem* chart = host.load("LiveChart", "width: 300; height: 120", QSize(340, 160));
+        QVERIFY2(chart, qPrintable(host.error));
         QCoreApplication::processEvents();
-        QCOMPARE(inked_rows(grab_item(line), 150), 2);
-        line->setProperty("dashLength", 3);
-        QCoreApplication::processEvents();
-        const QImage dashed = grab_item(line);
-        QString pattern;
-        for (int x = 0; x < 12; ++x)
-            pattern += inked(dashed, x, 21) ? 'x' : '.';
-        // The stroke starts half its width in, with a flat end.
-        QCOMPARE(pattern, QString(".xxx...xxx.."));
+        const QImage shot = grab_item(chart);
+        const QColor card("#1c2025");
+        // The frame colour #3e4853 at half strength over the card, to a rounding step.
+        const auto half = [](const QColor& c) {
+            return qAbs(c.red() - 0x2d) <= 1 && qAbs(c.green() - 0x34) <= 1 && qAbs(c.blue() - 0x3c) <= 1;
+        };
+        const auto pattern = [&](int y) {
+            QString marks;
+            for (int x = 0; x < 12; ++x) {
+                const QColor seen = shot.pixelColor(x, y);
+                marks += seen == card ? '.' : half(seen) ? 'x' : '-';
+            }
+            return marks;
+        };
+        // The first dash starts half a pixel in.
+        for (const int row : {16, 17, 68, 69})
+            QCOMPARE(pattern(row), QString("-xx...xxx..."));
+        for (const int row : {15, 18, 67, 70, 118})
+            QCOMPARE(pattern(row), QString("............"));
+        for (const int x : {0, 150, 299})
+            QCOMPARE(shot.pixelColor(x, 119), QColor("#3e4853"));
+        // Opaque over a window of another colour.
+        QCOMPARE(shot.pixelColor(150, 40), card);
+        QQuickItem* curves = host.part("liveChartCurves");
+        QVERIFY(curves->property("fillColor").value<QColor>() == card);
+        QVERIFY(curves->flags() & QQuickItem::ItemHasContents);
     }
 
     // A busy processor's jagged minute: its fade and its line, painted piece by piece, show the pixels of
@@ -448,6 +475,28 @@ private slots:
     }
 
     // ---- Metric card ----
+
+    // A card made over a record the bridge wrote before it shows that record, and then each new one.
+    void metric_card_takes_the_record_it_is_made_with() {
+        WidgetHost host;
+        MonitorCardData r = charted_record(false);
+        r.note = "Not available";
+        r.tone = 2;
+        host.globals.monitorBridge.writeProcessorCard(r);
+        QQuickItem* card = host.load(
+            "MetricCard", "width: 340; height: 220; record: MonitorBridge.processorCard", QSize(380, 260));
+        QVERIFY2(card, qPrintable(host.error));
+        QCOMPARE(card->property("noteText").toString(), r.note);
+        QCOMPARE(card->property("detailText").toString(), r.detail);
+        QCOMPARE(card->property("tone").toInt(), 2);
+        QVERIFY(active(host.part("metricMessagePart")));
+        QCOMPARE(active(host.part("chartPanelPart")), r.showChart);
+        r.note.clear();
+        r.value = "44";
+        host.globals.monitorBridge.writeProcessorCard(r);
+        QCOMPARE(card->property("valueText").toString(), QString("44"));
+        QVERIFY(active(host.part("metricValuePart")));
+    }
 
     void metric_card_holds_one_part_per_slot_data() {
         QTest::addColumn<QString>("note");
@@ -611,7 +660,7 @@ private slots:
         QCOMPARE(tile->property("unitColor").value<QColor>(), QColor(secondary));
         QCOMPARE(tile->property("valueFontSize").toReal(), 32.0);
         QCOMPARE(c.host.colour("chartCaption"), QColor(secondary));
-        QVERIFY(same_colour(c.host.colour("chartBaseline"),
+        QVERIFY(same_colour(c.part("liveChartCurves")->property("frameColor").value<QColor>(),
                             accent ? tint("#bfe9ff", 56 / 255.0) : QColor("#3e4853")));
         r.firstLine = "Reading 1.5 MB/s";
         r.secondLine = "Writing 512 KB/s";
@@ -762,12 +811,12 @@ private slots:
         chart->setProperty("chart", QVariant::fromValue(r));
         const qreal pw = qMax(size.width() - 5, 1.0), ph = qMax(size.height() - 19, 1.0);
         // Both lines' view box lands on the plot area, the marker's 12 px ring on (PW · mx, PH · my) in
-        // it; the item reaches past the area by the main line's half width, and the fade down to the
-        // chart's bottom edge.
+        // it; the item reaches past the area by the main line's half width, to the right past the grid
+        // lines' last pixel, and the fade down to the chart's bottom edge.
         QQuickItem* curves = host.part("liveChartCurves");
         QQuickItem* plot = host.part("plotArea");
         QCOMPARE(curves->mapRectToItem(plot, QRectF(0, 0, curves->width(), curves->height())),
-                 QRectF(-1, -1, pw + 2, ph + 4));
+                 QRectF(-1, -1, size.width() + 2, ph + 4));
         QCOMPARE(curves->mapRectToItem(plot, curves->property("markerBounds").toRectF()),
                  QRectF(pw * mx - 6, ph * my - 6, 12, 12));
         QCOMPARE(curves->property("markerDot").value<QColor>(), QColor("#ffffff"));
@@ -782,12 +831,16 @@ private slots:
         QCOMPARE(curves->mapRectToItem(plot, curves->property("fillBounds").toRectF()),
                  QRectF(0, 0, pw, ph + 3));
         QCOMPARE(host.part("gridLineB")->y(), std::round((size.height() + 16) / 2));
-        QQuickItem* grid = host.part("gridPath");
-        QCOMPARE(grid->property("path").toString(),
-                 QString("M0 50 L %1 50").arg(std::round(size.width() * 100)));
-        QCOMPARE(grid->property("dashLength").toReal(), 3.0);
-        QCOMPARE(grid->mapRectToItem(host.part("gridLineA"), grid->property("fittedBounds").toRectF()),
-                 QRectF(0, 0.5, size.width(), 0));
+        // The plot draws the frame's lines on their bands' rows, the chart's width from its left edge.
+        const QList<qreal> rows = curves->property("gridRows").value<QList<qreal>>();
+        QCOMPARE(rows.size(), 2);
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(curves->mapToItem(chart, QPointF(0, rows[i])).y(),
+                     host.part(i ? "gridLineB" : "gridLineA")->y());
+        QCOMPARE(curves->mapToItem(chart, QPointF(0, curves->property("baselineRow").toReal())).y(),
+                 host.part("chartBaseline")->y());
+        QCOMPARE(curves->mapToItem(chart, QPointF(plot->mapToItem(curves, QPointF()).x(), 0)).x(), 0.0);
+        QCOMPARE(curves->property("frameWidth").toReal(), size.width());
     }
 
     // A card's opaque backing, which keeps a tick's redrawing from reaching beneath the card, shows
@@ -908,6 +961,29 @@ private slots:
         QCOMPARE(a->text(QAccessible::Name), name + ", " + value);
     }
 
+    // A name that fits is not laid out again when the reading beside it changes its width every second;
+    // a name that does not fit is elided again. (A text that reports its lines laid out elides none, so
+    // only the fitting name is watched.)
+    void process_row_lays_out_a_fitting_name_once() {
+        for (const bool fits : {true, false}) {
+            WidgetHost host;
+            const QString name = fits ? "Browser" : "A program with a name far too long to fit";
+            QQuickItem* row =
+                host.load("ProcessListRow", QString("width: 240; name: \"%1\"; value: \"9%\"").arg(name));
+            QVERIFY2(row, qPrintable(host.error));
+            QQuickItem* nameText = host.part("processName");
+            std::optional<QSignalSpy> laidOut;
+            if (fits) laidOut.emplace(nameText, SIGNAL(lineLaidOut(QQuickTextLine*)));
+            for (const char* value : {"100%", "<1%", "12%", "100%"}) {
+                row->setProperty("value", value);
+                QCoreApplication::processEvents();
+                QCOMPARE(nameText->width(), 240 - 10 - host.part("processValue")->implicitWidth());
+                QCOMPARE(nameText->property("truncated").toBool(), !fits);
+            }
+            if (laidOut) QCOMPARE(laidOut->count(), 0);
+        }
+    }
+
     // Placeholder while the model is empty; rows spread from the column's top to its bottom.
     void process_list_spreads_its_rows_or_shows_the_placeholder_data() {
         QTest::addColumn<int>("count");
@@ -979,6 +1055,45 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(host.window->findChild<QAbstractListModel*>(), "clear"));
         QVERIFY(active(host.part("processListPlaceholder")));
         QVERIFY(card->clip());
+    }
+
+    // A record rewritten in place reaches its row's texts and bar; the rows whose records stayed are not
+    // laid out again.
+    void process_list_rewrites_only_the_row_that_changed() {
+        WidgetHost host;
+        QVERIFY2(host.show_window("import QtQuick\nimport Kestrune\nWindow {\n width: 360; height: 400\n"
+                                  " ProcessListCard { objectName: \"subject\"; width: 320; height: 360 }\n}"),
+                 qPrintable(host.error));
+        auto* model = new kes::ui::globals::RowModel<kes::ui::globals::ProcessRowData>();
+        model->setParent(host.subject());
+        QList<kes::ui::globals::ProcessRowData> list{
+            {"Browser", "30%", 0.3f}, {"Editor", "12%", 0.12f}, {"Player", "5%", 0.05f}};
+        model->sync_rows(list);
+        host.subject()->setProperty("processRows", QVariant::fromValue<QObject*>(model));
+        QList<QQuickItem*> rows;
+        for (QQuickItem* child : host.part("processRowsColumn")->childItems())
+            if (child->objectName() == "processRow") rows << child;
+        QCOMPARE(rows.size(), 3);
+        const auto part = [](QQuickItem* row, const char* name) {
+            for (QQuickItem* child : row->childItems())
+                if (child->objectName() == name) return child;
+            return static_cast<QQuickItem*>(nullptr);
+        };
+        std::vector<std::unique_ptr<QSignalSpy>> laid_out;
+        for (QQuickItem* row : rows)
+            laid_out.push_back(std::make_unique<QSignalSpy>(part(row, "processValue"),
+                                                            SIGNAL(lineLaidOut(QQuickTextLine*))));
+        list[1] = {"Editor", "100%", 1.0f};
+        model->sync_rows(list);
+        QCoreApplication::processEvents();
+        QCOMPARE(painted_text(part(rows[1], "processValue")), QString("100%"));
+        QCOMPARE(rows[1]->property("fraction").toReal(), 1.0);
+        QCOMPARE(QAccessible::queryAccessibleInterface(rows[1])->text(QAccessible::Name),
+                 QString("Editor, 100%"));
+        QVERIFY(!laid_out[1]->isEmpty());
+        QCOMPARE(laid_out[0]->count(), 0);
+        QCOMPARE(laid_out[2]->count(), 0);
+        QCOMPARE(rows[0]->property("value").toString(), QString("30%"));
     }
 
     // A planted process description is painted as it is written, and told so to a screen reader.

@@ -1,9 +1,9 @@
 import QtQuick
 import Kestrune
 
-// A card's last minute: the caption at the top right, two dashed grid lines and the baseline, then the
-// area, the second and the main series from the bridge's paths in one painted item, and the marker on
-// the newest reading. The plot area starts 16 px down and ends 3 px above the bottom and 5 px left of
+// A card's last minute: the caption at the top right, then in one painted item two dashed grid lines,
+// the baseline, the area, the second and the main series from the bridge's paths, and the marker on the
+// newest reading. The plot area starts 16 px down and ends 3 px above the bottom and 5 px left of
 // the edge.
 Item {
     id: liveChart
@@ -37,40 +37,34 @@ Item {
         Accessible.ignored: true
     }
 
-    Repeater {
-        // Sizes are never negative, so rounding up at halves rounds them away from zero.
-        model: [16, Math.round((liveChart.height + 16) / 2)]
-
-        Item {
-            objectName: index === 0 ? "gridLineA" : "gridLineB"
-            x: 0
-            y: modelData
-            width: liveChart.width
-            height: 1
-
-            ChartPath {
-                objectName: "gridPath"
-                x: -0.5
-                y: -0.5
-                width: liveChart.width + 1
-                height: 2
-                viewWidth: liveChart.width * 100
-                viewHeight: 100
-                path: "M0 50 L " + Math.round(liveChart.width * 100) + " 50"
-                strokeWidth: 1
-                strokeColor: liveChart.frameColor
-                dashLength: 3
-            }
-        }
+    // The bands of the two dashed grid lines and the baseline; the plot's image draws their lines under
+    // the curves, so a new reading repaints that one image and nothing under it.
+    Item {
+        id: gridLineA
+        objectName: "gridLineA"
+        x: 0
+        y: 16
+        width: liveChart.width
+        height: 1
     }
 
-    Rectangle {
+    Item {
+        id: gridLineB
+        objectName: "gridLineB"
+        x: 0
+        // Sizes are never negative, so rounding up at halves rounds them away from zero.
+        y: Math.round((liveChart.height + 16) / 2)
+        width: liveChart.width
+        height: 1
+    }
+
+    Item {
+        id: baseline
         objectName: "chartBaseline"
         x: 0
         y: liveChart.height - 1
         width: liveChart.width
         height: 1
-        color: liveChart.frameColor
     }
 
     Item {
@@ -80,17 +74,23 @@ Item {
         width: liveChart.plotWidth
         height: liveChart.plotHeight
 
-        // One image for the curves, so a new reading repaints the chart once, with the marker over it;
-        // it reaches past the plot area by the main line's half width and, for the fade, down to the
-        // chart's bottom edge.
+        // One image for the frame and the curves, so a new reading repaints the chart once, with the
+        // marker over it; it reaches past the plot area by the main line's half width, to the right past
+        // the grid lines' last pixel and, for the fade, down to the chart's bottom edge. Its fill is the
+        // card's colour, so it is opaque.
         ChartPlot {
             objectName: "liveChartCurves"
             x: -1
             y: -1
-            width: liveChart.plotWidth + 2
+            width: liveChart.width + 2
             height: liveChart.plotHeight + 4
+            fillColor: liveChart.accent ? Theme.primaryContainer : Theme.surfaceContainer
             plot: Qt.rect(1, 1, liveChart.plotWidth, liveChart.plotHeight)
             fadeBottom: liveChart.plotHeight + 4
+            gridRows: [gridLineA.y - 15, gridLineB.y - 15]
+            baselineRow: baseline.y - 15
+            frameWidth: liveChart.width
+            frameColor: liveChart.frameColor
             chart: liveChart.chart
             lineWidth: 2
             lineColor: Theme.primary

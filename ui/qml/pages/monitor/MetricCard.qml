@@ -17,17 +17,18 @@ Rectangle {
     property monitorChartData chart
     property bool accent: false
 
-    // The record's fields, each read once for a new record; the parts follow these, so a part whose
-    // field kept its text is not evaluated again when the others change every second.
-    readonly property string valueText: record.value
-    readonly property string unitText: record.unit
-    readonly property string noteText: record.note
-    readonly property string detailText: record.detail
-    readonly property string firstLineText: record.firstLine
-    readonly property string secondLineText: record.secondLine
-    readonly property string chartLabelText: record.chartLabel
-    readonly property int tone: record.tone
-    readonly property bool showChart: record.showChart
+    // The record's fields, taken from a new record by one handler rather than by a binding each, and
+    // changed only where they differ: the parts follow these, so a part whose field kept its text is not
+    // evaluated again when the others change every second.
+    property string valueText
+    property string unitText
+    property string noteText
+    property string detailText
+    property string firstLineText
+    property string secondLineText
+    property string chartLabelText
+    property int tone
+    property bool showChart
 
     readonly property real innerWidth: width - 44
     readonly property color secondaryColor: accent ? Theme.onPrimaryContainer : Theme.textSecondary
@@ -54,6 +55,20 @@ Rectangle {
     color: accent ? Theme.primaryContainer : Theme.surfaceContainer
     radius: 28
     clip: true
+
+    onRecordChanged: {
+        // var, not const: a handler with a block scope is left to the script engine, not compiled.
+        var taken = record;
+        valueText = taken.value;
+        unitText = taken.unit;
+        noteText = taken.note;
+        detailText = taken.detail;
+        firstLineText = taken.firstLine;
+        secondLineText = taken.secondLine;
+        chartLabelText = taken.chartLabel;
+        tone = taken.tone;
+        showChart = taken.showChart;
+    }
 
     Accessible.role: Accessible.Grouping
     Accessible.name: title

@@ -84,10 +84,14 @@ Rectangle {
             id: rows
             model: card.processRows
 
+            // The record's fields reach the row as the model's roles, written by the model itself, so no
+            // script reads a model object when a row changes.
             ProcessListRow {
                 objectName: "processRow"
                 required property int index
-                required property var model
+                required name
+                required value
+                required fraction
                 // Every row is as high as the others: its fonts, not its texts, set its height.
                 readonly property real gap: rows.count > 1
                                             ? Math.max((card.rowsHeight - rows.count * implicitHeight)
@@ -97,9 +101,6 @@ Rectangle {
                 y: index * (implicitHeight + gap)
                 width: card.innerWidth
                 height: implicitHeight
-                name: model.name ?? ""
-                value: model.value ?? ""
-                fraction: model.fraction ?? 0
             }
         }
     }

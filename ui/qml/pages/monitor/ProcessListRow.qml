@@ -14,6 +14,8 @@ Item {
     readonly property real ellipsisWidth: ellipsis.advanceWidth
     readonly property real nameMinimum: Math.min(nameText.implicitWidth, ellipsisWidth)
     readonly property real nameWidth: Math.max(width - 10 - valueText.implicitWidth, nameMinimum)
+    // Measured once a name: the metrics measure again at every read.
+    readonly property real nameAdvance: nameMetrics.advanceWidth
 
     implicitHeight: lineHeight + 12
     implicitWidth: nameText.implicitWidth + 10 + valueText.implicitWidth
@@ -25,6 +27,13 @@ Item {
         id: ellipsis
         font: nameText.font
         text: "…"
+    }
+
+    // The name's own width, measured apart from its text item, whose sizes follow its eliding.
+    TextMetrics {
+        id: nameMetrics
+        font: nameText.font
+        text: row.name
     }
 
     Text {
@@ -39,7 +48,10 @@ Item {
         font.family: Typography.textFamily
         font.pixelSize: 14
         color: Theme.text
-        elide: Text.ElideRight
+        // Eliding only near the edge, where the name may not fit: a name well inside its width is not
+        // laid out again each time the reading beside it changes its width. Eliding never cuts a name
+        // that fits.
+        elide: row.nameAdvance > width - 1 ? Text.ElideRight : Text.ElideNone
         wrapMode: Text.NoWrap
         Accessible.ignored: true
     }
