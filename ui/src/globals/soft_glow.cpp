@@ -115,12 +115,15 @@ void paint_shape(QImage& mask, const QRectF& shape, qreal radius) {
             painter.fillPath(path, Qt::black);
         }
     };
+    // The rows above and below the shape, a row to spare, stay empty.
+    const int first = qMax(0, qFloor(shape.top()) - 1);
+    const int last = qMin(mask.height(), qCeil(shape.bottom()) + 1);
     if (straight_bottom - straight_top < 2) {
-        paint_rows(0, mask.height());
+        paint_rows(first, last);
         return;
     }
-    paint_rows(0, straight_top + 1);
-    paint_rows(straight_bottom, mask.height());
+    paint_rows(first, straight_top + 1);
+    paint_rows(straight_bottom, last);
     const uchar* row = mask.constScanLine(straight_top);
     for (int y = straight_top + 1; y < straight_bottom; ++y)
         std::memcpy(mask.scanLine(y), row, std::size_t(mask.width()));
