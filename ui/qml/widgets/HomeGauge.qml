@@ -150,8 +150,8 @@ Item {
     Repeater {
         model: 25
 
-        // A bare shape and its path, drawn where a stroked path's frame would put them: the wrappers
-        // cost more to make, 25 times over, than the rest of the tick.
+        // A bare shape and its path, drawn where a stroked path would put them: a stroked path's two
+        // wrapper items and their bindings are a third of what a tick costs to make, 25 times over.
         Shape {
             id: tick
             objectName: "gaugeTick"
