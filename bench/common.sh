@@ -1,9 +1,10 @@
 # Steps the window benchmarks share; sourced, not run.
 
-# A scratch folder, in $work, removed at exit once every job the benchmark started has ended.
+# A scratch folder, in $work, removed at exit once every job the benchmark started has ended. The trap
+# runs under errexit: a kill with no job left to end must not stop it before the folder goes.
 make_work() {
     work=$(mktemp -d)
-    trap 'kill $(jobs -p) 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+    trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
 }
 
 # A simulated PC of the benchmark's own in $work, with its own runtime folder and home; sets log to the

@@ -108,7 +108,7 @@ report kestrune "$(main_dump kestrune)" "${common[@]}" \
     "  of it monitor::install" ':kes::ui::bridge::monitor::install\(' \
     "  of it health::sysinfo::cpu_name" ':kes::health::sysinfo::cpu_name\(kes::reg::Registry&\)' \
     "our: FontFigures (QML calls)" ':kes::ui::globals::FontFigures::qt_static_metacall\(' \
-    "our: SoftGlow::paint" ':kes::ui::globals::SoftGlow::paint\(' \
+    "our: SoftGlow::updatePaintNode" ':kes::ui::globals::SoftGlow::updatePaintNode\(' \
     "our: GaugeArcTiles::updatePaintNode" ':kes::ui::globals::GaugeArcTiles::updatePaintNode\(' \
     "our: accessibility entry_factory" 'entry_factory\('
 report bare_window "$(main_dump bare_window)" "${common[@]}"

@@ -150,22 +150,38 @@ Item {
     Repeater {
         model: 25
 
-        StrokedPath {
+        // A bare shape and its path, drawn where a stroked path would put them: a stroked path's two
+        // wrapper items and their bindings are a third of what a tick costs to make, 25 times over.
+        Shape {
+            id: tick
             objectName: "gaugeTick"
             // Its colour is worked out again only when this tick lights or goes out, not at every change
             // of how many are lit.
             readonly property bool lit: index < gauge.litTicks
+            readonly property alias commands: tickCommands.path
+            readonly property alias strokeWidth: tickPath.strokeWidth
+            readonly property alias strokeColor: tickPath.strokeColor
             width: gauge.size
             height: gauge.size
-            viewboxWidth: 26400
-            viewboxHeight: 26400
-            commands: GaugePaths.tick(index)
-            strokeWidth: Math.max(gauge.scale264, 0.9) * 1.5
-            capStyle: ShapePath.RoundCap
-            strokeColor: lit
-                         ? Theme.primary
-                         : Qt.rgba(Theme.onPrimaryContainer.r, Theme.onPrimaryContainer.g,
-                                   Theme.onPrimaryContainer.b, (index % 6 === 0 ? 107 : 51) / 255)
+            antialiasing: true
+
+            ShapePath {
+                id: tickPath
+                scale: Qt.size(gauge.size / 26400, gauge.size / 26400)
+                strokeWidth: Math.max(gauge.scale264, 0.9) * 1.5
+                strokeColor: tick.lit
+                             ? Theme.primary
+                             : Qt.rgba(Theme.onPrimaryContainer.r, Theme.onPrimaryContainer.g,
+                                       Theme.onPrimaryContainer.b, (index % 6 === 0 ? 107 : 51) / 255)
+                fillColor: "transparent"
+                capStyle: ShapePath.RoundCap
+                miterLimit: 4
+
+                PathSvg {
+                    id: tickCommands
+                    path: GaugePaths.tick(index)
+                }
+            }
         }
     }
 

@@ -18,7 +18,7 @@ Item {
     // measurement at the default size would load a face no one draws.
     property bool made: false
     readonly property var digitMetrics: made ? FontFigures.of(reference.font)
-                                             : ({ ascent: 0, descent: 0, xHeight: 0, capHeight: 0 })
+                                             : ({ ascent: 0, capHeight: 0 })
     readonly property real digitWidth: made ? FontFigures.advance(reference.font, "0") : 0
     readonly property var cellWidths: made ? chars.map(c => isDigit(c) ? digitWidth : FontFigures.advance(reference.font, c))
                                            : []

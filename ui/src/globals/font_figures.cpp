@@ -7,10 +7,8 @@ namespace kes::ui::globals {
 QVariantMap FontFigures::of(const QFont& font) const {
     if (const auto known = figures_.constFind(font); known != figures_.constEnd()) return *known;
     const QFontMetricsF metrics(font);
-    const QVariantMap figures{{"ascent", metrics.ascent()},
-                              {"descent", metrics.descent()},
-                              {"xHeight", metrics.xHeight()},
-                              {"capHeight", metrics.capHeight()}};
+    // Only the figures the pages place text by: the x-height would load a glyph no page draws.
+    const QVariantMap figures{{"ascent", metrics.ascent()}, {"capHeight", metrics.capHeight()}};
     figures_.insert(font, figures);
     return figures;
 }

@@ -20,7 +20,7 @@ class FontFigures : public QObject {
 public:
     using QObject::QObject;
 
-    // ascent, descent, xHeight and capHeight of the font, in pixels.
+    // The ascent and cap height of the font, in pixels.
     Q_INVOKABLE QVariantMap of(const QFont& font) const;
     // The width the text advances on one line in the font.
     Q_INVOKABLE qreal advance(const QFont& font, const QString& text) const;

@@ -27,37 +27,59 @@ std::vector<uchar> box_means(int r) {
     return means;
 }
 
-// One running-sum box pass of width 2 r + 1 from a line of an 8-bit coverage image into another;
-// outside is empty.
-void box_pass(const std::vector<uchar>& in, std::vector<uchar>& out, int r, const std::vector<uchar>& means) {
-    const int count = int(in.size());
+// One running-sum box pass of width 2 r + 1 along a line of `count` pixels held with r empty pixels
+// either side, so that no step asks whether it is near an end.
+void box_pass(const uchar* padded, uchar* out, int count, int r, const std::vector<uchar>& means) {
     int sum = 0;
-    for (int i = 0; i < std::min(r, count); ++i)
-        sum += in[std::size_t(i)];
+    for (int i = 0; i < 2 * r; ++i)
+        sum += padded[i];
     for (int i = 0; i < count; ++i) {
-        if (i + r < count) sum += in[std::size_t(i + r)];
-        out[std::size_t(i)] = means[std::size_t(sum)];
-        if (i - r >= 0) sum -= in[std::size_t(i - r)];
+        sum += padded[i + 2 * r];
+        out[i] = means[std::size_t(sum)];
+        sum -= padded[i];
     }
 }
 
-// A box pass along each of `lines` lines of `count` pixels, `step` bytes apart within a line and
-// `next` bytes from one line's start to the next. A line alike to the one before it comes out alike,
-// so along a shape's straight sides the pass is done once and copied.
-void box_pass_lines(uchar* first, int lines, int next, int count, int step, int r,
-                    const std::vector<uchar>& means) {
-    std::vector<uchar> line(static_cast<std::size_t>(count));
-    std::vector<uchar> before, after(line.size());
-    for (int l = 0; l < lines; ++l) {
-        uchar* at = first + std::ptrdiff_t(l) * next;
-        for (int i = 0; i < count; ++i)
-            line[std::size_t(i)] = at[std::ptrdiff_t(i) * step];
-        if (line != before) {
-            before = line;
-            box_pass(line, after, r, means);
+// A box pass along every row. A row alike to the one before it comes out alike, so along a shape's
+// straight sides the pass is done once and copied.
+void box_pass_rows(QImage& mask, int r, const std::vector<uchar>& means) {
+    const auto width = std::size_t(mask.width());
+    std::vector<uchar> padded(width + 2 * std::size_t(r)), after(width);
+    for (int y = 0; y < mask.height(); ++y) {
+        uchar* row = mask.scanLine(y);
+        if (y == 0 || std::memcmp(padded.data() + r, row, width) != 0) {
+            std::memcpy(padded.data() + r, row, width);
+            box_pass(padded.data(), after.data(), int(width), r, means);
         }
-        for (int i = 0; i < count; ++i)
-            at[std::ptrdiff_t(i) * step] = after[std::size_t(i)];
+        std::memcpy(row, after.data(), width);
+    }
+}
+
+void add_row(int* __restrict sums, const uchar* __restrict row, int width) {
+    for (int x = 0; x < width; ++x)
+        sums[x] += row[x];
+}
+
+void take_row(int* __restrict sums, const uchar* __restrict row, int width) {
+    for (int x = 0; x < width; ++x)
+        sums[x] -= row[x];
+}
+
+// A box pass down every column at once, a row at a time: the sums of a pass per column, read along
+// the rows the image is stored in rather than across them.
+void box_pass_columns(QImage& mask, int r, const std::vector<uchar>& means) {
+    const int width = mask.width();
+    const int height = mask.height();
+    const QImage in = mask.copy();
+    std::vector<int> sums(std::size_t(width), 0);
+    for (int y = 0; y < std::min(r, height); ++y)
+        add_row(sums.data(), in.constScanLine(y), width);
+    for (int y = 0; y < height; ++y) {
+        if (y + r < height) add_row(sums.data(), in.constScanLine(y + r), width);
+        uchar* out = mask.scanLine(y);
+        for (int x = 0; x < width; ++x)
+            out[x] = means[std::size_t(sums[std::size_t(x)])];
+        if (y - r >= 0) take_row(sums.data(), in.constScanLine(y - r), width);
     }
 }
 
@@ -66,10 +88,9 @@ void blur_coverage(QImage& mask, qreal deviation) {
     const int r = qMax(0, qRound((std::sqrt(4 * deviation * deviation + 1) - 1) / 2));
     if (r == 0) return;
     const std::vector<uchar> means = box_means(r);
-    const int stride = int(mask.bytesPerLine());
     for (int pass = 0; pass < 3; ++pass) {
-        box_pass_lines(mask.bits(), mask.height(), stride, mask.width(), 1, r, means);
-        box_pass_lines(mask.bits(), mask.width(), 1, mask.height(), stride, r, means);
+        box_pass_rows(mask, r, means);
+        box_pass_columns(mask, r, means);
     }
 }
 
@@ -94,12 +115,15 @@ void paint_shape(QImage& mask, const QRectF& shape, qreal radius) {
             painter.fillPath(path, Qt::black);
         }
     };
+    // The rows above and below the shape, a row to spare, stay empty.
+    const int first = qMax(0, qFloor(shape.top()) - 1);
+    const int last = qMin(mask.height(), qCeil(shape.bottom()) + 1);
     if (straight_bottom - straight_top < 2) {
-        paint_rows(0, mask.height());
+        paint_rows(first, last);
         return;
     }
-    paint_rows(0, straight_top + 1);
-    paint_rows(straight_bottom, mask.height());
+    paint_rows(first, straight_top + 1);
+    paint_rows(straight_bottom, last);
     const uchar* row = mask.constScanLine(straight_top);
     for (int y = straight_top + 1; y < straight_bottom; ++y)
         std::memcpy(mask.scanLine(y), row, std::size_t(mask.width()));

@@ -162,7 +162,6 @@ private slots:
         // The figures still describe "0" when there is nothing to show.
         QVERIFY(real(stat, "preferredHeight") > 38);
         QVERIFY(metric(stat, "capHeight") > 20 && metric(stat, "capHeight") < metric(stat, "ascent"));
-        QVERIFY(metric(stat, "xHeight") < metric(stat, "capHeight"));
     }
 
     // "19" and "21" take one width although "1" is narrower than "0" in this face; a new size measures again.

@@ -155,13 +155,23 @@ const QList<Condition>& conditions() {
         {"headerChip/glyphBadge", [](LoadedWindow& w, bool on) { set_chip_input(w, "live", !on); }},
         {"headerChip/glyphBadge",
          [](LoadedWindow& w, bool on) { set_chip_input(w, "icon", on ? "\ue823" : ""); }},
+        {"adminBanner",
+         [](LoadedWindow& w, bool on) {
+             w.globals.homeBridge.writeAdminAccountNotice(on ? "You're using an administrator account." : "");
+         }},
+        {"noteText",
+         [](LoadedWindow& w, bool on) { w.globals.homeBridge.writeStatusMessageKind(on ? 1 : 2); }},
+        {"noticeBanner",
+         [](LoadedWindow& w, bool on) { w.globals.homeBridge.writeStatusMessageKind(on ? 2 : 0); }},
         {"noticeBanner/adminBannerButton",
          [](LoadedWindow& w, bool on) {
+             w.globals.homeBridge.writeStatusMessageKind(2);
              w.globals.windowBridge.writeElevated(false);
              w.globals.homeBridge.writeHasStatusMessage(on);
          }},
         {"noticeBanner/adminBannerButton",
          [](LoadedWindow& w, bool on) {
+             w.globals.homeBridge.writeStatusMessageKind(2);
              w.globals.homeBridge.writeHasStatusMessage(true);
              w.globals.windowBridge.writeElevated(!on);
          }},

@@ -20,9 +20,9 @@ Item {
 
     readonly property bool adminNoticeShown: HomeBridge.adminAccountNotice.length > 0
     readonly property int noticeKind: HomeBridge.statusMessageKind
-    readonly property real topOffset: adminNoticeShown ? adminBanner.implicitHeight + 12 : 0
-    readonly property real noticeOffset: noticeKind === 1 ? noteText.implicitHeight + 12
-                                         : noticeKind === 2 ? noticeBanner.implicitHeight + 12 : 0
+    readonly property real topOffset: adminBanner.item ? adminBanner.item.implicitHeight + 12 : 0
+    readonly property real noticeOffset: noteText.item ? noteText.item.implicitHeight + 12
+                                         : noticeBanner.item ? noticeBanner.item.implicitHeight + 12 : 0
 
     // Exactly one of the two cards stands in the host's row at a time.
     readonly property Item shownCard: optimizeCard.item ? optimizeCard.item : progressCard.item
@@ -143,35 +143,34 @@ Item {
                     width: page.scrollAreaWidth
                     height: scroll.contentHeight
 
-                    Item {
-                        objectName: "adminBannerHolder"
-                        visible: page.adminNoticeShown
-
-                        WarningBanner {
-                            id: adminBanner
+                    // Each notice is made while it is shown: a start that shows none makes none.
+                    Loader {
+                        id: adminBanner
+                        objectName: "adminBannerSlot"
+                        active: page.adminNoticeShown
+                        sourceComponent: WarningBanner {
                             objectName: "adminBanner"
                             x: 0
                             y: 0
                             width: page.pageWidth
-                            height: page.adminNoticeShown ? implicitHeight : 0
+                            height: implicitHeight
                             text: HomeBridge.adminAccountNotice
                             offerAdmin: false
                         }
                     }
 
-                    Item {
-                        objectName: "noteTextHolder"
-                        visible: page.noticeKind === 1
-
-                        Text {
+                    Loader {
+                        id: noteText
+                        objectName: "noteTextSlot"
+                        active: page.noticeKind === 1
+                        sourceComponent: Text {
                             textFormat: Text.PlainText
-                            id: noteText
                             objectName: "noteText"
                             x: 8
                             y: page.topOffset
                             width: Math.max(page.pageWidth - 8, 0)
                             height: implicitHeight
-                            text: page.noticeKind === 1 ? HomeBridge.statusMessage : ""
+                            text: HomeBridge.statusMessage
                             font.family: Typography.textFamily
                             font.pixelSize: 14
                             font.weight: 600
@@ -182,18 +181,17 @@ Item {
                         }
                     }
 
-                    Item {
-                        objectName: "noticeBannerHolder"
-                        visible: page.noticeKind === 2
-
-                        WarningBanner {
-                            id: noticeBanner
+                    Loader {
+                        id: noticeBanner
+                        objectName: "noticeBannerSlot"
+                        active: page.noticeKind === 2
+                        sourceComponent: WarningBanner {
                             objectName: "noticeBanner"
                             x: 0
                             y: page.topOffset
                             width: page.pageWidth
-                            height: page.noticeKind === 2 ? implicitHeight : 0
-                            text: page.noticeKind === 2 ? HomeBridge.statusMessage : ""
+                            height: implicitHeight
+                            text: HomeBridge.statusMessage
                             offerAdmin: HomeBridge.hasStatusMessage
                             onReopenAsAdmin: HomeBridge.reopenAsAdmin()
                         }
