@@ -6,7 +6,8 @@ import Kestrune
 // 25 ticks lit up to the value, a white dot on two glow discs at the arc's end, the big number with its
 // unit and caption, and the "Live" chip while the reading is live. Each new fraction is reached in
 // five eased 50 ms steps from the fraction shown, at once when animations are off or nobody can see
-// the gauge (its window hidden or covered): no step is worked that no one sees.
+// the gauge (its window hidden or covered): no step is worked that no one sees. A reading's texts that
+// come while a step is due wait for it, so the number and the dial change in one frame.
 Item {
     id: gauge
 
@@ -27,6 +28,11 @@ Item {
     readonly property real target: Math.min(Math.max(fraction, 0), 1)
     readonly property string liveText: qsTr("Live")
 
+    // The texts drawn; they follow value, detail and label, at the next step while one is due.
+    property string shownValue: value
+    property string shownDetail: detail
+    property string shownLabel: label
+
     // The animation: the fraction drawn, where the current run started and how far it has got.
     property real shown: 0
     property real animFrom: 0
@@ -43,7 +49,7 @@ Item {
     readonly property real dotY: size / 2 + 112 * scale264 * Math.sin(angle)
 
     readonly property real numberBand: compact ? 60 : 72
-    readonly property real blockHeight: (compact ? 62 : 74) + (label.length > 0 ? caption.implicitHeight : 0)
+    readonly property real blockHeight: (compact ? 62 : 74) + (shownLabel.length > 0 ? caption.implicitHeight : 0)
     readonly property real blockTop: (size - blockHeight) / 2 + 4 * scale264
     readonly property real numberBaseline: blockTop + (numberBand + number.digitMetrics.capHeight) / 2
     readonly property real numberX: (size - (number.preferredWidth + 2 + unit.implicitWidth)) / 2
@@ -70,18 +76,38 @@ Item {
         if (!inView && running)
             finish();
     }
+    onValueChanged: {
+        if (!running)
+            showTexts();
+    }
+    onDetailChanged: {
+        if (!running)
+            showTexts();
+    }
+    onLabelChanged: {
+        if (!running)
+            showTexts();
+    }
 
     // The value arc's glow colour at the given alpha (of 255).
     function glow(alpha) {
         return Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, alpha / 255);
     }
 
+    function showTexts() {
+        shownValue = value;
+        shownDetail = detail;
+        shownLabel = label;
+    }
+
     function finish() {
         running = false;
         shown = target;
+        showTexts();
     }
 
     function advance() {
+        showTexts();
         step = Math.min(step + 1, 2147483647);
         if (step < 6) {
             shown = animFrom + (target - animFrom) * easing[step - 1];
@@ -198,7 +224,7 @@ Item {
     StatValue {
         id: number
         objectName: "gaugeNumber"
-        text: gauge.value
+        text: gauge.shownValue
         fontSize: gauge.compact ? 64 : 76
         color: Theme.white
         x: gauge.numberX
@@ -211,7 +237,7 @@ Item {
         textFormat: Text.PlainText
         id: unit
         objectName: "gaugeUnit"
-        text: gauge.detail
+        text: gauge.shownDetail
         font.family: "Barlow Semi Condensed"
         font.weight: 600
         font.pixelSize: gauge.compact ? 24 : 28
@@ -228,7 +254,7 @@ Item {
         textFormat: Text.PlainText
         id: caption
         objectName: "gaugeCaption"
-        text: gauge.label
+        text: gauge.shownLabel
         font.family: Typography.textFamily
         font.pixelSize: 13
         font.weight: 600
