@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Kestrune
 
 // The Home page's 240° gauge: a faint track, the value arc (four widening glows under a gradient core),
@@ -176,18 +175,15 @@ Item {
     Repeater {
         model: 25
 
-        StrokedPath {
+        GaugeTick {
             objectName: "gaugeTick"
+            tick: index
             // Its colour is worked out again only when this tick lights or goes out, not at every change
             // of how many are lit.
             readonly property bool lit: index < gauge.litTicks
             width: gauge.size
             height: gauge.size
-            viewboxWidth: 26400
-            viewboxHeight: 26400
-            commands: GaugePaths.tick(index)
             strokeWidth: Math.max(gauge.scale264, 0.9) * 1.5
-            capStyle: ShapePath.RoundCap
             strokeColor: lit
                          ? Theme.primary
                          : Qt.rgba(Theme.onPrimaryContainer.r, Theme.onPrimaryContainer.g,
