@@ -201,12 +201,12 @@ private slots:
         QVERIFY2(stat, qPrintable(host.error));
         QQuickItem* whole = host.part("statWhole");
         QVERIFY(parts(stat, "statCell").isEmpty());
-        QVERIFY(!whole->parentItem()->clip());
+        QVERIFY(whole->isVisible());
         QCOMPARE(real(stat, "preferredWidth"), whole->width());
         QVERIFY(whole->width() > 0);
         host.globals.textTools.installSplitChars(kes::ui::shell::split_code_points);
         QCOMPARE(parts(stat, "statCell").size(), 3);
-        QVERIFY(whole->parentItem()->clip());
+        QVERIFY(!whole->isVisible());
     }
 
     // ---- ValueTile ----
