@@ -42,6 +42,9 @@ Item {
     // above 0.002, and the ticks light from the first up to the shown fraction.
     readonly property real arcSweep: shown > 0.002 ? shown * 240 : 0
     readonly property int litTicks: GaugePaths.litTicks(shown)
+    // The ticks drawn lit, the first ticksLit of them: a change of litTicks relights the ticks between
+    // the two counts alone, where a binding on each tick would be worked out again on all 25.
+    property int ticksLit: 0
 
     readonly property real angle: (150 + 240 * shown) * Math.PI / 180
     readonly property real dotX: size / 2 + 112 * scale264 * Math.cos(angle)
@@ -71,6 +74,7 @@ Item {
         step = 0;
         running = true;
     }
+    onLitTicksChanged: relight()
     onInViewChanged: {
         if (!inView && running)
             finish();
@@ -91,6 +95,15 @@ Item {
     // The value arc's glow colour at the given alpha (of 255).
     function glow(alpha) {
         return Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, alpha / 255);
+    }
+
+    function relight() {
+        for (let i = Math.min(ticksLit, litTicks); i < Math.max(ticksLit, litTicks); ++i) {
+            const tick = ticks.itemAt(i);
+            if (tick)
+                tick.lit = i < litTicks;
+        }
+        ticksLit = litTicks;
     }
 
     function showTexts() {
@@ -173,14 +186,15 @@ Item {
     }
 
     Repeater {
+        id: ticks
         model: 25
+        onItemAdded: (index, item) => item.lit = index < gauge.ticksLit
 
         GaugeTick {
             objectName: "gaugeTick"
             tick: index
-            // Its colour is worked out again only when this tick lights or goes out, not at every change
-            // of how many are lit.
-            readonly property bool lit: index < gauge.litTicks
+            // Set by the gauge as the shown fraction passes this tick.
+            property bool lit: false
             width: gauge.size
             height: gauge.size
             strokeWidth: Math.max(gauge.scale264, 0.9) * 1.5

@@ -680,6 +680,14 @@ private slots:
             QVERIFY(
                 same_colour(all[1]->property("strokeColor").value<QColor>(), tint("#bfe9ff", 51 / 255.0)));
         }
+        // Stepped to the other end of the scale and back, the ticks light and go out with it.
+        QObject* timer = gauge->findChild<QObject*>("gaugeTimer");
+        for (const qreal next : {1 - fraction, fraction}) {
+            gauge->setProperty("fraction", next);
+            QTRY_VERIFY(!timer->property("running").toBool());
+            QCOMPARE(lit_ticks(gauge), kes::ui::globals::gauge_lit_ticks(float(qBound(0.0, next, 1.0))));
+        }
+        QCOMPARE(lit_ticks(gauge), ticks);
     }
 
     // The core layer's gradient really reaches the screen: the top of the ring is lit at 1, dark at 0.
