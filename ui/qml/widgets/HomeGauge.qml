@@ -1,12 +1,12 @@
 import QtQuick
-import QtQuick.Shapes
 import Kestrune
 
 // The Home page's 240° gauge: a faint track, the value arc (four widening glows under a gradient core),
 // 25 ticks lit up to the value, a white dot on two glow discs at the arc's end, the big number with its
 // unit and caption, and the "Live" chip while the reading is live. Each new fraction is reached in
 // five eased 50 ms steps from the fraction shown, at once when animations are off or nobody can see
-// the gauge (its window hidden or covered): no step is worked that no one sees.
+// the gauge (its window hidden or covered): no step is worked that no one sees. A reading's texts that
+// come while a step is due wait for it, so the number and the dial change in one frame.
 Item {
     id: gauge
 
@@ -27,6 +27,11 @@ Item {
     readonly property real target: Math.min(Math.max(fraction, 0), 1)
     readonly property string liveText: qsTr("Live")
 
+    // The texts drawn; they follow value, detail and label, at the next step while one is due.
+    property string shownValue: value
+    property string shownDetail: detail
+    property string shownLabel: label
+
     // The animation: the fraction drawn, where the current run started and how far it has got.
     property real shown: 0
     property real animFrom: 0
@@ -37,13 +42,16 @@ Item {
     // above 0.002, and the ticks light from the first up to the shown fraction.
     readonly property real arcSweep: shown > 0.002 ? shown * 240 : 0
     readonly property int litTicks: GaugePaths.litTicks(shown)
+    // The ticks drawn lit, the first ticksLit of them: a change of litTicks relights the ticks between
+    // the two counts alone, where a binding on each tick would be worked out again on all 25.
+    property int ticksLit: 0
 
     readonly property real angle: (150 + 240 * shown) * Math.PI / 180
     readonly property real dotX: size / 2 + 112 * scale264 * Math.cos(angle)
     readonly property real dotY: size / 2 + 112 * scale264 * Math.sin(angle)
 
     readonly property real numberBand: compact ? 60 : 72
-    readonly property real blockHeight: (compact ? 62 : 74) + (label.length > 0 ? caption.implicitHeight : 0)
+    readonly property real blockHeight: (compact ? 62 : 74) + (shownLabel.length > 0 ? caption.implicitHeight : 0)
     readonly property real blockTop: (size - blockHeight) / 2 + 4 * scale264
     readonly property real numberBaseline: blockTop + (numberBand + number.digitMetrics.capHeight) / 2
     readonly property real numberX: (size - (number.preferredWidth + 2 + unit.implicitWidth)) / 2
@@ -66,9 +74,22 @@ Item {
         step = 0;
         running = true;
     }
+    onLitTicksChanged: relight()
     onInViewChanged: {
         if (!inView && running)
             finish();
+    }
+    onValueChanged: {
+        if (!running)
+            showTexts();
+    }
+    onDetailChanged: {
+        if (!running)
+            showTexts();
+    }
+    onLabelChanged: {
+        if (!running)
+            showTexts();
     }
 
     // The value arc's glow colour at the given alpha (of 255).
@@ -76,12 +97,29 @@ Item {
         return Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, alpha / 255);
     }
 
+    function relight() {
+        for (let i = Math.min(ticksLit, litTicks); i < Math.max(ticksLit, litTicks); ++i) {
+            const tick = ticks.itemAt(i);
+            if (tick)
+                tick.lit = i < litTicks;
+        }
+        ticksLit = litTicks;
+    }
+
+    function showTexts() {
+        shownValue = value;
+        shownDetail = detail;
+        shownLabel = label;
+    }
+
     function finish() {
         running = false;
         shown = target;
+        showTexts();
     }
 
     function advance() {
+        showTexts();
         step = Math.min(step + 1, 2147483647);
         if (step < 6) {
             shown = animFrom + (target - animFrom) * easing[step - 1];
@@ -148,40 +186,22 @@ Item {
     }
 
     Repeater {
+        id: ticks
         model: 25
+        onItemAdded: (index, item) => item.lit = index < gauge.ticksLit
 
-        // A bare shape and its path, drawn where a stroked path would put them: a stroked path's two
-        // wrapper items and their bindings are a third of what a tick costs to make, 25 times over.
-        Shape {
-            id: tick
+        GaugeTick {
             objectName: "gaugeTick"
-            // Its colour is worked out again only when this tick lights or goes out, not at every change
-            // of how many are lit.
-            readonly property bool lit: index < gauge.litTicks
-            readonly property alias commands: tickCommands.path
-            readonly property alias strokeWidth: tickPath.strokeWidth
-            readonly property alias strokeColor: tickPath.strokeColor
+            tick: index
+            // Set by the gauge as the shown fraction passes this tick.
+            property bool lit: false
             width: gauge.size
             height: gauge.size
-            antialiasing: true
-
-            ShapePath {
-                id: tickPath
-                scale: Qt.size(gauge.size / 26400, gauge.size / 26400)
-                strokeWidth: Math.max(gauge.scale264, 0.9) * 1.5
-                strokeColor: tick.lit
-                             ? Theme.primary
-                             : Qt.rgba(Theme.onPrimaryContainer.r, Theme.onPrimaryContainer.g,
-                                       Theme.onPrimaryContainer.b, (index % 6 === 0 ? 107 : 51) / 255)
-                fillColor: "transparent"
-                capStyle: ShapePath.RoundCap
-                miterLimit: 4
-
-                PathSvg {
-                    id: tickCommands
-                    path: GaugePaths.tick(index)
-                }
-            }
+            strokeWidth: Math.max(gauge.scale264, 0.9) * 1.5
+            strokeColor: lit
+                         ? Theme.primary
+                         : Qt.rgba(Theme.onPrimaryContainer.r, Theme.onPrimaryContainer.g,
+                                   Theme.onPrimaryContainer.b, (index % 6 === 0 ? 107 : 51) / 255)
         }
     }
 
@@ -214,7 +234,7 @@ Item {
     StatValue {
         id: number
         objectName: "gaugeNumber"
-        text: gauge.value
+        text: gauge.shownValue
         fontSize: gauge.compact ? 64 : 76
         color: Theme.white
         x: gauge.numberX
@@ -227,7 +247,7 @@ Item {
         textFormat: Text.PlainText
         id: unit
         objectName: "gaugeUnit"
-        text: gauge.detail
+        text: gauge.shownDetail
         font.family: "Barlow Semi Condensed"
         font.weight: 600
         font.pixelSize: gauge.compact ? 24 : 28
@@ -244,7 +264,7 @@ Item {
         textFormat: Text.PlainText
         id: caption
         objectName: "gaugeCaption"
-        text: gauge.label
+        text: gauge.shownLabel
         font.family: Typography.textFamily
         font.pixelSize: 13
         font.weight: 600

@@ -58,8 +58,10 @@ Item {
         id: cells
     }
 
+    // The reference is measured, never drawn; the whole text is drawn only while there are no cells.
+    // Hidden, neither is a node the renderer has to go through at every frame.
     Item {
-        clip: true
+        visible: false
         width: 0
         height: 0
 
@@ -79,7 +81,7 @@ Item {
     }
 
     Item {
-        clip: stat.chars.length > 0
+        visible: stat.chars.length === 0
         width: 0
         height: 0
 

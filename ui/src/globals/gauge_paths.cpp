@@ -43,10 +43,15 @@ QString gauge_arc_path(float sweep) {
     return QString("M3501 18800 A11200 11200 0 %1 1 %2").arg(large, point(gauge_arc_end(sweep)));
 }
 
-QString gauge_tick_path(int index) {
+std::pair<QPoint, QPoint> gauge_tick_ends(int index) {
     const float angle = (10.0f * float(index) + 150.0f) * kRadians;
     const float inner = index % 6 == 0 ? 9100.0f : 9600.0f;
-    return QString("M%1 L%2").arg(point(on_ring(angle, 10000.0f)), point(on_ring(angle, inner)));
+    return {on_ring(angle, 10000.0f), on_ring(angle, inner)};
+}
+
+QString gauge_tick_path(int index) {
+    const auto [outer, inner] = gauge_tick_ends(index);
+    return QString("M%1 L%2").arg(point(outer), point(inner));
 }
 
 bool gauge_tick_lit(int index, float shown) {

@@ -9,6 +9,7 @@
 #include <numeric>
 #include <vector>
 
+#include "globals/gauge_paths.h"
 #include "globals/soft_glow.h"
 #include "support/suites.h"
 #include "widget_host.h"
@@ -199,12 +200,12 @@ private slots:
         QVERIFY2(stat, qPrintable(host.error));
         QQuickItem* whole = host.part("statWhole");
         QVERIFY(parts(stat, "statCell").isEmpty());
-        QVERIFY(!whole->parentItem()->clip());
+        QVERIFY(whole->isVisible());
         QCOMPARE(real(stat, "preferredWidth"), whole->width());
         QVERIFY(whole->width() > 0);
         host.globals.textTools.installSplitChars(kes::ui::shell::split_code_points);
         QCOMPARE(parts(stat, "statCell").size(), 3);
-        QVERIFY(whole->parentItem()->clip());
+        QVERIFY(!whole->isVisible());
     }
 
     // ---- ValueTile ----
@@ -678,6 +679,14 @@ private slots:
             QVERIFY(
                 same_colour(all[1]->property("strokeColor").value<QColor>(), tint("#bfe9ff", 51 / 255.0)));
         }
+        // Stepped to the other end of the scale and back, the ticks light and go out with it.
+        QObject* timer = gauge->findChild<QObject*>("gaugeTimer");
+        for (const qreal next : {1 - fraction, fraction}) {
+            gauge->setProperty("fraction", next);
+            QTRY_VERIFY(!timer->property("running").toBool());
+            QCOMPARE(lit_ticks(gauge), kes::ui::globals::gauge_lit_ticks(float(qBound(0.0, next, 1.0))));
+        }
+        QCOMPARE(lit_ticks(gauge), ticks);
     }
 
     // The core layer's gradient really reaches the screen: the top of the ring is lit at 1, dark at 0.
@@ -716,6 +725,63 @@ private slots:
         QVERIFY2(opened.load("HomeGauge", QString("fraction: %1; value: \"\"").arg(to), QSize(320, 320)),
                  qPrintable(opened.error));
         QCOMPARE(shown, opened.window->grabWindow());
+    }
+
+    // The gauge's ticks come out as the stroked path elements of their commands draw them, pixel for
+    // pixel: lit and faint, at either size, off the pixel grid.
+    void gauge_ticks_draw_as_their_path_elements_data() {
+        QTest::addColumn<qreal>("size");
+        QTest::newRow("regular") << 264.0;
+        QTest::newRow("compact") << 232.0;
+    }
+
+    void gauge_ticks_draw_as_their_path_elements() {
+        QFETCH(qreal, size);
+        QStringList commands;
+        for (int i = 0; i < 25; ++i)
+            commands << "\"" + kes::ui::globals::gauge_tick_path(i) + "\"";
+        const QString tick = QString("width: %1; height: %1; strokeWidth: Math.max(%1 / 264, 0.9) * 1.5\n"
+                                     "strokeColor: index < 9 ? \"#6bd3ff\" : Qt.rgba(0.75, 0.91, 1, "
+                                     "(index % 6 === 0 ? 107 : 51) / 255)\n")
+                                 .arg(size);
+        const auto shown = [&](const QString& element) {
+            WidgetHost host;
+            const QQuickItem* item = host.load(
+                "Item", QString("Item { x: 3.37; y: 5.61\n Repeater { model: 25\n %1 } }").arg(element),
+                {320, 320});
+            return item ? host.window->grabWindow() : QImage();
+        };
+        const QImage drawn = shown("GaugeTick { tick: index; " + tick + "}");
+        const QImage stroked = shown(QString("StrokedPath { viewboxWidth: 26400; viewboxHeight: 26400; "
+                                             "capStyle: 32; commands: [%1][index]; %2}")
+                                         .arg(commands.join(", "), tick));
+        QVERIFY(!drawn.isNull() && !stroked.isNull());
+        QCOMPARE(drawn, stroked);
+    }
+
+    // Each step of the gauge is drawn in one frame, a step that lights ticks too: no frame draws the
+    // gauge as the one before it did. A frame asked for once the gauge has landed closes the count.
+    void home_gauge_draws_each_step_once() {
+        WidgetHost host;
+        host.globals.motion.writeAnimationsEnabled(true);
+        QQuickItem* gauge = host.load("HomeGauge", "fraction: 0.1; value: \"\"", QSize(320, 320));
+        QVERIFY2(gauge, qPrintable(host.error));
+        QObject* timer = gauge->findChild<QObject*>("gaugeTimer");
+        host.window->grabWindow();
+        std::vector<qreal> frames;
+        connect(host.window.get(), &QQuickWindow::frameSwapped, this,
+                [&] { frames.push_back(real(gauge, "shown")); });
+        gauge->setProperty("fraction", 0.9);
+        QVERIFY(timer->property("running").toBool());
+        QTRY_VERIFY(!timer->property("running").toBool());
+        QCOMPARE(lit_ticks(gauge), 22);
+        const std::size_t drawn = frames.size();
+        gauge->setProperty("value", "90");
+        QTRY_VERIFY(frames.size() > drawn);
+        QVERIFY(drawn >= 2);
+        for (std::size_t i = 1; i < drawn; ++i)
+            QVERIFY2(frames[i] != frames[i - 1],
+                     qPrintable(QString("frame %1 draws %2 again").arg(i).arg(frames[i])));
     }
 
     // A gauge made with a fraction opens on it; each later fraction is eased to in five 50 ms ticks

@@ -227,10 +227,11 @@ void processor_card(HomePageState& state) {
         processor_texts(state.live_readings.cpu, state.live, state.shell->current_language);
     globals::SharedGlobals* g = state.live_globals();
     if (!g) return;
+    // The fraction first: a gauge on its way to it shows the texts with its next step, in one frame.
+    g->homeBridge.writeGaugeFraction(static_cast<float>(texts.fraction));
     g->homeBridge.writeGaugeValue(q(texts.value));
     g->homeBridge.writeGaugeDetail(q(texts.unit));
     g->homeBridge.writeGaugeLabel(q(texts.label));
-    g->homeBridge.writeGaugeFraction(static_cast<float>(texts.fraction));
     g->homeBridge.writeLive(texts.has_value);
 }
 

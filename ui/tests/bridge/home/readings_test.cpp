@@ -771,6 +771,41 @@ private slots:
         QVERIFY(!w.samplers.made[1].shared->stop_requested());
     }
 
+    // A reading that changes the gauge's number moves the number and the dial in one frame: no frame
+    // shows the new number over the dial where the last reading left it.
+    void a_reading_moves_the_number_and_the_dial_in_one_frame() {
+        ReadingsWorld w;
+        QQuickWindow* window = w.world.window();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QQuickItem* gauge = LoadedWindow::find_item(window->contentItem(), "liveGauge");
+        QVERIFY(gauge);
+        QObject* steps = gauge->findChild<QObject*>("gaugeTimer");
+        QObject* number = gauge->findChild<QObject*>("gaugeNumber");
+        w.samplers.publish(sample(1, 20));
+        home::on_temperature_update();
+        QTRY_VERIFY(!steps->property("running").toBool());
+        QCOMPARE(number->property("text").toString(), "20");
+        const qreal from = gauge->property("shown").toReal();
+        struct Drawn {
+            QString number;
+            qreal shown;
+        };
+        std::vector<Drawn> frames;
+        connect(window, &QQuickWindow::frameSwapped, this, [&] {
+            frames.push_back({number->property("text").toString(), gauge->property("shown").toReal()});
+        });
+        w.samplers.publish(sample(2, 60));
+        home::on_temperature_update();
+        QVERIFY(steps->property("running").toBool());
+        const qreal to = gauge->property("target").toReal();
+        QTRY_VERIFY(!frames.empty() && frames.back().shown == to);
+        for (const Drawn& frame : frames)
+            QVERIFY2(frame.number == "20" ? frame.shown == from : frame.shown != from,
+                     qPrintable(QString("%1 over %2").arg(frame.number).arg(frame.shown)));
+        QCOMPARE(frames.back().number, "60");
+    }
+
     void samples_drive_the_gauge_and_the_temperature() {
         ReadingsWorld w;
         const auto state = w.state();
