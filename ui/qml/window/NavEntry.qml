@@ -52,6 +52,8 @@ Rectangle {
         objectName: "stateLayer"
         anchors.fill: parent
         radius: parent.radius
+        // Clear, it leaves the scene graph; its fades still run while any of it shows.
+        visible: color.a > 0
         color: {
             if (WindowBridge.modalOpen)
                 return "transparent";

@@ -112,12 +112,17 @@ private slots:
         QVERIFY2(same_colour(bar.layer("navEntry0"), tint("#c8e7fa", 0.10)),
                  qPrintable(show_colour(bar.layer("navEntry0"))));
         QVERIFY(same_colour(bar.layer("navEntry1"), tint("#dee3ea", 0)));
+        // A clear tint leaves the scene; a tint that shows is in it.
+        QVERIFY(bar.part("navEntry0", "stateLayer")->isVisible());
+        QVERIFY(!bar.part("navEntry1", "stateLayer")->isVisible());
 
         QTest::keyClick(bar.window(), Qt::Key_Tab);
         QVERIFY(!bar.part("navEntry0", "entryFocusRing"));
         QVERIFY(bar.part("navEntry1", "entryFocusRing"));
         QVERIFY(same_colour(bar.layer("navEntry1"), tint("#dee3ea", 0.10)));
         QVERIFY(same_colour(bar.layer("navEntry0"), tint("#c8e7fa", 0)));
+        QVERIFY(bar.part("navEntry1", "stateLayer")->isVisible());
+        QVERIFY(!bar.part("navEntry0", "stateLayer")->isVisible());
 
         QTest::mouseMove(bar.window(), bar.centre("navEntry1"));
         QTRY_VERIFY2(same_colour(bar.layer("navEntry1"), tint("#dee3ea", 0.08)),
