@@ -289,12 +289,13 @@ QQuickItem* FocusKeeper::stop_near_place(QQuickItem* within) const {
     return after ? after : before;
 }
 
-// A list of children held const, so the loop does not copy the item's own.
+// A list of children held const, so the loop does not copy the item's own. Few items are stops: the
+// cheap flag is asked first, since a page that fills in is walked every frame.
 void FocusKeeper::collect_stops(QQuickItem* at, QList<QQuickItem*>& stops) const {
     const QList<QQuickItem*> children = at->childItems();
     for (QQuickItem* child : children) {
         if (!child->isVisible() || !child->isEnabled()) continue;
-        if (usable(child)) stops.append(child);
+        if (child->activeFocusOnTab() && usable(child)) stops.append(child);
         collect_stops(child, stops);
     }
 }
@@ -363,13 +364,16 @@ void FocusKeeper::end_wait() {
 QQuickItem* FocusKeeper::first_stop_in(QQuickItem* item) const {
     QList<QQuickItem*> stops;
     collect_stops(item, stops);
-    const auto key = [](QQuickItem* stop) {
+    QQuickItem* first = nullptr;
+    std::pair<qreal, qreal> first_at;
+    for (QQuickItem* stop : stops) {
         const QPointF at = stop->mapToScene(QPointF(0, 0));
-        return std::pair(at.y(), at.x());
-    };
-    const auto first = std::min_element(stops.begin(), stops.end(),
-                                        [&](QQuickItem* a, QQuickItem* b) { return key(a) < key(b); });
-    return first == stops.end() ? nullptr : *first;
+        const auto place = std::pair(at.y(), at.x());
+        if (first && !(place < first_at)) continue;
+        first = stop;
+        first_at = place;
+    }
+    return first;
 }
 
 void FocusKeeper::park(QQuickItem* control, QQuickItem* stop) {
