@@ -41,6 +41,7 @@ constexpr Suite kSuites[] = {
     {"WidgetGalleryTest", run_widget_gallery_tests},
     {"ReadingWidgetsTest", run_reading_widgets_tests},
     {"GaugePathsTest", run_gauge_paths_tests},
+    {"PathDrawingTest", run_path_drawing_tests},
     {"SettingRowWidgetsTest", run_setting_row_widgets_tests},
     {"MonitorBridgeTest", run_monitor_bridge_tests},
     {"IconFontTest", run_icon_font_tests},

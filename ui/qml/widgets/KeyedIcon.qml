@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Kestrune
 
 // A 16 × 20 icon box: the line drawing for an icon key, else one glyph of the icon font.
@@ -29,8 +28,8 @@ Item {
             commands: VectorIcons.path(keyed.icon)
             strokeWidth: 1.4
             strokeColor: keyed.color
-            capStyle: ShapePath.RoundCap
-            joinStyle: ShapePath.RoundJoin
+            capStyle: PathDrawing.RoundCap
+            joinStyle: PathDrawing.RoundJoin
         }
     }
 

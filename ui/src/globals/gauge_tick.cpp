@@ -1,66 +1,16 @@
 #include "gauge_tick.h"
 
-#include <QPainter>
 #include <QPainterPath>
 #include <QPen>
-#include <QQuickWindow>
-#include <QSGRenderNode>
-#include <QSGRendererInterface>
 #include <QSGTransformNode>
 
-#include <algorithm>
-
 #include "gauge_paths.h"
+#include "painted_path_node.h"
 
 namespace kes::ui::globals {
 namespace {
 
 constexpr qreal kViewBox = 26400;
-
-// The stroke, drawn straight onto the window with the renderer's painter, clipped to what the renderer
-// repaints; it says it draws only inside its path's box grown by the stroke width.
-class TickNode final : public QSGRenderNode {
-public:
-    explicit TickNode(QQuickWindow* window) : window_(window) {}
-
-    void set(const QPainterPath& path, const QPen& pen) {
-        path_ = path;
-        pen_ = pen;
-        const qreal reach = std::max(1.0f, float(pen.widthF()));
-        bounds_ = path.boundingRect().adjusted(-reach, -reach, reach, reach);
-        markDirty(QSGNode::DirtyMaterial);
-    }
-
-    void render(const RenderState* state) override {
-        auto* painter = static_cast<QPainter*>(
-            window_->rendererInterface()->getResource(window_, QSGRendererInterface::PainterResource));
-        if (!painter) return;
-        const QRegion* clip = state->clipRegion();
-        // The clip is in the window's pixels, so it is set before the transform.
-        if (clip && !clip->isEmpty()) painter->setClipRegion(*clip, Qt::ReplaceClip);
-        painter->setTransform(matrix()->toTransform());
-        painter->setOpacity(inheritedOpacity());
-        painter->setPen(pen_.widthF() > 0 && pen_.color() != Qt::transparent ? pen_ : QPen(Qt::NoPen));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawPath(path_);
-    }
-    StateFlags changedStates() const override { return {}; }
-    RenderingFlags flags() const override { return BoundedRectRendering; }
-    QRectF rect() const override { return bounds_; }
-
-private:
-    QQuickWindow* window_;
-    QPainterPath path_;
-    QPen pen_;
-    QRectF bounds_;
-};
-
-QSGTransformNode* moved_by(QSGTransformNode* node, qreal by) {
-    QMatrix4x4 matrix;
-    matrix.translate(float(by), float(by));
-    if (node->matrix() != matrix) node->setMatrix(matrix);
-    return node;
-}
 
 } // namespace
 
@@ -99,16 +49,7 @@ void GaugeTick::geometryChange(const QRectF& now, const QRectF& before) {
 }
 
 QSGNode* GaugeTick::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
-    // As a path element's shape sits in its frame, grown by half the stroke width on every side, and
-    // back: the same two steps give the painter the same transform to the last bit.
-    auto* frame = old ? static_cast<QSGTransformNode*>(old) : new QSGTransformNode;
-    if (!old) {
-        auto* shape = new QSGTransformNode;
-        shape->appendChildNode(new TickNode(window()));
-        frame->appendChildNode(shape);
-    }
-    auto* shape = moved_by(static_cast<QSGTransformNode*>(moved_by(frame, -stroke_width_ / 2)->firstChild()),
-                           stroke_width_ / 2);
+    const auto [frame, painted] = framed_path(old, stroke_width_, window());
     const auto [outer, inner] = gauge_tick_ends(tick_);
     const qreal sx = width() / kViewBox;
     const qreal sy = height() / kViewBox;
@@ -121,7 +62,7 @@ QSGNode* GaugeTick::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     pen.setJoinStyle(Qt::BevelJoin);
     pen.setMiterLimit(4);
     pen.setCapStyle(Qt::RoundCap);
-    static_cast<TickNode*>(shape->firstChild())->set(path, pen);
+    painted->set(path, pen, Qt::NoBrush);
     return frame;
 }
 

@@ -29,6 +29,7 @@ int run_widgets_tests(int argc, char** argv);
 int run_widget_gallery_tests(int argc, char** argv);
 int run_reading_widgets_tests(int argc, char** argv);
 int run_gauge_paths_tests(int argc, char** argv);
+int run_path_drawing_tests(int argc, char** argv);
 int run_setting_row_widgets_tests(int argc, char** argv);
 int run_icon_font_tests(int argc, char** argv);
 int run_program_icon_tests(int argc, char** argv);

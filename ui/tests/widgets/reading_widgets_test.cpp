@@ -753,7 +753,7 @@ private slots:
         };
         const QImage drawn = shown("GaugeTick { tick: index; " + tick + "}");
         const QImage stroked = shown(QString("StrokedPath { viewboxWidth: 26400; viewboxHeight: 26400; "
-                                             "capStyle: 32; commands: [%1][index]; %2}")
+                                             "capStyle: PathDrawing.RoundCap; commands: [%1][index]; %2}")
                                          .arg(commands.join(", "), tick));
         QVERIFY(!drawn.isNull() && !stroked.isNull());
         QCOMPARE(drawn, stroked);

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Kestrune
 
 // The round "finished" badge: a dark green disc with a light green check mark that fades in when the
@@ -46,8 +45,8 @@ Rectangle {
             commands: "M 0.30 0.52 L 0.44 0.66 L 0.71 0.37"
             strokeWidth: ring.stroke
             strokeColor: Theme.onToneGoodContainer
-            capStyle: ShapePath.RoundCap
-            joinStyle: ShapePath.RoundJoin
+            capStyle: PathDrawing.RoundCap
+            joinStyle: PathDrawing.RoundJoin
         }
     }
 }

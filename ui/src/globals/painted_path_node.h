@@ -1,0 +1,45 @@
+#pragma once
+// A path drawn straight onto the window with the software renderer's painter, clipped to what the
+// renderer repaints, set in nodes as a path element sets it: its frame grown by half the stroke width
+// on every side and the shape moved back into it. The same two steps give the painter the same
+// transform to the last bit, and so the same pixels.
+
+#include <QBrush>
+#include <QPainterPath>
+#include <QPen>
+#include <QSGRenderNode>
+
+class QQuickWindow;
+class QSGTransformNode;
+
+namespace kes::ui::globals {
+
+class PaintedPathNode final : public QSGRenderNode {
+public:
+    explicit PaintedPathNode(QQuickWindow* window) : window_(window) {}
+
+    // A pen of no width or no colour draws nothing, as a transparent brush does.
+    void set(const QPainterPath& path, const QPen& pen, const QBrush& brush);
+
+    void render(const RenderState* state) override;
+    StateFlags changedStates() const override { return {}; }
+    RenderingFlags flags() const override { return BoundedRectRendering; }
+    QRectF rect() const override { return bounds_; }
+
+private:
+    QQuickWindow* window_;
+    QPainterPath path_;
+    QPen pen_;
+    QBrush brush_;
+    QRectF bounds_;
+};
+
+struct FramedPath {
+    QSGTransformNode* frame;
+    PaintedPathNode* painted;
+};
+
+// The nodes under old, made when old is null, set for this stroke width.
+FramedPath framed_path(QSGNode* old, qreal stroke_width, QQuickWindow* window);
+
+} // namespace kes::ui::globals

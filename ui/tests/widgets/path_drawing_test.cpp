@@ -1,0 +1,172 @@
+#include <QPainter>
+#include <QPainterPath>
+#include <QTest>
+
+#include <cmath>
+
+#include "globals/svg_path_data.h"
+#include "support/suites.h"
+#include "widgets/widget_host.h"
+
+using kes::ui::globals::svg_path;
+
+namespace {
+
+// The path's elements, a point each, with its kind: a move, a line or a curve's point.
+QString elements(const QPainterPath& path) {
+    QStringList out;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        const char* kind = e.isMoveTo() ? "M" : e.isLineTo() ? "L" : e.isCurveTo() ? "C" : "c";
+        out << QString("%1%2,%3")
+                   .arg(kind)
+                   .arg(std::round(e.x * 1000) / 1000)
+                   .arg(std::round(e.y * 1000) / 1000);
+    }
+    return out.join(' ');
+}
+
+QPainterPath lines(std::initializer_list<QPointF> points, bool closed = false) {
+    QPainterPath path;
+    path.moveTo(*points.begin());
+    for (auto it = points.begin() + 1; it != points.end(); ++it)
+        path.lineTo(*it);
+    if (closed) path.closeSubpath();
+    return path;
+}
+
+} // namespace
+
+class PathDrawingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Each command, absolute and relative, with repeats and numbers that touch, comes out as the same
+    // painter path written by hand.
+    void path_data_reads_as_written_data() {
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QPainterPath>("expected");
+        const QPainterPath box = lines({{1, 2}, {5, 2}, {5, 6}, {1, 6}}, true);
+        QTest::newRow("absolute lines") << "M1 2H5V6L1 6Z" << box;
+        QTest::newRow("relative lines") << "m1,2h4v4l-4 0z" << box;
+        QTest::newRow("move repeats as lines") << "M1 2 5 2 5 6 1 6z" << box;
+        QTest::newRow("relative move repeats") << "m1 2 4 0 0 4-4 0z" << box;
+        QTest::newRow("numbers touch") << "M1 2h4v4h-4z" << box;
+        QTest::newRow("line repeats, signs split")
+            << "M2 8h2.5l1.5-4 3 8 1.5-4h3.5"
+            << lines({{2, 8}, {4.5, 8}, {6, 4}, {9, 12}, {10.5, 8}, {14, 8}});
+        QTest::newRow("decimals without a leading digit") << "M.5.5L1.5.5" << lines({{0.5, 0.5}, {1.5, 0.5}});
+        QTest::newRow("after a close, relative from the start") << "M1 1h2v2z m1 0v1" << [] {
+            QPainterPath p = lines({{1, 1}, {3, 1}, {3, 3}}, true);
+            p.moveTo(2, 1);
+            p.lineTo(2, 2);
+            return p;
+        }();
+        QPainterPath cubic;
+        cubic.moveTo(8, 2.2);
+        cubic.cubicTo(7.1, 2.2, 6.4, 2.9, 6.4, 3.8);
+        cubic.cubicTo(6.4, 4.7, 7, 5, 8, 5);
+        QTest::newRow("cubic and smooth") << "M8 2.2C7.1 2.2 6.4 2.9 6.4 3.8S7 5 8 5" << cubic;
+        QTest::newRow("relative cubic and smooth")
+            << "M8 2.2c-0.9 0-1.6 0.7-1.6 1.6s0.6 1.2 1.6 1.2" << cubic;
+        QPainterPath quad;
+        quad.moveTo(0, 0);
+        quad.quadTo(2, 4, 4, 0);
+        quad.quadTo(6, -4, 8, 0);
+        QTest::newRow("quadratic and smooth") << "M0 0Q2 4 4 0T8 0" << quad;
+        QTest::newRow("relative quadratic and smooth") << "M0 0q2 4 4 0t4 0" << quad;
+        QTest::newRow("a fault keeps what came before") << "M1 2H5V6L1 6Z L3" << box;
+        QTest::newRow("an unknown command stops") << "M1 2H5V6L1 6Z X 4 4" << box;
+    }
+    void path_data_reads_as_written() {
+        QFETCH(QString, data);
+        QFETCH(QPainterPath, expected);
+        QCOMPARE(elements(svg_path(data)), elements(expected));
+    }
+
+    // Arcs land on their ends, relative or absolute, and keep to their ellipse, on the side the flags
+    // choose; a half circle is two quarter pieces.
+    void arcs_follow_their_ellipse_data() {
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QPointF>("centre");
+        QTest::addColumn<int>("pieces");
+        QTest::newRow("quarter, absolute") << "M9.5 1.5A8 8 0 0 1 17.5 9.5" << QPointF(9.5, 9.5) << 1;
+        QTest::newRow("quarter, relative") << "M9.5 1.5a8 8 0 0 1 8 8" << QPointF(9.5, 9.5) << 1;
+        QTest::newRow("quarter, other sweep") << "M9.5 1.5a8 8 0 0 0 8 8" << QPointF(17.5, 1.5) << 1;
+        QTest::newRow("half, flags touching") << "M7.3 7.5a1.9 1.9 0 1 1-3.8 0" << QPointF(5.4, 7.5) << 2;
+        QTest::newRow("large three quarters") << "M0 -1A1 1 0 1 0 1 0" << QPointF(0, 0) << 3;
+        QTest::newRow("radii too small grow") << "M0 0A0.5 0.5 0 0 1 4 0" << QPointF(2, 0) << 2;
+    }
+    void arcs_follow_their_ellipse() {
+        QFETCH(QString, data);
+        QFETCH(QPointF, centre);
+        QFETCH(int, pieces);
+        const QPainterPath path = svg_path(data);
+        QCOMPARE(path.elementCount(), 1 + 3 * pieces);
+        const qreal radius = QLineF(centre, path.elementAt(0)).length();
+        for (int i = 1; i <= 10 * pieces; ++i) {
+            const QPointF at = path.pointAtPercent(i / (10.0 * pieces));
+            QVERIFY2(std::abs(QLineF(centre, at).length() - radius) < radius * 1e-3,
+                     qPrintable(QString("%1, %2").arg(at.x()).arg(at.y())));
+        }
+    }
+
+    // The item paints its path as a painter given the same path, pen and brush does, at an offset
+    // off the pixel grid, stroked or filled, with a gradient.
+    void drawing_paints_as_a_painter_data() {
+        QTest::addColumn<QString>("properties");
+        QTest::addColumn<QPen>("pen");
+        QTest::addColumn<QBrush>("brush");
+        QPen round(QColor("#6bd3ff"), 1.4 * 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        round.setMiterLimit(4);
+        QTest::newRow("stroked, round") << "strokeWidth: 4.2; strokeColor: \"#6bd3ff\"\n"
+                                           "capStyle: PathDrawing.RoundCap; joinStyle: PathDrawing.RoundJoin"
+                                        << round << QBrush(Qt::NoBrush);
+        QPen square(QColor("#ffffff"), 2.5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        square.setMiterLimit(4);
+        QTest::newRow("stroked, defaults")
+            << "strokeWidth: 2.5; strokeColor: \"#ffffff\"" << square << QBrush(Qt::NoBrush);
+        QTest::newRow("filled") << "fillColor: \"#b22234\"" << QPen(Qt::NoPen) << QBrush(QColor("#b22234"));
+        QLinearGradient gradient(0, 0, 32, 32);
+        gradient.setColorAt(0, QColor("#2a8ae0"));
+        gradient.setColorAt(1, QColor("#0b5c8c"));
+        QTest::newRow("gradient")
+            << "fillColor: \"#2a8ae0\"; fillEndColor: \"#0b5c8c\"; fillEnd: Qt.point(32, 32)"
+            << QPen(Qt::NoPen) << QBrush(gradient);
+    }
+    void drawing_paints_as_a_painter() {
+        QFETCH(QString, properties);
+        QFETCH(QPen, pen);
+        QFETCH(QBrush, brush);
+        const QString data =
+            "M2.7 4h10.6a1.2 1.2 0 0 1 1.2 1.2v4.6a1.2 1.2 0 0 1-1.2 1.2h-10.6a1.2 1.2 0 0 1"
+            "-1.2-1.2v-4.6a1.2 1.2 0 0 1 1.2-1.2z M7.3 7.5a1.9 1.9 0 1 1-3.8 0 M8 2.2C7.1 2.2 "
+            "6.4 2.9 6.4 3.8Q8 9 12 12";
+        WidgetHost host;
+        const QString qml = QString("import QtQuick\nimport Kestrune\n"
+                                    "Window {\n width: 120; height: 100; color: \"#0f1419\"\n"
+                                    " PathDrawing {\n x: 13.37; y: 15.61; width: 48; height: 48\n"
+                                    "  viewboxWidth: 16; viewboxHeight: 16; commands: \"%1\"\n%2\n }\n}\n")
+                                .arg(data, properties);
+        QVERIFY2(host.show_window(qml), qPrintable(host.error));
+        const QImage drawn = host.window->grabWindow();
+        QImage expected(drawn.size(), drawn.format());
+        expected.fill(QColor("#0f1419"));
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(13.37, 15.61);
+            painter.setPen(pen);
+            painter.setBrush(brush);
+            painter.drawPath(QTransform::fromScale(3, 3).map(svg_path(data)));
+        }
+        QCOMPARE(drawn, expected);
+    }
+};
+
+int run_path_drawing_tests(int argc, char** argv) {
+    PathDrawingTest suite;
+    return QTest::qExec(&suite, argc, argv);
+}
+
+#include "path_drawing_test.moc"
