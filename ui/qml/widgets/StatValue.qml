@@ -31,9 +31,8 @@ Item {
         starts.push(x);
         return starts;
     }
-    // While a new text's cells are being measured the old starts may still stand in.
-    readonly property real preferredWidth: chars.length > 0 ? cellStarts[chars.length] ?? whole.width
-                                                            : whole.width
+    // While a new text's cells are being measured the old starts may still stand in, or none.
+    readonly property real preferredWidth: chars.length > 0 ? cellStarts[chars.length] ?? 0 : whole.width
     readonly property real preferredHeight: reference.height
 
     function isDigit(c) {
@@ -59,7 +58,8 @@ Item {
     }
 
     // The reference is measured, never drawn; the whole text is drawn only while there are no cells.
-    // Hidden, neither is a node the renderer has to go through at every frame.
+    // Hidden, neither is a node the renderer has to go through at every frame, and the whole text holds
+    // nothing while the cells show, so a reading lays out no text no one sees.
     Item {
         visible: false
         width: 0
@@ -89,7 +89,7 @@ Item {
             textFormat: Text.PlainText
             id: whole
             objectName: "statWhole"
-            text: stat.text
+            text: stat.chars.length === 0 ? stat.text : ""
             width: implicitWidth
             height: implicitHeight
             font: reference.font

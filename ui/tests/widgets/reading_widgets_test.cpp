@@ -206,6 +206,12 @@ private slots:
         host.globals.textTools.installSplitChars(kes::ui::shell::split_code_points);
         QCOMPARE(parts(stat, "statCell").size(), 3);
         QVERIFY(!whole->isVisible());
+        // Hidden behind the cells it lays out no reading: it holds no text, so it has no width.
+        stat->setProperty("text", "57%");
+        QCOMPARE(whole->property("text").toString(), QString());
+        QCOMPARE(whole->width(), 0.0);
+        QCOMPARE(real(stat, "preferredWidth"),
+                 parts(stat, "statCell")[2]->x() + parts(stat, "statCell")[2]->width());
     }
 
     // ---- ValueTile ----
