@@ -29,11 +29,16 @@ public:
     // configuration couldn't be read. Waits until the configuration is read.
     std::optional<bool> installed(std::string_view family);
 
+    // Whether the configuration lists the stand-in icon font in its TrueType form alone, so that the
+    // toolkit loads that form without the program registering it. Waits until the configuration is read.
+    bool stand_in_listed();
+
 private:
     void read();
 
     std::vector<std::string> families_;
     std::vector<std::pair<std::string, bool>> found_; // written by the thread, read after it ends
+    bool stand_in_listed_ = false;                    // likewise
     std::thread thread_;
 };
 
