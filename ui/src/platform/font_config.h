@@ -2,7 +2,8 @@
 // The desktop's font configuration, read on a thread of its own while the window is being made. The
 // toolkit reads it at its first use of a font, at a cost the first frame waits for; read ahead, it is
 // there when the toolkit asks. The same thread answers whether some families are installed, from the
-// configuration alone: the toolkit's own answer first fills its whole font database.
+// configuration alone: the toolkit's own answer first fills its whole font database. The configuration
+// it reads lists the stand-in icon font without its compressed forms.
 
 #include <optional>
 #include <string>

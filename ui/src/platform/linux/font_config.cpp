@@ -47,11 +47,10 @@ std::optional<bool> load_configuration() {
         stand_in_icon_font_file().has_value() &&
         FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kOnlyTrueTypeStandIn),
                                        FcFalse) == FcTrue;
-    // Made current, the configuration lives as long as the process.
-    if (FcConfigBuildFonts(config) != FcTrue || FcConfigSetCurrent(config) != FcTrue) {
-        FcConfigDestroy(config);
-        return std::nullopt;
-    }
+    // Made current, the library holds a reference of its own.
+    const bool made = FcConfigBuildFonts(config) == FcTrue && FcConfigSetCurrent(config) == FcTrue;
+    FcConfigDestroy(config);
+    if (!made) return std::nullopt;
     return keep_out;
 }
 
