@@ -100,7 +100,8 @@ Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigRe
         icon_font_family_for(
             kes::platform::env_var("SystemRoot"),
             [](std::string_view p) { return kes::platform::attributes_no_follow(p).has_value(); }),
-        [&font_config](std::string_view family) { return font_config.installed(family); });
+        [&font_config](std::string_view family) { return font_config.installed(family); },
+        font_config.stand_in_listed());
     // While the loader thread reads, the first frame's faces are looked up here, where the frame's texts
     // will look for them. A hidden start draws no frame yet.
     if (!background) main.first_faces = look_up_faces(first_frame_faces(main.globals->typography));

@@ -2,7 +2,8 @@
 // The desktop's font configuration, read on a thread of its own while the window is being made. The
 // toolkit reads it at its first use of a font, at a cost the first frame waits for; read ahead, it is
 // there when the toolkit asks. The same thread answers whether some families are installed, from the
-// configuration alone: the toolkit's own answer first fills its whole font database.
+// configuration alone: the toolkit's own answer first fills its whole font database. The configuration
+// it reads lists the stand-in icon font without its compressed forms.
 
 #include <optional>
 #include <string>
@@ -29,11 +30,16 @@ public:
     // configuration couldn't be read. Waits until the configuration is read.
     std::optional<bool> installed(std::string_view family);
 
+    // Whether the configuration lists the stand-in icon font in its TrueType form alone, so that the
+    // toolkit loads that form without the program registering it. Waits until the configuration is read.
+    bool stand_in_listed();
+
 private:
     void read();
 
     std::vector<std::string> families_;
     std::vector<std::pair<std::string, bool>> found_; // written by the thread, read after it ends
+    bool stand_in_listed_ = false;                    // likewise
     std::thread thread_;
 };
 

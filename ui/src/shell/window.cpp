@@ -100,13 +100,14 @@ void use_default_font(const globals::Typography& typography) {
 }
 
 void use_icon_family_on_screen(globals::Typography& typography, const std::string& chosen,
-                               const FamilyInstalled& installed) {
+                               const FamilyInstalled& installed, bool stand_in_listed) {
     const bool missing = kes::ui::platform::icon_fonts_missing([&installed](std::string_view family) {
         if (const auto known = installed ? installed(family) : std::nullopt) return *known;
         return QFontDatabase::hasFamily(QString::fromUtf8(family.data(), qsizetype(family.size())));
     });
     const std::string_view stand_in = globals::kFallbackIconFamily;
-    const auto file = missing ? kes::ui::platform::stand_in_icon_font_file() : std::nullopt;
+    const auto file =
+        missing && !stand_in_listed ? kes::ui::platform::stand_in_icon_font_file() : std::nullopt;
     // Registered by the program into a filled font database, this form is the one the family's glyphs
     // come from; registered before the database is filled, the system's compressed form would be.
     if (file) QFontDatabase::families();

@@ -66,8 +66,10 @@ using FamilyInstalled = std::function<std::optional<bool>(std::string_view famil
 
 // Writes Typography's icon family: the chosen Segoe family, or the stand-in icon font where neither
 // Segoe icon font is installed. What installed leaves unknown, the toolkit's font database answers.
+// The stand-in is registered from its file unless stand_in_listed says the font configuration already
+// lists it in that form alone.
 void use_icon_family_on_screen(globals::Typography& typography, const std::string& chosen,
-                               const FamilyInstalled& installed = {});
+                               const FamilyInstalled& installed = {}, bool stand_in_listed = false);
 
 // A face a text draws in: one of Typography's families, a weight and a size in pixels.
 struct Face {

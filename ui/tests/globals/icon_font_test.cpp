@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <fontconfig/fontconfig.h>
+
 #include <functional>
 
 #include "globals/icon_font.h"
@@ -127,6 +129,28 @@ private slots:
         QCOMPARE(file.read(4), QByteArray("\0\1\0\0", 4));
         const int id = QFontDatabase::addApplicationFont(file.fileName());
         QCOMPARE(QFontDatabase::applicationFontFamilies(id), QStringList{kStandIn});
+    }
+
+    // Read by the font thread, the configuration lists the family from that file alone, so the
+    // toolkit loads it from there without the program registering it again.
+    void the_font_thread_lists_the_stand_in_from_its_truetype_file_alone() {
+        const auto path = kes::ui::platform::stand_in_icon_font_file();
+        QVERIFY2(path, "fonts-material-design-icons-iconfont is not installed");
+        kes::ui::platform::FontConfigReader reader({});
+        QVERIFY(reader.stand_in_listed());
+        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("Material Icons"));
+        FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+        FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+        QStringList files;
+        for (int i = 0; fonts && i < fonts->nfont; ++i) {
+            FcChar8* file = nullptr;
+            if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+                files << QString::fromUtf8(reinterpret_cast<const char*>(file));
+        }
+        if (fonts) FcFontSetDestroy(fonts);
+        FcObjectSetDestroy(objects);
+        FcPatternDestroy(pattern);
+        QCOMPARE(files, QStringList{QString::fromStdString(*path)});
     }
 
     // Every glyph of the main window is drawn by its font: no box in the sidebar.

@@ -6,6 +6,7 @@
 
 #include "base/logging.h"
 #include "base/thread_name.h"
+#include "platform/desktop.h"
 
 namespace kes::ui::platform {
 
@@ -30,16 +31,41 @@ bool family_installed(const std::string& family) {
     return found;
 }
 
+// The stand-in icon font's compressed forms, kept out of the configuration so that the font library
+// loads the family from its TrueType file, mapped where it lies, and registering it costs nothing.
+constexpr const char* kOnlyTrueTypeStandIn =
+    "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\"><fontconfig>"
+    "<selectfont><rejectfont><glob>*/MaterialIcons-Regular.woff*</glob></rejectfont></selectfont>"
+    "</fontconfig>";
+
+// The desktop's configuration with its fonts, made the current one; with the stand-in's TrueType file
+// there, without its compressed forms. Whether they were kept out.
+std::optional<bool> load_configuration() {
+    FcConfig* config = FcInitLoadConfig();
+    if (!config) return std::nullopt;
+    const bool keep_out =
+        stand_in_icon_font_file().has_value() &&
+        FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kOnlyTrueTypeStandIn),
+                                       FcFalse) == FcTrue;
+    // Made current, the library holds a reference of its own.
+    const bool made = FcConfigBuildFonts(config) == FcTrue && FcConfigSetCurrent(config) == FcTrue;
+    FcConfigDestroy(config);
+    if (!made) return std::nullopt;
+    return keep_out;
+}
+
 } // namespace
 
 void FontConfigReader::read() {
     try {
         base::thread_name::set("font-config");
         // A failure here is the toolkit's to meet again at its own first read.
-        if (FcInit() != FcTrue) {
+        const auto kept_out = load_configuration();
+        if (!kept_out) {
             base::logging::warn(kTarget, "The font configuration couldn't be read ahead");
             return;
         }
+        stand_in_listed_ = *kept_out;
         for (const std::string& family : families_)
             found_.emplace_back(family, family_installed(family));
     } catch (...) {
@@ -61,6 +87,11 @@ FontConfigReader::~FontConfigReader() {
 
 void FontConfigReader::finish() {
     if (thread_.joinable()) thread_.join();
+}
+
+bool FontConfigReader::stand_in_listed() {
+    finish();
+    return stand_in_listed_;
 }
 
 std::optional<bool> FontConfigReader::installed(std::string_view family) {
