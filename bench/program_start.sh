@@ -3,12 +3,13 @@
 # with one line of text in the program's face and size (bare_window --text, which pays the font set-up
 # any window with text pays), in rounds: each program start is followed at once by a start of each
 # floor (A B C A B C ...), so the load of this shared machine drifts between rounds, not within one,
-# and every figure is the median of RUNS rounds (9 by default) of the round's own ratio or difference. Measured: the time from launch to the first-shown record and the resident memory
-# at that moment, under the offscreen platform and under Xvfb; and, with a notification area (a private
-# session bus with a watcher of notification items), the resident memory two seconds after the program started hidden with
-# --background, beside a bare window made but not shown with an icon in the notification area. The
-# Xvfb server stays up between starts, as a desktop's does. One
-# warm-up pair first seeds the simulated PC, as every later start finds it.
+# and every figure is the median of RUNS rounds (9 by default) of the round's own ratio or difference.
+# Measured: the time from launch to the first-shown record and the resident memory at that moment, under
+# the offscreen platform and under Xvfb; and, with a notification area (a private session bus with a
+# watcher of notification items), the resident memory two seconds after the program started hidden with
+# --background, beside a bare window made but not shown with an icon in the notification area. The Xvfb
+# server stays up between starts, as a desktop's does. One warm-up pair first seeds the simulated PC, as
+# every later start finds it.
 #   usage: bench/program_start.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"

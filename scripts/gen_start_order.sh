@@ -3,9 +3,10 @@
 # first-shown record, shown and started hidden, as symbol names one a line. The linux build lays them
 # out together at the front of the program's code, so the start maps a few pages of code in a row
 # instead of touching pages all over the file. Runs the program under callgrind on an Xvfb display with
-# a notification area (a private session bus with a watcher of notification items), on a simulated PC of its own seeded by one start first. A name that no
-# longer exists costs nothing; run this again after large changes to what the start does. Needs
-# valgrind, Xvfb, dbus-daemon and the tests' watcher (kes_ui_tray_watcher).
+# a notification area (a private session bus with a watcher of notification items), on a simulated PC
+# of its own seeded by one start first. A name that no longer exists costs nothing; run this again after
+# large changes to what the start does. Needs valgrind, Xvfb, dbus-daemon and the tests' watcher
+# (kes_ui_tray_watcher).
 #   usage: scripts/gen_start_order.sh [BUILD_DIR]
 set -euo pipefail
 tree=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
