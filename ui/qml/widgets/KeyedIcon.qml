@@ -21,7 +21,7 @@ Item {
         // Drawn as an image: the software renderer paints a shape that lies wholly outside a clipping
         // parent (a scrolled card's title) without the clip, over whatever stands there.
         layer.enabled: active
-        sourceComponent: StrokedPath {
+        sourceComponent: PathDrawing {
             objectName: "keyedPath"
             viewboxWidth: 16
             viewboxHeight: 16

@@ -112,7 +112,7 @@ private slots:
     }
 
     // The item paints its path as a painter given the same path, pen and brush does, at an offset
-    // off the pixel grid, stroked or filled, with a gradient.
+    // off the pixel grid, stroked or filled, with a gradient, and a stroke past its box whole.
     void drawing_paints_as_a_painter_data() {
         QTest::addColumn<QString>("properties");
         QTest::addColumn<QPen>("pen");
@@ -126,6 +126,13 @@ private slots:
         square.setMiterLimit(4);
         QTest::newRow("stroked, defaults")
             << "strokeWidth: 2.5; strokeColor: \"#ffffff\"" << square << QBrush(Qt::NoBrush);
+        // Half the stroke reaches 3.5 px past the item's box on either side and 1.4 px past its top.
+        QPen wide(QColor("#6bd3ff"), 16, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        wide.setMiterLimit(4);
+        QTest::newRow("stroked past the box")
+            << "strokeWidth: 16; strokeColor: \"#6bd3ff\"\n"
+               "capStyle: PathDrawing.RoundCap; joinStyle: PathDrawing.RoundJoin"
+            << wide << QBrush(Qt::NoBrush);
         QTest::newRow("filled") << "fillColor: \"#b22234\"" << QPen(Qt::NoPen) << QBrush(QColor("#b22234"));
         QLinearGradient gradient(0, 0, 32, 32);
         gradient.setColorAt(0, QColor("#2a8ae0"));
