@@ -190,14 +190,17 @@ Item {
         model: 25
         onItemAdded: (index, item) => item.lit = index < gauge.ticksLit
 
-        GaugeTick {
+        PathDrawing {
             objectName: "gaugeTick"
-            tick: index
             // Set by the gauge as the shown fraction passes this tick.
             property bool lit: false
             width: gauge.size
             height: gauge.size
+            viewboxWidth: 26400
+            viewboxHeight: 26400
+            commands: GaugePaths.tickPath(index)
             strokeWidth: Math.max(gauge.scale264, 0.9) * 1.5
+            capStyle: PathDrawing.RoundCap
             strokeColor: lit
                          ? Theme.primary
                          : Qt.rgba(Theme.onPrimaryContainer.r, Theme.onPrimaryContainer.g,

@@ -18,10 +18,9 @@ Item {
         y: 2
         width: 16
         height: 16
-        // Drawn as an image: the software renderer paints a shape that lies wholly outside a clipping
-        // parent (a scrolled card's title) without the clip, over whatever stands there.
+        // Drawn as an image, which lands on whole pixels where the title sits between them.
         layer.enabled: active
-        sourceComponent: StrokedPath {
+        sourceComponent: PathDrawing {
             objectName: "keyedPath"
             viewboxWidth: 16
             viewboxHeight: 16

@@ -1,4 +1,5 @@
 import QtQuick
+import Kestrune
 
 // The flag of the interface language, 20 × 14: the United States for English (and any code that is
 // not Portuguese), Brazil for "pt", "pt_BR" and "pt-BR", compared exactly.
@@ -49,7 +50,7 @@ Rectangle {
                     "M0 0H20V2.5H0Z", "M0 0H20V2.5H0Z", "M0 0H20V2.5H0Z",
                     "M0 0H20A2 2 0 0 1 18 2H2A2 2 0 0 1 0 0Z"]
 
-                StrokedPath {
+                PathDrawing {
                     required property int index
                     required property string modelData
                     objectName: "flagStripe"
@@ -63,7 +64,7 @@ Rectangle {
                 }
             }
 
-            StrokedPath {
+            PathDrawing {
                 objectName: "flagCanton"
                 width: 9
                 height: 8
@@ -85,7 +86,7 @@ Rectangle {
             radius: 2
             color: "#009c3b"
 
-            StrokedPath {
+            PathDrawing {
                 objectName: "flagRhombus"
                 width: 20
                 height: 14

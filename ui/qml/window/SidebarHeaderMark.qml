@@ -14,7 +14,7 @@ Item {
         width: 24
         height: 24
 
-        StrokedPath {
+        PathDrawing {
             objectName: "markTile"
             width: 24
             height: 24
@@ -27,7 +27,7 @@ Item {
             fillEnd: Qt.point(32, 32)
         }
 
-        StrokedPath {
+        PathDrawing {
             objectName: "markLeftArc"
             width: 24
             height: 24
@@ -39,7 +39,7 @@ Item {
             commands: "M8.2 21.6Q7.1264 19.0918 7.6956 16.4229Q8.2647 13.754 10.2686 11.9015Q12.2724 10.0491 14.9777 9.6909Q17.6831 9.3328 20.0999 10.6"
         }
 
-        StrokedPath {
+        PathDrawing {
             objectName: "markRightArc"
             width: 24
             height: 24
@@ -51,7 +51,7 @@ Item {
             commands: "M20.1 10.6Q23.0208 12.2171 24.0852 15.3819Q25.1497 18.5466 23.7998 21.6005"
         }
 
-        StrokedPath {
+        PathDrawing {
             objectName: "markNeedle"
             width: 24
             height: 24

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace kes::ui::globals {
 namespace {
@@ -31,6 +32,12 @@ QString point(QPoint p) {
     return QString("%1 %2").arg(p.x()).arg(p.y());
 }
 
+std::pair<QPoint, QPoint> tick_ends(int index) {
+    const float angle = (10.0f * float(index) + 150.0f) * kRadians;
+    const float inner = index % 6 == 0 ? 9100.0f : 9600.0f;
+    return {on_ring(angle, 10000.0f), on_ring(angle, inner)};
+}
+
 } // namespace
 
 QPoint gauge_arc_end(float sweep) {
@@ -43,14 +50,8 @@ QString gauge_arc_path(float sweep) {
     return QString("M3501 18800 A11200 11200 0 %1 1 %2").arg(large, point(gauge_arc_end(sweep)));
 }
 
-std::pair<QPoint, QPoint> gauge_tick_ends(int index) {
-    const float angle = (10.0f * float(index) + 150.0f) * kRadians;
-    const float inner = index % 6 == 0 ? 9100.0f : 9600.0f;
-    return {on_ring(angle, 10000.0f), on_ring(angle, inner)};
-}
-
 QString gauge_tick_path(int index) {
-    const auto [outer, inner] = gauge_tick_ends(index);
+    const auto [outer, inner] = tick_ends(index);
     return QString("M%1 L%2").arg(point(outer), point(inner));
 }
 

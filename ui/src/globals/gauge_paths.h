@@ -8,8 +8,6 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include <utility>
-
 namespace kes::ui::globals {
 
 // The arc of the given sweep in degrees from 150°, clamped just short of the full 240° so its end
@@ -22,8 +20,6 @@ QPoint gauge_arc_end(float sweep);
 // The radial tick i of 25 (every 10°): from radius 100 px inwards to 91 px for every sixth tick, to
 // 96 px for the others.
 QString gauge_tick_path(int index);
-// Where that tick's path starts and ends, in view-box units.
-std::pair<QPoint, QPoint> gauge_tick_ends(int index);
 
 // Whether tick i is lit for the shown fraction: none at or below 0.002, else every tick up to the
 // arc's end, with 0.01° to spare so the last one lights at 1.
@@ -40,6 +36,7 @@ class GaugePaths : public QObject {
 public:
     using QObject::QObject;
 
+    Q_INVOKABLE QString tickPath(int index) const { return gauge_tick_path(index); }
     Q_INVOKABLE int litTicks(qreal shown) const { return gauge_lit_ticks(float(shown)); }
 };
 

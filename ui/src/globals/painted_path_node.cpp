@@ -33,9 +33,12 @@ void PaintedPathNode::render(const RenderState* state) {
     auto* painter = static_cast<QPainter*>(
         window_->rendererInterface()->getResource(window_, QSGRendererInterface::PainterResource));
     if (!painter) return;
+    // The clip is what the renderer repaints of the node. A node wholly outside a clipping parent is
+    // asked to draw too, with nothing to repaint; drawn unclipped, it would land over what stands there.
     const QRegion* clip = state->clipRegion();
+    if (!clip || clip->isEmpty()) return;
     // The clip is in the window's pixels, so it is set before the transform.
-    if (clip && !clip->isEmpty()) painter->setClipRegion(*clip, Qt::ReplaceClip);
+    painter->setClipRegion(*clip, Qt::ReplaceClip);
     painter->setTransform(matrix()->toTransform());
     painter->setOpacity(inheritedOpacity());
     painter->setPen(pen_.widthF() > 0 && pen_.color() != Qt::transparent ? pen_ : QPen(Qt::NoPen));

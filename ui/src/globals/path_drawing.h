@@ -2,7 +2,8 @@
 // A path given as SVG path data, its view box laid on the item's box, stroked and filled by the
 // renderer's painter as a path element draws it, without a path element's three objects and the
 // library they come from. The fill is one colour, or a linear gradient from fillColor at the item's
-// origin to fillEndColor at fillEnd, in the item's pixels, where fillEnd is set.
+// origin to fillEndColor at fillEnd, in the item's pixels, where fillEnd is set. A stroke along the
+// box's edge is drawn whole, half its width past the box.
 
 #include <QColor>
 #include <QPainterPath>

@@ -112,7 +112,7 @@ private slots:
     }
 
     // The item paints its path as a painter given the same path, pen and brush does, at an offset
-    // off the pixel grid, stroked or filled, with a gradient.
+    // off the pixel grid, stroked or filled, with a gradient, and a stroke past its box whole.
     void drawing_paints_as_a_painter_data() {
         QTest::addColumn<QString>("properties");
         QTest::addColumn<QPen>("pen");
@@ -126,6 +126,13 @@ private slots:
         square.setMiterLimit(4);
         QTest::newRow("stroked, defaults")
             << "strokeWidth: 2.5; strokeColor: \"#ffffff\"" << square << QBrush(Qt::NoBrush);
+        // Half the stroke reaches 3.5 px past the item's box on either side and 1.4 px past its top.
+        QPen wide(QColor("#6bd3ff"), 16, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        wide.setMiterLimit(4);
+        QTest::newRow("stroked past the box")
+            << "strokeWidth: 16; strokeColor: \"#6bd3ff\"\n"
+               "capStyle: PathDrawing.RoundCap; joinStyle: PathDrawing.RoundJoin"
+            << wide << QBrush(Qt::NoBrush);
         QTest::newRow("filled") << "fillColor: \"#b22234\"" << QPen(Qt::NoPen) << QBrush(QColor("#b22234"));
         QLinearGradient gradient(0, 0, 32, 32);
         gradient.setColorAt(0, QColor("#2a8ae0"));
@@ -159,6 +166,41 @@ private slots:
             painter.setPen(pen);
             painter.setBrush(brush);
             painter.drawPath(QTransform::fromScale(3, 3).map(svg_path(data)));
+        }
+        QCOMPARE(drawn, expected);
+    }
+
+    // A path in a clipping parent is drawn only inside the clip, also where it lies wholly outside it.
+    void drawing_keeps_to_its_clip_data() {
+        QTest::addColumn<qreal>("y");
+        QTest::newRow("partly inside") << -20.0;
+        QTest::newRow("wholly outside") << -60.0;
+    }
+    void drawing_keeps_to_its_clip() {
+        QFETCH(qreal, y);
+        WidgetHost host;
+        const QString qml = QString("import QtQuick\nimport Kestrune\n"
+                                    "Window {\n width: 120; height: 120; color: \"#0f1419\"\n"
+                                    " Item {\n x: 10; y: 60; width: 100; height: 50; clip: true\n"
+                                    "  PathDrawing {\n x: 20.5; y: %1; width: 48; height: 48\n"
+                                    "   viewboxWidth: 16; viewboxHeight: 16; commands: \"M2 2H14V14H2Z\"\n"
+                                    "   fillColor: \"#b22234\"; strokeWidth: 3; strokeColor: \"#ffffff\"\n"
+                                    "  }\n }\n}\n")
+                                .arg(y);
+        QVERIFY2(host.show_window(qml), qPrintable(host.error));
+        const QImage drawn = host.window->grabWindow();
+        QImage expected(drawn.size(), drawn.format());
+        expected.fill(QColor("#0f1419"));
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setClipRect(10, 60, 100, 50);
+            painter.translate(30.5, 60 + y);
+            QPen pen(QColor("#ffffff"), 3, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+            pen.setMiterLimit(4);
+            painter.setPen(pen);
+            painter.setBrush(QColor("#b22234"));
+            painter.drawPath(QTransform::fromScale(3, 3).map(svg_path(u"M2 2H14V14H2Z")));
         }
         QCOMPARE(drawn, expected);
     }

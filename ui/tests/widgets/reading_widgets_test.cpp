@@ -1,7 +1,10 @@
 #include <QAccessible>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
 #include <QQmlListReference>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -733,36 +736,47 @@ private slots:
         QCOMPARE(shown, opened.window->grabWindow());
     }
 
-    // The gauge's ticks come out as the stroked path elements of their commands draw them, pixel for
-    // pixel: lit and faint, at either size, off the pixel grid.
-    void gauge_ticks_draw_as_their_path_elements_data() {
-        QTest::addColumn<qreal>("size");
-        QTest::newRow("regular") << 264.0;
-        QTest::newRow("compact") << 232.0;
+    // The gauge's ticks are drawn as a painter strokes each tick's line: lit up to the fraction, faint
+    // beyond it, at either size, off the pixel grid.
+    void gauge_ticks_draw_as_a_painter_strokes_their_lines_data() {
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("regular") << false;
+        QTest::newRow("compact") << true;
     }
 
-    void gauge_ticks_draw_as_their_path_elements() {
-        QFETCH(qreal, size);
-        QStringList commands;
-        for (int i = 0; i < 25; ++i)
-            commands << "\"" + kes::ui::globals::gauge_tick_path(i) + "\"";
-        const QString tick = QString("width: %1; height: %1; strokeWidth: Math.max(%1 / 264, 0.9) * 1.5\n"
-                                     "strokeColor: index < 9 ? \"#6bd3ff\" : Qt.rgba(0.75, 0.91, 1, "
-                                     "(index % 6 === 0 ? 107 : 51) / 255)\n")
-                                 .arg(size);
-        const auto shown = [&](const QString& element) {
-            WidgetHost host;
-            const QQuickItem* item = host.load(
-                "Item", QString("Item { x: 3.37; y: 5.61\n Repeater { model: 25\n %1 } }").arg(element),
-                {320, 320});
-            return item ? host.window->grabWindow() : QImage();
-        };
-        const QImage drawn = shown("GaugeTick { tick: index; " + tick + "}");
-        const QImage stroked = shown(QString("StrokedPath { viewboxWidth: 26400; viewboxHeight: 26400; "
-                                             "capStyle: PathDrawing.RoundCap; commands: [%1][index]; %2}")
-                                         .arg(commands.join(", "), tick));
-        QVERIFY(!drawn.isNull() && !stroked.isNull());
-        QCOMPARE(drawn, stroked);
+    void gauge_ticks_draw_as_a_painter_strokes_their_lines() {
+        QFETCH(bool, compact);
+        WidgetHost host;
+        const QString gauge_qml = QString("HomeGauge { objectName: \"gauge\"; x: 3.37; y: 5.61; compact: %1\n"
+                                          "fraction: 0.37; value: \"\" }")
+                                      .arg(compact ? "true" : "false");
+        QVERIFY2(host.load("Item", gauge_qml, {320, 320}), qPrintable(host.error));
+        QQuickItem* gauge = host.part("gauge");
+        for (QQuickItem* part : gauge->childItems())
+            part->setVisible(part->objectName() == "gaugeTick");
+        const QImage drawn = host.window->grabWindow();
+        const qreal size = compact ? 232 : 264;
+        const qreal k = size / 26400;
+        QImage expected(drawn.size(), drawn.format());
+        expected.fill(QColor("#0f1419"));
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(gauge->mapToScene(QPointF(0, 0)));
+        const QRegularExpression ends("^M(\\d+) (\\d+) L(\\d+) (\\d+)$");
+        for (int i = 0; i < 25; ++i) {
+            const QRegularExpressionMatch m = ends.match(kes::ui::globals::gauge_tick_path(i));
+            QVERIFY(m.hasMatch());
+            QPainterPath line;
+            line.moveTo(m.captured(1).toInt() * k, m.captured(2).toInt() * k);
+            line.lineTo(m.captured(3).toInt() * k, m.captured(4).toInt() * k);
+            // 0.37 of the scale is 88.8°: the ticks at 0° to 80° are lit.
+            const QColor colour =
+                i < 9 ? QColor("#6bd3ff") : tint("#bfe9ff", (i % 6 == 0 ? 107 : 51) / 255.0);
+            painter.setPen(QPen(colour, std::max(size / 264, 0.9) * 1.5, Qt::SolidLine, Qt::RoundCap));
+            painter.drawPath(line);
+        }
+        painter.end();
+        QCOMPARE(drawn, expected);
     }
 
     // Each step of the gauge is drawn in one frame, a step that lights ticks too: no frame draws the

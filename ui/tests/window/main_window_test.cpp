@@ -712,7 +712,10 @@ private slots:
         QQuickItem* rhombus = Loaded::find_item(main.item("languageFlag"), "flagRhombus");
         QVERIFY(rhombus);
         QCOMPARE(rhombus->property("commands").toString(), QString("M10 1.68L18.4 7L10 12.32L1.6 7Z"));
-        QCOMPARE(box(Loaded::find_item(rhombus, "pathElement")), QRectF(0, 0, 20, 14));
+        QCOMPARE(box(rhombus), QRectF(0, 0, 20, 14));
+        QCOMPARE(
+            QSizeF(rhombus->property("viewboxWidth").toReal(), rhombus->property("viewboxHeight").toReal()),
+            QSizeF(20, 14));
         QCOMPARE(box(Loaded::find_item(main.item("languageFlag"), "flagDisc")),
                  QRectF(6.64, 3.64, 6.72, 6.72));
         const auto* edge = Loaded::find_item(main.item("languageFlag"), "flagEdge");
@@ -751,8 +754,8 @@ private slots:
         }
     }
 
-    // Each stroked layer of the mark sits half its stroke outside the 24 px box.
-    void the_header_mark_frames_its_strokes() {
+    // Each layer of the mark lays its 32 px view box on the mark's 24 px box, stroked at its own width.
+    void the_header_mark_lays_its_layers_on_its_box() {
         Loaded main;
         const struct {
             const char* layer;
@@ -769,22 +772,17 @@ private slots:
              "M20.1 10.6Q23.0208 12.2171 24.0852 15.3819Q25.1497 18.5466 23.7998 21.6005"},
             {"markNeedle", 1.725, "M16 18.6L20.4 13"},
         };
-        const QList<qreal> sizes{24, 26.175, 26.175, 25.725};
-        int i = 0;
         for (const auto& layer : layers) {
             QQuickItem* path = main.item(layer.layer);
             QVERIFY2(path, layer.layer);
             QCOMPARE(path->property("commands").toString(), QString(layer.commands));
+            QCOMPARE(box(path), QRectF(0, 0, 24, 24));
             QCOMPARE(path->property("viewboxWidth").toReal(), 32.0);
-            QQuickItem* element = Loaded::find_item(path, "pathElement");
-            QCOMPARE(box(element), QRectF(-layer.stroke / 2, -layer.stroke / 2, sizes[i], sizes[i]));
-            ++i;
+            QCOMPARE(path->property("viewboxHeight").toReal(), 32.0);
+            QCOMPARE(path->property("strokeWidth").toReal(), layer.stroke);
         }
         QCOMPARE(box(main.item("markBox")), QRectF(0, 12, 24, 24));
         QCOMPARE(box(main.item("markHub")), QRectF(10.125, 12.075, 3.75, 3.75));
-        QQuickItem* needle = main.item("markNeedle");
-        needle->setProperty("strokeWidth", 4.0);
-        QCOMPARE(box(Loaded::find_item(needle, "pathElement")), QRectF(-2, -2, 28, 28));
     }
 
     void the_vector_icons_are_exact_paths() {

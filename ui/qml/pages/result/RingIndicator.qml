@@ -34,7 +34,7 @@ Rectangle {
             }
         }
 
-        StrokedPath {
+        PathDrawing {
             objectName: "ringCheck"
             x: ring.stroke / 2
             y: ring.stroke / 2
