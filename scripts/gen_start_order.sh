@@ -58,7 +58,8 @@ start() {
 
 # Shown, the dump is taken as the first-shown record reads the process's age; hidden, as the freed memory
 # is returned once the hidden start's record is written.
-start "" "Window shown in" "" 0
+# The markup files the start loads, named by the toolkit's trace of the types it resolves.
+QT_LOGGING_RULES="qt.qml.import.debug=true" start "" "Window shown in" "" 0
 start shown "Window shown in" '*ms_since_process_created*' 5
 
 # A hidden start stays only while memory is released automatically.
@@ -88,7 +89,20 @@ functions_in() {
     ' "$@" | LC_ALL=C sort -u
 }
 
+# The compiled form of each markup file the start loads or runs, after the functions: the start reads
+# these tables, which lie among those of every other page. A file's code and table are named after its
+# path with "/" and "." as "_", as "_0x5f_Kestrune_window_MainWindow_qml".
+#   usage: markup_tables FUNCTIONS TRACE
+markup_tables() {
+    {
+        grep -o 'QUrl("qrc:/Kestrune/[^"]*\.qml")' "$2" | sed -E 's|QUrl\("qrc:/(.*)"\)|_0x5f_\1|; s|[/.]|_|g'
+        grep -o 'QmlCacheGeneratedCode[0-9]*_0x5f_Kestrune_[A-Za-z0-9_]*' "$1" |
+            awk '{ match($0, /^QmlCacheGeneratedCode[0-9]+/); n = substr($0, 22, RLENGTH - 21); print substr($0, RLENGTH + 1, n) }'
+    } | LC_ALL=C sort -u | awk '{ print "_ZN21QmlCacheGeneratedCode" length($0) $0 "7qmlDataE" }'
+}
+
 functions_in "$work"/shown.*.1 "$work"/hidden.*.1 > "$work/first"
 functions_in "$work"/shown.*.2 | LC_ALL=C comm -23 - "$work/first" > "$work/settled"
-cat "$work/first" "$work/settled" > "$tree/cmake/start_order.txt"
-echo "$(wc -l < "$tree/cmake/start_order.txt") functions in cmake/start_order.txt"
+markup_tables "$work/first" "$work/run.out" > "$work/tables"
+cat "$work/first" "$work/tables" "$work/settled" > "$tree/cmake/start_order.txt"
+echo "$(wc -l < "$tree/cmake/start_order.txt") names in cmake/start_order.txt"
