@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Writes cmake/start_order.txt, the functions of the program's own that run from its start to the
-# first-shown record, shown and started hidden, as symbol names one a line, then those that run in the
-# few seconds after it. The linux build lays them out in that order at the front of the program's code,
-# so the start maps a few pages of code in a row instead of touching pages all over the file. Under
-# callgrind the main thread reaches its first frame before the start's background jobs report, which
-# outside it report before; their functions and what their reports run follow the first frame's. Runs the program under callgrind on an Xvfb display with
+# first-shown record, shown and started hidden, as symbol names one a line; then the compiled tables of
+# the markup files the start loads; then the functions that run in the few seconds after the record.
+# The linux build lays them out in that order at the front of the program's code and data, so the start
+# maps a few pages in a row instead of touching pages all over the file. Under callgrind the main thread
+# reaches its first frame before the start's background jobs report, which outside it report before:
+# their functions follow the first frame's. Runs the program under callgrind on an Xvfb display with
 # a notification area (a private session bus with a watcher of notification items), on a simulated PC
 # of its own seeded by one start first. A name that no longer exists costs nothing; run this again after
 # large changes to what the start does. Needs valgrind, Xvfb, dbus-daemon and the tests' watcher
@@ -56,10 +57,10 @@ start() {
     wait "$pid" 2> /dev/null || true
 }
 
-# Shown, the dump is taken as the first-shown record reads the process's age; hidden, as the freed memory
-# is returned once the hidden start's record is written.
-# The markup files the start loads, named by the toolkit's trace of the types it resolves.
+# The seeding start traces the types the toolkit resolves, which names the markup files the start loads.
 QT_LOGGING_RULES="qt.qml.import.debug=true" start "" "Window shown in" "" 0
+# Shown, the dump is taken as the first-shown record reads the process's age, and again five seconds
+# later; hidden, as the freed memory is returned once the hidden start's record is written.
 start shown "Window shown in" '*ms_since_process_created*' 5
 
 # A hidden start stays only while memory is released automatically.
@@ -96,8 +97,11 @@ functions_in() {
 markup_tables() {
     {
         grep -o 'QUrl("qrc:/Kestrune/[^"]*\.qml")' "$2" | sed -E 's|QUrl\("qrc:/(.*)"\)|_0x5f_\1|; s|[/.]|_|g'
-        grep -o 'QmlCacheGeneratedCode[0-9]*_0x5f_Kestrune_[A-Za-z0-9_]*' "$1" |
-            awk '{ match($0, /^QmlCacheGeneratedCode[0-9]+/); n = substr($0, 22, RLENGTH - 21); print substr($0, RLENGTH + 1, n) }'
+        # A mangled name gives the file's name its length first.
+        grep -o 'QmlCacheGeneratedCode[0-9]*_0x5f_Kestrune_[A-Za-z0-9_]*' "$1" | awk '{
+            match($0, /^QmlCacheGeneratedCode[0-9]+/)
+            print substr($0, RLENGTH + 1, substr($0, 22, RLENGTH - 21))
+        }'
     } | LC_ALL=C sort -u | awk '{ print "_ZN21QmlCacheGeneratedCode" length($0) $0 "7qmlDataE" }'
 }
 
