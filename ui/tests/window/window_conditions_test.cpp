@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QTest>
 
@@ -407,6 +408,27 @@ private slots:
         QVERIFY(!first);
         QVERIFY(optimize->property("item").value<QObject*>());
         QCOMPARE(progress->property("item").value<QObject*>(), nullptr);
+    }
+
+    // The progress card and the undo panel are named by their files, so a start that shows neither
+    // makes no component of theirs and loads none of their types; each is made when first shown.
+    void a_start_without_a_run_or_an_undo_makes_no_component_for_them() {
+        LoadedWindow w;
+        QVERIFY(w.window());
+        lay_out_at(w.window(), w.globals, QSize(1220, 740));
+        QVERIFY(w.show());
+        for (const char* slot : {"progressCardSlot", "undoPanelSlot"}) {
+            QQuickItem* loader = w.item(slot);
+            QVERIFY2(loader, slot);
+            QVERIFY2(!loader->property("sourceComponent").value<QQmlComponent*>(), slot);
+        }
+
+        w.globals.homeBridge.writeCanUndo(true);
+        QVERIFY(w.item("undoPanelSlot")->property("sourceComponent").value<QQmlComponent*>());
+        QCOMPARE(instances(w, "undoOptimizePanel"), 1);
+        w.globals.homeBridge.writeRunning(true);
+        QVERIFY(w.item("progressCardSlot")->property("sourceComponent").value<QQmlComponent*>());
+        QCOMPARE(instances(w, "optimizeProgressCard"), 1);
     }
 
     void the_privacy_facts_are_three_in_the_current_language_data() {

@@ -246,11 +246,9 @@ Item {
                                     y: page.cardInset
                                     width: page.cardWidth
                                     height: page.cardContentHeight
-                                    sourceComponent: OptimizeProgressCard {
-                                        objectName: "optimizeProgressCard"
-                                        width: progressCard.width
-                                        height: progressCard.height
-                                    }
+                                    // Named by its file, so a start that shows no run loads none of
+                                    // the progress card's types.
+                                    source: "OptimizeProgressCard.qml"
                                 }
 
                                 Item {

@@ -292,13 +292,12 @@ Item {
 
         Loader {
             id: undoPanel
+            objectName: "undoPanelSlot"
             active: HomeBridge.canUndo
             visible: active
             width: card.width
-            sourceComponent: UndoOptimizePanel {
-                objectName: "undoOptimizePanel"
-                width: card.width
-            }
+            // Named by its file: its types load only once there is something to undo.
+            source: "UndoOptimizePanel.qml"
         }
     }
 }

@@ -7,6 +7,7 @@ import Kestrune
 // what the Home bridge writes; it takes no input.
 Item {
     id: card
+    objectName: "optimizeProgressCard"
 
     readonly property bool compact: WindowBridge.compactLayout
     readonly property real captionWidth: caption.item ? caption.item.implicitWidth : 0

@@ -5,6 +5,7 @@ import Kestrune
 // the optimisation changed. It stays inert while a run goes or a dialog is open.
 Item {
     id: panel
+    objectName: "undoOptimizePanel"
 
     readonly property real linkWidth: link.width
 
