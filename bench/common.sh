@@ -45,7 +45,8 @@ start_tray_host() {
     local watcher=$build/bin/kes_ui_tray_watcher
     [ -x "$watcher" ] || watcher=$(dirname "${BASH_SOURCE[0]}")/../build/linux/bin/kes_ui_tray_watcher
     command -v dbus-daemon > /dev/null && [ -x "$watcher" ] || return 1
-    dbus-daemon --session --nofork --nopidfile --print-address > "$work/bus.address" 2> /dev/null &
+    dbus-daemon --session --nofork --nopidfile --address="unix:dir=$work" --print-address > "$work/bus.address" \
+        2> /dev/null &
     for _ in $(seq 100); do [ -s "$work/bus.address" ] && break; sleep 0.1; done
     DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus.address")
     export DBUS_SESSION_BUS_ADDRESS

@@ -160,9 +160,11 @@ def virtual_display():
 
 
 def private_session_bus():
-    """A D-Bus session of our own, so the accessibility bus it starts belongs to this run alone."""
+    """A D-Bus session of our own, so the accessibility bus it starts belongs to this run alone; its
+    socket is in the run's work folder."""
     read_end, write_end = os.pipe()
-    start(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % write_end],
+    start(["dbus-daemon", "--session", "--nofork", "--address=unix:dir=" + WORK,
+           "--print-address=%d" % write_end],
           pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     address = read_line_from(read_end)

@@ -11,7 +11,9 @@ command -v Xvfb > /dev/null && command -v dbus-daemon > /dev/null || {
 }
 
 virtual_display 90
-dbus-daemon --session --nofork --nopidfile --print-address > "$work/bus.address" 2> "$work/bus.out" &
+# The bus's socket goes in the work folder, which goes with the script.
+dbus-daemon --session --nofork --nopidfile --address="unix:dir=$work" --print-address > "$work/bus.address" \
+    2> "$work/bus.out" &
 pids+=($!)
 for _ in $(seq 600); do [ -s "$work/bus.address" ] && break; sleep 0.1; done
 DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus.address")

@@ -49,9 +49,10 @@ inline constexpr JobDef kRunOptimization{"optimizer.run_optimization", JobKind::
 inline constexpr JobDef kUndoAll{"optimizer.undo_all", JobKind::Change};
 inline constexpr JobDef kUndoCount{"optimizer.undo_count", JobKind::Check};
 inline constexpr JobDef kAutoFreeMemory{"auto_free_memory", JobKind::Change};
+inline constexpr JobDef kStartWithWindows{"auto_free_memory.start_with_windows", JobKind::Change};
 
 // Every job of the system, the five Home readings last (the coordinator starts those itself).
-inline constexpr std::array<JobDef, 23> kCatalogue = {
+inline constexpr std::array<JobDef, 24> kCatalogue = {
     kAppsScan,
     kAppsInstalledIcons,
     kAppsMakerIcons,
@@ -70,6 +71,7 @@ inline constexpr std::array<JobDef, 23> kCatalogue = {
     kUndoAll,
     kUndoCount,
     kAutoFreeMemory,
+    kStartWithWindows,
     JobDef{"home_data.speed", JobKind::Check},
     JobDef{"home_data.startup", JobKind::Check},
     JobDef{"home_data.junk", JobKind::Check},

@@ -14,7 +14,19 @@
 #include "support/temp_folder.h"
 #include "system/paths.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
 #include "platform/linux/sim_pc.h"
 #endif
 
@@ -59,6 +71,55 @@ void set_process_env(const std::string& name, const std::string& value) {
 fs::path as_fs_path(const std::string& utf8) {
     return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
+
+#ifdef _WIN32
+// Disconnects this process's server ends of pipes, which here only the runner makes, as a fault under
+// it might: every read of them then fails. True when there was one.
+bool disconnect_pipes() {
+    bool disconnected = false;
+    for (std::uintptr_t value = 4; value < 0x4000; value += 4) {
+        const HANDLE handle = reinterpret_cast<HANDLE>(value);
+        DWORD flags = 0;
+        if (GetFileType(handle) != FILE_TYPE_PIPE ||
+            !GetNamedPipeInfo(handle, &flags, nullptr, nullptr, nullptr) || (flags & PIPE_SERVER_END) == 0)
+            continue;
+        if (DisconnectNamedPipe(handle)) disconnected = true;
+    }
+    return disconnected;
+}
+#endif
+
+#ifndef _WIN32
+// Runs work on a thread of its own on which the system call fails with the error whenever its third
+// argument (a read's byte count) is at least min_count. The filter stays with the thread and goes to
+// the children it starts: the test child's loader reads 832 bytes at a time, less than a run's read.
+// False when the filter could not be set.
+template <typename Work> bool with_failing_call(long call, std::uint32_t min_count, int error, Work work) {
+    constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64; // the call numbers are this machine's
+    bool set = false;
+    std::thread([&] {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call), 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            // The argument's low half, on a little-endian machine.
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+            BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, min_count, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_RET | BPF_K,
+                     SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(error) & SECCOMP_RET_DATA)),
+        };
+        sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        set = ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+              ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+        if (set) work();
+    }).join();
+    return set;
+}
+#endif
 
 TEST(ProcFullPath, AcceptsDrivesSharesAndDevicePathsOnly) {
     const struct {
@@ -555,6 +616,72 @@ TEST_F(ProcRun, ChildInheritsOnlyItsOwnHandles) {
     EXPECT_EQ(runner_->run_capture(child({"has:1"}))->stdout_bytes, "yes\n");
 #endif
 }
+
+#ifdef _WIN32
+// A read of the child's output that fails, here because its pipe is disconnected once the child has
+// written, cuts the output short: the run fails with the error, whether it reads the streams apart or
+// merged.
+TEST_F(ProcRun, AFailedReadOfTheOutputFailsTheRun) {
+    for (const bool merged : {false, true}) {
+        SCOPED_TRACE(merged ? "merged" : "apart");
+        const std::string ready = merged ? "merged-ready" : "apart-ready";
+        const std::string go = merged ? "merged-go" : "apart-go";
+        const Cmd cmd = child(
+            {out_step("before"), "touch:" + child_path(ready), "await:" + child_path(go), out_step("after")});
+        bool disconnected = false;
+        std::thread fault([&] {
+            if (appears(ready)) disconnected = disconnect_pipes();
+            make(go);
+        });
+        const auto run =
+            merged ? runner_->run_with_timeout(cmd, [](std::string_view) {}) : runner_->run_capture(cmd);
+        fault.join();
+        ASSERT_TRUE(disconnected);
+        ASSERT_FALSE(run.ok());
+        const auto* io = std::get_if<IoError>(&run.error().value);
+        ASSERT_NE(io, nullptr) << run.error().to_text();
+        EXPECT_EQ(io->code, static_cast<std::uint32_t>(ERROR_PIPE_NOT_CONNECTED)) << io->text;
+    }
+}
+#else
+// A poll or read of the child's output that fails cuts the output short: the run fails with the
+// error, in every mode, rather than passing for a child that printed less or nothing.
+TEST_F(ProcRun, AFailedReadOfTheOutputFailsTheRun) {
+    const Cmd cmd = child({out_step("printed"), err_step("warned")});
+    const struct {
+        const char* call_name;
+        long call;
+        std::uint32_t min_count;
+        int error;
+    } cases[] = {{"read", SYS_read, 1024, EIO}, {"poll", SYS_poll, 0, ENOMEM}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call_name);
+        std::optional<Result<CapturedOutput, RunError>> captured;
+        std::optional<Result<CapturedOutput, RunError>> merged;
+        RunOutput mixed;
+        RunOutput streamed;
+        TextResult text;
+        std::vector<std::string> lines;
+        ASSERT_TRUE(with_failing_call(c.call, c.min_count, c.error, [&] {
+            captured = runner_->run_capture(cmd);
+            merged = runner_->run_with_timeout(cmd, [](std::string_view) {});
+            mixed = run_capture_mixed(*runner_, cmd);
+            streamed = run_streaming(*runner_, cmd, [&](const std::string& line) { lines.push_back(line); });
+            text = run_capture(*runner_, cmd);
+        })) << std::strerror(errno);
+        const std::string expected = std::strerror(c.error);
+        ASSERT_FALSE(captured->ok());
+        EXPECT_EQ(captured->error().to_text(), expected);
+        ASSERT_FALSE(merged->ok());
+        EXPECT_EQ(merged->error().to_text(), expected);
+        EXPECT_EQ(mixed, (RunOutput{-1, expected}));
+        EXPECT_EQ(streamed, (RunOutput{-1, expected}));
+        EXPECT_TRUE(lines.empty());
+        EXPECT_FALSE(text.success);
+        EXPECT_EQ(text.text, expected);
+    }
+}
+#endif
 
 TEST_F(ProcRun, WithoutATimeLimitTheRunWaitsForTheChild) {
     const auto started = steady_clock::now();

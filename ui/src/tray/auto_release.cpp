@@ -138,12 +138,42 @@ void save_flag(shell::Shell& shell, std::string_view key, bool value) {
     shell::save_setting(shell, key, base::pyjson::JsonValue(value));
 }
 
-Result<void> change_start_with_windows(AutomemController& controller, bool on) {
-    if (!on) return controller.services.run_value->remove();
-    const std::string& path = controller.services.exe_path;
+Result<void> change_start_with_windows(kes::optimize::automem::AutostartValue& run_value,
+                                       const std::string& path, bool on) {
+    if (!on) return run_value.remove();
     if (!kes::optimize::automem::is_autostart_path(path))
         return fail(IoError::make(IoErrorKind::InvalidInput, fmt::format("not written to Run: {}", path)));
-    return controller.services.run_value->write(kes::optimize::automem::autostart_command(path));
+    return run_value.write(kes::optimize::automem::autostart_command(path));
+}
+
+// Changes the Run value on a job's thread: on the simulated PC a registry write waits for the state's
+// lock, which another process may hold. The section shows the value once the change is over.
+void start_autostart_change(AutomemController& controller, bool on, bool told) {
+    controller.shell->tasks->spawn(
+        std::string(jobs::kStartWithWindows.name), jobs::kStartWithWindows.kind, std::nullopt,
+        [run_value = controller.services.run_value, path = controller.services.exe_path,
+         on](jobs::JobContext&) -> Result<bool> {
+            if (auto changed = change_start_with_windows(*run_value, path, on); !changed)
+                return fail(changed.error());
+            return on;
+        },
+        [on, told](jobs::JobOutcome<bool> outcome) {
+            const auto controller = current();
+            if (!controller) return;
+            if (!outcome.is_ok()) {
+                if (on)
+                    base::logging::warn(kTarget, "Couldn't change Start with Windows ({})", outcome.text());
+                else
+                    base::logging::warn(kTarget, "Couldn't remove the Start with Windows value ({})",
+                                        outcome.text());
+                if (told)
+                    shell::show_message(*controller->shell,
+                                        i18n::Msg::text("Couldn't change the Windows startup setting."));
+            } else if (told) {
+                base::logging::info(kTarget, "Start with Windows (hidden) turned {}", on ? "on" : "off");
+            }
+            refresh_section();
+        });
 }
 
 bool change_running(const shell::Shell& shell) {
@@ -255,9 +285,7 @@ void set_enabled(bool on) {
             base::logging::info(kTarget, "Automatic memory release turned off");
             stop(*controller);
             controller->release_state = ReleaseState{};
-            if (const auto removed = controller->services.run_value->remove(); !removed)
-                base::logging::warn(kTarget, "Couldn't remove the Start with Windows value ({})",
-                                    removed.error().text);
+            start_autostart_change(*controller, false, false);
             // No icon is left to bring a hidden window back.
             if (controller->hidden) show_window();
         }
@@ -345,16 +373,8 @@ void on_set_auto_release(bool on) {
 void on_set_start_with_windows(bool on) {
     const auto controller = current();
     if (!controller) return;
-    if (controller->enabled && !controller->locked) {
-        if (const auto changed = change_start_with_windows(*controller, on); !changed) {
-            base::logging::warn(kTarget, "Couldn't change Start with Windows ({})", changed.error().text);
-            shell::show_message(*controller->shell,
-                                i18n::Msg::text("Couldn't change the Windows startup setting."));
-        } else {
-            base::logging::info(kTarget, "Start with Windows (hidden) turned {}", on ? "on" : "off");
-        }
-    }
-    refresh_section();
+    if (!controller->enabled || controller->locked) return refresh_section();
+    start_autostart_change(*controller, on, true);
 }
 
 void on_language_changed() {

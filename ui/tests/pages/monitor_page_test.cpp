@@ -94,6 +94,45 @@ struct Page {
     void key(Qt::Key key) { QTest::keyClick(w.window(), key); }
 };
 
+// The page in a shell's window, its samplers held by the test: a reading is published as a sampler's
+// thread publishes it and waited for until the page has taken it.
+struct LivePage {
+    ShellWorld world{
+        {.starter = [](std::size_t, std::function<void()>) -> kes::Result<void, std::string> { return {}; }}};
+    std::shared_ptr<kes::jobs::HomeTasks> home = kes::jobs::HomeTasks::make(
+        std::make_shared<FakeHomeData>(), world.shell->ctx.clock, *world.shell->tasks);
+    HeldSamplers samplers;
+
+    LivePage() {
+        kes::ui::bridge::monitor::install(world.shell, home,
+                                          samplers.maker(world.shell->ctx.runner, world.shell->ctx.clock));
+    }
+    // Shows the window at 1220 × 740 and opens the page.
+    bool show_page() {
+        lay_out_at(world.window(), world.globals, QSize(1220, 740));
+        world.window()->show();
+        if (!QTest::qWaitForWindowExposed(world.window())) return false;
+        world.globals.windowBridge.writeCurrentPage(2);
+        return true;
+    }
+    std::shared_ptr<kes::ui::bridge::monitor::MonitorPageState> monitor() const {
+        return kes::ui::bridge::monitor::current();
+    }
+    void reading(std::uint64_t sequence, double cpu_percent) {
+        kes::monitor::LiveSample s;
+        s.sequence = sequence;
+        s.cpu_percent = cpu_percent;
+        s.memory_total = 16.0 * (1ull << 30);
+        s.memory_used = 4.0 * (1ull << 30);
+        s.memory_percent = 25;
+        samplers.publish(s);
+        QTRY_COMPARE(monitor()->last_seen, std::optional<std::uint64_t>(sequence));
+    }
+    QQuickItem* processor_card() const {
+        return LoadedWindow::find_item(world.window()->contentItem(), "processorCard");
+    }
+};
+
 // A fact's width in its row: label, value and note at their single-line
 // widths, 8 px apart, never below 170 px outside the compact window.
 qreal fact_width(const DetailLineData& line, const QFont& regular, const QFont& strong, bool compact) {
@@ -796,92 +835,47 @@ private slots:
     // Covered by other windows, the window draws nothing but its readings and their minute go on: shown
     // again, the page draws every sample taken meanwhile, not a chart started over.
     void a_covered_window_keeps_the_readings_and_their_minute() {
-        ShellWorld world(
-            {.starter = [](std::size_t, std::function<void()>) -> kes::Result<void, std::string> {
-                return {};
-            }});
-        auto home = kes::jobs::HomeTasks::make(std::make_shared<FakeHomeData>(), world.shell->ctx.clock,
-                                               *world.shell->tasks);
-        HeldSamplers samplers;
-        kes::ui::bridge::monitor::install(world.shell, home,
-                                          samplers.maker(world.shell->ctx.runner, world.shell->ctx.clock));
-        kes::ui::shell::FrameGate gate(world.window(), world.globals.windowBridge);
-        lay_out_at(world.window(), world.globals, QSize(1220, 740));
-        world.window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(world.window()));
-        world.globals.windowBridge.writeCurrentPage(2);
-        QCOMPARE(samplers.made.size(), std::size_t(1));
-        const auto monitor = kes::ui::bridge::monitor::current();
-        const auto reading = [&](std::uint64_t sequence) {
-            kes::monitor::LiveSample s;
-            s.sequence = sequence;
-            s.cpu_percent = 10.0 * static_cast<double>(sequence);
-            s.memory_total = 16.0 * (1ull << 30);
-            s.memory_used = 4.0 * (1ull << 30);
-            s.memory_percent = 25;
-            samplers.publish(s);
-            QTRY_COMPARE(monitor->last_seen, std::optional<std::uint64_t>(sequence));
-        };
-        reading(1);
+        LivePage p;
+        kes::ui::shell::FrameGate gate(p.world.window(), p.world.globals.windowBridge);
+        QVERIFY(p.show_page());
+        QCOMPARE(p.samplers.made.size(), std::size_t(1));
+        const auto monitor = p.monitor();
+        p.reading(1, 10);
         int frames = 0;
-        connect(world.window(), &QQuickWindow::frameSwapped, this, [&] { ++frames; });
+        connect(p.world.window(), &QQuickWindow::frameSwapped, this, [&] { ++frames; });
 
         gate.set_covered(true);
-        QVERIFY(!samplers.made.back().shared->stop_requested());
+        QVERIFY(!p.samplers.made.back().shared->stop_requested());
         for (std::uint64_t sequence = 2; sequence <= 6; ++sequence)
-            reading(sequence);
-        QCOMPARE(samplers.made.size(), std::size_t(1));
+            p.reading(sequence, 10.0 * static_cast<double>(sequence));
+        QCOMPARE(p.samplers.made.size(), std::size_t(1));
         QCOMPARE(monitor->histories.cpu.series()[0].size(), std::size_t(6));
 
         const int drawn = frames;
         gate.set_covered(false);
         QTRY_VERIFY(frames > drawn);
-        QQuickItem* card = LoadedWindow::find_item(world.window()->contentItem(), "processorCard");
+        QQuickItem* card = p.processor_card();
         QVERIFY(card);
         QCOMPARE(card->property("valueText").toString(), QString("60"));
         const auto shown = card->property("chart").value<globals::MonitorChartData>();
         const auto whole =
             kes::ui::bridge::monitor::update_chart(monitor->histories.cpu, kes::i18n::Lang::En);
         QCOMPARE(shown.linePath, whole.line_path);
-        world.globals.windowBridge.writeCurrentPage(0);
+        p.world.globals.windowBridge.writeCurrentPage(0);
     }
 
     // The processor chart's painted item shows the bridge's record as it stands: after each reading, and
     // after the page is left and opened again, when its minute starts over.
     void the_chart_shows_the_record_after_a_reading_and_a_return_to_the_page() {
-        ShellWorld world(
-            {.starter = [](std::size_t, std::function<void()>) -> kes::Result<void, std::string> {
-                return {};
-            }});
-        auto home = kes::jobs::HomeTasks::make(std::make_shared<FakeHomeData>(), world.shell->ctx.clock,
-                                               *world.shell->tasks);
-        HeldSamplers samplers;
-        kes::ui::bridge::monitor::install(world.shell, home,
-                                          samplers.maker(world.shell->ctx.runner, world.shell->ctx.clock));
-        lay_out_at(world.window(), world.globals, QSize(1220, 740));
-        world.window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(world.window()));
-        world.globals.windowBridge.writeCurrentPage(2);
-        const auto monitor = kes::ui::bridge::monitor::current();
-        const auto reading = [&](std::uint64_t sequence, double percent) {
-            kes::monitor::LiveSample s;
-            s.sequence = sequence;
-            s.cpu_percent = percent;
-            s.memory_total = 16.0 * (1ull << 30);
-            s.memory_used = 4.0 * (1ull << 30);
-            s.memory_percent = 25;
-            samplers.publish(s);
-            QTRY_COMPARE(monitor->last_seen, std::optional<std::uint64_t>(sequence));
-        };
-        const auto curves = [&]() -> QQuickItem* {
-            QQuickItem* card = LoadedWindow::find_item(world.window()->contentItem(), "processorCard");
-            return card ? LoadedWindow::find_item(card, "liveChartCurves") : nullptr;
-        };
+        LivePage p;
+        QVERIFY(p.show_page());
+        const auto monitor = p.monitor();
         const auto shows_the_record = [&](std::size_t points) {
-            QQuickItem* plot = curves();
+            QQuickItem* card = p.processor_card();
+            QQuickItem* plot = card ? LoadedWindow::find_item(card, "liveChartCurves") : nullptr;
             QVERIFY(plot);
             const auto shown = plot->property("chart").value<globals::MonitorChartData>();
-            QCOMPARE(shown, world.globals.monitorBridge.processorChart());
+            QCOMPARE(shown, p.world.globals.monitorBridge.processorChart());
             QCOMPARE(monitor->histories.cpu.series()[0].size(), points);
             const auto whole =
                 kes::ui::bridge::monitor::update_chart(monitor->histories.cpu, kes::i18n::Lang::En);
@@ -889,21 +883,21 @@ private slots:
             QCOMPARE(shown.dotY, double(whole.dot_y));
             QVERIFY(!plot->property("markerBounds").toRectF().isEmpty());
         };
-        reading(1, 20);
-        reading(2, 80);
+        p.reading(1, 20);
+        p.reading(2, 80);
         shows_the_record(2);
-        reading(3, 35);
+        p.reading(3, 35);
         shows_the_record(3);
 
-        world.globals.windowBridge.writeCurrentPage(0);
-        QTRY_VERIFY(samplers.made.back().shared->stop_requested());
-        world.globals.windowBridge.writeCurrentPage(2);
-        QCOMPARE(samplers.made.size(), std::size_t(2));
-        reading(1, 60);
+        p.world.globals.windowBridge.writeCurrentPage(0);
+        QTRY_VERIFY(p.samplers.made.back().shared->stop_requested());
+        p.world.globals.windowBridge.writeCurrentPage(2);
+        QCOMPARE(p.samplers.made.size(), std::size_t(2));
+        p.reading(1, 60);
         shows_the_record(1);
-        reading(2, 10);
+        p.reading(2, 10);
         shows_the_record(2);
-        world.globals.windowBridge.writeCurrentPage(0);
+        p.world.globals.windowBridge.writeCurrentPage(0);
     }
 
     void screenshots_after_live_readings() {

@@ -1,7 +1,10 @@
+#include <QCoreApplication>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "base/settings.h"
 #include "support/faulty_fs.h"
@@ -73,18 +76,42 @@ public:
     std::vector<std::shared_ptr<IconLog>> icons;
 };
 
+// The Run value, and whether a change of it ran on the UI thread (on the simulated PC such a change may
+// wait for another process).
 class FakeRunValue final : public kes::optimize::automem::AutostartValue {
 public:
-    kes::Result<std::optional<std::string>> read() override { return command; }
+    kes::Result<std::optional<std::string>> read() override { return get(); }
     kes::Result<void> write(std::string_view text) override {
-        command = std::string(text);
+        set(std::string(text));
         return {};
     }
     kes::Result<void> remove() override {
-        command.reset();
+        set(std::nullopt);
         return {};
     }
-    std::optional<std::string> command;
+    std::optional<std::string> get() const {
+        const std::lock_guard lock(mutex_);
+        return command_;
+    }
+    void set(std::optional<std::string> command) {
+        const std::lock_guard lock(mutex_);
+        command_ = std::move(command);
+        changed_on_ui_thread_ = changed_on_ui_thread_ || QThread::currentThread() == qApp->thread();
+    }
+    // The value as it was before the test.
+    void seed(std::string command) {
+        const std::lock_guard lock(mutex_);
+        command_ = std::move(command);
+    }
+    bool changed_on_ui_thread() const {
+        const std::lock_guard lock(mutex_);
+        return changed_on_ui_thread_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::optional<std::string> command_;
+    bool changed_on_ui_thread_ = false;
 };
 
 // The reading the watcher gets each time, or none: then it runs but posts nothing, and the test alone
@@ -369,7 +396,7 @@ private slots:
         QCOMPARE(world.tray->icons.size(), std::size_t(on ? 1 : 0));
         QCOMPARE(world.controller().watcher.state == tray::Watcher::State::Running, on);
         if (!on) return;
-        world.run_value->command = "\"C:\\Apps\\Kestrune\\kestrune.exe\" --background";
+        world.run_value->seed("\"C:\\Apps\\Kestrune\\kestrune.exe\" --background");
         world.tick_at(0ms, 50);
         world.controller().release_state.low_yield_count = 3;
         tray::set_enabled(false);
@@ -377,7 +404,8 @@ private slots:
         QCOMPARE(world.controller().watcher.state, tray::Watcher::State::NotStarted);
         QVERIFY(!world.controller().last_reading);
         QCOMPARE(world.controller().release_state.low_yield_count, std::uint32_t(0));
-        QVERIFY(!world.run_value->command);
+        QTRY_VERIFY(!world.run_value->get());
+        QVERIFY(!world.run_value->changed_on_ui_thread());
         QTRY_VERIFY(!world.saved("auto_free_memory"));
         QVERIFY(world.memory->reads > 0);
     }
@@ -410,14 +438,18 @@ private slots:
         world.controller().services.exe_path = path.toStdString();
         QVERIFY(QMetaObject::invokeMethod(&world.globals.automemBridge, "setStartWithWindows",
                                           Q_ARG(bool, true)));
-        QCOMPARE(QString::fromStdString(world.run_value->command.value_or("-")), command);
+        // A change runs as a job; the section shows its result once the job is over.
+        QTRY_VERIFY(!world.registry().jobs_running());
+        QCOMPARE(QString::fromStdString(world.run_value->get().value_or("-")), command);
         QCOMPARE(world.globals.automemBridge.startWithWindows(), command != "-");
         QCOMPARE(world.dialog_title(), message);
         if (command == "-") return;
         QVERIFY(QMetaObject::invokeMethod(&world.globals.automemBridge, "setStartWithWindows",
                                           Q_ARG(bool, false)));
-        QVERIFY(!world.run_value->command);
+        QTRY_VERIFY(!world.registry().jobs_running());
+        QVERIFY(!world.run_value->get());
         QVERIFY(!world.globals.automemBridge.startWithWindows());
+        QVERIFY(!world.run_value->changed_on_ui_thread());
     }
 
     void the_close_matrix_data() {

@@ -318,14 +318,24 @@ std::int32_t reap(pid_t pid, bool ended_by_limit) {
     return 1;
 }
 
-// One pipe read to its end; a read error ends it too, keeping what was read. Bytes past the limit
-// are read and dropped.
+// One pipe read to its end. Bytes past the limit are read and dropped.
 struct Stream {
     Fd fd;
     std::optional<std::size_t> limit;
     std::string bytes;
     bool cut = false;
+    int error = 0; // the errno of a failed poll or read, which cut the output short
 };
+
+enum class Drained { Ended, TimeUp, Failed };
+
+// The first error that cut a stream short; 0 when none did.
+int read_failure(std::span<Stream* const> streams) {
+    for (const Stream* s : streams) {
+        if (s->error != 0) return s->error;
+    }
+    return 0;
+}
 
 int poll_timeout(std::optional<steady_clock::time_point> until) {
     if (!until) return -1;
@@ -333,10 +343,10 @@ int poll_timeout(std::optional<steady_clock::time_point> until) {
     return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, INT_MAX));
 }
 
-// Reads the streams until all have ended or the time has come; true when all ended. Every chunk is
-// also handed to the sink, when there is one.
-bool drain(std::span<Stream* const> streams, std::optional<steady_clock::time_point> until,
-           const OutputSink* sink) {
+// Reads the streams until all have ended, one has failed or the time has come. Every chunk is also
+// handed to the sink, when there is one.
+Drained drain(std::span<Stream* const> streams, std::optional<steady_clock::time_point> until,
+              const OutputSink* sink) {
     for (;;) {
         std::vector<pollfd> fds;
         std::vector<Stream*> open;
@@ -345,20 +355,24 @@ bool drain(std::span<Stream* const> streams, std::optional<steady_clock::time_po
             fds.push_back({s->fd.get(), POLLIN, 0});
             open.push_back(s);
         }
-        if (fds.empty()) return true;
-        if (until && steady_clock::now() >= *until) return false;
+        if (fds.empty()) return Drained::Ended;
+        if (until && steady_clock::now() >= *until) return Drained::TimeUp;
         const int ready = ::poll(fds.data(), fds.size(), poll_timeout(until));
-        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            open.front()->error = errno;
+            return Drained::Failed;
+        }
         for (std::size_t i = 0; i < fds.size(); ++i) {
-            if (ready < 0) {
-                open[i]->fd.reset();
-                continue;
-            }
             if (fds[i].revents == 0) continue;
             char chunk[kChunk];
             const ssize_t n = ::read(fds[i].fd, chunk, kChunk);
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            if (n <= 0) {
+            if (n < 0) {
+                open[i]->error = errno;
+                return Drained::Failed;
+            }
+            if (n == 0) {
                 open[i]->fd.reset();
                 continue;
             }
@@ -372,18 +386,23 @@ bool drain(std::span<Stream* const> streams, std::optional<steady_clock::time_po
 // Runs a started child to its end within the deadline; true when the deadline ended it. The run ends a
 // grace after the child, so that a process it left behind holding the output cannot hold the run (nor
 // make a child that ended in time count as timed out); the child is not reaped yet, so its group is
-// still its own.
+// still its own. A failed read ends the child's tree at once: nobody reads its output any more.
 bool finish_within(pid_t pid, std::span<Stream* const> streams,
                    std::optional<steady_clock::time_point> deadline, const OutputSink* sink) {
     for (;;) {
         auto step = steady_clock::now() + kExitPoll;
         if (deadline) step = std::min(step, *deadline);
-        if (drain(streams, step, sink)) {
+        const Drained drained = drain(streams, step, sink);
+        if (drained == Drained::Failed) {
+            end_tree(pid);
+            return false;
+        }
+        if (drained == Drained::Ended) {
             if (!deadline || ends_by(pid, *deadline)) return false;
             break;
         }
         if (ends_by(pid, steady_clock::now())) {
-            if (!drain(streams, steady_clock::now() + kGrace, sink)) end_tree(pid);
+            if (drain(streams, steady_clock::now() + kGrace, sink) != Drained::Ended) end_tree(pid);
             return false;
         }
         if (deadline && steady_clock::now() >= *deadline) break;
@@ -417,6 +436,7 @@ public:
         const auto deadline = cmd.timeout ? cmd.timeout->deadline_after(started_at) : std::nullopt;
         const bool timed_out = finish_within(*pid, streams, deadline, nullptr);
         const std::int32_t exit_code = reap(*pid, timed_out);
+        if (const int error = read_failure(streams)) return fail(run_error(errno_error(error)));
         if (timed_out)
             return fail(RunError{TimedOut{std::move(out_stream.bytes), std::move(err_stream.bytes)}});
         return CapturedOutput{std::move(out_stream.bytes), std::move(err_stream.bytes), exit_code, false,
@@ -449,6 +469,7 @@ public:
             return fail(sink_failure(std::current_exception()));
         }
         const std::int32_t exit_code = reap(*pid, timed_out);
+        if (const int error = read_failure(streams)) return fail(run_error(errno_error(error)));
         return CapturedOutput{std::move(merged.bytes), {}, exit_code, timed_out, merged.cut};
     }
 

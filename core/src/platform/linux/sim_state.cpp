@@ -339,10 +339,12 @@ void read_state(const std::function<void(const base::pyjson::JsonObject&, std::u
 }
 
 bool change_state(const std::function<bool(base::pyjson::JsonObject&)>& change) {
-    std::lock_guard lock(state_mutex);
-    tell_held_warnings();
+    // The file's lock is waited for before this process's own, so that a reading on another thread (the
+    // UI's) never waits behind a change that waits for another process.
     const fs::path file = state_file();
     const auto held = lock_state(file, kLockPatience);
+    std::lock_guard lock(state_mutex);
+    tell_held_warnings();
     if (!held) {
         base::logging::warn(kTarget, "Simulated PC state {} not changed: {}", file.string(),
                             held.error().text);

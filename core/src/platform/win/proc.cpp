@@ -357,7 +357,9 @@ private:
                 keep_output(bytes_, std::string_view(chunk, n), limit_, cut_);
             }
         } catch (...) {
+            // Keeping the output ran out of memory: what was kept is not all the child wrote.
             bytes_.clear();
+            failure_ = ERROR_NOT_ENOUGH_MEMORY;
         }
         pipe_.reset();
         const std::lock_guard lock(mutex_);

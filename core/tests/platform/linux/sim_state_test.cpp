@@ -8,11 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +152,44 @@ TEST(SimState, AFirstReadingWhileAnotherProcessHoldsTheLockWritesNothing) {
     EXPECT_FALSE(fs::exists(root / "state-a1B2c3.tmp"));
     EXPECT_NE(slurp(state_file()).find("\"programs\""), std::string::npos) << "the profile's files placed";
     EXPECT_FALSE(animation_in(slurp(state_file())));
+}
+
+// How many descriptors of this process have the file open.
+int open_count(const fs::path& file) {
+    int count = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code unreadable;
+        if (fs::read_symlink(entry.path(), unreadable) == file) ++count;
+    }
+    return count;
+}
+
+// A change on one thread waits for the lock another process holds; a reading on another thread meanwhile
+// does not wait behind it, and the change lands once the lock is let go within its patience.
+TEST(SimState, AReadingDoesNotWaitBehindAChangeWaitingForTheLock) {
+    testing::TempFolder folder;
+    read_state([](const base::pyjson::JsonObject&) {});
+    const fs::path lock = state_file().string() + ".lock";
+    const int holder = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    std::atomic<bool> saved = false;
+    std::thread changer([&] {
+        saved = change_state([](base::pyjson::JsonObject& state) {
+            section(state, "spi").set_bool("animation", true);
+            return true;
+        });
+    });
+    // The changer has the lock file open once it waits for the lock.
+    for (int i = 0; i < 1000 && open_count(lock) < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(open_count(lock), 2);
+    read_state([](const base::pyjson::JsonObject&) {});
+    ::close(holder);
+    changer.join();
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(animation_in(slurp(state_file())));
 }
 
 // Two processes changing the state at once, again and again: every change of both lands.

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "shell/ui_poster.h"
@@ -45,8 +46,12 @@ private slots:
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         gdbus_ = QStandardPaths::findExecutable(QStringLiteral("gdbus"));
         if (daemon.isEmpty() || gdbus_.isEmpty()) QSKIP("dbus-daemon or gdbus is missing");
-        bus_.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                            QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+        QVERIFY(bus_folder_.isValid());
+        // The bus's socket goes in a folder of the suite's own, removed with it.
+        bus_.start(daemon,
+                   {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                    QStringLiteral("--address=unix:dir=") + bus_folder_.path(),
+                    QStringLiteral("--print-address=1")});
         QVERIFY(bus_.waitForStarted(kWait));
         while (!bus_.canReadLine())
             QVERIFY(bus_.waitForReadyRead(kWait));
@@ -193,6 +198,7 @@ private:
     bool had_address_ = false;
     QByteArray old_address_;
     QString last_;
+    QTemporaryDir bus_folder_;
     QProcess bus_;
     std::unique_ptr<QDBusConnection> watcher_bus_;
     FakeWatcher watcher_;
