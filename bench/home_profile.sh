@@ -77,8 +77,8 @@ calls() {
              END { print n + 0 }'
 }
 costs=(
-    "the dial's moved parts made (repaint_moved_parts)" ':kes::ui::globals::GaugeArcTiles::repaint_moved_parts\('
-    "the dial's tiles given to nodes (updatePaintNode)" ':kes::ui::globals::GaugeArcTiles::updatePaintNode\('
+    "the dial's moved tiles found (repaint_moved_parts, mark_moved_tiles)" ':kes::ui::globals::GaugeArcTiles::(repaint_moved_parts|mark_moved_tiles)\('
+    "the dial's tiles made and given to nodes (updatePaintNode)" ':kes::ui::globals::GaugeArcTiles::updatePaintNode\('
     "bindings and handlers run (QQmlBinding::update)" ':QQmlBinding::update\('
     "scene graph sync (updateDirtyNodes)" ':QQuickWindowPrivate::updateDirtyNodes\('
     "  of it texts laid out (QQuickText::updatePaintNode)" ':QQuickText::updatePaintNode\('
@@ -94,14 +94,14 @@ for n in 0 1; do
     callgrind_annotate --inclusive=yes --threshold=100 "$dump" > "$listing" 2> /dev/null
     all=$(awk '/^(summary|totals):/ { print $2; exit }' "$dump")
     frames=$(calls "$dump" 'QSGSoftwareRenderer::render\(\) \(')
-    steps=$(calls "$dump" 'GaugeArcTiles::repaint_moved_parts\(.*\(')
+    steps=$(calls "$dump" 'GaugeArcTiles::(repaint_moved_parts|mark_moved_tiles)\(.*\(')
     printf '%s: UI thread %.1f M instructions in %s s, %.2f M a second; %s frames, %s layer sweeps\n' \
         "${builds[n]}" "$(echo "$all / 1000000" | bc -l)" "$seconds" "$(echo "$all / 1000000 / $seconds" | bc -l)" \
         "$frames" "$steps"
     set -- "${costs[@]}"
     while [ $# -ge 2 ]; do
         c=$(inclusive "$listing" "$2")
-        printf '  %-56s %8.2f M %6.1f %%\n' "$1" "$(echo "$c / 1000000" | bc -l)" "$(echo "100 * $c / $all" | bc -l)"
+        printf '  %-72s %8.2f M %6.1f %%\n' "$1" "$(echo "$c / 1000000" | bc -l)" "$(echo "100 * $c / $all" | bc -l)"
         shift 2
     done
     [ -n "${KES_HOME_PROFILE_KEEP:-}" ] && cp "$dump" "$KES_HOME_PROFILE_KEEP.$n"
