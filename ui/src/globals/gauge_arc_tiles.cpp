@@ -138,9 +138,9 @@ std::vector<float> arc_tile_angles(const ArcTile& tile, QPointF at, const ArcLoo
 }
 
 // A premultiplied pixel drawn over another as the raster engine draws one image over another.
-QRgb over(QRgb top, QRgb below) {
+inline QRgb over(QRgb top, QRgb below) {
     const uint alpha = qAlpha(top);
-    if (alpha == 255) return top;
+    if (alpha == 255 || below == 0) return top;
     if (alpha == 0) return below;
     const uint rest = 255 - alpha;
     const auto part = [rest](uint c) {
