@@ -54,3 +54,58 @@ start_tray_host() {
     for _ in $(seq 100); do grep -q watching "$work/watcher.out" && return 0; sleep 0.1; done
     return 1
 }
+
+# Runs the calling script again, with its arguments, in a user and mount namespace of its own, where
+# made_up_load may lay a file over /proc/stat; returns at once when already there. Exits the script
+# when unshare is missing.   usage: own_namespace "$@"
+own_namespace() {
+    [ -n "${KES_BENCH_NAMESPACE:-}" ] && return 0
+    command -v unshare > /dev/null || { echo "unshare not installed; skipped"; exit 0; }
+    KES_BENCH_NAMESPACE=1 exec unshare --user --map-root-user --mount bash "$0" "$@"
+}
+
+# Lays over /proc/stat a copy of it whose first line's times follow a made-up processor load, so every
+# program the benchmark runs reads the same load whatever this machine does: a writer in $work rewrites
+# the line ten times a second, in place and always the same length. The load is what set_load last
+# wrote. Run in the benchmark's own shell, after make_work and own_namespace: its EXIT trap ends the
+# writer. Needs python3.
+made_up_load() {
+    set_load curve
+    cp /proc/stat "$work/stat"
+    python3 - "$work/stat" "$work/load" <<'EOF' &
+import math, os, sys, time
+path, control = sys.argv[1:]
+rest = open(path).read().split("\n", 1)[1]
+busy = idle = 0.0
+last = time.monotonic()
+with open(path, "r+") as f:
+    while True:
+        now = time.monotonic()
+        with open(control) as c:
+            kind = c.read().strip()
+            set_at = os.fstat(c.fileno()).st_mtime
+        if kind == "curve":
+            # From the moment the curve was set: a swing between about 15 % and 85 % over a few seconds.
+            t = time.time() - set_at
+            load = 0.5 + 0.25 * math.sin(2 * math.pi * t / 9) + 0.1 * math.sin(2 * math.pi * t / 2.3)
+        else:
+            load = float(kind)
+        # A processor's 100 ticks a second on each of 16.
+        busy += 1600 * (now - last) * load
+        idle += 1600 * (now - last) * (1 - load)
+        last = now
+        f.seek(0)
+        f.write("cpu  %012d 0 0 %012d 0 0 0 0 0 0\n%s" % (busy, idle, rest))
+        f.flush()
+        time.sleep(0.1)
+EOF
+    for _ in $(seq 100); do grep -q '^cpu  0' "$work/stat" && break; sleep 0.05; done
+    mount --bind "$work/stat" /proc/stat
+}
+
+# The load made_up_load shows from now on: "curve", started again from its beginning, or a fraction
+# from 0 to 1 held flat. Written whole, by a rename, for the writer never to read half of it.   usage: set_load curve|FRACTION
+set_load() {
+    echo "$1" > "$work/load.next"
+    mv "$work/load.next" "$work/load"
+}

@@ -2,53 +2,24 @@
 # Where the UI thread's instructions go on the Home page at rest, for two builds at the same moment: each
 # program under callgrind, threads kept apart, on Home under an Xvfb of its own, its collection switched on
 # once the page has settled and off SECONDS later (20 by default). The processor load both read follows one
-# made-up curve rather than this machine's, so the dial moves alike in either and from one run to the
-# next: the script runs itself in a user and mount namespace of its own, where /proc/stat is a file it
-# rewrites ten times a second. Prints per build the UI thread's instructions in all and a second, the
-# frames drawn and the sweeps given to the dial's layers, and the inclusive share of each named
-# cost; with KES_HOME_PROFILE_KEEP=PREFIX the two UI-thread profiles stay as PREFIX.0 and PREFIX.1.
-# Needs valgrind and unshare.
+# made-up curve rather than this machine's, started again as the collection starts, so the dial moves
+# alike in either and from one run to the next: the script runs itself in a user and mount namespace of
+# its own, where /proc/stat is a file it rewrites ten times a second. Prints per build the UI thread's
+# instructions in all and a second, the frames drawn and the sweeps given to the dial's layers, and the
+# inclusive share of each named cost; with KES_HOME_PROFILE_KEEP=PREFIX the two UI-thread profiles stay
+# as PREFIX.0 and PREFIX.1. Needs valgrind, unshare and python3.
 #   usage: bench/home_profile.sh BUILD_A BUILD_B [SECONDS]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-if [ -z "${KES_HOME_PROFILE_NS:-}" ]; then
-    command -v unshare > /dev/null || { echo "unshare not installed; skipped"; exit 0; }
-    KES_HOME_PROFILE_NS=1 exec unshare --user --map-root-user --mount bash "$here/home_profile.sh" "$@"
-fi
 source "$here/common.sh"
+own_namespace "$@"
 builds=("${1:?usage: bench/home_profile.sh BUILD_A BUILD_B [SECONDS]}" "${2:?usage: bench/home_profile.sh BUILD_A BUILD_B [SECONDS]}")
 seconds=${3:-20}
 for tool in Xvfb xdotool valgrind callgrind_control python3; do
     command -v "$tool" > /dev/null || { echo "$tool not installed; skipped"; exit 0; }
 done
-work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null; wait 2>/dev/null; umount /proc/stat 2>/dev/null; rm -rf "$work"' EXIT
-
-# The machine's /proc/stat with its first line's times following a load that swings between about 15 %
-# and 85 % over a few seconds; every write the same length, in place.
-cp /proc/stat "$work/stat"
-python3 - "$work/stat" <<'EOF' &
-import math, sys, time
-path = sys.argv[1]
-rest = open(path).read().split("\n", 1)[1]
-busy = idle = 0.0
-start = last = time.monotonic()
-with open(path, "r+") as f:
-    while True:
-        now = time.monotonic()
-        t = now - start
-        load = 0.5 + 0.25 * math.sin(2 * math.pi * t / 9) + 0.1 * math.sin(2 * math.pi * t / 2.3)
-        # A processor's 100 ticks a second on each of 16.
-        busy += 1600 * (now - last) * load
-        idle += 1600 * (now - last) * (1 - load)
-        last = now
-        f.seek(0)
-        f.write("cpu  %012d 0 0 %012d 0 0 0 0 0 0\n%s" % (busy, idle, rest))
-        f.flush()
-        time.sleep(0.1)
-EOF
-sleep 0.3
-mount --bind "$work/stat" /proc/stat
+make_work
+made_up_load
 
 # Runs build $1 as program number $2 on a display and a simulated PC of its own; sets pids[$2].
 pids=()
@@ -83,6 +54,7 @@ for n in 0 1; do
     DISPLAY=":${displays[n]}" xdotool windowmove --sync "$window" 0 0 mousemove 1399 899
 done
 sleep 10
+set_load curve
 for n in 0 1; do callgrind_control -i on "${pids[n]}" > /dev/null; done
 sleep "$seconds"
 for n in 0 1; do
@@ -105,8 +77,8 @@ calls() {
              END { print n + 0 }'
 }
 costs=(
-    "the dial's moved parts made (repaint_moved_parts)" ':kes::ui::globals::GaugeArcTiles::repaint_moved_parts\('
-    "the dial's tiles given to nodes (updatePaintNode)" ':kes::ui::globals::GaugeArcTiles::updatePaintNode\('
+    "the dial's moved tiles found (repaint_moved_parts, mark_moved_tiles)" ':kes::ui::globals::GaugeArcTiles::(repaint_moved_parts|mark_moved_tiles)\('
+    "the dial's tiles made and given to nodes (updatePaintNode)" ':kes::ui::globals::GaugeArcTiles::updatePaintNode\('
     "bindings and handlers run (QQmlBinding::update)" ':QQmlBinding::update\('
     "scene graph sync (updateDirtyNodes)" ':QQuickWindowPrivate::updateDirtyNodes\('
     "  of it texts laid out (QQuickText::updatePaintNode)" ':QQuickText::updatePaintNode\('
@@ -122,14 +94,14 @@ for n in 0 1; do
     callgrind_annotate --inclusive=yes --threshold=100 "$dump" > "$listing" 2> /dev/null
     all=$(awk '/^(summary|totals):/ { print $2; exit }' "$dump")
     frames=$(calls "$dump" 'QSGSoftwareRenderer::render\(\) \(')
-    steps=$(calls "$dump" 'GaugeArcTiles::repaint_moved_parts\(.*\(')
+    steps=$(calls "$dump" 'GaugeArcTiles::(repaint_moved_parts|mark_moved_tiles)\(.*\(')
     printf '%s: UI thread %.1f M instructions in %s s, %.2f M a second; %s frames, %s layer sweeps\n' \
         "${builds[n]}" "$(echo "$all / 1000000" | bc -l)" "$seconds" "$(echo "$all / 1000000 / $seconds" | bc -l)" \
         "$frames" "$steps"
     set -- "${costs[@]}"
     while [ $# -ge 2 ]; do
         c=$(inclusive "$listing" "$2")
-        printf '  %-56s %8.2f M %6.1f %%\n' "$1" "$(echo "$c / 1000000" | bc -l)" "$(echo "100 * $c / $all" | bc -l)"
+        printf '  %-72s %8.2f M %6.1f %%\n' "$1" "$(echo "$c / 1000000" | bc -l)" "$(echo "100 * $c / $all" | bc -l)"
         shift 2
     done
     [ -n "${KES_HOME_PROFILE_KEEP:-}" ] && cp "$dump" "$KES_HOME_PROFILE_KEEP.$n"

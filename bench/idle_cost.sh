@@ -3,14 +3,21 @@
 # processor time of its UI thread alone, from /proc, over SECONDS (30 by default), beside its floor,
 # the barest Qt Quick window on the same display counted over the same seconds. Cases: each page with
 # the pointer outside the window; Home and the Live monitor covered by another window (the floor's,
-# raised over it); Home with the processor held at full load by idle-priority busy loops and animations
-# off, so the dial's value cannot move; and started hidden in the notification area (--background,
-# on a private session bus with a watcher of notification items) beside a bare window hidden with an icon. Under Xvfb, kept up
-# between clients; each page opened by a click on its sidebar entry and given a few seconds to finish
-# its first fill before the count starts. The Live monitor page samples every second, so its figure is the cost of that tick.
+# raised over it); Home with the processor load held full and flat and animations off, so the dial's
+# value cannot move; and started hidden in the notification area (--background, on a private session
+# bus with a watcher of notification items) beside a bare window hidden with an icon. Under Xvfb, kept
+# up between clients; each page opened by a click on its sidebar entry and given a few seconds to
+# finish its first fill before the count starts. The Live monitor page samples every second, so its
+# figure is the cost of that tick.
+# The processor load the program reads is not this machine's but a made-up one, so the dial and the
+# charts move alike from one run to the next and two builds' runs can be set side by side: the script
+# runs itself in a user and mount namespace of its own, where /proc/stat is a file it rewrites ten
+# times a second. Each case starts the same curve again as its settling starts; the flat case holds
+# the load full. Needs unshare and python3.
 #   usage: bench/idle_cost.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+own_namespace "$@"
 build=${1:-build/linux}
 seconds=${2:-30}
 program=$build/bin/kestrune
@@ -20,9 +27,10 @@ driver=$build/bin/kes-driver
 settle=5
 make_work
 own_sim "idle benchmark"
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool python3; do
     command -v "$tool" > /dev/null || { echo "$tool not installed; skipped"; exit 0; }
 done
+made_up_load
 start_xvfb
 ticks_per_second=$(getconf CLK_TCK)
 
@@ -64,9 +72,11 @@ rates() {
 }
 
 # Counts the program PID and the floor FLOOR-PID over the same SECONDS and prints a line of each
-# one's processor time, context switches and UI thread time a second, and the program's excess.
+# one's processor time, context switches and UI thread time a second, and the program's excess. The
+# made-up load keeps what it holds, or starts its curve again.
 measure() {
     local name=$1 pid=$2 floor_pid=$3 a b
+    [ "$(cat "$work/load")" = curve ] && set_load curve
     sleep "$settle"
     a=$(snapshot "$pid" "$work/program.switches")
     b=$(snapshot "$floor_pid" "$work/floor.switches")
@@ -135,18 +145,14 @@ xdotool windowraise "$floor_window"
 measure "Live monitor, covered" "$pid" "$floor_pid"
 stop "$pid"
 
-# Every processor busy at idle priority, so the load reads full and flat; animations off.
+# The load held full and flat, so the dial's value cannot move; animations off.
 "$driver" tweak apply visual_effects > /dev/null
+set_load 1
 start_program "Window shown in"
 window=$(xdotool search --sync --pid "$pid" --onlyvisible --name Kestrune | head -1)
 xdotool windowmove --sync "$window" 0 0 mousemove 1399 899
-busy=()
-for _ in $(seq "$(nproc)"); do
-    nice -n 19 sh -c 'while :; do :; done' &
-    busy+=($!)
-done
 measure "Home, flat full load" "$pid" "$floor_pid"
-kill "${busy[@]}"
+set_load curve
 stop "$pid"
 stop "$floor_pid"
 "$driver" tweak off visual_effects > /dev/null

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "gauge_paths.h"
@@ -134,6 +135,37 @@ std::vector<float> arc_tile_angles(const ArcTile& tile, QPointF at, const ArcLoo
         }
     }
     return angles;
+}
+
+// A premultiplied pixel drawn over another as the raster engine draws one image over another.
+inline QRgb over(QRgb top, QRgb below) {
+    const uint alpha = qAlpha(top);
+    if (alpha == 255 || below == 0) return top;
+    if (alpha == 0) return below;
+    const uint rest = 255 - alpha;
+    const auto part = [rest](uint c) {
+        const uint t = c * rest;
+        return (t + (t >> 8) + 0x80) >> 8;
+    };
+    return top + qRgba(int(part(qRed(below))), int(part(qGreen(below))), int(part(qBlue(below))),
+                       int(part(qAlpha(below))));
+}
+
+// A row's pixels up to an end as one run: along a row the angle only grows or only falls, since no
+// tile holds the centre or crosses the gap's middle. Sets the run's first pixel and the one after it.
+void run_to_end(const float* row, float end, int& first, int& after) {
+    const bool first_in = row[0] <= end;
+    // The first pixel on the other side of the end's ray, if any.
+    int other = kArcTile;
+    if ((row[kArcTile - 1] <= end) != first_in) {
+        int low = 0;
+        while (other - low > 1) {
+            const int middle = (low + other) / 2;
+            ((row[middle] <= end) == first_in ? low : other) = middle;
+        }
+    }
+    first = first_in ? 0 : other;
+    after = first_in ? other : kArcTile;
 }
 
 } // namespace
@@ -278,27 +310,15 @@ QImage arc_tile_image(const ArcTile& tile, const QImage& full, std::vector<float
     if (angles.empty()) angles = arc_tile_angles(tile, at, look);
     QImage image(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
     const float end = float(look.end);
-    // Along a row the angle only grows or only falls, since no tile holds the centre or crosses the
-    // gap's middle: a row's pixels along the sweep are one run from one of its ends.
     auto* bits = reinterpret_cast<QRgb*>(image.bits());
     const auto* from = reinterpret_cast<const QRgb*>(full.constBits());
     const float* angle = angles.data();
     bool covered = false;
     for (int y = 0; y < kArcTile; ++y) {
-        const float* row = angle + y * kArcTile;
         QRgb* line = bits + y * kArcTile;
         const QRgb* source = from + y * kArcTile;
-        const bool first_in = row[0] <= end;
-        // The first pixel on the other side of the end's ray, if any.
-        int other = kArcTile;
-        if ((row[kArcTile - 1] <= end) != first_in) {
-            int low = 0;
-            while (other - low > 1) {
-                const int middle = (low + other) / 2;
-                ((row[middle] <= end) == first_in ? low : other) = middle;
-            }
-        }
-        const int in_first = first_in ? 0 : other, in_end = first_in ? other : kArcTile;
+        int in_first = 0, in_end = 0;
+        run_to_end(angle + y * kArcTile, end, in_first, in_end);
         std::fill(line, line + in_first, QRgb(0));
         std::copy(source + in_first, source + in_end, line + in_first);
         std::fill(line + in_end, line + kArcTile, QRgb(0));
@@ -364,21 +384,152 @@ void GaugeArcLayer::setStrokeEndColor(const QColor& color) {
     emit lookChanged();
 }
 
-// The tile's layers drawn one over another, in order: a tile one layer covers is that layer's image.
-QImage GaugeArcTiles::composed(const std::vector<Part>& parts) {
+// Images drawn one over another, in order: where one covers anything, that image; none, null.
+QImage GaugeArcTiles::drawn_over(const std::vector<QImage>& images) {
     const QImage* only = nullptr;
     int covering = 0;
-    for (const auto& part : parts) {
-        if (part.image.isNull()) continue;
-        only = &part.image;
+    for (const QImage& image : images) {
+        if (image.isNull()) continue;
+        only = &image;
         ++covering;
     }
     if (covering <= 1) return only ? *only : QImage();
     QImage image(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    for (const auto& part : parts)
-        if (!part.image.isNull()) painter.drawImage(0, 0, part.image);
+    for (const QImage& each : images)
+        if (!each.isNull()) painter.drawImage(0, 0, each);
+    return image;
+}
+
+// What drawing each part's arc_tile_image over the last shows.
+QImage GaugeArcTiles::shown_image_layer_by_layer(Tile& tile, const std::vector<ArcLook>& looks) const {
+    std::vector<QImage> images;
+    for (const Part& part : tile.parts)
+        images.push_back(arc_tile_image(part.place, part.full, tile.angles, laid_layers_[part.layer].at,
+                                        looks[part.layer]));
+    return drawn_over(images);
+}
+
+// The tile's parts at their layers' ends drawn one over another, pixel for pixel what drawing each
+// part's arc_tile_image over the last shows. Where the parts that stop in the tile stop at one end, as
+// the dial's do, a pixel up to that end shows every part's full sweep, one past it the parts that pass
+// the whole tile, and only the pixels under the end's caps are drawn over one another here; else each
+// part is made and drawn in turn.
+QImage GaugeArcTiles::shown_image(Tile& tile, const std::vector<ArcLook>& looks) const {
+    enum class Shows { nothing, whole, to_end };
+    std::vector<Shows> shows;
+    const Part* passing = nullptr; // the one part that passes the whole tile, if one does
+    int passing_parts = 0;
+    const Part* widest = nullptr; // the widest of those that stop in the tile
+    qreal end = 0;
+    for (const Part& part : tile.parts) {
+        const ArcLook& look = looks[part.layer];
+        if (part.full.isNull() || look.end <= 0 || part.place.first > look.end + cap_reach(look)) {
+            shows.push_back(Shows::nothing);
+        } else if (part.place.last <= look.end) {
+            shows.push_back(Shows::whole);
+            passing = &part;
+            ++passing_parts;
+        } else {
+            if (widest && look.end != end) return shown_image_layer_by_layer(tile, looks);
+            shows.push_back(Shows::to_end);
+            end = look.end;
+            if (!widest || look.half_width > looks[widest->layer].half_width) widest = &part;
+        }
+    }
+    if (!widest) {
+        if (passing_parts == 0) return {};
+        if (passing_parts == 1) return passing->full;
+        const bool all = std::all_of(tile.parts.begin(), tile.parts.end(), [&](const Part& part) {
+            return part.full.isNull() || shows[std::size_t(&part - tile.parts.data())] == Shows::whole;
+        });
+        return all ? tile.full : shown_image_layer_by_layer(tile, looks);
+    }
+    // A part that shows nothing for another end would still be in the full sweep's pixels.
+    for (std::size_t i = 0; i < tile.parts.size(); ++i) {
+        if (shows[i] == Shows::nothing && !tile.parts[i].full.isNull() &&
+            looks[tile.parts[i].layer].end != end)
+            return shown_image_layer_by_layer(tile, looks);
+    }
+    if (passing_parts > 1) return shown_image_layer_by_layer(tile, looks);
+    const ArcLook& wide = looks[widest->layer];
+    if (tile.angles.empty())
+        tile.angles = arc_tile_angles(widest->place, laid_layers_[widest->layer].at, wide);
+    QImage image(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
+    auto* bits = reinterpret_cast<QRgb*>(image.bits());
+    const auto* along = reinterpret_cast<const QRgb*>(tile.full.constBits());
+    const QRgb* past = passing ? reinterpret_cast<const QRgb*>(passing->full.constBits()) : nullptr;
+    const float stop = float(end);
+    for (int y = 0; y < kArcTile; ++y) {
+        const int row = y * kArcTile;
+        int in_first = 0, in_end = 0;
+        run_to_end(tile.angles.data() + row, stop, in_first, in_end);
+        QRgb* line = bits + row;
+        if (past) {
+            std::copy(past + row, past + row + in_first, line);
+            std::copy(past + row + in_end, past + row + kArcTile, line + in_end);
+        } else {
+            std::fill(line, line + in_first, QRgb(0));
+            std::fill(line + in_end, line + kArcTile, QRgb(0));
+        }
+        std::copy(along + row + in_first, along + row + in_end, line + in_first);
+    }
+    // Past the end, under the widest cap, which holds the others: every part's pixel, one over another.
+    struct Cap {
+        const QRgb* whole; // the part's pixels where it passes the whole tile
+        std::optional<Ink> ink;
+        QPointF origin;
+        QPointF stop;
+        qreal reach = 0;
+    };
+    std::vector<Cap> caps;
+    for (std::size_t i = 0; i < tile.parts.size(); ++i) {
+        const ArcLook& look = looks[tile.parts[i].layer];
+        Cap cap{};
+        if (shows[i] == Shows::whole)
+            cap.whole = reinterpret_cast<const QRgb*>(tile.parts[i].full.constBits());
+        if (shows[i] == Shows::to_end) {
+            cap.ink.emplace(look);
+            cap.origin = QPointF(tile.corner) - laid_layers_[tile.parts[i].layer].at;
+            cap.stop = on_ring(look, look.end);
+            cap.reach = look.half_width + 0.5;
+        }
+        if (shows[i] != Shows::nothing) caps.push_back(std::move(cap));
+    }
+    const ArcLook& outer_look = looks[widest->layer];
+    const QPointF outer_origin = QPointF(tile.corner) - laid_layers_[widest->layer].at;
+    const QPointF outer_stop = on_ring(outer_look, outer_look.end);
+    const qreal r = outer_look.half_width + 0.5;
+    const int top = std::max(0, int(std::floor(outer_stop.y() - r - outer_origin.y() - 0.5)));
+    const int bottom = std::min(kArcTile - 1, int(std::ceil(outer_stop.y() + r - outer_origin.y() - 0.5)));
+    for (int y = top; y <= bottom; ++y) {
+        const qreal dy = outer_origin.y() + y + 0.5 - outer_stop.y();
+        if (dy * dy >= r * r) continue;
+        const qreal half_chord = std::sqrt(r * r - dy * dy);
+        const int left = std::max(0, int(std::floor(outer_stop.x() - half_chord - outer_origin.x() - 0.5)));
+        const int right =
+            std::min(kArcTile - 1, int(std::ceil(outer_stop.x() + half_chord - outer_origin.x() - 0.5)));
+        const float* row = tile.angles.data() + y * kArcTile;
+        for (int x = left; x <= right; ++x) {
+            if (row[x] <= stop) continue;
+            QRgb pixel = 0;
+            for (const Cap& cap : caps) {
+                if (cap.whole) {
+                    pixel = over(cap.whole[y * kArcTile + x], pixel);
+                    continue;
+                }
+                // As arc_tile_image works out the cap's pixel, to the last bit.
+                const QPointF p(cap.origin.x() + x + 0.5, cap.origin.y() + y + 0.5);
+                const QPointF v = p - cap.stop;
+                const qreal d2 = QPointF::dotProduct(v, v);
+                if (d2 < cap.ink->cap_out2) pixel = over(cap.ink->at(p, cap.reach - std::sqrt(d2)), pixel);
+            }
+            bits[y * kArcTile + x] = pixel;
+        }
+    }
+    const QRgb* all = bits;
+    if (std::all_of(all, all + kArcTile * kArcTile, [](QRgb pixel) { return pixel == 0; })) return {};
     return image;
 }
 
@@ -405,7 +556,7 @@ void GaugeArcTiles::append_layer(QQmlListProperty<GaugeArcLayer>* list, GaugeArc
     connect(layer, &GaugeArcLayer::lookChanged, arc, &GaugeArcTiles::relayout);
     const std::size_t index = arc->layers_.size() - 1;
     connect(layer, &GaugeArcLayer::sweepChanged, arc, [arc, index] {
-        if (arc->repaint_moved_parts(index)) arc->update();
+        if (arc->mark_moved_tiles(index)) arc->update();
     });
     arc->relayout();
 }
@@ -422,10 +573,17 @@ ArcLook GaugeArcTiles::look_of(const GaugeArcLayer& layer, qreal sweep, qreal dp
     return arc_look(size_, sweep, layer.strokeWidth(), dpr, layer.strokeColor(), layer.strokeEndColor());
 }
 
-// A sweep that moves no pixel of the laid tiles asks for no frame. Tiles not yet laid, or laid at
-// another place on the pixel grid, are laid and painted whole by the next frame. The layers' sweeps
-// move together: a tile's parts are drawn over one another once, for the frame.
-bool GaugeArcTiles::repaint_moved_parts(std::size_t layer) {
+std::vector<ArcLook> GaugeArcTiles::looks(qreal dpr) const {
+    std::vector<ArcLook> all;
+    for (const GaugeArcLayer* layer : layers_)
+        all.push_back(look_of(*layer, layer->sweep(), dpr));
+    return all;
+}
+
+// A sweep that moves the layer's end on the pixel grid marks the tiles it passes, for the next frame to
+// make again; one that does not asks for no frame. Tiles not yet laid, or laid at another place on the
+// pixel grid, are laid and painted whole by the next frame.
+bool GaugeArcTiles::mark_moved_tiles(std::size_t layer) {
     if (!laid_ || !window()) return true;
     const qreal dpr = window()->effectiveDevicePixelRatio();
     if (mapToScene(QPointF(0, 0)) * dpr != placed_at_ || dpr != placed_dpr_) return true;
@@ -434,11 +592,8 @@ bool GaugeArcTiles::repaint_moved_parts(std::size_t layer) {
     if (look.end == laid.end) return false;
     bool moved = false;
     for (Tile& tile : tiles_) {
-        for (Part& part : tile.parts) {
+        for (const Part& part : tile.parts) {
             if (part.layer != layer || !arc_tile_touched(part.place, laid.end, look.end, look)) continue;
-            QImage image = arc_tile_image(part.place, part.full, tile.angles, laid.at, look);
-            if (image == part.image) continue;
-            part.image = std::move(image);
             tile.moved = true;
             moved = true;
         }
@@ -484,25 +639,27 @@ void GaugeArcTiles::lay_out(qreal dpr) {
     tiles_.clear();
     laid_layers_.clear();
     std::map<std::pair<int, int>, std::size_t> cells;
+    const std::vector<ArcLook> now = looks(dpr);
     for (std::size_t i = 0; i < layers_.size(); ++i) {
         const GaugeArcLayer& layer = *layers_[i];
         const qreal half = layer.strokeWidth() / 2;
         const QPointF at = mapToScene(QPointF(-half, -half)) * dpr;
-        const ArcLook look = look_of(layer, layer.sweep(), dpr);
         const ArcLook whole = look_of(layer, 240, dpr);
-        laid_layers_.push_back(Laid{at, look.end});
+        laid_layers_.push_back(Laid{at, now[i].end});
         for (const ArcTile& place : arc_tiles(whole, at)) {
             QImage full(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
             if (!paint_arc_tile(full, QPointF(place.corner) - at, whole)) continue;
             const auto [cell, added] = cells.try_emplace({place.corner.x(), place.corner.y()}, tiles_.size());
-            if (added) tiles_.push_back(Tile{place.corner, {}, {}, {}, false, false, nullptr});
-            Tile& tile = tiles_[cell->second];
-            QImage image = arc_tile_image(place, full, tile.angles, at, look);
-            tile.parts.push_back(Part{i, place, std::move(full), std::move(image)});
+            if (added) tiles_.push_back(Tile{place.corner, {}, {}, {}, {}, false, false, nullptr});
+            tiles_[cell->second].parts.push_back(Part{i, place, std::move(full)});
         }
     }
     for (Tile& tile : tiles_) {
-        tile.image = composed(tile.parts);
+        std::vector<QImage> fulls;
+        for (const Part& part : tile.parts)
+            fulls.push_back(part.full);
+        tile.full = drawn_over(fulls);
+        tile.image = shown_image(tile, now);
         tile.stale = true;
     }
 }
@@ -523,10 +680,12 @@ QSGNode* GaugeArcTiles::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         lay_out(dpr);
         laid_ = true;
     }
+    std::vector<ArcLook> now;
     for (Tile& tile : tiles_) {
         if (tile.moved) {
             tile.moved = false;
-            QImage image = composed(tile.parts);
+            if (now.empty()) now = looks(dpr);
+            QImage image = shown_image(tile, now);
             if (image != tile.image) {
                 tile.image = std::move(image);
                 tile.stale = true;

@@ -135,15 +135,15 @@ private:
     struct Part {
         std::size_t layer = 0;
         ArcTile place;
-        QImage full;  // at the full sweep
-        QImage image; // at the sweep shown; null where it covers nothing
+        QImage full; // at the full sweep
     };
     struct Tile {
         QPoint corner;
         std::vector<Part> parts;   // in the layers' order
         std::vector<float> angles; // its pixels' angles, once an end has stopped in it
-        QImage image;              // the parts drawn one over another; null where none covers a pixel
-        bool moved = false;        // a part's image changed since the parts were drawn over one another
+        QImage full;               // every part's full sweep drawn one over another
+        QImage image;              // what it shows; null where no pixel is covered
+        bool moved = false;        // a layer's end passed over it since its image was made
         bool stale = false;        // its image is not yet the node's texture
         QSGImageNode* node = nullptr;
     };
@@ -153,15 +153,18 @@ private:
         qreal end = 0;
     };
 
-    static QImage composed(const std::vector<Part>& parts);
+    static QImage drawn_over(const std::vector<QImage>& images);
     static void append_layer(QQmlListProperty<GaugeArcLayer>* list, GaugeArcLayer* layer);
     static qsizetype count_layers(QQmlListProperty<GaugeArcLayer>* list);
     static GaugeArcLayer* layer_at(QQmlListProperty<GaugeArcLayer>* list, qsizetype index);
 
     ArcLook look_of(const GaugeArcLayer& layer, qreal sweep, qreal dpr) const;
+    std::vector<ArcLook> looks(qreal dpr) const;
+    QImage shown_image(Tile& tile, const std::vector<ArcLook>& looks) const;
+    QImage shown_image_layer_by_layer(Tile& tile, const std::vector<ArcLook>& looks) const;
     void lay_out(qreal dpr);
     void relayout();
-    bool repaint_moved_parts(std::size_t layer);
+    bool mark_moved_tiles(std::size_t layer);
     void follow_window_position();
 
     qreal size_ = 0;

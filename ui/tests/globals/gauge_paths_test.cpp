@@ -297,6 +297,119 @@ private slots:
                  qPrintable(QString("off by %1 at %2, %3").arg(worst).arg(worst_at.x()).arg(worst_at.y())));
     }
 
+    // The dial shows in each tile its layers' own tiles drawn one over another, in order, pixel for pixel:
+    // as laid, and after a step that moves the value layers' end, with that end inside a tile, near the
+    // track's end, at the start and past the top; in both sizes and off the pixel grid.
+    void the_dial_shows_its_layers_tiles_one_over_another_data() {
+        QTest::addColumn<qreal>("size");
+        QTest::addColumn<QPointF>("at");
+        QTest::addColumn<qreal>("from");
+        QTest::addColumn<qreal>("to");
+        QTest::newRow("a step inside the first third") << 264.0 << QPointF(20, 20) << 0.21 << 0.24;
+        QTest::newRow("from nothing to a sliver") << 264.0 << QPointF(20, 20) << 0.0 << 0.004;
+        QTest::newRow("past the top, off the pixel grid") << 264.0 << QPointF(33.5, 17.25) << 0.48 << 0.63;
+        QTest::newRow("near the track's end") << 264.0 << QPointF(20, 20) << 0.9 << 0.995;
+        QTest::newRow("down to nothing") << 264.0 << QPointF(20, 20) << 0.7 << 0.0;
+        QTest::newRow("compact, a step back") << 232.0 << QPointF(44, 30) << 0.41 << 0.37;
+        QTest::newRow("compact, full") << 232.0 << QPointF(44, 30) << 0.8 << 1.0;
+    }
+
+    void the_dial_shows_its_layers_tiles_one_over_another() {
+        QFETCH(qreal, size);
+        QFETCH(QPointF, at);
+        QFETCH(qreal, from);
+        QFETCH(qreal, to);
+        const qreal k = size / 264;
+        struct Layer {
+            qreal width;
+            QColor from;
+            QColor to;
+            bool value;
+        };
+        std::vector<Layer> layers{{12 * k, QColor(191, 233, 255, 25), QColor(191, 233, 255, 25), false}};
+        for (const auto& [width, alpha] : {std::pair{26, 18}, {21, 28}, {17, 43}, {14, 61}})
+            layers.push_back({width * k, QColor(107, 211, 255, alpha), QColor(107, 211, 255, alpha), true});
+        layers.push_back({12 * k, QColor(0x00, 0xb9, 0xec), QColor(0x6b, 0xd3, 0xff), true});
+        const QSize window_size(320, 320);
+        QString first_difference;
+        const auto same_pixels = [&](const QImage& shown, const QImage& wanted) {
+            const QImage got = shown.convertToFormat(QImage::Format_ARGB32);
+            int differ = 0;
+            for (int y = 0; y < got.height(); ++y) {
+                for (int x = 0; x < got.width(); ++x) {
+                    if (got.pixel(x, y) == wanted.pixel(x, y)) continue;
+                    if (differ++ == 0)
+                        first_difference = QString("at %1, %2: %3 where %4 was wanted")
+                                               .arg(x)
+                                               .arg(y)
+                                               .arg(got.pixel(x, y), 8, 16)
+                                               .arg(wanted.pixel(x, y), 8, 16);
+                }
+            }
+            first_difference += QString(", %1 pixels differ").arg(differ);
+            return differ == 0;
+        };
+        // Each layer's tiles made alone, drawn over one another per cell, and the cell over the window.
+        const auto expected = [&](qreal fraction) {
+            std::map<std::pair<int, int>, std::vector<QImage>> cells;
+            std::map<std::pair<int, int>, std::vector<float>> angles;
+            for (const Layer& l : layers) {
+                const qreal sweep = l.value ? (fraction > 0.002 ? fraction * 240 : 0) : 240;
+                const ArcLook look = arc_look(size, sweep, l.width, 1, l.from, l.to);
+                const ArcLook whole = arc_look(size, 240, l.width, 1, l.from, l.to);
+                const QPointF box = at - QPointF(l.width / 2, l.width / 2);
+                for (const ArcTile& t : arc_tiles(whole, box)) {
+                    QImage full(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
+                    if (!paint_arc_tile(full, QPointF(t.corner) - box, whole)) continue;
+                    const std::pair cell{t.corner.x(), t.corner.y()};
+                    cells[cell].push_back(arc_tile_image(t, full, angles[cell], box, look));
+                }
+            }
+            QImage image(window_size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor("#0e2238"));
+            QPainter window(&image);
+            for (const auto& [cell, images] : cells) {
+                QImage tile(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
+                tile.fill(Qt::transparent);
+                QPainter painter(&tile);
+                for (const QImage& each : images)
+                    if (!each.isNull()) painter.drawImage(0, 0, each);
+                painter.end();
+                window.drawImage(cell.first, cell.second, tile);
+            }
+            window.end();
+            return image.convertToFormat(QImage::Format_ARGB32);
+        };
+        QQuickWindow quick;
+        quick.setColor(QColor("#0e2238"));
+        quick.resize(window_size);
+        auto* arc = new GaugeArcTiles(quick.contentItem());
+        arc->setPosition(at);
+        arc->setSize(size);
+        std::vector<GaugeArcLayer*> values;
+        for (const Layer& l : layers) {
+            auto* layer = new GaugeArcLayer(arc);
+            layer->setStrokeWidth(l.width);
+            layer->setStrokeColor(l.from);
+            layer->setStrokeEndColor(l.to);
+            layer->setSweep(l.value ? (from > 0.002 ? from * 240 : 0) : 240);
+            if (l.value) values.push_back(layer);
+            QQmlListProperty<GaugeArcLayer> list = arc->layers();
+            list.append(&list, layer);
+        }
+        int frames = 0;
+        connect(&quick, &QQuickWindow::frameSwapped, this, [&] { ++frames; });
+        quick.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&quick));
+        QTRY_VERIFY(frames > 0);
+        QVERIFY2(same_pixels(quick.grabWindow(), expected(from)), qPrintable(first_difference));
+        const int before = frames;
+        for (GaugeArcLayer* layer : values)
+            layer->setSweep(to > 0.002 ? to * 240 : 0);
+        QTRY_VERIFY(frames > before);
+        QVERIFY2(same_pixels(quick.grabWindow(), expected(to)), qPrintable(first_difference));
+    }
+
     // A sweep that moves no pixel leaves the arc out of the next frame; one that does is drawn in it.
     void a_sweep_that_moves_no_pixel_is_not_drawn_data() {
         QTest::addColumn<qreal>("step");
