@@ -79,8 +79,11 @@ std::unique_ptr<QQmlComponent> start_reading(QQmlEngine& engine, const char* url
                                            QQmlComponent::Asynchronous);
 }
 
+// while_reading is start-up work that needs neither the window nor its types: it is done while the loader
+// thread reads them, which the main thread would otherwise wait for.
 Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigReader& font_config,
-                                                 bool background) {
+                                                 bool background,
+                                                 const std::function<void()>& while_reading) {
     MainWindow main;
     main.globals = std::make_unique<globals::SharedGlobals>();
     main.globals->init();
@@ -105,6 +108,7 @@ Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigRe
     // While the loader thread reads, the first frame's faces are looked up here, where the frame's texts
     // will look for them. A hidden start draws no frame yet.
     if (!background) main.first_faces = look_up_faces(first_frame_faces(main.globals->typography));
+    while_reading();
     // Waits for the window's types; then the first page's are read while the window is made, so that
     // making the page at the first show finds them read. A hidden start makes no page.
     const QUrl window_url(QString::fromLatin1(kMainWindowUrl));
@@ -236,9 +240,17 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
     auto poster = std::make_shared<shell::QtUiPoster>();
     poster->open();
 
-    auto main = make_main_window(font_config, options.background);
+    // A later copy's request is served from the event loop, once the window exists. Setting the channel
+    // up touches the disk, so it is done while the window's types are read.
+    const auto asked_window = std::make_shared<QPointer<QQuickWindow>>();
+    std::unique_ptr<QObject> show_channel;
+    auto main = make_main_window(font_config, options.background, [&show_channel, asked_window] {
+        show_channel = kes::ui::platform::listen_for_show_requests(
+            system::instance::kWindowClass, [asked_window] { show_at_request(*asked_window); });
+    });
     if (!main) return main.error();
     QQuickWindow* window = main->window;
+    *asked_window = window;
     globals::SharedGlobals& shared = *main->globals;
 
     Ctx ctx = kes::platform::make_ctx(services, data_dir, poster);
@@ -286,9 +298,6 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
     };
     QObject::connect(window, &QWindow::visibleChanged, &frames, watch_cover);
     watch_cover();
-    const auto show_channel = kes::ui::platform::listen_for_show_requests(
-        system::instance::kWindowClass,
-        [target = QPointer<QQuickWindow>(window)] { show_at_request(target); });
 
     install_bridges(shell_record, services);
 

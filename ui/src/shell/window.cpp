@@ -124,11 +124,12 @@ std::vector<Face> first_frame_faces(const globals::Typography& typography) {
     const QString numbers = typography.numericFamily();
     const int strong = typography.strongWeight();
     const int regular = typography.regularWeight();
-    return {{text, strong, 12},    {text, strong, 13},    {text, strong, 14},    {text, strong, 15},
-            {text, regular, 12},   {text, regular, 14},   {display, strong, 16}, {display, strong, 17},
-            {display, strong, 28}, {display, strong, 34}, {icons, regular, 12},  {icons, regular, 14},
-            {icons, regular, 16},  {icons, regular, 112}, {numbers, strong, 28}, {numbers, strong, 38},
-            {numbers, strong, 76}};
+    return {{text, strong, 12},          {text, strong, 13},           {text, strong, 14},
+            {text, strong, 15},          {text, regular, 12},          {text, regular, 14},
+            {display, strong, 16},       {display, strong, 17},        {display, strong, 28},
+            {display, strong, 34},       {icons, regular, 12, false},  {icons, regular, 14, false},
+            {icons, regular, 16, false}, {icons, regular, 112, false}, {numbers, strong, 28},
+            {numbers, strong, 38},       {numbers, strong, 76}};
 }
 
 QList<QFont> look_up_faces(const std::vector<Face>& faces) {
@@ -139,7 +140,10 @@ QList<QFont> look_up_faces(const std::vector<Face>& faces) {
         font.setWeight(static_cast<QFont::Weight>(face.weight));
         font.setPixelSize(face.pixel_size);
         // Measuring makes the font's engine, which the font cache keeps for every later use of the face.
-        (void)QFontMetricsF(font).height();
+        const QFontMetricsF metrics(font);
+        (void)metrics.height();
+        // A face's first letter sets up its hinting, and its first text the shaping of Latin text.
+        if (face.letters) (void)metrics.horizontalAdvance(QStringLiteral("H"));
         fonts << font;
     }
     return fonts;

@@ -71,18 +71,21 @@ using FamilyInstalled = std::function<std::optional<bool>(std::string_view famil
 void use_icon_family_on_screen(globals::Typography& typography, const std::string& chosen,
                                const FamilyInstalled& installed = {}, bool stand_in_listed = false);
 
-// A face a text draws in: one of Typography's families, a weight and a size in pixels.
+// A face a text draws in: one of Typography's families, a weight and a size in pixels; the icon family's
+// faces draw symbols, the others letters.
 struct Face {
     QString family;
     int weight = 0;
     int pixel_size = 0;
+    bool letters = true;
 };
 
 // The faces the window's first frame draws in at the start size, the sidebar's and the Home page's.
 std::vector<Face> first_frame_faces(const globals::Typography& typography);
 
 // Looks the faces up in the font database ahead of the texts that draw in them; while the fonts
-// returned live, each text in one of the faces finds its font made.
+// returned live, each text in one of the faces finds its font made, and a face of letters its hinting
+// and shaping set up for Latin text.
 QList<QFont> look_up_faces(const std::vector<Face>& faces);
 
 // Whether a path names an existing plain file (not a folder, not a link).
