@@ -146,30 +146,6 @@ void show_at_request(QPointer<QQuickWindow> window) {
     window->requestActivate();
 }
 
-// What the automatic release's start-up does before its controller exists: keep the program's own
-// Run value in line with the setting.
-void check_autostart(kes::optimize::automem::AutostartValue& run_value, const std::string& path, bool auto_on,
-                     bool elevated_as_other_user) {
-    if (elevated_as_other_user) {
-        base::logging::info(kAutomemTarget,
-                            "Automatic memory release can't be used while elevated as another user");
-        return;
-    }
-    if (auto_on) {
-        const auto refreshed = kes::optimize::automem::refresh_autostart(run_value, path);
-        if (!refreshed) {
-            base::logging::warn(kAutomemTarget, "Couldn't check the Start with Windows value ({})",
-                                refreshed.error().text);
-        } else if (*refreshed) {
-            base::logging::info(kAutomemTarget, "Start with Windows now points at this copy of the app");
-        }
-    } else if (kes::optimize::automem::autostart_enabled(run_value)) {
-        if (const auto removed = run_value.remove(); !removed)
-            base::logging::warn(kAutomemTarget, "Couldn't remove the Start with Windows value ({})",
-                                removed.error().text);
-    }
-}
-
 // Frees the memory of every program but this one, on the release job's thread.
 tray::FreeMemoryOp free_memory_op(std::shared_ptr<Clock> clock) {
     return [clock] {
@@ -187,7 +163,6 @@ void set_up_automatic_release(const std::shared_ptr<shell::Shell>& shell,
                                    std::make_shared<kes::optimize::automem::RunValue>(shell->ctx.registry),
                                    tray::make_platform_backend(shell->ctx.ui_poster)};
     const bool auto_on = base::settings::auto_free_memory(shell->settings);
-    check_autostart(*parts.run_value, parts.exe_path, auto_on, shell->elevated_as_other_user);
     tray::install(std::make_shared<tray::AutomemController>(shell, std::move(parts), auto_on,
                                                             shell->elevated_as_other_user));
     tray::install_section_handlers(*shell->window.globals);
@@ -307,9 +282,9 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
     if (options.background && !usable) {
         base::logging::info(kAutomemTarget,
                             "Started with --background but automatic memory release is off; exiting");
-        end_process(*poster, 0);
-    }
-    if (options.background && controller->icon) {
+        // Once the Run value is removed: left there, it would start the program again at every sign-in.
+        tray::check_autostart([poster] { end_process(*poster, 0); });
+    } else if (options.background && controller->icon) {
         controller->hidden = true;
         shared.windowBridge.writeWindowHidden(true);
         base::logging::info(kAutomemTarget, "Started in the notification area (--background)");
@@ -320,6 +295,7 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
                                 "No notification-area icon; showing the window instead of starting hidden");
         window->show();
     }
+    if (!options.background || usable) tray::check_autostart({});
 
     const int code = QGuiApplication::exec();
     window->hide();

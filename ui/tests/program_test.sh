@@ -37,6 +37,12 @@ check_eq $? 0 "--background: exit code"
 grep -q "Kestrune.automem: Started with --background but automatic memory release is off; exiting"$'\r'"$" "$app_log" ||
     fail "--background: no record"
 check_eq "$(grep -c "Window shown in" "$app_log")" 1 "--background: a window was shown"
+# Such a start ends only once its own Run value is gone: left there, it would start again at every sign-in.
+driver=$(dirname "$program")/kes-driver
+"$driver" autostart set 'C:\Apps\Kestrune\kestrune.exe' > /dev/null || fail "--background: the Run value not set"
+timeout 120 "$program" --background > "$work/background.out" 2>&1
+check_eq $? 0 "--background with a Run value: exit code"
+check_eq "$("$driver" autostart get | tr -d '\r')" none "--background: the Run value left"
 # The readings the start set going may still be running when it ends; ending must never tear down
 # what they use (it once aborted in about one start in six).
 for run in $(seq 20); do

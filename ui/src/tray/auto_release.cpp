@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <system_error>
 
@@ -146,34 +147,72 @@ Result<void> change_start_with_windows(kes::optimize::automem::AutostartValue& r
     return run_value.write(kes::optimize::automem::autostart_command(path));
 }
 
+// Starts the Run value's jobs one at a time, in the order they were asked for: a switch flipped while
+// an earlier change (or the start's check) runs acts after it, never under it.
+void run_in_turn(AutomemController& controller, std::function<void()> start_job) {
+    if (controller.run_value_busy) {
+        controller.run_value_waiting.push_back(std::move(start_job));
+        return;
+    }
+    controller.run_value_busy = true;
+    start_job();
+}
+
+// A Run value job's end on the UI thread: the next one starts, and once none is left the section
+// shows the value.
+void end_turn() {
+    const auto controller = current();
+    if (!controller) return;
+    controller->run_value_busy = false;
+    if (!controller->run_value_waiting.empty()) {
+        std::function<void()> next = std::move(controller->run_value_waiting.front());
+        controller->run_value_waiting.pop_front();
+        return run_in_turn(*controller, std::move(next));
+    }
+    refresh_section();
+}
+
 // Changes the Run value on a job's thread: on the simulated PC a registry write waits for the state's
-// lock, which another process may hold. The section shows the value once the change is over.
+// lock, which another process may hold.
 void start_autostart_change(AutomemController& controller, bool on, bool told) {
-    controller.shell->tasks->spawn(
-        std::string(jobs::kStartWithWindows.name), jobs::kStartWithWindows.kind, std::nullopt,
-        [run_value = controller.services.run_value, path = controller.services.exe_path,
-         on](jobs::JobContext&) -> Result<bool> {
-            if (auto changed = change_start_with_windows(*run_value, path, on); !changed)
-                return fail(changed.error());
-            return on;
-        },
-        [on, told](jobs::JobOutcome<bool> outcome) {
-            const auto controller = current();
-            if (!controller) return;
-            if (!outcome.is_ok()) {
-                if (on)
-                    base::logging::warn(kTarget, "Couldn't change Start with Windows ({})", outcome.text());
-                else
-                    base::logging::warn(kTarget, "Couldn't remove the Start with Windows value ({})",
-                                        outcome.text());
-                if (told)
-                    shell::show_message(*controller->shell,
-                                        i18n::Msg::text("Couldn't change the Windows startup setting."));
-            } else if (told) {
-                base::logging::info(kTarget, "Start with Windows (hidden) turned {}", on ? "on" : "off");
-            }
-            refresh_section();
-        });
+    run_in_turn(controller, [shell = controller.shell, run_value = controller.services.run_value,
+                             path = controller.services.exe_path, on, told] {
+        shell->tasks->spawn(
+            std::string(jobs::kStartWithWindows.name), jobs::kStartWithWindows.kind, std::nullopt,
+            [run_value, path, on](jobs::JobContext&) -> Result<bool> {
+                if (auto changed = change_start_with_windows(*run_value, path, on); !changed)
+                    return fail(changed.error());
+                return on;
+            },
+            [on, told](jobs::JobOutcome<bool> outcome) {
+                const auto controller = current();
+                if (!controller) return;
+                if (!outcome.is_ok()) {
+                    if (on)
+                        base::logging::warn(kTarget, "Couldn't change Start with Windows ({})",
+                                            outcome.text());
+                    else
+                        base::logging::warn(kTarget, "Couldn't remove the Start with Windows value ({})",
+                                            outcome.text());
+                    if (told)
+                        shell::show_message(*controller->shell,
+                                            i18n::Msg::text("Couldn't change the Windows startup setting."));
+                } else if (told) {
+                    base::logging::info(kTarget, "Start with Windows (hidden) turned {}", on ? "on" : "off");
+                }
+                end_turn();
+            });
+    });
+}
+
+// Keeps an existing value pointing at this copy while the feature is on, and removes it while it is
+// off; true when the value was changed.
+Result<bool> settle_autostart(kes::optimize::automem::AutostartValue& run_value, const std::string& path,
+                              bool on) {
+    if (on) return kes::optimize::automem::refresh_autostart(run_value, path);
+    if (!kes::optimize::automem::autostart_enabled(run_value)) return false;
+    if (auto removed = run_value.remove(); !removed) return fail(removed.error());
+    return true;
 }
 
 bool change_running(const shell::Shell& shell) {
@@ -375,6 +414,37 @@ void on_set_start_with_windows(bool on) {
     if (!controller) return;
     if (!controller->enabled || controller->locked) return refresh_section();
     start_autostart_change(*controller, on, true);
+}
+
+void check_autostart(std::function<void()> then) {
+    const auto controller = current();
+    if (!controller) return;
+    if (controller->locked) {
+        base::logging::info(kTarget, "Automatic memory release can't be used while elevated as another user");
+        if (then) then();
+        return;
+    }
+    run_in_turn(*controller, [shell = controller->shell, run_value = controller->services.run_value,
+                              path = controller->services.exe_path, on = controller->enabled,
+                              then = std::move(then)] {
+        shell->tasks->spawn(
+            std::string(jobs::kStartWithWindows.name), jobs::kStartWithWindows.kind, std::nullopt,
+            [run_value, path, on](jobs::JobContext&) { return settle_autostart(*run_value, path, on); },
+            [on, then](jobs::JobOutcome<bool> outcome) {
+                if (!outcome.is_ok()) {
+                    if (on)
+                        base::logging::warn(kTarget, "Couldn't check the Start with Windows value ({})",
+                                            outcome.text());
+                    else
+                        base::logging::warn(kTarget, "Couldn't remove the Start with Windows value ({})",
+                                            outcome.text());
+                } else if (on && outcome.value()) {
+                    base::logging::info(kTarget, "Start with Windows now points at this copy of the app");
+                }
+                end_turn();
+                if (then) then();
+            });
+    });
 }
 
 void on_language_changed() {

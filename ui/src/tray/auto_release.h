@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -72,6 +73,9 @@ struct AutomemController {
     const bool locked; // elevated as another user: the feature can be neither used nor changed
     bool enabled;
     bool hidden = false; // the main window is hidden to the notification area
+    // A job on the Run value is running; the starts of those asked for since wait their turn.
+    bool run_value_busy = false;
+    std::deque<std::function<void()>> run_value_waiting;
 };
 
 // The wait after k low-yield releases in a row: 300 s, then 30, 60, 120 and at most 240 minutes.
@@ -103,6 +107,10 @@ void on_set_auto_release(bool on);
 // from now. Nothing without a controller.
 void note_manual_release();
 void on_set_start_with_windows(bool on);
+// Keeps the program's own Run value in line with the setting, on a job's thread: an existing value is
+// pointed at this copy while the feature is on, removed while it is off. Once it is done the section
+// shows the value, and after it `then` runs on the UI thread. A locked feature's value is left alone.
+void check_autostart(std::function<void()> then);
 void on_language_changed();
 
 enum class CloseResponse { Hide, KeepShown };

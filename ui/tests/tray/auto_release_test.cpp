@@ -3,6 +3,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -77,16 +78,27 @@ public:
 };
 
 // The Run value, and whether a change of it ran on the UI thread (on the simulated PC such a change may
-// wait for another process).
+// wait for another process). A read on another thread can be held after it took the value, and a write
+// can be refused.
 class FakeRunValue final : public kes::optimize::automem::AutostartValue {
 public:
-    kes::Result<std::optional<std::string>> read() override { return get(); }
+    kes::Result<std::optional<std::string>> read() override {
+        std::unique_lock lock(mutex_);
+        std::optional<std::string> command = command_;
+        if (QThread::currentThread() == qApp->thread()) return command;
+        ++reads_off_ui_thread_;
+        released_.wait(lock, [this] { return !held_; });
+        return command;
+    }
     kes::Result<void> write(std::string_view text) override {
+        if (refuse_writes)
+            return kes::fail(kes::IoError::make(kes::IoErrorKind::PermissionDenied, "Access is denied"));
         set(std::string(text));
         return {};
     }
     kes::Result<void> remove() override {
         set(std::nullopt);
+        ++removes;
         return {};
     }
     std::optional<std::string> get() const {
@@ -107,11 +119,27 @@ public:
         const std::lock_guard lock(mutex_);
         return changed_on_ui_thread_;
     }
+    int reads_off_ui_thread() const {
+        const std::lock_guard lock(mutex_);
+        return reads_off_ui_thread_;
+    }
+    void hold_reads(bool held) {
+        {
+            const std::lock_guard lock(mutex_);
+            held_ = held;
+        }
+        released_.notify_all();
+    }
+    std::atomic<bool> refuse_writes = false;
+    std::atomic<int> removes = 0;
 
 private:
     mutable std::mutex mutex_;
+    std::condition_variable released_;
     std::optional<std::string> command_;
     bool changed_on_ui_thread_ = false;
+    int reads_off_ui_thread_ = 0;
+    bool held_ = false;
 };
 
 // The reading the watcher gets each time, or none: then it runs but posts nothing, and the test alone
@@ -450,6 +478,70 @@ private slots:
         QVERIFY(!world.run_value->get());
         QVERIFY(!world.globals.automemBridge.startWithWindows());
         QVERIFY(!world.run_value->changed_on_ui_thread());
+    }
+
+    void the_start_s_check_data() {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("warning");
+        const QString own = "\"C:\\Apps\\Kestrune\\kestrune.exe\" --background";
+        const QString other = "\"D:\\Old\\kestrune.exe\" --background";
+        QTest::newRow("on: a value naming another copy points at this one")
+            << true << false << other << false << own << "";
+        QTest::newRow("on: no value is made") << true << false << "-" << false << "-"
+                                              << "";
+        QTest::newRow("on: the right value is left") << true << false << own << false << own << "";
+        QTest::newRow("on: a refused rewrite is told, the value left")
+            << true << false << other << true << other
+            << "Couldn't check the Start with Windows value (Access is denied)";
+        QTest::newRow("off: the value is removed") << false << false << other << false << "-"
+                                                   << "";
+        QTest::newRow("locked: the value is left alone") << true << true << other << false << other << "";
+    }
+
+    // The start's check reads and changes the Run value on a job's thread, then shows the section and
+    // goes on; what it could not do is logged, never passed over.
+    void the_start_s_check() {
+        QFETCH(bool, enabled);
+        QFETCH(bool, locked);
+        QFETCH(QString, stored);
+        QFETCH(bool, refused);
+        QFETCH(QString, left);
+        QFETCH(QString, warning);
+        World world(Options{.enabled = enabled, .locked = locked});
+        if (stored != "-") world.run_value->seed(stored.toStdString());
+        world.run_value->refuse_writes = refused;
+        LogCapture::instance().take();
+        bool done = false;
+        tray::check_autostart([&done] { done = true; });
+        QTRY_VERIFY(done);
+        QCOMPARE(QString::fromStdString(world.run_value->get().value_or("-")), left);
+        QCOMPARE(world.globals.automemBridge.startWithWindows(), enabled && !locked && left != "-");
+        QVERIFY(!world.run_value->changed_on_ui_thread());
+        QCOMPARE(world.run_value->reads_off_ui_thread() > 0, !locked);
+        const QStringList warnings = take_warnings("Kestrune::automem");
+        QCOMPARE(warnings, warning.isEmpty() ? QStringList() : QStringList{warning});
+    }
+
+    // A switch flipped while the start's check still runs acts after it: the check's rewrite does not
+    // bring back a value the user removed.
+    void a_switch_flipped_during_the_start_s_check_acts_after_it() {
+        World world;
+        world.run_value->seed("\"D:\\Old\\kestrune.exe\" --background");
+        world.run_value->hold_reads(true);
+        tray::check_autostart({});
+        QTRY_COMPARE(world.run_value->reads_off_ui_thread(), 1);
+        QVERIFY(QMetaObject::invokeMethod(&world.globals.automemBridge, "setStartWithWindows",
+                                          Q_ARG(bool, false)));
+        // The switch's change has either been made or waits its turn.
+        QTRY_VERIFY(world.run_value->removes > 0 || !world.controller().run_value_waiting.empty());
+        world.run_value->hold_reads(false);
+        QVERIFY(world.settle());
+        QVERIFY(!world.run_value->get());
+        QVERIFY(!world.globals.automemBridge.startWithWindows());
     }
 
     void the_close_matrix_data() {
