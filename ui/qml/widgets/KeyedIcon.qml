@@ -18,8 +18,6 @@ Item {
         y: 2
         width: 16
         height: 16
-        // Drawn as an image, which lands on whole pixels where the title sits between them.
-        layer.enabled: active
         sourceComponent: PathDrawing {
             objectName: "keyedPath"
             viewboxWidth: 16
@@ -29,6 +27,8 @@ Item {
             strokeColor: keyed.color
             capStyle: PathDrawing.RoundCap
             joinStyle: PathDrawing.RoundJoin
+            // On whole pixels where the title sits between them, so its thin lines stay crisp.
+            pixelAligned: true
         }
     }
 

@@ -17,13 +17,23 @@ QSGTransformNode* moved_by(QSGTransformNode* node, qreal by) {
     return node;
 }
 
+// The transform with its origin rounded to a whole device pixel, as the painter rounds an image's
+// place; one that turns or shears is kept.
+QTransform on_whole_pixels(const QTransform& transform, qreal ratio) {
+    if (transform.type() > QTransform::TxScale) return transform;
+    const auto whole = [ratio](qreal at) { return qRound(at * ratio) / ratio; };
+    return QTransform(transform.m11(), 0, 0, transform.m22(), whole(transform.dx()), whole(transform.dy()));
+}
+
 } // namespace
 
-void PaintedPathNode::set(const QPainterPath& path, const QPen& pen, const QBrush& brush) {
+void PaintedPathNode::set(const QPainterPath& path, const QPen& pen, const QBrush& brush, bool aligned) {
     path_ = path;
     pen_ = pen;
     brush_ = brush;
-    // It says it draws only inside its path's box grown by the stroke width.
+    aligned_ = aligned;
+    // It says it draws only inside its path's box grown by the stroke width, which also holds the
+    // stroke moved by up to half a pixel onto whole pixels.
     const qreal reach = std::max(1.0f, float(pen.widthF()));
     bounds_ = path.boundingRect().adjusted(-reach, -reach, reach, reach);
     markDirty(QSGNode::DirtyMaterial);
@@ -39,7 +49,9 @@ void PaintedPathNode::render(const RenderState* state) {
     if (!clip || clip->isEmpty()) return;
     // The clip is in the window's pixels, so it is set before the transform.
     painter->setClipRegion(*clip, Qt::ReplaceClip);
-    painter->setTransform(matrix()->toTransform());
+    const QTransform transform = matrix()->toTransform();
+    painter->setTransform(aligned_ ? on_whole_pixels(transform, painter->device()->devicePixelRatio())
+                                   : transform);
     painter->setOpacity(inheritedOpacity());
     painter->setPen(pen_.widthF() > 0 && pen_.color() != Qt::transparent ? pen_ : QPen(Qt::NoPen));
     painter->setBrush(

@@ -18,8 +18,9 @@ class PaintedPathNode final : public QSGRenderNode {
 public:
     explicit PaintedPathNode(QQuickWindow* window) : window_(window) {}
 
-    // A pen of no width or no colour draws nothing, as a transparent brush does.
-    void set(const QPainterPath& path, const QPen& pen, const QBrush& brush);
+    // A pen of no width or no colour draws nothing, as a transparent brush does. An aligned path has
+    // its origin moved to the nearest whole device pixel when drawn.
+    void set(const QPainterPath& path, const QPen& pen, const QBrush& brush, bool aligned);
 
     void render(const RenderState* state) override;
     StateFlags changedStates() const override { return {}; }
@@ -32,6 +33,7 @@ private:
     QPen pen_;
     QBrush brush_;
     QRectF bounds_;
+    bool aligned_ = false;
 };
 
 struct FramedPath {

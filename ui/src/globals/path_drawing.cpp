@@ -68,6 +68,10 @@ void PathDrawing::setJoinStyle(JoinStyle join) {
     change(join_, join);
 }
 
+void PathDrawing::setPixelAligned(bool aligned) {
+    change(pixel_aligned_, aligned);
+}
+
 void PathDrawing::geometryChange(const QRectF& now, const QRectF& before) {
     QQuickItem::geometryChange(now, before);
     if (now.size() != before.size()) update();
@@ -89,7 +93,7 @@ QSGNode* PathDrawing::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         gradient.setColorAt(1, fill_end_color_);
         brush = QBrush(gradient);
     }
-    painted->set(QTransform::fromScale(sx, sy).map(path_), pen, brush);
+    painted->set(QTransform::fromScale(sx, sy).map(path_), pen, brush, pixel_aligned_);
     return frame;
 }
 

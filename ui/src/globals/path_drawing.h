@@ -3,7 +3,8 @@
 // renderer's painter as a path element draws it, without a path element's three objects and the
 // library they come from. The fill is one colour, or a linear gradient from fillColor at the item's
 // origin to fillEndColor at fillEnd, in the item's pixels, where fillEnd is set. A stroke along the
-// box's edge is drawn whole, half its width past the box.
+// box's edge is drawn whole, half its width past the box. A pixel-aligned drawing lands with its
+// origin on the nearest whole device pixel, where an image of it would, wherever its item sits.
 
 #include <QColor>
 #include <QPainterPath>
@@ -27,6 +28,7 @@ class PathDrawing : public QQuickItem {
     Q_PROPERTY(QPointF fillEnd READ fillEnd WRITE setFillEnd NOTIFY lookChanged)
     Q_PROPERTY(CapStyle capStyle READ capStyle WRITE setCapStyle NOTIFY lookChanged)
     Q_PROPERTY(JoinStyle joinStyle READ joinStyle WRITE setJoinStyle NOTIFY lookChanged)
+    Q_PROPERTY(bool pixelAligned READ pixelAligned WRITE setPixelAligned NOTIFY lookChanged)
 
 public:
     enum CapStyle { FlatCap = Qt::FlatCap, SquareCap = Qt::SquareCap, RoundCap = Qt::RoundCap };
@@ -46,6 +48,7 @@ public:
     QPointF fillEnd() const { return fill_end_; }
     CapStyle capStyle() const { return cap_; }
     JoinStyle joinStyle() const { return join_; }
+    bool pixelAligned() const { return pixel_aligned_; }
     void setCommands(const QString& commands);
     void setViewboxWidth(qreal width);
     void setViewboxHeight(qreal height);
@@ -56,6 +59,7 @@ public:
     void setFillEnd(const QPointF& end);
     void setCapStyle(CapStyle cap);
     void setJoinStyle(JoinStyle join);
+    void setPixelAligned(bool aligned);
 
 signals:
     void commandsChanged();
@@ -80,6 +84,7 @@ private:
     QPointF fill_end_;
     CapStyle cap_ = SquareCap;
     JoinStyle join_ = BevelJoin;
+    bool pixel_aligned_ = false;
 };
 
 } // namespace kes::ui::globals

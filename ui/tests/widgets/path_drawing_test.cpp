@@ -1,7 +1,10 @@
 #include <QPainter>
 #include <QPainterPath>
+#include <QSGRenderNode>
+#include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
 #include <cmath>
 
 #include "globals/svg_path_data.h"
@@ -34,6 +37,40 @@ QPainterPath lines(std::initializer_list<QPointF> points, bool closed = false) {
     if (closed) path.closeSubpath();
     return path;
 }
+
+// A box that draws nothing and counts the frames that repaint it: the renderer asks every node in
+// what it repaints to draw.
+class RepaintWitness : public QQuickItem {
+public:
+    std::atomic<int> repaints = 0;
+
+    RepaintWitness() { setFlag(ItemHasContents); }
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override {
+        auto* node = old ? static_cast<Counter*>(old) : new Counter(&repaints);
+        node->box = boundingRect();
+        return node;
+    }
+
+private:
+    struct Counter : QSGRenderNode {
+        explicit Counter(std::atomic<int>* count) : count(count) {}
+        void render(const RenderState*) override { ++*count; }
+        RenderingFlags flags() const override { return BoundedRectRendering; }
+        QRectF rect() const override { return box; }
+        std::atomic<int>* count;
+        QRectF box;
+    };
+};
+
+const QString keyed_icon_window =
+    "import QtQuick\nimport Kestrune\n"
+    "Window {\n width: 160; height: 120; color: \"#0f1419\"\n"
+    " Rectangle { objectName: \"elsewhere\"; x: 120; y: 80; width: 30; height: 30 }\n"
+    " Item {\n objectName: \"title\"; x: %1; y: %2\n"
+    "  KeyedIcon { objectName: \"icon\"; icon: \"storage\"; color: \"#bfe9ff\" }\n"
+    " }\n}\n";
 
 } // namespace
 
@@ -203,6 +240,67 @@ private slots:
             painter.drawPath(QTransform::fromScale(3, 3).map(svg_path(u"M2 2H14V14H2Z")));
         }
         QCOMPARE(drawn, expected);
+    }
+
+    // A keyed icon in a title between pixels lands with its origin on the nearest whole pixel, as a
+    // painter draws it there, also after the title moves under it.
+    void keyed_icon_lands_on_whole_pixels_data() {
+        QTest::addColumn<QPointF>("at");
+        QTest::addColumn<QPointF>("moved");
+        QTest::newRow("down and up") << QPointF(13.37, 15.61) << QPointF(20.62, 30.2);
+        QTest::newRow("halves round up") << QPointF(13.5, 16.5) << QPointF(7.25, 9.75);
+        QTest::newRow("whole") << QPointF(12, 15) << QPointF(12.49, 15.51);
+    }
+    void keyed_icon_lands_on_whole_pixels() {
+        QFETCH(QPointF, at);
+        QFETCH(QPointF, moved);
+        WidgetHost host;
+        QVERIFY2(host.show_window(keyed_icon_window.arg(at.x()).arg(at.y())), qPrintable(host.error));
+        const QString commands = host.part("keyedPath")->property("commands").toString();
+        QVERIFY(!commands.isEmpty());
+        const auto expected = [&](const QImage& drawn, QPointF title) {
+            QImage image(drawn.size(), drawn.format());
+            image.fill(QColor("#0f1419"));
+            QPainter painter(&image);
+            painter.fillRect(120, 80, 30, 30, Qt::white);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(std::floor(title.x() + 0.5), std::floor(title.y() + 2 + 0.5));
+            QPen pen(QColor("#bfe9ff"), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            pen.setMiterLimit(4);
+            painter.setPen(pen);
+            painter.drawPath(svg_path(commands));
+            return image;
+        };
+        const QImage first = host.window->grabWindow();
+        QCOMPARE(first, expected(first, at));
+        host.part("title")->setPosition(moved);
+        const QImage second = host.window->grabWindow();
+        QCOMPARE(second, expected(second, moved));
+    }
+
+    // A frame that changes only another part of the window leaves the icon's box unpainted; one that
+    // changes the icon repaints it.
+    void keyed_icon_rests_while_another_part_changes() {
+        WidgetHost host;
+        QVERIFY2(host.show_window(keyed_icon_window.arg(20.4).arg(30.6)), qPrintable(host.error));
+        QQuickItem* icon = host.part("icon");
+        RepaintWitness witness;
+        witness.setParentItem(host.window->contentItem());
+        witness.setPosition(icon->mapToScene(QPointF(0, 0)));
+        witness.setSize(icon->size());
+        QSignalSpy frames(host.window.get(), &QQuickWindow::frameSwapped);
+        host.window->update();
+        QVERIFY(frames.wait());
+        const int shown = witness.repaints;
+        QVERIFY(shown > 0);
+
+        host.part("elsewhere")->setProperty("color", QColor("#3a6b8c"));
+        QVERIFY(frames.wait());
+        QCOMPARE(witness.repaints, shown);
+
+        icon->setProperty("color", QColor("#ffffff"));
+        QVERIFY(frames.wait());
+        QCOMPARE(witness.repaints, shown + 1);
     }
 };
 
