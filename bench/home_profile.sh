@@ -104,5 +104,5 @@ for n in 0 1; do
         printf '  %-72s %8.2f M %6.1f %%\n' "$1" "$(echo "$c / 1000000" | bc -l)" "$(echo "100 * $c / $all" | bc -l)"
         shift 2
     done
-    [ -n "${KES_HOME_PROFILE_KEEP:-}" ] && cp "$dump" "$KES_HOME_PROFILE_KEEP.$n"
+    if [ -n "${KES_HOME_PROFILE_KEEP:-}" ]; then cp "$dump" "$KES_HOME_PROFILE_KEEP.$n"; fi
 done
