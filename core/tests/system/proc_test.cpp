@@ -10,21 +10,15 @@
 #include <fmt/format.h>
 
 #include "base/utf.h"
+#include "helpers/output_fault.h"
 #include "helpers/test_child.h"
 #include "support/temp_folder.h"
 #include "system/paths.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
+#ifndef _WIN32
 #include <sys/syscall.h>
 
 #include <cerrno>
-#include <cstddef>
 #include <cstring>
 
 #include "platform/linux/sim_pc.h"
@@ -71,55 +65,6 @@ void set_process_env(const std::string& name, const std::string& value) {
 fs::path as_fs_path(const std::string& utf8) {
     return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
-
-#ifdef _WIN32
-// Disconnects this process's server ends of pipes, which here only the runner makes, as a fault under
-// it might: every read of them then fails. True when there was one.
-bool disconnect_pipes() {
-    bool disconnected = false;
-    for (std::uintptr_t value = 4; value < 0x4000; value += 4) {
-        const HANDLE handle = reinterpret_cast<HANDLE>(value);
-        DWORD flags = 0;
-        if (GetFileType(handle) != FILE_TYPE_PIPE ||
-            !GetNamedPipeInfo(handle, &flags, nullptr, nullptr, nullptr) || (flags & PIPE_SERVER_END) == 0)
-            continue;
-        if (DisconnectNamedPipe(handle)) disconnected = true;
-    }
-    return disconnected;
-}
-#endif
-
-#ifndef _WIN32
-// Runs work on a thread of its own on which the system call fails with the error whenever its third
-// argument (a read's byte count) is at least min_count. The filter stays with the thread and goes to
-// the children it starts: the test child's loader reads 832 bytes at a time, less than a run's read.
-// False when the filter could not be set.
-template <typename Work> bool with_failing_call(long call, std::uint32_t min_count, int error, Work work) {
-    constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64; // the call numbers are this machine's
-    bool set = false;
-    std::thread([&] {
-        sock_filter filter[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call), 1, 0),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-            // The argument's low half, on a little-endian machine.
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
-            BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, min_count, 1, 0),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-            BPF_STMT(BPF_RET | BPF_K,
-                     SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(error) & SECCOMP_RET_DATA)),
-        };
-        sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-        set = ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-              ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
-        if (set) work();
-    }).join();
-    return set;
-}
-#endif
 
 TEST(ProcFullPath, AcceptsDrivesSharesAndDevicePathsOnly) {
     const struct {
@@ -630,7 +575,7 @@ TEST_F(ProcRun, AFailedReadOfTheOutputFailsTheRun) {
             {out_step("before"), "touch:" + child_path(ready), "await:" + child_path(go), out_step("after")});
         bool disconnected = false;
         std::thread fault([&] {
-            if (appears(ready)) disconnected = disconnect_pipes();
+            if (appears(ready)) disconnected = testing::disconnect_pipes();
             make(go);
         });
         const auto run =
@@ -640,7 +585,7 @@ TEST_F(ProcRun, AFailedReadOfTheOutputFailsTheRun) {
         ASSERT_FALSE(run.ok());
         const auto* io = std::get_if<IoError>(&run.error().value);
         ASSERT_NE(io, nullptr) << run.error().to_text();
-        EXPECT_EQ(io->code, static_cast<std::uint32_t>(ERROR_PIPE_NOT_CONNECTED)) << io->text;
+        EXPECT_EQ(io->code, testing::disconnected_pipe_error()) << io->text;
     }
 }
 #else
@@ -662,7 +607,7 @@ TEST_F(ProcRun, AFailedReadOfTheOutputFailsTheRun) {
         RunOutput streamed;
         TextResult text;
         std::vector<std::string> lines;
-        ASSERT_TRUE(with_failing_call(c.call, c.min_count, c.error, [&] {
+        ASSERT_TRUE(testing::with_failing_call(c.call, c.min_count, c.error, [&] {
             captured = runner_->run_capture(cmd);
             merged = runner_->run_with_timeout(cmd, [](std::string_view) {});
             mixed = run_capture_mixed(*runner_, cmd);
