@@ -84,10 +84,13 @@ with open(path, "r+") as f:
         with open(control) as c:
             kind = c.read().strip()
             set_at = os.fstat(c.fileno()).st_mtime
+        t = time.time() - set_at
         if kind == "curve":
             # From the moment the curve was set: a swing between about 15 % and 85 % over a few seconds.
-            t = time.time() - set_at
             load = 0.5 + 0.25 * math.sin(2 * math.pi * t / 9) + 0.1 * math.sin(2 * math.pi * t / 2.3)
+        elif kind == "quiet":
+            # A desktop at rest: a few per cent, never still, between about 1.5 % and 8.5 %.
+            load = 0.05 + 0.02 * math.sin(2 * math.pi * t / 7) + 0.015 * math.sin(2 * math.pi * t / 1.9)
         else:
             load = float(kind)
         # A processor's 100 ticks a second on each of 16.
@@ -103,8 +106,9 @@ EOF
     mount --bind "$work/stat" /proc/stat
 }
 
-# The load made_up_load shows from now on: "curve", started again from its beginning, or a fraction
-# from 0 to 1 held flat. Written whole, by a rename, for the writer never to read half of it.   usage: set_load curve|FRACTION
+# The load made_up_load shows from now on: "curve" (a busy machine's swing) or "quiet" (a machine at
+# rest), started again from its beginning, or a fraction from 0 to 1 held flat. Written whole, by a
+# rename, for the writer never to read half of it.   usage: set_load curve|quiet|FRACTION
 set_load() {
     echo "$1" > "$work/load.next"
     mv "$work/load.next" "$work/load"

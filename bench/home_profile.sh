@@ -4,17 +4,21 @@
 # once the page has settled and off SECONDS later (20 by default). The processor load both read follows one
 # made-up curve rather than this machine's, started again as the collection starts, so the dial moves
 # alike in either and from one run to the next: the script runs itself in a user and mount namespace of
-# its own, where /proc/stat is a file it rewrites ten times a second. Prints per build the UI thread's
+# its own, where /proc/stat is a file it rewrites ten times a second. LOAD is that curve: "curve", a busy
+# machine's swing (the default), or "quiet", a machine at rest. Prints per build the UI thread's
 # instructions in all and a second, the frames drawn and the sweeps given to the dial's layers, and the
 # inclusive share of each named cost; with KES_HOME_PROFILE_KEEP=PREFIX the two UI-thread profiles stay
 # as PREFIX.0 and PREFIX.1. Needs valgrind, unshare and python3.
-#   usage: bench/home_profile.sh BUILD_A BUILD_B [SECONDS]
+#   usage: bench/home_profile.sh BUILD_A BUILD_B [SECONDS] [LOAD]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/common.sh"
 own_namespace "$@"
-builds=("${1:?usage: bench/home_profile.sh BUILD_A BUILD_B [SECONDS]}" "${2:?usage: bench/home_profile.sh BUILD_A BUILD_B [SECONDS]}")
+usage="usage: bench/home_profile.sh BUILD_A BUILD_B [SECONDS] [LOAD]"
+builds=("${1:?$usage}" "${2:?$usage}")
 seconds=${3:-20}
+load=${4:-curve}
+case $load in curve | quiet) ;; *) echo "$usage" >&2; exit 2 ;; esac
 for tool in Xvfb xdotool valgrind callgrind_control python3; do
     command -v "$tool" > /dev/null || { echo "$tool not installed; skipped"; exit 0; }
 done
@@ -54,7 +58,7 @@ for n in 0 1; do
     DISPLAY=":${displays[n]}" xdotool windowmove --sync "$window" 0 0 mousemove 1399 899
 done
 sleep 10
-set_load curve
+set_load "$load"
 for n in 0 1; do callgrind_control -i on "${pids[n]}" > /dev/null; done
 sleep "$seconds"
 for n in 0 1; do

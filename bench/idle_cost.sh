@@ -3,17 +3,18 @@
 # processor time of its UI thread alone, from /proc, over SECONDS (30 by default), beside its floor,
 # the barest Qt Quick window on the same display counted over the same seconds. Cases: each page with
 # the pointer outside the window; Home and the Live monitor covered by another window (the floor's,
-# raised over it); Home with the processor load held full and flat and animations off, so the dial's
-# value cannot move; and started hidden in the notification area (--background, on a private session
-# bus with a watcher of notification items) beside a bare window hidden with an icon. Under Xvfb, kept
+# raised over it); Home under a quiet machine's load, a few per cent that never stands still; Home with
+# the processor load held full and flat and animations off, so the dial's value cannot move; and started
+# hidden in the notification area (--background, on a private session bus with a watcher of
+# notification items) beside a bare window hidden with an icon. Under Xvfb, kept
 # up between clients; each page opened by a click on its sidebar entry and given a few seconds to
 # finish its first fill before the count starts. The Live monitor page samples every second, so its
 # figure is the cost of that tick.
 # The processor load the program reads is not this machine's but a made-up one, so the dial and the
 # charts move alike from one run to the next and two builds' runs can be set side by side: the script
 # runs itself in a user and mount namespace of its own, where /proc/stat is a file it rewrites ten
-# times a second. Each case starts the same curve again as its settling starts; the flat case holds
-# the load full. Needs unshare and python3.
+# times a second. Each case starts its curve again (a busy machine's swing, or the quiet one) as its
+# settling starts; the flat case holds the load full. Needs unshare and python3.
 #   usage: bench/idle_cost.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -76,7 +77,9 @@ rates() {
 # made-up load keeps what it holds, or starts its curve again.
 measure() {
     local name=$1 pid=$2 floor_pid=$3 a b
-    [ "$(cat "$work/load")" = curve ] && set_load curve
+    local load
+    load=$(cat "$work/load")
+    case $load in curve | quiet) set_load "$load" ;; esac
     sleep "$settle"
     a=$(snapshot "$pid" "$work/program.switches")
     b=$(snapshot "$floor_pid" "$work/floor.switches")
@@ -136,6 +139,9 @@ for page in "${pages[@]}"; do
 done
 IFS=: read -r name x y <<< "${pages[0]}"
 xdotool mousemove --window "$window" "$x" "$y" click 1 mousemove 1399 899
+set_load quiet
+measure "Home, quiet load" "$pid" "$floor_pid"
+set_load curve
 xdotool windowraise "$floor_window"
 measure "Home, covered" "$pid" "$floor_pid"
 # The Live monitor keeps sampling under cover, drawing nothing until it shows again.
