@@ -974,10 +974,8 @@ private slots:
         QFETCH(int, pressed);
         QFETCH(QString, next);
         AppsWorld w;
-        QQuickWindow* window = w.world.window();
-        window->show();
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QQuickWindow* window = w.world.active_window();
+        QVERIFY(window);
         w.world.globals.windowBridge.writeCurrentPage(3);
         w.scan(upgrades(3));
         QCoreApplication::processEvents();

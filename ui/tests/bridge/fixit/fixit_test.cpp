@@ -161,10 +161,8 @@ struct FixitWorld {
     std::size_t row_of(const char* id) { return *fixit::find_tool(cell(), id); }
     // The Fix-it page in the window, shown and active; none when the window never became active.
     QQuickItem* shown_page() {
-        QQuickWindow* window = world.window();
-        window->show();
-        window->requestActivate();
-        if (!QTest::qWaitForWindowActive(window)) return nullptr;
+        QQuickWindow* window = world.active_window();
+        if (!window) return nullptr;
         world.globals.windowBridge.writeCurrentPage(4);
         QCoreApplication::processEvents();
         return LoadedWindow::find_item(window->contentItem(), "fixItPage");
