@@ -267,9 +267,10 @@ TEST_F(IconDownload, FetchWritesTheCacheThroughATemporaryFile) {
 
 #ifndef _WIN32
 // A fetch on a fresh simulated PC whose data folder or cache folder is a link to a folder outside;
-// exits 0 when the outside folder ends as expected: empty when elevated, holding the icon when not
-// (the user's own link). The elevation is read once a process, so each run is a process of its own.
-[[noreturn]] void fetch_through_a_link(bool elevated, bool link_data_folder) {
+// answers 0 when the outside folder ends as expected: empty when elevated, holding the icon when not
+// (the user's own link). The elevation is read once a process, so each run is a process of its own,
+// which exits with the answer only once the folder is gone: std::exit skips the destructors.
+int fetch_through_a_link(bool elevated, bool link_data_folder) {
     namespace fs = std::filesystem;
     const testing::TempFolder root;
     if (!platform::sim::change_state([&](base::pyjson::JsonObject& state) {
@@ -277,7 +278,7 @@ TEST_F(IconDownload, FetchWritesTheCacheThroughATemporaryFile) {
             return true;
         }) ||
         platform::is_user_an_admin_cached() != elevated)
-        std::exit(2);
+        return 2;
     const std::string data = root.file("Kestrune");
     const fs::path outside = *platform::sim::to_host(root.file("outside"));
     fs::create_directories(outside);
@@ -291,7 +292,7 @@ TEST_F(IconDownload, FetchWritesTheCacheThroughATemporaryFile) {
     const auto fetch = std::make_shared<ScriptedFetch>(clock);
     fetch->script = {icon_response(png_of(16, '\x40'))};
     const bool got = fetch_icon(IconFetchContext{data + "\\icons", clock, fetch}, kKey).has_value();
-    std::exit(got && fs::is_empty(outside) == elevated ? 0 : 1);
+    return got && fs::is_empty(outside) == elevated ? 0 : 1;
 }
 
 TEST(IconCacheLinks, ElevatedNothingIsWrittenThroughALinkedDataOrCacheFolder) {
@@ -300,7 +301,8 @@ TEST(IconCacheLinks, ElevatedNothingIsWrittenThroughALinkedDataOrCacheFolder) {
         for (const bool link_data_folder : {true, false}) {
             SCOPED_TRACE(::testing::Message()
                          << "elevated " << elevated << ", linked data folder " << link_data_folder);
-            EXPECT_EXIT(fetch_through_a_link(elevated, link_data_folder), ::testing::ExitedWithCode(0), "");
+            EXPECT_EXIT(std::exit(fetch_through_a_link(elevated, link_data_folder)),
+                        ::testing::ExitedWithCode(0), "");
         }
     }
 }

@@ -7,24 +7,20 @@
 #include "base/ui_queue.h"
 #include "jobs/catalogue.h"
 #include "platform/files.h"
-#include "reg/codec.h"
 #include "reg/memory_registry.h"
 #include "support/image_fixtures.h"
 #include "support/jobs.h"
+#include "support/registry_values.h"
 #include "support/temp_folder.h"
 
 namespace kes::appicons {
 namespace {
 
 using reg::Hive;
-using reg::RegValue;
+using testing::text_value;
 
 constexpr std::string_view kUninstall = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 const std::string kEllipsis = "\xE2\x80\xA6";
-
-RegValue text_value(const std::string& text, std::uint32_t type = reg::kRegSz) {
-    return {*reg::codec::encode_data(base::pyjson::JsonValue(base::pyjson::JsonStr(text)), type), type};
-}
 
 void set_env(const char* name, const std::string& value) {
 #ifdef _WIN32

@@ -9,6 +9,7 @@
 #include "reg/memory_registry.h"
 #include "support/json.h"
 #include "support/program_folder.h"
+#include "support/registry_values.h"
 #include "support/shortcut_fixtures.h"
 #include "support/temp_folder.h"
 
@@ -22,6 +23,7 @@ namespace {
 using reg::Hive;
 using reg::RegValue;
 using testing::parse;
+using testing::text_value;
 
 constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const char* kRun32Key = "Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -51,10 +53,6 @@ TEST(StartupApproved, OnlyRawBytesWithAnOddFirstByteSwitchAnEntryOff) {
         const auto value = c.json ? std::optional<base::pyjson::JsonValue>(parse(*c.json)) : std::nullopt;
         EXPECT_EQ(approved_enabled(value), c.enabled);
     }
-}
-
-RegValue text_value(const std::string& text, std::uint32_t type = reg::kRegSz) {
-    return {*reg::codec::encode_data(base::pyjson::JsonValue(base::pyjson::JsonStr(text)), type), type};
 }
 
 RegValue bytes_value(const std::string& hex) {

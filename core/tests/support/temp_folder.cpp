@@ -20,8 +20,8 @@ namespace {
 std::atomic<int> counter{0};
 }
 
-// A folder of that name may be left by an ended process whose id is now ours (a death test's child
-// leaves its folders): it is not this folder, so the next name is taken.
+// A folder of that name may be left by an ended process whose id is now ours (one that crashed or was
+// killed leaves its folders): it is not this folder, so the next name is taken.
 TempFolder::TempFolder() {
     for (;;) {
         const std::string unique =

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "reg/codec.h"
 #include "support/json.h"
+#include "support/registry_values.h"
 #include "support/settings_fakes.h"
 #include "support/temp_folder.h"
 #include "tweaks/allowlist.h"
@@ -17,6 +17,8 @@ namespace {
 using testing::canonical;
 using testing::denied;
 using testing::parse;
+using testing::put;
+using testing::value_of;
 
 using apply::ListEntries;
 using base::pyjson::JsonObject;
@@ -36,11 +38,6 @@ IoError broken() {
     return IoError::from_os(1009, "The configuration registry database is corrupt.");
 }
 
-void put(reg::Registry& registry, Hive hive, std::string_view path, std::string_view name,
-         std::string_view json, std::uint32_t type) {
-    ASSERT_TRUE(reg::codec::encode(registry, hive, path, name, parse(json), type).ok()) << name;
-}
-
 void put_dword(reg::Registry& registry, Hive hive, std::string_view path, std::string_view name,
                std::uint32_t n) {
     put(registry, hive, path, name, std::to_string(n), reg::kRegDword);
@@ -50,14 +47,6 @@ void put_text(reg::Registry& registry, Hive hive, std::string_view path, std::st
               std::string_view text) {
     put(registry, hive, path, name, canonical(JsonValue(base::pyjson::JsonStr(std::string(text)))),
         reg::kRegSz);
-}
-
-// The value in the codec's JSON form, or "missing".
-std::string value_of(reg::Registry& registry, Hive hive, std::string_view path, std::string_view name) {
-    const auto value = registry.read_value(hive, path, name, reg::RegView::Bits64);
-    if (!value.ok()) return "error: " + value.error().text;
-    if (!*value) return "missing";
-    return canonical(reg::codec::decode(**value)) + " type " + std::to_string((*value)->type);
 }
 
 // The field's canonical text, or "absent".

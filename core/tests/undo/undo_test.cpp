@@ -11,6 +11,7 @@
 #include "platform/services.h"
 #include "reg/codec.h"
 #include "support/json.h"
+#include "support/registry_values.h"
 #include "support/settings_fakes.h"
 #include "support/temp_folder.h"
 #include "system/power.h"
@@ -31,6 +32,8 @@ namespace {
 using testing::canonical;
 using testing::denied;
 using testing::parse;
+using testing::put;
+using testing::value_of;
 
 using base::pyjson::JsonObject;
 using base::pyjson::JsonValue;
@@ -40,18 +43,6 @@ using testing::FaultyRegistry;
 using testing::LogRecorder;
 
 constexpr std::string_view kTestKey = "Software\\KestruneTest";
-
-void put(reg::Registry& registry, Hive hive, std::string_view path, std::string_view name,
-         std::string_view json, std::uint32_t type) {
-    ASSERT_TRUE(reg::codec::encode(registry, hive, path, name, parse(json), type).ok()) << name;
-}
-
-std::string value_of(reg::Registry& registry, Hive hive, std::string_view path, std::string_view name) {
-    const auto value = registry.read_value(hive, path, name, reg::RegView::Bits64);
-    if (!value.ok()) return "error: " + value.error().text;
-    if (!*value) return "missing";
-    return canonical(reg::codec::decode(**value)) + " type " + std::to_string((*value)->type);
-}
 
 bool key_exists(reg::Registry& registry, std::string_view path) {
     return registry.key_exists(Hive::CurrentUser, path, reg::RegView::Bits64).value_or(false);

@@ -70,6 +70,17 @@ QString app_of(const QQuickItem* item) {
     return QString();
 }
 
+// The item's box in the window.
+QRectF scene_box(const QQuickItem* item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// Empty when the box lies in the view with the margin kept above and below it; else where each lies.
+QString outside(const QRectF& box, const QRectF& view, qreal margin) {
+    if (box.top() >= view.top() + margin - 0.01 && box.bottom() <= view.bottom() - margin + 0.01) return {};
+    return QString("%1..%2 in %3..%4").arg(box.top()).arg(box.bottom()).arg(view.top()).arg(view.bottom());
+}
+
 // COUNT apps named "App 0", "App 1" and on: enough rows to make the list scroll.
 QList<AppRowData> numbered_apps(int count) {
     QStringList names;
@@ -447,19 +458,8 @@ private slots:
         // Only the rows within a screen of the view are made; the rest come as Tab reaches them.
         const QList<QQuickItem*> made = buttons_in(p.part("popularAppsList"));
         QVERIFY(made.size() < names.size());
-        QQuickItem* body = p.part("appsBody");
-        const QRectF view = body->mapRectToScene(QRectF(0, 0, body->width(), body->height()));
-        const auto scene = [](const QQuickItem* item) {
-            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-        };
-        QVERIFY(scene(made.last()).top() > view.bottom());
-        // The name of the app whose row holds the item.
-        const auto app_of = [](const QQuickItem* item) {
-            for (; item; item = item->parentItem())
-                if (item->objectName() == "appRow")
-                    return item->property("row").value<QObject*>()->property("name").toString();
-            return QString();
-        };
+        const QRectF view = scene_box(p.part("appsBody"));
+        QVERIFY(scene_box(made.last()).top() > view.bottom());
 
         p.part("searchInput")->forceActiveFocus(Qt::TabFocusReason);
         QList<QQuickItem*> popular;
@@ -469,15 +469,10 @@ private slots:
             QVERIFY(buttons_in(p.part("popularAppsList")).contains(button));
             QCOMPARE(app_of(button), name);
             popular << button;
-            const QRectF shown = scene(button);
-            QVERIFY2(shown.top() >= view.top() + 16 - 0.01 && shown.bottom() <= view.bottom() - 16 + 0.01,
-                     qPrintable(QString("%1..%2 in %3..%4")
-                                    .arg(shown.top())
-                                    .arg(shown.bottom())
-                                    .arg(view.top())
-                                    .arg(view.bottom())));
+            const QString off = outside(scene_box(button), view, 16);
+            QVERIFY2(off.isEmpty(), qPrintable(off));
         }
-        QCOMPARE(scene(popular.last()).bottom(), view.bottom() - 16);
+        QCOMPARE(scene_box(popular.last()).bottom(), view.bottom() - 16);
         const qreal offset = p.part("appsScroll")->property("contentY").toReal();
         QVERIFY(offset > 0);
         QCOMPARE(p.bridge().scrollY(), -offset);
@@ -488,11 +483,11 @@ private slots:
         popular = buttons_in(p.part("popularAppsList"));
         QQuickItem* near_edge = nullptr;
         for (QQuickItem* button : popular)
-            if (!near_edge && scene(button).bottom() > view.bottom() - 16) near_edge = button;
+            if (!near_edge && scene_box(button).bottom() > view.bottom() - 16) near_edge = button;
         QVERIFY(near_edge);
-        const qreal lift = scene(near_edge).bottom() - (view.bottom() - 4);
+        const qreal lift = scene_box(near_edge).bottom() - (view.bottom() - 4);
         p.part("appsScroll")->setProperty("contentY", lift);
-        const QPoint at = scene(near_edge).center().toPoint();
+        const QPoint at = scene_box(near_edge).center().toPoint();
         QTest::mouseClick(p.host.window.get(), Qt::LeftButton, Qt::NoModifier, at);
         QCOMPARE(p.part("appsScroll")->property("contentY").toReal(), lift);
         QCOMPARE(p.installs, QList<int>{int(popular.indexOf(near_edge))});
@@ -563,25 +558,11 @@ private slots:
         } else {
             QVERIFY(control == p.part(target) || p.part(target)->isAncestorOf(control));
         }
-        QQuickItem* body = p.part("appsBody");
-        const QRectF view = body->mapRectToScene(QRectF(0, 0, body->width(), body->height()));
-        const auto scene = [](const QQuickItem* item) {
-            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-        };
-        const QRectF shown = scene(control);
-        QVERIFY2(shown.top() >= view.top() + 16 - 0.01 && shown.bottom() <= view.bottom() - 16 + 0.01,
-                 qPrintable(QString("%1..%2 in %3..%4")
-                                .arg(shown.top())
-                                .arg(shown.bottom())
-                                .arg(view.top())
-                                .arg(view.bottom())));
-        const QRectF title = scene(p.part(heading));
-        QVERIFY2(title.top() >= view.top() - 0.01 && title.bottom() <= view.bottom() + 0.01,
-                 qPrintable(QString("%1..%2 in %3..%4")
-                                .arg(title.top())
-                                .arg(title.bottom())
-                                .arg(view.top())
-                                .arg(view.bottom())));
+        const QRectF view = scene_box(p.part("appsBody"));
+        const QString control_off = outside(scene_box(control), view, 16);
+        QVERIFY2(control_off.isEmpty(), qPrintable(control_off));
+        const QString heading_off = outside(scene_box(p.part(heading)), view, 0);
+        QVERIFY2(heading_off.isEmpty(), qPrintable(heading_off));
     }
 
     void a_screen_reader_edits_the_search_data() {
@@ -993,10 +974,8 @@ private slots:
         QFETCH(int, pressed);
         QFETCH(QString, next);
         AppsWorld w;
-        QQuickWindow* window = w.world.window();
-        window->show();
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QQuickWindow* window = w.world.active_window();
+        QVERIFY(window);
         w.world.globals.windowBridge.writeCurrentPage(3);
         w.scan(upgrades(3));
         QCoreApplication::processEvents();
@@ -1099,10 +1078,8 @@ private slots:
         const QImage shot = window->grabWindow();
         QCOMPARE(shot.size(), size);
         if (state == "heading") {
-            QQuickItem* body = LoadedWindow::find_item(page, "appsBody");
-            QQuickItem* heading = LoadedWindow::find_item(page, "updatesHeading");
-            const QRectF view = body->mapRectToScene(QRectF(0, 0, body->width(), body->height()));
-            const QRectF title = heading->mapRectToScene(QRectF(0, 0, heading->width(), heading->height()));
+            const QRectF view = scene_box(LoadedWindow::find_item(page, "appsBody"));
+            const QRectF title = scene_box(LoadedWindow::find_item(page, "updatesHeading"));
             QVERIFY2(view.contains(title),
                      qPrintable(QString("%1 above %2").arg(title.top()).arg(view.top())));
         }

@@ -9,6 +9,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 #include <mutex>
@@ -129,6 +130,13 @@ struct ShellWorld {
     }
 
     QQuickWindow* window() const { return qobject_cast<QQuickWindow*>(engine.rootObjects().value(0)); }
+    // The window shown and active; none when it never became active.
+    QQuickWindow* active_window() const {
+        QQuickWindow* shown = window();
+        shown->show();
+        shown->requestActivate();
+        return QTest::qWaitForWindowActive(shown) ? shown : nullptr;
+    }
 
     // The host path of a Windows path under the simulated PC.
     QString host(const QString& windows_path) const {

@@ -38,6 +38,30 @@ QPainterPath lines(std::initializer_list<QPointF> points, bool closed = false) {
     return path;
 }
 
+// A pen as the item strokes: its miter limit is always 4.
+QPen stroke(const QColor& color, qreal width, Qt::PenCapStyle cap = Qt::SquareCap,
+            Qt::PenJoinStyle join = Qt::BevelJoin) {
+    QPen pen(color, width, Qt::SolidLine, cap, join);
+    pen.setMiterLimit(4);
+    return pen;
+}
+
+// The window as a painter draws it: the background, then the path antialiased at the offset, inside
+// the clip when there is one.
+QImage painted(const QImage& drawn, QPointF at, const QPainterPath& path, const QPen& pen,
+               const QBrush& brush = Qt::NoBrush, const QRect& clip = {}) {
+    QImage image(drawn.size(), drawn.format());
+    image.fill(QColor("#0f1419"));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!clip.isNull()) painter.setClipRect(clip);
+    painter.translate(at);
+    painter.setPen(pen);
+    painter.setBrush(brush);
+    painter.drawPath(path);
+    return image;
+}
+
 // A box that draws nothing and counts the frames that repaint it: the renderer asks every node in
 // what it repaints to draw.
 class RepaintWitness : public QQuickItem {
@@ -154,18 +178,14 @@ private slots:
         QTest::addColumn<QString>("properties");
         QTest::addColumn<QPen>("pen");
         QTest::addColumn<QBrush>("brush");
-        QPen round(QColor("#6bd3ff"), 1.4 * 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        round.setMiterLimit(4);
+        const QPen round = stroke(QColor("#6bd3ff"), 1.4 * 3, Qt::RoundCap, Qt::RoundJoin);
         QTest::newRow("stroked, round") << "strokeWidth: 4.2; strokeColor: \"#6bd3ff\"\n"
                                            "capStyle: PathDrawing.RoundCap; joinStyle: PathDrawing.RoundJoin"
                                         << round << QBrush(Qt::NoBrush);
-        QPen square(QColor("#ffffff"), 2.5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-        square.setMiterLimit(4);
-        QTest::newRow("stroked, defaults")
-            << "strokeWidth: 2.5; strokeColor: \"#ffffff\"" << square << QBrush(Qt::NoBrush);
+        QTest::newRow("stroked, defaults") << "strokeWidth: 2.5; strokeColor: \"#ffffff\""
+                                           << stroke(QColor("#ffffff"), 2.5) << QBrush(Qt::NoBrush);
         // Half the stroke reaches 3.5 px past the item's box on either side and 1.4 px past its top.
-        QPen wide(QColor("#6bd3ff"), 16, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        wide.setMiterLimit(4);
+        const QPen wide = stroke(QColor("#6bd3ff"), 16, Qt::RoundCap, Qt::RoundJoin);
         QTest::newRow("stroked past the box")
             << "strokeWidth: 16; strokeColor: \"#6bd3ff\"\n"
                "capStyle: PathDrawing.RoundCap; joinStyle: PathDrawing.RoundJoin"
@@ -194,17 +214,8 @@ private slots:
                                 .arg(data, properties);
         QVERIFY2(host.show_window(qml), qPrintable(host.error));
         const QImage drawn = host.window->grabWindow();
-        QImage expected(drawn.size(), drawn.format());
-        expected.fill(QColor("#0f1419"));
-        {
-            QPainter painter(&expected);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.translate(13.37, 15.61);
-            painter.setPen(pen);
-            painter.setBrush(brush);
-            painter.drawPath(QTransform::fromScale(3, 3).map(svg_path(data)));
-        }
-        QCOMPARE(drawn, expected);
+        QCOMPARE(drawn, painted(drawn, QPointF(13.37, 15.61), QTransform::fromScale(3, 3).map(svg_path(data)),
+                                pen, brush));
     }
 
     // A path in a clipping parent is drawn only inside the clip, also where it lies wholly outside it.
@@ -226,20 +237,9 @@ private slots:
                                 .arg(y);
         QVERIFY2(host.show_window(qml), qPrintable(host.error));
         const QImage drawn = host.window->grabWindow();
-        QImage expected(drawn.size(), drawn.format());
-        expected.fill(QColor("#0f1419"));
-        {
-            QPainter painter(&expected);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setClipRect(10, 60, 100, 50);
-            painter.translate(30.5, 60 + y);
-            QPen pen(QColor("#ffffff"), 3, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-            pen.setMiterLimit(4);
-            painter.setPen(pen);
-            painter.setBrush(QColor("#b22234"));
-            painter.drawPath(QTransform::fromScale(3, 3).map(svg_path(u"M2 2H14V14H2Z")));
-        }
-        QCOMPARE(drawn, expected);
+        QCOMPARE(drawn, painted(drawn, QPointF(30.5, 60 + y),
+                                QTransform::fromScale(3, 3).map(svg_path(u"M2 2H14V14H2Z")),
+                                stroke(QColor("#ffffff"), 3), QColor("#b22234"), QRect(10, 60, 100, 50)));
     }
 
     // A keyed icon in a title between pixels lands with its origin on the nearest whole pixel, as a
@@ -258,17 +258,12 @@ private slots:
         QVERIFY2(host.show_window(keyed_icon_window.arg(at.x()).arg(at.y())), qPrintable(host.error));
         const QString commands = host.part("keyedPath")->property("commands").toString();
         QVERIFY(!commands.isEmpty());
+        // The rectangle elsewhere lies clear of the icon, so it may be painted last.
         const auto expected = [&](const QImage& drawn, QPointF title) {
-            QImage image(drawn.size(), drawn.format());
-            image.fill(QColor("#0f1419"));
-            QPainter painter(&image);
-            painter.fillRect(120, 80, 30, 30, Qt::white);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.translate(std::floor(title.x() + 0.5), std::floor(title.y() + 2 + 0.5));
-            QPen pen(QColor("#bfe9ff"), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-            pen.setMiterLimit(4);
-            painter.setPen(pen);
-            painter.drawPath(svg_path(commands));
+            QImage image =
+                painted(drawn, QPointF(std::floor(title.x() + 0.5), std::floor(title.y() + 2 + 0.5)),
+                        svg_path(commands), stroke(QColor("#bfe9ff"), 1.4, Qt::RoundCap, Qt::RoundJoin));
+            QPainter(&image).fillRect(120, 80, 30, 30, Qt::white);
             return image;
         };
         const QImage first = host.window->grabWindow();

@@ -385,10 +385,8 @@ private slots:
         QFETCH(QString, layer);
         QFETCH(int, page);
         ShellWorld w;
-        QQuickWindow* window = w.window();
-        window->show();
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QQuickWindow* window = w.active_window();
+        QVERIFY(window);
         int runs = 0;
         w.globals.homeBridge.installRunOptimization([&runs] { ++runs; });
         w.globals.homeBridge.installOpenStartupPage(
@@ -458,10 +456,8 @@ private slots:
         QFETCH(int, from);
         QFETCH(int, page);
         ShellWorld w;
-        QQuickWindow* window = w.window();
-        window->show();
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QQuickWindow* window = w.active_window();
+        QVERIFY(window);
         int runs = 0;
         w.globals.homeBridge.installRunOptimization([&runs] { ++runs; });
         kes::ui::shell::show_page(*w.shell, static_cast<kes::ui::shell::Page>(from));

@@ -15,6 +15,7 @@
 #include "bridge/advanced/advanced.h"
 #include "motion_global.h"
 #include "support/driver_export.h"
+#include "support/fixed_spi.h"
 #include "support/loaded_window.h"
 #include "support/lock_holder.h"
 #include "support/posted.h"
@@ -108,21 +109,6 @@ public:
     std::vector<std::string> switches;
     kes::Result<ToggleResult, std::string> result = ToggleResult(TweakOutcome::Changed);
     std::function<void()> on_switch;
-};
-
-// The client-area animation flag as the test sets it.
-class AnimationSpi final : public kes::Spi {
-public:
-    kes::Result<bool> get_flag(std::uint32_t) override { return animations.load(); }
-    kes::Result<void> set_flag(std::uint32_t, bool) override { return {}; }
-    kes::Result<bool> get_animation() override { return true; }
-    kes::Result<void> set_animation(bool) override { return {}; }
-    kes::Result<kes::MouseParams> get_mouse() override { return kes::MouseParams{}; }
-    kes::Result<void> set_mouse(const kes::MouseParams&) override { return {}; }
-    kes::Result<std::uint32_t> get_sticky_keys() override { return 0u; }
-    kes::Result<void> set_sticky_keys(bool) override { return {}; }
-    void broadcast_change() override {}
-    std::atomic<bool> animations = true;
 };
 
 kes::Result<void, std::string> refuse(std::size_t, std::function<void()>) {
@@ -649,11 +635,11 @@ private slots:
     }
 
     void switching_visual_effects_rereads_the_animation_setting() {
-        auto spi = std::make_shared<AnimationSpi>();
+        auto spi = std::make_shared<FixedSpi>(true);
         WorldOptions options;
         options.spi = spi;
         auto provider = std::make_shared<FakeProvider>();
-        provider->on_switch = [spi] { spi->animations = false; };
+        provider->on_switch = [spi] { spi->answer_with(false); };
         Page page(provider, options);
         page.globals.motion.writeAnimationsEnabled(true);
         page.show();

@@ -161,10 +161,8 @@ struct FixitWorld {
     std::size_t row_of(const char* id) { return *fixit::find_tool(cell(), id); }
     // The Fix-it page in the window, shown and active; none when the window never became active.
     QQuickItem* shown_page() {
-        QQuickWindow* window = world.window();
-        window->show();
-        window->requestActivate();
-        if (!QTest::qWaitForWindowActive(window)) return nullptr;
+        QQuickWindow* window = world.active_window();
+        if (!window) return nullptr;
         world.globals.windowBridge.writeCurrentPage(4);
         QCoreApplication::processEvents();
         return LoadedWindow::find_item(window->contentItem(), "fixItPage");
@@ -191,6 +189,24 @@ struct FixitWorld {
         cell().bin_state = state;
         cell().bin = info;
         fixit::refresh_page(*fixit::current());
+    }
+    // The button of the tool's card under the item; none when no card there shows the tool.
+    static QQuickItem* tool_button(QQuickItem* under, const QString& id) {
+        for (QQuickItem* card : LoadedWindow::items_in(under, "fixToolCard"))
+            if (card->property("row").value<QObject*>()->property("id").toString() == id)
+                return LoadedWindow::find_item(card, "outlinedFocus");
+        return nullptr;
+    }
+    // Tabs to the shown question's go button and presses Return on it; false when Tab never reaches it.
+    bool confirm_by_keys() {
+        QQuickWindow* window = world.window();
+        QQuickItem* go = LoadedWindow::find_item(shown_dialogs(window).value(0), "dialogButton_go");
+        if (!go) return false;
+        for (int tabs = 0; tabs < 4 && !go->isAncestorOf(window->activeFocusItem()); ++tabs)
+            QTest::keyClick(window, Qt::Key_Tab);
+        if (!go->isAncestorOf(window->activeFocusItem())) return false;
+        QTest::keyClick(window, Qt::Key_Return);
+        return true;
     }
 
     std::shared_ptr<StepClock> clock = std::make_shared<StepClock>();
@@ -347,22 +363,14 @@ private slots:
         QQuickItem* page = w.shown_page();
         QVERIFY(page);
         QQuickItem* quick = LoadedWindow::find_item(page, "quickFixesList");
-        QQuickItem* bin = nullptr;
-        for (QQuickItem* card : LoadedWindow::items_in(quick, "fixToolCard"))
-            if (card->property("row").value<QObject*>()->property("id").toString() == "bin")
-                bin = LoadedWindow::find_item(card, "outlinedFocus");
+        QQuickItem* bin = FixitWorld::tool_button(quick, "bin");
         QVERIFY(bin && bin->isEnabled());
         w.provider->bin = repair::RecycleBinInfo{0, 0};
 
         bin->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(window, Qt::Key_Space);
         QCOMPARE(w.dialog_title(), QString("Empty the Recycle Bin"));
-        QQuickItem* go = LoadedWindow::find_item(shown_dialogs(window).value(0), "dialogButton_go");
-        QVERIFY(go);
-        for (int tabs = 0; tabs < 4 && !go->isAncestorOf(window->activeFocusItem()); ++tabs)
-            QTest::keyClick(window, Qt::Key_Tab);
-        QVERIFY(go->isAncestorOf(window->activeFocusItem()));
-        QTest::keyClick(window, Qt::Key_Return);
+        QVERIFY(w.confirm_by_keys());
         QVERIFY(QTest::qWaitFor([&] { return w.provider->gate->waiting == 1; }));
         w.provider->gate->open();
         QVERIFY(QTest::qWaitFor([&] { return w.row("bin").status == "The Recycle Bin is empty."; }));
@@ -386,20 +394,12 @@ private slots:
         QQuickItem* page = w.shown_page();
         QVERIFY(page);
         QVERIFY(LoadedWindow::find_item(page, "fixItAdminNotice"));
-        QQuickItem* button = nullptr;
-        for (QQuickItem* card : LoadedWindow::items_in(page, "fixToolCard"))
-            if (card->property("row").value<QObject*>()->property("id").toString() == "explorer")
-                button = LoadedWindow::find_item(card, "outlinedFocus");
+        QQuickItem* button = FixitWorld::tool_button(page, "explorer");
         QVERIFY(button && button->isEnabled());
 
         button->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(window, Qt::Key_Return);
-        QQuickItem* go = LoadedWindow::find_item(shown_dialogs(window).value(0), "dialogButton_go");
-        QVERIFY(go);
-        for (int tabs = 0; tabs < 4 && !go->isAncestorOf(window->activeFocusItem()); ++tabs)
-            QTest::keyClick(window, Qt::Key_Tab);
-        QVERIFY(go->isAncestorOf(window->activeFocusItem()));
-        QTest::keyClick(window, Qt::Key_Return);
+        QVERIFY(w.confirm_by_keys());
         QVERIFY(QTest::qWaitFor([&] { return w.provider->gate->waiting == 1; }));
         QCoreApplication::processEvents();
         QVERIFY(!button->isEnabled());

@@ -353,10 +353,8 @@ private slots:
     // row; once its change is made it has them back, with the ring it had.
     void presses_on_a_waiting_switch_change_no_other_row() {
         World world;
-        QQuickWindow* window = world.window();
-        window->show();
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QQuickWindow* window = world.active_window();
+        QVERIFY(window);
         world.load({entry("One", true), entry("Two", true), entry("Three", true)});
         world.globals.windowBridge.writeCurrentPage(1);
         QCoreApplication::processEvents();
