@@ -1,9 +1,11 @@
 #include "platform/window_cover.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QTest>
 #include <QWindow>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -32,6 +34,21 @@ public:
         xcb_flush(connection_);
     }
 
+    // Changes a property of this client's on the window: the server tells the window's own client after
+    // every event it made for that client before.
+    xcb_atom_t mark(xcb_window_t window) {
+        static constexpr char kName[] = "KES_TEST_MARK";
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, false, sizeof kName - 1, kName), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        const std::uint32_t value = ++marks_;
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom, XCB_ATOM_CARDINAL, 32, 1,
+                            &value);
+        xcb_flush(connection_);
+        return atom;
+    }
+
     // A window of this client's over the whole screen, mapped or taken away.
     void cover_screen(bool mapped) {
         if (cover_ == XCB_NONE) {
@@ -54,6 +71,31 @@ public:
 private:
     xcb_connection_t* connection_;
     xcb_window_t cover_ = XCB_NONE;
+    std::uint32_t marks_ = 0;
+};
+
+// Sees the toolkit's own connection hear of a change of one property on one window.
+class PropertySeen final : public QAbstractNativeEventFilter {
+public:
+    PropertySeen(xcb_window_t window, xcb_atom_t atom) : window_(window), atom_(atom) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~PropertySeen() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    bool seen() const { return seen_; }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+        const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+        if (change->window == window_ && change->atom == atom_) seen_ = true;
+        return false;
+    }
+
+private:
+    xcb_window_t window_;
+    xcb_atom_t atom_;
+    bool seen_ = false;
 };
 
 } // namespace
@@ -74,6 +116,14 @@ private slots:
         window_.setGeometry(0, 0, 200, 100);
         window_.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window_));
+        // The window is exposed at its first exposure; the rest of its showing may still be on the way,
+        // and an exposure that came after the cover would rightly say that it shows. A user covers a
+        // window once it has shown.
+        OtherClient other;
+        QVERIFY(other.connected());
+        const auto window = xcb_window_t(window_.winId());
+        PropertySeen marked(window, other.mark(window));
+        QTRY_VERIFY(marked.seen());
         said_.clear();
         watch_ = platform::watch_cover(window_, [this](bool covered) { said_.push_back(covered); });
         QVERIFY(watch_ != nullptr);
@@ -84,14 +134,18 @@ private slots:
         window_.hide();
     }
 
-    // "Fully obscured" sent by another client is not the server's word: the window still counts as
-    // shown, and only a real window over it, and away again, is heard.
-    void a_made_up_visibility_event_leaves_the_window_shown() {
+    // Visibility sent by another client is not the server's word, whichever way it reads: only a real
+    // window over it, and away again, is heard. The server's own word comes after the made-up ones, so
+    // any that were heard are in the list by the time it is.
+    void made_up_visibility_events_change_nothing() {
         OtherClient other;
         QVERIFY(other.connected());
-        other.send_visibility(xcb_window_t(window_.winId()), XCB_VISIBILITY_FULLY_OBSCURED);
+        const auto window = xcb_window_t(window_.winId());
+        other.send_visibility(window, XCB_VISIBILITY_FULLY_OBSCURED);
         other.cover_screen(true);
         QTRY_VERIFY(!said_.empty() && said_.back());
+        other.send_visibility(window, XCB_VISIBILITY_UNOBSCURED);
+        other.send_visibility(window, XCB_VISIBILITY_FULLY_OBSCURED);
         other.cover_screen(false);
         QTRY_VERIFY(!said_.back());
         QCOMPARE(said_, (std::vector<bool>{true, false}));
