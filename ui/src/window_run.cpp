@@ -2,8 +2,8 @@
 
 #include <QGuiApplication>
 #include <QPointer>
-#include <QQmlApplicationEngine>
 #include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QTimer>
@@ -63,11 +63,12 @@ bool is_plain_file(std::string_view path) {
     return attributes && (*attributes & (kAttributeDirectory | kAttributeReparsePoint)) == 0;
 }
 
-// The main window: its globals, the QML engine that owns it and its window. The globals exist before
-// the engine and end after it (members end in reverse order).
+// The main window: its globals, the QML engine and the window it made. The globals exist before the
+// engine and end after it, the window ends before it (members end in reverse order).
 struct MainWindow {
     std::unique_ptr<globals::SharedGlobals> globals;
-    std::unique_ptr<QQmlApplicationEngine> engine;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QObject> root;
     QQuickWindow* window = nullptr;
     std::unique_ptr<QQmlComponent> first_page;
     QList<QFont> first_faces;
@@ -90,7 +91,9 @@ Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigRe
     // A start to the notification area loads the window hidden, so it makes no part that shows text.
     if (background) main.globals->windowBridge.writeWindowHidden(true);
     // Made before the first font is used, while the font configuration is still being read.
-    main.engine = std::make_unique<QQmlApplicationEngine>();
+    // A plain engine: the application engine's file selector would look up a variant of every file the
+    // loader thread reads, and its load would look for translations of the toolkit's own texts.
+    main.engine = std::make_unique<QQmlEngine>();
     main.globals->attach(*main.engine);
     // The window's types are read on the loader thread while the faces are set up here.
     const std::unique_ptr<QQmlComponent> window_types = start_reading(*main.engine, kMainWindowUrl);
@@ -111,20 +114,20 @@ Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigRe
     while_reading();
     // Waits for the window's types; then the first page's are read while the window is made, so that
     // making the page at the first show finds them read. A hidden start makes no page.
-    const QUrl window_url(QString::fromLatin1(kMainWindowUrl));
-    const QQmlComponent window_read(main.engine.get(), window_url);
+    QQmlComponent window_read(main.engine.get(), QUrl(QString::fromLatin1(kMainWindowUrl)));
     if (!background) main.first_page = start_reading(*main.engine, kFirstPageUrl);
     QStringList problems;
-    // Only the load's own warnings: the list goes when this function returns, the engine lives on.
-    const QMetaObject::Connection collecting = QObject::connect(
-        main.engine.get(), &QQmlApplicationEngine::warnings, [&problems](const QList<QQmlError>& list) {
+    // Only the making's own warnings: the list goes when this function returns, the engine lives on.
+    const QMetaObject::Connection collecting =
+        QObject::connect(main.engine.get(), &QQmlEngine::warnings, [&problems](const QList<QQmlError>& list) {
             for (const QQmlError& problem : list)
                 problems << problem.toString();
         });
-    main.engine->load(window_url);
+    main.root.reset(window_read.create());
     QObject::disconnect(collecting);
-    const QList<QObject*> roots = main.engine->rootObjects();
-    main.window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
+    for (const QQmlError& problem : window_read.errors())
+        problems << problem.toString();
+    main.window = qobject_cast<QQuickWindow*>(main.root.get());
     if (!main.window)
         return fail(
             fmt::format("the main window couldn't be created: {}", problems.join("; ").toStdString()));
