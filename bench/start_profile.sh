@@ -74,16 +74,17 @@ kill "$seed"; wait "$seed" 2> /dev/null || true
 profile kestrune "$log" "Window shown in" "" "$build/bin/kestrune"
 profile bare_window "$work/bare_window.out" "Window shown in" "" "$build/bin/bare_window"
 profile bare_text "$work/bare_text.out" "Window shown in" "" "$build/bin/bare_window" --text
-# Again in three parts: to the window markup's load, from there to the Home page made, and the first frame.
+# Again in three parts: to the window made from its markup, from there to the Home page made, and the
+# first frame.
 profile phases "$log" "Window shown in" \
-    "--dump-before=QQmlApplicationEngine::load(* --dump-after=QQmlComponent::createObject(*" "$build/bin/kestrune"
+    "--dump-before=QQmlComponent::create(QQmlContext*) --dump-after=QQmlComponent::createObject(*" "$build/bin/kestrune"
 
 common=(
     "dynamic linking before main (_dl_start)" ':_dl_start '
     "application object" ':Q(Gui)?Application::Q(Gui)?Application\('
-    "QML engine (QQmlApplicationEngine ctor)" ':QQmlApplicationEngine::QQmlApplicationEngine\('
+    "QML engine (QQml[Application]Engine ctor)" ':QQml(Application)?Engine::QQml(Application)?Engine\('
     "QML type registration (qmlregister)" ':QQmlPrivate::qmlregister\('
-    "window markup (QQmlApplicationEngine::load)" ':QQmlApplicationEngine::load(Data)?\('
+    "window made (engine load or component create)" ':(QQmlApplicationEngine::load(Data)?\(|QQmlComponent::create\(QQmlContext)'
     "fontconfig set-up (FcInitLoadConfigAndFonts)" ':FcInitLoadConfigAndFonts '
     "font matching (QFontDatabasePrivate::findFont)" ':QFontDatabasePrivate::findFont\('
     "  of it FcFontMatch" ':FcFontMatch '
@@ -113,7 +114,7 @@ report kestrune "$(main_dump kestrune)" "${common[@]}" \
     "our: accessibility entry_factory" 'entry_factory\('
 report bare_window "$(main_dump bare_window)" "${common[@]}"
 report "bare_window --text" "$(main_dump bare_text)" "${common[@]}"
-phase=("start to the window markup's load" "the markup's load to the Home page made" "the first frame")
+phase=("start to the window made" "the window made to the Home page made" "the first frame")
 for part in 1 2 3; do
     dump=$(ls "$out"/phases.*."$part"-01)
     printf 'kestrune, %-40s %7.1f M\n' "${phase[part - 1]}:" "$(echo "$(total "$dump") / 1000000" | bc -l)"
