@@ -57,33 +57,29 @@ Item {
         elide: Text.ElideRight
     }
 
-    Item {
+    // Measured even while the detail wraps below, since its width decides whether it fits.
+    CaptionText {
+        id: detailText
+        objectName: "lineDetail"
         visible: block.fits
-
-        CaptionText {
-            id: detailText
-            objectName: "lineDetail"
-            x: stateText.x + stateText.width
-            y: 0
-            width: Math.max(0, block.width - x)
-            height: 16
-            text: block.line ? block.line.detail : ""
-            wrapMode: Text.NoWrap
-            elide: Text.ElideRight
-        }
+        x: stateText.x + stateText.width
+        y: 0
+        width: Math.max(0, block.width - x)
+        height: 16
+        text: block.line ? block.line.detail : ""
+        wrapMode: Text.NoWrap
+        elide: Text.ElideRight
     }
 
-    Item {
+    // Empty while the detail fits on the first line, so no hidden copy of it is laid out and drawn.
+    CaptionText {
+        id: secondLine
+        objectName: "lineSecond"
         visible: !block.fits
-
-        CaptionText {
-            id: secondLine
-            objectName: "lineSecond"
-            x: 0
-            y: block.firstLines
-            width: block.width
-            height: implicitHeight
-            text: block.line ? block.line.detailTrimmed : ""
-        }
+        x: 0
+        y: block.firstLines
+        width: block.width
+        height: implicitHeight
+        text: block.line && !block.fits ? block.line.detailTrimmed : ""
     }
 }

@@ -67,90 +67,82 @@ Rectangle {
         height: 16
     }
 
-    Rectangle {
-        objectName: "startupContent"
+    Item {
+        objectName: "tileClip"
         width: tile.width
         height: tile.height
-        radius: 28
-        color: "transparent"
+        clip: true
 
+        CardTitle {
+            id: heading
+            objectName: "startupHeading"
+            x: tile.sidePadding
+            y: tile.topPadding
+            width: tile.innerWidth
+            height: implicitHeight
+            glyph: "\uE945"
+            text: qsTr("Startup apps")
+            wrap: true
+        }
+
+        ValueTile {
+            id: value
+            objectName: "startupValue"
+            x: tile.sidePadding
+            y: heading.y + heading.height + 8
+            width: Math.max(tile.innerWidth, numberWidth)
+            rowHeight: tile.valueHeight
+            valueFontSize: tile.compact ? 32 : 38
+            value: HomeBridge.startupValue
+            unit: HomeBridge.startupNote
+        }
+
+        CaptionText {
+            id: caption
+            objectName: "startupCaption"
+            x: tile.sidePadding
+            y: value.y + tile.valueHeight + 6
+            width: tile.innerWidth
+            height: implicitHeight
+            text: HomeBridge.startupDetail
+        }
+
+        // The icons in model order, 8 px apart, then the chip; what passes the tile is cut off.
         Item {
-            objectName: "tileClip"
-            width: tile.width
-            height: tile.height
-            clip: true
+            id: iconRow
+            objectName: "startupIconRow"
+            x: tile.sidePadding
+            y: Math.max(caption.y + caption.height, tile.height - tile.bottomPadding - tile.iconSize)
+            width: tile.innerWidth
+            height: tile.iconSize
 
-            CardTitle {
-                id: heading
-                objectName: "startupHeading"
-                x: tile.sidePadding
-                y: tile.topPadding
-                width: tile.innerWidth
-                height: implicitHeight
-                glyph: "\uE945"
-                text: qsTr("Startup apps")
-                wrap: true
-            }
+            Repeater {
+                id: icons
+                model: HomeBridge.startupIcons
 
-            ValueTile {
-                id: value
-                objectName: "startupValue"
-                x: tile.sidePadding
-                y: heading.y + heading.height + 8
-                width: Math.max(tile.innerWidth, numberWidth)
-                rowHeight: tile.valueHeight
-                valueFontSize: tile.compact ? 32 : 38
-                value: HomeBridge.startupValue
-                unit: HomeBridge.startupNote
-            }
+                AppIconBadge {
+                    required property var model
+                    required property int index
 
-            CaptionText {
-                id: caption
-                objectName: "startupCaption"
-                x: tile.sidePadding
-                y: value.y + tile.valueHeight + 6
-                width: tile.innerWidth
-                height: implicitHeight
-                text: HomeBridge.startupDetail
-            }
-
-            // The icons in model order, 8 px apart, then the chip; what passes the tile is cut off.
-            Item {
-                id: iconRow
-                objectName: "startupIconRow"
-                x: tile.sidePadding
-                y: Math.max(caption.y + caption.height, tile.height - tile.bottomPadding - tile.iconSize)
-                width: tile.innerWidth
-                height: tile.iconSize
-
-                Repeater {
-                    id: icons
-                    model: HomeBridge.startupIcons
-
-                    AppIconBadge {
-                        required property var model
-                        required property int index
-
-                        objectName: "startupIcon"
-                        x: index * (tile.iconSize + 8)
-                        y: 0
-                        size: tile.iconSize
-                        radius: tile.compact ? 11 : 13
-                        hue: model.hue
-                        hasIcon: model.hasIcon
-                        icon: model.icon
-                        initial: model.letter
-                    }
-                }
-
-                Loader {
-                    active: HomeBridge.healthChip.length > 0
-                    x: icons.count * (tile.iconSize + 8)
+                    objectName: "startupIcon"
+                    x: index * (tile.iconSize + 8)
                     y: 0
-                    sourceComponent: StartupMoreChip {
-                        objectName: "startupMoreChip"
-                        text: HomeBridge.healthChip
-                    }
+                    size: tile.iconSize
+                    radius: tile.compact ? 11 : 13
+                    hue: model.hue
+                    hasIcon: model.hasIcon
+                    icon: model.icon
+                    initial: model.letter
+                }
+            }
+
+            Loader {
+                active: HomeBridge.healthChip.length > 0
+                x: icons.count * (tile.iconSize + 8)
+                y: 0
+                sourceComponent: StartupMoreChip {
+                    objectName: "startupMoreChip"
+                    text: HomeBridge.healthChip
                 }
             }
         }
