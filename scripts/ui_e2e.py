@@ -2481,22 +2481,23 @@ def gauge_reading(screen, name):
 
 class ValueEvents:
     """The values a screen reader is told of, by the bus's value-change events, for the progress
-    indicators named NAME while it listens; pump() delivers what has arrived."""
+    indicators named NAME while it listens, each read with its name and description as one reading when
+    the event is handled (the event names the indicator, not its value); pump() delivers what has
+    arrived."""
 
     KIND = "object:property-change:accessible-value"
 
     def __init__(self, pyatspi, name):
         from gi.repository import GLib
-        self.registry, self.name, self.told = pyatspi.Registry, name, []
+        self.registry, self.name, self.told, self.described = pyatspi.Registry, name, [], []
         self.context = GLib.MainContext.default()
         self.registry.registerEventListener(self.heard, self.KIND)
 
     def heard(self, event):
-        try:
-            if event.source is not None and event.source.name == self.name:
-                self.told.append(event.source.queryValue().currentValue)
-        except Exception:  # the indicator went away meanwhile
-            pass
+        reading = named_reading(event.source)
+        if reading is not None and reading[0] == self.name:
+            self.told.append(reading[1])
+            self.described.append(reading[2])
 
     def pump(self):
         while self.context.pending():
@@ -2513,6 +2514,23 @@ def reading_of(node):
         value = node.queryValue()
         return node, value.currentValue, value.minimumValue, value.maximumValue
     except Exception:  # the node went away, or it has no value
+        return None
+
+
+def named_reading(node):
+    """NODE's name, value and description as one reading: the value and description read between two
+    askings of the name, each asked afresh; None when the name changed across them, as a run's end
+    renames the gauge, or the node went away."""
+    if node is None:
+        return None
+    try:
+        node.clear_cache()
+        name = node.name
+        reading = reading_of(node)
+        description = node.description
+        node.clear_cache()
+        return (name, reading[1], description) if reading is not None and node.name == name else None
+    except Exception:  # the node went away meanwhile
         return None
 
 
@@ -2602,11 +2620,11 @@ def read_gauge_while_it_moves(screen, data, texts, heard):
 
     def run_over():
         told_steps.pump()
-        reading = reading_of(gauge[0])
+        reading = named_reading(gauge[0])
         if reading is not None:
-            heard_during.append((gauge[0].name, reading[1]))
-            described.append(gauge[0].description)
-        if reading is not None and gauge[0].name == heard["step"]:
+            heard_during.append(reading[:2])
+            described.append(reading[2])
+        if reading is not None and reading[0] == heard["step"]:
             if not steps or steps[-1] != reading[1]:
                 steps.append(reading[1])
         elif not steps:
@@ -2629,7 +2647,9 @@ def read_gauge_while_it_moves(screen, data, texts, heard):
     if len(set(steps)) < 2 or steps != sorted(steps) or not all(0 <= value <= 100 for value in steps):
         fail("during the run the gauge %r read %r, not a climb within 0..100 (heard %r, told %r)"
              % (heard["step"], steps, sorted(set(heard_during)), told_steps.told))
-    # The step count as the gauge shows it ("2/6") reaches a screen reader as the gauge's description.
+    # The step count as the gauge shows it ("2/6") reaches a screen reader as the gauge's description,
+    # in the readings above or in those it was told of.
+    described += told_steps.described
     if not any(re.fullmatch(r"\d+/\d+", text or "") for text in described):
         fail("during the run the gauge was described as %r, never by its step count" % sorted(set(described)))
 

@@ -272,7 +272,13 @@ void HomePageState::run_mode(std::uint32_t mode, std::uint64_t count) {
         live_readings.cpu = {};
         live_readings.last_sample_id.reset();
         result::result_texts(*shell, std::nullopt);
-        if (globals::SharedGlobals* g = live_globals()) g->homeBridge.writeRunning(false);
+        if (globals::SharedGlobals* g = live_globals()) {
+            g->homeBridge.writeRunning(false);
+            // Renamed before its level leaves the run's: a screen reader takes each change with the name
+            // it last heard, and would hear the step at the load's level.
+            const Lang lang = shell->current_language;
+            g->homeBridge.writeGaugeLabel(q(processor_texts(live_readings.cpu, live, lang).label));
+        }
         processor_card(*this);
         return;
     }

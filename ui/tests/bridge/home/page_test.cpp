@@ -272,6 +272,32 @@ private slots:
         QVERIFY(!kes::ui::bridge::result::current_result());
     }
 
+    // A screen reader takes each change of the gauge with the name it last heard: named for the step,
+    // it reads the run's climb, from the run's start to its end, never the load's level.
+    void the_gauge_named_for_the_step_reads_only_the_run() {
+        PageWorld w;
+        w.install(std::make_shared<StepsOptimizer>());
+        auto& bridge = w.g.homeBridge;
+        const auto page = home::page_state();
+        page->live_readings.cpu = {home::CpuReading::Kind::Value, 40};
+        home::processor_card(*page);
+        QStringList heard;
+        const auto hear = [&] {
+            heard << bridge.gaugeLabel() + " " + QString::number(bridge.gaugeFraction() * 100, 'f', 1);
+        };
+        QObject::connect(&bridge, &kes::ui::globals::HomeBridge::gaugeLabelChanged, hear);
+        QObject::connect(&bridge, &kes::ui::globals::HomeBridge::gaugeFractionChanged, hear);
+
+        page->run_mode(home::kOptimizing, 0);
+        for (std::uint32_t step = 0; step <= 6; step += 2)
+            page->step(step, "Wrapping up…");
+        page->show_result(two_step_result(0));
+
+        QCOMPARE(heard, (QStringList{"Processor load 0.0", "Current step 0.0", "Current step 33.3",
+                                     "Current step 66.7", "Current step 100.0", "Measuring… 100.0",
+                                     "Measuring… 0.0"}));
+    }
+
     void the_run_time_goes_into_ui_json_data() {
         QTest::addColumn<QString>("settings");
         QTest::addColumn<QStringList>("keys");
