@@ -5,20 +5,23 @@
 # made-up curve rather than this machine's, started again as the collection starts, so the dial moves
 # alike in either and from one run to the next: the script runs itself in a user and mount namespace of
 # its own, where /proc/stat is a file it rewrites ten times a second. LOAD is that curve: "curve", a busy
-# machine's swing (the default), or "quiet", a machine at rest. Prints per build the UI thread's
+# machine's swing (the default), or "quiet", a machine at rest. PAGES is "fresh" (the default), Home as
+# the program starts, or "visited": each page opened from the sidebar first, then Home again. Prints per build the UI thread's
 # instructions in all and a second, the frames drawn and the sweeps given to the dial's layers, and the
 # inclusive share of each named cost; with KES_HOME_PROFILE_KEEP=PREFIX the two UI-thread profiles stay
 # as PREFIX.0 and PREFIX.1. Needs valgrind, unshare and python3.
-#   usage: bench/home_profile.sh BUILD_A BUILD_B [SECONDS] [LOAD]
+#   usage: bench/home_profile.sh BUILD_A BUILD_B [SECONDS] [LOAD] [PAGES]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/common.sh"
 own_namespace "$@"
-usage="usage: bench/home_profile.sh BUILD_A BUILD_B [SECONDS] [LOAD]"
+usage="usage: bench/home_profile.sh BUILD_A BUILD_B [SECONDS] [LOAD] [PAGES]"
 builds=("${1:?$usage}" "${2:?$usage}")
 seconds=${3:-20}
 load=${4:-curve}
+pages=${5:-fresh}
 case $load in curve | quiet) ;; *) echo "$usage" >&2; exit 2 ;; esac
+case $pages in fresh | visited) ;; *) echo "$usage" >&2; exit 2 ;; esac
 for tool in Xvfb xdotool valgrind callgrind_control python3; do
     command -v "$tool" > /dev/null || { echo "$tool not installed; skipped"; exit 0; }
 done
@@ -57,6 +60,14 @@ for n in 0 1; do
     window=$(DISPLAY=":${displays[n]}" xdotool search --sync --pid "${pids[n]}" --onlyvisible --name Kestrune | head -1)
     DISPLAY=":${displays[n]}" xdotool windowmove --sync "$window" 0 0 mousemove 1399 899
 done
+# The sidebar's entries at the first window's size: Startup apps, Live monitor, Apps, Fix-it, Advanced,
+# then Home. A page takes a few seconds to be made under callgrind.
+if [ "$pages" = visited ]; then
+    for y in 148 200 252 304 620 96; do
+        for n in 0 1; do DISPLAY=":${displays[n]}" xdotool mousemove 128 "$y" click 1 mousemove 1399 899; done
+        sleep 8
+    done
+fi
 sleep 10
 set_load "$load"
 for n in 0 1; do callgrind_control -i on "${pids[n]}" > /dev/null; done

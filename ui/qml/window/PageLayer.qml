@@ -49,12 +49,17 @@ Item {
     }
 
     Item {
+        id: clip
         objectName: "visibilityClip"
         visible: layer.shown || layer.opacity > 0.01
 
+        // A page out of sight leaves the window: the software renderer walks and lists every node in the
+        // window in every frame, drawn or not.
         Item {
             id: frame
             objectName: "pageFrame"
+            parent: clip.visible ? clip : null
+            visible: clip.visible
             width: layer.width
             height: layer.height
         }

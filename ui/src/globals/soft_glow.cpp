@@ -230,9 +230,11 @@ QSGNode* SoftGlow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         shown_ = 0;
         return nullptr;
     }
+    // A new node follows a move to another window, or back into this one: it has no texture yet.
     if (!node) {
         node = window()->createImageNode();
         node->setOwnsTexture(true);
+        shown_ = 0;
     }
     if (glow.cacheKey() != shown_) {
         node->setTexture(window()->createTextureFromImage(glow));

@@ -75,6 +75,8 @@ private slots:
         QTRY_VERIFY(shell->current_dialog.has_value());
         kes::ui::shell::on_dialog_answered(*shell, "continue");
         QTRY_VERIFY_WITH_TIMEOUT(g.windowBridge.resultsShown(), 60000);
+        // The speed settings' count is read after the run; a shot taken before it shows "Checking…".
+        QTRY_VERIFY_WITH_TIMEOUT(!shell->tasks->registry()->jobs_running(), 60000);
 
         QQuickWindow* window = world.window();
         for (const bool notes : {true, false}) {

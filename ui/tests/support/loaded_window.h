@@ -93,10 +93,20 @@ struct LoadedWindow {
         return found.value(0);
     }
     static void collect(QQuickItem* from, const QString& name, QList<QQuickItem*>& found) {
-        for (QQuickItem* child : from->childItems()) {
-            if (child->objectName() == name) found << child;
-            collect(child, name, found);
-        }
+        collect_where(
+            from, [&name](const QQuickItem* item) { return item->objectName() == name; }, found);
+    }
+    // Items a page out of sight holds are found too: its layer keeps the page out of the window then.
+    template <typename Match>
+    static void collect_where(QQuickItem* from, const Match& match, QList<QQuickItem*>& found) {
+        const auto take = [&](QQuickItem* item) {
+            if (match(item)) found << item;
+            collect_where(item, match, found);
+        };
+        for (QQuickItem* child : from->childItems())
+            take(child);
+        if (from->objectName() != "visibilityClip" || !from->childItems().isEmpty()) return;
+        if (auto* frame = from->findChild<QQuickItem*>("pageFrame", Qt::FindDirectChildrenOnly)) take(frame);
     }
 };
 

@@ -589,6 +589,42 @@ private slots:
         QCOMPARE(Loaded::find_item(main.item("homeLayer"), "pageFrame")->childItems().size(), 1);
     }
 
+    // A page out of sight leaves the window, since the renderer walks every node in it each frame,
+    // drawn or not; shown again it draws as it did, its glows and painted items made anew. A text's
+    // edge may land a hundredth of a pixel apart, no more.
+    void a_page_out_of_sight_leaves_the_window_and_comes_back_as_it_was() {
+        Loaded main;
+        QQuickWindow* window = main.window();
+        QVERIFY(main.show());
+        QQuickItem* home = main.item("homePage");
+        QCOMPARE(home->window(), window);
+        // A page switch by any road but the sidebar brings the keys back with their ring.
+        QQuickItem* keys = window->activeFocusItem();
+        main.item("navEntry1")->forceActiveFocus(Qt::TabFocusReason);
+        keys->forceActiveFocus(Qt::TabFocusReason);
+        const QImage before = window->grabWindow().convertToFormat(QImage::Format_ARGB32);
+        const auto pixels_apart = [&before](const QImage& grabbed) {
+            const QImage now = grabbed.convertToFormat(QImage::Format_ARGB32);
+            int apart = 0;
+            for (int y = 0; y < now.height(); ++y)
+                for (int x = 0; x < now.width(); ++x) {
+                    const QRgb a = before.pixel(x, y);
+                    const QRgb b = now.pixel(x, y);
+                    apart += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                       std::abs(qBlue(a) - qBlue(b))}) > 8;
+                }
+            return apart;
+        };
+        main.globals.windowBridge.writeCurrentPage(5);
+        QCOMPARE(home->window(), nullptr);
+        QCOMPARE(main.item("advancedPage")->window(), window);
+        QVERIFY(pixels_apart(window->grabWindow()) > 0);
+        main.globals.windowBridge.writeCurrentPage(0);
+        QCOMPARE(home->window(), window);
+        QCOMPARE(main.item("advancedPage")->window(), nullptr);
+        QCOMPARE(pixels_apart(window->grabWindow()), 0);
+    }
+
     // The faces looked up ahead of the first frame are the faces its texts draw in, no more and no fewer.
     void the_faces_looked_up_ahead_are_those_of_the_first_frame() {
         Loaded main(false, false);

@@ -36,10 +36,12 @@ struct Condition {
 void collect_parts(QQuickItem* from, const QString& name, QList<QQuickItem*>& found) {
     const bool prefix = name.endsWith('*');
     const QString stem = prefix ? name.chopped(1) : name;
-    for (QQuickItem* child : from->childItems()) {
-        if (prefix ? child->objectName().startsWith(stem) : child->objectName() == stem) found << child;
-        collect_parts(child, name, found);
-    }
+    LoadedWindow::collect_where(
+        from,
+        [&](const QQuickItem* item) {
+            return prefix ? item->objectName().startsWith(stem) : item->objectName() == stem;
+        },
+        found);
 }
 
 QList<QQuickItem*> parts(LoadedWindow& w, const QString& path) {
@@ -252,8 +254,10 @@ const QList<Condition>& conditions() {
          [](LoadedWindow& w, bool on) { set_input(w, "devCachesSwitch", "locked", on); }},
         {"devCachesSwitch/switchFocusRing",
          [](LoadedWindow& w, bool on) { tab_focus(w, 5, "devCachesSwitch/switchFocus", on); }},
+        // A page out of sight lays out again once shown, so a page's scrollbar is watched on its page.
         {"advancedPageScrollbar",
          [](LoadedWindow& w, bool on) {
+             w.globals.windowBridge.writeCurrentPage(5);
              w.globals.advancedBridge.includedRowsRows().sync_rows(
                  rows<kes::ui::globals::TweakRowData>(on ? 40 : 0));
          }},
@@ -283,6 +287,7 @@ const QList<Condition>& conditions() {
          5},
         {"fixItPageScrollbar",
          [](LoadedWindow& w, bool on) {
+             w.globals.windowBridge.writeCurrentPage(4);
              w.globals.fixitBridge.quickFixesRows().sync_rows(
                  rows<kes::ui::globals::FixToolRowData>(on ? 30 : 0));
          }},
@@ -307,6 +312,8 @@ int instances(LoadedWindow& w, const char* part) {
 // the rule counts it, is more than half a pixel taller than the page's height less its header band.
 struct ScrollRule {
     const char* page;
+    // The sidebar's page that shows it; the results show over Home.
+    int shown_as;
     const char* scrollbar;
     std::function<qreal(QQuickItem* page)> content;
     // The header band above the scroll area, taken from the page's height.
@@ -329,17 +336,17 @@ const QList<ScrollRule>& scroll_rules() {
     const auto fixed = [](qreal band) { return [band](QQuickItem*) { return band; }; };
     const auto content_height = [](QQuickItem* page) { return number(page, "contentHeight"); };
     static const QList<ScrollRule> table{
-        {"homePage", "homePageScrollbar",
+        {"homePage", 0, "homePageScrollbar",
          [](QQuickItem* page) { return bottom(LoadedWindow::find_item(page, "cardGrid")); }, fixed(72)},
         // The buttons row, 40 px high, and 8 px under it follow the content.
-        {"resultPage", "resultPageScrollbar",
+        {"resultPage", 0, "resultPageScrollbar",
          [](QQuickItem* page) { return LoadedWindow::find_item(page, "buttonsRow")->y() + 40 + 8; },
          fixed(74)},
-        {"liveMonitorPage", "monitorPageScrollbar", content_height, fixed(72)},
-        {"startupPage", "startupPageScrollbar", content_height, header_band},
-        {"appsPage", "appsPageScrollbar", content_height, header_band},
-        {"fixItPage", "fixItPageScrollbar", content_height, header_band},
-        {"advancedPage", "advancedPageScrollbar", content_height, header_band},
+        {"liveMonitorPage", 2, "monitorPageScrollbar", content_height, fixed(72)},
+        {"startupPage", 1, "startupPageScrollbar", content_height, header_band},
+        {"appsPage", 3, "appsPageScrollbar", content_height, header_band},
+        {"fixItPage", 4, "fixItPageScrollbar", content_height, header_band},
+        {"advancedPage", 5, "advancedPageScrollbar", content_height, header_band},
     };
     return table;
 }
@@ -510,6 +517,8 @@ private slots:
         QVERIFY(w.window());
         lay_out_at(w.window(), w.globals, QSize(1220, 740));
         fill_pages(w);
+        w.globals.windowBridge.writeCurrentPage(scroll.shown_as);
+        w.globals.windowBridge.writeResultsShown(QString(scroll.page) == "resultPage");
         QVERIFY(w.show());
         QQuickItem* page = w.item(scroll.page);
         QVERIFY(page);
