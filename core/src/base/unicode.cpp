@@ -117,6 +117,12 @@ void append_lower(std::string& out, char32_t c) {
 std::string to_lower(std::string_view text) {
     std::string out;
     out.reserve(text.size());
+    // Text of ASCII alone, as most paths and names are, lowers byte by byte: no sigma is in it.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        for (const char c : text)
+            out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+        return out;
+    }
     bool cased_before = false; // the last character that is not case-ignorable was cased
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
@@ -197,7 +203,10 @@ std::string_view trim(std::string_view text) {
     std::size_t end = 0;
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
-        if (is_white_space(base::utf::decode_utf8(text, pos, true))) continue;
+        // An ASCII byte is its own code point: most texts need no decoding.
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        const char32_t c = byte < 0x80 ? (++pos, char32_t{byte}) : base::utf::decode_utf8(text, pos, true);
+        if (is_white_space(c)) continue;
         first = std::min(first, start);
         end = pos;
     }

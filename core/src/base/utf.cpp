@@ -84,10 +84,26 @@ void append_utf16(std::u16string& out, char32_t c) {
 }
 
 std::u16string to_utf16(std::string_view wtf8) {
-    std::u16string out;
-    out.reserve(wtf8.size());
-    for (std::size_t pos = 0; pos < wtf8.size();)
-        append_utf16(out, decode_utf8(wtf8, pos, true));
+    // No character takes more units than bytes, so the units are written in place and the rest cut.
+    std::u16string out(wtf8.size(), u'\0');
+    std::size_t units = 0;
+    for (std::size_t pos = 0; pos < wtf8.size();) {
+        const auto byte = static_cast<unsigned char>(wtf8[pos]);
+        char32_t c = byte;
+        if (byte < 0x80) {
+            ++pos;
+        } else {
+            c = decode_utf8(wtf8, pos, true);
+        }
+        if (c < 0x10000) {
+            out[units++] = static_cast<char16_t>(c);
+            continue;
+        }
+        c -= 0x10000;
+        out[units++] = static_cast<char16_t>(0xD800 + (c >> 10));
+        out[units++] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    }
+    out.resize(units);
     return out;
 }
 

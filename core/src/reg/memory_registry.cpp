@@ -84,9 +84,33 @@ Result<Path> view_path(Hive hive, std::string_view path, RegView view) {
     return names;
 }
 
+// same_name of the key's units, read from its text as they come: a scan compares the name with every
+// entry of a list, and making each entry's units first would cost an allocation an entry.
+bool key_names(const JsonStr& key, std::u16string_view name) {
+    if (const std::u16string* units = key.units()) return same_name(*units, name);
+    const std::string& text = key.text();
+    std::size_t at = 0;
+    char16_t pair[2];
+    for (std::size_t pos = 0; pos < text.size();) {
+        const char32_t c = base::utf::decode_utf8(text, pos, true);
+        std::size_t count = 1;
+        if (c < 0x10000) {
+            pair[0] = static_cast<char16_t>(c);
+        } else {
+            pair[0] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            pair[1] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+            count = 2;
+        }
+        for (std::size_t i = 0; i < count; ++i, ++at) {
+            if (at == name.size() || lower_ascii(pair[i]) != lower_ascii(name[at])) return false;
+        }
+    }
+    return at == name.size();
+}
+
 JsonEntry* find_entry(JsonObject& object, std::u16string_view name) {
     for (JsonEntry& entry : object.entries) {
-        if (same_name(units_of(entry.key), name)) return &entry;
+        if (key_names(entry.key, name)) return &entry;
     }
     return nullptr;
 }

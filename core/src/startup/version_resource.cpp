@@ -21,7 +21,8 @@ std::uint16_t u16_at(std::string_view data, std::size_t at) {
 struct Block {
     std::size_t start = 0;
     std::size_t end = 0; // one past its last byte
-    std::u16string key;
+    std::size_t key_at = 0;
+    std::size_t key_units = 0; // its key's UTF-16 units, read in place: a search reads many keys
     std::size_t value_at = 0;
     std::uint16_t value_length = 0;
     bool text = false;
@@ -38,12 +39,12 @@ std::optional<Block> read_block(std::string_view data, std::size_t start, std::s
     block.value_length = u16_at(data, start + 2);
     block.text = u16_at(data, start + 4) == 1;
     std::size_t at = start + kBlockHeader;
+    block.key_at = at;
     for (;; at += 2) {
         if (at + 2 > block.end) return std::nullopt;
-        const char16_t unit = u16_at(data, at);
-        if (unit == 0) break;
-        block.key.push_back(unit);
+        if (u16_at(data, at) == 0) break;
     }
+    block.key_units = (at - block.key_at) / 2;
     block.value_at = std::min(align4(at + 2), block.end);
     const std::size_t value_bytes = block.text ? std::size_t{block.value_length} * 2 : block.value_length;
     block.children_at = std::min(align4(block.value_at + value_bytes), block.end);
@@ -54,10 +55,10 @@ char16_t ascii_lower(char16_t c) {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
 
-bool same_key(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+bool same_key(std::string_view data, const Block& block, std::u16string_view key) {
+    if (block.key_units != key.size()) return false;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        if (ascii_lower(u16_at(data, block.key_at + 2 * i)) != ascii_lower(key[i])) return false;
     }
     return true;
 }
@@ -66,7 +67,7 @@ std::optional<Block> find_child(std::string_view data, const Block& parent, std:
     for (std::size_t at = parent.children_at; at < parent.end;) {
         const auto child = read_block(data, at, parent.end);
         if (!child) return std::nullopt;
-        if (same_key(child->key, key)) return child;
+        if (same_key(data, *child, key)) return child;
         at = align4(child->end);
     }
     return std::nullopt;

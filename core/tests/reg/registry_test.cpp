@@ -280,6 +280,29 @@ TEST_P(RegistryTable, NamesIgnoreAsciiCaseAndKeepTheirFirstSpelling) {
               std::vector<std::string>{"Value"});
 }
 
+#ifndef _WIN32
+// In a short list, which is scanned, a name beyond ASCII is found with its ASCII letters in any case and
+// its other characters, surrogate pairs among them, exactly as written. (Windows folds other letters
+// too, so the real registry is left out.)
+TEST_P(RegistryTable, NamesBeyondAsciiMatchOnlyTheirAsciiLettersWithoutCase) {
+    ASSERT_TRUE(registry().set_value(kHkcu, key("Caf\u00e9"), "\U0001F600 Sm\u00efle", dword(1)).ok());
+    const struct {
+        std::string key;
+        std::string name;
+        bool found;
+    } cases[] = {
+        {"CAF\u00e9", "\U0001F600 SM\u00efLE", true},   {"caf\u00e9", "\U0001F600 sm\u00efle", true},
+        {"CAF\u00c9", "\U0001F600 Sm\u00efle", false},  {"Caf\u00e9", "\U0001F600 Sm\u00cfle", false},
+        {"Caf\u00e9", "\U0001F601 Sm\u00efle", false},  {"Caf\u00e9", "\U0001F600 Sm\u00efl", false},
+        {"Caf\u00e9", "\U0001F600 Sm\u00eflee", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(registry().read_value(kHkcu, key(c.key), c.name, k64).value().has_value(), c.found)
+            << c.key << "\\" << c.name;
+    }
+}
+#endif
+
 // Lists long enough to be looked up through an index, read in another case before and after changes.
 TEST_P(RegistryTable, LongListsAreFoundByNameInAnyCaseAcrossChanges) {
     constexpr int kCount = 40;

@@ -20,6 +20,7 @@ void RowWindow::setSource(QAbstractItemModel* source) {
     place_role_ = Qt::UserRole;
     for (auto it = roles_.begin(); it != roles_.end(); ++it)
         place_role_ = std::max(place_role_, it.key() + 1);
+    find_shape_ids();
     if (source) {
         connections_ << connect(
             source, &QAbstractItemModel::rowsInserted, this,
@@ -81,6 +82,7 @@ void RowWindow::setEstimate(qreal height) {
 void RowWindow::setShapeRoles(const QStringList& roles) {
     if (roles == shape_roles_) return;
     shape_roles_ = roles;
+    find_shape_ids();
     shape_heights_.clear();
     for (int place = 0; place < sourceCount(); ++place)
         places_[place].shape = shape_of(place);
@@ -354,8 +356,8 @@ QString RowWindow::shape_of(int place) const {
     QString shape;
     if (!source_) return shape;
     const QModelIndex at = source_->index(place, 0);
-    for (const QString& role : shape_roles_) {
-        const QVariant value = source_->data(at, role_of(role));
+    for (const int role : shape_ids_) {
+        const QVariant value = source_->data(at, role);
         const bool filled = value.typeId() == QMetaType::Bool ? value.toBool() : !value.toString().isEmpty();
         shape += filled ? QLatin1Char('1') : QLatin1Char('0');
     }
@@ -370,6 +372,13 @@ qreal RowWindow::height_of(int place) const {
 
 int RowWindow::role_of(const QString& name) const {
     return roles_.key(name.toUtf8(), -1);
+}
+
+// Every row's shape reads these roles: they are looked up by name once, not once a row.
+void RowWindow::find_shape_ids() {
+    shape_ids_.clear();
+    for (const QString& role : shape_roles_)
+        shape_ids_.push_back(role_of(role));
 }
 
 } // namespace kes::ui::globals

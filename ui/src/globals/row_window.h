@@ -125,6 +125,7 @@ private:
     QString shape_of(int place) const;
     qreal height_of(int place) const;
     int role_of(const QString& name) const;
+    void find_shape_ids();
 
     QPointer<QAbstractItemModel> source_;
     QList<QMetaObject::Connection> connections_;
@@ -134,6 +135,7 @@ private:
     std::vector<Made> made_;
     QHash<QString, qreal> shape_heights_;
     QStringList shape_roles_;
+    QList<int> shape_ids_; // the source's roles of shape_roles_, -1 for a name it lacks
     qreal view_top_ = 0;
     qreal view_height_ = std::numeric_limits<qreal>::infinity();
     qreal margin_ = 0;

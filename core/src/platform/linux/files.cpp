@@ -147,8 +147,11 @@ Result<void> create_dir_all(std::string_view path) {
 }
 
 bool exists(std::string_view path) {
-    const auto mapped = sim::to_host(path);
     struct stat st {};
+    // Most paths are there as written, and mapping one to its host path would query it once more.
+    if (const auto written = sim::to_host_as_written(path); written && ::stat(written->c_str(), &st) == 0)
+        return true;
+    const auto mapped = sim::to_host(path);
     return mapped && ::stat(mapped->c_str(), &st) == 0;
 }
 

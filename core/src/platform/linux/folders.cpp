@@ -174,6 +174,10 @@ std::optional<std::string> full_path(std::string_view path) {
         std::replace(device.begin(), device.end(), '/', '\\');
         return device;
     }
+    // A rooted path with its drive is whole: the current folder, which costs a system call and a
+    // conversion, is not asked for it.
+    if (path.size() >= 3 && path[1] == ':' && is_separator(path[2]))
+        return collapse_drive_path(path.substr(0, 2), path.substr(2));
     const std::string current = current_folder();
     std::string drive = current.substr(0, 2);
     std::string rest = current.substr(2) + '\\' + std::string(path);

@@ -129,13 +129,22 @@ std::optional<DrivePath> split_windows_path(std::string_view windows_path) {
     return parts;
 }
 
+// The root and the drive's letter joined as one text, as "/" would join them: a path joined to another
+// is taken apart into its names first.
+std::string drive_text(const DrivePath& parts) {
+    std::string host = root().native();
+    if (!host.empty() && host.back() != '/') host += '/';
+    host += parts.drive;
+    return host;
+}
+
 fs::path drive_folder(const DrivePath& parts) {
-    return root() / std::string(1, parts.drive);
+    return fs::path(drive_text(parts));
 }
 
 // Made as one text: a path extended name by name would be taken apart again at every step.
 fs::path as_written(const DrivePath& parts) {
-    std::string host = drive_folder(parts).native();
+    std::string host = drive_text(parts);
     for (const std::string& name : parts.names) {
         host += '/';
         host += name;

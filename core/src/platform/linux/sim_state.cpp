@@ -332,7 +332,13 @@ void read_state(const std::function<void(const base::pyjson::JsonObject&, std::u
     const fs::path file = state_file();
     // Reading alone needs no lock (every save is a move of a whole file), so it never waits for one:
     // the lock is only tried, so that a first loading may seed the root and tidy it. One that another
-    // process holds leaves this reading to what that process last saved, writing nothing.
+    // process holds leaves this reading to what that process last saved, writing nothing. A state
+    // loaded and settled whose file is still the one read has nothing to seed or tidy: it is read
+    // without trying the lock, which costs a folder check and four system calls a reading.
+    if (loaded && loaded->file == file && loaded->settled && stamp_of(file) == loaded->stamp) {
+        read(loaded->state, loaded->version);
+        return;
+    }
     const auto held = lock_state(file, std::chrono::milliseconds(0));
     const Loaded& state = current(file, held.ok());
     read(state.state, state.version);

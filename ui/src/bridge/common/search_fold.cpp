@@ -29,6 +29,12 @@ std::string fold_text(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
+        // ASCII lowers to itself but for A to Z, and folds no further: most names are ASCII alone.
+        if (const auto byte = static_cast<unsigned char>(text[pos]); byte < 0x80) {
+            out += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte);
+            ++pos;
+            continue;
+        }
         std::string lower;
         base::unicode::append_lower(lower, base::utf::decode_utf8(text, pos, true));
         for (std::size_t at = 0; at < lower.size();)

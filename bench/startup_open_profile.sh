@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Where the instructions of one opening of Startup apps go, on a simulated PC with N startup programs
+# (5,000 by default; made as bench/long_lists.sh makes them): the program under callgrind, threads kept
+# apart, under Xvfb at 1220 × 800; the collection is switched on once Home has settled, the sidebar's
+# Startup apps is clicked, and the collection is switched off once the whole program has been quiet for
+# a second. Prints the instructions of the UI thread and of the job thread that read the list, and the
+# inclusive share of each named cost; with OUT_DIR the profiles stay there for callgrind_annotate.
+# Instructions, not time: on a shared machine they change only with what the program does.
+# Needs valgrind.
+#   usage: bench/startup_open_profile.sh [BUILD_DIR] [N] [OUT_DIR]
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+build=${1:-build/linux}
+count=${2:-5000}
+out=${3:-}
+driver=$build/bin/kes-driver
+for tool in Xvfb xdotool valgrind callgrind_control python3; do
+    command -v "$tool" > /dev/null || { echo "$tool not installed; skipped"; exit 0; }
+done
+make_work
+out=${out:-$work}
+mkdir -p "$out"
+own_sim "startup open profile"
+python3 - "$KESTRUNE_SIM_ROOT" "$((count - 9))" << 'PY'
+import json, os, sys
+sim, startup = sys.argv[1], int(sys.argv[2])
+path = os.path.join(sim, "state.json")
+with open(path, encoding="utf-8-sig") as file:
+    state = json.load(file)
+run = state["registry"]["HKCU"]["keys"]["Software"]["keys"]["Microsoft"]["keys"]["Windows"]["keys"][
+    "CurrentVersion"]["keys"]["Run"].setdefault("values", {})
+words = ["Sync", "Helper", "Updater", "Tray", "Agent", "Launcher", "Monitor", "Assistant"]
+for i in range(startup):
+    name = f"{words[i % len(words)]} {i:04d}"
+    exe = f"C:\\Program Files\\Maker {i % 37:02d}\\{words[i % len(words)].lower()}{i:04d}.exe"
+    run[name] = {"type": 1, "data": f"\"{exe}\" /background"}
+    state["programs"][exe] = {"description": f"{name} Service", "company": f"Maker {i % 37:02d} Software",
+                              "version": "1.0.0.0"}
+    host = os.path.join(sim, "C", exe[3:].replace("\\", "/"))
+    os.makedirs(os.path.dirname(host), exist_ok=True)
+    open(host, "wb").close()
+with open(path + ".new", "w", encoding="utf-8") as file:
+    json.dump(state, file, ensure_ascii=False, indent=1)
+os.replace(path + ".new", path)
+PY
+start_xvfb
+
+valgrind --tool=callgrind --separate-threads=yes --instr-atstart=no --callgrind-out-file="$out/open.%p" \
+    "$build/bin/kestrune" > "$work/program.out" 2>&1 &
+pid=$!
+for _ in $(seq 2400); do
+    grep -q "Window shown in" "$log" 2> /dev/null && break
+    kill -0 "$pid" 2> /dev/null || { echo "the program ended before its window showed" >&2; exit 1; }
+    sleep 0.1
+done
+window=$(xdotool search --sync --pid "$pid" --onlyvisible --name Kestrune | head -1)
+xdotool windowmove --sync "$window" 0 0 windowsize --sync "$window" 1220 800 mousemove 1399 899
+
+ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+# Waits until the program has used at most two ticks in each of TENTHS tenths of a second in a row.
+quiet_for() {
+    local since now quiet=0
+    since=$(ticks)
+    while [ "$quiet" -lt "$1" ]; do
+        sleep 0.1
+        now=$(ticks)
+        if [ $((now - since)) -le 2 ]; then quiet=$((quiet + 1)); else quiet=0; fi
+        since=$now
+    done
+}
+quiet_for 30
+callgrind_control -i on "$pid" > /dev/null 2>&1
+xdotool mousemove --window "$window" 120 148 click 1 mousemove 1399 899
+quiet_for 10
+callgrind_control -d "$pid" > /dev/null 2>&1
+callgrind_control -i off "$pid" > /dev/null 2>&1
+kill "$pid"
+wait "$pid" 2> /dev/null || true
+
+# Inclusive instructions of the outermost function whose "file:name" line matches REGEX in LISTING.
+inclusive() {
+    awk -v re="$2" '$1 ~ /^[0-9,]+$/ && $0 ~ re { gsub(",", "", $1); if ($1 + 0 > m) m = $1 + 0 } END { print m + 0 }' "$1"
+}
+total() { awk '/^(summary|totals):/ { print $2; exit }' "$1"; }
+ui=$(ls "$out"/open."$pid".1-01 2> /dev/null) || { echo "no profile of the UI thread" >&2; exit 1; }
+# The job thread is the one whose profile holds the provider's listing.
+job=
+for dump in "$out"/open."$pid".1-*; do
+    [ "$dump" = "$ui" ] && continue
+    # grep reads to the end: with pipefail, one that stops at the first match fails the pipe.
+    if callgrind_annotate --inclusive=yes --threshold=100 "$dump" 2> /dev/null |
+        grep "CoreStartupProvider::list_entries" > /dev/null; then job=$dump; fi
+done
+printf 'Opening Startup apps with %s programs\n' "$count"
+for part in ui job; do
+    dump=${!part}
+    [ -n "$dump" ] || { echo "  no profile of the $part thread"; continue; }
+    listing=$work/$part.listing
+    callgrind_annotate --inclusive=yes --threshold=100 "$dump" > "$listing" 2> /dev/null
+    all=$(total "$dump")
+    printf '%s thread: %.1f M instructions\n' "$part" "$(echo "$all / 1000000" | bc -l)"
+    if [ "$part" = ui ]; then
+        costs=(
+            "the list taken in (on_list_loaded)" ':kes::ui::bridge::startup::on_list_loaded\('
+            "  of it the page refreshed (refresh_page)" ':kes::ui::bridge::startup::refresh_page\('
+            "bindings and handlers run (QQmlBinding::update)" ':QQmlBinding::update\('
+            "items made from markup (QQmlObjectCreator::create)" ':QQmlObjectCreator::create\('
+            "polish and layout (QQuickWindowPrivate::polishItems)" ':QQuickWindowPrivate::polishItems\('
+            "scene graph sync (updateDirtyNodes)" ':QQuickWindowPrivate::updateDirtyNodes\('
+            "software renderer (QSGSoftwareRenderer::render)" ':QSGSoftwareRenderer::render\(\)'
+            "accessibility (QAccessible::updateAccessibility)" ':QAccessible::updateAccessibility\('
+        )
+    else
+        costs=(
+            "the provider's listing (list_entries)" ':CoreStartupProvider::list_entries\('
+            "  of it the core's listing (startup::list_entries)" ':kes::startup::list_entries\('
+            "  of it the icons (extract_icon_rgba)" ':kes::appicons::extract_icon_rgba\('
+        )
+    fi
+    set -- "${costs[@]}"
+    while [ $# -ge 2 ]; do
+        c=$(inclusive "$listing" "$2")
+        printf '  %-60s %9.2f M %6.1f %%\n' "$1" "$(echo "$c / 1000000" | bc -l)" "$(echo "100 * $c / $all" | bc -l)"
+        shift 2
+    done
+done
