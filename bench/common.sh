@@ -37,6 +37,23 @@ start_xvfb() {
     export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
 }
 
+# Starts $build's program under callgrind, threads kept apart and the collection off, its profiles
+# named OUT/NAME.<pid>; waits for its window to show (the log's record in $log) and moves it to the
+# screen's corner. Sets pid and window. Run in the benchmark's own shell, after own_sim and start_xvfb.
+#   usage: start_under_callgrind OUT NAME
+start_under_callgrind() {
+    valgrind --tool=callgrind --separate-threads=yes --instr-atstart=no --callgrind-out-file="$1/$2.%p" \
+        "$build/bin/kestrune" > "$work/program.out" 2>&1 &
+    pid=$!
+    for _ in $(seq 2400); do
+        grep -q "Window shown in" "$log" 2> /dev/null && break
+        kill -0 "$pid" 2> /dev/null || { echo "the program ended before its window showed" >&2; exit 1; }
+        sleep 0.1
+    done
+    window=$(xdotool search --sync --pid "$pid" --onlyvisible --name Kestrune | head -1)
+    xdotool windowmove --sync "$window" 0 0
+}
+
 # A notification area on a private session bus: dbus-daemon and the tests' watcher of notification items
 # (kes_ui_tray_watcher from $build, else from this tree's build, for a build older than it), which the
 # program's icon and Qt's own both register with. Run in the benchmark's own shell, as start_xvfb. Fails

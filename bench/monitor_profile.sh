@@ -21,16 +21,7 @@ for tool in Xvfb xdotool valgrind callgrind_control; do
 done
 start_xvfb
 
-valgrind --tool=callgrind --separate-threads=yes --instr-atstart=no --callgrind-out-file="$out/monitor.%p" \
-    "$build/bin/kestrune" > "$work/program.out" 2>&1 &
-pid=$!
-for _ in $(seq 2400); do
-    grep -q "Window shown in" "$log" 2> /dev/null && break
-    kill -0 "$pid" 2> /dev/null || { echo "the program ended before its window showed" >&2; exit 1; }
-    sleep 0.1
-done
-window=$(xdotool search --sync --pid "$pid" --onlyvisible --name Kestrune | head -1)
-xdotool windowmove --sync "$window" 0 0
+start_under_callgrind "$out" monitor
 # The Live monitor's sidebar entry, then the pointer out of the window.
 xdotool mousemove --window "$window" 128 200 click 1 mousemove 1399 899
 sleep 15

@@ -9,7 +9,8 @@
 # Needs valgrind.
 #   usage: bench/startup_open_profile.sh [BUILD_DIR] [N] [OUT_DIR]
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/common.sh"
 build=${1:-build/linux}
 count=${2:-5000}
 out=${3:-}
@@ -21,40 +22,11 @@ make_work
 out=${out:-$work}
 mkdir -p "$out"
 own_sim "startup open profile"
-python3 - "$KESTRUNE_SIM_ROOT" "$((count - 9))" << 'PY'
-import json, os, sys
-sim, startup = sys.argv[1], int(sys.argv[2])
-path = os.path.join(sim, "state.json")
-with open(path, encoding="utf-8-sig") as file:
-    state = json.load(file)
-run = state["registry"]["HKCU"]["keys"]["Software"]["keys"]["Microsoft"]["keys"]["Windows"]["keys"][
-    "CurrentVersion"]["keys"]["Run"].setdefault("values", {})
-words = ["Sync", "Helper", "Updater", "Tray", "Agent", "Launcher", "Monitor", "Assistant"]
-for i in range(startup):
-    name = f"{words[i % len(words)]} {i:04d}"
-    exe = f"C:\\Program Files\\Maker {i % 37:02d}\\{words[i % len(words)].lower()}{i:04d}.exe"
-    run[name] = {"type": 1, "data": f"\"{exe}\" /background"}
-    state["programs"][exe] = {"description": f"{name} Service", "company": f"Maker {i % 37:02d} Software",
-                              "version": "1.0.0.0"}
-    host = os.path.join(sim, "C", exe[3:].replace("\\", "/"))
-    os.makedirs(os.path.dirname(host), exist_ok=True)
-    open(host, "wb").close()
-with open(path + ".new", "w", encoding="utf-8") as file:
-    json.dump(state, file, ensure_ascii=False, indent=1)
-os.replace(path + ".new", path)
-PY
+python3 "$here/long_pc.py" "$KESTRUNE_SIM_ROOT" "$((count - 9))"
 start_xvfb
 
-valgrind --tool=callgrind --separate-threads=yes --instr-atstart=no --callgrind-out-file="$out/open.%p" \
-    "$build/bin/kestrune" > "$work/program.out" 2>&1 &
-pid=$!
-for _ in $(seq 2400); do
-    grep -q "Window shown in" "$log" 2> /dev/null && break
-    kill -0 "$pid" 2> /dev/null || { echo "the program ended before its window showed" >&2; exit 1; }
-    sleep 0.1
-done
-window=$(xdotool search --sync --pid "$pid" --onlyvisible --name Kestrune | head -1)
-xdotool windowmove --sync "$window" 0 0 windowsize --sync "$window" 1220 800 mousemove 1399 899
+start_under_callgrind "$out" open
+xdotool windowsize --sync "$window" 1220 800 mousemove 1399 899
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
 # Waits until the program has used at most two ticks in each of TENTHS tenths of a second in a row.
