@@ -360,6 +360,15 @@ QString GaugeArcLayer::commands() const {
 }
 
 void GaugeArcLayer::setSweep(qreal sweep) {
+    own_sweep_ = true;
+    take_sweep(sweep);
+}
+
+void GaugeArcLayer::follow(qreal sweep) {
+    if (!own_sweep_) take_sweep(sweep);
+}
+
+void GaugeArcLayer::take_sweep(qreal sweep) {
     if (sweep == sweep_) return;
     sweep_ = sweep;
     emit sweepChanged();
@@ -544,6 +553,14 @@ void GaugeArcTiles::setSize(qreal size) {
     relayout();
 }
 
+void GaugeArcTiles::setSweep(qreal sweep) {
+    if (sweep == sweep_) return;
+    sweep_ = sweep;
+    for (GaugeArcLayer* layer : layers_)
+        layer->follow(sweep_);
+    emit sweepChanged();
+}
+
 QQmlListProperty<GaugeArcLayer> GaugeArcTiles::layers() {
     return {
         this,   nullptr, &GaugeArcTiles::append_layer, &GaugeArcTiles::count_layers, &GaugeArcTiles::layer_at,
@@ -552,6 +569,7 @@ QQmlListProperty<GaugeArcLayer> GaugeArcTiles::layers() {
 
 void GaugeArcTiles::append_layer(QQmlListProperty<GaugeArcLayer>* list, GaugeArcLayer* layer) {
     auto* arc = static_cast<GaugeArcTiles*>(list->object);
+    layer->follow(arc->sweep_);
     arc->layers_.push_back(layer);
     connect(layer, &GaugeArcLayer::lookChanged, arc, &GaugeArcTiles::relayout);
     const std::size_t index = arc->layers_.size() - 1;
