@@ -89,7 +89,8 @@ public:
     QColor strokeEndColor() const { return to_set_ ? to_ : from_; }
     QString commands() const;
     void setSweep(qreal sweep);
-    // The dial's sweep, taken by a layer never given one of its own.
+    // Whether it draws the dial's sweep, never given one of its own; follow gives it the dial's.
+    bool follows() const { return !own_sweep_; }
     void follow(qreal sweep);
     void setStrokeWidth(qreal width);
     void setStrokeColor(const QColor& color);
@@ -174,7 +175,7 @@ private:
     QImage shown_image_layer_by_layer(Tile& tile, const std::vector<ArcLook>& looks) const;
     void lay_out(qreal dpr);
     void relayout();
-    bool mark_moved_tiles(std::size_t layer);
+    bool mark_moved_tiles(const std::vector<std::size_t>& layers);
     void follow_window_position();
 
     qreal size_ = 0;
@@ -186,6 +187,8 @@ private:
     QPointF placed_at_; // the item's top left corner in window device pixels when the tiles were laid
     qreal placed_dpr_ = 0;
     QMetaObject::Connection frame_watch_;
+    // The dial's sweep is being handed to its layers, which are marked together once it has been.
+    bool following_ = false;
 };
 
 } // namespace kes::ui::globals

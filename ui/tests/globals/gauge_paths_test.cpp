@@ -409,16 +409,21 @@ private slots:
         QVERIFY2(same_pixels(quick.grabWindow(), expected(to)), qPrintable(first_difference));
     }
 
-    // A sweep that moves no pixel leaves the arc out of the next frame; one that does is drawn in it.
+    // A sweep that moves no pixel leaves the arc out of the next frame; one that does is drawn in it,
+    // whether the layers have their own sweeps or draw the dial's.
     void a_sweep_that_moves_no_pixel_is_not_drawn_data() {
         QTest::addColumn<qreal>("step");
+        QTest::addColumn<bool>("dial");
         QTest::addColumn<bool>("drawn");
-        QTest::newRow("a millionth of a degree") << 1e-6 << false;
-        QTest::newRow("two degrees") << 2.0 << true;
+        QTest::newRow("a millionth of a degree") << 1e-6 << false << false;
+        QTest::newRow("two degrees") << 2.0 << false << true;
+        QTest::newRow("the dial's, a millionth of a degree") << 1e-6 << true << false;
+        QTest::newRow("the dial's, two degrees") << 2.0 << true << true;
     }
 
     void a_sweep_that_moves_no_pixel_is_not_drawn() {
         QFETCH(qreal, step);
+        QFETCH(bool, dial);
         QFETCH(bool, drawn);
         QQuickWindow quick;
         quick.resize(320, 320);
@@ -430,12 +435,19 @@ private slots:
         auto* glow = new GaugeArcLayer(arc);
         glow->setStrokeWidth(26);
         glow->setStrokeColor(QColor(107, 211, 255, 18));
-        glow->setSweep(100);
         auto* core = new GaugeArcLayer(arc);
         core->setStrokeWidth(12);
         core->setStrokeColor(QColor(0x00, 0xb9, 0xec));
         core->setStrokeEndColor(QColor(0x6b, 0xd3, 0xff));
-        core->setSweep(100);
+        const auto sweep = [&](qreal to) {
+            if (dial) {
+                arc->setSweep(to);
+                return;
+            }
+            glow->setSweep(to);
+            core->setSweep(to);
+        };
+        sweep(100);
         QQmlListProperty<GaugeArcLayer> layers = arc->layers();
         layers.append(&layers, glow);
         layers.append(&layers, core);
@@ -445,8 +457,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&quick));
         QTRY_VERIFY(arc->synced > 0 && frames > 0);
         const int synced = arc->synced;
-        glow->setSweep(100 + step);
-        core->setSweep(100 + step);
+        sweep(100 + step);
         // Something else in the window changes, so a frame comes either way.
         const int before = frames;
         quick.setColor(Qt::darkBlue);
