@@ -138,12 +138,13 @@ Item {
 
     // The track, then the value arc's layers: n's stroke width and alpha (of 255) at 264 px; the last
     // is the gradient core, 45° from its lower left corner to its upper right one. All are drawn into
-    // one set of tiles.
+    // one set of tiles; the value arc's layers draw the tiles' sweep, set once a step for all five.
     GaugeArcTiles {
         objectName: "gaugeArc"
         width: gauge.size
         height: gauge.size
         size: gauge.size
+        sweep: gauge.arcSweep
 
         GaugeArcLayer {
             objectName: "gaugeTrack"
@@ -154,31 +155,26 @@ Item {
         }
         GaugeArcLayer {
             objectName: "gaugeArcPart1"
-            sweep: gauge.arcSweep
             strokeWidth: 26 * gauge.scale264
             strokeColor: gauge.glow(18)
         }
         GaugeArcLayer {
             objectName: "gaugeArcPart2"
-            sweep: gauge.arcSweep
             strokeWidth: 21 * gauge.scale264
             strokeColor: gauge.glow(28)
         }
         GaugeArcLayer {
             objectName: "gaugeArcPart3"
-            sweep: gauge.arcSweep
             strokeWidth: 17 * gauge.scale264
             strokeColor: gauge.glow(43)
         }
         GaugeArcLayer {
             objectName: "gaugeArcPart4"
-            sweep: gauge.arcSweep
             strokeWidth: 14 * gauge.scale264
             strokeColor: gauge.glow(61)
         }
         GaugeArcLayer {
             objectName: "gaugeArcPart5"
-            sweep: gauge.arcSweep
             strokeWidth: 12 * gauge.scale264
             strokeColor: Theme.primaryBright
             strokeEndColor: Theme.primary

@@ -57,29 +57,21 @@ Item {
         id: cells
     }
 
-    // The reference is measured, never drawn; the whole text is drawn only while there are no cells.
-    // Hidden, neither is a node the renderer has to go through at every frame, and the whole text holds
-    // nothing while the cells show, so a reading lays out no text no one sees.
-    Item {
-        visible: false
-        width: 0
-        height: 0
-
-        Text {
-            textFormat: Text.PlainText
-            id: reference
-            text: "0"
-            x: (stat.width - width) / 2
-            y: (stat.height - height) / 2
-            width: implicitWidth
-            height: implicitHeight
-            font.family: "Barlow Semi Condensed"
-            font.weight: 600
-            font.pixelSize: stat.fontSize
-            Accessible.ignored: true
-        }
+    // The reference is measured, never drawn: held outside the item tree, it is no node the renderer
+    // goes through at every frame, as a hidden item's nodes are.
+    readonly property Text reference: Text {
+        textFormat: Text.PlainText
+        text: "0"
+        width: implicitWidth
+        height: implicitHeight
+        font.family: "Barlow Semi Condensed"
+        font.weight: 600
+        font.pixelSize: stat.fontSize
+        Accessible.ignored: true
     }
 
+    // The whole text is drawn only while there are no cells. Hidden, it holds nothing while the cells
+    // show, so a reading lays out no text no one sees.
     Item {
         visible: stat.chars.length === 0
         width: 0

@@ -360,6 +360,15 @@ QString GaugeArcLayer::commands() const {
 }
 
 void GaugeArcLayer::setSweep(qreal sweep) {
+    own_sweep_ = true;
+    take_sweep(sweep);
+}
+
+void GaugeArcLayer::follow(qreal sweep) {
+    if (!own_sweep_) take_sweep(sweep);
+}
+
+void GaugeArcLayer::take_sweep(qreal sweep) {
     if (sweep == sweep_) return;
     sweep_ = sweep;
     emit sweepChanged();
@@ -544,6 +553,22 @@ void GaugeArcTiles::setSize(qreal size) {
     relayout();
 }
 
+// The layers that follow the dial are marked in one pass over the tiles, not one pass each.
+void GaugeArcTiles::setSweep(qreal sweep) {
+    if (sweep == sweep_) return;
+    sweep_ = sweep;
+    std::vector<std::size_t> followers;
+    following_ = true;
+    for (std::size_t i = 0; i < layers_.size(); ++i) {
+        if (!layers_[i]->follows()) continue;
+        followers.push_back(i);
+        layers_[i]->follow(sweep_);
+    }
+    following_ = false;
+    if (mark_moved_tiles(followers)) update();
+    emit sweepChanged();
+}
+
 QQmlListProperty<GaugeArcLayer> GaugeArcTiles::layers() {
     return {
         this,   nullptr, &GaugeArcTiles::append_layer, &GaugeArcTiles::count_layers, &GaugeArcTiles::layer_at,
@@ -552,11 +577,12 @@ QQmlListProperty<GaugeArcLayer> GaugeArcTiles::layers() {
 
 void GaugeArcTiles::append_layer(QQmlListProperty<GaugeArcLayer>* list, GaugeArcLayer* layer) {
     auto* arc = static_cast<GaugeArcTiles*>(list->object);
+    layer->follow(arc->sweep_);
     arc->layers_.push_back(layer);
     connect(layer, &GaugeArcLayer::lookChanged, arc, &GaugeArcTiles::relayout);
     const std::size_t index = arc->layers_.size() - 1;
     connect(layer, &GaugeArcLayer::sweepChanged, arc, [arc, index] {
-        if (arc->mark_moved_tiles(index)) arc->update();
+        if (!arc->following_ && arc->mark_moved_tiles({index})) arc->update();
     });
     arc->relayout();
 }
@@ -583,22 +609,33 @@ std::vector<ArcLook> GaugeArcTiles::looks(qreal dpr) const {
 // A sweep that moves the layer's end on the pixel grid marks the tiles it passes, for the next frame to
 // make again; one that does not asks for no frame. Tiles not yet laid, or laid at another place on the
 // pixel grid, are laid and painted whole by the next frame.
-bool GaugeArcTiles::mark_moved_tiles(std::size_t layer) {
+bool GaugeArcTiles::mark_moved_tiles(const std::vector<std::size_t>& layers) {
     if (!laid_ || !window()) return true;
     const qreal dpr = window()->effectiveDevicePixelRatio();
     if (mapToScene(QPointF(0, 0)) * dpr != placed_at_ || dpr != placed_dpr_) return true;
-    const ArcLook look = look_of(*layers_[layer], layers_[layer]->sweep(), dpr);
-    Laid& laid = laid_layers_[layer];
-    if (look.end == laid.end) return false;
+    // The looks of the layers whose end moved, none for the others.
+    std::vector<std::optional<ArcLook>> moving(layers_.size());
+    bool any = false;
+    for (const std::size_t layer : layers) {
+        const ArcLook look = look_of(*layers_[layer], layers_[layer]->sweep(), dpr);
+        if (look.end == laid_layers_[layer].end) continue;
+        moving[layer] = look;
+        any = true;
+    }
+    if (!any) return false;
     bool moved = false;
     for (Tile& tile : tiles_) {
         for (const Part& part : tile.parts) {
-            if (part.layer != layer || !arc_tile_touched(part.place, laid.end, look.end, look)) continue;
+            const std::optional<ArcLook>& look = moving[part.layer];
+            if (!look || !arc_tile_touched(part.place, laid_layers_[part.layer].end, look->end, *look))
+                continue;
             tile.moved = true;
             moved = true;
         }
     }
-    laid.end = look.end;
+    for (const std::size_t layer : layers) {
+        if (moving[layer]) laid_layers_[layer].end = moving[layer]->end;
+    }
     return moved;
 }
 

@@ -68,9 +68,9 @@ bool arc_tile_touched(const ArcTile& tile, qreal from, qreal to, const ArcLook& 
 QImage arc_tile_image(const ArcTile& tile, const QImage& full, std::vector<float>& angles, QPointF at,
                       const ArcLook& look);
 
-// One layer of the dial's arc: its sweep in degrees, its stroke width, and the colours of its 45° gradient
-// (the stroke colour at the lower left corner, the end colour, the stroke colour unless set, at the upper
-// right one).
+// One layer of the dial's arc: its sweep in degrees (the dial's own unless set), its stroke width, and the
+// colours of its 45° gradient (the stroke colour at the lower left corner, the end colour, the stroke
+// colour unless set, at the upper right one).
 class GaugeArcLayer : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -89,6 +89,9 @@ public:
     QColor strokeEndColor() const { return to_set_ ? to_ : from_; }
     QString commands() const;
     void setSweep(qreal sweep);
+    // Whether it draws the dial's sweep, never given one of its own; follow gives it the dial's.
+    bool follows() const { return !own_sweep_; }
+    void follow(qreal sweep);
     void setStrokeWidth(qreal width);
     void setStrokeColor(const QColor& color);
     void setStrokeEndColor(const QColor& color);
@@ -98,7 +101,10 @@ signals:
     void sweepChanged();
 
 private:
+    void take_sweep(qreal sweep);
+
     qreal sweep_ = 0;
+    bool own_sweep_ = false;
     qreal stroke_width_ = 0;
     QColor from_;
     QColor to_;
@@ -107,11 +113,13 @@ private:
 
 // The dial's arc layers, each on the 112 px ring of a `size` square about the item's own corner, drawn
 // in their order into one set of tiles: a tile is one image of every layer over it, so the renderer
-// draws one image where the layers meet, not one a layer.
+// draws one image where the layers meet, not one a layer. The dial's sweep is drawn by every layer not
+// given its own, so a step sets it once for all of the value arc's layers.
 class GaugeArcTiles : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(qreal size READ size WRITE setSize NOTIFY sizeChanged)
+    Q_PROPERTY(qreal sweep READ sweep WRITE setSweep NOTIFY sweepChanged)
     Q_PROPERTY(QQmlListProperty<kes::ui::globals::GaugeArcLayer> layers READ layers)
     Q_CLASSINFO("DefaultProperty", "layers")
 
@@ -120,10 +128,13 @@ public:
 
     qreal size() const { return size_; }
     void setSize(qreal size);
+    qreal sweep() const { return sweep_; }
+    void setSweep(qreal sweep);
     QQmlListProperty<GaugeArcLayer> layers();
 
 signals:
     void sizeChanged();
+    void sweepChanged();
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
@@ -164,10 +175,11 @@ private:
     QImage shown_image_layer_by_layer(Tile& tile, const std::vector<ArcLook>& looks) const;
     void lay_out(qreal dpr);
     void relayout();
-    bool mark_moved_tiles(std::size_t layer);
+    bool mark_moved_tiles(const std::vector<std::size_t>& layers);
     void follow_window_position();
 
     qreal size_ = 0;
+    qreal sweep_ = 0;
     std::vector<GaugeArcLayer*> layers_;
     std::vector<Tile> tiles_;
     std::vector<Laid> laid_layers_;
@@ -175,6 +187,8 @@ private:
     QPointF placed_at_; // the item's top left corner in window device pixels when the tiles were laid
     qreal placed_dpr_ = 0;
     QMetaObject::Connection frame_watch_;
+    // The dial's sweep is being handed to its layers, which are marked together once it has been.
+    bool following_ = false;
 };
 
 } // namespace kes::ui::globals

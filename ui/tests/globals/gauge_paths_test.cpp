@@ -386,17 +386,17 @@ private slots:
         auto* arc = new GaugeArcTiles(quick.contentItem());
         arc->setPosition(at);
         arc->setSize(size);
-        std::vector<GaugeArcLayer*> values;
         for (const Layer& l : layers) {
             auto* layer = new GaugeArcLayer(arc);
             layer->setStrokeWidth(l.width);
             layer->setStrokeColor(l.from);
             layer->setStrokeEndColor(l.to);
-            layer->setSweep(l.value ? (from > 0.002 ? from * 240 : 0) : 240);
-            if (l.value) values.push_back(layer);
+            // As in the dial: the track has its own sweep, the value layers draw the tiles' one.
+            if (!l.value) layer->setSweep(240);
             QQmlListProperty<GaugeArcLayer> list = arc->layers();
             list.append(&list, layer);
         }
+        arc->setSweep(from > 0.002 ? from * 240 : 0);
         int frames = 0;
         connect(&quick, &QQuickWindow::frameSwapped, this, [&] { ++frames; });
         quick.show();
@@ -404,22 +404,26 @@ private slots:
         QTRY_VERIFY(frames > 0);
         QVERIFY2(same_pixels(quick.grabWindow(), expected(from)), qPrintable(first_difference));
         const int before = frames;
-        for (GaugeArcLayer* layer : values)
-            layer->setSweep(to > 0.002 ? to * 240 : 0);
+        arc->setSweep(to > 0.002 ? to * 240 : 0);
         QTRY_VERIFY(frames > before);
         QVERIFY2(same_pixels(quick.grabWindow(), expected(to)), qPrintable(first_difference));
     }
 
-    // A sweep that moves no pixel leaves the arc out of the next frame; one that does is drawn in it.
+    // A sweep that moves no pixel leaves the arc out of the next frame; one that does is drawn in it,
+    // whether the layers have their own sweeps or draw the dial's.
     void a_sweep_that_moves_no_pixel_is_not_drawn_data() {
         QTest::addColumn<qreal>("step");
+        QTest::addColumn<bool>("dial");
         QTest::addColumn<bool>("drawn");
-        QTest::newRow("a millionth of a degree") << 1e-6 << false;
-        QTest::newRow("two degrees") << 2.0 << true;
+        QTest::newRow("a millionth of a degree") << 1e-6 << false << false;
+        QTest::newRow("two degrees") << 2.0 << false << true;
+        QTest::newRow("the dial's, a millionth of a degree") << 1e-6 << true << false;
+        QTest::newRow("the dial's, two degrees") << 2.0 << true << true;
     }
 
     void a_sweep_that_moves_no_pixel_is_not_drawn() {
         QFETCH(qreal, step);
+        QFETCH(bool, dial);
         QFETCH(bool, drawn);
         QQuickWindow quick;
         quick.resize(320, 320);
@@ -431,12 +435,19 @@ private slots:
         auto* glow = new GaugeArcLayer(arc);
         glow->setStrokeWidth(26);
         glow->setStrokeColor(QColor(107, 211, 255, 18));
-        glow->setSweep(100);
         auto* core = new GaugeArcLayer(arc);
         core->setStrokeWidth(12);
         core->setStrokeColor(QColor(0x00, 0xb9, 0xec));
         core->setStrokeEndColor(QColor(0x6b, 0xd3, 0xff));
-        core->setSweep(100);
+        const auto sweep = [&](qreal to) {
+            if (dial) {
+                arc->setSweep(to);
+                return;
+            }
+            glow->setSweep(to);
+            core->setSweep(to);
+        };
+        sweep(100);
         QQmlListProperty<GaugeArcLayer> layers = arc->layers();
         layers.append(&layers, glow);
         layers.append(&layers, core);
@@ -446,13 +457,43 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&quick));
         QTRY_VERIFY(arc->synced > 0 && frames > 0);
         const int synced = arc->synced;
-        glow->setSweep(100 + step);
-        core->setSweep(100 + step);
+        sweep(100 + step);
         // Something else in the window changes, so a frame comes either way.
         const int before = frames;
         quick.setColor(Qt::darkBlue);
         QTRY_VERIFY(frames > before);
         QCOMPARE(arc->synced > synced, drawn);
+    }
+
+    // The dial's one sweep is drawn by every layer given none of its own, those laid after it was set
+    // too; a layer given its own keeps it, from its start or from later on, whatever the dial's does.
+    void layers_without_a_sweep_draw_the_dials() {
+        GaugeArcTiles arc;
+        GaugeArcLayer track, glow, core, late;
+        track.setProperty("sweep", 240.0);
+        QQmlListProperty<GaugeArcLayer> layers = arc.layers();
+        layers.append(&layers, &track);
+        layers.append(&layers, &glow);
+        layers.append(&layers, &core);
+        int moves = 0;
+        connect(&core, &GaugeArcLayer::sweepChanged, this, [&] { ++moves; });
+        QVERIFY(arc.setProperty("sweep", 88.8));
+        layers.append(&layers, &late);
+        const auto sweeps = [&] {
+            std::vector<qreal> all;
+            for (const QObject* layer : {&track, &glow, &core, &late})
+                all.push_back(layer->property("sweep").toReal());
+            return all;
+        };
+        QCOMPARE(sweeps(), (std::vector<qreal>{240, 88.8, 88.8, 88.8}));
+        QCOMPARE(moves, 1);
+        glow.setProperty("sweep", 30.0);
+        QVERIFY(arc.setProperty("sweep", 12.0));
+        QCOMPARE(sweeps(), (std::vector<qreal>{240, 30, 12, 12}));
+        QCOMPARE(moves, 2);
+        // The same sweep again moves nothing.
+        QVERIFY(arc.setProperty("sweep", 12.0));
+        QCOMPARE(moves, 2);
     }
 
     // Every tile of every layer made from its full sweep's pixels and its pixels' angles shows what the

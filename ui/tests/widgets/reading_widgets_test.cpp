@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <vector>
 
@@ -215,6 +216,16 @@ private slots:
         QCOMPARE(whole->width(), 0.0);
         QCOMPARE(real(stat, "preferredWidth"),
                  parts(stat, "statCell")[2]->x() + parts(stat, "statCell")[2]->width());
+        // The text it measures digits with is in no window: the renderer goes through a hidden item's
+        // nodes at every frame. The texts in the window are the whole one and the cells.
+        int texts = 0;
+        const std::function<void(QQuickItem*)> count = [&](QQuickItem* item) {
+            texts += item->inherits("QQuickText");
+            for (QQuickItem* child : item->childItems())
+                count(child);
+        };
+        count(stat);
+        QCOMPARE(texts, 1 + 3);
     }
 
     // ---- ValueTile ----
