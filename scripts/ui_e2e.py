@@ -248,6 +248,44 @@ class Screen:
         except Exception:  # a node went away while the tree was walked: look again next time
             return None
 
+    def dialog(self):
+        """The dialog or alert on screen, else None. A dialog is layered over the whole window, so it is
+        one of the window's own children: looking there takes a few calls, where a walk of the whole tree
+        takes hundreds, too slow for a poll on a busy machine."""
+        app = self.application()
+        if app is None:
+            return None
+        pyatspi = self.pyatspi
+        try:
+            for window in app:
+                if window is None:
+                    continue
+                for node in window:
+                    if (node is not None and node.getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT)
+                            and node.getState().contains(pyatspi.STATE_SHOWING)):
+                        return node
+        except Exception:  # a node went away while the window was looked over: look again next time
+            return None
+        return None
+
+    def answer_question(self, answers):
+        """Presses the first of the ANSWERS that the dialog on screen offers as a button; whether a dialog
+        showed."""
+        dialog = self.dialog()
+        if dialog is None:
+            return False
+        button = self.pyatspi.ROLE_PUSH_BUTTON
+        for answer in answers:
+            try:
+                node = self.pyatspi.findDescendant(
+                    dialog, lambda n: n is not None and n.getRole() == button and n.name == answer)
+            except Exception:  # the dialog went away meanwhile
+                return True
+            if node is not None:
+                self.press(node)
+                return True
+        return True
+
     def find_heard(self, start):
         """The first node whose accessible name starts with START, whatever its role."""
         return self.find_where(lambda node: (node.name or "").startswith(start))
@@ -305,10 +343,7 @@ def optimize_from_home(screen, data, texts):
     def answered_or_done():
         if os.path.exists(ui_json) and "last_optimized" in read_json(ui_json):
             return True
-        for answer in texts["answers"]:
-            node = screen.find(button, answer)
-            if node is not None:
-                screen.press(node)
+        screen.answer_question(texts["answers"])
         return False
 
     if not wait_until(answered_or_done, 120, step=0.5):
@@ -1354,10 +1389,9 @@ def optimize_to_results(screen, texts):
     screen.press(card)
 
     def results_shown():
-        for answer in texts["answers"]:
-            node = screen.find(button, answer)
-            if node is not None:
-                screen.press(node)
+        # While a question is up the view behind it takes nothing: answer it and look again.
+        if screen.answer_question(texts["answers"]):
+            return None
         done = shown_text(screen, texts["done"])
         return done if done is not None and done.getRole() == button else None
     done = wait_until(results_shown, 120, step=0.5)
@@ -2285,17 +2319,19 @@ def run_in(language, pyatspi):
 
 # What the keyboard and the readings steps hear in each language: the two search inputs, the popular
 # apps' list and its note for no match, the Home gauge's captions, the system files repair's button, its
-# question's answer and its progress bar.
+# question's answer, its progress bar and its card.
 READINGS = {
     "en": {"startup-search": "Search startup programs", "apps-search": "Search popular apps",
            "popular": "Popular apps", "no-match": "No apps match “{}”.", "load": "Processor load",
            "step": "Current step", "repair": "Start repair — Repair Windows system files",
-           "repair-answer": "Start repair", "repair-bar": "Repair Windows system files progress"},
+           "repair-answer": "Start repair", "repair-bar": "Repair Windows system files progress",
+           "repair-card": "Repair Windows system files"},
     "pt-BR": {"startup-search": "Pesquisar programas de inicialização",
               "apps-search": "Pesquisar aplicativos populares", "popular": "Aplicativos populares",
               "no-match": "Nenhum aplicativo corresponde a “{}”.", "load": "Uso do processador",
               "step": "Etapa atual", "repair": "Iniciar reparo — Reparar arquivos do sistema do Windows",
-              "repair-answer": "Iniciar reparo", "repair-bar": "Progresso: Reparar arquivos do sistema do Windows"},
+              "repair-answer": "Iniciar reparo", "repair-bar": "Progresso: Reparar arquivos do sistema do Windows",
+              "repair-card": "Reparar arquivos do sistema do Windows"},
 }
 
 
@@ -2479,6 +2515,16 @@ def gauge_reading(screen, name):
     return reading_of(gauge)
 
 
+def bar_in(screen, node, name):
+    """The progress indicator named NAME inside NODE as gauge_reading reads one, or None."""
+    pyatspi = screen.pyatspi
+    try:
+        return reading_of(pyatspi.findDescendant(
+            node, lambda n: n is not None and n.getRole() == pyatspi.ROLE_PROGRESS_BAR and n.name == name))
+    except Exception:  # the card's parts changed while they were walked
+        return None
+
+
 class ValueEvents:
     """The values a screen reader is told of, by the bus's value-change events, for the progress
     indicators named NAME while it listens, each read with its name and description as one reading when
@@ -2518,7 +2564,7 @@ def reading_of(node):
 
 
 def named_reading(node):
-    """NODE's name, value and description as one reading: the value and description read between two
+    """NODE's name, value, description, minimum and maximum as one reading: the others read between two
     askings of the name, each asked afresh; None when the name changed across them, as a run's end
     renames the gauge, or the node went away."""
     if node is None:
@@ -2529,7 +2575,9 @@ def named_reading(node):
         reading = reading_of(node)
         description = node.description
         node.clear_cache()
-        return (name, reading[1], description) if reading is not None and node.name == name else None
+        if reading is None or node.name != name:
+            return None
+        return (name, reading[1], description, reading[2], reading[3])
     except Exception:  # the node went away meanwhile
         return None
 
@@ -2566,7 +2614,14 @@ def read_gauge_while_it_moves(screen, data, texts, heard):
 
     def two_loads():
         told.pump()
-        reading = gauge_reading(screen, heard["load"])
+        # Once found, the gauge is watched itself, read only while it is named for the load.
+        named = named_reading(gauge[0]) if gauge else None
+        if named is None:
+            reading = gauge_reading(screen, heard["load"])
+        elif named[0] == heard["load"]:
+            reading = (gauge[0], named[1], named[3], named[4])
+        else:
+            reading = None
         if reading is not None:
             node, value, low, high = reading
             if (low, high) != (0, 100) or not 0 <= value <= 100:
@@ -2628,10 +2683,7 @@ def read_gauge_while_it_moves(screen, data, texts, heard):
             if not steps or steps[-1] != reading[1]:
                 steps.append(reading[1])
         elif not steps:
-            for answer in texts["answers"]:
-                node = screen.find(screen.pyatspi.ROLE_PUSH_BUTTON, answer)
-                if node is not None:
-                    screen.press(node)
+            screen.answer_question(texts["answers"])
         return last_run() not in (None, earlier)
 
     try:
@@ -2662,6 +2714,10 @@ def read_repair_progress(screen, data, texts, heard):
         fail("no page tab named %r" % texts["fixit"])
         return
     screen.press(tab)
+    card = wait_until(lambda: screen.find(screen.pyatspi.ROLE_LIST_ITEM, heard["repair-card"]), 30, step=0.1)
+    if card is None:
+        fail("the Fix-it page has no card named %r" % heard["repair-card"])
+        return
     if not run_tool(screen, heard["repair"], heard["repair-answer"]):
         return
     values = []
@@ -2669,11 +2725,12 @@ def read_repair_progress(screen, data, texts, heard):
     # A screen reader hears of each new value by an event: listen as one does.
     told = ValueEvents(screen.pyatspi, heard["repair-bar"])
 
-    # Once found, the bar is watched itself, until it leaves the tree with the run's end.
+    # The bar is looked for in its card, not the whole tree, so the poll keeps up on a busy machine; once
+    # found it is watched itself, until it leaves the tree with the run's end.
     def ended():
         told.pump()
         if not bar:
-            found = gauge_reading(screen, heard["repair-bar"])
+            found = bar_in(screen, card, heard["repair-bar"])
             if found is not None:
                 bar.append(found[0])
             return False

@@ -277,8 +277,9 @@ QList<globals::TweakRowData> tweak_texts(const std::vector<TweakRowState>& rows,
 void refresh_page(AdvancedPageState& state) {
     auto& bridge = shell::guard(*state.shell).globals->advancedBridge;
     const i18n::Lang lang = state.shell->current_language;
-    sync_rows(bridge.includedRowsRows(), tweak_texts(state.rows, kIncluded, lang, state.pending_row));
-    sync_rows(bridge.extraRowsRows(), tweak_texts(state.rows, kExtra, lang, state.pending_row));
+    const std::optional<std::size_t> working = state.pending_row ? state.pending_row : state.settling;
+    sync_rows(bridge.includedRowsRows(), tweak_texts(state.rows, kIncluded, lang, working));
+    sync_rows(bridge.extraRowsRows(), tweak_texts(state.rows, kExtra, lang, working));
     bridge.writeShowIncluded(section_shown(state.rows, kIncluded));
     bridge.writeShowExtra(section_shown(state.rows, kExtra));
     bridge.writeShowAdminNotice(state.admin_notice);
@@ -340,7 +341,7 @@ void on_states_read(const std::shared_ptr<AdvancedPageState>& state, jobs::JobOu
             log_error ? *log_error
                       : text("We couldn't check your settings right now. Try opening this page again.");
         // A switch job's rows were waiting for this read: they settle on what was last read.
-        if (std::exchange(page.settling, false)) apply_row_rule(page, page.rows.size());
+        if (std::exchange(page.settling, std::nullopt)) apply_row_rule(page, page.rows.size());
         refresh_page(page);
         return;
     }
@@ -356,7 +357,7 @@ void on_states_read(const std::shared_ptr<AdvancedPageState>& state, jobs::JobOu
         spawn_read_states(state);
         return;
     }
-    page.settling = false;
+    page.settling.reset();
     const auto& readings = std::get<std::vector<TweakReading>>(outcome.value());
     const std::size_t paired = std::min(readings.size(), page.rows.size());
     for (std::size_t i = 0; i < paired; ++i)
@@ -440,7 +441,7 @@ bool update_row(AdvancedPageState& state, std::optional<TweakRowNote> message) {
         // read that follows applies the rule with the fresh reading and this result.
         row.message.reset();
         row.enabled = false;
-        state.settling = true;
+        state.settling = pending;
     }
     state.toggle_in_flight = false;
     if (state.reading) {

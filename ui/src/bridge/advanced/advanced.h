@@ -75,7 +75,9 @@ struct AdvancedPageState {
     bool reading = false;
     bool reread_requested = false;
     bool toggle_in_flight = false;
-    bool settling = false; // a switch job ended; its row keeps the requested position until a read
+    // The row whose switch job ended: until a read settles it, it keeps the requested position and,
+    // still off for its own change, says it works, so it keeps the keys.
+    std::optional<std::size_t> settling;
     bool admin_notice = false;
     bool copied = false;
 };

@@ -575,7 +575,9 @@ private slots:
     }
 
     // The positions a switch shows from its flip to the read that settles it: the requested one
-    // until that read, then where Windows is; a failed read settles it on the last reading.
+    // until that read, then where Windows is; a failed read settles it on the last reading. All that
+    // while it is off for its own change, so it says it works and keeps the keys: a switch off and idle
+    // would hand them to the next control, which a second key press would then flip.
     void a_flipped_switch_keeps_its_position_until_the_read_settles_it() {
         using Summary = kes::undo::UndoSummary;
         struct Case {
@@ -617,9 +619,11 @@ private slots:
             page.show();
             QTRY_VERIFY2(page.idle(), c.name);
             std::vector<bool> positions{page.row(game_mode).on};
+            bool off_and_idle = false;
             const auto follow = [&] {
-                const bool on = page.row(game_mode).on;
-                if (positions.back() != on) positions.push_back(on);
+                const globals::TweakRowData row = page.row(game_mode);
+                if (positions.back() != row.on) positions.push_back(row.on);
+                if (!row.canSwitch && !row.working) off_and_idle = true;
             };
             QObject::connect(&page.bridge().includedRowsRows(), &globals::RowModelBase::revisionChanged,
                              follow);
@@ -627,8 +631,10 @@ private slots:
             page.bridge().toggleTweak(game_mode, c.turning_on);
             QTRY_VERIFY2(page.idle(), c.name);
             QVERIFY2(positions == c.positions, c.name);
+            QVERIFY2(!off_and_idle, c.name);
             QVERIFY2(page.row(game_mode).statusNote == c.message, c.name);
             QVERIFY2(page.row(game_mode).canSwitch, c.name);
+            QVERIFY2(!page.row(game_mode).working, c.name);
             const char* page_note = c.read_fails ? kReadFailed : c.log_refused ? kCantOpen : "";
             QVERIFY2(page.bridge().pageNote() == page_note, c.name);
         }
