@@ -1489,6 +1489,15 @@ def dialog_card(screen, title, button):
                              and button in Screen.texts_in(node))
 
 
+def keys_within(screen, box):
+    """The shown accessible that holds the keys if it lies inside BOX, else None."""
+    node = focused_node(screen)
+    try:
+        return node if node is not None and within(extents(screen.pyatspi, node), box) else None
+    except Exception:  # the node went away
+        return None
+
+
 def walk_dialogs(screen, keyboard, data, texts, page, cycle):
     """The dialogs that open on PAGE, each opened from the keyboard and walked round inside its card:
     Space and Return on a stop that answers nothing leave the simulated PC as it was and the dialog
@@ -1506,7 +1515,15 @@ def walk_dialogs(screen, keyboard, data, texts, page, cycle):
         if card is None:
             fail("%s did not open from %r" % (what, opener))
             return False
-        met = walk_round(keyboard, extents(pyatspi, card), what)
+        box = extents(pyatspi, card)
+        # The dialog takes the keys a moment after it shows; Tab is pressed once they are seen there, and
+        # the news of that move is heard before it, not taken for Tab's.
+        if wait_until(lambda: keys_within(screen, box), 30, step=0.1) is None:
+            node = focused_node(screen)
+            fail("%s: the keys stay on %r, outside it" % (what, node and (node.getRoleName(), node.name)))
+            return False
+        keyboard.pump()
+        met = walk_round(keyboard, box, what)
         if met is None:
             return False
         if sorted(met) != sorted(stops):
@@ -1939,8 +1956,12 @@ def road_keeps_the_keys_on_the_tab(screen, keyboard, data, texts, page, road, si
         keyboard.pump()
         return next((node for node in keyboard.heard if node.name != name), None)
     node = wait_until(moved_on, 30, step=0.01)
-    if node is None or (node.getRoleName(), node.name) != after or shown_text(screen, title) is None:
+    if node is None or (node.getRoleName(), node.name) != after:
         fail("after %s Space moved the keys to %r" % (what, node and (node.getRoleName(), node.name)))
+        return False
+    # A walk of a page that changes as it is read (the Live monitor's) can miss its title once.
+    if wait_until(lambda: shown_text(screen, title), 30, step=0.1) is None:
+        fail("after %s Space left the page titled %r" % (what, title))
         return False
     if (pc_state(data), settings_state(data)) != before:
         fail("Space after %s changed the simulated PC or ui.json" % what)
@@ -1976,14 +1997,34 @@ def tile_leaves_the_keys_on_the_first_control(screen, texts, area, width, height
 
 
 def switch_states(screen, leaving):
-    """The shown switches but LEAVING, by name: whether each is on."""
+    """The shown switches but LEAVING, by name: whether each is on; None if none could be read."""
     pyatspi = screen.pyatspi
+    def read():
+        try:
+            nodes = pyatspi.findAllDescendants(screen.application(), lambda n: n is not None
+                                               and n.getRole() == pyatspi.ROLE_CHECK_BOX and n.name != leaving
+                                               and n.getState().contains(pyatspi.STATE_SHOWING))
+            return {node.name: node.getState().contains(pyatspi.STATE_CHECKED) for node in nodes}
+        except Exception:  # a row went away while the tree was walked
+            return None
+    return wait_until(read, 30, step=0.1)
+
+
+def changed_switches(before, after):
+    """The switches shown in both readings whose state differs, by name; a scroll shows others."""
+    return {name: (on, after[name]) for name, on in before.items() if name in after and after[name] != on}
+
+
+def shown_titles(screen, texts):
+    """The titles of the pages on screen, one fading out included; None while the tree changes under the walk."""
+    pyatspi = screen.pyatspi
+    titles = {title for _, title in texts["titles"]}
     try:
-        nodes = pyatspi.findAllDescendants(screen.application(), lambda n: n is not None
-                                           and n.getRole() == pyatspi.ROLE_CHECK_BOX and n.name != leaving
+        nodes = pyatspi.findAllDescendants(screen.application(), lambda n: n is not None and n.name in titles
+                                           and n.getRole() != pyatspi.ROLE_PAGE_TAB
                                            and n.getState().contains(pyatspi.STATE_SHOWING))
-        return {node.name: node.getState().contains(pyatspi.STATE_CHECKED) for node in nodes}
-    except Exception:  # a row went away while the tree was walked
+        return {node.name for node in nodes}
+    except Exception:
         return None
 
 
@@ -2017,12 +2058,20 @@ def presses_on_a_busy_control(screen, data, texts):
         for tab_name, name in switches:
             what = "Space twice on %r with the lock %s" % (name, "held" if held else "free")
             screen.press(screen.wait_for(pyatspi.ROLE_PAGE_TAB, tab_name))
+            # The page left fades out with its switches still shown.
+            title = dict(texts["titles"])[tab_name]
+            if wait_until(lambda: shown_titles(screen, texts) == {title}, 30, step=0.1) is None:
+                fail("the tab %r shows the pages %r, not its own alone" % (tab_name, shown_titles(screen, texts)))
+                return
             switch = wait_until(lambda: usable_switch(screen, name), 60, step=0.1)
             if switch is None:
                 fail("no usable switch named %r" % name)
                 return
-            others, programs = switch_states(screen, name), startup_list()
             if not tab_to(screen, switch, repr(name)):
+                return
+            others, programs = switch_states(screen, name), startup_list()
+            if not others:
+                fail("no switch shown beside %r" % name)
                 return
             holder = hold_lock(lock) if held else None
             if held and holder is None:
@@ -2034,8 +2083,11 @@ def presses_on_a_busy_control(screen, data, texts):
             if wait_until(lambda: usable_switch(screen, name), 60, step=0.1) is None:
                 fail("after %s the switch never takes input again" % what)
                 return
-            if switch_states(screen, name) != others:
-                fail("%s changed other switches: %r, then %r" % (what, others, switch_states(screen, name)))
+            now = switch_states(screen, name)
+            if now is None:
+                fail("after %s no switch beside it can be read" % what)
+            elif changed_switches(others, now):
+                fail("%s changed other switches (before, after): %r" % (what, changed_switches(others, now)))
             unchanged = lambda entries: {k: v for k, v in entries.items() if k != mine[0]}
             if unchanged(startup_list()) != unchanged(programs):
                 fail("%s changed other startup programs" % what)
@@ -2253,9 +2305,11 @@ def grab_focus_behind_dialogs(screen, data, texts):
     if startup is None:
         return
     # The sidebar's tab and toggle, the Startup search (an entry or a text) and switch.
-    behind = [screen.find((role, pyatspi.ROLE_TEXT) if role == pyatspi.ROLE_ENTRY else role, name)
+    # Each looked for until a walk finds it: one made while rows come and go can miss it.
+    behind = [wait_until(lambda role=role, name=name: screen.find(
+                  (role, pyatspi.ROLE_TEXT) if role == pyatspi.ROLE_ENTRY else role, name), 30, step=0.1)
               for page, role, name in targets[1:5]]
-    privacy = screen.find(pyatspi.ROLE_PUSH_BUTTON, texts["privacy"])
+    privacy = screen.wait_for(pyatspi.ROLE_PUSH_BUTTON, texts["privacy"])
     if not refused_behind(screen, texts, privacy, texts["privacy-title"], texts["close"], behind,
                           texts["titles"][1][1]):
         return
@@ -2270,7 +2324,9 @@ def refused_behind(screen, texts, opener, title, button, behind, label):
     """The dialog TITLE opened from OPENER with the keys on its BUTTON, a focus request made on each node
     of BEHIND and on the page's title LABEL, then the dialog closed by its button; False after a failure."""
     pyatspi = screen.pyatspi
-    heading = screen.find((pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC, pyatspi.ROLE_HEADING), label)
+    # A walk of a page that changes as it is read (the Live monitor's) can miss what it looks for.
+    heading = wait_until(lambda: screen.find((pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC, pyatspi.ROLE_HEADING),
+                                             label), 30, step=0.1)
     if None in behind or opener is None or heading is None:
         fail("behind %r, one of %r is missing" % (title, [node and node.name for node in behind + [opener, heading]]))
         return False

@@ -70,7 +70,8 @@ StartupRowData build_row(const StartupPageState& state, std::size_t i, bool afte
     row.divider = after_first;
     row.locked = locked(state, page_entry);
     row.canSwitch = !row.locked && !state.loading && !page_entry.pending;
-    row.working = page_entry.pending;
+    // Off while the list is read again too: a switch that holds the keys keeps them until it is back.
+    row.working = page_entry.pending || (state.loading && !row.locked);
     row.enabled = page_entry.shown_on;
     return row;
 }

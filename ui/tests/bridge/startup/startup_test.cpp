@@ -448,6 +448,66 @@ private slots:
         QVERIFY(!world.state().loading && !world.state().reload_wanted);
     }
 
+    // A page shown again while a switch waits reads its list once that switch is done. Every row is off
+    // meanwhile; the switch the user moved to keeps the keys, so a Space or a letter then changes nothing
+    // anywhere, and once the list is read the switch works again with the keys still on it.
+    void a_reload_after_a_switch_leaves_the_keys_where_they_are() {
+        World world;
+        QQuickWindow* window = world.active_window();
+        QVERIFY(window);
+        namespace shell = kes::ui::shell;
+        // Seven entries show the search field, a stop that takes keys while the rows are off.
+        world.provider->items =
+            items_of({entry("One", true), entry("Two", true), entry("Three", true), entry("Four", true),
+                      entry("Five", true), entry("Six", true), entry("Seven", true)});
+        shell::show_page(*world.shell, shell::Page::Startup);
+        world.threads.run_next();
+        const auto switches = [window] {
+            QList<QQuickItem*> found = LoadedWindow::items_in(
+                LoadedWindow::find_item(window->contentItem(), "startupLayer"), "switchFocus");
+            std::sort(found.begin(), found.end(), [](QQuickItem* a, QQuickItem* b) {
+                return a->mapToScene({}).y() < b->mapToScene({}).y();
+            });
+            return found;
+        };
+        QCOMPARE(switches().size(), 7);
+        switches()[0]->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Space);
+        QCoreApplication::processEvents();
+        QCOMPARE(world.threads.bodies.size(), 1u);
+
+        shell::show_page(*world.shell, shell::Page::Home);
+        QCoreApplication::processEvents();
+        shell::show_page(*world.shell, shell::Page::Startup);
+        QCoreApplication::processEvents();
+        QVERIFY(world.state().reload_wanted);
+        QQuickItem* second = switches()[1];
+        second->forceActiveFocus(Qt::TabFocusReason);
+        bool off_and_idle = false;
+        QObject::connect(&world.bridge().rowsRows(), &globals::RowModelBase::revisionChanged, [&] {
+            for (const globals::StartupRowData& row : world.rows())
+                if (!row.canSwitch && !row.working && !row.locked) off_and_idle = true;
+        });
+        world.threads.run_next();
+        QVERIFY(world.state().loading);
+        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_A}) {
+            QTest::keyClick(window, key);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(world.threads.bodies.size(), 1u);
+        QVERIFY(world.state().filter.empty());
+        for (QQuickItem* other : switches())
+            QVERIFY(!other->hasActiveFocus());
+
+        world.threads.run_next();
+        QCoreApplication::processEvents();
+        QVERIFY(!off_and_idle);
+        QCOMPARE(world.provider->switches, (std::vector<std::pair<std::string, bool>>{{"One", false}}));
+        QCOMPARE(world.provider->lists, 2);
+        QCOMPARE(window->activeFocusItem(), second);
+        QVERIFY(second->isEnabled() && world.rows()[1].enabled);
+    }
+
     void a_stale_result_touches_no_entry() {
         World world;
         world.load({entry("One", true)});
