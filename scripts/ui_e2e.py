@@ -20,6 +20,8 @@ import time
 
 BIN = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else sys.exit("usage: ui_e2e.py BIN-FOLDER")
 WORK = tempfile.mkdtemp(prefix="kes-e2e-")
+# How often a walk of the accessibility tree is started again after it met a node gone meanwhile.
+WALKS = 10
 children = []
 failures = []
 # What a screen reader hears in each language: the Home page's optimize card and the answers that let a
@@ -220,6 +222,28 @@ def read_json(path):
         return json.load(file)
 
 
+def first_under(root, holds):
+    """The first node under ROOT that HOLDS, depth first, else None. A walk that meets a node gone
+    meanwhile (rows made again, readings replaced) is walked again, so None means none was there;
+    pyatspi's own search leaves out the rest of the branch where it met one, and says None."""
+    def walk(node):
+        for child in node:
+            if child is None:  # gone before it could be read: it has nothing under it either
+                continue
+            if holds(child):
+                return child
+            found = walk(child)
+            if found is not None:
+                return found
+        return None
+    for _ in range(WALKS):
+        try:
+            return walk(root)
+        except Exception:
+            continue
+    return None
+
+
 class Screen:
     """The program's accessibility tree as a screen reader sees it."""
 
@@ -242,11 +266,7 @@ class Screen:
         if app is None:
             return None
         roles = role if isinstance(role, tuple) else (role,)
-        try:
-            return self.pyatspi.findDescendant(
-                app, lambda node: node is not None and node.getRole() in roles and node.name == name)
-        except Exception:  # a node went away while the tree was walked: look again next time
-            return None
+        return self.find_where(lambda node: node.getRole() in roles and node.name == name)
 
     def dialog(self):
         """The dialog or alert on screen, else None. A dialog is layered over the whole window, so it is
@@ -276,11 +296,7 @@ class Screen:
             return False
         button = self.pyatspi.ROLE_PUSH_BUTTON
         for answer in answers:
-            try:
-                node = self.pyatspi.findDescendant(
-                    dialog, lambda n: n is not None and n.getRole() == button and n.name == answer)
-            except Exception:  # the dialog went away meanwhile
-                return True
+            node = first_under(dialog, lambda n: n.getRole() == button and n.name == answer)
             if node is not None:
                 self.press(node)
                 return True
@@ -311,13 +327,9 @@ class Screen:
         return names
 
     def find_where(self, holds):
+        """The first node of the whole tree that HOLDS, as first_under finds it."""
         app = self.application()
-        if app is None:
-            return None
-        try:
-            return self.pyatspi.findDescendant(app, lambda node: node is not None and holds(node))
-        except Exception:  # a node went away while the tree was walked: look again next time
-            return None
+        return None if app is None else first_under(app, holds)
 
     def wait_for(self, role, name, seconds=30):
         return wait_until(lambda: self.find(role, name), seconds, step=0.1)
@@ -819,11 +831,7 @@ def card_says(screen, title, patterns):
     card = screen.find(screen.pyatspi.ROLE_LIST_ITEM, title)
     if card is None:
         return False
-    try:
-        return screen.pyatspi.findDescendant(
-            card, lambda node: node is not None and any(re.fullmatch(p, node.name or "") for p in patterns))
-    except Exception:  # the card's lines changed while they were walked
-        return False
+    return first_under(card, lambda node: any(re.fullmatch(p, node.name or "") for p in patterns)) is not None
 
 
 def release_from_fixit_page(screen, data, texts):
@@ -944,27 +952,15 @@ def every_page_speaks(screen, texts):
 def shown_group(screen, name):
     """A panel or grouping named NAME that is on screen, else None."""
     pyatspi = screen.pyatspi
-    def shown(node):
-        return (node is not None and node.name == name
-                and node.getRole() in (pyatspi.ROLE_PANEL, pyatspi.ROLE_GROUPING)
-                and node.getState().contains(pyatspi.STATE_SHOWING))
-    app = screen.application()
-    try:
-        return app and pyatspi.findDescendant(app, shown)
-    except Exception:  # a node went away while the tree was walked
-        return None
+    return screen.find_where(lambda node: node.name == name
+                             and node.getRole() in (pyatspi.ROLE_PANEL, pyatspi.ROLE_GROUPING)
+                             and node.getState().contains(pyatspi.STATE_SHOWING))
 
 
 def shown_text(screen, name):
     """A node named NAME that is on screen and is not a page tab, else None."""
-    def shown(node):
-        return (node is not None and node.name == name and node.getRole() != screen.pyatspi.ROLE_PAGE_TAB
-                and node.getState().contains(screen.pyatspi.STATE_SHOWING))
-    app = screen.application()
-    try:
-        return app and screen.pyatspi.findDescendant(app, shown)
-    except Exception:  # a node went away while the tree was walked
-        return None
+    return screen.find_where(lambda node: node.name == name and node.getRole() != screen.pyatspi.ROLE_PAGE_TAB
+                             and node.getState().contains(screen.pyatspi.STATE_SHOWING))
 
 
 def collapse_and_expand_sidebar(screen, data, texts):
@@ -1959,8 +1955,7 @@ def road_keeps_the_keys_on_the_tab(screen, keyboard, data, texts, page, road, si
     if node is None or (node.getRoleName(), node.name) != after:
         fail("after %s Space moved the keys to %r" % (what, node and (node.getRoleName(), node.name)))
         return False
-    # A walk of a page that changes as it is read (the Live monitor's) can miss its title once.
-    if wait_until(lambda: shown_text(screen, title), 30, step=0.1) is None:
+    if shown_text(screen, title) is None:
         fail("after %s Space left the page titled %r" % (what, title))
         return False
     if (pc_state(data), settings_state(data)) != before:
@@ -2305,9 +2300,8 @@ def grab_focus_behind_dialogs(screen, data, texts):
     if startup is None:
         return
     # The sidebar's tab and toggle, the Startup search (an entry or a text) and switch.
-    # Each looked for until a walk finds it: one made while rows come and go can miss it.
-    behind = [wait_until(lambda role=role, name=name: screen.find(
-                  (role, pyatspi.ROLE_TEXT) if role == pyatspi.ROLE_ENTRY else role, name), 30, step=0.1)
+    # Each looked for until it is seen: a page just shown again is announced a while after it is drawn.
+    behind = [screen.wait_for((role, pyatspi.ROLE_TEXT) if role == pyatspi.ROLE_ENTRY else role, name)
               for page, role, name in targets[1:5]]
     privacy = screen.wait_for(pyatspi.ROLE_PUSH_BUTTON, texts["privacy"])
     if not refused_behind(screen, texts, privacy, texts["privacy-title"], texts["close"], behind,
@@ -2324,9 +2318,7 @@ def refused_behind(screen, texts, opener, title, button, behind, label):
     """The dialog TITLE opened from OPENER with the keys on its BUTTON, a focus request made on each node
     of BEHIND and on the page's title LABEL, then the dialog closed by its button; False after a failure."""
     pyatspi = screen.pyatspi
-    # A walk of a page that changes as it is read (the Live monitor's) can miss what it looks for.
-    heading = wait_until(lambda: screen.find((pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC, pyatspi.ROLE_HEADING),
-                                             label), 30, step=0.1)
+    heading = screen.wait_for((pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC, pyatspi.ROLE_HEADING), label)
     if None in behind or opener is None or heading is None:
         fail("behind %r, one of %r is missing" % (title, [node and node.name for node in behind + [opener, heading]]))
         return False
@@ -2574,11 +2566,7 @@ def gauge_reading(screen, name):
 def bar_in(screen, node, name):
     """The progress indicator named NAME inside NODE as gauge_reading reads one, or None."""
     pyatspi = screen.pyatspi
-    try:
-        return reading_of(pyatspi.findDescendant(
-            node, lambda n: n is not None and n.getRole() == pyatspi.ROLE_PROGRESS_BAR and n.name == name))
-    except Exception:  # the card's parts changed while they were walked
-        return None
+    return reading_of(first_under(node, lambda n: n.getRole() == pyatspi.ROLE_PROGRESS_BAR and n.name == name))
 
 
 class ValueEvents:
