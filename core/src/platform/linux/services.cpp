@@ -156,9 +156,17 @@ public:
         std::string name;
         std::uint64_t value = 0;
         std::string unit;
-        while (meminfo >> name >> value >> unit) {
-            if (name == "MemTotal:") total_kb = value;
-            if (name == "MemAvailable:") available_kb = value;
+        // Both come among the first lines: the read stops there rather than parse the fifty after them.
+        bool total = false, available = false;
+        while (!(total && available) && meminfo >> name >> value >> unit) {
+            if (name == "MemTotal:") {
+                total_kb = value;
+                total = true;
+            }
+            if (name == "MemAvailable:") {
+                available_kb = value;
+                available = true;
+            }
         }
         if (total_kb == 0 || available_kb > total_kb) return std::nullopt;
         const auto load = static_cast<std::uint32_t>((total_kb - available_kb) * 100 / total_kb);
