@@ -65,8 +65,9 @@ void step(std::vector<LaidLayer>& all, qreal from, qreal to, QPointF at, bool fr
         const Layer& layer = laid.layer;
         const globals::ArcLook before = globals::arc_look(264, from, layer.width, 1, layer.from, layer.to);
         const globals::ArcLook after = globals::arc_look(264, to, layer.width, 1, layer.from, layer.to);
+        const globals::TouchedSpan span = globals::touched_span(before.end, after.end, after);
         for (std::size_t i = 0; i < laid.tiles.size(); ++i) {
-            if (!globals::arc_tile_touched(laid.tiles[i], before.end, after.end, after)) continue;
+            if (!globals::arc_tile_touched(laid.tiles[i], span)) continue;
             if (from_full)
                 globals::arc_tile_image(laid.tiles[i], laid.full[i], laid.angles[i], at, after);
             else

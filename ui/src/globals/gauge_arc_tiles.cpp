@@ -291,12 +291,14 @@ std::vector<ArcTile> arc_tiles(const ArcLook& look, QPointF at) {
 // A pixel before the start is always nearer the start's cap than the end's, and one along both sweeps
 // is covered the same by either: only those from the nearer end on can change, and the start's cap
 // where the arc appears or goes.
-bool arc_tile_touched(const ArcTile& tile, qreal from, qreal to, const ArcLook& look) {
+TouchedSpan touched_span(qreal from, qreal to, const ArcLook& look) {
     const qreal reach = cap_reach(look);
     const qreal nearer = std::min(from, to);
-    const qreal low = nearer > 0 ? nearer : -reach;
-    const qreal high = std::max(from, to) + reach;
-    return tile.first <= high && tile.last >= low;
+    return {nearer > 0 ? nearer : -reach, std::max(from, to) + reach};
+}
+
+bool arc_tile_touched(const ArcTile& tile, const TouchedSpan& span) {
+    return tile.first <= span.high && tile.last >= span.low;
 }
 
 // Along the sweep, and before its start where the full sweep's pixels are its start cap, the tile's
@@ -613,28 +615,25 @@ bool GaugeArcTiles::mark_moved_tiles(const std::vector<std::size_t>& layers) {
     if (!laid_ || !window()) return true;
     const qreal dpr = window()->effectiveDevicePixelRatio();
     if (mapToScene(QPointF(0, 0)) * dpr != placed_at_ || dpr != placed_dpr_) return true;
-    // The looks of the layers whose end moved, none for the others.
-    std::vector<std::optional<ArcLook>> moving(layers_.size());
+    // What the layers whose end moved may change, none for the others.
+    std::vector<std::optional<TouchedSpan>> spans(layers_.size());
     bool any = false;
     for (const std::size_t layer : layers) {
         const ArcLook look = look_of(*layers_[layer], layers_[layer]->sweep(), dpr);
         if (look.end == laid_layers_[layer].end) continue;
-        moving[layer] = look;
+        spans[layer] = touched_span(laid_layers_[layer].end, look.end, look);
+        laid_layers_[layer].end = look.end;
         any = true;
     }
     if (!any) return false;
     bool moved = false;
     for (Tile& tile : tiles_) {
         for (const Part& part : tile.parts) {
-            const std::optional<ArcLook>& look = moving[part.layer];
-            if (!look || !arc_tile_touched(part.place, laid_layers_[part.layer].end, look->end, *look))
-                continue;
+            const std::optional<TouchedSpan>& span = spans[part.layer];
+            if (!span || !arc_tile_touched(part.place, *span)) continue;
             tile.moved = true;
             moved = true;
         }
-    }
-    for (const std::size_t layer : layers) {
-        if (moving[layer]) laid_layers_[layer].end = moving[layer]->end;
     }
     return moved;
 }

@@ -56,8 +56,16 @@ struct ArcTile {
 // window's device pixels.
 std::vector<ArcTile> arc_tiles(const ArcLook& look, QPointF at);
 
-// Whether the tile's pixels may differ between arcs ending at from and at to (0 for no arc).
-bool arc_tile_touched(const ArcTile& tile, qreal from, qreal to, const ArcLook& look);
+// The angles from the arc's start whose pixels may differ between arcs ending at from and at to (0 for
+// no arc), worked out once for every tile a step looks at.
+struct TouchedSpan {
+    qreal low = 0;
+    qreal high = 0;
+};
+TouchedSpan touched_span(qreal from, qreal to, const ArcLook& look);
+
+// Whether the tile's pixels may differ within the span.
+bool arc_tile_touched(const ArcTile& tile, const TouchedSpan& span);
 
 // The tile's pixels for the arc's look, from full, the tile painted at the full sweep (null where that
 // covers nothing): full itself where the sweep passes the whole tile, none where the arc's end and

@@ -614,12 +614,13 @@ private slots:
         QImage stitched(292, 292, QImage::Format_ARGB32_Premultiplied);
         stitched.fill(Qt::transparent);
         int touched = 0;
+        const TouchedSpan span = touched_span(before.end, after.end, after);
         for (const ArcTile& t : tiles) {
             QImage full(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
             if (!paint_arc_tile(full, QPointF(t.corner) - at, whole)) full = QImage();
             std::vector<float> angles;
             const QImage tile = arc_tile_image(t, full, angles, at, after);
-            const bool moved = arc_tile_touched(t, before.end, after.end, after);
+            const bool moved = arc_tile_touched(t, span);
             touched += moved;
             for (int y = 0; y < kArcTile; ++y) {
                 for (int x = 0; x < kArcTile; ++x) {
