@@ -2300,7 +2300,7 @@ def grab_focus_behind_dialogs(screen, data, texts):
     if startup is None:
         return
     # The sidebar's tab and toggle, the Startup search (an entry or a text) and switch.
-    # Each looked for until it is seen: a page just shown again is announced a while after it is drawn.
+    # Each looked for until it is seen, as the controls shown_page_control waits for are.
     behind = [screen.wait_for((role, pyatspi.ROLE_TEXT) if role == pyatspi.ROLE_ENTRY else role, name)
               for page, role, name in targets[1:5]]
     privacy = screen.wait_for(pyatspi.ROLE_PUSH_BUTTON, texts["privacy"])
