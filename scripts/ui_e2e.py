@@ -20,7 +20,8 @@ import time
 
 BIN = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else sys.exit("usage: ui_e2e.py BIN-FOLDER")
 WORK = tempfile.mkdtemp(prefix="kes-e2e-")
-# How often a walk of the accessibility tree is started again after it met a node gone meanwhile.
+# How often a walk of the accessibility tree is started again after it met a node gone meanwhile or a
+# list of children that changed under it.
 WALKS = 10
 children = []
 failures = []
@@ -222,26 +223,47 @@ def read_json(path):
         return json.load(file)
 
 
-def first_under(root, holds):
-    """The first node under ROOT that HOLDS, depth first, else None. A walk that meets a node gone
-    meanwhile (rows made again, readings replaced) is walked again, so None means none was there;
-    pyatspi's own search leaves out the rest of the branch where it met one, and says None."""
-    def walk(node):
-        for child in node:
-            if child is None:  # gone before it could be read: it has nothing under it either
-                continue
-            if holds(child):
-                return child
-            found = walk(child)
-            if found is not None:
-                return found
-        return None
+class TreeChanged(Exception):
+    """A node's children changed while a walk went through them."""
+
+
+def matches_under(node, holds):
+    """The nodes under NODE that HOLDS, depth first. The children are read by their place, and a page
+    that leaves the window shifts every node after it, so a node whose children changed while the walk
+    went through them raises TreeChanged: the walk may have stepped over some."""
+    count = node.childCount
+    for at in range(count):
+        child = node.getChildAtIndex(at)
+        if child is None:  # gone before it could be read: it has nothing under it either
+            continue
+        if holds(child):
+            yield child
+        yield from matches_under(child, holds)
+    if count and node.childCount != count:
+        raise TreeChanged()
+
+
+def walked(root, holds, take):
+    """TAKE of the matches under ROOT of a walk that met no change: one that met a node gone meanwhile
+    (rows made again, readings replaced) or children that changed is walked again, up to WALKS times,
+    then None. pyatspi's own searches leave out the rest of a branch where they meet a gone node, and
+    step over nodes whose place changed, and say nothing of it."""
     for _ in range(WALKS):
         try:
-            return walk(root)
+            return take(matches_under(root, holds))
         except Exception:
             continue
     return None
+
+
+def first_under(root, holds):
+    """The first node under ROOT that HOLDS, else None: none was there."""
+    return walked(root, holds, lambda found: next(found, None))
+
+
+def all_under(root, holds):
+    """Every node under ROOT that HOLDS, in tree order; None if no walk finished unchanged."""
+    return walked(root, holds, list)
 
 
 class Screen:
@@ -315,16 +337,8 @@ class Screen:
 
     @staticmethod
     def texts_in(node):
-        """The names of every element under NODE, in tree order; what is gone meanwhile is left out."""
-        names = []
-        try:
-            for child in node:
-                if child is not None:
-                    names.append(child.name)
-                    names.extend(Screen.texts_in(child))
-        except Exception:  # a node went away while the tree was walked
-            pass
-        return names
+        """The names of every element under NODE, in tree order; none while the tree changes under it."""
+        return walked(node, lambda child: True, lambda found: [child.name for child in found]) or []
 
     def find_where(self, holds):
         """The first node of the whole tree that HOLDS, as first_under finds it."""
@@ -1322,7 +1336,11 @@ def walk_by_keyboard(screen, data, texts):
             if wait_until(lambda: shown_text(screen, title), 30, step=0.1) is None:
                 fail("the page of the tab %r shows no title %r" % (tab_name, title))
                 return
-            for node in glyph_elements(screen):
+            glyphs = glyph_elements(screen)
+            if glyphs is None:
+                fail("the %s page's tree changed under every walk" % tab_name)
+                return
+            for node in glyphs:
                 fail("the %s page: an element of role %r is named %r" % (tab_name, node[0], node[1]))
             # The switch put the keys on the page's first control; the walk starts from the page's tab.
             if not back_to_tab(keyboard, tab_name):
@@ -1352,16 +1370,16 @@ def walk_by_keyboard(screen, data, texts):
 
 def glyph_elements(screen):
     """The (role, name) of every element with no role, or named by a private-use character (an icon
-    font's symbol, which says nothing), in the program's tree."""
-    app = screen.application()
+    font's symbol, which says nothing), in the program's tree; None if for a while every walk met the
+    tree changing under it."""
     private = re.compile("[\ue000-\uf8ff\U000f0000-\U0010ffff]")
-    try:
-        found = screen.pyatspi.findAllDescendants(
-            app, lambda node: node is not None and (node.getRoleName() == "invalid"
-                                                    or private.search(node.name or "") is not None))
-        return [(node.getRoleName(), node.name) for node in found]
-    except Exception:  # a node went away while the tree was walked: nothing to say this time
-        return []
+    def read():
+        found = walked(screen.application(),
+                       lambda node: node.getRoleName() == "invalid" or private.search(node.name or "") is not None,
+                       lambda found: [(node.getRoleName(), node.name) for node in found])
+        return None if found is None else (found,)
+    answer = wait_until(read, 30, step=0.1)
+    return None if answer is None else answer[0]
 
 
 def back_to_tab(keyboard, name):
@@ -1995,13 +2013,9 @@ def switch_states(screen, leaving):
     """The shown switches but LEAVING, by name: whether each is on; None if none could be read."""
     pyatspi = screen.pyatspi
     def read():
-        try:
-            nodes = pyatspi.findAllDescendants(screen.application(), lambda n: n is not None
-                                               and n.getRole() == pyatspi.ROLE_CHECK_BOX and n.name != leaving
-                                               and n.getState().contains(pyatspi.STATE_SHOWING))
-            return {node.name: node.getState().contains(pyatspi.STATE_CHECKED) for node in nodes}
-        except Exception:  # a row went away while the tree was walked
-            return None
+        return walked(screen.application(), lambda n: n.getRole() == pyatspi.ROLE_CHECK_BOX and n.name != leaving
+                      and n.getState().contains(pyatspi.STATE_SHOWING),
+                      lambda found: {node.name: node.getState().contains(pyatspi.STATE_CHECKED) for node in found})
     return wait_until(read, 30, step=0.1)
 
 
@@ -2014,13 +2028,8 @@ def shown_titles(screen, texts):
     """The titles of the pages on screen, one fading out included; None while the tree changes under the walk."""
     pyatspi = screen.pyatspi
     titles = {title for _, title in texts["titles"]}
-    try:
-        nodes = pyatspi.findAllDescendants(screen.application(), lambda n: n is not None and n.name in titles
-                                           and n.getRole() != pyatspi.ROLE_PAGE_TAB
-                                           and n.getState().contains(pyatspi.STATE_SHOWING))
-        return {node.name for node in nodes}
-    except Exception:
-        return None
+    return walked(screen.application(), lambda n: n.name in titles and n.getRole() != pyatspi.ROLE_PAGE_TAB
+                  and n.getState().contains(pyatspi.STATE_SHOWING), lambda found: {node.name for node in found})
 
 
 def hold_lock(path):
@@ -2149,13 +2158,9 @@ def update_buttons(screen, texts):
     """The names of the shown Update buttons of the rows, in the page's order."""
     pattern = "^" + re.escape(texts["update"]).replace(re.escape("{}"), ".+") + "$"
     everything = KEYS_KEPT[texts["language"]]["update-all"]
-    try:
-        return [node.name for node in screen.pyatspi.findAllDescendants(
-            screen.application(), lambda n: n is not None and n.getRole() == screen.pyatspi.ROLE_PUSH_BUTTON
-            and re.match(pattern, n.name or "") and n.name != everything
-            and n.getState().contains(screen.pyatspi.STATE_SHOWING))]
-    except Exception:  # a row went away while the tree was walked
-        return None
+    return walked(screen.application(), lambda n: n.getRole() == screen.pyatspi.ROLE_PUSH_BUTTON
+                  and re.match(pattern, n.name or "") and n.name != everything
+                  and n.getState().contains(screen.pyatspi.STATE_SHOWING), lambda found: [node.name for node in found])
 
 
 def keys_stay_after_updates(screen, data, texts):
@@ -2453,19 +2458,12 @@ def search_entry(screen, name):
 
 
 def startup_switches(screen, texts):
-    """The display names of the Startup apps page's switches now in the tree."""
+    """The display names of the Startup apps page's switches now in the tree; None while it changes under
+    every walk."""
     pattern = re.compile("^" + re.escape(texts["startup-switch"]).replace(re.escape("{}"), "(.+)") + "$")
-    app = screen.application()
-    found = []
-    try:
-        for node in screen.pyatspi.findAllDescendants(
-                app, lambda n: n is not None and n.getRole() == screen.pyatspi.ROLE_CHECK_BOX):
-            matched = pattern.match(node.name or "")
-            if matched:
-                found.append(matched.group(1))
-    except Exception:  # a row went away while the tree was walked
-        return None
-    return sorted(found)
+    names = walked(screen.application(), lambda n: n.getRole() == screen.pyatspi.ROLE_CHECK_BOX,
+                   lambda found: [node.name or "" for node in found])
+    return None if names is None else sorted(m.group(1) for m in map(pattern.match, names) if m)
 
 
 def search_startup_by_keyboard(screen, data, texts, heard):
@@ -2512,11 +2510,8 @@ def popular_rows(screen, heard):
     listing = screen.find(screen.pyatspi.ROLE_LIST, heard["popular"])
     if listing is None:
         return []
-    try:
-        return [node.name for node in screen.pyatspi.findAllDescendants(
-            listing, lambda n: n is not None and n.getRole() == screen.pyatspi.ROLE_LIST_ITEM)]
-    except Exception:  # a row went away while the list was walked
-        return None
+    return walked(listing, lambda n: n.getRole() == screen.pyatspi.ROLE_LIST_ITEM,
+                  lambda found: [node.name for node in found])
 
 
 def search_apps_by_keyboard_and_reader(screen, data, texts, heard):
