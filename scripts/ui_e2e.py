@@ -261,11 +261,6 @@ def first_under(root, holds):
     return walked(root, holds, lambda found: next(found, None))
 
 
-def all_under(root, holds):
-    """Every node under ROOT that HOLDS, in tree order; None if no walk finished unchanged."""
-    return walked(root, holds, list)
-
-
 class Screen:
     """The program's accessibility tree as a screen reader sees it."""
 
