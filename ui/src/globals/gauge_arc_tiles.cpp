@@ -610,7 +610,7 @@ std::vector<ArcLook> GaugeArcTiles::looks(qreal dpr) const {
 
 // A sweep that moves the layer's end on the pixel grid marks the tiles it passes, for the next frame to
 // make again; one that does not asks for no frame. Tiles not yet laid, or laid at another place on the
-// pixel grid, are laid and painted whole by the next frame.
+// pixel grid, or a layer laid unpainted that now shows, are laid and painted whole by the next frame.
 bool GaugeArcTiles::mark_moved_tiles(const std::vector<std::size_t>& layers) {
     if (!laid_ || !window()) return true;
     const qreal dpr = window()->effectiveDevicePixelRatio();
@@ -621,6 +621,10 @@ bool GaugeArcTiles::mark_moved_tiles(const std::vector<std::size_t>& layers) {
     for (const std::size_t layer : layers) {
         const ArcLook look = look_of(*layers_[layer], layers_[layer]->sweep(), dpr);
         if (look.end == laid_layers_[layer].end) continue;
+        if (!laid_layers_[layer].painted) {
+            laid_ = false;
+            return true;
+        }
         spans[layer] = touched_span(laid_layers_[layer].end, look.end, look);
         laid_layers_[layer].end = look.end;
         any = true;
@@ -681,7 +685,11 @@ void GaugeArcTiles::lay_out(qreal dpr) {
         const qreal half = layer.strokeWidth() / 2;
         const QPointF at = mapToScene(QPointF(-half, -half)) * dpr;
         const ArcLook whole = look_of(layer, 240, dpr);
-        laid_layers_.push_back(Laid{at, now[i].end});
+        // A layer drawing the dial's sweep while it is empty, as it is when the window opens, shows
+        // nothing yet: its tiles are painted when the sweep first grows.
+        const bool painted = !layer.follows() || now[i].end > 0;
+        laid_layers_.push_back(Laid{at, now[i].end, painted});
+        if (!painted) continue;
         for (const ArcTile& place : arc_tiles(whole, at)) {
             QImage full(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
             if (!paint_arc_tile(full, QPointF(place.corner) - at, whole)) continue;

@@ -166,10 +166,12 @@ private:
         bool stale = false;        // its image is not yet the node's texture
         QSGImageNode* node = nullptr;
     };
-    // Where a layer was laid: its box's top left corner in window device pixels, and its end then.
+    // Where a layer was laid: its box's top left corner in window device pixels, its end then, and
+    // whether its tiles were painted.
     struct Laid {
         QPointF at;
         qreal end = 0;
+        bool painted = true;
     };
 
     static QImage drawn_over(const std::vector<QImage>& images);
