@@ -2,13 +2,12 @@
 
 #include <QMutex>
 #include <QMutexLocker>
-#include <QPainter>
-#include <QPainterPath>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QtMath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -94,39 +93,56 @@ void blur_coverage(QImage& mask, qreal deviation) {
     }
 }
 
-// The shape's coverage painted a band of rows at a time into the mask's own rows: a fill of more than
-// about a hundred spans goes to the toolkit's thread pool, whose threads and their heaps would stay
-// for the whole run for this one fill. Rows between the corners are alike and are copied.
+// The shape's coverage, each pixel's taken from its centre's distance to the outline: whole or none
+// along straight sides that lie on pixel edges, as the shape's do here, and within a level or two of
+// the covered area round the corners, which the blur then spreads out. Rows between the corners are
+// alike and are copied.
 void paint_shape(QImage& mask, const QRectF& shape, qreal radius) {
-    QPainterPath path;
-    path.addRoundedRect(shape, radius, radius);
-    const int stride = int(mask.bytesPerLine());
-    const int band = qMax(1, 90 / (2 * qCeil(radius) + 6));
-    const int straight_top = qCeil(shape.top() + radius) + 1;
-    const int straight_bottom = qFloor(shape.bottom() - radius) - 1;
-    auto paint_rows = [&](int top, int bottom) {
-        for (int y = top; y < bottom; y += band) {
-            const int rows = qMin(band, bottom - y);
-            QImage strip(mask.bits() + std::ptrdiff_t(y) * stride, mask.width(), rows, stride,
-                         QImage::Format_Alpha8);
-            QPainter painter(&strip);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.translate(0, -y);
-            painter.fillPath(path, Qt::black);
-        }
+    const qreal round = std::clamp<qreal>(radius, 0, std::min(shape.width(), shape.height()) / 2);
+    const QPointF centre = shape.center();
+    const qreal half_width = shape.width() / 2 - round;
+    const qreal half_height = shape.height() / 2 - round;
+    const int left = std::max(0, qFloor(shape.left()));
+    const int right = std::min(mask.width(), qCeil(shape.right()));
+    const int top = std::max(0, qFloor(shape.top()));
+    const int bottom = std::min(mask.height(), qCeil(shape.bottom()));
+    // How far a row's centre lies past the straight part of the sides, negative within it.
+    const auto past_sides = [&](int y) { return std::abs(y + 0.5 - centre.y()) - half_height; };
+    const auto coverage = [&](int x, qreal dy) {
+        const qreal dx = std::abs(x + 0.5 - centre.x()) - half_width;
+        const qreal out_x = std::max<qreal>(dx, 0), out_y = std::max<qreal>(dy, 0);
+        const qreal distance =
+            std::sqrt(out_x * out_x + out_y * out_y) + std::min<qreal>(std::max(dx, dy), 0) - round;
+        return uchar(std::clamp<qreal>(0.5 - distance, 0, 1) * 255 + 0.5);
     };
-    // The rows above and below the shape, a row to spare, stay empty.
-    const int first = qMax(0, qFloor(shape.top()) - 1);
-    const int last = qMin(mask.height(), qCeil(shape.bottom()) + 1);
-    if (straight_bottom - straight_top < 2) {
-        paint_rows(first, last);
-        return;
+    // Between the corners' columns a row's pixels are alike too, where the corners are round.
+    const int middle_first = std::max(left, qCeil(centre.x() - half_width - 0.5));
+    const int middle_end =
+        round < 0.5 ? middle_first
+                    : std::max(middle_first, std::min(right, qFloor(centre.x() + half_width - 0.5) + 1));
+    const auto paint_row = [&](int y) {
+        const qreal dy = past_sides(y);
+        uchar* row = mask.scanLine(y);
+        for (int x = left; x < middle_first; ++x)
+            row[x] = coverage(x, dy);
+        if (middle_end > middle_first)
+            std::memset(row + middle_first, coverage(middle_first, dy),
+                        std::size_t(middle_end - middle_first));
+        for (int x = middle_end; x < right; ++x)
+            row[x] = coverage(x, dy);
+    };
+    // Within the straight part a row's pixels depend on their column alone.
+    const qreal alike = std::min<qreal>(0, round - 0.5);
+    int first_alike = -1;
+    for (int y = top; y < bottom; ++y) {
+        const bool straight = past_sides(y) <= alike;
+        if (straight && first_alike >= 0) {
+            std::memcpy(mask.scanLine(y), mask.constScanLine(first_alike), std::size_t(mask.width()));
+            continue;
+        }
+        paint_row(y);
+        if (straight) first_alike = y;
     }
-    paint_rows(first, straight_top + 1);
-    paint_rows(straight_bottom, last);
-    const uchar* row = mask.constScanLine(straight_top);
-    for (int y = straight_top + 1; y < straight_bottom; ++y)
-        std::memcpy(mask.scanLine(y), row, std::size_t(mask.width()));
 }
 
 // The shape's blurred coverage; null where the shape is empty.
@@ -156,12 +172,16 @@ QImage coloured_glow(QSize size, qreal radius, qreal blur, const QColor& color) 
     if (mask.isNull()) return {};
     QImage glow(size, QImage::Format_ARGB32_Premultiplied);
     if (glow.isNull()) return {};
+    // One colour at 256 coverages: looked up, not worked out for every pixel.
     const QRgb pixel = qPremultiply(color.rgba());
+    std::array<QRgb, 256> shades{};
+    for (uint alpha = 0; alpha < shades.size(); ++alpha)
+        shades[alpha] = scaled(pixel, alpha);
     for (int y = 0; y < size.height(); ++y) {
         const uchar* coverage = mask.constScanLine(y);
         auto* out = reinterpret_cast<QRgb*>(glow.scanLine(y));
         for (int x = 0; x < size.width(); ++x)
-            out[x] = scaled(pixel, coverage[x]);
+            out[x] = shades[coverage[x]];
     }
     return glow;
 }
