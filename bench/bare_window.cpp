@@ -5,7 +5,9 @@
 // icon stands in the notification area, as the program starts hidden; it then reports once the icon
 // is up (a notification-area icon needs Qt's widgets, which only that floor links). With --text the
 // window also shows one line of text in the program's face and body size, so the floor pays the font
-// set-up that any window with text pays.
+// set-up that any window with text pays. With --steps a small disc moves round a ring as the Home dial's
+// dot does: once a second a new fraction, reached on a 50 ms timer in five eased steps and a sixth that
+// lands on it, so the floor draws the frames the dial's animation asks for at rest and no more.
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 
 #include "platform/process_figures.h"
@@ -52,6 +55,60 @@ Window {
     }
 })";
 
+// The dot is placed where the program's window, laid over this one 180 px left and 160 px above it,
+// leaves it in sight.
+constexpr char kSteppingWindow[] = R"(import QtQuick
+Window {
+    width: 1220
+    height: 740
+    property real shown: 0
+    readonly property real angle: (150 + 240 * shown) * Math.PI / 180
+    Rectangle { anchors.fill: parent; color: "#0f1419" }
+    Rectangle {
+        x: 1090 + 112 * Math.cos(angle) - 4
+        y: 620 + 112 * Math.sin(angle) - 4
+        width: 8
+        height: 8
+        radius: 4
+        color: "white"
+    }
+})";
+
+// The dial's steps: a new fraction each second, a few per cent from the last, as a quiet machine's
+// load moves, reached through the dial's easing table.
+class Stepper : public QObject {
+public:
+    explicit Stepper(QObject* window) : window_(window) {
+        steps_.setInterval(50);
+        connect(&steps_, &QTimer::timeout, this, &Stepper::step);
+        connect(&readings_, &QTimer::timeout, this, &Stepper::read);
+        readings_.start(1000);
+    }
+
+private:
+    void read() {
+        from_ = shown_;
+        target_ = target_ > 0.32 ? 0.30 : 0.34;
+        done_ = 0;
+        steps_.start();
+    }
+    void step() {
+        static constexpr double kEasing[] = {0.4063, 0.7319, 0.8778, 0.9535, 0.9897};
+        ++done_;
+        shown_ = done_ < 6 ? from_ + (target_ - from_) * kEasing[done_ - 1] : target_;
+        if (done_ >= 6) steps_.stop();
+        window_->setProperty("shown", shown_);
+    }
+
+    QObject* window_;
+    QTimer readings_;
+    QTimer steps_;
+    double shown_ = 0;
+    double from_ = 0;
+    double target_ = 0.30;
+    int done_ = 0;
+};
+
 bool asked(int argc, char** argv, const char* option) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], option) == 0) return true;
@@ -87,11 +144,14 @@ int main(int argc, char** argv) {
     Application app(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
     QQmlApplicationEngine engine;
-    engine.loadData(asked(argc, argv, "--text") ? kWindowWithText : kWindow);
+    const bool steps = asked(argc, argv, "--steps");
+    engine.loadData(steps ? kSteppingWindow : asked(argc, argv, "--text") ? kWindowWithText : kWindow);
     if (engine.rootObjects().isEmpty()) return 1;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (!window) return 1;
     window->create();
+    std::unique_ptr<Stepper> stepper;
+    if (steps) stepper = std::make_unique<Stepper>(window);
 #ifdef KES_BARE_TRAY
     QPixmap pixmap(32, 32);
     pixmap.fill(QColor("#2a8cff"));

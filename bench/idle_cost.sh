@@ -10,6 +10,10 @@
 # up between clients; each page opened by a click on its sidebar entry and given a few seconds to
 # finish its first fill before the count starts. The Live monitor page samples every second, so its
 # figure is the cost of that tick.
+# Home in view, whose dial moves with each reading, is counted beside a second floor: the bare window
+# with --steps, a dot moved in the dial's five eased 50 ms steps and its landing once a second, so the
+# frames the animation asks for are charged to the toolkit, not to the page. It lies under the program's
+# window, moved off its corner so that its dot stays in sight.
 # The processor load the program reads is not this machine's but a made-up one, so the dial and the
 # charts move alike from one run to the next and two builds' runs can be set side by side: the script
 # runs itself in a user and mount namespace of its own, where /proc/stat is a file it rewrites ten
@@ -72,11 +76,11 @@ rates() {
         'BEGIN { printf "%.2f %.1f %.2f", dt * 1000 / hz / s, ds / s, du / 1e6 / s }'
 }
 
-# Counts the program PID and the floor FLOOR-PID over the same SECONDS and prints a line of each
-# one's processor time, context switches and UI thread time a second, and the program's excess. The
-# made-up load keeps what it holds, or starts its curve again.
+# Counts the program PID and the floor FLOOR-PID, called FLOOR-NAME ("bare window" unless given),
+# over the same SECONDS and prints a line of each one's processor time, context switches and UI thread
+# time a second, and the program's excess. The made-up load keeps what it holds, or starts its curve again.
 measure() {
-    local name=$1 pid=$2 floor_pid=$3 a b
+    local name=$1 pid=$2 floor_pid=$3 floor_name=${4:-bare window} a b
     local load
     load=$(cat "$work/load")
     case $load in curve | quiet) set_load "$load" ;; esac
@@ -86,10 +90,12 @@ measure() {
     sleep "$seconds"
     read -r pa ps pu <<< "$(rates "$pid" "$work/program.switches" "$a")"
     read -r fa fs fu <<< "$(rates "$floor_pid" "$work/floor.switches" "$b")"
-    awk -v name="$name" -v pa="$pa" -v ps="$ps" -v pu="$pu" -v fa="$fa" -v fs="$fs" -v fu="$fu" 'BEGIN {
+    awk -v name="$name" -v pa="$pa" -v ps="$ps" -v pu="$pu" -v floor="$floor_name" -v fa="$fa" -v fs="$fs" \
+        -v fu="$fu" 'BEGIN {
         printf "%-24s program %7.2f ms/s processor %6.1f switches/s %7.2f ms/s UI thread", name, pa, ps, pu
-        printf " | bare window %5.2f ms/s %5.1f switches/s %5.2f ms/s UI | excess %+7.2f ms/s", fa, fs, fu, pa - fa
+        printf " | %s %5.2f ms/s %5.1f switches/s %5.2f ms/s UI | excess %+7.2f ms/s", floor, fa, fs, fu, pa - fa
         if (fa > 0.05) printf ", ratio %.1fx", pa / fa
+        if (fu > 0.05) printf ", UI ratio %.1fx", pu / fu
         printf "\n" }'
 }
 
@@ -129,18 +135,26 @@ floor_pid=$!
 # The floor by its title: a search for any name also finds the root window, which does not move.
 floor_window=$(xdotool search --sync --pid "$floor_pid" --onlyvisible --name "^bare_window$" | head -1)
 xdotool windowmove "$floor_window" 0 0 windowsize "$floor_window" 1400 900
+"$floor" --steps > "$work/stepping.out" 2>&1 &
+stepping_pid=$!
+stepping_window=$(xdotool search --sync --pid "$stepping_pid" --onlyvisible --name "^bare_window$" | head -1)
+xdotool windowmove "$stepping_window" 180 160
 start_program "Window shown in"
 window=$(xdotool search --sync --pid "$pid" --onlyvisible --name Kestrune | head -1)
 xdotool windowmove --sync "$window" 0 0
 for page in "${pages[@]}"; do
     IFS=: read -r name x y <<< "$page"
     xdotool mousemove --window "$window" "$x" "$y" click 1 mousemove 1399 899
-    measure "$name" "$pid" "$floor_pid"
+    if [ "$name" = Home ]; then
+        measure "$name" "$pid" "$stepping_pid" "stepping window"
+    else
+        measure "$name" "$pid" "$floor_pid"
+    fi
 done
 IFS=: read -r name x y <<< "${pages[0]}"
 xdotool mousemove --window "$window" "$x" "$y" click 1 mousemove 1399 899
 set_load quiet
-measure "Home, quiet load" "$pid" "$floor_pid"
+measure "Home, quiet load" "$pid" "$stepping_pid" "stepping window"
 set_load curve
 xdotool windowraise "$floor_window"
 measure "Home, covered" "$pid" "$floor_pid"
@@ -161,6 +175,7 @@ measure "Home, flat full load" "$pid" "$floor_pid"
 set_load curve
 stop "$pid"
 stop "$floor_pid"
+stop "$stepping_pid"
 "$driver" tweak off visual_effects > /dev/null
 
 if ! start_tray_host; then
