@@ -28,7 +28,6 @@ namespace base::settings {
 class Source;
 }
 
-namespace undo::history {
 // What the Home page tells once about the undo log.
 struct UndoLogNotice {
     // ReadFailed: busy or unreadable; NoSpace: the data folder's drive is full; InTheWay: something that
@@ -38,14 +37,13 @@ struct UndoLogNotice {
     std::string file;   // SetAside: the damaged log's new name; InTheWay: the path of what is in the way
     std::string folder; // SetAside, NoSpace: the data folder
 };
-} // namespace undo::history
 
 // The undo-log store of one data folder. Its operations belong to the undo log; here it only holds
 // what they share.
 class History {
 public:
     struct State {
-        undo::history::UndoLogNotice notice;
+        UndoLogNotice notice;
         std::set<std::string> recorded; // canonical texts of the operations this process recorded
         bool temps_swept = false;       // stale temporary files of the log removed
     };

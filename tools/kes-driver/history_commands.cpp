@@ -76,7 +76,7 @@ int pending_command(History& history, const Args& args) {
                    base::pyjson::dumps(base::pyjson::JsonValue(entry), base::pyjson::CANONICAL_OPTIONS));
     }
     const auto notice = undo::history::take_notice(history);
-    if (notice.kind != undo::history::UndoLogNotice::Kind::None) {
+    if (notice.kind != kes::UndoLogNotice::Kind::None) {
         fmt::print(stderr, "{}\n", i18n::render(undo::history::notice_message(notice), i18n::Lang::En));
     }
     return kOk;

@@ -45,7 +45,7 @@ const tweaks::TweakEntry* find_tweak(std::string_view id) {
 
 void print_notice(History& history) {
     const auto notice = undo::history::take_notice(history);
-    if (notice.kind == undo::history::UndoLogNotice::Kind::None) return;
+    if (notice.kind == kes::UndoLogNotice::Kind::None) return;
     fmt::print(stderr, "{}\n", i18n::render(undo::history::notice_message(notice), i18n::Lang::En));
 }
 

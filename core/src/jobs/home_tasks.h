@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/home_providers.h"
+#include "bridge/home/home_providers.h"
 #include "jobs/tasks.h"
 #include "services.h"
 

@@ -8,7 +8,7 @@
 
 #include "base/unicode.h"
 
-namespace kes::monitor::gpu {
+namespace kes::monitor::gpu_readings {
 
 namespace {
 
@@ -221,4 +221,4 @@ std::vector<GpuReading> read_gpus(SamplerState& state, SampleProbe& probe, Insta
     return readings;
 }
 
-} // namespace kes::monitor::gpu
+} // namespace kes::monitor::gpu_readings

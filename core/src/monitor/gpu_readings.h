@@ -12,7 +12,7 @@
 #include "monitor/probe.h"
 #include "system/proc.h"
 
-namespace kes::monitor::gpu {
+namespace kes::monitor::gpu_readings {
 
 using Luid = std::pair<std::uint64_t, std::uint64_t>; // high, low
 using LuidMap = std::map<Luid, double>;
@@ -28,4 +28,4 @@ std::vector<double> parse_temperatures(std::string_view text);
 std::vector<GpuReading> read_gpus(SamplerState& state, SampleProbe& probe, Instant now,
                                   system::proc::ProcessRunner& runner);
 
-} // namespace kes::monitor::gpu
+} // namespace kes::monitor::gpu_readings

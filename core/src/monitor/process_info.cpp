@@ -18,7 +18,7 @@ class PlatformProcessInfo final : public ProcessInfo {
 public:
     std::optional<std::string> image_path(std::uint64_t pid) override { return platform::image_path(pid); }
     std::string file_description(const std::string& path) override {
-        return proctable::file_description(path);
+        return process_info::file_description(path);
     }
 };
 
@@ -41,7 +41,7 @@ ProcessInfo& platform_process_info() {
     return info;
 }
 
-namespace proctable {
+namespace process_info {
 
 std::string file_description(const std::string& path) {
     return cached_description(path, read_file_description);
@@ -97,6 +97,6 @@ std::string clean_description(std::u16string_view value) {
     return std::string(base::unicode::trim(base::utf::from_utf16_lossy(std::u16string(value))));
 }
 
-} // namespace proctable
+} // namespace process_info
 
 } // namespace kes::monitor

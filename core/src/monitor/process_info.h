@@ -26,7 +26,7 @@ public:
 // through the process-wide cache.
 ProcessInfo& platform_process_info();
 
-namespace proctable {
+namespace process_info {
 
 // Through the process-wide cache; read reads a file that is not in it yet (outside the lock).
 std::string file_description(const std::string& path);
@@ -49,6 +49,6 @@ std::string clean_description(std::u16string_view value);
 // The platform's reading of a program file's description, without the cache.
 std::string read_file_description(const std::string& path);
 
-} // namespace proctable
+} // namespace process_info
 
 } // namespace kes::monitor

@@ -181,7 +181,7 @@ Result<LiveSample> sample_once(SamplerState& state, SampleProbe& probe, Instant 
     state.prev_nets = std::move(nets);
     state.prev_instant = now;
 
-    sample.gpus = gpu::read_gpus(state, probe, now, runner);
+    sample.gpus = gpu_readings::read_gpus(state, probe, now, runner);
     if (read_processes) proctable::read_processes(state, probe, now);
     sample.cpu_rows = state.cached_cpu_rows;
     sample.memory_rows = state.cached_memory_rows;

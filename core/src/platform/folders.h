@@ -29,6 +29,9 @@ std::optional<std::string> env_var(std::string_view name);
 std::optional<std::string> known_folder(const Guid& id);
 // GetSystemWindowsDirectoryW, else GetWindowsDirectoryW; none when both fail.
 std::optional<std::string> windows_dir();
+// GetSystemDirectoryW into 32,768 units, as WTF-8; none when it answers 0, more than 32,767 units or
+// an empty text.
+std::optional<std::string> system_directory();
 // GetTempPath2W where the system has it, else GetTempPathW, as the system answers it.
 std::optional<std::string> temp_path();
 // A relative path made absolute against the current folder, as GetFullPathNameW does it.

@@ -9,6 +9,7 @@
 #include "base/unicode.h"
 #include "base/utf.h"
 #include "platform/codepage.h"
+#include "platform/folders.h"
 #include "system/paths.h"
 
 namespace kes::system::proc {

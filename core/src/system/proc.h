@@ -190,11 +190,3 @@ const std::string& windows_dir_cached();
 std::string system32_from(std::string_view windows_dir, const std::optional<std::string>& reported);
 
 } // namespace kes::system::proc
-
-namespace kes::platform {
-
-// GetSystemDirectoryW into 32,768 units, as WTF-8; none when it answers 0, more than 32,767 units or
-// an empty text. Implemented beside the platform's runner.
-std::optional<std::string> system_directory();
-
-} // namespace kes::platform

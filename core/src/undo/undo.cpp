@@ -168,7 +168,7 @@ Replay restore_list_entry(reg::Registry& registry, const JsonObject& op) {
     reg_value.set_bool("existed", false);
     const JsonValue* key_existed = op.find("key_existed");
     reg_value.set("key_existed", key_existed ? *key_existed : JsonValue());
-    return undo::history::replay_reg_op(registry, JsonValue(std::move(reg_value)));
+    return replay_reg_op(registry, JsonValue(std::move(reg_value)));
 }
 
 UndoOutcome replay_spi(Spi& spi, const JsonObject& op) {
@@ -192,8 +192,7 @@ std::vector<std::int32_t> mouse_values(const JsonArray& live) {
 
 UndoOutcome replay_mouse(Ctx& ctx, const JsonObject& op) {
     for (const JsonValue& item : items_of(op.find("reg"))) {
-        if (auto replayed = undo::history::replay_reg_op(*ctx.registry, item); !replayed)
-            return outcome_from(replayed);
+        if (auto replayed = replay_reg_op(*ctx.registry, item); !replayed) return outcome_from(replayed);
     }
     const std::vector<std::int32_t> values = mouse_values(items_of(op.find("live")));
     if (values.size() != 3) return failed("bad mouse op");
@@ -274,7 +273,7 @@ std::string op_text(const JsonObject& op) {
 UndoOutcome replay_op(Ctx& ctx, const JsonObject& op) {
     const std::string* kind = plain_field(op, "op");
     const std::string_view name = kind ? std::string_view(*kind) : std::string_view();
-    if (name == "reg") return outcome_from(undo::history::replay_reg_op(*ctx.registry, JsonValue(op)));
+    if (name == "reg") return outcome_from(replay_reg_op(*ctx.registry, JsonValue(op)));
     if (name == "reg_flag") return outcome_from(restore_list_entry(*ctx.registry, op));
     if (name == "spi") return replay_spi(*ctx.spi, op);
     if (name == "spi_anim") return outcome_from(ctx.spi->set_animation(truthy_field(op, "value")));
@@ -406,12 +405,6 @@ UndoSummary undo_entries(Ctx& ctx, std::vector<JsonObject> entries, const UndoPr
     return summary;
 }
 
-} // namespace kes::undo
-
-namespace kes::undo::history {
-
-using undo::UndoError;
-
 Result<void, UndoError> replay_reg_op(reg::Registry& registry, const base::pyjson::JsonValue& value) {
     const base::pyjson::JsonObject* op = value.as_object();
     if (!op) return fail(UndoError::bad_field("op"));
@@ -427,4 +420,4 @@ Result<void, UndoError> replay_reg_op(reg::Registry& registry, const base::pyjso
     return undo::write_reg_value(registry, *hive, **path, **name, *op);
 }
 
-} // namespace kes::undo::history
+} // namespace kes::undo

@@ -66,12 +66,8 @@ using UndoProgress = std::function<void(std::uint32_t step, const i18n::Msg& tex
 UndoSummary undo_entries(Ctx& ctx, std::vector<base::pyjson::JsonObject> entries,
                          const UndoProgress& progress);
 
-} // namespace kes::undo
-
-namespace kes::undo::history {
-
 // Puts back the registry value a "reg" operation captured (64-bit view). A value that did not exist
 // is deleted, and so is its key when the key did not exist either and is empty now.
-Result<void, undo::UndoError> replay_reg_op(reg::Registry& registry, const base::pyjson::JsonValue& op);
+Result<void, UndoError> replay_reg_op(reg::Registry& registry, const base::pyjson::JsonValue& op);
 
-} // namespace kes::undo::history
+} // namespace kes::undo

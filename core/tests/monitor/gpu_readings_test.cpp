@@ -9,7 +9,7 @@
 #include "support/jobs.h"
 #include "support/sampler_fakes.h"
 
-namespace kes::monitor::gpu {
+namespace kes::monitor::gpu_readings {
 namespace {
 
 using namespace std::chrono_literals;
@@ -281,4 +281,4 @@ TEST_F(GpuReadings, NoToolNoQuery) {
 }
 
 } // namespace
-} // namespace kes::monitor::gpu
+} // namespace kes::monitor::gpu_readings

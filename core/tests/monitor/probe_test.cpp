@@ -312,9 +312,9 @@ TEST(ProbeCounters, ItemsKeepTheUsableOnes) {
     EXPECT_EQ(walk_counter_items(items.span(), Bytes::kBase, 1).size(), 1u); // the count the system gave
 
     // The decoded names are what the graphics step parses into adapter LUIDs.
-    const gpu::Luid luid{0, 0xD1E5};
-    EXPECT_EQ(gpu::engine_map({samples[0]}), (gpu::LuidMap{{luid, 12.5}}));
-    EXPECT_EQ(gpu::memory_map({samples[1]}), (gpu::LuidMap{{luid, 3e8}}));
+    const gpu_readings::Luid luid{0, 0xD1E5};
+    EXPECT_EQ(gpu_readings::engine_map({samples[0]}), (gpu_readings::LuidMap{{luid, 12.5}}));
+    EXPECT_EQ(gpu_readings::memory_map({samples[1]}), (gpu_readings::LuidMap{{luid, 3e8}}));
 }
 
 TEST(ProbeCounters, CountNeverReadsPastWholeItems) {

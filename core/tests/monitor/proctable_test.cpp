@@ -272,7 +272,7 @@ TEST(ImagePath, NativeNamesMapToTheDriveOfTheirVolume) {
         {"", std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto path = dos_path_from_native(c.native, dos_device);
+        const auto path = process_info::dos_path_from_native(c.native, dos_device);
         EXPECT_EQ(path, c.path ? std::optional<std::string>(*c.path) : std::nullopt) << c.native;
     }
 }

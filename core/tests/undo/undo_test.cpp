@@ -247,7 +247,7 @@ TEST_F(UndoTest, ReplaysRegistryOperations) {
         testing::TempFolder data;
         FakePc pc(data.path());
         c.setup(pc);
-        const auto replayed = undo::history::replay_reg_op(*pc.registry, parse(c.op));
+        const auto replayed = undo::replay_reg_op(*pc.registry, parse(c.op));
         if (c.error.empty()) {
             EXPECT_TRUE(replayed.ok()) << replayed.error().describe();
         } else {

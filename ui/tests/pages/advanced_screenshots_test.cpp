@@ -74,10 +74,9 @@ private slots:
         bridge.writeShowAdminNotice(!elevated);
         // The longest page note: the undo list with something in its lock file's way.
         if (!elevated) {
-            const kes::undo::history::UndoLogNotice in_the_way{
-                kes::undo::history::UndoLogNotice::Kind::InTheWay,
-                "C:\\Users\\Bob\\AppData\\Local\\Kestrune\\changes.json.lock",
-                {}};
+            const kes::UndoLogNotice in_the_way{kes::UndoLogNotice::Kind::InTheWay,
+                                                "C:\\Users\\Bob\\AppData\\Local\\Kestrune\\changes.json.lock",
+                                                {}};
             bridge.writePageNote(QString::fromStdString(
                 kes::i18n::render(kes::undo::history::notice_message(in_the_way), lang)));
         }

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "bridge/home_providers.h"
+#include "bridge/home/home_providers.h"
 #include "bridge/monitor/monitor.h"
 #include "monitor/sampler.h"
 

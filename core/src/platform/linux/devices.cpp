@@ -183,12 +183,12 @@ std::string seek_penalty_reply(const std::string& disk) {
 
 // Bytes read and written since the disk started, from its sector counts.
 std::string performance_reply(const std::string& disk) {
-    platform::linux_proc::FileReader reader;
+    platform::sim::FileReader reader;
     const std::string path = "/sys/block/" + disk + "/stat";
     std::string_view text = reader.read(path.c_str()).value_or("");
     std::uint64_t fields[7] = {};
     for (auto& field : fields)
-        field = platform::linux_proc::take_number(text).value_or(0);
+        field = platform::sim::take_number(text).value_or(0);
     std::string reply(88, '\0');
     put_u64(reply, 0, fields[2] * 512);
     put_u64(reply, 8, fields[6] * 512);

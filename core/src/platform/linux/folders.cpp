@@ -156,6 +156,13 @@ std::optional<std::string> windows_dir() {
     return sim::env("SystemRoot");
 }
 
+// Windows spells the folder in lower case, which the look-up must see through.
+std::optional<std::string> system_directory() {
+    const auto root = sim::env("SystemRoot");
+    if (!root || root->empty()) return std::nullopt;
+    return *root + "\\system32";
+}
+
 // The first variable GetTempPathW reads, with the trailing '\' it adds; otherwise left as set.
 std::optional<std::string> temp_path() {
     for (std::string_view name : {"TMP", "TEMP", "USERPROFILE", "SystemRoot"}) {

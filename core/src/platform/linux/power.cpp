@@ -10,6 +10,7 @@
 
 #include "base/pyjson.h"
 #include "base/unicode.h"
+#include "platform/folders.h"
 #include "platform/linux/sim_pc.h"
 #include "platform/linux/sim_state.h"
 #include "system/paths.h"

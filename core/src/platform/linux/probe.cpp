@@ -21,9 +21,9 @@ namespace kes::monitor {
 
 namespace {
 
-using platform::linux_proc::FileReader;
-using platform::linux_proc::KeptFiles;
-using platform::linux_proc::take_number;
+using platform::sim::FileReader;
+using platform::sim::KeptFiles;
+using platform::sim::take_number;
 
 // Windows counts processor time in 100-nanosecond units.
 std::uint64_t ticks_to_units(std::uint64_t ticks) {

@@ -21,17 +21,6 @@
 
 extern char** environ;
 
-namespace kes::platform {
-
-// Windows spells the folder in lower case, which the look-up must see through.
-std::optional<std::string> system_directory() {
-    const auto root = sim::env("SystemRoot");
-    if (!root || root->empty()) return std::nullopt;
-    return *root + "\\system32";
-}
-
-} // namespace kes::platform
-
 namespace kes::system::proc {
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <charconv>
 
-namespace kes::platform::linux_proc {
+namespace kes::platform::sim {
 
 namespace {
 
@@ -123,4 +123,4 @@ std::optional<std::uint64_t> take_number(std::string_view& text) {
     return value;
 }
 
-} // namespace kes::platform::linux_proc
+} // namespace kes::platform::sim

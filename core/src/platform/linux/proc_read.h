@@ -9,7 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace kes::platform::linux_proc {
+namespace kes::platform::sim {
 
 class FileReader {
 public:
@@ -56,4 +56,4 @@ private:
 // when no digit stands there.
 std::optional<std::uint64_t> take_number(std::string_view& text);
 
-} // namespace kes::platform::linux_proc
+} // namespace kes::platform::sim

@@ -3,10 +3,10 @@
 
 #include "monitor/process_info.h"
 
-namespace kes::monitor::proctable {
+namespace kes::monitor::process_info {
 
 std::string read_file_description(const std::string&) {
     return {};
 }
 
-} // namespace kes::monitor::proctable
+} // namespace kes::monitor::process_info

@@ -2,6 +2,7 @@
 
 #include "platform/linux/sim_registry.h"
 #include "platform/linux/sim_state.h"
+#include "reg/registry.h"
 
 namespace kes::platform::sim {
 

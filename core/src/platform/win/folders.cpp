@@ -91,6 +91,15 @@ std::optional<std::string> windows_dir() {
     return read_windows_dir(GetWindowsDirectoryW);
 }
 
+std::optional<std::string> system_directory() {
+    constexpr UINT kUnits = 32768;
+    std::wstring buffer(kUnits, L'\0');
+    const UINT count = GetSystemDirectoryW(buffer.data(), kUnits);
+    if (count == 0 || count >= kUnits || buffer[0] == L'\0') return std::nullopt;
+    buffer.resize(count);
+    return win::narrow(buffer);
+}
+
 std::optional<std::string> temp_path() {
     static const GetTempPath2Fn temp_path2 = get_temp_path2();
     const auto path = fill_buffer([](LPWSTR buffer, DWORD size) {

@@ -333,7 +333,7 @@ std::optional<std::string> image_path(std::uint64_t pid) {
     }
     const auto native = native_image_name(pid);
     if (!native || native->empty()) return std::nullopt;
-    return monitor::proctable::dos_path_from_native(win::narrow(*native), dos_device);
+    return monitor::process_info::dos_path_from_native(win::narrow(*native), dos_device);
 }
 
 } // namespace kes::platform

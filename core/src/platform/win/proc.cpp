@@ -14,19 +14,6 @@
 #include "base/thread_name.h"
 #include "platform/win/win_text.h"
 
-namespace kes::platform {
-
-std::optional<std::string> system_directory() {
-    constexpr UINT kUnits = 32768;
-    std::wstring buffer(kUnits, L'\0');
-    const UINT count = GetSystemDirectoryW(buffer.data(), kUnits);
-    if (count == 0 || count >= kUnits || buffer[0] == L'\0') return std::nullopt;
-    buffer.resize(count);
-    return win::narrow(buffer);
-}
-
-} // namespace kes::platform
-
 namespace kes::system::proc {
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "platform/win/win_text.h"
 
-namespace kes::monitor::proctable {
+namespace kes::monitor::process_info {
 
 std::string read_file_description(const std::string& path) {
     const std::wstring file = platform::win::wide(path);
@@ -38,4 +38,4 @@ std::string read_file_description(const std::string& path) {
     return {};
 }
 
-} // namespace kes::monitor::proctable
+} // namespace kes::monitor::process_info

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kes::platform::linux_proc {
+namespace kes::platform::sim {
 namespace {
 
 namespace fs = std::filesystem;
@@ -121,6 +121,6 @@ TEST(TakeNumber, ScansLeadingDecimalsAfterSpaces) {
 }
 
 } // namespace
-} // namespace kes::platform::linux_proc
+} // namespace kes::platform::sim
 
 #endif

@@ -14,7 +14,7 @@
 
 #include <QList>
 
-#include "bridge/advanced_provider.h"
+#include "bridge/advanced/advanced_provider.h"
 #include "i18n/msg.h"
 #include "jobs/tasks.h"
 #include "shell/shell.h"

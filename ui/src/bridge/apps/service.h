@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "bridge/apps_runner.h"
+#include "bridge/apps/apps_runner.h"
 #include "system/proc.h"
 
 namespace kes::ui::bridge::apps {

@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "bridge/apps_runner.h"
+#include "bridge/apps/apps_runner.h"
 #include "i18n/msg.h"
 
 namespace kes::ui::bridge::apps {

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "bridge/fixit/fixit_provider.h"
 #include "bridge/fixit/rows.h"
-#include "bridge/fixit_provider.h"
 #include "health/memhealth.h"
 #include "jobs/tasks.h"
 #include "repair/repair_outcome.h"

@@ -351,8 +351,8 @@ void HomePageState::undo_counted(std::size_t count) {
 }
 
 void HomePageState::show_undo_log_problem(const std::vector<std::string>& texts) {
-    const undo::history::UndoLogNotice problem = undo::history::take_notice(*shell->ctx.history);
-    if (problem.kind == undo::history::UndoLogNotice::Kind::None) return;
+    const kes::UndoLogNotice problem = undo::history::take_notice(*shell->ctx.history);
+    if (problem.kind == kes::UndoLogNotice::Kind::None) return;
     const Msg text = undo::history::notice_message(problem);
     const std::string english = i18n::render(text, Lang::En);
     if (std::find(texts.begin(), texts.end(), english) != texts.end()) return;

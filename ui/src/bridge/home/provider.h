@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/home_providers.h"
+#include "bridge/home/home_providers.h"
 #include "ctx.h"
 #include "health/home_data.h"
 

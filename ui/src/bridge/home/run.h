@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "bridge/home/home_providers.h"
 #include "bridge/home/progress.h"
-#include "bridge/home_providers.h"
 #include "i18n/msg.h"
 #include "jobs/home_tasks.h"
 #include "jobs/tasks.h"

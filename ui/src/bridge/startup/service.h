@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "bridge/startup_provider.h"
+#include "bridge/startup/startup_provider.h"
 #include "ctx.h"
 
 namespace kes::ui::bridge::startup {

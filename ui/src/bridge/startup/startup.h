@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bridge/startup/search.h"
-#include "bridge/startup_provider.h"
+#include "bridge/startup/startup_provider.h"
 #include "i18n/msg.h"
 #include "jobs/tasks.h"
 #include "shell/shell.h"

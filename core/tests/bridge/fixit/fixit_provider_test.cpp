@@ -1,4 +1,4 @@
-#include "bridge/fixit_provider.h"
+#include "bridge/fixit/fixit_provider.h"
 
 #include <gtest/gtest.h>
 

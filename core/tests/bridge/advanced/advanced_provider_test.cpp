@@ -1,4 +1,4 @@
-#include "bridge/advanced_provider.h"
+#include "bridge/advanced/advanced_provider.h"
 
 #include <gtest/gtest.h>
 
