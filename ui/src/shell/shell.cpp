@@ -8,6 +8,7 @@
 
 #include "base/applog.h"
 #include "base/logging.h"
+#include "busy_texts.h"
 #include "diagnostics.h"
 
 #include "base/panic.h"
@@ -313,8 +314,8 @@ void on_overlay_closed(Shell& shell) {
 
 void reopen_as_admin(Shell& shell) {
     const auto& registry = *shell.tasks->registry();
-    if (registry.another_change_running() || registry.non_check_running()) {
-        show_message(shell, i18n::Msg::text("Almost done — please wait a moment, then try again."));
+    if (registry.non_check_running()) {
+        show_message(shell, i18n::Msg::text(busy_texts::kAlmostDone));
         return;
     }
     // The copy as administrator starts from the file.

@@ -5,6 +5,7 @@
 #include "base/unicode.h"
 #include "base/utf.h"
 #include "bridge/apps/popular_apps.h"
+#include "shell/busy_texts.h"
 #include "winget/commands.h"
 
 namespace kes::ui::bridge::apps {
@@ -16,7 +17,6 @@ using i18n::Msg;
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 constexpr std::size_t kShownUpdates = 6;
 constexpr std::size_t kShortestCutEntry = 5; // characters, the ellipsis included
-constexpr const char* kBusy = "Another change is still being made. Please try again in a moment.";
 
 bool queueable(AppRowStatus status) {
     return status == AppRowStatus::Idle || status == AppRowStatus::Failed;
@@ -255,7 +255,7 @@ void enqueue_row(AppsCell& cell, AppList list, std::size_t index, bool busy) {
     AppEntry& entry = rows_of(cell, list)[index];
     if (!queueable(entry.status)) return;
     if (busy) {
-        entry.note = Msg::text(kBusy);
+        entry.note = Msg::text(shell::busy_texts::kAnotherChange);
         return;
     }
     entry.status = AppRowStatus::Waiting;
@@ -268,7 +268,7 @@ void enqueue_row(AppsCell& cell, AppList list, std::size_t index, bool busy) {
 
 void enqueue_all_updates(AppsCell& cell, bool busy) {
     if (busy) {
-        cell.page_status = Msg::text(kBusy);
+        cell.page_status = Msg::text(shell::busy_texts::kAnotherChange);
         cell.page_tone = RowTone::Warn;
         return;
     }

@@ -1,6 +1,7 @@
 #include "bridge/home/run.h"
 
 #include "jobs/catalogue.h"
+#include "shell/busy_texts.h"
 
 namespace kes::ui::bridge::home {
 
@@ -10,10 +11,6 @@ using i18n::Msg;
 using jobs::HomeKind;
 
 thread_local std::shared_ptr<RunState> g_run_state;
-
-constexpr const char* kBusy =
-    "Another change is still being made on a different page. Please wait for it to finish, then try again.";
-constexpr const char* kScanStillRunning = "Almost done — please wait a moment, then try again.";
 
 void tell(const RunState& state, const Msg& message) {
     if (const auto observer = state.observer.lock()) observer->message(message);
@@ -54,7 +51,7 @@ void start_optimization_flow(bool restore_point) {
 
 bool busy_on_other_page(RunState& state) {
     if (!state.tasks->registry()->another_change_running() && !state.starting) return false;
-    tell(state, Msg::text(kBusy));
+    tell(state, Msg::text(shell::busy_texts::kChangeOnAnotherPage));
     return true;
 }
 
@@ -75,7 +72,7 @@ void start_optimization_when_idle(bool scan_stopped, bool restore_point) {
         return;
     }
     state->starting = false;
-    tell(*state, Msg::text(kScanStillRunning));
+    tell(*state, Msg::text(shell::busy_texts::kAlmostDone));
 }
 
 void spawn_optimization(RunState& state, bool restore_point) {

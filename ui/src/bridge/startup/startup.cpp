@@ -9,6 +9,7 @@
 #include "bridge/common/search_fold.h"
 #include "globals/shared_globals.h"
 #include "jobs/catalogue.h"
+#include "shell/busy_texts.h"
 
 namespace kes::ui::bridge::startup {
 
@@ -233,7 +234,7 @@ void on_set_enabled(int row, bool on) {
     }
     if (state->shell->tasks->registry()->another_change_running(state->pending_switches)) {
         entry.shown_on = entry.entry.enabled;
-        entry.note = Msg::text("Another change is still being made. Please try again in a moment.");
+        entry.note = Msg::text(shell::busy_texts::kAnotherChange);
         refresh_page(*state);
         return;
     }
