@@ -15,7 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)winget::is_safe_argument(row.source);
     }
     (void)winget::strip_escapes(text);
-    (void)winget::output_lines(text);
     (void)winget::fold_text(text);
     for (std::size_t pos = 0; pos < text.size();)
         (void)winget::char_width(base::utf::decode_utf8(text, pos, true));

@@ -22,7 +22,7 @@ using jobs::JobOutcome;
 void print_busy(std::string_view when, const jobs::TaskRegistry& registry) {
     fmt::print("{}: jobs running {}, changes running {}, non-check running {}\n", when,
                registry.jobs_running() ? "yes" : "no", registry.changes_running(),
-               jobs::non_check_running(registry) ? "yes" : "no");
+               registry.non_check_running() ? "yes" : "no");
 }
 
 template <class T> void print_outcome(std::string_view name, const JobOutcome<T>& outcome) {

@@ -55,10 +55,6 @@ private:
     std::unordered_set<JobId> checks_;  // guarded by mutex_
 };
 
-inline bool non_check_running(const TaskRegistry& registry) {
-    return registry.non_check_running();
-}
-
 // The page's progress receiver; only ever called on the UI thread.
 using ProgressSink = std::function<void(std::int32_t step, const std::string& text)>;
 

@@ -232,21 +232,6 @@ std::string strip_escapes(std::string_view text) {
     return base::utf::from_utf32(out);
 }
 
-std::vector<std::string> output_lines(std::string_view text) {
-    std::vector<std::string> out;
-    for (const std::u32string& line : console_lines(text))
-        out.push_back(base::utf::from_utf32(line));
-    return out;
-}
-
-CutLine cut_columns(std::string_view line, const std::vector<std::size_t>& starts) {
-    CutCells cells = cut(base::utf::to_utf32(line), starts);
-    CutLine out{{}, cells.aligned};
-    for (const std::u32string& cell : cells.cells)
-        out.cells.push_back(base::utf::from_utf32(cell));
-    return out;
-}
-
 std::vector<UpdateRow> parse_upgrade_table(std::string_view output) {
     const std::vector<std::u32string> lines = console_lines(output);
     for (std::size_t i = 1; i < lines.size(); ++i) {

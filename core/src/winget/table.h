@@ -20,11 +20,6 @@ struct UpdateRow {
     friend bool operator==(const UpdateRow&, const UpdateRow&) = default;
 };
 
-struct CutLine {
-    std::vector<std::string> cells; // one per column start, trimmed
-    bool aligned = true;            // no text ran across a column start
-};
-
 // Full case folding, then NFD, then every combining mark dropped: "NÃO RECONHECIDO" gives
 // "nao reconhecido".
 std::string fold_text(std::string_view text);
@@ -35,12 +30,9 @@ int char_width(char32_t c);
 // The text without terminal control sequences ("ESC [ … letter") and operating-system commands
 // ("ESC ] … BEL").
 std::string strip_escapes(std::string_view text);
-// The lines as a console shows them: split at LF, each line's carriage-return overwrites and
-// backspaces applied, trailing white space removed.
-std::vector<std::string> output_lines(std::string_view text);
-// Cuts a line at the column starts (console columns from the line's start).
-CutLine cut_columns(std::string_view line, const std::vector<std::size_t>& starts);
-// The rows of the first table in the output; empty when there is none.
+// The rows of the first table in the output, read from its lines as a console shows them (split at
+// LF, each line's carriage-return overwrites and backspaces applied, trailing white space removed) and
+// cut at the column starts by display width; empty when there is none.
 std::vector<UpdateRow> parse_upgrade_table(std::string_view output);
 
 } // namespace kes::winget

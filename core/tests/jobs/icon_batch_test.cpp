@@ -85,7 +85,7 @@ TEST(IconBatch, RunsAsTheMakerIconsJob) {
         },
         [&](jobs::JobOutcome<std::map<std::string, appicons::RgbaIcon>> outcome) {
             received = outcome.value().size();
-            EXPECT_TRUE(jobs::non_check_running(*tasks.registry())) << "a plain job is no read-only check";
+            EXPECT_TRUE(tasks.registry()->non_check_running()) << "a plain job is no read-only check";
         });
     ASSERT_TRUE(testing::drain_until(*poster, [&] { return !tasks.registry()->jobs_running(); }));
     EXPECT_EQ(received, 1u);

@@ -370,7 +370,7 @@ TEST(JobCatalogue, EachStarterRunsItsWorkAsItsNamedJobUnderItsKind) {
         c.start([&](std::string got) {
             outcome = std::move(got);
             busy = std::to_string(tasks.registry()->changes_running()) +
-                   (jobs::non_check_running(*tasks.registry()) ? " non-check" : " check");
+                   (tasks.registry()->non_check_running() ? " non-check" : " check");
         });
         ASSERT_TRUE(drain_until(*poster, [&] { return !tasks.registry()->jobs_running(); }));
         EXPECT_EQ(outcome, c.outcome);

@@ -59,11 +59,11 @@ TEST(Tasks, AnswersTheBusyQueriesForEachMix) {
         }
         EXPECT_EQ(f.registry().jobs_running(), c.jobs);
         EXPECT_EQ(f.registry().changes_running(), c.changes);
-        EXPECT_EQ(non_check_running(f.registry()), c.non_check);
+        EXPECT_EQ(f.registry().non_check_running(), c.non_check);
         gate.open();
         ASSERT_TRUE(drain_until(*f.poster, [&] { return f.idle(); }));
         EXPECT_EQ(f.registry().changes_running(), 0u);
-        EXPECT_FALSE(non_check_running(f.registry()));
+        EXPECT_FALSE(f.registry().non_check_running());
     }
 }
 

@@ -140,26 +140,46 @@ TEST(WingetTable, WhatEndsTheTableOrFindsNone) {
         EXPECT_EQ(parse_upgrade_table(c.output), c.rows) << c.name;
 }
 
-TEST(WingetTable, OutputLinesApplyOverwritesBackspacesAndEscapes) {
+// The table is read from the lines as a console shows them, and its cells by display width.
+TEST(WingetTable, ReadsTheLinesAsTheConsoleShowsThem) {
+    const std::string header = "Name  Id       Version  Available  Source\n";
+    const std::string dashes = "------------------------------------------\n";
+    const std::string git = "Git   Git.Git  2.42.0   2.43.0     winget\n";
+    const UpdateRow git_row{"Git", "Git.Git", "2.42.0", "2.43.0", "winget"};
     const struct {
         std::string_view name;
-        std::string text;
-        std::vector<std::string> lines;
+        std::string output;
+        Rows rows;
     } cases[] = {
-        {"spinner pieces then the header", "\r-\r\\\r|\rName  Id", {"Name  Id"}},
-        {"header then CR and spaces", "Name  Id\r   \r\n", {"Name  Id", ""}},
-        {"backspaces remove what came before", "ab\b\bxy\b\b\bz", {"z"}},
-        {"leading spaces stay, trailing go", "  a  \t", {"  a"}},
-        {"every piece blank", "\r  \r\t\r", {""}},
-        {"a piece after the last line feed", "a\nb", {"a", "b"}},
-        {"control sequences and commands ended by BEL",
-         "\x1b[2Ka\x1b[0;32mb\x1b[?25l\x1b]9;4;1;50\x07"
-         "c\x1b[12~",
-         {"abc\x1b[12~"}},
-        {"an unfinished command is kept", "a\x1b]0;title", {"a\x1b]0;title"}},
+        {"spinner pieces before the header", "\r-\r\\\r|\r" + header + dashes + git, {git_row}},
+        {"a row cleared by CR and spaces after it",
+         header + dashes + "Git   Git.Git  2.42.0   2.43.0     winget\r   \r\n",
+         {git_row}},
+        {"backspaces remove what came before",
+         header + dashes + "Gix\bt   Git.Git  2.42.0   2.43.0     winget\n",
+         {git_row}},
+        {"trailing white space of the header goes",
+         "Name  Id       Version  Available  Source  \t\n" + dashes + git,
+         {git_row}},
+        {"a last row without a line feed",
+         header + dashes + "Git   Git.Git  2.42.0   2.43.0     winget",
+         {git_row}},
+        {"control sequences and a command ended by BEL",
+         "\x1b]9;4;1;50\x07" + header + dashes +
+             "\x1b[0;32mGit\x1b[0m   Git.Git  2.42.0   2.43.0     \x1b[?25lwinget\n",
+         {git_row}},
+        {"wide characters take two columns",
+         header + dashes + "网易  Git.Git  2.42.0   2.43.0     winget\n",
+         {{"网易", "Git.Git", "2.42.0", "2.43.0", "winget"}}},
+        {"a combining mark takes none",
+         header + dashes + "Gite\u0301  Git.Git  2.42.0   2.43.0     winget\n",
+         {{"Gite\u0301", "Git.Git", "2.42.0", "2.43.0", "winget"}}},
+        {"a wide character across a column start ends the table",
+         header + dashes + git + "网易云Git.Git  2.42.0   2.43.0     winget\n",
+         {git_row}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(output_lines(c.text), c.lines) << c.name;
+        EXPECT_EQ(parse_upgrade_table(c.output), c.rows) << c.name;
 }
 
 TEST(WingetTable, LongUnfinishedEscapeIsScannedWithoutRecursion) {
@@ -181,28 +201,6 @@ TEST(WingetTable, UnfinishedCommandsOfEverySizeStay) {
                   "ab")
             << count;
         EXPECT_EQ(strip_escapes(text + "\x1b[0m"), text) << count;
-    }
-}
-
-TEST(WingetTable, CutColumnsCountsDisplayWidth) {
-    const std::vector<std::size_t> starts{0, 6, 12};
-    const struct {
-        std::string_view line;
-        std::vector<std::string> cells;
-        bool aligned;
-    } cases[] = {
-        {"abc   def   ghi", {"abc", "def", "ghi"}, true},
-        {"网易  def   ghi", {"网易", "def", "ghi"}, true},
-        {"网易云def   ghi", {"网易云", "def", "ghi"}, false},
-        {"网易云音 ef ghi", {"网易云", "音 ef", "ghi"}, false},
-        {"abcdefghijklmno", {"abcdef", "ghijkl", "mno"}, false},
-        {"e\u0301     x", {"e\u0301", "x", ""}, true},
-        {"", {"", "", ""}, true},
-    };
-    for (const auto& c : cases) {
-        const CutLine cut = cut_columns(c.line, starts);
-        EXPECT_EQ(cut.cells, c.cells) << c.line;
-        EXPECT_EQ(cut.aligned, c.aligned) << c.line;
     }
 }
 

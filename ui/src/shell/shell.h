@@ -13,7 +13,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -167,32 +166,6 @@ private:
 // Sets the sidebar's start state and the compact layout of the start size, then connects the main
 // window's page-changed, toggle-sidebar and resized signals.
 void install_window_handlers(const std::shared_ptr<Shell>& shell);
-
-// A thread-safe list of the Home data events' listeners. A broadcast calls a copy of the list outside
-// the lock, so a listener may subscribe another (it hears the next broadcast) or broadcast again.
-template <typename Event> class ListenerList {
-public:
-    using Listener = std::shared_ptr<std::function<void(const Event&)>>;
-
-    void subscribe(Listener listener) {
-        const std::lock_guard lock(mutex_);
-        listeners_.push_back(std::move(listener));
-    }
-
-    void broadcast(const Event& event) const {
-        std::vector<Listener> copy;
-        {
-            const std::lock_guard lock(mutex_);
-            copy = listeners_;
-        }
-        for (const Listener& listener : copy)
-            (*listener)(event);
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<Listener> listeners_;
-};
 
 // What the optimisation start flow asks of the shell.
 class ShellHost {

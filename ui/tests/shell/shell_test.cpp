@@ -471,23 +471,6 @@ private slots:
         QVERIFY(host.relaunch_as_admin());
     }
 
-    void a_listener_subscribed_in_a_broadcast_hears_the_next() {
-        kes::ui::shell::ListenerList<int> list;
-        list.broadcast(1);
-        QList<QString> heard;
-        using Listener = kes::ui::shell::ListenerList<int>::Listener;
-        const Listener late = std::make_shared<std::function<void(const int&)>>(
-            [&](const int& event) { heard << QString("late %1").arg(event); });
-        list.subscribe(std::make_shared<std::function<void(const int&)>>([&](const int& event) {
-            heard << QString("first %1").arg(event);
-            if (event == 2) list.subscribe(late);
-        }));
-        list.broadcast(2);
-        QCOMPARE(heard, (QList<QString>{"first 2"}));
-        list.broadcast(3);
-        QCOMPARE(heard, (QList<QString>{"first 2", "first 3", "late 3"}));
-    }
-
     void dialogs_show_one_at_a_time_in_order() {
         World world;
         QStringList answers;

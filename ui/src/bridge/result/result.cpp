@@ -108,10 +108,6 @@ ResultTexts result_view(const optimize::OptimizeResult& result, const HomeState:
     return view;
 }
 
-const std::optional<optimize::OptimizeResult>& current_result() {
-    return g_current_result;
-}
-
 void show_new_result(shell::Shell& shell, optimize::OptimizeResult result, const HomeState::Speed& speed) {
     g_current_result = std::move(result);
     show_result(shell, speed, true);

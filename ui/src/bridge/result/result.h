@@ -49,9 +49,8 @@ CardTexts change_count_text(const jobs::HomeState::Speed& speed, std::uint32_t c
 ResultTexts result_view(const optimize::OptimizeResult& result, const jobs::HomeState::Speed& speed,
                         i18n::Lang lang);
 
-// The result the view shows: the last optimisation's, until the next replaces it.
-const std::optional<optimize::OptimizeResult>& current_result();
-// Makes the result the current one and shows it as a fresh result, which the view starts again for.
+// Makes the result the current one (the view shows the last optimisation's until the next replaces
+// it) and shows it as a fresh result, which the view starts again for.
 void show_new_result(shell::Shell& shell, optimize::OptimizeResult result,
                      const jobs::HomeState::Speed& speed);
 // Fills the view from the current result and the Home page's speed reading; replay marks a fresh result.

@@ -269,7 +269,7 @@ private slots:
         kes::ui::shell::on_dialog_answered(shell, "ok");
         QVERIFY(!shell.current_dialog.has_value());
         QVERIFY(!w.ui_json().contains("last_optimized"));
-        QVERIFY(!kes::ui::bridge::result::current_result());
+        QCOMPARE(w.g.resultBridge.shownCount(), 0);
     }
 
     // A screen reader takes each change of the gauge with the name it last heard: named for the step,
@@ -588,8 +588,8 @@ private slots:
         QVERIFY(!w.g.homeBridge.running());
         QCOMPARE(w.g.homeBridge.progressStepFull(), "Done");
         QCOMPARE(w.g.homeBridge.progressFraction(), 1.0);
-        QVERIFY(kes::ui::bridge::result::current_result());
-        QVERIFY(kes::ui::bridge::result::current_result()->applied > 0);
+        const QString changed = w.g.resultBridge.speedCard().detail;
+        QVERIFY2(changed.endsWith("changed just now") && !changed.startsWith("0 "), qPrintable(changed));
         const auto entries =
             kes::undo::history::pending_entries(*shell->ctx.history, std::nullopt, "optimize").value();
         QVERIFY(!entries.empty());
@@ -606,7 +606,6 @@ private slots:
         w.g.resultBridge.closeResults();
         QVERIFY(!w.g.windowBridge.resultsShown());
         QTRY_VERIFY(w.g.homeBridge.canUndo());
-        QVERIFY(kes::ui::bridge::result::current_result());
     }
 
     void the_memory_card_data() {
