@@ -87,18 +87,14 @@ check_eq $? 0 "exit with a check running: exit code"
 grep -q "Kestrune.window: Window closed while a read-only check was running; exiting"$'\r'"$" "$app_log" ||
     fail "exit with a check running: no record [$(cat "$work/check.out")]"
 
-# "Exit" while a change runs keeps the program open and shows its window with the change message.
+# "Exit" while a change runs keeps the program open and shows its window with the change message;
+# the probe then ends the change and chooses "Exit" again, which the program could only hear open.
 shown_again=$(grep -c "Kestrune.automem: Window shown again" "$app_log")
-KES_PROBE_JOB=change "$exit_probe" > "$work/change.out" 2>&1 &
-change=$!
-pids+=($change)
-for _ in $(seq 600); do [ "$(grep -c "Kestrune.automem: Window shown again" "$app_log")" -gt "$shown_again" ] && break; sleep 0.1; done
+KES_PROBE_JOB=change timeout 120 "$exit_probe" > "$work/change.out" 2>&1
+check_eq $? 0 "exit after the change ended: exit code"
 [ "$(grep -c "Kestrune.automem: Window shown again" "$app_log")" -gt "$shown_again" ] ||
     fail "exit with a change running: the window was not shown [$(cat "$work/change.out")]"
-sleep 2
-kill -0 "$change" 2> /dev/null || fail "exit with a change running: the program ended"
-kill "$change"
-wait "$change" 2> /dev/null
-pids=()
+grep -q "^still running; the change ends" "$work/change.out" ||
+    fail "exit with a change running: the program ended [$(cat "$work/change.out")]"
 
 finish "program tests passed"

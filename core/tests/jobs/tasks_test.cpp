@@ -124,6 +124,34 @@ TEST(Tasks, OptimizeProgressKeepsTheStepsLow32Bits) {
     EXPECT_EQ(steps, (std::vector<std::int32_t>{0, 12, 3}));
 }
 
+// The busy rule every page asks before a change: only changes count, and the asker's own do not.
+TEST(TaskRegistry, AnotherChangeRunsOnlyBesidesTheAskersOwnChanges) {
+    const struct {
+        std::vector<JobKind> running;
+        bool with_none_own;
+        bool with_one_own;
+    } cases[] = {
+        {{}, false, false},
+        {{JobKind::Change}, true, false},
+        {{JobKind::Check}, false, false},
+        {{JobKind::Plain}, false, false},
+        {{JobKind::Check, JobKind::Plain}, false, false},
+        {{JobKind::Change, JobKind::Check}, true, false},
+        {{JobKind::Change, JobKind::Plain}, true, false},
+        {{JobKind::Change, JobKind::Change}, true, true},
+    };
+    for (const auto& c : cases) {
+        TaskRegistry registry;
+        std::string kinds;
+        for (JobKind kind : c.running) {
+            registry.add(kind);
+            kinds += kind == JobKind::Change ? "change " : kind == JobKind::Check ? "check " : "plain ";
+        }
+        EXPECT_EQ(registry.another_change_running(0), c.with_none_own) << kinds << "own 0";
+        EXPECT_EQ(registry.another_change_running(1), c.with_one_own) << kinds << "own 1";
+    }
+}
+
 // Each job takes the next id, so a job that ended never shares its id with a later one.
 TEST(TaskRegistry, AddTakesTheNextIdFromOne) {
     TaskRegistry registry;

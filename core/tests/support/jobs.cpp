@@ -10,8 +10,8 @@
 
 namespace kes::testing {
 
-bool drain_until(QueuedPoster& poster, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+bool drain_until(QueuedPoster& poster, const std::function<bool()>& done, std::chrono::seconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
     for (;;) {
         poster.drain();
         if (done()) return true;

@@ -2,6 +2,7 @@
 // Helpers for tests of background jobs: the test's thread plays the UI thread and drains the
 // queue poster; gates hold job threads until the test lets them go.
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -11,8 +12,9 @@
 namespace kes::testing {
 
 // Drains the poster on the calling thread until done() holds; false when it still does not after
-// a minute (a hung job, not a slow one).
-bool drain_until(QueuedPoster& poster, const std::function<bool()>& done);
+// the bound (a hung job, not a slow one).
+bool drain_until(QueuedPoster& poster, const std::function<bool()>& done,
+                 std::chrono::seconds bound = std::chrono::seconds(60));
 
 // Runs body on a thread with the jobs' stack and waits for it: work that overflows that stack
 // ends the test program instead of passing.

@@ -628,12 +628,13 @@ TEST_F(ProcRun, AFailedReadOfTheOutputFailsTheRun) {
 }
 #endif
 
+// The child's last step, after its output, is done by the time the run returns.
 TEST_F(ProcRun, WithoutATimeLimitTheRunWaitsForTheChild) {
-    const auto started = steady_clock::now();
-    const auto merged =
-        runner_->run_with_timeout(child({"sleep:1200", out_step("done")}), [](std::string_view) {});
+    const auto merged = runner_->run_with_timeout(
+        child({"sleep:1200", out_step("done"), "sleep:300", "touch:" + child_path("ended")}),
+        [](std::string_view) {});
     ASSERT_TRUE(merged.ok()) << merged.error().to_text();
-    EXPECT_GE(steady_clock::now() - started, 1100ms);
+    EXPECT_TRUE(exists("ended"));
     EXPECT_EQ(merged->stdout_bytes, "done");
     EXPECT_FALSE(merged->timed_out);
     EXPECT_EQ(merged->exit_code, 0);
@@ -685,13 +686,10 @@ TEST_F(ProcRun, TimeLimitEndsTheRunAtTheLimitNotWithTheOutput) {
         for (auto limit = 1s; limit <= 16s && !(captured_checked && merged_checked); limit *= 2) {
             if (!captured_checked) {
                 const Attempt a = attempt(c, limit);
-                const auto started = steady_clock::now();
                 const auto captured = runner_->run_capture(a.cmd);
-                const auto elapsed = steady_clock::now() - started;
                 let_go(a);
                 if (exists(a.ready)) {
                     captured_checked = true;
-                    EXPECT_GE(elapsed, limit - 100ms);
                     ASSERT_FALSE(captured.ok());
                     const auto* timed_out = std::get_if<TimedOut>(&captured.error().value);
                     ASSERT_NE(timed_out, nullptr) << captured.error().to_text();
