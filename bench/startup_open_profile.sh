@@ -1,44 +1,53 @@
 #!/usr/bin/env bash
-# Where the instructions of one opening of Startup apps go, on a simulated PC with N startup programs
-# (5,000 by default; made as bench/long_lists.sh makes them): the program under callgrind, threads kept
-# apart, under Xvfb at 1220 × 800; the collection is switched on once Home has settled, the sidebar's
+# Where the instructions of one opening of Startup apps go, for two builds in turn (A B A B), on a
+# simulated PC with N startup programs (5,000 by default; made as bench/long_lists.sh makes them): each
+# program under callgrind, threads kept apart, under Xvfb at 1220 × 800; the collection is switched on once Home has settled, the sidebar's
 # Startup apps is clicked, and the collection is switched off once the whole program has been quiet for
-# a second. Prints the instructions of the UI thread and of the job thread that read the list, and the
-# inclusive share of each named cost; with OUT_DIR the profiles stay there for callgrind_annotate.
+# a second. Prints per run the instructions of the UI thread and of the job thread that read the list,
+# and the inclusive share of each named cost, then each pair's ratio B / A of the two threads' counts;
+# with OUT_DIR the profiles stay there for callgrind_annotate (a folder per run).
 # Instructions, not time: on a shared machine they change only with what the program does.
 # Needs valgrind.
-#   usage: bench/startup_open_profile.sh [BUILD_DIR] [N] [OUT_DIR]
+#   usage: bench/startup_open_profile.sh BUILD_A BUILD_B [N] [OUT_DIR]
 set -euo pipefail
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/common.sh"
-build=${1:-build/linux}
-count=${2:-5000}
-out=${3:-}
-driver=$build/bin/kes-driver
-for tool in Xvfb xdotool valgrind callgrind_control python3; do
+usage="usage: bench/startup_open_profile.sh BUILD_A BUILD_B [N] [OUT_DIR]"
+builds=("${1:?$usage}" "${2:?$usage}")
+count=${3:-5000}
+keep=${4:-}
+for tool in Xvfb xdotool valgrind callgrind_control python3 bc; do
     command -v "$tool" > /dev/null || { echo "$tool not installed; skipped"; exit 0; }
 done
 make_work
-out=${out:-$work}
-mkdir -p "$out"
-own_sim "startup open profile"
-python3 "$here/long_pc.py" "$KESTRUNE_SIM_ROOT" "$((count - 9))"
 start_xvfb
 
-start_under_callgrind "$out" open
-xdotool windowsize --sync "$window" 1220 800 mousemove 1399 899
+# One run of build $1 as run $2: sets totals[$2] to "UI-thread job-thread" instructions.
+totals=()
+profile_run() {
+    local build=$1 run=$2
+    driver=$build/bin/kes-driver
+    out=${keep:+$keep/$run}
+    out=${out:-$work/$run}
+    mkdir -p "$out" "$work/$run"
+    rm -rf "$work/sim" "$work/home" "$work/run"
+    own_sim "startup open profile"
+    python3 "$here/long_pc.py" "$KESTRUNE_SIM_ROOT" "$((count - 9))"
 
-ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
-# Waits until the program has used at most two ticks in each of TENTHS tenths of a second in a row.
-quiet_for() {
-    local since now quiet=0
-    since=$(ticks)
-    while [ "$quiet" -lt "$1" ]; do
-        sleep 0.1
-        now=$(ticks)
-        if [ $((now - since)) -le 2 ]; then quiet=$((quiet + 1)); else quiet=0; fi
-        since=$now
-    done
+    start_under_callgrind "$out" open
+    xdotool windowsize --sync "$window" 1220 800 mousemove 1399 899
+
+    ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+    # Waits until the program has used at most two ticks in each of TENTHS tenths of a second in a row.
+    quiet_for() {
+        local since now quiet=0
+        since=$(ticks)
+        while [ "$quiet" -lt "$1" ]; do
+            sleep 0.1
+            now=$(ticks)
+            if [ $((now - since)) -le 2 ]; then quiet=$((quiet + 1)); else quiet=0; fi
+            since=$now
+        done
 }
 quiet_for 30
 callgrind_control -i on "$pid" > /dev/null 2>&1
@@ -63,13 +72,15 @@ for dump in "$out"/open."$pid".1-*; do
     if callgrind_annotate --inclusive=yes --threshold=100 "$dump" 2> /dev/null |
         grep "CoreStartupProvider::list_entries" > /dev/null; then job=$dump; fi
 done
-printf 'Opening Startup apps with %s programs\n' "$count"
+printf 'Opening Startup apps with %s programs, run %s: %s\n' "$count" "$run" "$build"
+local counted=()
 for part in ui job; do
     dump=${!part}
-    [ -n "$dump" ] || { echo "  no profile of the $part thread"; continue; }
-    listing=$work/$part.listing
+    [ -n "$dump" ] || { echo "  no profile of the $part thread"; counted+=(0); continue; }
+    listing=$work/$run/$part.listing
     callgrind_annotate --inclusive=yes --threshold=100 "$dump" > "$listing" 2> /dev/null
     all=$(total "$dump")
+    counted+=("$all")
     printf '%s thread: %.1f M instructions\n' "$part" "$(echo "$all / 1000000" | bc -l)"
     if [ "$part" = ui ]; then
         costs=(
@@ -95,4 +106,16 @@ for part in ui job; do
         printf '  %-60s %9.2f M %6.1f %%\n' "$1" "$(echo "$c / 1000000" | bc -l)" "$(echo "100 * $c / $all" | bc -l)"
         shift 2
     done
+done
+totals[$run]="${counted[*]}"
+}
+
+for run in 0 1 2 3; do profile_run "${builds[$((run % 2))]}" "$run"; done
+# B / A of each thread, pair by pair.
+for pair in 0 2; do
+    read -r ui_a job_a <<< "${totals[$pair]}"
+    read -r ui_b job_b <<< "${totals[$((pair + 1))]}"
+    ratio() { [ "$1" -gt 0 ] && printf '%.3f' "$(echo "$2 / $1" | bc -l)" || printf 'n/a'; }
+    printf 'pair %d: UI thread B / A %s, job thread B / A %s\n' $((pair / 2 + 1)) "$(ratio "$ui_a" "$ui_b")" \
+        "$(ratio "$job_a" "$job_b")"
 done
