@@ -596,6 +596,21 @@ private slots:
             const QString file = QString("%1/row-%2-%3.png").arg(folder, s.name, lang);
             QVERIFY2(shot.save(file), qPrintable(file));
         }
+        {
+            // A name of one long word and one with a line separator, beside the Update button.
+            Rows rows(640);
+            QVERIFY2(rows.first, qPrintable(rows.host.error));
+            if (portuguese) QVERIFY(rows.host.speak_portuguese());
+            AppRowData first = in_state(kStates[0], portuguese);
+            first.name = QString(906, QChar('W'));
+            rows.show(rows.first, first);
+            AppRowData second = in_state(kStates[0], portuguese);
+            second.name = "Line‹U+2028›Sep App";
+            second.divider = true;
+            rows.show(rows.second, second);
+            const QString file = QString("%1/row-long-name-%2.png").arg(folder, lang);
+            QVERIFY2(rows.host.window->grabWindow().save(file), qPrintable(file));
+        }
         for (const auto& [name, width] : {std::pair{"notice-wide", 1100}, std::pair{"notice-narrow", 560}}) {
             WidgetHost host;
             if (portuguese) QVERIFY(host.speak_portuguese());
