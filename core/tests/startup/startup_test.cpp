@@ -169,6 +169,30 @@ TEST_F(StartupList, OnlyNamedTextValuesAreListed) {
     EXPECT_EQ(entries[0].name, "Kept");
 }
 
+// A name Windows keeps but text cannot show: a NUL and an unpaired surrogate show as the marks that
+// name them, while the entry keeps the exact name its switch writes by.
+TEST_F(StartupList, AValueNamesNulAndUnpairedSurrogateShowAsMarks) {
+    using namespace std::string_literals;
+    const struct {
+        std::string name, shown;
+    } cases[] = {
+        {"A\0y"s, "A‹U+0000›y"},
+        {"Sur\xED\xA0\x80", "Sur‹U+D800›"},
+        {"Sur\uFFFD", "Sur\uFFFD"},
+        {"\xED\xB0\x80\0"s, "‹U+DC00›‹U+0000›"},
+    };
+    for (const auto& c : cases)
+        put(Hive::CurrentUser, kRunKey, c.name, text_value("C:\\x.exe"));
+    const auto entries = list({kUserRun});
+    ASSERT_EQ(entries.size(), std::size(cases));
+    for (const auto& c : cases) {
+        const auto e =
+            std::find_if(entries.begin(), entries.end(), [&](auto& x) { return x.name == c.name; });
+        ASSERT_NE(e, entries.end()) << c.shown;
+        EXPECT_EQ(e->display_name, c.shown);
+    }
+}
+
 // Only this program's own Start-with-Windows value is left out: the per-user Run key's value of its
 // name holding the command that starts this program in the background. A name or a path alone hides
 // nothing, so no other program can vanish from the list by taking them.
