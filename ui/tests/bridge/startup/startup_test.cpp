@@ -417,6 +417,25 @@ private slots:
         }
     }
 
+    // A program whose Run value went since the list was read is not switched: its row says so and the
+    // list is read again, so the row goes.
+    void a_switch_of_an_entry_gone_since_the_list_reads_the_list_again() {
+        World world;
+        world.load({entry("One", true), entry("Two", true)});
+        const int lists = world.provider->lists;
+        world.provider->answer = StartupSwitchOutcome::Kind::Gone;
+        world.provider->items = items_of({entry("Two", true)});
+        world.bridge().setEnabled(0, false);
+        world.threads.run_next();
+        QVERIFY(world.rows()[0].enabled);
+        QCOMPARE(world.rows()[0].note, QString("This program is no longer in the startup list."));
+        QCOMPARE(world.threads.bodies.size(), 1u);
+        world.threads.run_next();
+        QCOMPARE(world.provider->lists, lists + 1);
+        QCOMPARE(world.rows().size(), 1);
+        QCOMPARE(world.rows()[0].name, QString("Two"));
+    }
+
     void another_change_keeps_the_switch() {
         World world;
         world.load({entry("One", true)});
