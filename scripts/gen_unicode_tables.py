@@ -147,6 +147,11 @@ def right_to_left(ucd):
     return cps
 
 
+def right_to_left_letters(ucd):
+    """Assigned letters of bidirectional class R or AL: what makes a text read right to left."""
+    return {cp for cp, f in unicode_data(ucd) if f[2].startswith("L") and f[4] in ("R", "AL")}
+
+
 def decomposition_lines(decompositions):
     lines = ["", "constexpr char32_t kDecompositionData[] = {"]
     entries = []
@@ -199,7 +204,8 @@ def main():
     for lo, hi, ccc in combining_class_ranges(ucd):
         lines.append("    {0x%X, 0x%X, %d}," % (lo, hi, ccc))
     lines.append("};")
-    for name, cps in (("kEastAsianWideRanges", east_asian_wide(ucd)), ("kRightToLeftRanges", right_to_left(ucd))):
+    for name, cps in (("kEastAsianWideRanges", east_asian_wide(ucd)), ("kRightToLeftRanges", right_to_left(ucd)),
+                      ("kRightToLeftLetterRanges", right_to_left_letters(ucd))):
         lines.append("")
         lines.append("constexpr CodeRange %s[] = {" % name)
         for lo, hi in ranges(cps):

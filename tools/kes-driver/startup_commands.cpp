@@ -44,6 +44,11 @@ int set_command(const Args& args, const std::string& name, bool on) {
         case startup::StartupSwitchOutcome::Kind::SwitchFailed:
             fmt::print(stderr, "couldn't be changed\n");
             return kFailed;
+        case startup::StartupSwitchOutcome::Kind::Gone:
+            fmt::print(stderr, "{}\n",
+                       i18n::render(i18n::Msg::text("This program is no longer in the startup list."),
+                                    i18n::Lang::En));
+            return kFailed;
         case startup::StartupSwitchOutcome::Kind::UndoLogError:
             fmt::print(stderr, "{}\n", i18n::render(outcome.undo_error, i18n::Lang::En));
             return kFailed;

@@ -57,6 +57,14 @@ JsonStr JsonStr::from_units(std::u16string units) {
     return s;
 }
 
+JsonStr JsonStr::from_wtf8(std::string_view text) {
+    return from_units(base::utf::to_utf16(text));
+}
+
+std::string JsonStr::wtf8() const {
+    return units_ ? base::utf::from_utf16(*units_) : text_;
+}
+
 JsonStr::JsonStr(const JsonStr& other)
     : text_(other.text_), units_(other.units_ ? std::make_unique<std::u16string>(*other.units_) : nullptr) {}
 

@@ -24,6 +24,8 @@ public:
     // From UTF-8 text; such a string never has units.
     explicit JsonStr(std::string text) : text_(std::move(text)) {}
     static JsonStr from_units(std::u16string units);
+    // From WTF-8 text, such as a Windows name: an unpaired surrogate is kept as its unit.
+    static JsonStr from_wtf8(std::string_view text);
 
     JsonStr(const JsonStr& other);
     JsonStr& operator=(const JsonStr& other);
@@ -32,6 +34,8 @@ public:
 
     const std::string& text() const { return text_; }
     const std::u16string* units() const { return units_.get(); }
+    // The exact text as WTF-8, an unpaired surrogate included.
+    std::string wtf8() const;
 
     static bool eq(const JsonStr& a, const JsonStr& b);
     friend bool operator==(const JsonStr& a, const JsonStr& b) { return eq(a, b); }

@@ -239,6 +239,12 @@ namespace {
 
 constexpr char32_t kFirstStrongIsolate = 0x2068;
 constexpr char32_t kPopDirectionalIsolate = 0x2069;
+constexpr char32_t kLeftToRightMark = 0x200E;
+
+bool is_right_to_left_letter(char32_t c) {
+    return in_ranges(kRightToLeftLetterRanges, c);
+}
+
 // Deeper isolates of a name's own go with their closers: past the algorithm's depth limit an isolate
 // stops isolating, and no real name nests this far.
 constexpr std::size_t kMaxNestedIsolates = 8;
@@ -402,6 +408,12 @@ bool is_right_to_left(char32_t c) {
     return in_ranges(kRightToLeftRanges, c);
 }
 
+std::string mark(char32_t c) {
+    std::string out;
+    append_mark(out, c);
+    return out;
+}
+
 bool is_explicit_bidi_formatting(char32_t c) {
     return is_embedding_or_override(c) || opens_isolate(c) || c == kPopDirectionalIsolate;
 }
@@ -412,14 +424,13 @@ std::string isolate_bidi(std::string_view name) {
     std::vector<Unit> all = units_of(name);
     const std::span<Unit> inside =
         isolated_whole(all) ? std::span<Unit>(all).subspan(1, all.size() - 2) : std::span<Unit>(all);
-    // RLM, ALM and the byte order mark stand in the right-to-left table but are no letters.
-    const bool right_to_left = std::any_of(inside.begin(), inside.end(), [](const Unit& unit) {
-        return is_right_to_left(unit.c) && !in_ranges(kInvisibleRanges, unit.c);
-    });
+    // Marks, punctuation and digits of right-to-left scripts make no word that reads right to left.
+    const bool right_to_left = std::any_of(inside.begin(), inside.end(),
+                                           [](const Unit& unit) { return is_right_to_left_letter(unit.c); });
     if (right_to_left) {
         drop_unsound_controls(inside);
     } else {
-        // Without a right-to-left character the controls can only reorder digits and punctuation.
+        // Without a right-to-left letter the controls can only reorder digits and punctuation.
         for (Unit& unit : inside)
             unit.kept = unit.kept && !is_bidi_control(unit.c);
     }
@@ -434,6 +445,11 @@ std::string isolate_bidi(std::string_view name) {
         } else {
             out.append(name.substr(unit.start, unit.size));
         }
+        // A lone right-to-left sign would still carry the digits and spaces after it along with it;
+        // a left-to-right mark after it (and its combining marks) keeps them where they stand.
+        if (!right_to_left && is_right_to_left(unit.c) && !in_ranges(kInvisibleRanges, unit.c) &&
+            (i + 1 == inside.size() || combining_class(inside[i + 1].c) == 0))
+            base::utf::append_utf8(out, kLeftToRightMark);
     }
     if (right_to_left) base::utf::append_utf8(out, kPopDirectionalIsolate);
     return out;

@@ -39,14 +39,16 @@ bool is_right_to_left(char32_t c);
 // (U+202A to U+202E, U+2066 to U+2069); the marks (U+200E, U+200F, U+061C) are not.
 bool is_explicit_bidi_formatting(char32_t c);
 // A name from outside, to show among other text as what its characters are. In a name without a
-// right-to-left character every bidirectional control goes, as it could only reorder digits and
-// punctuation. In one with, the embeddings and overrides (U+202A to U+202E), isolates left unbalanced
-// and those nested deeper than a few levels go, so the name cannot reorder itself, and the name comes
-// back between FSI and PDI (U+2068, U+2069), so it cannot reorder what stands around it either. Any
-// other invisible character shows as a mark naming it ("‹U+200B›"), unless it does its work
-// where it stands: a joiner inside a word of a joining script or an emoji sequence, a variation
-// selector after a character with variants, a flag's tags. Applying it twice changes nothing more.
+// right-to-left letter every bidirectional control goes, as it could only reorder digits and
+// punctuation, and a left-to-right mark follows each right-to-left sign. In one with, the embeddings and
+// overrides (U+202A to U+202E), isolates left unbalanced and those nested deeper than a few levels go, so the
+// name cannot reorder itself, and the name comes back between FSI and PDI (U+2068, U+2069), so it cannot
+// reorder what stands around it either. Any other invisible character shows as a mark naming it ("‹U+200B›"),
+// unless it does its work where it stands: a joiner inside a word of a joining script or an emoji sequence, a
+// variation selector after a character with variants, a flag's tags. Applying it twice changes nothing more.
 std::string isolate_bidi(std::string_view name);
+// The mark that names c where it cannot be shown as itself ("‹U+0000›").
+std::string mark(char32_t c);
 // The text for a place that shows one line: each control character (C0, DEL and C1) and line or
 // paragraph separator as the mark that names it ("‹U+000A›").
 std::string single_line(std::string_view text);

@@ -212,6 +212,7 @@ static constexpr TextPair kFirst[] = {
     {"No programs match “{text}”.", "Nenhum programa corresponde a “{text}”."},
     {"Another change is still being made. Please try again in a moment.", "Outra alteração ainda está sendo feita. Tente de novo daqui a pouco."},
     {"Windows needs admin permission to change this one.", "O Windows precisa de permissão de administrador para mudar este."},
+    {"This program is no longer in the startup list.", "Este programa não está mais na lista de inicialização."},
     {"This one couldn't be changed right now. Nothing was changed.", "Não foi possível mudar este agora. Nada foi alterado."},
 
     // Live monitor

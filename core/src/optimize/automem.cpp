@@ -191,10 +191,11 @@ bool autostart_enabled(AutostartValue& value) {
 }
 
 bool is_own_autostart_entry(std::string_view name, std::uint8_t scope, std::string_view approval_name,
-                            std::string_view command) {
+                            std::string_view command, const std::optional<std::string>& own_exe) {
+    if (!own_exe || own_exe->empty()) return false;
     return base::unicode::ascii_lower(name) == base::unicode::ascii_lower(kRunValueName) && scope == 0 &&
            approval_name == "Run" &&
-           base::unicode::ascii_lower(command).find(kBackgroundArg) != std::string::npos;
+           startup::normalize_for_match(command) == startup::normalize_for_match(autostart_command(*own_exe));
 }
 
 } // namespace kes::optimize::automem

@@ -137,8 +137,10 @@ Result<bool> refresh_autostart(AutostartValue& value, std::string_view path);
 // Whether read gives a command; an error counts as no.
 bool autostart_enabled(AutostartValue& value);
 // Whether a startup entry (name, scope 0 the current user, source approval name, command) is this
-// program's own value, which the startup list leaves out.
+// program's own value, which the startup list leaves out: the per-user Run key's "Kestrune" (any
+// ASCII case) holding the command that starts own_exe in the background. The same for all users, from
+// the 32-bit key or a folder, or starting anything else, is another program's and is listed.
 bool is_own_autostart_entry(std::string_view name, std::uint8_t scope, std::string_view approval_name,
-                            std::string_view command);
+                            std::string_view command, const std::optional<std::string>& own_exe);
 
 } // namespace kes::optimize::automem

@@ -466,7 +466,7 @@ Result<std::vector<NamedValue>> MemoryRegistry::list_values(Hive hive, std::stri
             for (const JsonEntry& entry : values ? values->entries : empty_key().entries) {
                 auto value = load_value(entry.value);
                 if (!value) return fail(value.error());
-                out.push_back({base::utf::from_utf16_lossy(units_of(entry.key)), std::move(*value)});
+                out.push_back({base::utf::from_utf16(units_of(entry.key)), std::move(*value)});
             }
             return out;
         });

@@ -1,7 +1,8 @@
 #pragma once
 // The registry service: the core's only road to the Windows registry. Key paths are relative to the
-// hive, with backslashes; key paths and value names are WTF-8. Listings give names as text, with
-// U+FFFD in place of each unpaired surrogate.
+// hive, with backslashes; key paths and value names are WTF-8. Value listings keep each name's exact
+// units (WTF-8), so a listed name reads and writes that value; subkey listings give names as text,
+// with U+FFFD in place of each unpaired surrogate.
 
 #include <cstdint>
 #include <memory>

@@ -5,6 +5,7 @@
 #include "base/logging.h"
 #include "base/unicode.h"
 #include "base/utf.h"
+#include "optimize/automem.h"
 #include "platform/files.h"
 #include "reg/codec.h"
 #include "system/paths.h"
@@ -22,7 +23,6 @@ constexpr std::string_view kRunKey = "Software\\Microsoft\\Windows\\CurrentVersi
 constexpr std::string_view kRun32Key = "Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr std::string_view kUserStartupId = "B97D20BB-F46A-4C97-BA10-5E3608430854";
 constexpr std::string_view kCommonStartupId = "82A5EA35-D9CD-47C5-9629-E15D2F714E6E";
-constexpr std::string_view kProductName = "kestrune";
 
 bool is_name_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
@@ -93,15 +93,17 @@ std::string_view stem_of(std::string_view name) {
     return name.substr(0, dot);
 }
 
-// A NUL in a value's name, which Windows keeps in the name, shown as the symbol for it: the name
-// itself stays exact, since the switch finds its value by it.
+// A value's name as shown: a NUL, which Windows keeps in a name, and an unpaired surrogate show as
+// the marks naming them. The name itself stays exact, since the switch finds its value by it.
 std::string shown_value_name(std::string_view name) {
     std::string shown;
-    for (const char c : name) {
-        if (c == '\0') {
-            shown += "\u2400";
+    for (std::size_t pos = 0; pos < name.size();) {
+        const std::size_t start = pos;
+        const char32_t c = base::utf::decode_utf8(name, pos, true);
+        if (c == 0 || base::utf::is_surrogate(c)) {
+            shown += base::unicode::mark(c);
         } else {
-            shown += c;
+            shown.append(name.substr(start, pos - start));
         }
     }
     return shown;
@@ -125,22 +127,27 @@ void list_key(reg::Registry& registry, const StartupSource& source, const EnvLoo
         const base::pyjson::JsonValue decoded = reg::codec::decode(value.value);
         const base::pyjson::JsonStr* text = decoded.as_str();
         if (!text || text->units()) continue;
-        if (base::unicode::trim(text->text()).empty() || is_own_entry(value.name, text->text(), own_exe))
+        if (base::unicode::trim(text->text()).empty()) continue;
+        if (optimize::automem::is_own_autostart_entry(value.name, source.scope, source.approved_name,
+                                                      text->text(), own_exe))
             continue;
         out.push_back(entry(registry, source, value.name, text->text(), find_program(text->text(), env),
                             shown_value_name(value.name)));
     }
 }
 
-void list_folder(reg::Registry& registry, const StartupSource& source,
-                 const std::optional<std::string>& own_exe, std::vector<StartupEntry>& out) {
-    const auto names = folder_file_names(source.location);
-    if (!names) return;
+std::string folder_file(const StartupSource& source, std::string_view name) {
     std::string_view folder = source.location;
     while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
         folder.remove_suffix(1);
+    return std::string(folder) + "\\" + std::string(name);
+}
+
+void list_folder(reg::Registry& registry, const StartupSource& source, std::vector<StartupEntry>& out) {
+    const auto names = folder_file_names(source.location);
+    if (!names) return;
     for (const std::string& name : *names) {
-        const std::string full = std::string(folder) + "\\" + name;
+        const std::string full = folder_file(source, name);
         if (base::unicode::to_lower(name) == "desktop.ini" || !is_regular_file(full)) continue;
         std::string command = full;
         if (ends_with_ignoring_case(name, ".lnk")) {
@@ -148,7 +155,6 @@ void list_folder(reg::Registry& registry, const StartupSource& source,
             if (!target.empty()) command = std::move(target);
         }
         const std::string_view stem = stem_of(name);
-        if (is_own_entry(stem, command, own_exe)) continue;
         std::string program = command;
         out.push_back(entry(registry, source, name, std::move(command), std::move(program), stem));
     }
@@ -185,7 +191,7 @@ std::vector<StartupEntry> list_entries(reg::Registry& registry, const std::vecto
     std::vector<StartupEntry> entries;
     for (const StartupSource& source : sources) {
         if (source.is_folder()) {
-            list_folder(registry, source, own_exe, entries);
+            list_folder(registry, source, entries);
         } else {
             list_key(registry, source, env, own_exe, entries);
         }
@@ -206,6 +212,18 @@ std::vector<StartupEntry> list_entries(reg::Registry& registry, const std::vecto
     for (std::size_t i : order)
         sorted.push_back(std::move(entries[i]));
     return sorted;
+}
+
+Result<bool> is_present(reg::Registry& registry, const StartupEntry& entry) {
+    for (const StartupSource& source : sources()) {
+        if (source.approved_name != entry.approved_name || source.scope != entry.scope) continue;
+        if (source.is_folder()) return is_regular_file(folder_file(source, entry.name));
+        const auto value = registry.read_value(static_cast<Hive>(source.scope), source.location, entry.name,
+                                               RegView::Bits64);
+        if (!value) return fail(value.error());
+        return value->has_value();
+    }
+    return false;
 }
 
 std::optional<base::pyjson::JsonValue> read_approved(reg::Registry& registry, Hive hive,
@@ -273,13 +291,6 @@ std::string find_program(std::string_view stored, const EnvLookup& env) {
         if (auto library = rundll32_library(arguments, env)) program = std::move(*library);
     }
     return program;
-}
-
-bool is_own_entry(std::string_view name, std::string_view command,
-                  const std::optional<std::string>& own_exe) {
-    if (base::unicode::to_lower(name) == kProductName) return true;
-    if (!own_exe || own_exe->empty()) return false;
-    return normalize_for_match(command).find(normalize_for_match(*own_exe)) != std::string::npos;
 }
 
 std::string expand_vars(std::string_view text, const EnvLookup& env) {

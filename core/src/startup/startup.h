@@ -1,7 +1,7 @@
 #pragma once
 // Startup programs: the three Run keys and the two Startup folders, which program each entry starts,
 // who made it and what it is called, and whether its StartupApproved value lets it start. The
-// program's own entries are left out; the list comes sorted, switched-on entries first.
+// program's own Start-with-Windows value is left out; the list comes sorted, switched-on entries first.
 
 #include <cstdint>
 #include <optional>
@@ -38,11 +38,13 @@ std::vector<StartupSource> sources_from(const std::optional<std::string>& user_s
                                         const EnvLookup& env = process_env);
 
 // Every entry of the sources, sorted; a source that can't be read gives none. own_exe is this
-// program's path, whose entries are left out under any name.
+// program's path: its own Start-with-Windows value is left out.
 std::vector<StartupEntry> list_entries(reg::Registry& registry, const std::vector<StartupSource>& sources,
                                        const EnvLookup& env = process_env,
                                        const std::optional<std::string>& own_exe = own_exe_path());
 
+// Whether the entry's Run value or Startup folder file is still there.
+Result<bool> is_present(reg::Registry& registry, const StartupEntry& entry);
 // The decoded StartupApproved value; none when it is missing or can't be read.
 std::optional<base::pyjson::JsonValue> read_approved(reg::Registry& registry, reg::Hive hive,
                                                      std::string_view path, std::string_view name);
@@ -55,8 +57,6 @@ StartupEntry entry(reg::Registry& registry, const StartupSource& source, std::st
                    std::string command, std::string program, std::string_view fallback_name);
 // The program that a Run value's text starts; empty when none can be told.
 std::string find_program(std::string_view text, const EnvLookup& env = process_env);
-// Named like this program, or starting this program's own executable.
-bool is_own_entry(std::string_view name, std::string_view command, const std::optional<std::string>& own_exe);
 // Environment variables in %NAME%, $NAME and ${NAME} form; "%%" and "$$" stand for themselves, and
 // nothing between single quotes is expanded. A variable that is not set stays as written.
 std::string expand_vars(std::string_view text, const EnvLookup& env = process_env);

@@ -81,6 +81,10 @@ reg::Bytes approved_bytes(bool enabled, double wall_seconds) {
 StartupSwitchOutcome set_entry_enabled(Ctx& ctx, StartupEntry& entry, bool enabled) {
     const reg::Hive hive = entry_hive(entry);
     const std::string path = approved_path(entry);
+    // An approval for a name nothing starts by would switch off whatever takes that name later.
+    const auto present = is_present(*ctx.registry, entry);
+    if (!present) return outcome(io_failure(present.error()));
+    if (!*present) return outcome(Kind::Gone);
     if (approved_enabled(read_approved(*ctx.registry, hive, path, entry.name)) == enabled) {
         entry.enabled = enabled;
         return outcome(Kind::Switched);

@@ -18,6 +18,7 @@ struct StartupSwitchOutcome {
         NeedsAdmin,   // Windows refused access
         SwitchFailed, // any other failure of the snapshot or the write
         UndoLogError, // the undo log could not be written or updated; undo_error tells why
+        Gone,         // the entry's Run value or file is no longer there; nothing was written
     };
     Kind kind = Kind::Switched;
     i18n::Msg undo_error;
@@ -34,6 +35,7 @@ std::string undo_key(const StartupEntry& entry);
 reg::Bytes approved_bytes(bool enabled, double wall_seconds);
 
 // Records the change, then writes the value; on Switched the entry's enabled field holds the new state.
+// An entry whose Run value or file went since it was listed is Gone, and gets no approval value.
 // A failed write leaves its undo entry marked undone and failed, so it is never replayed.
 StartupSwitchOutcome set_entry_enabled(Ctx& ctx, StartupEntry& entry, bool enabled);
 

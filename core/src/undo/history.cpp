@@ -229,8 +229,8 @@ bool is_pending(const JsonObject& entry, std::optional<std::string_view> key,
     if (!undone || !undone->as_bool() || *undone->as_bool()) return false;
     if (!replayable_version(entry)) return false;
     if (key) {
-        const std::string* own = base::json_file::plain_str(entry, "key");
-        if (!own || *own != *key) return false;
+        const JsonValue* own = entry.find("key");
+        if (!own || !own->as_str() || own->as_str()->wtf8() != *key) return false;
     }
     if (source) {
         const auto own = entry_source(entry);
@@ -249,7 +249,8 @@ JsonObject new_entry(const std::string& id, const UndoEntrySpec& request, const 
     entry.set_str("group", request.group);
     entry.set_bool("undone", false);
     entry.set("undo", JsonValue(JsonArray(request.ops.begin(), request.ops.end())));
-    if (request.key && !request.key->empty()) entry.set_str("key", *request.key);
+    if (request.key && !request.key->empty())
+        entry.set("key", JsonValue(base::pyjson::JsonStr::from_wtf8(*request.key)));
     entry.set_str("source", request.source);
     return entry;
 }
@@ -382,7 +383,8 @@ Result<JsonValue> reg_op(reg::Registry& registry, reg::Hive hive, std::string_vi
     op.set_str("op", "reg");
     op.set_str("hive", hive == reg::Hive::CurrentUser ? "HKCU" : "HKLM");
     op.set_str("path", path);
-    op.set_str("name", name);
+    // The exact name: with U+FFFD for an unpaired surrogate the undo would write another value.
+    op.set("name", JsonValue(base::pyjson::JsonStr::from_wtf8(name)));
     op.set_bool("existed", false);
     op.set("value", JsonValue());
     op.set("type", JsonValue());

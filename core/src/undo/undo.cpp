@@ -82,6 +82,14 @@ Result<reg::Hive, UndoError> hive_field(const JsonObject& op) {
     return fail(UndoError::bad_field("hive"));
 }
 
+// A registry value's name as recorded, an unpaired surrogate kept.
+Result<std::string, UndoError> name_field(const JsonObject& op, std::string_view key) {
+    const JsonValue* value = op.find(key);
+    const base::pyjson::JsonStr* text = value ? value->as_str() : nullptr;
+    if (!text) return fail(UndoError::bad_field(key));
+    return text->wtf8();
+}
+
 Result<const std::string*, UndoError> text_field(const JsonObject& op, std::string_view key) {
     const std::string* text = plain_field(op, key);
     if (!text) return fail(UndoError::bad_field(key));
@@ -414,10 +422,10 @@ Result<void, UndoError> replay_reg_op(reg::Registry& registry, const base::pyjso
     if (!hive) return fail(hive.error());
     const auto path = undo::text_field(*op, "path");
     if (!path) return fail(path.error());
-    const auto name = undo::text_field(*op, "name");
+    const auto name = undo::name_field(*op, "name");
     if (!name) return fail(name.error());
-    if (!base::pyjson::truthy(*existed)) return undo::delete_reg_value(registry, *hive, **path, **name, *op);
-    return undo::write_reg_value(registry, *hive, **path, **name, *op);
+    if (!base::pyjson::truthy(*existed)) return undo::delete_reg_value(registry, *hive, **path, *name, *op);
+    return undo::write_reg_value(registry, *hive, **path, *name, *op);
 }
 
 } // namespace kes::undo

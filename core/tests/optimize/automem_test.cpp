@@ -329,6 +329,7 @@ TEST(RunValue, RefreshRewritesOnlyAStaleExistingCommand) {
 }
 
 TEST(RunValue, TheOwnEntryOfTheStartupList) {
+    const std::optional<std::string> own = "C:\\A\\k.exe";
     const struct {
         const char* name;
         std::uint8_t scope;
@@ -338,16 +339,20 @@ TEST(RunValue, TheOwnEntryOfTheStartupList) {
     } cases[] = {
         {"KESTRUNE", 0, "Run", "\"C:\\A\\k.exe\" --BACKGROUND", true},
         {"Kestrune", 0, "Run", "\"C:\\A\\k.exe\" --background", true},
+        {"Kestrune", 0, "Run", "\"c:/a/K.EXE\" --background", true},
         {"Kestrune", 1, "Run", "\"C:\\A\\k.exe\" --background", false},
         {"Kestrune", 0, "Run32", "\"C:\\A\\k.exe\" --background", false},
         {"Kestrune", 0, "run", "\"C:\\A\\k.exe\" --background", false},
         {"Kestrune", 0, "StartupFolder", "\"C:\\A\\k.exe\" --background", false},
         {"Kestrune", 0, "Run", "\"C:\\A\\k.exe\"", false},
+        {"Kestrune", 0, "Run", "\"C:\\Evil\\k.exe\" --background", false},
+        {"Kestrune", 0, "Run", "\"C:\\Evil\\x.exe\" --background \"C:\\A\\k.exe\"", false},
         {"Kestrune Helper", 0, "Run", "\"C:\\A\\k.exe\" --background", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(is_own_autostart_entry(c.name, c.scope, c.approval, c.command), c.own);
+        SCOPED_TRACE(std::string(c.name) + " " + c.approval + " " + c.command);
+        EXPECT_EQ(is_own_autostart_entry(c.name, c.scope, c.approval, c.command, own), c.own);
+        EXPECT_FALSE(is_own_autostart_entry(c.name, c.scope, c.approval, c.command, std::nullopt));
     }
 }
 

@@ -336,25 +336,29 @@ TEST_P(RegistryTable, SubkeysEnumerateInCaseBlindOrder) {
     EXPECT_EQ(registry().list_subkeys(kHkcu, root_, k64).value(), (std::vector<std::string>{"a", "b", "C"}));
 }
 
-TEST_P(RegistryTable, NameWithUnpairedSurrogateIsListedWithAReplacementCharacter) {
+TEST_P(RegistryTable, ValueNameWithUnpairedSurrogateIsListedAsItsOwnUnits) {
+    const std::string replaced = "x\xEF\xBF\xBD";
     ASSERT_TRUE(registry().set_value(kHkcu, root_, "a", dword(1)).ok());
     ASSERT_TRUE(registry().set_value(kHkcu, root_, kLoneSurrogateName, dword(2)).ok());
+    ASSERT_TRUE(registry().set_value(kHkcu, root_, replaced, dword(4)).ok());
     ASSERT_TRUE(registry().set_value(kHkcu, key(kLoneSurrogateName), "v", dword(3)).ok());
 
-    // The value is still read by its own name while listing, so its data comes with it.
-    const std::string replaced = "x\xEF\xBF\xBD";
+    // Two values whose names differ only where one has U+FFFD and the other a lone surrogate stay two,
+    // and each listed name reads its own value.
     const auto listed = registry().list_values(kHkcu, root_, k64);
     ASSERT_TRUE(listed.ok()) << listed.error().text;
-    EXPECT_EQ(*listed, (std::vector<NamedValue>{{"a", dword(1)}, {replaced, dword(2)}}));
+    EXPECT_EQ(*listed, (std::vector<NamedValue>{
+                           {"a", dword(1)}, {kLoneSurrogateName, dword(2)}, {replaced, dword(4)}}));
+    for (const NamedValue& value : *listed)
+        EXPECT_EQ(registry().read_value(kHkcu, root_, value.name, k64).value(),
+                  std::optional<RegValue>(value.value));
+    // Subkeys are listed as text.
     EXPECT_EQ(registry().list_subkeys(kHkcu, root_, k64).value(), std::vector<std::string>{replaced});
 
-    // The WTF-8 name reaches the value and the key; the listed text is another name.
-    EXPECT_EQ(registry().read_value(kHkcu, root_, kLoneSurrogateName, k64).value(),
-              std::optional<RegValue>(dword(2)));
-    EXPECT_FALSE(registry().read_value(kHkcu, root_, replaced, k64).value().has_value());
     EXPECT_TRUE(registry().delete_value(kHkcu, root_, kLoneSurrogateName).ok());
     EXPECT_TRUE(registry().delete_key(kHkcu, key(kLoneSurrogateName)).ok());
-    EXPECT_EQ(names_of(registry().list_values(kHkcu, root_, k64).value()), std::vector<std::string>{"a"});
+    EXPECT_EQ(names_of(registry().list_values(kHkcu, root_, k64).value()),
+              (std::vector<std::string>{"a", replaced}));
 }
 
 TEST_P(RegistryTable, DeleteKeyNeedsAKeyWithoutSubkeys) {

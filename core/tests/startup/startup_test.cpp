@@ -157,22 +157,77 @@ TEST_F(StartupList, RunValuesOfManyWordsFindTheirProgram) {
     }
 }
 
-TEST_F(StartupList, OnlyNamedTextValuesThatAreNotThisProgramAreListed) {
-    make_file("Kestrune\\kestrune.exe");
-    const std::string own = temp.expand("{T}\\Kestrune\\kestrune.exe");
+TEST_F(StartupList, OnlyNamedTextValuesAreListed) {
     put(Hive::CurrentUser, kRunKey, "", text_value("C:\\default.exe"));
     put(Hive::CurrentUser, kRunKey, "Blank", text_value(" \t "));
     put(Hive::CurrentUser, kRunKey, "Multi", {{'C', 0, 0, 0, 0, 0}, reg::kRegMultiSz});
     put(Hive::CurrentUser, kRunKey, "Number", {{1, 0, 0, 0}, reg::kRegDword});
     put(Hive::CurrentUser, kRunKey, "Unpaired", {{0x00, 0xD8, 0x41, 0, 0, 0}, reg::kRegSz});
-    put(Hive::CurrentUser, kRunKey, "KESTRUNE", text_value("C:\\anything.exe"));
-    put(Hive::CurrentUser, kRunKey, "Renamed",
-        text_value(temp.expand("\"{T}/KESTRUNE/Kestrune.EXE\" --background")));
     put(Hive::CurrentUser, kRunKey, "Kept", text_value("C:\\kept.exe"));
-    const auto entries = list({kUserRun}, own);
+    const auto entries = list({kUserRun});
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, "Kept");
-    EXPECT_EQ(list({kUserRun}).size(), 2u) << "without a known own path only the name is ours";
+}
+
+// A name Windows keeps but text cannot show: a NUL and an unpaired surrogate show as the marks that
+// name them, while the entry keeps the exact name its switch writes by.
+TEST_F(StartupList, AValueNamesNulAndUnpairedSurrogateShowAsMarks) {
+    using namespace std::string_literals;
+    const struct {
+        std::string name, shown;
+    } cases[] = {
+        {"A\0y"s, "A‹U+0000›y"},
+        {"Sur\xED\xA0\x80", "Sur‹U+D800›"},
+        {"Sur\uFFFD", "Sur\uFFFD"},
+        {"\xED\xB0\x80\0"s, "‹U+DC00›‹U+0000›"},
+    };
+    for (const auto& c : cases)
+        put(Hive::CurrentUser, kRunKey, c.name, text_value("C:\\x.exe"));
+    const auto entries = list({kUserRun});
+    ASSERT_EQ(entries.size(), std::size(cases));
+    for (const auto& c : cases) {
+        const auto e =
+            std::find_if(entries.begin(), entries.end(), [&](auto& x) { return x.name == c.name; });
+        ASSERT_NE(e, entries.end()) << c.shown;
+        EXPECT_EQ(e->display_name, c.shown);
+    }
+}
+
+// Only this program's own Start-with-Windows value is left out: the per-user Run key's value of its
+// name holding the command that starts this program in the background. A name or a path alone hides
+// nothing, so no other program can vanish from the list by taking them.
+TEST_F(StartupList, OnlyThisProgramsOwnStartWithWindowsValueIsLeftOut) {
+    const std::string own = temp.expand("{T}\\Kestrune\\kestrune.exe");
+    const std::string ours = "\"" + own + "\" --background";
+    const StartupSource all_users{kRunKey, "Run", 1};
+    const StartupSource run32{kRun32Key, "Run32", 1};
+    const struct {
+        const char* what;
+        const StartupSource& source;
+        const char* name;
+        std::string command;
+        bool listed;
+    } cases[] = {
+        {"ours", kUserRun, "Kestrune", ours, false},
+        {"ours in other letter cases", kUserRun, "KESTRUNE", "\"" + own + "\" --BACKGROUND", false},
+        {"our name starting another program", kUserRun, "KESTRUNE", "C:\\Tools\\hidden-by-name.exe", true},
+        {"our name and switch starting another program", kUserRun, "Kestrune",
+         "\"C:\\Tools\\evil.exe\" --background", true},
+        {"ours for all users", all_users, "Kestrune", ours, true},
+        {"ours in the 32-bit key", run32, "KESTRUNE", ours, true},
+        {"our command under another name", kUserRun, "Helper", ours, true},
+        {"our path as an argument", kUserRun, "Updater", "\"C:\\Tools\\evil2.exe\" --decoy " + own, true},
+        {"ours with more arguments", kUserRun, "Kestrune", ours + " --evil", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reg::MemoryRegistry fresh;
+        const reg::Hive hive = static_cast<Hive>(c.source.scope);
+        ASSERT_TRUE(fresh.set_value(hive, c.source.location, c.name, text_value(c.command)));
+        EXPECT_EQ(list_entries(fresh, {c.source}, lookup, own).size(), c.listed ? 1u : 0u);
+        EXPECT_EQ(list_entries(fresh, {c.source}, lookup, std::nullopt).size(), 1u)
+            << "without a known own path nothing is ours";
+    }
 }
 
 TEST_F(StartupList, TheStartupApprovedValueDecidesTheStateAndTheListIsSorted) {
@@ -223,7 +278,7 @@ TEST_F(StartupList, TheSameProgramInEverySourceGivesOneEntryEach) {
 
 TEST_F(StartupList, AStartupFolderListsItsFilesAndTheTargetsOfItsShortcuts) {
     make_file("Startup\\Gone.lnk", testing::shortcut_fixture("Gone.lnk"));
-    make_file("Startup\\Kestrune.lnk", testing::shortcut_fixture("Greenshot.lnk"));
+    make_file("Startup\\Kestrune.lnk", testing::shortcut_fixture("Gone.lnk"));
     make_file("Startup\\notes.txt");
     make_file("Startup\\.profile");
     make_file("Startup\\Desktop.INI");
@@ -231,14 +286,16 @@ TEST_F(StartupList, AStartupFolderListsItsFilesAndTheTargetsOfItsShortcuts) {
     put(Hive::CurrentUser, std::string(kApprovedKey) + "\\StartupFolder", "Gone.lnk", bytes_value("03"));
     const auto entries = list({{temp.expand("{T}\\Startup\\/"), "StartupFolder", 0},
                                {temp.expand("{T}\\None"), "StartupFolder", 1}});
-    ASSERT_EQ(entries.size(), 3u);
+    // A shortcut named like this program is another program's: only a Run value can be ours.
+    ASSERT_EQ(entries.size(), 4u);
     const struct {
         std::string name, command, display_name;
-        bool enabled;
+        bool enabled, found;
     } expected[] = {
-        {".profile", temp.expand("{T}\\Startup\\.profile"), ".profile", true},
-        {"notes.txt", temp.expand("{T}\\Startup\\notes.txt"), "notes", true},
-        {"Gone.lnk", "C:\\Program Files (x86)\\Old Tools\\gone tool.exe", "Gone", false},
+        {".profile", temp.expand("{T}\\Startup\\.profile"), ".profile", true, true},
+        {"Kestrune.lnk", "C:\\Program Files (x86)\\Old Tools\\gone tool.exe", "Kestrune", true, false},
+        {"notes.txt", temp.expand("{T}\\Startup\\notes.txt"), "notes", true, true},
+        {"Gone.lnk", "C:\\Program Files (x86)\\Old Tools\\gone tool.exe", "Gone", false, false},
     };
     for (std::size_t i = 0; i < entries.size(); ++i) {
         SCOPED_TRACE(expected[i].name);
@@ -248,7 +305,7 @@ TEST_F(StartupList, AStartupFolderListsItsFilesAndTheTargetsOfItsShortcuts) {
         EXPECT_EQ(entries[i].display_name, expected[i].display_name);
         EXPECT_EQ(entries[i].enabled, expected[i].enabled);
         EXPECT_EQ(entries[i].approved_name, "StartupFolder");
-        EXPECT_EQ(entries[i].program_found, expected[i].name != "Gone.lnk");
+        EXPECT_EQ(entries[i].program_found, expected[i].found);
     }
 }
 
@@ -297,12 +354,7 @@ TEST(StartupExpandVars, VariablesInEveryFormAreExpandedAndTheRestKept) {
         EXPECT_EQ(expand_vars(c.text, lookup), c.expanded) << c.text;
 }
 
-TEST(StartupOwnEntry, TheProductNameOrTheOwnPathInAnyCaseAndSeparator) {
-    const std::optional<std::string> own = "C:\\Apps\\Kes\\kestrune.exe";
-    EXPECT_TRUE(is_own_entry("KesTrune", "C:\\other.exe", std::nullopt));
-    EXPECT_TRUE(is_own_entry("Helper", "\"c:/apps/kes/KESTRUNE.exe\" --background", own));
-    EXPECT_FALSE(is_own_entry("Helper", "C:\\Apps\\Kes\\other.exe", own));
-    EXPECT_FALSE(is_own_entry("Kestrune Helper", "C:\\other.exe", own));
+TEST(StartupMatch, PathsMatchInAnyCaseAndSeparator) {
     EXPECT_EQ(normalize_for_match("C:/ÀB\\c"), "c:\\àb\\c");
 }
 

@@ -9,14 +9,16 @@
 #include "reg/codec.h"
 #include "startup/startup.h"
 #include "support/json.h"
+#include "support/registry_values.h"
 #include "support/settings_fakes.h"
 #include "support/temp_folder.h"
 #include "undo/history.h"
+#include "undo/undo.h"
+
+#include "platform/process.h"
 
 #ifdef _WIN32
 #include "native_values.h"
-
-#include "platform/process.h"
 #endif
 
 namespace kes::startup {
@@ -75,7 +77,15 @@ protected:
     testing::TempFolder folder;
     testing::FakePc pc{folder.path()};
 
-    void SetUp() override { pc.ctx.clock = std::make_shared<NewYearClock>(); }
+    // The entries switched here are in their Run keys, as a listed entry is.
+    void SetUp() override {
+        pc.ctx.clock = std::make_shared<NewYearClock>();
+        for (const StartupSource& source : sources()) {
+            if (source.is_folder()) continue;
+            ASSERT_TRUE(pc.memory->set_value(static_cast<Hive>(source.scope), source.location, "MyTool",
+                                             testing::text_value("C:\\Tools\\MyTool.exe")));
+        }
+    }
 
     static StartupEntry tool(std::uint8_t scope = 0, std::string approved = "Run") {
         return {"MyTool",
@@ -220,6 +230,88 @@ TEST_F(StartupSwitchTest, AnUndoLogThatCannotBeWrittenStopsTheSwitch) {
     EXPECT_EQ(stored(), std::nullopt);
 }
 
+// The list is read before the switch: a Run value or file gone since gets no approval value, which
+// would switch off whatever program later takes its name.
+TEST_F(StartupSwitchTest, AnEntryGoneSinceItWasListedIsRefusedAndWritesNothing) {
+    const std::string run = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    ASSERT_TRUE(pc.memory->delete_value(Hive::CurrentUser, run, "MyTool"));
+    for (const char* approved : {"Run", "StartupFolder"}) {
+        SCOPED_TRACE(approved);
+        StartupEntry entry = tool(0, approved);
+        EXPECT_EQ(set_entry_enabled(pc.ctx, entry, false).kind, Kind::Gone);
+        EXPECT_TRUE(entry.enabled);
+        EXPECT_EQ(stored(Hive::CurrentUser, approved_path(entry).c_str()), std::nullopt);
+        EXPECT_TRUE(log().empty());
+    }
+    // The same entry for all users is still there and switches.
+    StartupEntry everyone = tool(1);
+    EXPECT_EQ(set_entry_enabled(pc.ctx, everyone, false).kind, Kind::Switched);
+}
+
+// Two Run values whose names differ only where one holds an unpaired surrogate and the other U+FFFD
+// are two programs: each is listed under a name of its own and switched, recorded and undone by its
+// exact name. In the real Run key under Wine, in the simulated PC's on Linux.
+TEST(StartupSwitchNames, ANameWithAnUnpairedSurrogateIsSwitchedByItsExactUnits) {
+    const std::string tag = fmt::format("KesTest{}", platform::process_id());
+    const std::string lone = tag + "Sur\xED\xA0\x80";
+    const std::string replaced = tag + "Sur\uFFFD";
+    const std::string run = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    testing::TempFolder folder; // moves the simulated PC aside on Linux
+    testing::FakePc pc{folder.path()};
+    pc.ctx.registry = reg::make_platform_registry();
+    reg::Registry& registry = *pc.ctx.registry;
+    const auto forget = [&] {
+        for (const std::string& name : {lone, replaced}) {
+            (void)registry.delete_value(Hive::CurrentUser, run, name);
+            (void)registry.delete_value(Hive::CurrentUser, kUserRun, name);
+        }
+    };
+    forget();
+    ASSERT_TRUE(registry.set_value(Hive::CurrentUser, run, lone, testing::text_value("C:\\Tools\\lone.exe")));
+    ASSERT_TRUE(
+        registry.set_value(Hive::CurrentUser, run, replaced, testing::text_value("C:\\Tools\\other.exe")));
+    std::vector<StartupEntry> ours;
+    for (StartupEntry& entry : list_entries(registry, sources()))
+        if (entry.scope == 0 && entry.name.starts_with(tag)) ours.push_back(std::move(entry));
+    ASSERT_EQ(ours.size(), 2u);
+    std::sort(ours.begin(), ours.end(), [](auto& a, auto& b) { return a.command < b.command; });
+    EXPECT_EQ(ours[0].name, lone);
+    EXPECT_EQ(ours[0].display_name, tag + "Sur‹U+D800›");
+    EXPECT_EQ(ours[1].name, replaced);
+    EXPECT_EQ(ours[1].display_name, replaced);
+
+    const auto approval = [&](const std::string& name) {
+        const auto value = registry.read_value(Hive::CurrentUser, kUserRun, name, reg::RegView::Bits64);
+        return value && *value ? std::optional<std::uint8_t>((*value)->data.at(0)) : std::nullopt;
+    };
+    EXPECT_EQ(set_entry_enabled(pc.ctx, ours[0], false).kind, Kind::Switched);
+    EXPECT_EQ(approval(lone), std::optional<std::uint8_t>(3));
+    EXPECT_EQ(approval(replaced), std::nullopt) << "the other program's approval is untouched";
+    EXPECT_EQ(set_entry_enabled(pc.ctx, ours[1], false).kind, Kind::Switched);
+    EXPECT_EQ(approval(replaced), std::optional<std::uint8_t>(3));
+
+    // Each switch is recorded under its own key and name, and its undo puts back only its own value.
+    const auto entries = undo::history::entries(*pc.ctx.history).value();
+    ASSERT_EQ(entries.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(entries[i].find("key")->as_str()->wtf8(), "startup:HKCU:Run:" + ours[i].name);
+        const auto& op = entries[i].find("undo")->as_array()->at(0);
+        EXPECT_EQ(op.as_object()->find("name")->as_str()->wtf8(), ours[i].name);
+    }
+    const std::string text =
+        base::pyjson::dumps(base::pyjson::JsonValue(entries[0]), base::pyjson::UNDO_LOG_OPTIONS);
+    EXPECT_NE(text.find("Sur\\ud800"), std::string::npos) << text;
+    ASSERT_TRUE(undo::history::replay_reg_op(registry, entries[0].find("undo")->as_array()->at(0)));
+    EXPECT_EQ(approval(lone), std::nullopt);
+    EXPECT_EQ(approval(replaced), std::optional<std::uint8_t>(3));
+
+    // Gone before its switch: refused, and no approval made for its name.
+    ASSERT_TRUE(registry.delete_value(Hive::CurrentUser, run, lone));
+    EXPECT_EQ(set_entry_enabled(pc.ctx, ours[0], false).kind, Kind::Gone);
+    EXPECT_EQ(approval(lone), std::nullopt);
+    forget();
+}
+
 #ifdef _WIN32
 // Under Wine, in the real Run keys: a value whose name holds a NUL, made through the native call that
 // takes a name with its length as any program may, hides none of its neighbours and is switched by its
@@ -252,7 +344,7 @@ TEST(StartupWindows, ARunValueNamedWithANulHidesNoOtherAndIsSwitchedByItsExactNa
         ASSERT_TRUE(shown.has_value());
         ASSERT_TRUE(hidden.has_value());
         EXPECT_EQ(shown->display_name, plain);
-        EXPECT_EQ(hidden->display_name, tag + "Good\u2400Hidden");
+        EXPECT_EQ(hidden->display_name, tag + "Good‹U+0000›Hidden");
         EXPECT_EQ(hidden->command, "C:\\Tools\\hidden.exe");
 
         for (StartupEntry* entry : {&*shown, &*hidden})

@@ -210,6 +210,26 @@ private slots:
         QCOMPARE(box_in(rows.in(row, "rowBadge"), row), QRectF(22, 10 + (main - 20 - 40) / 2, 40, 40));
     }
 
+    // A name of one long word breaks within its column and is cut after three lines, so it draws over
+    // neither the row's Update button nor the card's edge.
+    void a_long_unbroken_name_stays_in_its_column() {
+        Rows rows(420);
+        QVERIFY2(rows.first, qPrintable(rows.host.error));
+        AppRowData data = in_state(kStates[0]);
+        data.name = QString(906, QChar('W'));
+        rows.show(rows.first, data);
+        QQuickItem* row = rows.first;
+        QQuickItem* name = rows.in(row, "rowName");
+        const QRectF drawn =
+            box_in(name, row).adjusted(0, 0, name->property("contentWidth").toReal() - name->width(),
+                                       name->property("contentHeight").toReal() - name->height());
+        QVERIFY2(drawn.right() <= box_in(rows.in(row, "rowActionButton"), row).left(),
+                 qPrintable(QString::number(drawn.right())));
+        QVERIFY(drawn.right() <= 420);
+        QCOMPARE(name->property("lineCount").toInt(), 3);
+        QVERIFY(box_in(name, row).bottom() <= rows.in(row, "rowMainLine")->height());
+    }
+
     // Every state of a row: which parts the status area has, how its words look, where its cells lie.
     void the_status_area_shows_each_state_data() {
         QTest::addColumn<int>("state");
@@ -575,6 +595,21 @@ private slots:
             const QImage shot = rows.host.window->grabWindow();
             const QString file = QString("%1/row-%2-%3.png").arg(folder, s.name, lang);
             QVERIFY2(shot.save(file), qPrintable(file));
+        }
+        {
+            // A name of one long word and one with a line separator, beside the Update button.
+            Rows rows(640);
+            QVERIFY2(rows.first, qPrintable(rows.host.error));
+            if (portuguese) QVERIFY(rows.host.speak_portuguese());
+            AppRowData first = in_state(kStates[0], portuguese);
+            first.name = QString(906, QChar('W'));
+            rows.show(rows.first, first);
+            AppRowData second = in_state(kStates[0], portuguese);
+            second.name = "Line‹U+2028›Sep App";
+            second.divider = true;
+            rows.show(rows.second, second);
+            const QString file = QString("%1/row-long-name-%2.png").arg(folder, lang);
+            QVERIFY2(rows.host.window->grabWindow().save(file), qPrintable(file));
         }
         for (const auto& [name, width] : {std::pair{"notice-wide", 1100}, std::pair{"notice-narrow", 560}}) {
             WidgetHost host;

@@ -297,8 +297,8 @@ public:
                 RegEnumValueW(key->get(), index, name.data(), &length, nullptr, &type, nullptr, &size);
             if (status == ERROR_NO_MORE_ITEMS) break;
             if (status != ERROR_SUCCESS) return fail(error_of(status));
-            // Read by the units as enumerated: a name with an unpaired surrogate would not survive
-            // a round trip through the listed text, which has U+FFFD in its place.
+            // Read, and listed, by the units as enumerated: with U+FFFD in place of an unpaired
+            // surrogate the name would be another value's.
             const std::wstring raw(name.data(), length);
             auto value = real::query_value(key->get(), raw);
             if (!value) {
@@ -307,7 +307,7 @@ public:
                 ++skipped;
                 continue;
             }
-            values.push_back({platform::win::narrow_lossy(raw), std::move(*value)});
+            values.push_back({platform::win::narrow(raw), std::move(*value)});
         }
         if (skipped > 0) {
             base::logging::warn(real::kTarget, "Left out {} value(s) of {}\\{} that couldn't be read: {}",

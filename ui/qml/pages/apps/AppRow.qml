@@ -87,7 +87,11 @@ Item {
                     font.pixelSize: 14
                     font.weight: 600
                     color: Theme.text
-                    wrapMode: Text.WordWrap
+                    // Words wrap; a name without spaces breaks anywhere, and past three lines it is cut,
+                    // so no name runs over the status area or out of the card.
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
                     Accessible.ignored: true
                 }
 

@@ -52,7 +52,8 @@ globals::AppRowData row_data(const AppEntry& entry, std::size_t index, bool firs
                              const IconMap& icons) {
     globals::AppRowData row;
     const std::string action = i18n::render(entry.action, lang);
-    const std::string name = base::unicode::isolate_bidi(entry.name);
+    // The name is one line, as a startup program's is: its line breaks and controls show as marks.
+    const std::string name = base::unicode::single_line(base::unicode::isolate_bidi(entry.name));
     row.action = qt(action);
     row.actionLabel =
         qt(i18n::render(Msg::text("{action} {app}").set_str("action", action).set_str("app", name), lang));

@@ -7,7 +7,6 @@
 #include "bridge/home/home.h"
 #include "cleanup/run.h"
 #include "health/memhealth.h"
-#include "optimize/automem.h"
 #include "platform/timezone.h"
 #include "startup/startup.h"
 #include "system/paths.h"
@@ -82,12 +81,7 @@ std::pair<bool, double> MachineHomeData::last_run_data(bool found, double time) 
 }
 
 Result<std::vector<startup::StartupEntry>, std::string> MachineHomeData::startup_programs() {
-    std::vector<startup::StartupEntry> entries = startup::list_entries(*ctx_.registry, startup::sources());
-    std::erase_if(entries, [](const startup::StartupEntry& entry) {
-        return optimize::automem::is_own_autostart_entry(entry.name, entry.scope, entry.approved_name,
-                                                         entry.command);
-    });
-    return entries;
+    return startup::list_entries(*ctx_.registry, startup::sources());
 }
 
 Result<std::optional<std::uint64_t>, std::string>

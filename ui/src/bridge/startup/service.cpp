@@ -1,7 +1,6 @@
 #include "bridge/startup/service.h"
 
 #include "appicons/extract.h"
-#include "optimize/automem.h"
 #include "startup/startup.h"
 #include "startup/switch.h"
 
@@ -21,9 +20,6 @@ public:
         std::vector<StartupListItem> items;
         for (kes::startup::StartupEntry& entry :
              kes::startup::list_entries(*ctx_.registry, kes::startup::sources())) {
-            if (optimize::automem::is_own_autostart_entry(entry.name, entry.scope, entry.approved_name,
-                                                          entry.command))
-                continue;
             std::optional<appicons::RgbaIcon> icon;
             if (entry.program_found && !entry.program.empty())
                 icon = appicons::extract_icon_rgba(entry.program, 0, kIconPixels);

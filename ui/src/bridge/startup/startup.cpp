@@ -130,6 +130,8 @@ Msg toggle_error_text(const std::optional<SwitchDone>& result) {
         return result->outcome.undo_error;
     if (result && result->outcome.kind == StartupSwitchOutcome::Kind::NeedsAdmin)
         return Msg::text("Windows needs admin permission to change this one.");
+    if (result && result->outcome.kind == StartupSwitchOutcome::Kind::Gone)
+        return Msg::text("This program is no longer in the startup list.");
     return Msg::text("This one couldn't be changed right now. Nothing was changed.");
 }
 
@@ -308,6 +310,9 @@ void finish_toggle(StartupPageState& state, std::size_t row, std::uint64_t loads
             if (entry.entry.program_found) entry.note.reset();
         } else {
             entry.note = toggle_error_text(result);
+            // The list no longer is what Windows starts: read it again.
+            if (result && result->outcome.kind == StartupSwitchOutcome::Kind::Gone)
+                state.reload_wanted = true;
         }
         entry.shown_on = entry.entry.enabled;
     }

@@ -262,6 +262,16 @@ private slots:
         QCOMPARE(w.updates()[0].actionLabel, "Atualizar " + shown);
     }
 
+    // A package name is one line: its separators, line breaks and controls show as the marks naming them.
+    void names_are_one_line() {
+        AppsWorld w;
+        w.scan({{"Line\u2028Sep App", "Maker.Line", "1.0", "2.0", "winget"},
+                {"Next\u0085Line\r\nApp\u2029", "Maker.Next", "1.0", "2.0", "winget"}});
+        QCOMPARE(w.updates()[0].name, QString("Line‹U+2028›Sep App"));
+        QCOMPARE(w.updates()[0].actionLabel, QString("Update Line‹U+2028›Sep App"));
+        QCOMPARE(w.updates()[1].name, QString("Next‹U+0085›Line‹U+000D›‹U+000A›App‹U+2029›"));
+    }
+
     void an_unknown_installed_version_reads_as_such_in_both_languages() {
         AppsWorld w;
         w.scan({{"App", "Maker.App", "UNKNOWN", "1.2.3", "winget"},

@@ -239,6 +239,15 @@ private slots:
             {"a byte order mark", "Pay\uFEFFpal", "Pay‹U+FEFF›pal"},
             {"a word joiner", "Pay\u2060pal", "Pay‹U+2060›pal"},
             {"a right-to-left name keeps its direction", "\u05D0\u05D1 2", "2 \u05D1\u05D0"},
+            // A sign or mark of a right-to-left script is no right-to-left word.
+            {"a Hebrew punctuation sign and an isolate", "Ver\u05F3 \u20671 2 3 4\u2069",
+             "Ver\u05F3 1 2 3 4"},
+            {"a Hebrew point and a mark", "Pay\u05C4 \u200F10 - 20 - 30", "Pay\u05C4 10 - 20 - 30"},
+            {"a Hebrew point and marks between letters",
+             "Evil\u05C4\u2067g\u200Fp\u200Fj\u200F.\u200Fe\u200Fx\u200Fe\u2069", "Evil\u05C4gpj.exe"},
+            {"a Hebrew point and marks between words",
+             "Setup\u05C4 \u2067Helper\u200F Update\u200F Microsoft\u2069",
+             "Setup\u05C4 Helper Update Microsoft"},
         };
         QStringList misread;
         for (const auto& c : cases) {
@@ -406,6 +415,25 @@ private slots:
             QCOMPARE(world.rows()[0].note, QString(c.note));
             QCOMPARE(world.state().pending_switches, 0u);
         }
+    }
+
+    // A program whose Run value went since the list was read is not switched: its row says so and the
+    // list is read again, so the row goes.
+    void a_switch_of_an_entry_gone_since_the_list_reads_the_list_again() {
+        World world;
+        world.load({entry("One", true), entry("Two", true)});
+        const int lists = world.provider->lists;
+        world.provider->answer = StartupSwitchOutcome::Kind::Gone;
+        world.provider->items = items_of({entry("Two", true)});
+        world.bridge().setEnabled(0, false);
+        world.threads.run_next();
+        QVERIFY(world.rows()[0].enabled);
+        QCOMPARE(world.rows()[0].note, QString("This program is no longer in the startup list."));
+        QCOMPARE(world.threads.bodies.size(), 1u);
+        world.threads.run_next();
+        QCOMPARE(world.provider->lists, lists + 1);
+        QCOMPARE(world.rows().size(), 1);
+        QCOMPARE(world.rows()[0].name, QString("Two"));
     }
 
     void another_change_keeps_the_switch() {
