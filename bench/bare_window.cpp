@@ -7,7 +7,9 @@
 // window also shows one line of text in the program's face and body size, so the floor pays the font
 // set-up that any window with text pays. With --steps a small disc moves round a ring as the Home dial's
 // dot does: once a second a new fraction, reached on a 50 ms timer in five eased steps and a sixth that
-// lands on it, so the floor draws the frames the dial's animation asks for at rest and no more.
+// lands on it, so the floor draws the frames the dial's animation asks for at rest and no more. With
+// --cards as well, the window holds a page's worth of static content under the dot, 170 cards of a
+// rounded box and a line of text each, so the floor also repaints what lies under each step.
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -64,6 +66,45 @@ Window {
     property real shown: 0
     readonly property real angle: (150 + 240 * shown) * Math.PI / 180
     Rectangle { anchors.fill: parent; color: "#0f1419" }
+    Rectangle {
+        x: 1090 + 112 * Math.cos(angle) - 4
+        y: 620 + 112 * Math.sin(angle) - 4
+        width: 8
+        height: 8
+        radius: 4
+        color: "white"
+    }
+})";
+
+// The stepping window with 170 cards in 17 columns of 10 over the whole window, the dot over them.
+constexpr char kSteppingCardsWindow[] = R"(import QtQuick
+Window {
+    width: 1220
+    height: 740
+    property real shown: 0
+    readonly property real angle: (150 + 240 * shown) * Math.PI / 180
+    Rectangle { anchors.fill: parent; color: "#0f1419" }
+    Repeater {
+        model: 170
+        Rectangle {
+            x: 8 + (index % 17) * 71
+            y: 8 + Math.floor(index / 17) * 73
+            width: 65
+            height: 67
+            radius: 8
+            color: "#1b232c"
+            border.color: "#2a3542"
+            border.width: 1
+            Text {
+                x: 8
+                y: 8
+                text: "Card " + (index + 1)
+                color: "#e6edf3"
+                font.family: "Segoe UI Variable Text"
+                font.pixelSize: 12
+            }
+        }
+    }
     Rectangle {
         x: 1090 + 112 * Math.cos(angle) - 4
         y: 620 + 112 * Math.sin(angle) - 4
@@ -145,7 +186,10 @@ int main(int argc, char** argv) {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     QQmlApplicationEngine engine;
     const bool steps = asked(argc, argv, "--steps");
-    engine.loadData(steps ? kSteppingWindow : asked(argc, argv, "--text") ? kWindowWithText : kWindow);
+    const bool cards = asked(argc, argv, "--cards");
+    engine.loadData(steps                         ? (cards ? kSteppingCardsWindow : kSteppingWindow)
+                    : asked(argc, argv, "--text") ? kWindowWithText
+                                                  : kWindow);
     if (engine.rootObjects().isEmpty()) return 1;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (!window) return 1;

@@ -13,7 +13,9 @@
 # Home in view, whose dial moves with each reading, is counted beside a second floor: the bare window
 # with --steps, a dot moved in the dial's five eased 50 ms steps and its landing once a second, so the
 # frames the animation asks for are charged to the toolkit, not to the page. It lies under the program's
-# window, moved off its corner so that its dot stays in sight.
+# window, moved off its corner so that its dot stays in sight. Home is counted a second time beside a
+# content floor: the same stepping window with a page's worth of static content under the dot
+# (--steps --cards), raised in the stepping window's place for that count.
 # The processor load the program reads is not this machine's but a made-up one, so the dial and the
 # charts move alike from one run to the next and two builds' runs can be set side by side: the script
 # runs itself in a user and mount namespace of its own, where /proc/stat is a file it rewrites ten
@@ -139,6 +141,11 @@ xdotool windowmove "$floor_window" 0 0 windowsize "$floor_window" 1400 900
 stepping_pid=$!
 stepping_window=$(xdotool search --sync --pid "$stepping_pid" --onlyvisible --name "^bare_window$" | head -1)
 xdotool windowmove "$stepping_window" 180 160
+"$floor" --steps --cards > "$work/content.out" 2>&1 &
+content_pid=$!
+content_window=$(xdotool search --sync --pid "$content_pid" --onlyvisible --name "^bare_window$" | head -1)
+xdotool windowmove "$content_window" 180 160
+xdotool windowraise "$stepping_window"
 start_program "Window shown in"
 window=$(xdotool search --sync --pid "$pid" --onlyvisible --name Kestrune | head -1)
 xdotool windowmove --sync "$window" 0 0
@@ -147,6 +154,9 @@ for page in "${pages[@]}"; do
     xdotool mousemove --window "$window" "$x" "$y" click 1 mousemove 1399 899
     if [ "$name" = Home ]; then
         measure "$name" "$pid" "$stepping_pid" "stepping window"
+        xdotool windowraise "$content_window" windowraise "$window"
+        measure "Home, content floor" "$pid" "$content_pid" "content floor"
+        xdotool windowraise "$stepping_window" windowraise "$window"
     else
         measure "$name" "$pid" "$floor_pid"
     fi
@@ -176,6 +186,7 @@ set_load curve
 stop "$pid"
 stop "$floor_pid"
 stop "$stepping_pid"
+stop "$content_pid"
 "$driver" tweak off visual_effects > /dev/null
 
 if ! start_tray_host; then

@@ -4,10 +4,13 @@
 # has had its first readings and switched off SECONDS later (20 by default). Prints the UI thread's
 # instructions a tick, against the frames drawn in that time, and the inclusive share of each named cost;
 # with OUT_DIR the profile stays there for callgrind_annotate. Instructions, not time: on a shared machine
-# they change only with what the program does. Needs valgrind.
+# they change only with what the program does. The processor load the program reads is the made-up
+# busy machine's swing of bench/idle_cost.sh, started again as the collection starts, so the charts
+# move alike from one run to the next. Needs valgrind, unshare and python3.
 #   usage: bench/monitor_profile.sh [BUILD_DIR] [SECONDS] [OUT_DIR]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+own_namespace "$@"
 build=${1:-build/linux}
 seconds=${2:-20}
 out=${3:-}
@@ -16,15 +19,17 @@ make_work
 out=${out:-$work}
 mkdir -p "$out"
 own_sim "monitor profile"
-for tool in Xvfb xdotool valgrind callgrind_control; do
+for tool in Xvfb xdotool valgrind callgrind_control python3; do
     command -v "$tool" > /dev/null || { echo "$tool not installed; skipped"; exit 0; }
 done
+made_up_load
 start_xvfb
 
 start_under_callgrind "$out" monitor
 # The Live monitor's sidebar entry, then the pointer out of the window.
 xdotool mousemove --window "$window" 128 200 click 1 mousemove 1399 899
 sleep 15
+set_load curve
 callgrind_control -i on "$pid" > /dev/null
 sleep "$seconds"
 callgrind_control -d "$pid" > /dev/null

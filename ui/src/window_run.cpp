@@ -199,6 +199,45 @@ void install_shell_callbacks(const std::shared_ptr<shell::Shell>& shell) {
     shared.advancedBridge.installReopenAsAdmin(reopen);
 }
 
+// The handlers of the window's requests the shell answers.
+void install_shell_handlers(const std::shared_ptr<shell::Shell>& shell) {
+    shell::install_window_handlers(shell);
+    shell::language::install_language_handler(shell);
+    shell::privacy_notice::install_privacy_handler(shell);
+    shell::install_dialog_handlers(shell);
+    shell::diagnostics::install_dialog_callbacks(shell);
+    tray::install_close_handler(shell);
+    shell->relaunch_action = [] { return system::admin::relaunch_elevated(); };
+    install_shell_callbacks(shell);
+}
+
+// Shows the window, or with --background keeps it hidden in the notification area, or ends the
+// program where automatic memory release cannot run.
+void start_shown_or_hidden(bool background, globals::SharedGlobals& shared, QQuickWindow& window,
+                           const std::shared_ptr<shell::QtUiPoster>& poster) {
+    const auto controller = tray::current();
+    const bool usable = controller->enabled && !controller->locked;
+    if (background && !usable) {
+        base::logging::info(kAutomemTarget,
+                            "Started with --background but automatic memory release is off; exiting");
+        // Once the Run value is removed: left there, it would start the program again at every sign-in.
+        tray::check_autostart([poster] { end_process(*poster, 0); });
+        return;
+    }
+    if (background && controller->icon) {
+        controller->hidden = true;
+        shared.windowBridge.writeWindowHidden(true);
+        base::logging::info(kAutomemTarget, "Started in the notification area (--background)");
+        QTimer::singleShot(0, [] { return_freed_memory(); });
+    } else {
+        if (background)
+            base::logging::warn(kAutomemTarget,
+                                "No notification-area icon; showing the window instead of starting hidden");
+        window.show();
+    }
+    tray::check_autostart({});
+}
+
 } // namespace
 
 std::string run(const LaunchOptions& options, const kes::platform::Services& services,
@@ -253,14 +292,7 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
     shell::language::apply_language(*shell_record,
                                     start_language(base::settings::language(entries),
                                                    kes::ui::platform::user_ui_language(*ctx.registry)));
-    shell::install_window_handlers(shell_record);
-    shell::language::install_language_handler(shell_record);
-    shell::privacy_notice::install_privacy_handler(shell_record);
-    shell::install_dialog_handlers(shell_record);
-    shell::diagnostics::install_dialog_callbacks(shell_record);
-    tray::install_close_handler(shell_record);
-    shell_record->relaunch_action = [] { return system::admin::relaunch_elevated(); };
-    install_shell_callbacks(shell_record);
+    install_shell_handlers(shell_record);
 
     WindowEventHook window_events(window, shared.windowBridge, started, [] {
         const auto controller = tray::current();
@@ -280,25 +312,7 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
     install_bridges(shell_record, services);
 
     set_up_automatic_release(shell_record, services);
-    const auto controller = tray::current();
-    const bool usable = controller->enabled && !controller->locked;
-    if (options.background && !usable) {
-        base::logging::info(kAutomemTarget,
-                            "Started with --background but automatic memory release is off; exiting");
-        // Once the Run value is removed: left there, it would start the program again at every sign-in.
-        tray::check_autostart([poster] { end_process(*poster, 0); });
-    } else if (options.background && controller->icon) {
-        controller->hidden = true;
-        shared.windowBridge.writeWindowHidden(true);
-        base::logging::info(kAutomemTarget, "Started in the notification area (--background)");
-        QTimer::singleShot(0, [] { return_freed_memory(); });
-    } else {
-        if (options.background)
-            base::logging::warn(kAutomemTarget,
-                                "No notification-area icon; showing the window instead of starting hidden");
-        window->show();
-    }
-    if (!options.background || usable) tray::check_autostart({});
+    start_shown_or_hidden(options.background, shared, *window, poster);
 
     const int code = QGuiApplication::exec();
     window->hide();

@@ -422,56 +422,52 @@ QImage GaugeArcTiles::shown_image_layer_by_layer(Tile& tile, const std::vector<A
     return drawn_over(images);
 }
 
-// The tile's parts at their layers' ends drawn one over another, pixel for pixel what drawing each
-// part's arc_tile_image over the last shows. Where the parts that stop in the tile stop at one end, as
-// the dial's do, a pixel up to that end shows every part's full sweep, one past it the parts that pass
-// the whole tile, and only the pixels under the end's caps are drawn over one another here; else each
-// part is made and drawn in turn.
-QImage GaugeArcTiles::shown_image(Tile& tile, const std::vector<ArcLook>& looks) const {
-    enum class Shows { nothing, whole, to_end };
-    std::vector<Shows> shows;
-    const Part* passing = nullptr; // the one part that passes the whole tile, if one does
-    int passing_parts = 0;
-    const Part* widest = nullptr; // the widest of those that stop in the tile
-    qreal end = 0;
+// How each part shows at its layer's end, and whether one pass composes them: it does where the parts
+// that stop in the tile stop at one end, as the dial's do, and at most one part passes the whole tile.
+GaugeArcTiles::Showing GaugeArcTiles::classify(const Tile& tile, const std::vector<ArcLook>& looks) {
+    Showing showing;
     for (const Part& part : tile.parts) {
         const ArcLook& look = looks[part.layer];
         if (part.full.isNull() || look.end <= 0 || part.place.first > look.end + cap_reach(look)) {
-            shows.push_back(Shows::nothing);
+            showing.shows.push_back(Shows::nothing);
         } else if (part.place.last <= look.end) {
-            shows.push_back(Shows::whole);
-            passing = &part;
-            ++passing_parts;
+            showing.shows.push_back(Shows::whole);
+            showing.passing = &part;
+            ++showing.passing_parts;
         } else {
-            if (widest && look.end != end) return shown_image_layer_by_layer(tile, looks);
-            shows.push_back(Shows::to_end);
-            end = look.end;
-            if (!widest || look.half_width > looks[widest->layer].half_width) widest = &part;
+            if (showing.widest && look.end != showing.end) showing.one_pass = false;
+            showing.shows.push_back(Shows::to_end);
+            showing.end = look.end;
+            if (!showing.widest || look.half_width > looks[showing.widest->layer].half_width)
+                showing.widest = &part;
         }
     }
-    if (!widest) {
-        if (passing_parts == 0) return {};
-        if (passing_parts == 1) return passing->full;
-        const bool all = std::all_of(tile.parts.begin(), tile.parts.end(), [&](const Part& part) {
-            return part.full.isNull() || shows[std::size_t(&part - tile.parts.data())] == Shows::whole;
-        });
-        return all ? tile.full : shown_image_layer_by_layer(tile, looks);
-    }
-    // A part that shows nothing for another end would still be in the full sweep's pixels.
+    // A part that shows nothing would still be in the full sweep's pixels, which the tile shows up to
+    // the end and, where several parts pass it whole, everywhere.
     for (std::size_t i = 0; i < tile.parts.size(); ++i) {
-        if (shows[i] == Shows::nothing && !tile.parts[i].full.isNull() &&
-            looks[tile.parts[i].layer].end != end)
-            return shown_image_layer_by_layer(tile, looks);
+        const Part& part = tile.parts[i];
+        if (showing.shows[i] != Shows::nothing || part.full.isNull()) continue;
+        if (showing.widest ? looks[part.layer].end != showing.end : showing.passing_parts > 1)
+            showing.one_pass = false;
     }
-    if (passing_parts > 1) return shown_image_layer_by_layer(tile, looks);
-    const ArcLook& wide = looks[widest->layer];
-    if (tile.angles.empty())
-        tile.angles = arc_tile_angles(widest->place, laid_layers_[widest->layer].at, wide);
-    QImage image(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
+    if (showing.widest && showing.passing_parts > 1) showing.one_pass = false;
+    return showing;
+}
+
+// No end stops in the tile: the one part that passes it, or every part's full sweep.
+QImage GaugeArcTiles::shown_without_end(const Tile& tile, const Showing& showing) {
+    if (showing.passing_parts == 0) return {};
+    if (showing.passing_parts == 1) return showing.passing->full;
+    return tile.full;
+}
+
+// Each row up to the end shows every part's full sweep; past it, the part that passes the whole tile.
+void GaugeArcTiles::fill_rows(QImage& image, const Tile& tile, const Showing& showing) {
     auto* bits = reinterpret_cast<QRgb*>(image.bits());
     const auto* along = reinterpret_cast<const QRgb*>(tile.full.constBits());
-    const QRgb* past = passing ? reinterpret_cast<const QRgb*>(passing->full.constBits()) : nullptr;
-    const float stop = float(end);
+    const QRgb* past =
+        showing.passing ? reinterpret_cast<const QRgb*>(showing.passing->full.constBits()) : nullptr;
+    const float stop = float(showing.end);
     for (int y = 0; y < kArcTile; ++y) {
         const int row = y * kArcTile;
         int in_first = 0, in_end = 0;
@@ -486,7 +482,11 @@ QImage GaugeArcTiles::shown_image(Tile& tile, const std::vector<ArcLook>& looks)
         }
         std::copy(along + row + in_first, along + row + in_end, line + in_first);
     }
-    // Past the end, under the widest cap, which holds the others: every part's pixel, one over another.
+}
+
+// Past the end, under the widest cap, which holds the others: every part's pixel, one over another.
+void GaugeArcTiles::draw_caps(QImage& image, const Tile& tile, const Showing& showing,
+                              const std::vector<ArcLook>& looks) const {
     struct Cap {
         const QRgb* whole; // the part's pixels where it passes the whole tile
         std::optional<Ink> ink;
@@ -498,18 +498,20 @@ QImage GaugeArcTiles::shown_image(Tile& tile, const std::vector<ArcLook>& looks)
     for (std::size_t i = 0; i < tile.parts.size(); ++i) {
         const ArcLook& look = looks[tile.parts[i].layer];
         Cap cap{};
-        if (shows[i] == Shows::whole)
+        if (showing.shows[i] == Shows::whole)
             cap.whole = reinterpret_cast<const QRgb*>(tile.parts[i].full.constBits());
-        if (shows[i] == Shows::to_end) {
+        if (showing.shows[i] == Shows::to_end) {
             cap.ink.emplace(look);
             cap.origin = QPointF(tile.corner) - laid_layers_[tile.parts[i].layer].at;
             cap.stop = on_ring(look, look.end);
             cap.reach = look.half_width + 0.5;
         }
-        if (shows[i] != Shows::nothing) caps.push_back(std::move(cap));
+        if (showing.shows[i] != Shows::nothing) caps.push_back(std::move(cap));
     }
-    const ArcLook& outer_look = looks[widest->layer];
-    const QPointF outer_origin = QPointF(tile.corner) - laid_layers_[widest->layer].at;
+    auto* bits = reinterpret_cast<QRgb*>(image.bits());
+    const float stop = float(showing.end);
+    const ArcLook& outer_look = looks[showing.widest->layer];
+    const QPointF outer_origin = QPointF(tile.corner) - laid_layers_[showing.widest->layer].at;
     const QPointF outer_stop = on_ring(outer_look, outer_look.end);
     const qreal r = outer_look.half_width + 0.5;
     const int top = std::max(0, int(std::floor(outer_stop.y() - r - outer_origin.y() - 0.5)));
@@ -539,7 +541,23 @@ QImage GaugeArcTiles::shown_image(Tile& tile, const std::vector<ArcLook>& looks)
             bits[y * kArcTile + x] = pixel;
         }
     }
-    const QRgb* all = bits;
+}
+
+// The tile's parts at their layers' ends drawn one over another, pixel for pixel what drawing each
+// part's arc_tile_image over the last shows. In one pass where classify allows it: a pixel up to the
+// end shows every part's full sweep, one past it the part that passes the whole tile, and only the
+// pixels under the end's caps are drawn over one another; else each part is made and drawn in turn.
+QImage GaugeArcTiles::shown_image(Tile& tile, const std::vector<ArcLook>& looks) const {
+    const Showing showing = classify(tile, looks);
+    if (!showing.one_pass) return shown_image_layer_by_layer(tile, looks);
+    if (!showing.widest) return shown_without_end(tile, showing);
+    if (tile.angles.empty())
+        tile.angles = arc_tile_angles(showing.widest->place, laid_layers_[showing.widest->layer].at,
+                                      looks[showing.widest->layer]);
+    QImage image(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
+    fill_rows(image, tile, showing);
+    draw_caps(image, tile, showing, looks);
+    const auto* all = reinterpret_cast<const QRgb*>(image.constBits());
     if (std::all_of(all, all + kArcTile * kArcTile, [](QRgb pixel) { return pixel == 0; })) return {};
     return image;
 }

@@ -174,7 +174,21 @@ private:
         bool painted = true;
     };
 
+    enum class Shows { nothing, whole, to_end };
+    // How each part of a tile shows at its layer's end.
+    struct Showing {
+        std::vector<Shows> shows;      // in the parts' order
+        const Part* passing = nullptr; // a part that passes the whole tile, if one does
+        int passing_parts = 0;
+        const Part* widest = nullptr; // the widest of those that stop in the tile
+        qreal end = 0;                // where they stop
+        bool one_pass = true;         // whether the parts can be composed in one pass
+    };
+
     static QImage drawn_over(const std::vector<QImage>& images);
+    static Showing classify(const Tile& tile, const std::vector<ArcLook>& looks);
+    static QImage shown_without_end(const Tile& tile, const Showing& showing);
+    static void fill_rows(QImage& image, const Tile& tile, const Showing& showing);
     static void append_layer(QQmlListProperty<GaugeArcLayer>* list, GaugeArcLayer* layer);
     static qsizetype count_layers(QQmlListProperty<GaugeArcLayer>* list);
     static GaugeArcLayer* layer_at(QQmlListProperty<GaugeArcLayer>* list, qsizetype index);
@@ -183,6 +197,8 @@ private:
     std::vector<ArcLook> looks(qreal dpr) const;
     QImage shown_image(Tile& tile, const std::vector<ArcLook>& looks) const;
     QImage shown_image_layer_by_layer(Tile& tile, const std::vector<ArcLook>& looks) const;
+    void draw_caps(QImage& image, const Tile& tile, const Showing& showing,
+                   const std::vector<ArcLook>& looks) const;
     void lay_out(qreal dpr);
     void relayout();
     bool mark_moved_tiles(const std::vector<std::size_t>& layers);

@@ -6,6 +6,7 @@
 #include <QSGTransformNode>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kes::ui::globals {
 namespace {
@@ -29,14 +30,40 @@ QTransform on_whole_pixels(const QTransform& transform, qreal ratio) {
 
 void PaintedPathNode::set(const QPainterPath& path, const QPen& pen, const QBrush& brush, bool aligned) {
     path_ = path;
-    pen_ = pen;
-    brush_ = brush;
+    pen_ = pen.widthF() > 0 && pen.color() != Qt::transparent ? pen : QPen(Qt::NoPen);
+    brush_ = brush.style() != Qt::NoBrush && brush.color() != Qt::transparent ? brush : QBrush(Qt::NoBrush);
     aligned_ = aligned;
+    image_ = QImage();
     // It says it draws only inside its path's box grown by the stroke width, which also holds the
     // stroke moved by up to half a pixel onto whole pixels.
     const qreal reach = std::max(1.0f, float(pen.widthF()));
     bounds_ = path.boundingRect().adjusted(-reach, -reach, reach, reach);
     markDirty(QSGNode::DirtyMaterial);
+}
+
+// The path drawn once into an image of the device pixels it may cover, for a transform that moves
+// it by whole device pixels from the one it was drawn for. Drawn over the window, each pixel comes out
+// as the painter's own blend of its coverage gives it.
+const QImage& PaintedPathNode::drawn_for(const QTransform& device, QPainter::RenderHints hints,
+                                         QPoint& corner) {
+    const QPoint whole(int(std::floor(device.dx())), int(std::floor(device.dy())));
+    const QTransform within = device * QTransform::fromTranslate(-whole.x(), -whole.y());
+    if (image_.isNull() || within != drawn_within_ || hints != drawn_hints_) {
+        const QRect box = within.mapRect(bounds_).toAlignedRect();
+        drawn_within_ = within;
+        drawn_hints_ = hints;
+        image_corner_ = box.topLeft();
+        image_ = QImage(box.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        image_.fill(Qt::transparent);
+        QPainter painter(&image_);
+        painter.setRenderHints(hints);
+        painter.setTransform(within * QTransform::fromTranslate(-box.left(), -box.top()));
+        painter.setPen(pen_);
+        painter.setBrush(brush_);
+        painter.drawPath(path_);
+    }
+    corner = image_corner_ + whole;
+    return image_;
 }
 
 void PaintedPathNode::render(const RenderState* state) {
@@ -49,14 +76,28 @@ void PaintedPathNode::render(const RenderState* state) {
     if (!clip || clip->isEmpty()) return;
     // The clip is in the window's pixels, so it is set before the transform.
     painter->setClipRegion(*clip, Qt::ReplaceClip);
-    const QTransform transform = matrix()->toTransform();
-    painter->setTransform(aligned_ ? on_whole_pixels(transform, painter->device()->devicePixelRatio())
-                                   : transform);
-    painter->setOpacity(inheritedOpacity());
-    painter->setPen(pen_.widthF() > 0 && pen_.color() != Qt::transparent ? pen_ : QPen(Qt::NoPen));
-    painter->setBrush(
-        brush_.style() != Qt::NoBrush && brush_.color() != Qt::transparent ? brush_ : QBrush(Qt::NoBrush));
-    painter->drawPath(path_);
+    const qreal ratio = painter->device()->devicePixelRatio();
+    const QTransform placed = matrix()->toTransform();
+    const QTransform transform = aligned_ ? on_whole_pixels(placed, ratio) : placed;
+    const qreal opacity = inheritedOpacity();
+    // A stroke that the renderer repaints at every step of a neighbour's animation is blended from an
+    // image, not stroked again. A faded, turned or gradient one, whose pixels an image would round
+    // otherwise, is drawn.
+    const bool plain = brush_.style() == Qt::NoBrush || brush_.style() == Qt::SolidPattern;
+    if (opacity < 1 || transform.type() > QTransform::TxScale || !plain) {
+        painter->setTransform(transform);
+        painter->setOpacity(opacity);
+        painter->setPen(pen_);
+        painter->setBrush(brush_);
+        painter->drawPath(path_);
+        return;
+    }
+    QPoint corner;
+    const QImage& image =
+        drawn_for(transform * QTransform::fromScale(ratio, ratio), painter->renderHints(), corner);
+    painter->setTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    painter->setOpacity(1);
+    painter->drawImage(corner, image);
 }
 
 FramedPath framed_path(QSGNode* old, qreal stroke_width, QQuickWindow* window) {

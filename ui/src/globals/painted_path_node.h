@@ -1,10 +1,14 @@
 #pragma once
-// A path drawn straight onto the window with the software renderer's painter, clipped to what the
-// renderer repaints, set in nodes as a path element sets it: its frame grown by half the stroke width
-// on every side and the shape moved back into it. The same two steps give the painter the same
-// transform to the last bit, and so the same pixels.
+// A path drawn onto the window with the software renderer's painter, clipped to what the renderer
+// repaints, set in nodes as a path element sets it: its frame grown by half the stroke width on every
+// side and the shape moved back into it. The same two steps give the painter the same transform to the
+// last bit, and so the same pixels. It is stroked once into an image of its device pixels, which each
+// repaint blends over the window as the painter blends the stroke's coverage, until the path, its look
+// or its place within a device pixel changes.
 
 #include <QBrush>
+#include <QImage>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 #include <QSGRenderNode>
@@ -28,12 +32,18 @@ public:
     QRectF rect() const override { return bounds_; }
 
 private:
+    const QImage& drawn_for(const QTransform& device, QPainter::RenderHints hints, QPoint& corner);
+
     QQuickWindow* window_;
     QPainterPath path_;
     QPen pen_;
     QBrush brush_;
     QRectF bounds_;
     bool aligned_ = false;
+    QImage image_;            // the path drawn, null until it is first asked for
+    QPoint image_corner_;     // the image's top left in the device pixels it was drawn for
+    QTransform drawn_within_; // that transform, less its whole device pixels
+    QPainter::RenderHints drawn_hints_;
 };
 
 struct FramedPath {
