@@ -1,6 +1,7 @@
 #include "history.h"
 
 #include <chrono>
+#include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -309,6 +310,12 @@ Result<std::string, i18n::Msg> record(History& history, const UndoEntrySpec& req
 
 Result<void, i18n::Msg> update_entry(History& history, std::string_view id,
                                      const std::vector<std::pair<std::string, JsonValue>>& fields) {
+    return update_entries(history, {std::string(id)}, fields);
+}
+
+Result<void, i18n::Msg> update_entries(History& history, const std::vector<std::string>& ids,
+                                       const std::vector<std::pair<std::string, JsonValue>>& fields) {
+    const std::unordered_set<std::string_view> wanted(ids.begin(), ids.end());
     std::lock_guard folder(history.folder_lock());
     (void)history.fs().create_dir_all(history.data_dir());
     const auto held = lock_log(history);
@@ -317,7 +324,7 @@ Result<void, i18n::Msg> update_entry(History& history, std::string_view id,
     if (!list) return fail(list.error());
     for (JsonObject& entry : *list) {
         const std::string* own = base::json_file::plain_str(entry, "id");
-        if (!own || *own != id) continue;
+        if (!own || !wanted.contains(*own)) continue;
         for (const auto& [key, value] : fields)
             set_field(entry, key, value);
     }

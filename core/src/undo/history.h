@@ -38,6 +38,9 @@ Result<std::string, i18n::Msg> record(History& history, const UndoEntrySpec& req
 // Sets the pairs on every entry with that id and saves.
 Result<void, i18n::Msg> update_entry(History& history, std::string_view id,
                                      const std::vector<std::pair<std::string, JsonValue>>& fields);
+// The same for every entry whose id is one of ids, in one read and one save of the log.
+Result<void, i18n::Msg> update_entries(History& history, const std::vector<std::string>& ids,
+                                       const std::vector<std::pair<std::string, JsonValue>>& fields);
 // Every entry object in file order, or the error message when the log can't be read (the notice is
 // set too).
 Result<std::vector<JsonObject>, i18n::Msg> entries(History& history);

@@ -28,6 +28,7 @@ constexpr std::string_view kTarget = "kes_core::optimizer";
 constexpr std::int64_t kU32Max = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint32_t kAccessDenied = 5;
 constexpr std::uint32_t kNoPowerFunction = 50; // what set_ac_power_mode answers without the library
+constexpr std::size_t kMarkBatches = 8;        // the most saves of the log a run makes to mark its entries
 
 UndoOutcome ok() {
     return {};
@@ -326,30 +327,39 @@ UndoOutcome replay_entry(Ctx& ctx, const PreparedEntry& entry) {
     return ok();
 }
 
-void undo_one(Ctx& ctx, const std::optional<PreparedEntry>& entry, UndoSummary& summary) {
+// Puts the entry back; true when every operation was, so that it may be marked undone.
+bool undo_one(Ctx& ctx, const std::optional<PreparedEntry>& entry, UndoSummary& summary) {
     const auto is_allowed = [&](const JsonValue& op) { return allowed(ctx, op, entry->source); };
     if (!entry || !std::all_of(entry->ops.begin(), entry->ops.end(), is_allowed)) {
         ++summary.failed;
-        return;
+        return false;
     }
     const UndoOutcome outcome = replay_entry(ctx, *entry);
     if (outcome.kind == UndoOutcome::Kind::NeedsAdmin) {
         ++summary.needs_admin;
-        return;
+        return false;
     }
     if (outcome.kind != UndoOutcome::Kind::Ok) {
         base::logging::error(kTarget, "Undo of one entry failed: {}", outcome.text);
         ++summary.failed;
-        return;
+        return false;
     }
-    const auto marked = undo::history::update_entry(*ctx.history, entry->id, {{"undone", JsonValue(true)}});
+    return true;
+}
+
+// Marks the entries put back since the last mark, in one save of the log.
+void mark_undone(Ctx& ctx, std::vector<std::string>& ids, UndoSummary& summary) {
+    if (ids.empty()) return;
+    const auto marked = undo::history::update_entries(*ctx.history, ids, {{"undone", JsonValue(true)}});
+    const auto count = static_cast<std::uint32_t>(ids.size());
+    ids.clear();
     if (!marked) {
         base::logging::error(kTarget, "Undo applied but the log couldn't be updated: {}",
                              i18n::render(marked.error(), i18n::Lang::En));
-        ++summary.failed;
+        summary.failed += count;
         return;
     }
-    ++summary.undone;
+    summary.undone += count;
 }
 
 } // namespace
@@ -403,11 +413,18 @@ UndoSummary undo_entries(Ctx& ctx, std::vector<JsonObject> entries, const UndoPr
     prepared.reserve(entries.size());
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
         prepared.push_back(prepare(std::move(*entry)));
+    // Each save rewrites the whole log, so a long run marks its entries in a few batches, each once its
+    // entries are put back: an entry marked undone always is, and one a kill leaves unmarked stays
+    // pending and is put back again by the next run.
+    const std::size_t batch = std::max<std::size_t>(1, (prepared.size() + kMarkBatches - 1) / kMarkBatches);
+    std::vector<std::string> put_back;
     UndoSummary summary;
     for (std::uint32_t step = 0; step < prepared.size(); ++step) {
         if (progress) progress(step, i18n::Msg::text("Putting things back…"));
-        undo_one(ctx, prepared[step], summary);
+        if (undo_one(ctx, prepared[step], summary)) put_back.push_back(prepared[step]->id);
+        if (put_back.size() >= batch) mark_undone(ctx, put_back, summary);
     }
+    mark_undone(ctx, put_back, summary);
     // The broadcast waits on every window, so it goes once for the whole run.
     if (summary.undone != 0) ctx.spi->broadcast_change();
     return summary;

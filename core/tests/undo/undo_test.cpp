@@ -174,6 +174,52 @@ TEST_F(UndoTest, EntryPutBackButNotMarkedCountsAsFailed) {
     EXPECT_EQ(pending().size(), 1u);
 }
 
+TEST_F(UndoTest, ALongRunRewritesTheLogAFewTimesNotOncePerEntry) {
+    for (const int count : {3, 100}) {
+        for (int i = 0; i < count; ++i)
+            record({fmt::format(R"({{"op": "spi", "set": {}, "value": true}})", 5000 + i)});
+        int saves = 0;
+        pc.fs->fail_create_temp = [&](std::string_view) {
+            ++saves;
+            return std::optional<IoError>();
+        };
+        EXPECT_EQ(summary_text(undo_pending(pc.ctx)), fmt::format("undone {} failed 0 needs_admin 0", count));
+        pc.fs->fail_create_temp = nullptr;
+        EXPECT_EQ(saves, std::min(count, 8)) << count << " entries";
+        EXPECT_TRUE(pending().empty());
+        EXPECT_EQ(pc.spi->calls.size(), static_cast<std::size_t>(count));
+        pc.spi->calls.clear();
+    }
+}
+
+// Marks are saved only after their entries were put back, so whatever stops a run part way, an entry
+// marked undone was put back and every other one stays pending for the next run.
+TEST_F(UndoTest, OnlyEntriesPutBackAreMarkedWhenASaveFailsPartWay) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < 40; ++i) {
+        const std::string op = i == 20
+                                   ? R"({"op": "nothing"})"
+                                   : fmt::format(R"({{"op": "spi", "set": {}, "value": true}})", 5000 + i);
+        ids.push_back(record({op}));
+    }
+    int saves = 0;
+    pc.fs->fail_create_temp = [&](std::string_view) {
+        return ++saves == 2 ? std::optional<IoError>(testing::sharing_violation()) : std::nullopt;
+    };
+    EXPECT_EQ(summary_text(undo_pending(pc.ctx)), "undone 34 failed 6 needs_admin 0");
+    pc.fs->fail_create_temp = nullptr;
+    // Newest first in batches of five: 39-35 marked, 34-30 put back but their save refused.
+    std::set<std::string> left;
+    for (const JsonObject& entry : pending())
+        left.insert(entry.find("id")->as_str()->text());
+    EXPECT_EQ(left, (std::set<std::string>{ids[20], ids[30], ids[31], ids[32], ids[33], ids[34]}));
+    EXPECT_EQ(pc.spi->calls.size(), 39u);
+    const std::vector<std::string> logged = errors();
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_EQ(logged[0].substr(0, 45), "Undo applied but the log couldn't be updated:");
+    EXPECT_EQ(logged[1], "Undo of one entry failed: unknown undo op \"nothing\"");
+}
+
 struct RegOpCase {
     std::string name;
     std::function<void(FakePc&)> setup;
