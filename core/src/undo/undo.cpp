@@ -340,6 +340,7 @@ void undo_one(Ctx& ctx, const std::optional<PreparedEntry>& entry, UndoSummary& 
         base::logging::error(kTarget, "Undo applied but the log couldn't be updated: {}",
                              i18n::render(marked.error(), i18n::Lang::En));
         ++summary.failed;
+        ++summary.unmarked;
         return;
     }
     ++summary.undone;
