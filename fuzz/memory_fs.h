@@ -12,10 +12,10 @@ class MemoryFs final : public FileSystem {
 public:
     std::map<std::string, std::string, std::less<>> files;
 
-    Result<std::string> read(std::string_view path) override {
+    Result<std::string> read(std::string_view path, std::size_t max_bytes) override {
         const auto it = files.find(path);
         if (it == files.end()) return fail(IoError::from_os(2, "The system cannot find the file specified."));
-        return it->second;
+        return it->second.substr(0, max_bytes == std::string::npos ? max_bytes : max_bytes + 1);
     }
     Result<std::string> create_temp(std::string_view folder, std::string_view prefix, std::string_view suffix,
                                     std::string_view bytes) override {
@@ -29,7 +29,7 @@ public:
         return {};
     }
     Result<void> replace(std::string_view from, std::string_view to) override {
-        auto bytes = read(from);
+        auto bytes = read(from, std::string::npos);
         if (!bytes) return fail(bytes.error());
         files.erase(files.find(from));
         files[std::string(to)] = std::move(*bytes);

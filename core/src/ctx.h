@@ -31,10 +31,13 @@ class Source;
 // What the Home page tells once about the undo log.
 struct UndoLogNotice {
     // ReadFailed: busy or unreadable; NoSpace: the data folder's drive is full; InTheWay: something that
-    // is no file of ours stands in the lock file's way (at its place, or a link on the way to it).
-    enum class Kind { None, ReadFailed, NoSpace, InTheWay, SetAside };
+    // is no file of ours stands in the log's or its lock file's way (at its place, or a link on the way
+    // to it); ReadDenied, WriteDenied: this program may not read the file, or not write it or its folder.
+    enum class Kind { None, ReadFailed, NoSpace, InTheWay, SetAside, ReadDenied, WriteDenied };
     Kind kind = Kind::None;
-    std::string file;   // SetAside: the damaged log's new name; InTheWay: the path of what is in the way
+    // SetAside: the damaged log's new name; InTheWay: the path of what is in the way; ReadDenied,
+    // WriteDenied: the file refused
+    std::string file;
     std::string folder; // SetAside, NoSpace: the data folder
 };
 

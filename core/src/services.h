@@ -3,6 +3,7 @@
 // implementation per platform; any fake may stand in for it.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -18,7 +19,9 @@ namespace kes {
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
-    virtual Result<std::string> read(std::string_view path) = 0;
+    // The file's bytes, but never more than max_bytes + 1 of them: a file longer than max_bytes gives
+    // that many, so that the caller knows it is over its bound without the whole file in memory.
+    virtual Result<std::string> read(std::string_view path, std::size_t max_bytes) = 0;
     // Writes bytes to a new file "{prefix}{8 hex digits}{suffix}" in folder; returns its path.
     virtual Result<std::string> create_temp(std::string_view folder, std::string_view prefix,
                                             std::string_view suffix, std::string_view bytes) = 0;

@@ -96,6 +96,11 @@ int off_command(Ctx& ctx, std::string_view id) {
     print_notice(*ctx.history);
     const undo::UndoSummary summary = undo::undo_entries(ctx, std::move(*entries), nullptr);
     fmt::print("undone {} failed {} needs_admin {}\n", summary.undone, summary.failed, summary.needs_admin);
+    if (summary.unmarked > 0)
+        fmt::print(stderr,
+                   "put back {}, but the undo list couldn't record it: it still lists the change as "
+                   "not undone\n",
+                   summary.unmarked);
     return summary.failed == 0 && summary.needs_admin == 0 ? kOk : kFailed;
 }
 

@@ -1,5 +1,6 @@
 #include "file_system.h"
 
+#include <limits>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -43,8 +44,10 @@ Result<void> write_flushed(platform::File& file, std::string_view bytes) {
 
 RealFs::RealFs(std::shared_ptr<Ids> ids) : ids_(std::move(ids)) {}
 
-Result<std::string> RealFs::read(std::string_view path) {
-    return platform::read_file(path);
+Result<std::string> RealFs::read(std::string_view path, std::size_t max_bytes) {
+    // One byte past the bound tells a longer file from one of exactly that size.
+    return platform::read_file(path, max_bytes == std::numeric_limits<std::size_t>::max() ? max_bytes
+                                                                                          : max_bytes + 1);
 }
 
 Result<std::string> RealFs::create_temp(std::string_view folder, std::string_view prefix,

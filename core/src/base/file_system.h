@@ -12,7 +12,7 @@ public:
     // ids names the temporary files.
     explicit RealFs(std::shared_ptr<Ids> ids);
 
-    Result<std::string> read(std::string_view path) override;
+    Result<std::string> read(std::string_view path, std::size_t max_bytes) override;
     Result<std::string> create_temp(std::string_view folder, std::string_view prefix, std::string_view suffix,
                                     std::string_view bytes) override;
     Result<void> write(std::string_view path, std::string_view bytes) override;

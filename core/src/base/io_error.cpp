@@ -54,6 +54,13 @@ IoError link_refusal(std::string_view path) {
     return error;
 }
 
+IoError file_refusal(std::string_view path, std::string_view what) {
+    IoError error = IoError::make(IoErrorKind::PermissionDenied,
+                                  fmt::format("{} is {}, not a file of this program", path, what));
+    error.not_ours = true;
+    return error;
+}
+
 IoError lock_refusal(std::string_view path, std::string_view what) {
     IoError error = IoError::make(
         IoErrorKind::PermissionDenied,

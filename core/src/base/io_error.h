@@ -38,6 +38,9 @@ struct IoError {
 // The refusal of a write through a link: PermissionDenied, "{path} is a link; not written through it",
 // not ours.
 IoError link_refusal(std::string_view path);
+// The refusal of something at a file's place that is no file (what: "a folder", "a pipe", …):
+// PermissionDenied, not ours, named with its path.
+IoError file_refusal(std::string_view path, std::string_view what);
 // The refusal of something at a lock file's place that is no lock file (what: "a folder", "a pipe", …):
 // PermissionDenied, not ours, named with its path, so that whoever reads it knows what to remove.
 IoError lock_refusal(std::string_view path, std::string_view what);

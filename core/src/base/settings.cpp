@@ -20,31 +20,41 @@ using base::pyjson::JsonValue;
 
 constexpr std::string_view kTarget = "kes_core::settings";
 constexpr std::string_view kFile = "ui.json";
+constexpr std::string_view kTempPrefix = "ui-";
 
 std::string file_path(std::string_view data_dir) {
     return system::paths::join(data_dir, kFile);
 }
 
-// Held by one process at a time while it reads, changes and writes the file back.
+// Held by one process at a time while it reads, changes and writes the file back. The error names the
+// lock file.
 Result<platform::FileLock> lock_file(FileSystem& fs, std::string_view data_dir) {
-    return fs.lock(base::json_file::lock_path(file_path(data_dir)));
+    const std::string path = base::json_file::lock_path(file_path(data_dir));
+    auto held = fs.lock(path);
+    if (held || held.error().text.starts_with(path)) return held;
+    IoError error = held.error();
+    error.text = fmt::format("{} can't be used, so nothing was changed: {}", path, error.text);
+    return fail(std::move(error));
 }
 
-// Writes the file through "ui.json.tmp"; the caller holds the lock.
+// Writes the file through a temporary file of its own; the caller holds the lock. The error names the
+// file.
 Result<void> save_locked(const JsonObject& entries, FileSystem& fs, std::string_view data_dir) {
     const std::string path = file_path(data_dir);
-    const std::string temp = path + ".tmp";
-    // Never reuse what is at the temporary name: a planted file may be another file's second name.
-    (void)fs.remove(temp);
-    if (auto written = fs.write(temp, base::json_file::crlf(base::pyjson::dumps(
-                                          JsonValue(entries), base::pyjson::SETTINGS_OPTIONS)));
-        !written)
-        return written;
-    return fs.replace(temp, path);
+    base::json_file::remove_stale_temps(fs, data_dir, kTempPrefix);
+    auto written = base::json_file::write_atomically(
+        fs, path, kTempPrefix,
+        base::json_file::crlf(base::pyjson::dumps(JsonValue(entries), base::pyjson::SETTINGS_OPTIONS)));
+    if (written) return {};
+    IoError error = written.error();
+    error.text = fmt::format("{} can't be written: {}", path, error.text);
+    return fail(std::move(error));
 }
 
-// The entries of the file's bytes; none when they are not one JSON object in UTF-8.
+// The entries of the file's bytes; none when they are not one JSON object in UTF-8, or more bytes than
+// any real settings file holds.
 std::optional<JsonObject> parse(std::string_view bytes) {
+    if (!base::json_file::within_bound(bytes)) return std::nullopt;
     const std::string_view text = base::json_file::without_byte_order_mark(bytes);
     if (!base::utf::is_valid_utf8(text)) return std::nullopt;
     auto value = base::pyjson::loads(text);
@@ -56,7 +66,7 @@ std::optional<JsonObject> parse(std::string_view bytes) {
 Result<std::optional<std::string>> read_bytes(FileSystem& fs, std::string_view data_dir,
                                               std::string_view outcome) {
     const std::string path = file_path(data_dir);
-    auto bytes = fs.read(path);
+    auto bytes = fs.read(path, base::json_file::kReadBound);
     if (bytes) return std::optional<std::string>(std::move(*bytes));
     if (bytes.error().kind == IoErrorKind::NotFound) return std::optional<std::string>();
     IoError error = bytes.error();

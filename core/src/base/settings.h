@@ -12,12 +12,12 @@
 
 namespace kes::base::settings {
 
-// The file's entries; none for a missing file or a damaged one (not UTF-8, not one JSON object). A file
-// that is there but can't be read is an error naming it.
+// The file's entries; none for a missing file or a damaged one (not UTF-8, not one JSON object, longer
+// than any real one). A file that is there but can't be read is an error: "{path} can't be read: {why}".
 Result<base::pyjson::JsonObject> read(FileSystem& fs, std::string_view data_dir);
 // The entries as read, or none on any failure: for a reader that takes every key's default then.
 base::pyjson::JsonObject load(FileSystem& fs, std::string_view data_dir);
-// Reads the file, changes its entries and writes them back through "ui.json.tmp", all under the file's
+// Reads the file, changes its entries and writes them back through a temporary file, all under the file's
 // lock, so that another process's change made meanwhile is not lost. A file that can't be read fails the
 // update, so that no key it holds is lost; a damaged one is set aside as "ui.json.bad-…" first. The
 // error is the failed lock, read, move or write.

@@ -142,6 +142,8 @@ static constexpr TextPair kFirst[] = {
     {"Cleared unused memory from {n} running programs", "Limpamos a memória não usada de {n} programas abertos"},
     {"Cleaned up {size} of junk files (temporary files and caches)", "Limpamos {size} de arquivos desnecessários (arquivos temporários e caches)"},
     {"Checked for junk files — nothing worth removing right now", "Procuramos arquivos desnecessários — nada que valha a pena remover agora"},
+    {"Cleaned up {n} junk file (temporary files and caches)", "Limpamos {n} arquivo desnecessário (arquivos temporários e caches)"},
+    {"Cleaned up {n} junk files (temporary files and caches)", "Limpamos {n} arquivos desnecessários (arquivos temporários e caches)"},
     {"{browser} was open, so its temporary browsing files were left alone. Close it and optimize again to clean those too.", "{browser} estava aberto, então seus arquivos temporários de navegação foram mantidos. Feche-o e otimize de novo para limpá-los também."},
     {"{browsers} were open, so their temporary browsing files were left alone. Close them and optimize again to clean those too.", "{browsers} estavam abertos, então seus arquivos temporários de navegação foram mantidos. Feche-os e otimize de novo para limpá-los também."},
     {"{n} setting couldn't be changed on this PC and was left as it was.", "{n} configuração não pôde ser alterada neste PC e ficou como estava."},
@@ -188,6 +190,8 @@ static constexpr TextPair kFirst[] = {
     {"Your list of changes to undo was damaged, so a new one was started. Changes made before now can't be undone from this app. The old list was kept as {file} in {folder}.", "Sua lista de alterações para desfazer estava danificada, então começamos uma nova. Alterações feitas antes disso não podem ser desfeitas por este aplicativo. A lista antiga foi guardada como {file} em {folder}."},
     {"Your undo list couldn't be saved because the drive that holds {folder} is full, so nothing was changed. Free up some space, then try again.", "Não foi possível salvar sua lista de alterações para desfazer porque a unidade que guarda {folder} está cheia, então nada foi alterado. Libere algum espaço e tente de novo."},
     {"Your undo list couldn't be opened, so nothing was changed. Something that isn't a file or folder of this app is in the way: {path}. Remove it, then try again.", "Não foi possível abrir sua lista de alterações para desfazer, então nada foi alterado. Algo que não é um arquivo ou pasta deste aplicativo está no caminho: {path}. Remova-o e tente de novo."},
+    {"Your undo list couldn't be opened, so nothing was changed: this app isn't allowed to read {path}. Check that file's permissions, then try again.", "Não foi possível abrir sua lista de alterações para desfazer, então nada foi alterado: este aplicativo não tem permissão para ler {path}. Verifique as permissões desse arquivo e tente de novo."},
+    {"Your undo list couldn't be saved, so nothing was changed: this app isn't allowed to change {path} or write in {folder}. Check their permissions, then try again.", "Não foi possível salvar sua lista de alterações para desfazer, então nada foi alterado: este aplicativo não tem permissão para alterar {path} nem gravar em {folder}. Verifique as permissões deles e tente de novo."},
 
     // Startup apps page
     {"Programs that open by themselves when your PC starts. Turning some off helps your PC start faster. Nothing is uninstalled, and you can turn them back on anytime.", "Programas que abrem sozinhos quando o PC liga. Desligar alguns ajuda o PC a iniciar mais rápido. Nada é desinstalado, e você pode ligá-los de novo quando quiser."},
@@ -463,6 +467,7 @@ static constexpr TextPair kFirst[] = {
     {"Windows didn't allow this change, so the setting was left as it was.", "O Windows não permitiu esta mudança, então a configuração ficou como estava."},
     {"Putting this back needs administrator permission. Use the button at the top of this page.", "Restaurar isto precisa de permissão de administrador. Use o botão no topo desta página."},
     {"This couldn't be put back right now. Please try again in a moment.", "Não foi possível restaurar isto agora. Tente de novo daqui a pouco."},
+    {"This was put back, but your undo list couldn't record that, so it still lists this change.", "Isto foi restaurado, mas sua lista de alterações para desfazer não conseguiu registrar isso, então ela ainda mostra esta alteração."},
     {"Something went wrong, so the setting was left as it was.", "Algo deu errado, então a configuração ficou como estava."},
 
     // Tweak titles and descriptions
@@ -652,6 +657,7 @@ static constexpr TextPair kSecond[] = {
     // Settings file
     {"Your settings couldn't be saved to {path}. The app goes on using them and keeps trying to save them.", "Não foi possível salvar suas configurações em {path}. O aplicativo continua usando-as e segue tentando salvá-las."},
     {"Your latest settings couldn't be saved to {path}, so they'll be lost when the app closes.", "Não foi possível salvar suas últimas configurações em {path}, então elas serão perdidas quando o aplicativo fechar."},
+    {"Your settings couldn't be read from {path} ({cause}), so the app is using its defaults for now. The file was left as it is.", "Não foi possível ler suas configurações de {path} ({cause}), então o aplicativo está usando os padrões por enquanto. O arquivo foi deixado como estava."},
 };
 // clang-format on
 

@@ -127,6 +127,12 @@ void book_junk(OptimizeResult& result, const JunkSummary& junk) {
     if (junk.freed >= kJunkLineBytes) {
         result.done.push_back(
             {Msg::text("Cleaned up {size} of junk files (temporary files and caches)"), junk.freed});
+    } else if (junk.files > 0) {
+        // Too little to weigh, yet removed: the count is what it did.
+        result.done.push_back(
+            {Msg::counted("Cleaned up {n} junk file (temporary files and caches)",
+                          "Cleaned up {n} junk files (temporary files and caches)", junk.files),
+             std::nullopt});
     } else {
         result.done.push_back(
             {Msg::text("Checked for junk files — nothing worth removing right now"), std::nullopt});
@@ -267,7 +273,7 @@ StepResult<std::optional<JunkSummary>> clean_junk(Ctx& ctx, i18n::Lang lang) {
     if (!result) return std::optional<JunkSummary>();
     return std::optional<JunkSummary>(JunkSummary{rendered(result->browsers_open, lang),
                                                   rendered(result->apps_open, lang), result->bytes,
-                                                  result->skipped_for_admin});
+                                                  result->skipped_for_admin, result->files});
 }
 
 OptimizeResult run(const tweaks::TweakCatalogue& catalogue, const OptimizeHooks& hooks,

@@ -29,6 +29,7 @@ struct JunkSummary {
     std::vector<std::string> open_apps;
     std::uint64_t freed = 0;
     std::uint32_t admin_skipped = 0;
+    std::uint64_t files = 0; // removed
 };
 
 struct MemoryFreed {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -134,8 +135,10 @@ bool random_bytes(unsigned char* buffer, std::size_t size);
 std::optional<std::uint64_t> file_size(std::string_view path);
 Result<void> remove_file(std::string_view path);
 Result<void> rename_file(std::string_view from, std::string_view to);
-// The whole file's bytes. Anything but a plain file (a pipe, a device, a folder) is refused at once.
-Result<std::string> read_file(std::string_view path);
+// The file's bytes, at most max_bytes of them. Anything but a plain file (a pipe, a device, a folder) is
+// refused at once.
+Result<std::string> read_file(std::string_view path,
+                              std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
 
 struct PlainFile {
     std::string bytes;      // at most the bytes asked for

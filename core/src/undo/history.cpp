@@ -22,7 +22,6 @@ using base::pyjson::JsonInt;
 constexpr std::string_view kTarget = "kes_core::history";
 constexpr std::string_view kLogFile = "changes.json";
 constexpr std::string_view kTempPrefix = "changes-";
-constexpr std::string_view kTempSuffix = ".tmp";
 constexpr std::string_view kErrorText =
     "Your undo list couldn't be opened right now, so nothing was changed. "
     "Another program may be using it. Please try again in a moment.";
@@ -34,12 +33,22 @@ std::string log_path(const History& history) {
     return system::paths::join(history.data_dir(), kLogFile);
 }
 
-// Runs op until it succeeds, fails with NotFound, or has been busy six times; waits 50, 100, 200,
-// 400 and 800 ms between the tries.
+bool is_disk_full(const IoError& error) {
+    return error.code == kDiskFull || error.code == kHandleDiskFull;
+}
+
+// A missing file, a full drive, something in the file's way and a refused access stay as they are
+// however long one waits.
+bool may_clear(const IoError& error) {
+    return error.kind != IoErrorKind::NotFound && error.kind != IoErrorKind::PermissionDenied &&
+           !error.not_ours && !is_disk_full(error);
+}
+
+// Runs op until it succeeds, fails in a way that waiting can't clear, or has been busy six times; waits
+// 50, 100, 200, 400 and 800 ms between the tries.
 template <class Op> auto with_busy_retry(History& history, Op op) {
     auto result = op();
-    for (int retry = 0; retry < kBusyRetries && !result && result.error().kind != IoErrorKind::NotFound;
-         ++retry) {
+    for (int retry = 0; retry < kBusyRetries && !result && may_clear(result.error()); ++retry) {
         base::logging::info(kTarget, "Undo log busy ({}), retrying", io_error_kind_name(result.error().kind));
         history.clock().sleep(std::chrono::milliseconds(50 << retry));
         result = op();
@@ -50,10 +59,6 @@ template <class Op> auto with_busy_retry(History& history, Op op) {
 void set_notice_locked(History& history, UndoLogNotice notice) {
     std::lock_guard lock(history.state_mutex());
     history.state().notice = std::move(notice);
-}
-
-bool is_disk_full(const IoError& error) {
-    return error.code == kDiskFull || error.code == kHandleDiskFull;
 }
 
 // What a refusal of the lock file names: the lock file's place or a folder above it (a link on the way),
@@ -68,21 +73,30 @@ std::string_view refused_path(const IoError& error, std::string_view lock_path) 
     return lock_path;
 }
 
-// What the user is told of an error of the log, or of its lock file when one is given. A full drive and
-// something in the way of the lock file never clear by waiting, so they are not told as a busy log.
-UndoLogNotice refusal_notice(const History& history, const IoError& error,
+enum class Use { Read, Write };
+
+// What the user is told of an error of the log, or of its lock file when one is given. A full drive,
+// something in the way of the log or its lock file and a refused access never clear by waiting, so
+// they are not told as a busy log.
+UndoLogNotice refusal_notice(const History& history, const IoError& error, Use use,
                              std::optional<std::string_view> lock_path = std::nullopt) {
     if (is_disk_full(error))
         return {UndoLogNotice::Kind::NoSpace, {}, base::utf::to_lossy(history.data_dir())};
-    if (lock_path && error.not_ours)
-        return {UndoLogNotice::Kind::InTheWay, base::utf::to_lossy(refused_path(error, *lock_path)), {}};
+    const std::string refused = lock_path ? std::string(*lock_path) : log_path(history);
+    if (error.not_ours)
+        return {UndoLogNotice::Kind::InTheWay, base::utf::to_lossy(refused_path(error, refused)), {}};
+    if (error.kind == IoErrorKind::PermissionDenied) {
+        const auto kind =
+            use == Use::Read ? UndoLogNotice::Kind::ReadDenied : UndoLogNotice::Kind::WriteDenied;
+        return {kind, base::utf::to_lossy(refused), base::utf::to_lossy(history.data_dir())};
+    }
     return {UndoLogNotice::Kind::ReadFailed, {}, {}};
 }
 
 // The log could not be read: the notice is set, and its text is the error.
 i18n::Msg read_refused(History& history, const IoError& error,
                        std::optional<std::string_view> lock_path = std::nullopt) {
-    UndoLogNotice notice = refusal_notice(history, error, lock_path);
+    UndoLogNotice notice = refusal_notice(history, error, Use::Read, lock_path);
     i18n::Msg msg = notice_message(notice);
     set_notice_locked(history, std::move(notice));
     return msg;
@@ -90,7 +104,7 @@ i18n::Msg read_refused(History& history, const IoError& error,
 
 bool is_read_failure(UndoLogNotice::Kind kind) {
     return kind == UndoLogNotice::Kind::ReadFailed || kind == UndoLogNotice::Kind::NoSpace ||
-           kind == UndoLogNotice::Kind::InTheWay;
+           kind == UndoLogNotice::Kind::InTheWay || kind == UndoLogNotice::Kind::ReadDenied;
 }
 
 // Moves a damaged log aside; an empty log on success.
@@ -113,11 +127,6 @@ Result<std::vector<JsonObject>, i18n::Msg> set_aside(History& history, std::stri
     return std::vector<JsonObject>{};
 }
 
-// A temporary file of a save: "changes-", 8 lowercase hexadecimal digits, ".tmp".
-bool is_temp_name(std::string_view name) {
-    return base::json_file::is_temp_name(name, kTempPrefix, 8, "0123456789abcdef", kTempSuffix);
-}
-
 // A save killed between its temporary file and the move leaves the file behind. Every save runs under
 // the log's lock, so while it is held no other process is writing one: each such file is stale.
 void remove_stale_temps(History& history) {
@@ -125,11 +134,7 @@ void remove_stale_temps(History& history) {
         std::lock_guard lock(history.state_mutex());
         if (std::exchange(history.state().temps_swept, true)) return;
     }
-    const auto names = system::paths::list_dir(history.data_dir());
-    if (!names) return;
-    for (const std::string& name : *names) {
-        if (is_temp_name(name)) (void)history.fs().remove(system::paths::join(history.data_dir(), name));
-    }
+    base::json_file::remove_stale_temps(history.fs(), history.data_dir(), kTempPrefix);
 }
 
 // Holds the log against other processes for one cycle (a read, change and write-back); the caller holds
@@ -156,7 +161,8 @@ std::string_view type_name(const JsonValue& value) {
 
 // Reads the log; the caller holds the folder lock and the log's lock.
 Result<std::vector<JsonObject>, i18n::Msg> load(History& history) {
-    auto bytes = with_busy_retry(history, [&] { return history.fs().read(log_path(history)); });
+    auto bytes = with_busy_retry(
+        history, [&] { return history.fs().read(log_path(history), base::json_file::kReadBound); });
     if (!bytes) {
         if (bytes.error().kind == IoErrorKind::NotFound) return std::vector<JsonObject>{};
         base::logging::warn(kTarget, "Undo log can't be read: {}", bytes.error().text);
@@ -167,6 +173,8 @@ Result<std::vector<JsonObject>, i18n::Msg> load(History& history) {
         if (is_read_failure(history.state().notice.kind)) history.state().notice = {};
     }
     if (bytes->empty()) return std::vector<JsonObject>{};
+    if (!base::json_file::within_bound(*bytes))
+        return set_aside(history, fmt::format("longer than {} bytes", base::json_file::kReadBound));
     // Only a file of zero bytes is an empty log; a mark with nothing after it does not parse.
     const std::string_view text = base::json_file::without_byte_order_mark(*bytes);
     if (const auto bad = base::utf::invalid_utf8_at(text)) {
@@ -201,16 +209,12 @@ Result<void, i18n::Msg> save(History& history, const std::vector<JsonObject>& li
         items.emplace_back(entry);
     const std::string text = base::json_file::crlf(
         base::pyjson::dumps(JsonValue(std::move(items)), base::pyjson::UNDO_LOG_OPTIONS));
-    auto temp = history.fs().create_temp(history.data_dir(), kTempPrefix, kTempSuffix, text);
-    if (!temp) {
-        base::logging::warn(kTarget, "Undo log temp file can't be created: {}", temp.error().text);
-        return fail(notice_message(refusal_notice(history, temp.error())));
-    }
-    auto replaced = with_busy_retry(history, [&] { return history.fs().replace(*temp, log_path(history)); });
-    if (!replaced) {
-        (void)history.fs().remove(*temp);
-        base::logging::warn(kTarget, "Undo log can't be saved: {}", replaced.error().text);
-        return fail(notice_message(refusal_notice(history, replaced.error())));
+    auto saved = with_busy_retry(history, [&] {
+        return base::json_file::write_atomically(history.fs(), log_path(history), kTempPrefix, text);
+    });
+    if (!saved) {
+        base::logging::warn(kTarget, "Undo log can't be saved: {}", saved.error().text);
+        return fail(notice_message(refusal_notice(history, saved.error(), Use::Write)));
     }
     return {};
 }
@@ -274,6 +278,16 @@ i18n::Msg notice_message(const UndoLogNotice& notice) {
                    "isn't a file or folder of this app is in the way: {path}. Remove it, then try "
                    "again.")
             .set_str("path", notice.file);
+    case UndoLogNotice::Kind::ReadDenied:
+        return i18n::Msg::text("Your undo list couldn't be opened, so nothing was changed: this app isn't "
+                               "allowed to read {path}. Check that file's permissions, then try again.")
+            .set_str("path", notice.file);
+    case UndoLogNotice::Kind::WriteDenied:
+        return i18n::Msg::text("Your undo list couldn't be saved, so nothing was changed: this app isn't "
+                               "allowed to change {path} or write in {folder}. Check their permissions, "
+                               "then try again.")
+            .set_str("path", notice.file)
+            .set_str("folder", notice.folder);
     case UndoLogNotice::Kind::SetAside:
         return i18n::Msg::text(
                    "Your list of changes to undo was damaged, so a new one was started. Changes made "

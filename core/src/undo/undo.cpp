@@ -357,6 +357,7 @@ void mark_undone(Ctx& ctx, std::vector<std::string>& ids, UndoSummary& summary) 
         base::logging::error(kTarget, "Undo applied but the log couldn't be updated: {}",
                              i18n::render(marked.error(), i18n::Lang::En));
         summary.failed += count;
+        summary.unmarked += count;
         return;
     }
     summary.undone += count;

@@ -55,6 +55,7 @@ struct UndoSummary {
     std::uint32_t undone = 0;      // put back and marked undone
     std::uint32_t failed = 0;      // not put back, or put back but not marked
     std::uint32_t needs_admin = 0; // stopped because putting back needs administrator rights
+    std::uint32_t unmarked = 0;    // of the failed, those put back that the log could not mark undone
     friend bool operator==(const UndoSummary&, const UndoSummary&) = default;
 };
 

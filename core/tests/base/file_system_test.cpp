@@ -69,11 +69,11 @@ TEST_F(FileSystemTest, WritesReplacesAndRemoves) {
     const std::string a = folder.file("a.txt"), b = folder.file("b.txt");
     ASSERT_TRUE(fs.write(a, "a long first version").ok());
     ASSERT_TRUE(fs.write(a, "short").ok());
-    EXPECT_EQ(fs.read(a).value_or(""), "short");
+    EXPECT_EQ(fs.read(a, SIZE_MAX).value_or(""), "short");
     ASSERT_TRUE(fs.write(b, "old").ok());
     ASSERT_TRUE(fs.replace(a, b).ok());
     EXPECT_FALSE(fs.exists(a));
-    EXPECT_EQ(fs.read(b).value_or(""), "short");
+    EXPECT_EQ(fs.read(b, SIZE_MAX).value_or(""), "short");
     ASSERT_TRUE(fs.remove(b).ok());
     EXPECT_FALSE(fs.exists(b));
     const auto missing = fs.remove(b);
@@ -92,7 +92,7 @@ TEST_F(FileSystemTest, CreatesTempFilesNamedByPrefixIdAndSuffix) {
         ASSERT_TRUE(path.ok());
         const std::string name = path->substr(folder.path().size() + 1);
         EXPECT_TRUE(std::regex_match(name, std::regex("changes-[0-9a-f]{8}\\.tmp"))) << name;
-        EXPECT_EQ(fs.read(*path).value_or(""), "bytes");
+        EXPECT_EQ(fs.read(*path, SIZE_MAX).value_or(""), "bytes");
         names.insert(name);
     }
     EXPECT_EQ(names.size(), 3u);
@@ -104,7 +104,7 @@ TEST_F(FileSystemTest, GivesUpAfterEveryTempNameIsTaken) {
     const auto second = stuck.create_temp(folder.path(), "t-", ".tmp", "second");
     ASSERT_FALSE(second.ok());
     EXPECT_EQ(second.error().kind, IoErrorKind::AlreadyExists);
-    EXPECT_EQ(fs.read(folder.file("t-01234567.tmp")).value_or(""), "first");
+    EXPECT_EQ(fs.read(folder.file("t-01234567.tmp"), SIZE_MAX).value_or(""), "first");
 }
 
 TEST(Ids, AreVersionFourUuidsWithoutHyphens) {
@@ -129,7 +129,7 @@ TEST_F(FileSystemTest, RefusesToWriteAFileWithASecondName) {
         EXPECT_EQ(written.error().kind, IoErrorKind::PermissionDenied);
         EXPECT_EQ(written.error().text, name + " is a link; not written through it");
     }
-    EXPECT_EQ(fs.read(target).value_or(""), "untouched");
+    EXPECT_EQ(fs.read(target, SIZE_MAX).value_or(""), "untouched");
 }
 
 // A folder is checked through the handle that pins it. (That Windows then refuses to rename the folder
@@ -205,7 +205,7 @@ TEST_F(FileSystemTest, RefusesAPipeInAFilesPlaceAtOnce) {
         const char* name;
         std::function<std::optional<IoError>(RealFs& fs, const std::string& path)> open;
     } operations[] = {
-        {"read", [](RealFs& fs, const std::string& path) { return error_of(fs.read(path)); }},
+        {"read", [](RealFs& fs, const std::string& path) { return error_of(fs.read(path, SIZE_MAX)); }},
         {"write", [](RealFs& fs, const std::string& path) { return error_of(fs.write(path, "x")); }},
         {"lock", [](RealFs& fs, const std::string& path) { return error_of(fs.lock(path)); }},
         {"append",
@@ -242,7 +242,7 @@ TEST_F(FileSystemTest, ALockIsHeldAgainstEveryOtherHolderUntilReleased) {
     }
     // That holder went away, and its lock with it.
     EXPECT_TRUE(platform::lock_file(path, std::chrono::milliseconds(0)).ok());
-    EXPECT_EQ(fs.read(path).value_or("<unread>"), "");
+    EXPECT_EQ(fs.read(path, SIZE_MAX).value_or("<unread>"), "");
 }
 
 #ifdef _WIN32
@@ -266,7 +266,7 @@ TEST_F(FileSystemTest, RefusesToWriteThroughALinkAndLeavesItsTargetAlone) {
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error().kind, IoErrorKind::PermissionDenied);
     EXPECT_EQ(written.error().text, link + " is a link; not written through it");
-    EXPECT_EQ(fs.read(target).value_or(""), "untouched");
+    EXPECT_EQ(fs.read(target, SIZE_MAX).value_or(""), "untouched");
     EXPECT_FALSE(fs.exists(folder.file("dangling")));
     ASSERT_EQ(::symlink("/nonexistent/x", platform::sim::to_host(folder.file("dangling"))->c_str()), 0);
     EXPECT_FALSE(fs.exists(folder.file("dangling")));

@@ -1,11 +1,13 @@
 #include "base/settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
 #include <gtest/gtest.h>
 
 #include "base/file_system.h"
+#include "base/json_file.h"
 #include "helpers/test_child.h"
 #include "helpers/writers.h"
 #include "support/fakes.h"
@@ -27,7 +29,7 @@ protected:
     testing::TempFolder folder;
     RealFs fs{std::make_shared<RealIds>()};
 
-    std::string file_text() { return fs.read(folder.file("ui.json")).value_or("<missing>"); }
+    std::string file_text() { return fs.read(folder.file("ui.json"), SIZE_MAX).value_or("<missing>"); }
     void put(std::string_view bytes) { ASSERT_TRUE(fs.write(folder.file("ui.json"), bytes).ok()); }
     Result<void> set_str(std::string_view key, std::string_view value) {
         return update(fs, folder.path(), [&](JsonObject& entries) { entries.set_str(key, value); });
@@ -44,25 +46,113 @@ TEST_F(SettingsFile, SavesWithOneSpaceIndentAndCrLf) {
     EXPECT_EQ(file_text(), "{}");
 }
 
-// A second name of another file planted at the temporary name is not written through.
-TEST_F(SettingsFile, SavingLeavesAFileHardLinkedAtTheTemporaryNameAlone) {
-    ASSERT_TRUE(fs.write(folder.file("other"), "untouched").ok());
-    ASSERT_TRUE(folder.hard_link("other", "ui.json.tmp"));
-    ASSERT_TRUE(set_str("language", "en").ok());
-    EXPECT_EQ(fs.read(folder.file("other")).value_or(""), "untouched");
-    EXPECT_EQ(language(load(fs, folder.path())), Language::English);
-    EXPECT_FALSE(fs.exists(folder.file("ui.json.tmp")));
+// Each save writes a temporary file of a name of its own: nothing put at a temporary name, nor a
+// killed save's file, stands in its way, and a second name of another file is never written through.
+TEST_F(SettingsFile, NothingAtATemporaryNameBlocksASave) {
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        std::string left; // what is still there after the save, "" for nothing
+    };
+    const Case cases[] = {
+        {"a folder at the old fixed name",
+         [&] {
+             ASSERT_TRUE(fs.create_dir_all(folder.file("ui.json.tmp")).ok());
+             ASSERT_TRUE(fs.write(folder.file("ui.json.tmp\\keep"), "x").ok());
+         },
+         "ui.json.tmp\\keep"},
+        {"a killed save's file",
+         [&] { ASSERT_TRUE(fs.write(folder.file("ui-0123abcd.tmp"), "{\"half\"").ok()); }, ""},
+        {"another file's second name",
+         [&] {
+             ASSERT_TRUE(fs.write(folder.file("other"), "untouched").ok());
+             ASSERT_TRUE(folder.hard_link("other", "ui-0123abcd.tmp"));
+         },
+         "other"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("{}");
+        c.plant();
+        ASSERT_TRUE(set_str("language", "en").ok());
+        EXPECT_EQ(language(load(fs, folder.path())), Language::English);
+        EXPECT_FALSE(fs.exists(folder.file("ui-0123abcd.tmp")));
+        if (!c.left.empty()) {
+            EXPECT_TRUE(fs.exists(folder.file(c.left)));
+        }
+        if (c.left == "other") {
+            EXPECT_EQ(fs.read(folder.file("other"), SIZE_MAX).value_or(""), "untouched");
+        }
+    }
 }
 
-// A folder that can't be cleared at the temporary name fails the save and leaves the file as it was.
-TEST_F(SettingsFile, ASaveThatCannotBeWrittenReportsItsFailure) {
-    put("{}");
-    ASSERT_TRUE(fs.create_dir_all(folder.file("ui.json.tmp")).ok());
-    ASSERT_TRUE(fs.write(folder.file("ui.json.tmp\\keep"), "x").ok());
-    EXPECT_FALSE(update(fs, folder.path(), [](JsonObject& entries) {
-                     entries.set_bool("clean_dev_caches", true);
-                 }).ok());
-    EXPECT_EQ(file_text(), "{}");
+// A save that fails leaves the file as it was and no temporary file, and its error says which file
+// and why.
+TEST_F(SettingsFile, AFailedSaveNamesTheFileAndWhy) {
+    const std::string file = folder.file("ui.json");
+    struct Case {
+        const char* name;
+        std::function<void(testing::FaultyFs&)> fault;
+        std::string error_start;
+    };
+    const Case cases[] = {
+        {"a full drive",
+         [](testing::FaultyFs& faulty) {
+             faulty.fail_create_temp = [](std::string_view) {
+                 return std::optional<IoError>(
+                     IoError::from_os(112, "There is not enough space on the disk."));
+             };
+         },
+         file + " can't be written: There is not enough space on the disk. (os error 112)"},
+        {"a move refused",
+         [](testing::FaultyFs& faulty) {
+             faulty.fail_replace = [](std::string_view, std::string_view) {
+                 return std::optional<IoError>(testing::sharing_violation());
+             };
+         },
+         file + " can't be written: "},
+        {"a device at the lock",
+         [](testing::FaultyFs& faulty) {
+             faulty.fail_lock = [](std::string_view) {
+                 return std::optional<IoError>(
+                     IoError::from_os(31, "A device attached to the system is not functioning."));
+             };
+         },
+         file + ".lock can't be used, so nothing was changed: A device attached to the system is not "
+                "functioning. (os error 31)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("{}");
+        testing::FaultyFs faulty(std::make_shared<RealIds>());
+        c.fault(faulty);
+        const auto saved = update(faulty, folder.path(),
+                                  [](JsonObject& entries) { entries.set_bool("clean_dev_caches", true); });
+        ASSERT_FALSE(saved.ok());
+        EXPECT_TRUE(saved.error().text.starts_with(c.error_start)) << saved.error().text;
+        EXPECT_EQ(file_text(), "{}");
+        const auto names = system::paths::list_dir(folder.path());
+        ASSERT_TRUE(names.ok());
+        for (const std::string& name : *names)
+            EXPECT_FALSE(name.ends_with(".tmp")) << name;
+    }
+}
+
+// A file longer than any real settings file is damaged: read as no settings, set aside before an
+// update, never parsed.
+TEST_F(SettingsFile, AFileOverTheBoundIsTreatedAsDamaged) {
+    std::string huge = "{\"language\": \"pt-BR\", \"pad\": \"";
+    huge.append(base::json_file::kReadBound, 'x');
+    huge += "\"}";
+    put(huge);
+    EXPECT_TRUE(load(fs, folder.path()).entries.empty());
+    ASSERT_TRUE(set_str("sidebar", "compact").ok());
+    EXPECT_EQ(file_text(), "{\r\n \"sidebar\": \"compact\"\r\n}");
+    const auto names = system::paths::list_dir(folder.path());
+    ASSERT_TRUE(names.ok());
+    EXPECT_EQ(std::count_if(names->begin(), names->end(),
+                            [](const std::string& name) { return name.starts_with("ui.json.bad-"); }),
+              1);
 }
 
 // Another process holding the file's lock keeps an update from reading, changing or writing anything.
@@ -166,7 +256,7 @@ TEST_F(SettingsFile, AFileThatCanNotBeReadFailsTheUpdate) {
         EXPECT_TRUE(read_now.error().text.starts_with(file + " can't be read: ")) << read_now.error().text;
         if (c.read_error) {
             EXPECT_EQ(saved.error().code, c.read_error->code);
-            EXPECT_EQ(fs.read(file).value_or(""), kept);
+            EXPECT_EQ(fs.read(file, SIZE_MAX).value_or(""), kept);
         } else {
             EXPECT_TRUE(fs.exists(file + "\\inside"));
         }
@@ -192,7 +282,7 @@ TEST_F(SettingsFile, ADamagedFileIsSetAsideBeforeTheUpdate) {
         EXPECT_EQ(file_text(), "{\r\n \"sidebar\": \"compact\"\r\n}");
         const auto names = aside();
         ASSERT_EQ(names.size(), 1u);
-        EXPECT_EQ(fs.read(folder.file(names[0])).value_or("<missing>"), bytes);
+        EXPECT_EQ(fs.read(folder.file(names[0]), SIZE_MAX).value_or("<missing>"), bytes);
     }
     for (const std::string& name : aside())
         ASSERT_TRUE(fs.remove(folder.file(name)).ok());

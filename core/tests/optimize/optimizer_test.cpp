@@ -174,6 +174,25 @@ TEST_F(OptimizeRun, BooksJunkAndTheProgramsThatWereOpen) {
     EXPECT_EQ(std::get<Msg::List>(std::get<Msg>(args[0].value).parts()).items.size(), 3u);
 }
 
+// A clean-up that removed files too small to weigh says how many it removed, not that there was nothing.
+TEST_F(OptimizeRun, CountsRemovedFilesWhateverTheirSize) {
+    const struct {
+        std::uint64_t bytes;
+        std::uint64_t files;
+        std::string line;
+    } cases[] = {
+        {0, 800, "Cleaned up 800 junk files (temporary files and caches)"},
+        {1'048'575, 1, "Cleaned up 1 junk file (temporary files and caches)"},
+        {0, 0, "Checked for junk files — nothing worth removing right now"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        JunkSummary junk{{}, {}, c.bytes, 0, c.files};
+        const auto result = run_with(hooks(true, MemoryFreed{}, std::optional<JunkSummary>(junk)));
+        EXPECT_EQ(texts(result.done), std::vector<std::string>{c.line});
+    }
+}
+
 TEST_F(OptimizeRun, CountsFailingAndThrowingStepsAndKeepsGoing) {
     OptimizeHooks h = hooks(true, MemoryFreed{}, fail(StepError(LogText{"cancelled"})));
     h.free_memory = []() -> StepResult<MemoryFreed> { throw std::runtime_error("boom"); };

@@ -9,11 +9,11 @@ Result<std::string> CountingIds::new_id() {
     return fmt::format("{:032x}", next_++);
 }
 
-Result<std::string> FaultyFs::read(std::string_view path) {
+Result<std::string> FaultyFs::read(std::string_view path, std::size_t max_bytes) {
     if (fail_read) {
         if (auto error = fail_read(path)) return fail(*error);
     }
-    return RealFs::read(path);
+    return RealFs::read(path, max_bytes);
 }
 
 Result<std::string> FaultyFs::create_temp(std::string_view folder, std::string_view prefix,

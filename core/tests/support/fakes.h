@@ -45,7 +45,7 @@ public:
     std::function<std::optional<IoError>(std::string_view path)> fail_lock;
     std::function<std::optional<IoError>(std::string_view folder)> fail_create_temp;
 
-    Result<std::string> read(std::string_view path) override;
+    Result<std::string> read(std::string_view path, std::size_t max_bytes) override;
     Result<std::string> create_temp(std::string_view folder, std::string_view prefix, std::string_view suffix,
                                     std::string_view bytes) override;
     Result<void> replace(std::string_view from, std::string_view to) override;

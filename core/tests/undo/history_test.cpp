@@ -9,8 +9,15 @@
 
 #ifndef _WIN32
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/linux/sim_pc.h"
 #endif
 
 #include <fmt/format.h>
@@ -47,7 +54,7 @@ protected:
         return names ? std::set<std::string>(names->begin(), names->end())
                      : std::set<std::string>{"<unlisted>"};
     }
-    std::string log_text() { return real_fs->read(log_path()).value_or("<missing>"); }
+    std::string log_text() { return real_fs->read(log_path(), SIZE_MAX).value_or("<missing>"); }
     void put_log(std::string_view bytes) { ASSERT_TRUE(real_fs->write(log_path(), bytes).ok()); }
 
     UndoEntrySpec change(std::string title, std::optional<std::string> key = std::nullopt,
@@ -156,7 +163,8 @@ TEST_F(HistoryTest, SetsADamagedLogAsideOnceWithANotice) {
     EXPECT_EQ(first.file, "changes.json.bad-20250105-140309");
     EXPECT_EQ(first.folder, folder.path());
     EXPECT_EQ(take_notice(history).kind, UndoLogNotice::Kind::None);
-    EXPECT_EQ(real_fs->read(folder.file("changes.json.bad-20250105-140309")).value_or(""), "[{\"id\": ");
+    EXPECT_EQ(real_fs->read(folder.file("changes.json.bad-20250105-140309"), SIZE_MAX).value_or(""),
+              "[{\"id\": ");
 
     put_log("\xFF not UTF-8");
     EXPECT_TRUE(entries(history).value().empty());
@@ -187,7 +195,7 @@ TEST_F(HistoryTest, SetsALogThatHoldsNoListAside) {
         EXPECT_TRUE(entries(history).value().empty()) << c.bytes;
         const UndoLogNotice notice = take_notice(history);
         EXPECT_EQ(notice.kind, UndoLogNotice::Kind::SetAside) << c.bytes;
-        EXPECT_EQ(real_fs->read(folder.file(notice.file)).value_or(""), c.bytes);
+        EXPECT_EQ(real_fs->read(folder.file(notice.file), SIZE_MAX).value_or(""), c.bytes);
         EXPECT_FALSE(real_fs->exists(log_path())) << c.bytes;
         std::vector<std::string> damaged;
         for (const testing::LogRecorder::Line& line : recorder->take()) {
@@ -204,7 +212,7 @@ TEST_F(HistoryTest, AByteOrderMarkAloneIsADamagedLog) {
     EXPECT_TRUE(entries(history).value().empty());
     const UndoLogNotice notice = take_notice(history);
     EXPECT_EQ(notice.kind, UndoLogNotice::Kind::SetAside);
-    EXPECT_EQ(real_fs->read(folder.file(notice.file)).value_or(""), "\xEF\xBB\xBF");
+    EXPECT_EQ(real_fs->read(folder.file(notice.file), SIZE_MAX).value_or(""), "\xEF\xBB\xBF");
     EXPECT_FALSE(real_fs->exists(log_path()));
 }
 
@@ -320,6 +328,26 @@ TEST_F(HistoryTest, AFullDriveOrSomethingInTheLocksPlaceIsToldAsSuch) {
              fs->fail_lock = [](std::string_view) { return std::optional(IoError::from_os(33, "locked")); };
          },
          UndoLogNotice::Kind::ReadFailed, i18n::render(error_msg(), i18n::Lang::En)},
+        {"a log this app may not read",
+         [&] {
+             fs->fail_read = [](std::string_view) {
+                 return std::optional(IoError::from_os(5, "Access is denied."));
+             };
+         },
+         UndoLogNotice::Kind::ReadDenied,
+         fmt::format("Your undo list couldn't be opened, so nothing was changed: this app isn't allowed to "
+                     "read {}. Check that file's permissions, then try again.",
+                     log_path())},
+        {"a folder this app may not write in",
+         [&] {
+             fs->fail_create_temp = [](std::string_view) {
+                 return std::optional(IoError::from_os(5, "Access is denied."));
+             };
+         },
+         UndoLogNotice::Kind::None,
+         fmt::format("Your undo list couldn't be saved, so nothing was changed: this app isn't allowed to "
+                     "change {} or write in {}. Check their permissions, then try again.",
+                     log_path(), folder.path())},
         // Last: the folder stays.
         {"a folder at the lock file's place",
          [&] {
@@ -341,7 +369,13 @@ TEST_F(HistoryTest, AFullDriveOrSomethingInTheLocksPlaceIsToldAsSuch) {
             EXPECT_EQ(i18n::render(listed.error(), i18n::Lang::En), c.text);
         }
         EXPECT_EQ(log_text(), before);
+        // None of these clears by waiting, except another process's lock.
+        if (std::string_view(c.name) != "a busy lock") {
+            EXPECT_TRUE(clock->sleeps.empty());
+        }
+        clock->sleeps.clear();
         fs->fail_lock = nullptr;
+        fs->fail_read = nullptr;
         fs->fail_create_temp = nullptr;
     }
 }
@@ -393,14 +427,64 @@ TEST_F(HistoryTest, TwoProcessesRecordingAtOnceLoseNoEntry) {
 }
 
 #ifndef _WIN32
-// A pipe in the log's place is refused at once, never waited on; nothing is recorded over it.
-TEST_F(HistoryTest, APipeInTheLogsPlaceIsAnUnreadableLog) {
-    const testing::PipeAtPath pipe(log_path());
-    ASSERT_TRUE(pipe.made());
-    EXPECT_FALSE(entries(history).ok());
-    EXPECT_EQ(take_notice(history).kind, UndoLogNotice::Kind::ReadFailed);
-    EXPECT_FALSE(record(history, change("lost")).ok());
-    EXPECT_FALSE(real_fs->read(log_path()).ok());
+// Something in the log's place that is no file is told as what it is, with its path, at once: waiting
+// never clears it. Nothing is recorded over it, and it stays.
+TEST_F(HistoryTest, SomethingInTheLogsPlaceIsToldAtOnce) {
+    const std::string host = platform::sim::to_host(log_path())->string();
+    const std::string lock_host = host + ".lock";
+    const std::string lock = log_path() + ".lock";
+    // Bound at a short name, as a socket's name has a small limit, then moved into place.
+    const auto socket_at = [](const std::string& place) {
+        const std::string bound_at = fmt::format("/tmp/kes-socket-{}", ::getpid());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        bound_at.copy(address.sun_path, sizeof address.sun_path - 1);
+        ::unlink(bound_at.c_str());
+        const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        if (fd >= 0) ::close(fd);
+        return bound && ::rename(bound_at.c_str(), place.c_str()) == 0;
+    };
+    const struct {
+        const char* name;
+        std::function<bool()> plant;
+        bool at_lock = false;
+    } cases[] = {
+        {"a folder",
+         [&] { return ::mkdir(host.c_str(), 0700) == 0 && ::mkdir((host + "/inside").c_str(), 0700) == 0; }},
+        {"a pipe", [&] { return ::mkfifo(host.c_str(), 0600) == 0; }},
+        {"a socket", [&] { return socket_at(host); }},
+        {"a loop of links", [&] { return ::symlink("changes.json", host.c_str()) == 0; }},
+        {"a device", [&] { return ::symlink("/dev/zero", host.c_str()) == 0; }},
+        {"a socket at the lock", [&] { return socket_at(lock_host); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(host);
+        std::filesystem::remove_all(lock_host);
+        ASSERT_TRUE(c.plant());
+        const std::string refused = c.at_lock ? lock : log_path();
+        const std::string told = fmt::format("Your undo list couldn't be opened, so nothing was changed. "
+                                             "Something that isn't a file or folder "
+                                             "of this app is in the way: {}. Remove it, then try again.",
+                                             refused);
+        clock->sleeps.clear();
+        const auto listed = entries(history);
+        ASSERT_FALSE(listed.ok());
+        EXPECT_EQ(i18n::render(listed.error(), i18n::Lang::En), told);
+        const UndoLogNotice notice = take_notice(history);
+        EXPECT_EQ(notice.kind, UndoLogNotice::Kind::InTheWay);
+        EXPECT_EQ(notice.file, refused);
+        const auto recorded = record(history, change("lost"));
+        ASSERT_FALSE(recorded.ok());
+        EXPECT_EQ(i18n::render(recorded.error(), i18n::Lang::En), told);
+        EXPECT_TRUE(clock->sleeps.empty());
+        struct stat st {};
+        EXPECT_EQ(::lstat((c.at_lock ? lock_host : host).c_str(), &st), 0);
+        EXPECT_FALSE(S_ISREG(st.st_mode));
+    }
+    std::filesystem::remove_all(host);
+    std::filesystem::remove_all(lock_host);
 }
 #endif
 

@@ -61,7 +61,8 @@ std::vector<std::string> errors() {
 }
 
 std::string summary_text(const UndoSummary& s) {
-    return fmt::format("undone {} failed {} needs_admin {}", s.undone, s.failed, s.needs_admin);
+    return fmt::format("undone {} failed {} needs_admin {} unmarked {}", s.undone, s.failed, s.needs_admin,
+                       s.unmarked);
 }
 
 class UndoTest : public ::testing::Test {
@@ -100,7 +101,7 @@ TEST_F(UndoTest, ReplaysNewestEntryFirstAndEachEntrysOperationsLastToFirst) {
         undo_entries(pc.ctx, pending(), [&](std::uint32_t step, const i18n::Msg& text) {
             progress.push_back(fmt::format("{} {}", step, i18n::render(text, i18n::Lang::En)));
         });
-    EXPECT_EQ(summary_text(summary), "undone 3 failed 0 needs_admin 0");
+    EXPECT_EQ(summary_text(summary), "undone 3 failed 0 needs_admin 0 unmarked 0");
     EXPECT_EQ(pc.spi->calls,
               (std::vector<std::string>{"set_flag 4115 0", "set_sticky_keys 1", "set_animation 1",
                                         "set_flag 4101 1", "set_flag 4099 1"}));
@@ -118,9 +119,9 @@ TEST_F(UndoTest, MalformedEntriesFailAndStayPending) {
         {"id": 5, "v": 1, "undone": false, "undo": [], "source": "optimize"}
     ])")
                     .ok());
-    EXPECT_EQ(summary_text(undo_pending(pc.ctx)), "undone 1 failed 2 needs_admin 0");
+    EXPECT_EQ(summary_text(undo_pending(pc.ctx)), "undone 1 failed 2 needs_admin 0 unmarked 0");
     EXPECT_EQ(pending().size(), 2u);
-    EXPECT_EQ(summary_text(undo_pending(pc.ctx)), "undone 0 failed 2 needs_admin 0");
+    EXPECT_EQ(summary_text(undo_pending(pc.ctx)), "undone 0 failed 2 needs_admin 0 unmarked 0");
     EXPECT_EQ(errors(), std::vector<std::string>{});
     EXPECT_EQ(pc.spi->broadcasts, 1u);
 }
@@ -129,31 +130,31 @@ TEST_F(UndoTest, AnEntryTheAllowlistRefusesIsNotTouchedAtAll) {
     // 4098 is a get code: no tweak records it, so only this process may replay it.
     record({R"({"op": "spi", "set": 4099, "value": true})", R"({"op": "spi", "set": 4098, "value": true})"});
     Ctx restarted = pc.restarted();
-    EXPECT_EQ(summary_text(undo_pending(restarted)), "undone 0 failed 1 needs_admin 0");
+    EXPECT_EQ(summary_text(undo_pending(restarted)), "undone 0 failed 1 needs_admin 0 unmarked 0");
     EXPECT_TRUE(pc.spi->calls.empty());
     EXPECT_EQ(pending().size(), 1u);
     EXPECT_EQ(errors(), std::vector<std::string>{});
     EXPECT_EQ(pc.spi->broadcasts, 0u);
 
-    EXPECT_EQ(summary_text(undo_pending(pc.ctx)), "undone 1 failed 0 needs_admin 0");
+    EXPECT_EQ(summary_text(undo_pending(pc.ctx)), "undone 1 failed 0 needs_admin 0 unmarked 0");
     EXPECT_EQ(pc.spi->calls, (std::vector<std::string>{"set_flag 4098 1", "set_flag 4099 1"}));
 }
 
 TEST_F(UndoTest, AllowedOperationsReplayAfterARestart) {
     record({R"({"op": "spi", "set": 4099, "value": true})", R"({"op": "sticky_hotkey", "was_on": false})"});
     Ctx restarted = pc.restarted();
-    EXPECT_EQ(summary_text(undo_pending(restarted)), "undone 1 failed 0 needs_admin 0");
+    EXPECT_EQ(summary_text(undo_pending(restarted)), "undone 1 failed 0 needs_admin 0 unmarked 0");
     EXPECT_EQ(pc.spi->calls, (std::vector<std::string>{"set_sticky_keys 0", "set_flag 4099 1"}));
 }
 
 TEST_F(UndoTest, OneBroadcastOnlyWhenSomethingWasUndone) {
     record({R"({"op": "nothing"})"});
     record({R"({"op": "nothing"})"});
-    EXPECT_EQ(summary_text(undo_pending(pc.ctx)), "undone 0 failed 2 needs_admin 0");
+    EXPECT_EQ(summary_text(undo_pending(pc.ctx)), "undone 0 failed 2 needs_admin 0 unmarked 0");
     EXPECT_EQ(pc.spi->broadcasts, 0u);
     record({R"({"op": "spi_anim", "value": false})"});
     record({R"({"op": "spi_anim", "value": true})"});
-    EXPECT_EQ(summary_text(undo_pending(pc.ctx)), "undone 2 failed 2 needs_admin 0");
+    EXPECT_EQ(summary_text(undo_pending(pc.ctx)), "undone 2 failed 2 needs_admin 0 unmarked 0");
     EXPECT_EQ(pc.spi->broadcasts, 1u);
 }
 
@@ -164,7 +165,7 @@ TEST_F(UndoTest, EntryPutBackButNotMarkedCountsAsFailed) {
         return std::optional<IoError>(testing::sharing_violation());
     };
     EXPECT_EQ(summary_text(undo_entries(pc.ctx, std::move(entries), nullptr)),
-              "undone 0 failed 1 needs_admin 0");
+              "undone 0 failed 1 needs_admin 0 unmarked 1");
     EXPECT_EQ(pc.spi->calls, std::vector<std::string>{"set_animation 0"});
     EXPECT_EQ(errors(), std::vector<std::string>{
                             "Undo applied but the log couldn't be updated: Your undo list couldn't "
@@ -622,10 +623,10 @@ TEST_F(UndoTest, ReplaysEveryKindOfOperation) {
         errors();
         const UndoSummary summary = undo_entries(
             replay_pc.ctx, undo::history::pending_entries(*replay_pc.ctx.history, {}, {}).value(), nullptr);
-        const std::string expected = c.summary.starts_with("undone") ? "undone 1 failed 0 needs_admin 0"
-                                     : c.summary.starts_with("needs_admin")
-                                         ? "undone 0 failed 0 needs_admin 1"
-                                         : "undone 0 failed 1 needs_admin 0";
+        const std::string expected =
+            c.summary.starts_with("undone")        ? "undone 1 failed 0 needs_admin 0 unmarked 0"
+            : c.summary.starts_with("needs_admin") ? "undone 0 failed 0 needs_admin 1 unmarked 0"
+                                                   : "undone 0 failed 1 needs_admin 0 unmarked 0";
         EXPECT_EQ(summary_text(summary), expected);
         EXPECT_EQ(errors(), c.errors);
         EXPECT_EQ(replay_pc.spi->calls, c.spi_calls);
@@ -638,7 +639,7 @@ TEST_F(UndoTest, PowerReplaysFailWithoutAPowerService) {
     pc.ctx.power = nullptr;
     record({R"({"op": "power", "previous": "381b4222-f694-41f0-9685-ff5bb260df2e", "created": null})"});
     record({R"({"op": "power_ac_mode", "previous": "961cc777-2547-4f9d-8174-7d86181b8a7a"})"});
-    EXPECT_EQ(summary_text(undo_pending(pc.ctx)), "undone 0 failed 2 needs_admin 0");
+    EXPECT_EQ(summary_text(undo_pending(pc.ctx)), "undone 0 failed 2 needs_admin 0 unmarked 0");
     EXPECT_EQ(errors(), (std::vector<std::string>{
                             "Undo of one entry failed: could not put the plugged-in power mode back",
                             "Undo of one entry failed: could not switch power plan back"}));
@@ -730,7 +731,7 @@ TEST(UndoRoundTrip, EveryTweakLeavesTheSimulatedPcAsItWas) {
         }
         EXPECT_EQ(outcome, tweaks::TweakOutcome::Changed);
         EXPECT_NE(difference(before, state_on_disk()), "");
-        EXPECT_EQ(summary_text(undo_tweak(ctx, *entry)), "undone 1 failed 0 needs_admin 0");
+        EXPECT_EQ(summary_text(undo_tweak(ctx, *entry)), "undone 1 failed 0 needs_admin 0 unmarked 0");
         EXPECT_EQ(difference(before, state_on_disk()), "");
     }
 }
@@ -852,7 +853,7 @@ TEST(UndoRoundTrip, UserTweaksLeaveHkcuAndTheSystemParametersAsTheyWere) {
             EXPECT_NE(export_keys(*services.registry, keys) +
                           system_parameters(*services.spi, catalogue.tweaks[0]),
                       registry_before + spi_before);
-            EXPECT_EQ(summary_text(undo_tweak(ctx, *entry)), "undone 1 failed 0 needs_admin 0");
+            EXPECT_EQ(summary_text(undo_tweak(ctx, *entry)), "undone 1 failed 0 needs_admin 0 unmarked 0");
         }
         EXPECT_EQ(export_keys(*services.registry, keys), registry_before);
         EXPECT_EQ(system_parameters(*services.spi, catalogue.tweaks[0]), spi_before);

@@ -37,15 +37,15 @@ check_eq "$(grep -c '"title":"a"' <<< "$pending")" 12 "two writers: the first co
 check_eq "$(grep -c '"title":"b"' <<< "$pending")" 12 "two writers: the second copy's entries"
 check_eq "$(ls "$folder" | grep -c '^changes-.*\.tmp$')" 0 "two writers: no temporary file left"
 
-# settings set: a settings file that can't be written is an error with its text, and the file stays
+# settings set: each save writes a temporary file of its own, so a folder left at a temporary name
+# blocks none, and stays
 printf '{}' > "$settings_file"
 mkdir -p "$settings_file.tmp" && printf x > "$settings_file.tmp/keep"
-out=$(run settings set language '"en"' 2>&1); code=$?
-check_eq "$code" 1 "settings set: exit code when ui.json can't be written"
-[[ "$(tr -d '\r' <<< "$out")" == *"(os error "[0-9]*")" ]] || fail "settings set: the error's text [$out]"
-check_eq "$(cat "$settings_file")" "{}" "settings set: ui.json as it was"
+run settings set language '"en"'; check_eq $? 0 "settings set with a folder at ui.json.tmp"
+check_eq "$(run settings get language | tr -d '\r')" '"en"' "settings after a folder at ui.json.tmp"
+[ -f "$settings_file.tmp/keep" ] || fail "settings set: the folder at ui.json.tmp kept"
+check_eq "$(ls "$folder" | grep -c '^ui-.*\.tmp$')" 0 "settings set: no temporary file left"
 rm -rf "$settings_file.tmp"
-run settings set language '"en"'; check_eq $? 0 "settings set once the file can be written"
 
 # a folder at ui.json can't be read: set and get are errors naming the file, and the folder stays
 rm -f "$settings_file"
@@ -74,7 +74,7 @@ if [ -z "$emulator" ]; then
     rm -f "$undo_log" "$settings_file"
     mkfifo "$undo_log" "$settings_file"
     notice=$(run history pending 2>&1 > /dev/null | tr -d '\r'); code=$?
-    check_eq "$code:$notice" "1:Your undo list couldn't be opened right now, so nothing was changed. Another program may be using it. Please try again in a moment." \
+    check_eq "$code:$notice" "1:Your undo list couldn't be opened, so nothing was changed. Something that isn't a file or folder of this app is in the way: $data_dir\\changes.json. Remove it, then try again." \
         "a pipe as changes.json"
     run settings get language > /dev/null 2>&1; check_eq $? 1 "a pipe as ui.json: settings get"
     run settings set language '"pt-BR"' > /dev/null 2>&1; check_eq $? 1 "a pipe as ui.json: settings set"

@@ -25,9 +25,9 @@ public:
     Hook fail_lock;
     std::atomic<int> locks = 0; // lock calls, failed or not
 
-    kes::Result<std::string> read(std::string_view path) override {
+    kes::Result<std::string> read(std::string_view path, std::size_t max_bytes) override {
         if (auto error = asked(fail_read, path)) return kes::fail(*error);
-        return inner_->read(path);
+        return inner_->read(path, max_bytes);
     }
     kes::Result<std::string> create_temp(std::string_view folder, std::string_view prefix,
                                          std::string_view suffix, std::string_view bytes) override {

@@ -25,6 +25,18 @@ Result<std::string> host(std::string_view path) {
     return mapped->string();
 }
 
+// What stands at the place, links followed, when it is no plain file and reading can never get past it.
+std::optional<std::string_view> not_a_file_at(const std::string& place) {
+    struct stat st {};
+    if (::stat(place.c_str(), &st) != 0)
+        return errno == ELOOP ? std::optional("a loop of links") : std::nullopt;
+    if (S_ISREG(st.st_mode)) return std::nullopt;
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (S_ISFIFO(st.st_mode)) return "a pipe";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    return "a device";
+}
+
 int fd_of(std::intptr_t handle) {
     return static_cast<int>(handle);
 }
@@ -189,10 +201,13 @@ Result<void> rename_file(std::string_view from, std::string_view to) {
     return {};
 }
 
-Result<std::string> read_file(std::string_view path) {
+Result<std::string> read_file(std::string_view path, std::size_t max_bytes) {
     auto mapped = host(path);
     if (!mapped) return fail(mapped.error());
-    return read_host_file(*mapped);
+    auto bytes = read_host_file(*mapped, max_bytes);
+    if (bytes) return bytes;
+    if (const auto what = not_a_file_at(*mapped)) return fail(file_refusal(path, *what));
+    return bytes;
 }
 
 Result<PlainFile> read_plain_file(std::string_view path, std::size_t max_bytes) {

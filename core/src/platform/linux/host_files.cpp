@@ -49,6 +49,7 @@ Result<int> open_lock(const std::filesystem::path& file, std::string_view shown)
     if (fd >= 0) return fd;
     if (errno == ELOOP) return fail(link_refusal(shown));
     if (errno == EISDIR) return fail(lock_refusal(shown, "a folder"));
+    if (errno == ENXIO) return fail(lock_refusal(shown, "a socket"));
     return fail(errno_error(errno));
 }
 
@@ -83,14 +84,14 @@ Result<FileLock> lock_host_file(const std::filesystem::path& file, std::string_v
     return FileLock(fd.release());
 }
 
-Result<std::string> read_host_file(const std::filesystem::path& file) {
+Result<std::string> read_host_file(const std::filesystem::path& file, std::size_t max_bytes) {
     const Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) return fail(errno_error(errno));
     if (auto plain = check_plain(fd.get()); !plain) return fail(plain.error());
     std::string bytes;
     char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    while (bytes.size() < max_bytes) {
+        const ssize_t n = ::read(fd.get(), buffer, std::min(sizeof buffer, max_bytes - bytes.size()));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return fail(errno_error(errno));
         if (n == 0) break;

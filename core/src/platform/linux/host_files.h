@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,9 @@ namespace kes::platform {
 // lock_file for a host path; shown names the file in a refusal.
 Result<FileLock> lock_host_file(const std::filesystem::path& file, std::string_view shown,
                                 std::chrono::milliseconds patience);
-// The whole file's bytes, links followed. Anything but a plain file is refused at once: a pipe in the
-// file's place must not hold the reader.
-Result<std::string> read_host_file(const std::filesystem::path& file);
+// The file's bytes, at most max_bytes of them, links followed. Anything but a plain file is refused at
+// once: a pipe in the file's place must not hold the reader.
+Result<std::string> read_host_file(const std::filesystem::path& file,
+                                   std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
 
 } // namespace kes::platform

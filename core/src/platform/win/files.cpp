@@ -262,19 +262,27 @@ Result<void> rename_file(std::string_view from, std::string_view to) {
     return {};
 }
 
-Result<std::string> read_file(std::string_view path) {
-    if (names_device(path)) return fail(not_a_file());
+Result<std::string> read_file(std::string_view path, std::size_t max_bytes) {
+    if (names_device(path)) return fail(file_refusal(path, "a device"));
     const HANDLE h = CreateFileW(win::wide(path).c_str(), GENERIC_READ,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return fail(win::last_error());
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        // A folder opens only with backup rights: its refusal is an access error.
+        const auto attributes = attributes_no_follow(path);
+        if (error == ERROR_ACCESS_DENIED && attributes && (*attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return fail(file_refusal(path, "a folder"));
+        return fail(win::os_error(error));
+    }
     const File file(reinterpret_cast<std::intptr_t>(h));
-    if (auto refused = refuse_unless_disk_file(h)) return fail(*refused);
+    if (refuse_unless_disk_file(h)) return fail(file_refusal(path, "not a plain file"));
     std::string bytes;
     char buffer[65536];
-    for (;;) {
+    while (bytes.size() < max_bytes) {
         DWORD read = 0;
-        if (!ReadFile(h, buffer, sizeof buffer, &read, nullptr)) return fail(win::last_error());
+        const auto want = static_cast<DWORD>(std::min(sizeof buffer, max_bytes - bytes.size()));
+        if (!ReadFile(h, buffer, want, &read, nullptr)) return fail(win::last_error());
         if (read == 0) break;
         bytes.append(buffer, read);
     }
