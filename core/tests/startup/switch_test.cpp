@@ -301,7 +301,7 @@ TEST(StartupSwitchNames, ANameWithAnUnpairedSurrogateIsSwitchedByItsExactUnits) 
     const std::string text =
         base::pyjson::dumps(base::pyjson::JsonValue(entries[0]), base::pyjson::UNDO_LOG_OPTIONS);
     EXPECT_NE(text.find("Sur\\ud800"), std::string::npos) << text;
-    ASSERT_TRUE(undo::history::replay_reg_op(registry, entries[0].find("undo")->as_array()->at(0)));
+    ASSERT_TRUE(undo::replay_reg_op(registry, entries[0].find("undo")->as_array()->at(0)));
     EXPECT_EQ(approval(lone), std::nullopt);
     EXPECT_EQ(approval(replaced), std::optional<std::uint8_t>(3));
 
