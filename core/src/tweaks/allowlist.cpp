@@ -120,6 +120,14 @@ Field<const std::string*> plain_field(const JsonObject& op, std::string_view nam
     return wrong(name, "a plain string");
 }
 
+// A registry value's name, which may hold an unpaired surrogate (WTF-8).
+Field<std::string> name_field(const JsonObject& op, std::string_view name) {
+    const JsonValue* value = op.find(name);
+    if (!value) return missing(name);
+    if (const base::pyjson::JsonStr* text = value->as_str()) return text->wtf8();
+    return wrong(name, "a string");
+}
+
 Field<bool> bool_field(const JsonObject& op, std::string_view name) {
     const JsonValue* value = op.find(name);
     if (!value) return missing(name);
@@ -227,7 +235,7 @@ Field<RegOp> read_reg_op(const JsonValue& value) {
     if (!hive) return fail(hive.error());
     auto path = plain_field(*op, "path");
     if (!path) return fail(path.error());
-    auto name = plain_field(*op, "name");
+    auto name = name_field(*op, "name");
     if (!name) return fail(name.error());
     auto key_existed = bool_field(*op, "key_existed");
     if (!key_existed) return fail(key_existed.error());
@@ -240,7 +248,7 @@ Field<RegOp> read_reg_op(const JsonValue& value) {
         type = *int_field(*op, "type");
     }
     return RegOp{
-        {*hive, base::unicode::ascii_lower(**path), base::unicode::ascii_lower(**name)}, *existed, type};
+        {*hive, base::unicode::ascii_lower(**path), base::unicode::ascii_lower(*name)}, *existed, type};
 }
 
 // A value that existed is restored only with a type the catalogue writes at that value.

@@ -12,6 +12,7 @@
 #include "support/registry_values.h"
 #include "support/settings_fakes.h"
 #include "support/temp_folder.h"
+#include "tweaks/allowlist.h"
 #include "undo/history.h"
 #include "undo/undo.h"
 
@@ -297,6 +298,8 @@ TEST(StartupSwitchNames, ANameWithAnUnpairedSurrogateIsSwitchedByItsExactUnits) 
         EXPECT_EQ(entries[i].find("key")->as_str()->wtf8(), "startup:HKCU:Run:" + ours[i].name);
         const auto& op = entries[i].find("undo")->as_array()->at(0);
         EXPECT_EQ(op.as_object()->find("name")->as_str()->wtf8(), ours[i].name);
+        // After a restart, when the log is all there is, the operation is still one a switch makes.
+        EXPECT_TRUE(tweaks::allowlist::check_op(op, "startup"));
     }
     const std::string text =
         base::pyjson::dumps(base::pyjson::JsonValue(entries[0]), base::pyjson::UNDO_LOG_OPTIONS);
