@@ -22,6 +22,7 @@ std::vector<advanced::TweakRowState> sample_rows(bool elevated) {
     auto rows = advanced::build_rows(kes::tweaks::catalogue(kes::tweaks::kEveryBuild), true);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         rows[i].reading = {.applies = true, .on = i % 3 == 0, .undoable = i % 3 == 0};
+        rows[i].checked = true;
         std::optional<advanced::TweakRowNote> note;
         if (i == 1)
             note = advanced::TweakRowNote{
