@@ -32,6 +32,7 @@
     <name>OnOffSwitch</name>
     <message><source>On</source><translation>Ligado</translation></message>
     <message><source>Off</source><translation>Desligado</translation></message>
+    <message><source>Not checked</source><translation>Não verificado</translation></message>
 </context>
 <context>
     <name>OptimizeCard</name>

@@ -272,7 +272,8 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
 
     Ctx ctx = kes::platform::make_ctx(services, data_dir, poster);
 
-    const base::pyjson::JsonObject entries = base::settings::load(*ctx.fs, data_dir);
+    const shell::StartSettings start_settings = shell::read_start_settings(*ctx.fs, data_dir);
+    const base::pyjson::JsonObject& entries = start_settings.entries;
     const bool elevated = ctx.machine->is_admin();
     const std::string notice_folder = privacy_folder(
         [] {
@@ -293,6 +294,7 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
                                     start_language(base::settings::language(entries),
                                                    kes::ui::platform::user_ui_language(*ctx.registry)));
     install_shell_handlers(shell_record);
+    if (start_settings.unread) shell::show_message(*shell_record, *start_settings.unread);
 
     WindowEventHook window_events(window, shared.windowBridge, started, [] {
         const auto controller = tray::current();

@@ -37,11 +37,10 @@ bool is_disk_full(const IoError& error) {
     return error.code == kDiskFull || error.code == kHandleDiskFull;
 }
 
-// A missing file, a full drive, something in the file's way and a refused access stay as they are
-// however long one waits.
+// A missing file, a full drive and something in the file's way stay as they are however long one waits.
+// A refused access may be a file Windows is still deleting or scanning, so it is tried again.
 bool may_clear(const IoError& error) {
-    return error.kind != IoErrorKind::NotFound && error.kind != IoErrorKind::PermissionDenied &&
-           !error.not_ours && !is_disk_full(error);
+    return error.kind != IoErrorKind::NotFound && !error.not_ours && !is_disk_full(error);
 }
 
 // Runs op until it succeeds, fails in a way that waiting can't clear, or has been busy six times; waits
@@ -76,8 +75,8 @@ std::string_view refused_path(const IoError& error, std::string_view lock_path) 
 enum class Use { Read, Write };
 
 // What the user is told of an error of the log, or of its lock file when one is given. A full drive,
-// something in the way of the log or its lock file and a refused access never clear by waiting, so
-// they are not told as a busy log.
+// something in the way of the log or its lock file and a refused access that outlasted the tries are
+// not told as a busy log.
 UndoLogNotice refusal_notice(const History& history, const IoError& error, Use use,
                              std::optional<std::string_view> lock_path = std::nullopt) {
     if (is_disk_full(error))

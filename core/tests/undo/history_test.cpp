@@ -369,8 +369,8 @@ TEST_F(HistoryTest, AFullDriveOrSomethingInTheLocksPlaceIsToldAsSuch) {
             EXPECT_EQ(i18n::render(listed.error(), i18n::Lang::En), c.text);
         }
         EXPECT_EQ(log_text(), before);
-        // None of these clears by waiting, except another process's lock.
-        if (std::string_view(c.name) != "a busy lock") {
+        // A full drive and something in the way are not waited on.
+        if (c.kind == UndoLogNotice::Kind::NoSpace || c.kind == UndoLogNotice::Kind::InTheWay) {
             EXPECT_TRUE(clock->sleeps.empty());
         }
         clock->sleeps.clear();

@@ -2,13 +2,15 @@ import QtQuick
 import Kestrune
 
 // The labelled switch of a setting row: an "On"/"Off" caption, a lock glyph when the setting can't be
-// changed here, and the switch at the right end. The row links checked both ways to its own state and
+// changed here, and the switch at the right end; a setting whose state is not known says so and shows
+// no switch. The row links checked both ways to its own state and
 // gives the geometry; the parts are packed against the right edge.
 Item {
     id: onOff
 
     property alias checked: inner.checked
     property bool locked: false
+    property bool known: true
     property string label
     property string description
     readonly property real minimumWidth: 131
@@ -48,7 +50,7 @@ Item {
             textFormat: Text.PlainText
             id: caption
             objectName: "switchCaption"
-            text: onOff.checked ? qsTr("On") : qsTr("Off")
+            text: !onOff.known ? qsTr("Not checked") : onOff.checked ? qsTr("On") : qsTr("Off")
             x: parent.width - width
             y: 0
             width: Math.min(implicitWidth, parent.width - onOff.lockWidth)
@@ -64,6 +66,7 @@ Item {
 
     Item {
         objectName: "switchBox"
+        visible: onOff.known
         x: onOff.width - 62
         y: 0
         width: 62

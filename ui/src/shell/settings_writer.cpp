@@ -1,6 +1,7 @@
 #include "shell/settings_writer.h"
 
 #include "base/logging.h"
+#include "system/paths.h"
 
 namespace kes::ui::shell {
 
@@ -11,6 +12,22 @@ constexpr std::string_view kTarget = "Kestrune::window";
 constexpr std::chrono::seconds kRetryAfter{2};
 
 } // namespace
+
+StartSettings read_start_settings(FileSystem& fs, std::string_view data_dir) {
+    auto read = base::settings::read(fs, data_dir);
+    if (read) return {std::move(*read), std::nullopt};
+    const std::string path = system::paths::join(data_dir, "ui.json");
+    base::logging::warn(kTarget, "The settings weren't read, so the defaults are used: {}",
+                        read.error().text);
+    std::string_view cause = read.error().text;
+    if (const std::string said = path + " can't be read: "; cause.starts_with(said))
+        cause.remove_prefix(said.size());
+    return {{},
+            i18n::Msg::text("Your settings couldn't be read from {path} ({cause}), so the app is using its "
+                            "defaults for now. The file was left as it is.")
+                .set_str("path", path)
+                .set_str("cause", cause)};
+}
 
 base::pyjson::JsonObject SettingsWriter::Copy::entries() {
     const std::lock_guard lock(mutex_);

@@ -19,9 +19,19 @@
 
 #include "base/pyjson.h"
 #include "base/settings.h"
+#include "i18n/msg.h"
 #include "services.h"
 
 namespace kes::ui::shell {
+
+// The settings a window starts with: the file's entries, or none when the file is there but can't be
+// read, and then what to tell the user once the window is up (the log has it at once). Such a file is
+// left as it is: every write reads it first, so none goes through while it can't be read.
+struct StartSettings {
+    base::pyjson::JsonObject entries;
+    std::optional<i18n::Msg> unread;
+};
+StartSettings read_start_settings(FileSystem& fs, std::string_view data_dir);
 
 class SettingsWriter {
 public:

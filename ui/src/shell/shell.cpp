@@ -318,8 +318,8 @@ void reopen_as_admin(Shell& shell) {
         show_message(shell, i18n::Msg::text(busy_texts::kAlmostDone));
         return;
     }
-    // The copy as administrator starts from the file.
-    end_after_settings(shell, [&shell] {
+    // The copy as administrator starts from the file; the window stays while it is asked for.
+    end_after_settings(shell, WhileSaving::KeepShown, [&shell] {
         ShellHost host(shell.shared_from_this());
         if (!host.relaunch_as_admin()) {
             shell.exit_note = Shell::ExitNote::None;
@@ -335,7 +335,7 @@ void reopen_as_admin(Shell& shell) {
 
 void exit_after_checks(Shell& shell) {
     if (shell.exit_timer) return;
-    end_after_settings(shell, [&shell] {
+    end_after_settings(shell, WhileSaving::Hide, [&shell] {
         if (shell.exit_timer) return;
         if (shell.window.window) shell.window.window->hide();
         base::logging::info("Kestrune::window", "Window closed while a read-only check was running; exiting");
@@ -347,8 +347,10 @@ void exit_after_checks(Shell& shell) {
     });
 }
 
-bool end_after_settings(Shell& shell, std::function<void()> end) {
+bool end_after_settings(Shell& shell, WhileSaving window, std::function<void()> end) {
     if (shell.exit_note == Shell::ExitNote::Shown) return false;
+    if (window == WhileSaving::Hide && shell.exit_note != Shell::ExitNote::Answered && shell.window.window)
+        shell.window.window->hide();
     if (shell.exit_note == Shell::ExitNote::Answered || shell.settings_writer->flush()) {
         end();
         return true;

@@ -143,9 +143,11 @@ void reopen_as_admin(Shell& shell);
 // always waited for.
 void exit_after_checks(Shell& shell);
 // Every exit's first step: runs end once the settings not yet written are in the file, waiting for the
-// writer no longer than its bounded wait. When they can't be written, the window shows a note saying
-// so, and end runs once it is answered. True when end ran at once.
-bool end_after_settings(Shell& shell, std::function<void()> end);
+// writer no longer than its bounded wait. With hide, the window goes first, so that a close is seen at
+// once. When they can't be written, the window shows a note saying so, and end runs once it is
+// answered. True when end ran at once.
+enum class WhileSaving { Hide, KeepShown };
+bool end_after_settings(Shell& shell, WhileSaving window, std::function<void()> end);
 
 // The main window's signals, handed to the shell's rules; lives as long as the window.
 class WindowEvents final : public QObject {

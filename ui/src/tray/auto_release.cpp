@@ -229,7 +229,9 @@ CloseResponse plain_close(shell::Shell& shell) {
         shell::exit_after_checks(shell);
         return CloseResponse::KeepShown;
     }
-    return shell::end_after_settings(shell, shell.quit_loop) ? CloseResponse::Hide : CloseResponse::KeepShown;
+    return shell::end_after_settings(shell, shell::WhileSaving::Hide, shell.quit_loop)
+               ? CloseResponse::Hide
+               : CloseResponse::KeepShown;
 }
 
 shell::dialogs::DialogRequest notice_request() {
@@ -512,7 +514,7 @@ void quit_requested(shell::Shell& shell) {
         shell::show_message(shell, i18n::Msg::text(kChangeRunning));
         return;
     }
-    shell::end_after_settings(shell, [&shell] {
+    shell::end_after_settings(shell, shell::WhileSaving::Hide, [&shell] {
         stop();
         if (shell.tasks->registry()->jobs_running()) {
             shell::exit_after_checks(shell);

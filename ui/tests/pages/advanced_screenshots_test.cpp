@@ -17,11 +17,12 @@ using kes::i18n::Lang;
 
 namespace {
 
-// Every third setting on, one that failed to switch and one switching now.
+// Every third setting on, one that failed to switch, one switching now and one whose state is not known.
 std::vector<advanced::TweakRowState> sample_rows(bool elevated) {
     auto rows = advanced::build_rows(kes::tweaks::catalogue(kes::tweaks::kEveryBuild), true);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         rows[i].reading = {.applies = true, .on = i % 3 == 0, .undoable = i % 3 == 0};
+        rows[i].checked = i != 2;
         std::optional<advanced::TweakRowNote> note;
         if (i == 1)
             note = advanced::TweakRowNote{

@@ -18,6 +18,7 @@
 #include "support/fixed_spi.h"
 #include "support/loaded_window.h"
 #include "support/lock_holder.h"
+#include "support/log_capture.h"
 #include "support/posted.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
@@ -340,6 +341,7 @@ private slots:
             return world.end == "quit";
         };
         world.window()->show();
+        QSignalSpy shown(world.window(), &QWindow::visibleChanged);
         const SaveFailure failing(world, *fs, failure);
         QVERIFY(failing.made);
         kes::ui::shell::on_toggle_sidebar(*world.shell);
@@ -347,7 +349,16 @@ private slots:
         kes::ui::shell::on_dialog_answered(*world.shell, "ok");
         if (lost) QCOMPARE(world.saved_text("sidebar"), QString("wide"));
 
+        shown.clear();
         QCOMPARE(leave(), !lost);
+        // A close takes the window away at once, and brings it back only to say the settings are lost.
+        QList<bool> seen;
+        for (const QList<QVariant>& change : shown)
+            seen << change.at(0).toBool();
+        const QList<bool> expected = lost ? QList<bool>{false, true} : QList<bool>{false};
+        if (road == "close") QCOMPARE(seen, expected);
+        // The copy as administrator is asked for with the window up.
+        if (road != "close" && lost) QVERIFY(!seen.contains(false));
         if (!lost) {
             QCOMPARE(world.end, QString("quit"));
             QCOMPARE(world.saved_text("sidebar"), QString("compact"));
@@ -365,6 +376,69 @@ private slots:
         QCOMPARE(world.end, QString("quit"));
         QCOMPARE(world.saved_text("sidebar"), QString("wide"));
         if (road != "close") QCOMPARE(relaunched_with, QString("wide"));
+    }
+
+    void settings_the_window_starts_without_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("cause"); // empty: the file's own settings are used, nothing said
+        QTest::newRow("denied") << "denied"
+                                << "Access is denied. (os error 5)";
+        QTest::newRow("held open") << "held open"
+                                   << "The process cannot access the file because it is being used by "
+                                      "another process. (os error 32)";
+        QTest::newRow("a folder") << "a folder"
+                                  << "C:\\Users\\Bob\\AppData\\Local\\Kestrune\\ui.json is a folder, not a "
+                                     "file of this program";
+        QTest::newRow("missing") << "missing"
+                                 << "";
+        QTest::newRow("readable") << "readable"
+                                  << "";
+    }
+
+    // A settings file that is there but can't be read is told once the window is up, with its path and
+    // why, and logged; the window starts on its defaults and leaves the file as it is.
+    void settings_the_window_starts_without() {
+        QFETCH(QString, file);
+        QFETCH(QString, cause);
+        const auto fs = std::make_shared<FaultyFs>();
+        ShellWorld world({.fs = fs});
+        const std::string name = std::string(ShellWorld::kDataDir) + "\\ui.json";
+        const QString path = world.host(ShellWorld::kDataDir) + "/ui.json";
+        const QByteArray bytes = R"({"language": "pt-BR", "sidebar": "compact"})";
+        if (file == "a folder") QVERIFY(QDir().mkpath(path + "/inside"));
+        if (file == "denied" || file == "held open" || file == "readable")
+            world.write(ShellWorld::kDataDir, "ui.json", bytes);
+        if (file == "denied" || file == "held open")
+            fs->fail_read = [name, code = file == "denied" ? 5u : 32u](std::string_view read) {
+                return read == name ? std::optional<kes::IoError>(kes::IoError::from_os(
+                                          code, code == 5 ? "Access is denied."
+                                                          : "The process cannot access the file because "
+                                                            "it is being used by another process."))
+                                    : std::nullopt;
+            };
+        LogCapture::instance().take();
+        const auto start = kes::ui::shell::read_start_settings(*fs, ShellWorld::kDataDir);
+        const QStringList warnings = take_warnings("Kestrune::window");
+        if (cause.isEmpty()) {
+            QVERIFY(!start.unread);
+            QVERIFY(warnings.isEmpty());
+            QCOMPARE(kes::base::settings::sidebar_expanded(start.entries), file != "readable");
+            return;
+        }
+        QVERIFY(start.entries.entries.empty());
+        QVERIFY(start.unread);
+        QCOMPARE(QString::fromStdString(kes::i18n::render(*start.unread, kes::i18n::Lang::En)),
+                 "Your settings couldn't be read from " + QString::fromStdString(name) + " (" + cause +
+                     "), so the app is using its defaults for now. The file was left as it is.");
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].contains(QString::fromStdString(name)) && warnings[0].contains(cause),
+                 qPrintable(warnings[0]));
+        QCOMPARE(QFileInfo(path + "/inside").isDir(), file == "a folder");
+        if (file != "a folder") {
+            QFile kept(path);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), bytes);
+        }
     }
 
     void settings_files_that_keep_the_writer_out_data() {

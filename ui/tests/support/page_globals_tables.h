@@ -235,5 +235,5 @@ inline const Fields kTweakRowData = {
     {"good-to-know", "string"}, {"outcome", "string"}, {"status-note", "string"}, {"status-tone", "string"},
     {"description", "string"},  {"title", "string"},   {"index", "int"},          {"on", "bool"},
     {"job-failed", "bool"},     {"divider", "bool"},   {"can-switch", "bool"},    {"working", "bool"},
-    {"has-outcome", "bool"},
+    {"has-outcome", "bool"},    {"unchecked", "bool"},
 };

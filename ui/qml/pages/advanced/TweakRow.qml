@@ -115,6 +115,7 @@ Item {
         // Off while its own change is written: it keeps the keys meanwhile.
         property bool working: tweak.row.working
         locked: tweak.row.hasOutcome
+        known: !tweak.row.unchecked
         label: tweak.row.title
         description: tweak.row.outcome.length > 0 ? tweak.row.outcome : tweak.row.description
         onToggled: on => {

@@ -174,6 +174,10 @@ std::optional<TweakRowNote> undo_message(const undo::UndoSummary& summary) {
         return note(
             "Putting this back needs administrator permission. Use the button at the top of this page.",
             kWarn);
+    if (summary.failed > 0 && summary.failed == summary.unmarked)
+        return note("This was put back, but your undo list couldn't record that, so it still lists this "
+                    "change.",
+                    kWarn);
     if (summary.failed > 0)
         return note("This couldn't be put back right now. Please try again in a moment.", kBad);
     return std::nullopt;
@@ -201,6 +205,13 @@ std::vector<TweakRowState> build_rows(const tweaks::TweakCatalogue& catalogue, b
 void row_status_note(std::vector<TweakRowState>& rows, std::size_t index, bool elevated,
                      std::optional<TweakRowNote> message) {
     TweakRowState& row = rows.at(index);
+    if (!row.checked) {
+        // Nothing is known of it yet: neither on nor off, and nothing to switch.
+        const bool job_failed = message && message->job_failed;
+        row = {.tweak = std::move(row.tweak), .message = std::move(message), .section = row.section};
+        row.job_failed = job_failed;
+        return;
+    }
     const TweakReading& reading = row.reading;
     const bool partly_on = !reading.on && reading.undoable && reading.applies;
     const bool already_set = reading.on && !reading.undoable;
@@ -269,6 +280,7 @@ QList<globals::TweakRowData> tweak_texts(const std::vector<TweakRowState>& rows,
         data.canSwitch = row.enabled;
         data.working = working == k;
         data.hasOutcome = row.locked;
+        data.unchecked = !row.checked;
         list.append(data);
     }
     return list;
@@ -360,8 +372,10 @@ void on_states_read(const std::shared_ptr<AdvancedPageState>& state, jobs::JobOu
     page.settling.reset();
     const auto& readings = std::get<std::vector<TweakReading>>(outcome.value());
     const std::size_t paired = std::min(readings.size(), page.rows.size());
-    for (std::size_t i = 0; i < paired; ++i)
+    for (std::size_t i = 0; i < paired; ++i) {
         page.rows[i].reading = readings[i];
+        page.rows[i].checked = true;
+    }
     apply_row_rule(page, paired);
     page.admin_notice =
         !page.elevated && std::any_of(page.rows.begin(), page.rows.end(), [](const TweakRowState& row) {

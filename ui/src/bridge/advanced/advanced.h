@@ -62,6 +62,7 @@ struct TweakRowState {
     bool locked = false;
     bool admin_marker = false; // locked only for lack of administrator rights
     bool job_failed = false;
+    bool checked = false; // a reading of its state has come
 };
 
 struct AdvancedPageState {

@@ -104,8 +104,8 @@ MemoryTexts memory_texts(const std::optional<MemoryReading>& reading, Lang lang)
 }
 
 DiskTexts disk_texts(const std::optional<platform::VolumeSpace>& space, Lang lang) {
-    // More free than the drive holds is a damaged reading, not a drive.
-    if (!space || space->free > space->total)
+    // More free than the drive holds, or a drive that holds nothing, is a damaged reading, not a drive.
+    if (!space || space->total == 0 || space->free > space->total)
         return {"—", "", i18n::render(Msg::text("Not available"), lang), "", "good", std::nullopt};
     const double free_gb = static_cast<double>(space->free) / kGiB;
     const double size_gb = static_cast<double>(space->total) / kGiB;

@@ -101,6 +101,29 @@ std::string chosen_model(const HardwareSnapshot& snapshot, int index) {
     return snapshot.windows_drive ? std::string(base::unicode::trim(snapshot.windows_drive->model)) : "";
 }
 
+// The sample as the cards show it: a reading a new sampler has no figure for yet (its first tick has no
+// earlier one to measure against) keeps the earlier visit's until one comes.
+std::shared_ptr<const LiveSample> shown_sample(MonitorPageState& state,
+                                               std::shared_ptr<const LiveSample> sample) {
+    if (!state.keeping_earlier || !state.latest) return sample;
+    const LiveSample& earlier = *state.latest;
+    LiveSample shown = *sample;
+    const auto keep = [](auto& field, const auto& before) {
+        if (!field) field = before;
+    };
+    keep(shown.cpu_percent, earlier.cpu_percent);
+    keep(shown.disk_read_per_sec, earlier.disk_read_per_sec);
+    keep(shown.disk_write_per_sec, earlier.disk_write_per_sec);
+    keep(shown.net_received_per_sec, earlier.net_received_per_sec);
+    keep(shown.net_sent_per_sec, earlier.net_sent_per_sec);
+    keep(shown.cpu_rows, earlier.cpu_rows);
+    keep(shown.memory_rows, earlier.memory_rows);
+    state.keeping_earlier = !(sample->cpu_percent && sample->disk_read_per_sec &&
+                              sample->disk_write_per_sec && sample->net_received_per_sec &&
+                              sample->net_sent_per_sec && sample->cpu_rows && sample->memory_rows);
+    return std::make_shared<const LiveSample>(std::move(shown));
+}
+
 void show_information(MonitorPageState& state, Msg title, Msg body) {
     shell::dialogs::DialogRequest request = shell::dialogs::message_request(std::move(title));
     request.body = std::move(body);
@@ -134,6 +157,7 @@ void set_live(const std::shared_ptr<MonitorPageState>& shared, bool on) {
     state.adapter_ids.clear();
     state.failed = false;
     state.last_seen.reset();
+    state.keeping_earlier = state.latest != nullptr;
     start_sampler(state);
     base::logging::info(kTarget, "Live monitor readings started");
 
@@ -154,7 +178,7 @@ void on_tick(MonitorPageState& state) {
     if (!sample || state.last_seen == sample->sequence) return;
     state.last_seen = sample->sequence;
     take_in(state.histories, state.adapter_ids, *sample);
-    state.latest = sample;
+    state.latest = shown_sample(state, sample);
     state.home_tasks->refresh_disk_if_stale();
     // A covered window draws nothing: the histories go on and the page is written once it shows again.
     if (!shell::guard(*state.shell).globals->windowBridge.windowCovered()) refresh_page(state);

@@ -42,6 +42,9 @@ struct MonitorPageState {
     std::vector<AdapterId> adapter_ids;
     std::unique_ptr<kes::monitor::sampler::Sampler> sampler; // from a start until the next stop
     std::shared_ptr<const LiveSample> latest;                // kept across stops and starts
+    // A visit after an earlier one whose new samples don't yet have every reading: the cards keep the
+    // earlier readings for those until they come.
+    bool keeping_earlier = false;
     bool failed = false;
     std::unique_ptr<QTimer> timer;
 };

@@ -21,6 +21,7 @@ using kes::bridge::startup::StartupListItem;
 using kes::startup::StartupSwitchOutcome;
 
 constexpr std::size_t kSearchFromEntries = 7;
+constexpr int kBusyWatchMs = 250;
 
 // The page's state on the UI thread.
 std::shared_ptr<StartupPageState>& slot() {
@@ -139,6 +140,7 @@ void start_switch(StartupPageState& state, std::size_t row, bool on) {
     StartupPageEntry& entry = state.entries[row];
     entry.pending = true;
     entry.shown_on = on;
+    entry.refused_busy = false;
     ++state.pending_switches;
     kes::startup::StartupEntry copy = entry.entry;
     refresh_page(state);
@@ -215,6 +217,33 @@ void on_search_changed(const std::string& text) {
     refresh_page(*state);
 }
 
+namespace {
+
+// A refusal holds only while the other change runs: the rows that say so go back to their own notes
+// once it has ended.
+void watch_other_change(const std::shared_ptr<StartupPageState>& shared) {
+    if (!shared->busy_watch) {
+        shared->busy_watch = std::make_unique<QTimer>();
+        shared->busy_watch->setInterval(kBusyWatchMs);
+        QObject::connect(
+            shared->busy_watch.get(), &QTimer::timeout, [weak = std::weak_ptr<StartupPageState>(shared)] {
+                const auto state = weak.lock();
+                if (!state ||
+                    state->shell->tasks->registry()->another_change_running(state->pending_switches))
+                    return;
+                state->busy_watch->stop();
+                for (StartupPageEntry& entry : state->entries) {
+                    if (!std::exchange(entry.refused_busy, false)) continue;
+                    entry.note = list_note(*state, entry.entry);
+                }
+                refresh_page(*state);
+            });
+    }
+    shared->busy_watch->start();
+}
+
+} // namespace
+
 void on_set_enabled(int row, bool on) {
     const auto state = current();
     if (!state || row < 0) return;
@@ -237,6 +266,8 @@ void on_set_enabled(int row, bool on) {
     if (state->shell->tasks->registry()->another_change_running(state->pending_switches)) {
         entry.shown_on = entry.entry.enabled;
         entry.note = Msg::text(shell::busy_texts::kAnotherChange);
+        entry.refused_busy = true;
+        watch_other_change(state);
         refresh_page(*state);
         return;
     }

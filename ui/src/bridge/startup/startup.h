@@ -5,6 +5,7 @@
 // the UI thread.
 
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <map>
@@ -38,6 +39,7 @@ struct StartupPageEntry {
     // a switch only sets the row's state on a copy.
     globals::StartupRowData row;
     std::optional<i18n::Lang> row_language; // the language row was made in; none before
+    bool refused_busy = false;              // its note is the refusal while another change runs
 };
 
 struct StartupPageState {
@@ -55,6 +57,8 @@ struct StartupPageState {
     bool load_failed = false;
     // Program path to image source, kept for the window's life so a reload puts no picture twice.
     std::map<std::string, QString> icon_sources;
+    // Runs while a row says another change is being made, to take that note away once it has ended.
+    std::unique_ptr<QTimer> busy_watch;
 };
 
 // Makes the page state, answers StartupBridge's search-changed and set-enabled, shows the first

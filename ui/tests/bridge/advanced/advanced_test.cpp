@@ -204,6 +204,7 @@ private slots:
             std::vector<TweakRowState> rows(1);
             rows[0].tweak = {"some_tweak", std::nullopt, c.needs_admin};
             rows[0].reading = c.reading;
+            rows[0].checked = true;
             advanced::row_status_note(rows, 0, c.elevated, c.given);
             const TweakRowState& row = rows[0];
             const auto message = row.message ? kes::i18n::render(row.message->text, Lang::En) : std::string();
@@ -538,6 +539,9 @@ private slots:
              "warn", false, false},
             {"not put back", ToggleResult(Summary{1, 1, 0}), false,
              "This couldn't be put back right now. Please try again in a moment.", "bad", false, false},
+            {"put back, not recorded", ToggleResult(Summary{0, 1, 0, 1}), false,
+             "This was put back, but your undo list couldn't record that, so it still lists this change.",
+             "warn", false, false},
             {"failed turning on", std::nullopt, true, kWentWrong, "bad", true, true},
             {"failed turning off", std::nullopt, false, kWentWrong, "bad", true, false},
         };
@@ -705,6 +709,50 @@ private slots:
         QCOMPARE(page.bridge().pageNote(), "");
         QVERIFY(page.row(extensions).on);
         QVERIFY(page.row(extensions).canSwitch);
+    }
+
+    // A first visit while the undo log's lock is held reads nothing: every row says it was not checked,
+    // with no switch position and nothing to switch, rather than reading off. Once the lock is free the
+    // rows read as they are.
+    void a_first_visit_with_the_undo_log_held_shows_the_rows_unchecked() {
+        const auto catalogue = kes::tweaks::catalogue(kes::tweaks::kEveryBuild);
+        WorldOptions elevated;
+        elevated.elevated = true;
+        Page page(std::make_shared<FakeProvider>(), elevated);
+        page.state->provider = kes::bridge::advanced::make_advanced_provider(page.shell->ctx, catalogue);
+        LockHolder holder(page.host(ShellWorld::kDataDir) + "/changes.json.lock");
+        page.show();
+        QTRY_VERIFY_WITH_TIMEOUT(page.idle(), 20000);
+        QCOMPARE(page.bridge().pageNote(), kCantOpen);
+        QVERIFY(!page.included().isEmpty());
+        for (const auto& data : page.included() + page.extra()) {
+            QVERIFY2(data.unchecked, qPrintable(data.title));
+            QVERIFY(!data.canSwitch);
+            QVERIFY(!data.hasOutcome);
+        }
+        // The settings' rows only: the page's other switches know their state.
+        const auto in_rows = [&page](const char* name) {
+            QList<QQuickItem*> rows, found;
+            LoadedWindow::collect(page.window()->contentItem(), "tweakRow", rows);
+            for (QQuickItem* row : rows)
+                LoadedWindow::collect(row, name, found);
+            return found;
+        };
+        const QList<QQuickItem*> captions = in_rows("switchCaption");
+        QVERIFY(!captions.isEmpty());
+        for (QQuickItem* caption : captions)
+            QCOMPARE(caption->property("text").toString(), "Not checked");
+        for (QQuickItem* box : in_rows("switchBox"))
+            QVERIFY(!box->isVisible());
+
+        holder.release();
+        page.show();
+        QTRY_VERIFY_WITH_TIMEOUT(page.idle(), 20000);
+        QCOMPARE(page.bridge().pageNote(), "");
+        for (const auto& data : page.included() + page.extra())
+            QVERIFY(!data.unchecked);
+        for (QQuickItem* caption : in_rows("switchCaption"))
+            QVERIFY(caption->property("text").toString() != "Not checked");
     }
 
     // The page in the window: the checking note until the first read, the failure after a failed one,

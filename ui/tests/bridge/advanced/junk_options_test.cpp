@@ -1,6 +1,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <string>
@@ -138,9 +139,10 @@ private slots:
     // is measured again at once, as the clean-up obeys the window's copy.
     void a_failed_save_is_kept_and_written_once_it_can_be() {
         Options options(R"({"clean_dev_caches": false})");
-        // A folder with a file in it at the temporary name: it can be neither removed nor written.
-        const QString blocker = options.host(QString(ShellWorld::kDataDir)) + "/ui.json.tmp";
-        options.write(QString(ShellWorld::kDataDir) + "\\ui.json.tmp", "keep", "x");
+        // A folder with a file in it at the lock file's place: no write goes through until it goes.
+        const QString blocker = options.host(QString(ShellWorld::kDataDir)) + "/ui.json.lock";
+        QFile::remove(blocker);
+        options.write(QString(ShellWorld::kDataDir) + "\\ui.json.lock", "keep", "x");
         options.bridge().writeCleanDevCaches(true);
         options.bridge().setCleanDevCaches(true);
         QVERIFY(options.bridge().cleanDevCaches());
@@ -154,7 +156,8 @@ private slots:
         };
         QTRY_VERIFY(warned());
         QVERIFY(lines.contains("INFO Cleaning programming caches turned on"));
-        const QStringList warnings = lines.filter("WARN ");
+        // The lock file's own warning names what is in its place; the writer says once that it retries.
+        const QStringList warnings = lines.filter("WARN The settings couldn't be saved");
         QCOMPARE(warnings.size(), 1);
         QVERIFY2(warnings[0].startsWith("WARN The settings couldn't be saved; trying again: "),
                  qPrintable(warnings[0]));

@@ -571,7 +571,7 @@ private slots:
              "Getting full", "attention", 11},
             {kes::platform::VolumeSpace{gib(500), gib(20)}, "20.0", " GB free", "of 500 GB · ", "Almost full",
              "bad", 12},
-            {kes::platform::VolumeSpace{0, 0}, "0.0", " GB free", "of 0.0 GB · ", "Almost full", "bad", 0},
+            {kes::platform::VolumeSpace{0, 0}, "—", "", "Not available", "", "good", std::nullopt},
             {std::nullopt, "—", "", "Not available", "", "good", std::nullopt},
             {kes::platform::VolumeSpace{gib(3.8), gib(11.4)}, "—", "", "Not available", "", "good",
              std::nullopt},

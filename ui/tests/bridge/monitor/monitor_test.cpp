@@ -603,6 +603,37 @@ private slots:
         QCOMPARE(w.bridge().processorChart().hasDot, false);
     }
 
+    // Coming back, the new sampler's first samples have no rates or lists yet: the cards and lists keep
+    // the earlier visit's readings for those until the new ones come, never "—" or "Measuring…".
+    void a_return_visit_keeps_the_last_readings_until_new_ones_come() {
+        World w;
+        w.show();
+        w.samplers.publish(sample(1, 40));
+        QCoreApplication::processEvents();
+        w.hide();
+        w.show();
+        LiveSample first = sample(1, 0);
+        first.cpu_percent.reset();
+        first.disk_read_per_sec.reset();
+        first.net_sent_per_sec.reset();
+        first.cpu_rows.reset();
+        first.memory_percent = 75;
+        w.samplers.publish(first);
+        QCoreApplication::processEvents();
+        QCOMPARE(w.bridge().processorCard().value, QString("40"));
+        QCOMPARE(w.bridge().memoryCard().value, content_of(first).memory.value);
+        QCOMPARE(w.bridge().processorRowsEmptyText(), QString());
+        w.samplers.publish(sample(2, 55));
+        QCoreApplication::processEvents();
+        QCOMPARE(w.bridge().processorCard().value, QString("55"));
+        // Once every reading is new, a missing one is told as it is.
+        LiveSample later = sample(3, 60);
+        later.cpu_rows.reset();
+        w.samplers.publish(later);
+        QCoreApplication::processEvents();
+        QCOMPARE(w.bridge().processorRowsEmptyText(), QString("Measuring…"));
+    }
+
     void hiding_with_a_tick_queued_is_no_failure() {
         World w;
         w.show();

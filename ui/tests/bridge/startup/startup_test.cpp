@@ -446,6 +446,8 @@ private slots:
         QCOMPARE(world.rows()[0].note,
                  QString("Another change is still being made. Please try again in a moment."));
         world.shell->tasks->registry()->remove(other);
+        // The refusal goes once the other change has ended.
+        QTRY_COMPARE(world.rows()[0].note, QString());
 
         // This page's own pending switch does not block the next row.
         world.load({entry("One", true), entry("Two", true)});
