@@ -9,6 +9,8 @@ Item {
 
     property alias checked: inner.checked
     property bool locked: false
+    // At its own work: the switch keeps the keys and ignores presses.
+    property bool busy: false
     property string label
     property string description
     readonly property real minimumWidth: 131
@@ -76,6 +78,7 @@ Item {
             y: Math.max(0, (onOff.height - 32) / 2)
             enabled: onOff.enabled && !onOff.locked
             locked: onOff.locked
+            busy: onOff.busy
             label: onOff.label
             accessibleDescription: onOff.description
             onToggled: on => onOff.toggled(on)
