@@ -96,11 +96,11 @@ bool FocusKeeper::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // From a holder the keeper put the keys on when a control lost them, Tab goes on from that control's
-// place; from a page opened by a road the window's own chain goes to the page's first control.
+// place; from one a road put them on, to the page's first control after the holder. The keeper walks
+// itself: the window's chain does not start from an item outside it.
 bool FocusKeeper::tab_from_holder(bool forward) {
     if (!page_ || window_->activeFocusItem() != page_ || dialog_shown()) return false;
-    QQuickItem* from = resume_from_;
-    if (!from || !attached(from)) return false;
+    QQuickItem* from = resume_from_ && attached(resume_from_) ? resume_from_.data() : page_.data();
     QQuickItem* target = resume_at_place_ ? stop_near_place(from, forward) : nullptr;
     if (!target) target = stop_beside(from, forward);
     if (!target) return false;
