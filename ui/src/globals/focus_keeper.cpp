@@ -208,8 +208,20 @@ void FocusKeeper::settle() {
 void FocusKeeper::hold(QQuickItem* holder) {
     if (!window_ || !holder || dialog_shown()) return;
     if (!losing_) resume_from_.clear();
+    disconnect(page_link_);
     page_ = holder;
+    page_link_ = connect(holder, &QQuickItem::visibleChanged, this, &FocusKeeper::page_hidden);
     holder->forceActiveFocus(Qt::OtherFocusReason);
+}
+
+// A holder the keeper put the keys on that is hidden (a view closed) loses them as a control does; the
+// toolkit leaves them on it.
+void FocusKeeper::page_hidden() {
+    if (!page_ || page_->isVisible() || window_->activeFocusItem() != page_) return;
+    disconnect(page_link_);
+    page_.clear();
+    returning_ = true;
+    schedule();
 }
 
 void FocusKeeper::click(QQuickItem* control) {

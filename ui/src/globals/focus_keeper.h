@@ -54,6 +54,7 @@ protected:
 private slots:
     void read_origin();
     void holder_changed();
+    void page_hidden();
 
 private:
     void focus_moved();
@@ -102,6 +103,7 @@ private:
     // The holder the keeper put the keys on, and where a Tab from it goes on: from the control that
     // lost them (or what held it, with its place, when it is gone).
     QPointer<QQuickItem> page_;
+    QMetaObject::Connection page_link_;
     QPointer<QQuickItem> resume_from_;
     QPointF resume_place_;
     bool resume_at_place_ = false;

@@ -19,6 +19,7 @@ Window {
     id: shown
     width: 700; height: 420
     property int presses: 0
+    property int lost: 0
     // The list's model drops the row, as a list whose entry went does.
     function removeRow(name) {
         for (let i = 0; i < rows.count; ++i) {
@@ -28,7 +29,10 @@ Window {
     FocusKeeper {
         id: keeper
         window: shown
-        onKeysLost: keeper.hold(pageHolder)
+        onKeysLost: {
+            shown.lost++;
+            keeper.hold(pageHolder);
+        }
     }
     Item {
         objectName: "sidebar"
@@ -178,6 +182,21 @@ private slots:
             QCOMPARE(keys.holder(), forward ? tab : backtab);
             QVERIFY(keys.ring());
         }
+    }
+
+    // The page holding the keys hidden (a view closed) loses them as a control does: they are said lost,
+    // so the window puts them on the page now shown.
+    void a_hidden_holder_loses_the_keys() {
+        Keys keys;
+        keys.scope("cardFirst")->forceActiveFocus(Qt::TabFocusReason);
+        keys.apply("disable", "cardFirst");
+        QCOMPARE(keys.holder(), QString("pageHolder"));
+        keys.host.part("pageHolder")->setVisible(false);
+        QCoreApplication::processEvents();
+        keys.host.part("pageHolder")->setVisible(true);
+        QCoreApplication::processEvents();
+        QCOMPARE(keys.holder(), QString("pageHolder"));
+        QCOMPARE(keys.host.window->property("lost").toInt(), 2);
     }
 
     // A button at its own work keeps the keys and its place in the Tab chain and ignores presses; when
