@@ -1401,8 +1401,8 @@ def optimize_to_results(screen, texts):
         # While a question is up the view behind it takes nothing: answer it and look again.
         if screen.answer_question(texts["answers"]):
             return None
-        done = shown_text(screen, texts["done"])
-        return done if done is not None and done.getRole() == button else None
+        return screen.find_where(lambda node: node.name == texts["done"] and node.getRole() == button
+                                 and node.getState().contains(screen.pyatspi.STATE_SHOWING))
     done = wait_until(results_shown, 120, step=0.5)
     if done is None:
         fail("the optimisation ended in no results view with %r" % texts["done"])
@@ -1410,9 +1410,9 @@ def optimize_to_results(screen, texts):
 
 
 def walk_results(screen, keyboard, data, texts, area):
-    """An optimisation run to its results view: the keys wait on the view's first control, the view is
-    walked round like a page, and its "Undo settings changes" pressed from the keyboard leaves the keys
-    on a control on screen, not on the button the view took away with it."""
+    """An optimisation run to its results view: the keys are on the view itself, the view is walked round
+    like a page from there, and its "Undo settings changes" pressed from the keyboard leaves the keys on
+    the Home page itself, not on the button the view took away with it."""
     pyatspi = screen.pyatspi
     tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["home"])
     if tab is None:
@@ -1423,7 +1423,9 @@ def walk_results(screen, keyboard, data, texts, area):
         return
 
     focused = lambda: focused_node(screen)
-    holder = wait_until(focused, 30, step=0.1)
+    on_view = lambda: (lambda n: n if n is not None and n.getRoleName() == "panel"
+                       and (n.name or "").startswith(texts["done"]) else None)(focused())
+    holder = wait_until(on_view, 30, step=0.1) or focused()
     if holder is None:
         fail("the results view opened with the keys on nothing")
         return
@@ -1440,9 +1442,8 @@ def walk_results(screen, keyboard, data, texts, area):
     if not matches(stops, table + KEYBOARD[texts["language"]]["results"]):
         fail("the results view: the Tab stops are %r" % stops)
         return
-    if opened_on != stops[len(sidebar)]:
-        fail("the results view opened with the keys on %r, not its first control %r"
-             % (opened_on, stops[len(sidebar)]))
+    if opened_on[0] != "panel" or not opened_on[1].startswith(texts["done"]):
+        fail("the results view opened with the keys on %r, not on the view itself" % (opened_on,))
     if go_to(keyboard, cycle, 0, texts["undo-changes"]) is None:
         return
     keyboard.pump()
@@ -1451,14 +1452,13 @@ def walk_results(screen, keyboard, data, texts, area):
     if not wait_until(lambda: shown_text(screen, texts["done"]) is None, 120, step=0.1):
         fail("the results view stayed after %r" % texts["undo-changes"])
         return
-    node = wait_until(focused, 30, step=0.1)
+    node = wait_until(lambda: holder_node(screen, {texts["titles"][0][1]}), 30, step=0.1)
     if node is None:
-        fail("the keys went nowhere after %r" % texts["undo-changes"])
+        held = focused_node(screen)
+        fail("after %r the keys are on %r, not the Home page itself"
+             % (texts["undo-changes"], held and (held.getRoleName(), held.name)))
         return
-    stop = stop_of(pyatspi, node, area, "after %r" % texts["undo-changes"])
-    if stop is not None and (stop[1] == texts["undo-changes"]
-                             or not node.getState().contains(pyatspi.STATE_SHOWING)):
-        fail("after %r the keys are on %r, which is not on screen" % (texts["undo-changes"], stop))
+    stop_of(pyatspi, node, area, "after %r" % texts["undo-changes"])
 
 
 def tab_to_name(keyboard, name, most):
@@ -1705,25 +1705,75 @@ def focused_node(screen):
                              and node.getState().contains(pyatspi.STATE_SHOWING))
 
 
-def keys_on_page(screen, texts, what, away_from=None):
-    """The stop that holds the keys once they settle after WHAT, as (role, name): a shown, enabled control
-    of the page, none of the sidebar's and not AWAY_FROM; None after a failure."""
-    pyatspi = screen.pyatspi
-    sidebar = {name for _, name, _ in SIDEBAR_STOPS[texts["language"]]}
-    node = wait_until(lambda: (lambda n: n if n is not None and n.name != away_from else None)(
-        focused_node(screen)), 30, step=0.1)
-    if node is None:
-        fail("after %s the keys are on nothing shown" % what)
-        return None
+def holder_node(screen, titles):
+    """The focused accessible when it is the shown page or view itself: a panel named one of TITLES."""
+    node = focused_node(screen)
     try:
-        role, name, usable = node.getRoleName(), node.name, node.getState().contains(pyatspi.STATE_ENABLED)
-    except Exception as error:  # the node went away
-        fail("after %s the focused accessible can't be read (%s)" % (what, error))
+        return node if node is not None and node.getRoleName() == "panel" and node.name in titles else None
+    except Exception:  # the node went away
         return None
-    if name in sidebar or not name or not usable or role in ("unknown", "invalid", "filler", "panel", "frame"):
-        fail("after %s the keys are on %r (%s), not a usable control of the page" % (what, name, role))
+
+
+def relaunches(data):
+    """How many times app.log says the program asked to be started again as administrator."""
+    path = os.path.join(data, "app.log")
+    return open(path, encoding="utf-8", errors="replace").read().count('verb "runas"') if os.path.exists(path) else 0
+
+
+def acted(data):
+    """What a press on a control that acts changes: the user's registry, the undo log, ui.json and the
+    relaunch lines of app.log."""
+    return pc_state(data), settings_state(data), relaunches(data)
+
+
+# The control the last check's Tab took the keys to: the user put them there.
+tabbed_to = []
+
+
+def nothing_acts(screen, data, what, work_under_way=False):
+    """Space then Return where the keys are, then Tab, whose move shows both were handled: nothing a
+    control that acts changes has changed, unless WORK_UNDER_WAY changes it meanwhile. False after a
+    failure."""
+    before = None if work_under_way else acted(data)
+    keyboard = Keyboard(screen)
+    try:
+        keyboard.type("space")
+        keyboard.type("Return")
+        moved = keyboard.press("Tab")
+    finally:
+        keyboard.close()
+    if moved is None:
+        fail("after %s, Space and Return, Tab moved the keys nowhere" % what)
+        return False
+    tabbed_to[:] = [moved.name]
+    if before is not None and acted(data) != before:
+        fail("after %s, Space then Return changed the simulated PC, ui.json or app.log" % what)
+        return False
+    return True
+
+
+def keys_on_the_page(screen, data, texts, what, titles, also=(), work_under_way=False):
+    """After WHAT the keys settle on the shown page or view itself (named one of TITLES), or on a control
+    named in ALSO (the control the user pressed, which keeps them while it works); where the page has
+    them, Space then Return change nothing. The node, or None after a failure."""
+    def held():
+        node = holder_node(screen, titles)
+        if node is not None:
+            return node
+        node = focused_node(screen)
+        try:
+            return node if node is not None and node.name in also else None
+        except Exception:  # the node went away
+            return None
+    node = wait_until(held, 30, step=0.1)
+    if node is None:
+        node = focused_node(screen)
+        fail("after %s the keys are on %r, not the page %r itself%s" % (
+            what, node and (node.getRoleName(), node.name), titles, " nor %r" % (also,) if also else ""))
         return None
-    return (role, name)
+    if node.getRoleName() == "panel" and not nothing_acts(screen, data, what, work_under_way):
+        return None
+    return node
 
 
 def tab_to_named(screen, name):
@@ -1760,13 +1810,32 @@ def first_stop_of(texts, page):
 
 
 def keys_follow_a_page_switch(screen, data, texts):
-    """Keys: Return on the Home page's Startup apps tile, and the tile pressed through its accessible
-    action while the keys are on the Home page's run button, each leave the keys on the new page's first
-    control; the simulated PC stays as it was."""
+    """Keys: the window opens with the keys on the Home page itself, and the first Tab takes them to the
+    page's first control. A pointer click on the Home page's Startup apps tile, Return on the tile, and the
+    tile pressed through its accessible action while the keys are on the Home page's run button each leave
+    the keys on the Startup apps page itself, where Space then Return change nothing (no relaunch as
+    administrator, no switch); the simulated PC stays as it was."""
     pyatspi = screen.pyatspi
     if not focus_window(screen):
         return
     before = pc_state(data)
+    home_title, startup_title = texts["titles"][0][1], texts["titles"][1][1]
+    if wait_until(lambda: holder_node(screen, {home_title}), 30, step=0.1) is None:
+        held = focused_node(screen)
+        fail("the window opened with the keys on %r, not the Home page itself"
+             % (held and (held.getRoleName(), held.name),))
+        return
+    keyboard = Keyboard(screen)
+    try:
+        first = keyboard.press("Tab")
+    finally:
+        keyboard.close()
+    firsts = first_stop_of(texts, 0)
+    if first is None or not any(first.getRoleName() == role and re.fullmatch(pattern, first.name or "")
+                                for role, pattern in firsts):
+        fail("the first Tab after the window opened went to %r, not %r"
+             % (first and (first.getRoleName(), first.name), firsts))
+        return
     tile = wait_until(lambda: screen.find_where(
         lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and (n.name or "").startswith(texts["startup"] + ":")),
         30, step=0.1)
@@ -1774,30 +1843,23 @@ def keys_follow_a_page_switch(screen, data, texts):
     if tile is None or run is None:
         fail("the Home page shows no Startup apps tile or no %r button" % texts["optimize"])
         return
-    roads = (("Return on the Startup apps tile", tile, lambda: keys("Return"), 1),
+    roads = (("a click on the Startup apps tile", None, lambda: click_on(screen, tile)),
+             ("Return on the Startup apps tile", tile, lambda: keys("Return")),
              ("the Startup apps tile pressed with the keys on %r" % texts["optimize"], run,
-              lambda: screen.press(tile), 1))
-    for what, holder, road, page in roads:
+              lambda: screen.press(tile)))
+    for what, holder, road in roads:
         home = screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["home"])
         screen.press(home)
-        if wait_until(lambda: shown_text(screen, texts["titles"][0][1]), 30, step=0.1) is None:
+        if wait_until(lambda: shown_text(screen, home_title), 30, step=0.1) is None:
             fail("the Home page did not come back before %s" % what)
             return
-        if not tab_to(screen, holder, repr(holder.name)):
+        if holder is not None and not tab_to(screen, holder, repr(holder.name)):
             return
         road()
-        title = texts["titles"][page][1]
-        if wait_until(lambda: shown_text(screen, title), 30, step=0.1) is None:
-            fail("%s shows no page titled %r" % (what, title))
+        if wait_until(lambda: shown_text(screen, startup_title), 30, step=0.1) is None:
+            fail("%s shows no page titled %r" % (what, startup_title))
             return
-        firsts = first_stop_of(texts, page)
-        stop = wait_until(lambda: (lambda n: n if n is not None and any(
-            n.getRoleName() == role and re.fullmatch(pattern, n.name or "") for role, pattern in firsts)
-            else None)(focused_node(screen)), 30, step=0.1)
-        if stop is None:
-            held = focused_node(screen)
-            fail("after %s the keys are on %r, not the page's first control %r"
-                 % (what, held and (held.getRoleName(), held.name), firsts))
+        if keys_on_the_page(screen, data, texts, what, {startup_title}) is None:
             return
     if pc_state(data) != before:
         fail("a page switch changed the simulated PC")
@@ -1886,8 +1948,8 @@ def sidebar_roads_leave_the_keys_on_the_tab(screen, data, texts):
     action, over both window sizes, on a first visit and after the page was scrolled to its end, leaves
     the keys on the tab, on screen. Space then opens the same page again and acts on nothing: the
     simulated PC and ui.json stay as they were and the keys stay on the tab. Then, at each size, the Home
-    page's Startup apps tile opens its page, left scrolled to its end, with the keys on its first control
-    in view."""
+    page's Startup apps tile opens its page, left scrolled to its end, with the keys on the page itself
+    and the page still scrolled."""
     pyatspi = screen.pyatspi
     window = program_window(screen)
     if window is None or not focus_window(screen):
@@ -1908,7 +1970,7 @@ def sidebar_roads_leave_the_keys_on_the_tab(screen, data, texts):
                                                   "%dx%d" % (width, height), area, before):
                 return
             if at + 1 == len(cases) or cases[at + 1][1] != size:
-                if not tile_leaves_the_keys_on_the_first_control(screen, texts, area, width, height):
+                if not tile_leaves_the_keys_on_the_page(screen, texts, area, width, height):
                     return
     finally:
         keyboard.close()
@@ -1977,12 +2039,24 @@ def road_keeps_the_keys_on_the_tab(screen, keyboard, data, texts, page, road, si
     return True
 
 
-def tile_leaves_the_keys_on_the_first_control(screen, texts, area, width, height):
-    """The Startup apps page left scrolled to its end, then its tile on the Home page reached by Tab and
-    pressed with Return: the keys are on the page's first control, in view. False after a failure."""
+def page_text(screen, name):
+    """The shown page's own text NAME, scrolled out of view or not, not its tab nor the page holder named
+    after it, else None; a page not shown leaves the tree."""
     pyatspi = screen.pyatspi
+    return screen.find_where(lambda node: node.name == name
+                             and node.getRole() not in (pyatspi.ROLE_PAGE_TAB, pyatspi.ROLE_PANEL))
+
+
+def tile_leaves_the_keys_on_the_page(screen, texts, area, width, height):
+    """The Startup apps page left scrolled to its end, then its tile on the Home page reached by Tab and
+    pressed with Return: the keys are on the page itself, in view, and the page is still scrolled where
+    it was left. False after a failure."""
+    pyatspi = screen.pyatspi
+    title = texts["titles"][1][1]
     if not scrolled_to_end(screen, texts, 1):
         return False
+    heading = page_text(screen, title)
+    left_at = heading and extents(pyatspi, heading)
     screen.press(screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["home"]))
     tile = wait_until(lambda: screen.find_where(
         lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and (n.name or "").startswith(texts["startup"] + ":")),
@@ -1991,16 +2065,18 @@ def tile_leaves_the_keys_on_the_first_control(screen, texts, area, width, height
         fail("the Home page shows no Startup apps tile to reach by Tab")
         return False
     keys("Return")
-    role, pattern, _ = KEYBOARD[texts["language"]]["pages"][1][0]
-    first = wait_until(lambda: (lambda n: n if n is not None and n.getRoleName() == role
-                                and re.fullmatch(pattern, n.name or "") else None)(focused_node(screen)),
-                       30, step=0.1)
-    if first is None:
+    held = wait_until(lambda: holder_node(screen, {title}), 30, step=0.1)
+    if held is None:
         node = focused_node(screen)
-        fail("after the tile at %dx%d the keys are on %r, not %r"
-             % (width, height, node and (node.getRoleName(), node.name), pattern))
+        fail("after the tile at %dx%d the keys are on %r, not the page itself"
+             % (width, height, node and (node.getRoleName(), node.name)))
         return False
-    stop_of(pyatspi, first, area, "the Startup apps tile at %dx%d" % (width, height))
+    stop_of(pyatspi, held, area, "the Startup apps tile at %dx%d" % (width, height))
+    heading = page_text(screen, title)
+    if left_at is None or heading is None or extents(pyatspi, heading) != left_at:
+        fail("the tile at %dx%d opened the Startup apps page with its title at %r, not scrolled as it was "
+             "left (%r)" % (width, height, heading and extents(pyatspi, heading), left_at))
+        return False
     return True
 
 
@@ -2042,7 +2118,10 @@ def presses_on_a_busy_control(screen, data, texts):
     """Keys: Space twice on a Startup apps switch and on an Advanced settings switch, with the undo log's
     lock held by another process until both presses are in and with it free, then Return twice on the
     Fix-it page's memory tool: each changes that control alone. The other switches and startup programs
-    stay as they were, the program is not reopened, and once the control is done it has the keys again."""
+    stay as they were, the program is not reopened, and the control keeps the keys while it works and its
+    place in the Tab chain: Shift+Tab from it goes to the page's control before it, not to the sidebar,
+    and Tab comes back. Once the memory tool is done it takes no keys back from the control the user
+    moved them to."""
     pyatspi = screen.pyatspi
     if not focus_window(screen):
         return
@@ -2075,10 +2154,15 @@ def presses_on_a_busy_control(screen, data, texts):
             holder = hold_lock(lock) if held else None
             if held and holder is None:
                 return
+            settings = settings_state(data)
             keys("space", "space")
+            if holder is not None and not tab_away_and_back(screen, texts, name, what):
+                return
             if holder is not None:
                 holder.kill()
                 holder.wait()
+            if settings_state(data) != settings:
+                fail("%s changed ui.json" % what)
             if wait_until(lambda: usable_switch(screen, name), 60, step=0.1) is None:
                 fail("after %s the switch never takes input again" % what)
                 return
@@ -2101,52 +2185,99 @@ def presses_on_a_busy_control(screen, data, texts):
     if button is None or not tab_to(screen, button, repr(memory)):
         fail("no usable button named %r to reach by Tab" % memory)
         return
+    relaunched = relaunches(data)
     keys("Return", "Return")
+    moved = page_stop_after_tab(screen, texts, "Return twice on %r" % memory)
+    if moved is None:
+        return
     if wait_until(lambda: usable_button(screen, memory), 60, step=0.1) is None:
         fail("%r never takes input again" % memory)
         return
-    if program_shown_count(app_log) != shown:
+    if program_shown_count(app_log) != shown or relaunches(data) != relaunched:
         fail("Return twice on %r reopened the program" % memory)
-    if keys_on(screen, memory) is None:
+    if keys_on(screen, moved) is None:
         node = focused_node(screen)
-        fail("after Return twice on %r the keys are on %r" % (memory, node and (node.getRoleName(), node.name)))
+        fail("after %r was done the keys are on %r, not %r where Tab took them"
+             % (memory, node and (node.getRoleName(), node.name), moved))
+
+
+def page_stop_after_tab(screen, texts, what, key="Tab"):
+    """KEY (Tab or Shift+Tab) pressed: the name of the control of the page it took the keys to; None, with
+    a failure, when it took them to the sidebar or nowhere."""
+    sidebar = {name for _, name, _ in SIDEBAR_STOPS[texts["language"]]}
+    keyboard = Keyboard(screen)
+    try:
+        node = keyboard.press(key)
+    finally:
+        keyboard.close()
+    name = node and node.name
+    if node is None or name in sidebar or node.getRoleName() == "page tab":
+        fail("after %s %s took the keys to %r, not the page's control beside it" % (what, key, name))
+        return None
+    return name
+
+
+def tab_away_and_back(screen, texts, name, what):
+    """From the busy control NAME, Shift+Tab goes to the page's control before it (the switches here are
+    the last of their page) and Tab comes back to NAME; False after a failure."""
+    if page_stop_after_tab(screen, texts, what, "shift+Tab") is None:
+        return False
+    keyboard = Keyboard(screen)
+    try:
+        node = keyboard.press("Tab")
+    finally:
+        keyboard.close()
+    if node is None or node.name != name:
+        fail("after %s Tab took the keys to %r, not back to %r" % (what, node and node.name, name))
+        return False
+    return True
 
 
 def keys_stay_after_emptying_the_bin(screen, data, texts):
-    """Keys: the Recycle Bin emptied from the keyboard, its button and its question's answer each reached
-    by Tab and pressed with Return; once the bin reads empty and its button is off, the keys are on another
-    control of the Fix-it page, not back at the sidebar."""
+    """Keys: the Recycle Bin emptied from the keyboard, its button reached by Tab and pressed with Return,
+    then its question's answer reached by Tab and Return pressed twice, 30 ms and then 80 ms apart: the bin
+    is emptied once, and the second Return acts on nothing (the automatic release stays off in ui.json);
+    the keys are on the Fix-it page itself, not back at the sidebar nor on another control."""
     pyatspi = screen.pyatspi
     words = KEYS_KEPT[texts["language"]]
     bin_folder = host("C:\\$Recycle.Bin")
-    os.makedirs(bin_folder, exist_ok=True)
-    with open(os.path.join(bin_folder, "old-letter.txt"), "w", encoding="utf-8") as file:
-        file.write("deleted long ago")
-    tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["fixit"])
-    if tab is None:
-        fail("no page tab named %r" % texts["fixit"])
-        return
-    screen.press(tab)
-    button = wait_until(lambda: usable_button(screen, words["bin"]), 60, step=0.1)
-    if button is None:
-        fail("no usable button named %r" % words["bin"])
-        return
-    if not focus_window(screen) or not tab_to_named(screen, words["bin"]):
-        return
-    keys("Return")
-    answer = wait_until(lambda: usable_button(screen, words["bin-answer"]), 30, step=0.1)
-    if answer is None:
-        fail("%r opened no question with %r" % (words["bin"], words["bin-answer"]))
-        return
-    if not tab_to_named(screen, words["bin-answer"]):
-        return
-    keys("Return")
-    emptied = lambda: (not os.listdir(bin_folder) and usable_button(screen, words["bin"]) is None
-                       and card_says(screen, words["bin-title"], [re.escape(words["bin-empty"])]))
-    if not wait_until(emptied, 60, step=0.1):
-        fail("the Recycle Bin was not emptied, or its card does not say %r" % words["bin-empty"])
-        return
-    keys_on_page(screen, texts, "emptying the Recycle Bin by keyboard", away_from=words["bin"])
+    for delay in (30, 80):
+        os.makedirs(bin_folder, exist_ok=True)
+        with open(os.path.join(bin_folder, "old-letter.txt"), "w", encoding="utf-8") as file:
+            file.write("deleted long ago")
+        # The page reads the bin again each time it is opened.
+        for name in (texts["home"], texts["fixit"]):
+            tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, name)
+            if tab is None:
+                fail("no page tab named %r" % name)
+                return
+            screen.press(tab)
+        what = "Return twice %d ms apart on %r" % (delay, words["bin-answer"])
+        button = wait_until(lambda: usable_button(screen, words["bin"]), 60, step=0.1)
+        if button is None:
+            fail("no usable button named %r" % words["bin"])
+            return
+        if not focus_window(screen) or not tab_to_named(screen, words["bin"]):
+            return
+        keys("Return")
+        answer = wait_until(lambda: usable_button(screen, words["bin-answer"]), 30, step=0.1)
+        if answer is None:
+            fail("%r opened no question with %r" % (words["bin"], words["bin-answer"]))
+            return
+        if not tab_to_named(screen, words["bin-answer"]):
+            return
+        settings = settings_state(data)
+        subprocess.run(["xdotool", "key", "--delay", str(delay), "Return", "Return"], check=True, timeout=60)
+        emptied = lambda: (not os.listdir(bin_folder) and usable_button(screen, words["bin"]) is None
+                           and card_says(screen, words["bin-title"], [re.escape(words["bin-empty"])]))
+        if not wait_until(emptied, 60, step=0.1):
+            fail("the Recycle Bin was not emptied, or its card does not say %r" % words["bin-empty"])
+            return
+        if keys_on_the_page(screen, data, texts, what, {texts["titles"][4][1]}) is None:
+            return
+        if settings_state(data) != settings:
+            fail("%s changed ui.json: %r" % (what, settings_state(data)))
+            return
 
 
 def update_buttons(screen, texts):
@@ -2159,36 +2290,45 @@ def update_buttons(screen, texts):
 
 
 def keys_stay_after_updates(screen, data, texts):
-    """Keys: a row's Update pressed from the keyboard takes its button away while the row works; the keys
-    go at once to the next row's Update button, not back to the sidebar. Then "Update all" from the
-    keyboard, off while it runs, leaves them on a control of the page."""
+    """Keys: a row's Update reached by Tab and Return pressed twice, 80 ms and then 30 ms apart: the button
+    goes away with the first press and hands the keys to the Apps page itself, not to the next row's
+    Update, so one app is updated each time. Then "Update all" from the keyboard, which keeps the keys
+    while it runs, leaves them on it or on the page."""
     pyatspi = screen.pyatspi
     words = KEYS_KEPT[texts["language"]]
+    title = texts["titles"][3][1]
+    tabbed_to.clear()
     tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["apps"])
     if tab is None:
         fail("no page tab named %r" % texts["apps"])
         return
     screen.press(tab)
-    # The rows are made again when the page's check ends; their buttons are the ones to use.
-    if wait_until(lambda: usable_button(screen, words["check"]), 90, step=0.1) is None:
-        fail("the Apps page's check never ended")
-        return
-    shown = wait_until(lambda: (lambda names: names if names and len(names) >= 2 else None)(
-        update_buttons(screen, texts)), 90, step=0.1)
-    if shown is None:
-        fail("the Apps page shows fewer than two Update buttons: %r" % update_buttons(screen, texts))
-        return
-    pending = len(winget_upgrades())
-    if not focus_window(screen) or not tab_to_named(screen, shown[0]):
-        return
-    keys("Return")
-    stop = keys_on_page(screen, texts, "%r pressed by keyboard" % shown[0], away_from=shown[0])
-    if stop is not None and stop[1] != shown[1]:
-        fail("after %r the keys are on %r, not the next row's %r" % (shown[0], stop[1], shown[1]))
-    if not wait_until(lambda: len(winget_upgrades()) < pending, 60, step=0.1):
-        fail("%r updated nothing" % shown[0])
-        return
-    keys_on_page(screen, texts, "the update of %r" % shown[0])
+    for delay in (80, 30):
+        # The rows are made again when the page's check ends; their buttons are the ones to use.
+        if wait_until(lambda: usable_button(screen, words["check"]), 90, step=0.1) is None:
+            fail("the Apps page's check never ended")
+            return
+        shown = wait_until(lambda: (lambda names: names if names and len(names) >= 2 else None)(
+            update_buttons(screen, texts)), 90, step=0.1)
+        if shown is None:
+            fail("the Apps page shows fewer than two Update buttons: %r" % update_buttons(screen, texts))
+            return
+        pending = len(winget_upgrades())
+        what = "Return twice %d ms apart on %r" % (delay, shown[0])
+        if not focus_window(screen) or not tab_to_named(screen, shown[0]):
+            return
+        subprocess.run(["xdotool", "key", "--delay", str(delay), "Return", "Return"], check=True, timeout=60)
+        if keys_on_the_page(screen, data, texts, what, {title}, work_under_way=True) is None:
+            return
+        if not wait_until(lambda: len(winget_upgrades()) < pending and shown[0] not in (
+                update_buttons(screen, texts) or [shown[0]]), 60, step=0.1):
+            fail("%s updated nothing" % what)
+            return
+        # Both updates would be under way by now: the second row's has its own button yet.
+        if len(winget_upgrades()) != pending - 1 or shown[1] not in (update_buttons(screen, texts) or []):
+            fail("%s updated %d apps, not one (buttons now %r)" % (
+                what, pending - len(winget_upgrades()), update_buttons(screen, texts)))
+            return
     everything = wait_until(lambda: usable_button(screen, words["update-all"]), 30, step=0.1)
     if everything is None:
         fail("no usable %r button" % words["update-all"])
@@ -2196,18 +2336,21 @@ def keys_stay_after_updates(screen, data, texts):
     if not tab_to_named(screen, words["update-all"]):
         return
     keys("Return")
-    keys_on_page(screen, texts, "%r pressed by keyboard" % words["update-all"], away_from=words["update-all"])
+    keys_on_the_page(screen, data, texts, "%r pressed by keyboard" % words["update-all"], {title},
+                     also=(words["update-all"],), work_under_way=True)
     if not wait_until(lambda: not winget_upgrades(), 120, step=0.1):
         fail("%r left updates: %r" % (words["update-all"], winget_upgrades()))
         return
-    keys_on_page(screen, texts, "every update done")
+    keys_on_the_page(screen, data, texts, "every update done", {title},
+                     also=(words["update-all"],) + tuple(tabbed_to))
 
 
 def keys_stay_after_undo_from_home(screen, data, texts):
-    """Keys: after an optimisation, "Undo what Optimize changed" pressed from the keyboard; the link is off
-    while the undo runs and gone after it, and the keys stay on a control of the Home page."""
+    """Keys: after an optimisation, "Undo what Optimize changed" pressed from the keyboard; the link keeps
+    the keys while the undo runs and is gone after it, and the keys are then on the Home page itself."""
     pyatspi = screen.pyatspi
     button = pyatspi.ROLE_PUSH_BUTTON
+    tabbed_to.clear()
     done = optimize_to_results(screen, texts)
     if done is None:
         return
@@ -2219,7 +2362,10 @@ def keys_stay_after_undo_from_home(screen, data, texts):
     if not focus_window(screen) or not tab_to_named(screen, texts["undo"]):
         return
     keys("Return")
-    keys_on_page(screen, texts, "%r pressed by keyboard" % texts["undo"], away_from=texts["undo"])
+    home = {texts["titles"][0][1]}
+    if keys_on_the_page(screen, data, texts, "%r pressed by keyboard" % texts["undo"], home,
+                        also=(texts["undo"],), work_under_way=True) is None:
+        return
     path = os.path.join(data, "changes.json")
     # What the user switched by hand on other pages stays; the optimisation's own entries are put back.
     put_back = lambda: all(entry.get("undone") for entry in read_json(path) if entry.get("source") == "optimize")
@@ -2228,7 +2374,7 @@ def keys_stay_after_undo_from_home(screen, data, texts):
         return
     if not wait_until(lambda: screen.find(button, texts["undo"]) is None, 30, step=0.1):
         fail("%r is still shown after the undo" % texts["undo"])
-    stop = keys_on_page(screen, texts, "the undo from Home")
+    stop = keys_on_the_page(screen, data, texts, "the undo from Home", home, also=tuple(tabbed_to))
     if stop is not None and shown_text(screen, texts["titles"][0][1]) is None:
         fail("after the undo from Home the Home page is no longer shown")
 
@@ -2373,13 +2519,14 @@ READINGS = {
            "popular": "Popular apps", "no-match": "No apps match “{}”.", "load": "Processor load",
            "step": "Current step", "repair": "Start repair — Repair Windows system files",
            "repair-answer": "Start repair", "repair-bar": "Repair Windows system files progress",
-           "repair-card": "Repair Windows system files"},
+           "repair-card": "Repair Windows system files", "admin": "Running as administrator"},
     "pt-BR": {"startup-search": "Pesquisar programas de inicialização",
               "apps-search": "Pesquisar aplicativos populares", "popular": "Aplicativos populares",
               "no-match": "Nenhum aplicativo corresponde a “{}”.", "load": "Uso do processador",
               "step": "Etapa atual", "repair": "Iniciar reparo — Reparar arquivos do sistema do Windows",
               "repair-answer": "Iniciar reparo", "repair-bar": "Progresso: Reparar arquivos do sistema do Windows",
-              "repair-card": "Reparar arquivos do sistema do Windows"},
+              "repair-card": "Reparar arquivos do sistema do Windows",
+              "admin": "Executando como administrador"},
 }
 
 
@@ -2394,7 +2541,7 @@ def keyboard_and_readings(language, data, pyatspi):
     with open(os.path.join(os.environ["KESTRUNE_SIM_ROOT"], "state.json"), "w", encoding="utf-8") as file:
         json.dump(state, file)
     for step in (search_startup_by_keyboard, search_apps_by_keyboard_and_reader, read_gauge_while_it_moves,
-                 read_repair_progress):
+                 read_repair_progress, grab_the_admin_label_behind_a_dialog):
         before = len(failures)
         output_path = os.path.join(WORK, language, step.__name__ + ".out")
         with_program(language, data, pyatspi, output_path,
@@ -2402,6 +2549,31 @@ def keyboard_and_readings(language, data, pyatspi):
         if len(failures) > before:
             print("%s, %s; the program said: %s" % (language, step.__name__, open(output_path).read()[-2000:]))
             return
+
+
+def grab_the_admin_label_behind_a_dialog(screen, data, texts, heard):
+    """Running as administrator with the sidebar wide: the privacy dialog opened, a focus request on the
+    sidebar's "Running as administrator" label behind it leaves the keys on the dialog's button."""
+    pyatspi = screen.pyatspi
+    label = wait_until(lambda: shown_text(screen, heard["admin"]), 30, step=0.1)
+    privacy = screen.wait_for(pyatspi.ROLE_PUSH_BUTTON, texts["privacy"])
+    if label is None or privacy is None:
+        fail("the sidebar shows no %r label or no %r entry" % (heard["admin"], texts["privacy"]))
+        return
+    screen.press(privacy)
+    held = wait_until(lambda: (lambda n: n if n is not None and n.getState().contains(pyatspi.STATE_FOCUSED)
+                               else None)(screen.find(pyatspi.ROLE_PUSH_BUTTON, texts["close"])), 30, step=0.1)
+    if held is None:
+        fail("the privacy dialog opened without the keys on %r" % texts["close"])
+        return
+    label.queryComponent().grabFocus()
+    if not wait_until(lambda: held.getState().contains(pyatspi.STATE_FOCUSED)
+                      and focused_node(screen) is not None and focused_node(screen).name == texts["close"],
+                      30, step=0.1):
+        node = focused_node(screen)
+        fail("a focus request on %r behind the privacy dialog left the keys on %r"
+             % (heard["admin"], node and (node.getRoleName(), node.name)))
+    screen.press(held)
 
 
 def focus_window(screen):

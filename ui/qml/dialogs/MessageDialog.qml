@@ -135,7 +135,7 @@ ModalLayer {
 
                     MouseArea {
                         anchors.fill: parent
-                        onPressed: cardScope.forceActiveFocus(Qt.MouseFocusReason)
+                        onPressed: Keeper.click(cardScope)
                     }
                 }
 

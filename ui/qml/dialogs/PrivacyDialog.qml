@@ -208,7 +208,7 @@ ModalLayer {
                     MouseArea {
                         objectName: "privacyNoticeTouch"
                         anchors.fill: parent
-                        onPressed: noticeKeys.forceActiveFocus(Qt.MouseFocusReason)
+                        onPressed: Keeper.click(noticeKeys)
                     }
                 }
 

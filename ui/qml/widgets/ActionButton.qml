@@ -20,7 +20,7 @@ Rectangle {
     }
     // Keyboard focus as if by code, which shows the ring.
     function takeFocus() {
-        focusScope.forceActiveFocus(Qt.OtherFocusReason);
+        Keeper.request(focusScope);
     }
 
     implicitWidth: Math.max(104, label.implicitWidth + 44)
@@ -82,8 +82,7 @@ Rectangle {
         cursorShape: button.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
         // Focus by the pointer, so the ring never shows, not even for a moment.
         onClicked: {
-            focusScope.forceActiveFocus(Qt.MouseFocusReason);
-            focusScope.keyboardFocus = false;
+            Keeper.click(focusScope);
             button.clicked();
         }
     }

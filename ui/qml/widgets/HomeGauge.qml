@@ -19,7 +19,8 @@ Item {
     property real fraction: 0
 
     readonly property string accessibleName: label
-    readonly property string accessibleValue: value + detail
+    // Nothing while it measures ("—"): a screen reader hears no level rather than 0.
+    readonly property string accessibleValue: value === "—" ? "" : value + detail
     // The fraction on the 0..100 scale a screen reader is given with the value text.
     readonly property real accessibleLevel: target * 100
     readonly property real size: compact ? 232 : 264

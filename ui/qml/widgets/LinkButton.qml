@@ -7,6 +7,9 @@ import Kestrune
 Rectangle {
     id: link
 
+    // At its own work: it keeps the keys and its place in the Tab chain, says so, and ignores presses.
+    property bool busy: false
+    readonly property bool live: enabled && !busy
     property string text
     property string accessibleName: text
     property string accessibleDescription
@@ -20,13 +23,13 @@ Rectangle {
 
     signal clicked
 
-    function activate() {
-        if (enabled)
-            clicked();
-    }
-    // Keyboard focus as if by code, which shows the ring.
+    // A focus request for the control, which shows the ring.
     function takeFocus() {
-        focusScope.forceActiveFocus(Qt.OtherFocusReason);
+        Keeper.request(focusScope);
+    }
+    function activate() {
+        if (live)
+            clicked();
     }
 
     implicitWidth: label.implicitWidth
@@ -82,12 +85,11 @@ Rectangle {
     MouseArea {
         id: touch
         anchors.fill: parent
-        enabled: link.enabled
+        enabled: link.live
         hoverEnabled: true
-        cursorShape: link.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+        cursorShape: link.live ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: {
-            focusScope.forceActiveFocus(Qt.OtherFocusReason);
-            focusScope.keyboardFocus = false;
+            Keeper.click(focusScope);
             link.clicked();
         }
     }
@@ -99,7 +101,7 @@ Rectangle {
         enabled: link.enabled
         Keys.onPressed: event => {
             event.accepted = event.text === " " || event.text === "\r" || event.text === "\n";
-            if (event.accepted)
+            if (event.accepted && link.live)
                 link.clicked();
         }
     }

@@ -62,8 +62,7 @@ Rectangle {
         hoverEnabled: true
         cursorShape: button.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: {
-            focusScope.forceActiveFocus(Qt.OtherFocusReason);
-            focusScope.keyboardFocus = false;
+            Keeper.click(focusScope);
             button.clicked();
         }
     }

@@ -11,6 +11,8 @@ Item {
     property alias checked: inner.checked
     property bool locked: false
     property bool known: true
+    // At its own work: the switch keeps the keys and ignores presses.
+    property bool busy: false
     property string label
     property string description
     readonly property real minimumWidth: 131
@@ -79,6 +81,7 @@ Item {
             y: Math.max(0, (onOff.height - 32) / 2)
             enabled: onOff.enabled && !onOff.locked
             locked: onOff.locked
+            busy: onOff.busy
             label: onOff.label
             accessibleDescription: onOff.description
             onToggled: on => onOff.toggled(on)

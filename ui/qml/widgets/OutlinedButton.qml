@@ -6,6 +6,9 @@ import Kestrune
 Rectangle {
     id: button
 
+    // At its own work: it keeps the keys and its place in the Tab chain, says so, and ignores presses.
+    property bool busy: false
+    readonly property bool live: enabled && !busy
     property string text
     property string icon
     property bool compact: false
@@ -16,17 +19,17 @@ Rectangle {
     readonly property real padding: compact ? 18 : 22
     readonly property real iconWidth: iconPart.item ? iconPart.item.implicitWidth : 0
     readonly property real contentWidth: (iconPart.active ? iconWidth + 8 : 0) + label.implicitWidth
-    readonly property color contentColor: enabled ? Theme.primary : Theme.disabledContent
+    readonly property color contentColor: live ? Theme.primary : Theme.disabledContent
 
     signal clicked
 
     function activate() {
-        if (enabled)
+        if (live)
             clicked();
     }
     // Keyboard focus as if by code, which shows the ring.
     function takeFocus() {
-        focusScope.forceActiveFocus(Qt.OtherFocusReason);
+        Keeper.request(focusScope);
     }
 
     implicitWidth: Math.max(compact ? 88 : 64, 2 * padding + contentWidth)
@@ -36,7 +39,7 @@ Rectangle {
     radius: height / 2
     color: "transparent"
     border.width: 1
-    border.color: enabled ? Theme.outline : Theme.disabledFill
+    border.color: live ? Theme.outline : Theme.disabledFill
 
     // The accessibility factory answers for the button; this puts it in the tree a screen reader walks.
     Accessible.role: Accessible.Button
@@ -47,7 +50,7 @@ Rectangle {
         anchors.fill: parent
         radius: button.radius
         color: {
-            if (!button.enabled)
+            if (!button.live)
                 return "transparent";
             const alpha = touch.pressed ? Theme.pressedAlpha : button.hovered ? Theme.hoverAlpha
                                         : button.showFocus ? Theme.focusAlpha : 0;
@@ -97,13 +100,12 @@ Rectangle {
     MouseArea {
         id: touch
         anchors.fill: parent
-        enabled: button.enabled
+        enabled: button.live
         hoverEnabled: true
-        cursorShape: button.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+        cursorShape: button.live ? Qt.PointingHandCursor : Qt.ArrowCursor
         // Focus by the pointer, so the ring (and whatever watches it) never shows, not even for a moment.
         onClicked: {
-            focusScope.forceActiveFocus(Qt.MouseFocusReason);
-            focusScope.keyboardFocus = false;
+            Keeper.click(focusScope);
             button.clicked();
         }
     }
@@ -115,7 +117,7 @@ Rectangle {
         enabled: button.enabled
         Keys.onPressed: event => {
             event.accepted = event.text === " " || event.text === "\r" || event.text === "\n";
-            if (event.accepted)
+            if (event.accepted && button.live)
                 button.clicked();
         }
     }

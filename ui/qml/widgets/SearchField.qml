@@ -39,7 +39,7 @@ Rectangle {
         hoverEnabled: true
         cursorShape: Qt.IBeamCursor
         onClicked: {
-            input.forceActiveFocus(Qt.MouseFocusReason);
+            Keeper.click(input);
             origin.keyboardFocus = false;
         }
     }

@@ -7,6 +7,9 @@ import Kestrune
 Rectangle {
     id: switchToggle
 
+    // At its own work: it keeps the keys and its place in the Tab chain, says so, and ignores presses.
+    property bool busy: false
+    readonly property bool live: enabled && !busy
     property bool checked: false
     property bool locked: false
     property string label
@@ -29,7 +32,7 @@ Rectangle {
     }
     // The accessibility default action; it moves no focus.
     function activate() {
-        if (enabled)
+        if (live)
             toggle();
     }
 
@@ -72,8 +75,8 @@ Rectangle {
         radius: 16
         color: Theme.surfaceContainerHighest
         border.width: 2
-        border.color: switchToggle.enabled ? Theme.outline : Theme.text
-        opacity: (1 - switchToggle.position) * (switchToggle.enabled ? 1 : Theme.disabledFillAlpha)
+        border.color: switchToggle.live ? Theme.outline : Theme.text
+        opacity: (1 - switchToggle.position) * (switchToggle.live ? 1 : Theme.disabledFillAlpha)
     }
 
     Rectangle {
@@ -83,7 +86,7 @@ Rectangle {
         width: 52
         height: 32
         radius: 16
-        color: !switchToggle.enabled ? Theme.primaryDisabled
+        color: !switchToggle.live ? Theme.primaryDisabled
                                      : switchToggle.hovered ? "#65c6ef" : Theme.primary
         opacity: switchToggle.position
     }
@@ -97,7 +100,7 @@ Rectangle {
         radius: 20
         color: {
             const base = switchToggle.checked ? Theme.primary : Theme.text;
-            const alpha = !switchToggle.enabled ? 0 : switchToggle.pressed ? Theme.pressedAlpha
+            const alpha = !switchToggle.live ? 0 : switchToggle.pressed ? Theme.pressedAlpha
                                               : switchToggle.hovered ? Theme.hoverAlpha : 0;
             return Qt.rgba(base.r, base.g, base.b, alpha);
         }
@@ -119,9 +122,9 @@ Rectangle {
         color: {
             if (switchToggle.locked && switchToggle.onSide)
                 return Theme.windowBackground;
-            if (switchToggle.enabled && switchToggle.onSide)
+            if (switchToggle.live && switchToggle.onSide)
                 return Theme.onPrimary;
-            if (switchToggle.enabled)
+            if (switchToggle.live)
                 return switchToggle.hovered ? Theme.textSecondary : Theme.outline;
             return switchToggle.onSide ? Theme.surfaceContainer : Theme.disabledContent;
         }
@@ -134,13 +137,12 @@ Rectangle {
         y: 0
         width: 52
         height: 32
-        enabled: switchToggle.enabled
+        enabled: switchToggle.live
         hoverEnabled: true
-        cursorShape: switchToggle.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+        cursorShape: switchToggle.live ? Qt.PointingHandCursor : Qt.ArrowCursor
         // Focus by the pointer, so the ring never shows, not even for a moment.
         onClicked: {
-            focusScope.forceActiveFocus(Qt.MouseFocusReason);
-            focusScope.keyboardFocus = false;
+            Keeper.click(focusScope);
             switchToggle.toggle();
         }
     }
@@ -156,7 +158,7 @@ Rectangle {
         // Qt delivers Return as "\r".
         Keys.onPressed: event => {
             event.accepted = event.text === " " || event.text === "\r" || event.text === "\n";
-            if (event.accepted)
+            if (event.accepted && switchToggle.live)
                 switchToggle.toggle();
         }
     }

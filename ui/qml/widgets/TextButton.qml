@@ -20,7 +20,7 @@ Rectangle {
     }
     // Keyboard focus as if by code, which shows the ring.
     function takeFocus() {
-        focusScope.forceActiveFocus(Qt.OtherFocusReason);
+        Keeper.request(focusScope);
     }
 
     implicitWidth: Math.max(48, Math.ceil(label.implicitWidth) + 24)
@@ -79,8 +79,7 @@ Rectangle {
         cursorShape: Qt.PointingHandCursor
         // Focus by the pointer, so the ring never shows, not even for a moment.
         onClicked: {
-            focusScope.forceActiveFocus(Qt.MouseFocusReason);
-            focusScope.keyboardFocus = false;
+            Keeper.click(focusScope);
             button.clicked();
         }
     }

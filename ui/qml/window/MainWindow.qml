@@ -35,59 +35,32 @@ Window {
     signal toggleSidebar
     signal resized(real width, real height)
 
-    // The last Tab stop that had the keys: where they came from (keyboard or pointer) outlives them.
-    property Item keysHolder: null
     // True while a sidebar tab asks for its page: that switch leaves the keys on the tab.
     property bool sidebarSwitching: false
 
-    // The page layer an item lies in, or null for the sidebar.
-    function layerOf(item) {
-        for (let at = item; at; at = at.parent) {
-            if (at instanceof PageLayer)
-                return at;
-        }
-        return null;
-    }
     function shownLayer() {
         const layers = [homeLayer, resultLayer, startupLayer, monitorLayer, appsLayer, fixitLayer,
                         advancedLayer];
         return layers.find(layer => layer.shown) || null;
     }
-    // A control that holds the keys while it is hidden, disabled or on a page no longer shown leaves
-    // them on nothing a user can see: they go to the shown page's first control (once it has one), with
-    // the keyboard origin of the control that had them, so a ring shows only where one did. A dialog
-    // keeps them while it is open.
-    function keepKeys(reason) {
-        if (WindowBridge.modalOpen || keeper.keepsKeys())
-            return;
-        const held = window.activeFocusItem;
-        const usable = held && held !== window.contentItem && held.visible && held.enabled;
-        const layer = held ? layerOf(held) : null;
-        if (usable && (!layer || layer.shown))
-            return;
-        moveKeysInto(shownLayer(), reason);
-    }
-    function moveKeysInto(layer, reason) {
-        const keyboard = reason !== undefined ? reason === Qt.TabFocusReason
-                                              : keysHolder !== null && keysHolder.keyboardFocus === true;
-        keeper.focusFirstStop(layer, keyboard);
-    }
-    // A run's results open with the keys on their first control when they replace the Home page on
-    // screen; over another page the keys stay where they are.
-    function focusResults() {
-        if (!WindowBridge.modalOpen && resultsPageShown)
-            moveKeysInto(resultLayer);
-    }
-    // Keys lost with no usable stop near them go to the shown page's first control, or wait on the page
-    // itself while it has none; never to the sidebar, where the next Tab would start again.
-    function keysLost(keyboard) {
-        keeper.focusFirstStop(shownLayer(), keyboard);
+    // Keys the program must move go to the shown page itself, which does nothing on Space or Return;
+    // a dialog keeps them while it is open.
+    function holdShownPage() {
+        const layer = shownLayer();
+        if (layer && !WindowBridge.modalOpen)
+            keeper.hold(layer.holder);
     }
     // A page opened from the sidebar leaves the keys on its tab, where the user put them; opened by any
-    // other road it has them on its first control, so none stay on the page it left.
-    function focusShownPage(fromSidebar) {
-        if (!WindowBridge.modalOpen && !fromSidebar)
-            moveKeysInto(shownLayer());
+    // other road it has them itself, so none stay on the page it left.
+    function pageShown(fromSidebar) {
+        if (!fromSidebar)
+            holdShownPage();
+    }
+    // A run's results take the keys when they replace the Home page on screen; over another page the
+    // keys stay where they are.
+    function resultsShown() {
+        if (resultsPageShown)
+            holdShownPage();
     }
     function openFromSidebar(page) {
         sidebarSwitching = true;
@@ -97,33 +70,23 @@ Window {
 
     onWidthChanged: resized(width, height)
     onHeightChanged: resized(width, height)
-    onActiveFocusItemChanged: {
-        if (activeFocusItem && activeFocusItem.activeFocusOnTab)
-            keysHolder = activeFocusItem;
-    }
-    // At start the keys are on the page's first control, without a ring until the keyboard is used.
-    Component.onCompleted: Qt.callLater(keepKeys, Qt.ActiveWindowFocusReason)
+    // At start the keys are on the Home page itself, without a ring until the keyboard is used.
+    Component.onCompleted: Qt.callLater(holdShownPage)
 
     FocusKeeper {
         id: keeper
         window: window
-        onKeysLost: keyboard => window.keysLost(keyboard)
+        onKeysLost: window.holdShownPage()
     }
 
     Connections {
         target: WindowBridge
         function onCurrentPageChanged() {
-            Qt.callLater(window.focusShownPage, window.sidebarSwitching);
+            Qt.callLater(window.pageShown, window.sidebarSwitching);
         }
         function onResultsShownChanged() {
             if (WindowBridge.resultsShown)
-                Qt.callLater(window.focusResults);
-            else
-                Qt.callLater(window.keepKeys);
-        }
-        function onModalOpenChanged() {
-            if (!WindowBridge.modalOpen)
-                Qt.callLater(window.keepKeys);
+                Qt.callLater(window.resultsShown);
         }
     }
 
@@ -413,6 +376,7 @@ Window {
         y: window.contentY
         width: window.contentWidth
         height: window.contentHeight
+        keeper: keeper
         shown: window.homePageShown
         page: "../pages/home/HomePage.qml"
     }
@@ -424,6 +388,7 @@ Window {
         y: window.contentY
         width: window.contentWidth
         height: window.contentHeight
+        keeper: keeper
         shown: window.resultsPageShown
         page: "../pages/result/ResultPage.qml"
     }
@@ -435,6 +400,7 @@ Window {
         y: window.contentY
         width: window.contentWidth
         height: window.contentHeight
+        keeper: keeper
         shown: WindowBridge.currentPage === 1
         page: "../pages/startup/StartupPage.qml"
     }
@@ -446,6 +412,7 @@ Window {
         y: window.contentY
         width: window.contentWidth
         height: window.contentHeight
+        keeper: keeper
         shown: WindowBridge.currentPage === 2
         page: "../pages/monitor/LiveMonitorPage.qml"
     }
@@ -457,6 +424,7 @@ Window {
         y: window.contentY
         width: window.contentWidth
         height: window.contentHeight
+        keeper: keeper
         shown: WindowBridge.currentPage === 3
         page: "../pages/apps/AppsPage.qml"
     }
@@ -468,6 +436,7 @@ Window {
         y: window.contentY
         width: window.contentWidth
         height: window.contentHeight
+        keeper: keeper
         shown: WindowBridge.currentPage === 4
         page: "../pages/fixit/FixItPage.qml"
     }
@@ -479,6 +448,7 @@ Window {
         y: window.contentY
         width: window.contentWidth
         height: window.contentHeight
+        keeper: keeper
         shown: WindowBridge.currentPage === 5
         page: "../pages/advanced/AdvancedPage.qml"
     }

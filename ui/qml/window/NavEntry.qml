@@ -29,7 +29,7 @@ Rectangle {
         if (WindowBridge.modalOpen)
             return;
         if (page >= 0)
-            focusScope.forceActiveFocus(Qt.OtherFocusReason);
+            Keeper.request(focusScope);
         opened();
     }
 
@@ -112,8 +112,7 @@ Rectangle {
         hoverEnabled: true
         cursorShape: entry.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: {
-            focusScope.forceActiveFocus(Qt.OtherFocusReason);
-            focusScope.keyboardFocus = false;
+            Keeper.click(focusScope);
             entry.opened();
         }
     }

@@ -11,6 +11,10 @@ Item {
 
     property bool shown: false
     property url page
+    // The window's keeper: the holder rings while it has the keys and the last input was a key.
+    property FocusKeeper keeper
+    // Where the program puts the keys on this page: outside the Tab chain, named by the page's title.
+    readonly property Item holder: pageHolder
     // Set once the page is wanted; from then on the page exists.
     property bool made: false
     readonly property bool wanted: shown && Window.visibility !== Window.Hidden
@@ -52,6 +56,29 @@ Item {
         id: clip
         objectName: "visibilityClip"
         visible: layer.shown || layer.opacity > 0.01
+
+        // Before the page in the tree, so a Tab from here goes to the page's first control.
+        Item {
+            id: pageHolder
+            objectName: "pageHolder"
+            width: layer.width
+            height: layer.height
+            Accessible.role: Accessible.Pane
+            Accessible.name: frame.children.length > 0 && frame.children[0].pageTitle !== undefined
+                             ? frame.children[0].pageTitle : ""
+
+            Loader {
+                active: pageHolder.activeFocus && layer.keeper !== null && layer.keeper.keyInput
+                sourceComponent: FocusRing {
+                    objectName: "pageHolderRing"
+                    x: -3
+                    y: -3
+                    width: pageHolder.width + 6
+                    height: pageHolder.height + 6
+                    targetRadius: 8
+                }
+            }
+        }
 
         // A page out of sight leaves the window: the software renderer walks and lists every node in the
         // window in every frame, drawn or not.

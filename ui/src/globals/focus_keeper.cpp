@@ -1,33 +1,13 @@
 #include "focus_keeper.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 
-#include <algorithm>
 #include <utility>
 
 #include "globals/modal_layer.h"
 
 namespace kes::ui::globals {
-
-namespace {
-
-// How many items lie above the item, the window's root counted.
-int depth_of(const QQuickItem* item) {
-    int depth = 0;
-    for (const QQuickItem* at = item->parentItem(); at; at = at->parentItem())
-        ++depth;
-    return depth;
-}
-
-// The depth of the nearest item that holds both, so the deeper, the nearer the two lie.
-int shared_depth(const QQuickItem* one, const QQuickItem* other) {
-    for (const QQuickItem* at = one; at; at = at->parentItem()) {
-        if (at == other || at->isAncestorOf(other)) return depth_of(at);
-    }
-    return -1;
-}
-
-} // namespace
 
 void FocusKeeper::setWindow(QQuickWindow* window) {
     if (window == window_) return;
@@ -59,43 +39,73 @@ bool FocusKeeper::usable(const QQuickItem* item) const {
            item->isEnabled() && attached(item);
 }
 
-// Keys that land on a stop are held there; keys that land elsewhere are looked at once the change that
-// moved them has run its course (a control taken away loses them before it leaves its parent).
+// Keys the user puts on a stop are held there; keys that land elsewhere are looked at once the change
+// that moved them has run its course (a control taken away loses them before it leaves its parent).
 void FocusKeeper::focus_moved() {
     QQuickItem* item = window_->activeFocusItem();
-    if (waiting_ && item != waiting_ && item != placed_) end_wait();
     if (QQuickItem* dialog = dialog_of(item)) {
         watch_dialog(dialog);
         return;
     }
-    if (!usable(item)) {
-        if (!holder_ && ancestors_.isEmpty()) return;
-        if (attached(holder_)) holder_place_ = holder_->mapToScene(QPointF(0, 0));
-        moved_away_ = moved_away_ || (holder_ && usable(holder_));
-        schedule();
+    if (item && item == page_) return;
+    if (usable(item)) {
+        returning_ = false;
+        page_.clear();
+        resume_from_.clear();
+        if (item != holder_) watch_holder(item);
         return;
     }
-    waits_for_work_ = false;
-    returning_ = false;
-    if (item != parked_on_) {
-        disconnect(parked_link_);
-        parked_.clear();
-    }
-    if (item != holder_) hold(item);
+    if (!holder_ && ancestors_.isEmpty()) return;
+    if (attached(holder_)) holder_place_ = holder_->mapToScene(QPointF(0, 0));
+    moved_away_ = moved_away_ || (holder_ && usable(holder_));
+    schedule();
 }
 
-// The user's own key or button ends the page's filling in: from then on the keys stay where they are.
+void FocusKeeper::set_key_input(bool key) {
+    if (key == key_input_) return;
+    key_input_ = key;
+    emit keyInputChanged();
+}
+
+namespace {
+
+// Tab and Shift+Tab as the window's own focus chain reads them: with Ctrl or Alt they move nothing.
+bool is_tab(const QKeyEvent& key, bool& forward) {
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+    forward = !(key.key() == Qt::Key_Backtab || (key.modifiers() & Qt::ShiftModifier));
+    return key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab;
+}
+
+} // namespace
+
 bool FocusKeeper::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != window_) return false;
     switch (event->type()) {
-    case QEvent::KeyPress:
+    case QEvent::KeyPress: {
+        set_key_input(true);
+        bool forward = true;
+        return is_tab(*static_cast<QKeyEvent*>(event), forward) && tab_from_holder(forward);
+    }
     case QEvent::MouseButtonPress:
-    case QEvent::Wheel:
-        if (waiting_ && watched == window_) end_wait();
+        set_key_input(false);
         break;
     default:
         break;
     }
     return false;
+}
+
+// From a holder the keeper put the keys on when a control lost them, Tab goes on from that control's
+// place; from one a road put them on, to the page's first control after the holder. The keeper walks
+// itself: the window's chain does not start from an item outside it.
+bool FocusKeeper::tab_from_holder(bool forward) {
+    if (!page_ || window_->activeFocusItem() != page_ || dialog_shown()) return false;
+    QQuickItem* from = resume_from_ && attached(resume_from_) ? resume_from_.data() : page_.data();
+    QQuickItem* target = resume_at_place_ ? stop_near_place(from, forward) : nullptr;
+    if (!target) target = stop_beside(from, forward);
+    if (!target) return false;
+    target->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 // The dialog layer that holds the item; none for an item of a page or the sidebar.
@@ -116,9 +126,9 @@ void FocusKeeper::watch_dialog(QQuickItem* dialog) {
 }
 
 // A dialog gone from view gives the keys back to the control that had them before it, as a popup does,
-// so that its ring shows as it did; to the stop nearest it when it can no longer have them. Keys the
-// program already put on a usable stop stay there. The fence behind the dialog may still be up while
-// it goes: the control is looked at again once that change has run.
+// so that its ring shows as it did, or to the holder that had them; the window's shown page has them
+// when neither can. The fence behind the dialog may still be up while it goes: the control is looked
+// at again once that change has run.
 void FocusKeeper::dialog_closed() {
     if (!dialog_ || dialog_->isVisible()) return;
     disconnect(dialog_link_);
@@ -133,7 +143,7 @@ void FocusKeeper::dialog_closed() {
     schedule();
 }
 
-void FocusKeeper::hold(QQuickItem* item) {
+void FocusKeeper::watch_holder(QQuickItem* item) {
     release_holder();
     holder_ = item;
     for (QQuickItem* at = item->parentItem(); at; at = at->parentItem())
@@ -144,13 +154,6 @@ void FocusKeeper::hold(QQuickItem* item) {
     holder_links_ << connect(item, &QObject::destroyed, this, &FocusKeeper::holder_changed);
     if (item->metaObject()->indexOfSignal("keyboardFocusChanged()") >= 0)
         holder_links_ << connect(item, SIGNAL(keyboardFocusChanged()), this, SLOT(read_origin()));
-    if (QQuickItem* flag = work_flag_of(item)) {
-        const QMetaProperty property =
-            flag->metaObject()->property(flag->metaObject()->indexOfProperty("working"));
-        const int slot = metaObject()->indexOfSlot("holder_changed()");
-        if (property.hasNotifySignal())
-            holder_links_ << connect(flag, property.notifySignal(), this, metaObject()->method(slot));
-    }
     read_origin();
 }
 
@@ -160,30 +163,6 @@ void FocusKeeper::release_holder() {
     holder_links_.clear();
     holder_.clear();
     ancestors_.clear();
-    waits_for_work_ = false;
-}
-
-// The nearest item, the control itself or one that holds it on its page, that declares whether it works.
-QQuickItem* FocusKeeper::work_flag_of(const QQuickItem* item) const {
-    const QQuickItem* root = window_ ? window_->contentItem() : nullptr;
-    for (QQuickItem* at = const_cast<QQuickItem*>(item); at && at != root; at = at->parentItem()) {
-        if (at->metaObject()->indexOfProperty("working") >= 0) return at;
-    }
-    return nullptr;
-}
-
-bool FocusKeeper::working(const QQuickItem* item) const {
-    const QQuickItem* flag = work_flag_of(item);
-    return flag && flag->property("working").toBool();
-}
-
-// Shown and in the window, off only while it does its own work.
-bool FocusKeeper::busy(const QQuickItem* item) const {
-    return item && attached(item) && item->isVisible() && !item->isEnabled() && working(item);
-}
-
-bool FocusKeeper::keepsKeys() const {
-    return (returning_ && settling_) || busy(holder_);
 }
 
 void FocusKeeper::read_origin() {
@@ -200,43 +179,111 @@ void FocusKeeper::schedule() {
     QMetaObject::invokeMethod(this, &FocusKeeper::settle, Qt::QueuedConnection);
 }
 
-// Keys taken from a holder that can no longer have them go to the nearest usable stop. Keys moved on
-// purpose to something that is not a stop (a page clicked on) while the holder could keep them stay
-// there, whatever the holder does next; a holder that left the window meanwhile was taken away.
+// Keys taken from a holder that can no longer have them go to the shown page, which the next Tab leaves
+// from where they were. Keys moved on purpose to something that is not a stop (a page clicked on) while
+// the holder could keep them stay there, whatever the holder does next.
 void FocusKeeper::settle() {
     settling_ = false;
     const bool moved_away = std::exchange(moved_away_, false);
     const bool returning = std::exchange(returning_, false);
-    if (!window_ || dialog_shown() || usable(window_->activeFocusItem())) return;
-    if (!moved_away && busy(holder_)) {
-        waits_for_work_ = true;
-        return;
-    }
-    // Done and enabled again, or free of the dialog: the keys come back with the origin they had.
-    if ((std::exchange(waits_for_work_, false) || returning) && usable(holder_)) {
-        holder_->forceActiveFocus(Qt::PopupFocusReason);
-        return;
-    }
+    if (!window_ || dialog_shown()) return;
+    QQuickItem* item = window_->activeFocusItem();
+    if (usable(item) || (item && item == page_)) return;
     if ((holder_ && usable(holder_)) || (moved_away && attached(holder_))) {
         release_holder();
         return;
     }
-    QQuickItem* from = anchor();
-    QQuickItem* boundary = from ? boundary_of(from) : nullptr;
-    QQuickItem* target = nullptr;
-    if (boundary && boundary->isVisible()) {
-        if (from != holder_) target = stop_near_place(from);
-        if (!target) target = nearest_stop(from, boundary);
-    }
-    const bool keyboard = keyboard_;
-    QPointer<QQuickItem> was = holder_;
+    if (!holder_ && ancestors_.isEmpty() && !returning) return;
+    resume_from_ = anchor();
+    resume_at_place_ = resume_from_ != holder_;
+    resume_place_ = holder_place_;
+    // The toolkit hands the keys back to a control enabled again that still has its focus.
+    if (attached(holder_)) holder_->setFocus(false);
     release_holder();
-    if (!target) {
-        emit keysLost(keyboard);
+    losing_ = true;
+    emit keysLost();
+    losing_ = false;
+}
+
+void FocusKeeper::hold(QQuickItem* holder) {
+    if (!window_ || !holder || dialog_shown()) return;
+    if (!losing_) resume_from_.clear();
+    disconnect(page_link_);
+    page_ = holder;
+    page_link_ = connect(holder, &QQuickItem::visibleChanged, this, &FocusKeeper::page_hidden);
+    holder->forceActiveFocus(Qt::OtherFocusReason);
+}
+
+// A holder the keeper put the keys on that is hidden (a view closed) loses them as a control does; the
+// toolkit leaves them on it.
+void FocusKeeper::page_hidden() {
+    if (!page_ || page_->isVisible() || window_->activeFocusItem() != page_) return;
+    disconnect(page_link_);
+    page_.clear();
+    returning_ = true;
+    schedule();
+}
+
+void FocusKeeper::click(QQuickItem* control) {
+    if (!window_ || !control || (dialog_shown() && dialog_of(control) != dialog_)) return;
+    control->forceActiveFocus(Qt::MouseFocusReason);
+    if (control->metaObject()->indexOfProperty("keyboardFocus") >= 0)
+        control->setProperty("keyboardFocus", false);
+}
+
+namespace {
+
+// The control's own Tab stop: the control itself, or the first stop inside it.
+QQuickItem* own_stop(QQuickItem* item) {
+    if (!item->isVisible() || !item->isEnabled()) return nullptr;
+    if (item->activeFocusOnTab()) return item;
+    const QList<QQuickItem*> children = item->childItems();
+    for (QQuickItem* child : children) {
+        if (QQuickItem* stop = own_stop(child)) return stop;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool FocusKeeper::request(QQuickItem* control) {
+    if (!window_ || !control || !attached(control)) return false;
+    if (dialog_shown() && dialog_of(control) != dialog_) return false;
+    QQuickItem* stop = own_stop(control);
+    if (!stop || !usable(stop)) return false;
+    stop->forceActiveFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+FocusKeeper* FocusKeeper::of(const QQuickItem* item) {
+    QQuickWindow* window = item ? item->window() : nullptr;
+    return window ? window->findChild<FocusKeeper*>() : nullptr;
+}
+
+void KeeperAccess::click(QQuickItem* control) const {
+    if (FocusKeeper* keeper = FocusKeeper::of(control)) {
+        keeper->click(control);
         return;
     }
-    target->forceActiveFocus(keyboard ? Qt::TabFocusReason : Qt::MouseFocusReason);
-    if (was && attached(was) && was->isVisible() && !was->isEnabled()) park(was, target);
+    if (!control) return;
+    control->forceActiveFocus(Qt::MouseFocusReason);
+    if (control->metaObject()->indexOfProperty("keyboardFocus") >= 0)
+        control->setProperty("keyboardFocus", false);
+}
+
+void KeeperAccess::hold(QQuickItem* holder) const {
+    if (FocusKeeper* keeper = FocusKeeper::of(holder)) {
+        keeper->hold(holder);
+        return;
+    }
+    if (holder) holder->forceActiveFocus(Qt::OtherFocusReason);
+}
+
+bool KeeperAccess::request(QQuickItem* control) const {
+    if (FocusKeeper* keeper = FocusKeeper::of(control)) return keeper->request(control);
+    if (!control) return false;
+    control->forceActiveFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 // The holder or, when it has left the window, the nearest of its ancestors still in it.
@@ -257,28 +304,27 @@ QQuickItem* FocusKeeper::boundary_of(QQuickItem* item) const {
     return nullptr;
 }
 
-// The usable stops just before and just after the anchor in Tab order (the items' tree order) within
-// the boundary; of the two the one that shares the smaller part (the card or list) with the anchor, the
-// one after on a tie. The walk is the keeper's own: the window's chain does not start from a hidden item.
-QQuickItem* FocusKeeper::nearest_stop(QQuickItem* from, QQuickItem* boundary) const {
+// The usable stop just after (or just before) the item in Tab order (the items' tree order) within its
+// page. The walk is the keeper's own: the window's chain does not start from a hidden item.
+QQuickItem* FocusKeeper::stop_beside(QQuickItem* from, bool forward) const {
+    QQuickItem* boundary = boundary_of(from);
+    if (!boundary) return nullptr;
     Around around;
     walk(boundary, from, around);
-    if (!around.after || !around.before) return around.after ? around.after : around.before;
-    return shared_depth(from, around.before) > shared_depth(from, around.after) ? around.before
-                                                                                : around.after;
+    return forward ? around.after : around.before;
 }
 
-// Of the usable stops inside what held a holder taken away, the first at or after its place in reading
-// order (top to bottom, then left to right), else the last before it. Reading order, not tree order: a
+// Of the usable stops inside what held a control taken away, the first at or after its place in reading
+// order (top to bottom, then left to right), or the last before it. Reading order, not tree order: a
 // list view keeps its rows in the order it made them.
-QQuickItem* FocusKeeper::stop_near_place(QQuickItem* within) const {
+QQuickItem* FocusKeeper::stop_near_place(QQuickItem* within, bool forward) const {
     QList<QQuickItem*> stops;
     collect_stops(within, stops);
     const auto key = [](QQuickItem* item) {
         const QPointF at = item->mapToScene(QPointF(0, 0));
         return std::pair(at.y(), at.x());
     };
-    const auto place = std::pair(holder_place_.y(), holder_place_.x());
+    const auto place = std::pair(resume_place_.y(), resume_place_.x());
     QQuickItem* after = nullptr;
     QQuickItem* before = nullptr;
     for (QQuickItem* stop : stops) {
@@ -286,20 +332,20 @@ QQuickItem* FocusKeeper::stop_near_place(QQuickItem* within) const {
         if (at >= place && (!after || at < key(after))) after = stop;
         if (at < place && (!before || at > key(before))) before = stop;
     }
-    return after ? after : before;
+    return forward ? after : before;
 }
 
-// A list of children held const, so the loop does not copy the item's own. Few items are stops: the
-// cheap flag is asked first, since a page that fills in is walked every frame.
+// A list of children held const, so the loop does not copy the item's own.
 void FocusKeeper::collect_stops(QQuickItem* at, QList<QQuickItem*>& stops) const {
     const QList<QQuickItem*> children = at->childItems();
     for (QQuickItem* child : children) {
         if (!child->isVisible() || !child->isEnabled()) continue;
-        if (child->activeFocusOnTab() && usable(child)) stops.append(child);
+        if (usable(child)) stops.append(child);
         collect_stops(child, stops);
     }
 }
 
+// Walks the tree in Tab order, noting the last usable stop before the anchor and the first after it.
 void FocusKeeper::walk(QQuickItem* at, QQuickItem* from, Around& around) const {
     const QList<QQuickItem*> children = at->childItems();
     for (QQuickItem* child : children) {
@@ -313,85 +359,6 @@ void FocusKeeper::walk(QQuickItem* at, QQuickItem* from, Around& around) const {
         if (usable(child)) (around.passed ? around.after : around.before) = child;
         walk(child, from, around);
     }
-}
-
-namespace {
-
-// Every view inside the item back at its top, the item's page as it opens.
-void scroll_to_top(QQuickItem* item) {
-    const QList<QQuickItem*> children = item->childItems();
-    for (QQuickItem* child : children) {
-        if (child->inherits("QQuickFlickable")) child->setProperty("contentY", child->property("originY"));
-        scroll_to_top(child);
-    }
-}
-
-} // namespace
-
-void FocusKeeper::focusFirstStop(QQuickItem* within, bool keyboard) {
-    if (!window_ || !within) return;
-    end_wait();
-    scroll_to_top(within);
-    waiting_ = within;
-    waiting_keyboard_ = keyboard;
-    placed_ = first_stop_in(within);
-    (placed_ ? placed_.data() : within)
-        ->forceActiveFocus(keyboard ? Qt::TabFocusReason : Qt::MouseFocusReason);
-    if (waiting_)
-        frame_link_ = connect(window_, &QQuickWindow::afterAnimating, this, &FocusKeeper::frame_drawn);
-}
-
-// A page fills in as its bridge answers: its loaders and lists make their parts, its buttons are enabled
-// once its first check ends. Its first stop in reading order takes the keys the frame it shows up in.
-void FocusKeeper::frame_drawn() {
-    if (!waiting_) {
-        end_wait();
-        return;
-    }
-    QQuickItem* stop = first_stop_in(waiting_);
-    if (!stop || stop == placed_) return;
-    placed_ = stop;
-    stop->forceActiveFocus(waiting_keyboard_ ? Qt::TabFocusReason : Qt::MouseFocusReason);
-}
-
-void FocusKeeper::end_wait() {
-    disconnect(frame_link_);
-    waiting_.clear();
-    placed_.clear();
-}
-
-// The usable stop that comes first in reading order: top to bottom, then left to right.
-QQuickItem* FocusKeeper::first_stop_in(QQuickItem* item) const {
-    QList<QQuickItem*> stops;
-    collect_stops(item, stops);
-    QQuickItem* first = nullptr;
-    std::pair<qreal, qreal> first_at;
-    for (QQuickItem* stop : stops) {
-        const QPointF at = stop->mapToScene(QPointF(0, 0));
-        const auto place = std::pair(at.y(), at.x());
-        if (first && !(place < first_at)) continue;
-        first = stop;
-        first_at = place;
-    }
-    return first;
-}
-
-void FocusKeeper::park(QQuickItem* control, QQuickItem* stop) {
-    disconnect(parked_link_);
-    parked_ = control;
-    parked_on_ = stop;
-    parked_link_ = connect(control, &QQuickItem::enabledChanged, this, &FocusKeeper::parked_enabled);
-}
-
-// A control enabled again takes back the keys it lost, as a popup hands them back, so its ring shows as
-// it did; keys moved on since stay where they are.
-void FocusKeeper::parked_enabled() {
-    if (!parked_ || !parked_->isEnabled()) return;
-    disconnect(parked_link_);
-    QPointer<QQuickItem> control = parked_;
-    parked_.clear();
-    if (window_ && parked_on_ && window_->activeFocusItem() == parked_on_ && usable(control))
-        control->forceActiveFocus(Qt::PopupFocusReason);
 }
 
 } // namespace kes::ui::globals

@@ -50,10 +50,8 @@ void ModalLayer::watch(QQuickWindow* window) {
     connect(window, &QQuickWindow::activeFocusItemChanged, this, &ModalLayer::focus_moved);
 }
 
-// A focus request on an item behind the layer that cannot take the keys (a label there: every item
-// behind is disabled) leaves them on the window's root, where no key reaches the dialog and nothing is
-// heard as focused. They go back at once to the item that had them. An item behind that can take them,
-// given them by code, keeps them until a key is pressed.
+// Keys that leave the layer while it is shown (a focus request on a label behind it, which the toolkit
+// answers itself) come back to the item inside that had them, once the move that took them has ended.
 void ModalLayer::focus_moved() {
     if (!isVisible()) return;
     QQuickItem* focus = watched_->activeFocusItem();
@@ -61,9 +59,12 @@ void ModalLayer::focus_moved() {
         held_ = focus;
         return;
     }
-    const bool dropped = !focus || focus == watched_->contentItem() || !focus->isEnabled();
-    if (!held_ || !dropped) return;
-    if (holds(held_) && held_->isVisible() && held_->isEnabled())
+    if (held_) QMetaObject::invokeMethod(this, &ModalLayer::bring_back, Qt::QueuedConnection);
+}
+
+void ModalLayer::bring_back() {
+    if (!isVisible() || !watched_ || holds(watched_->activeFocusItem())) return;
+    if (held_ && holds(held_) && held_->isVisible() && held_->isEnabled())
         held_->forceActiveFocus(Qt::PopupFocusReason);
     else
         take_focus();

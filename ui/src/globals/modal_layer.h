@@ -1,7 +1,7 @@
 #pragma once
 // The root of a dialog layer over the main window. While it is shown the keys stay inside it: Tab and
-// Shift+Tab move only among its own stops, a key aimed at anything outside is taken from it, and keys it
-// held that drop behind it onto nothing that can hold them come straight back. Where the keys go once it
+// Shift+Tab move only among its own stops, a key aimed at anything outside is taken from it, and keys
+// that leave it come straight back. Where the keys go once it
 // is hidden is the window's FocusKeeper's to say.
 
 #include <QPointer>
@@ -28,6 +28,7 @@ private:
     void move_focus(QQuickItem* from, bool forward);
     void take_focus();
     void focus_moved();
+    void bring_back();
 
     QPointer<QQuickWindow> watched_;
     // The item inside the layer that last held the keys.

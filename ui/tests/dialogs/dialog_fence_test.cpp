@@ -372,21 +372,18 @@ private slots:
         QCOMPARE(fenced.probe->keys, 0);
     }
 
-    // Keys aimed at a control behind the dialog (focus moved there by code) never reach it: Space and
-    // Return bring the keys back into the dialog and answer nothing; Escape then closes it.
+    // Keys moved by code to a control behind the dialog come straight back to the dialog's control that
+    // had them, so no key reaches that control; Escape then closes the dialog.
     void keys_behind_the_dialog_reach_nothing_data() { add_page_rows(); }
     void keys_behind_the_dialog_reach_nothing() {
         const auto [shown, page] = fetched_page_row();
         FencedWorld fenced;
         fenced.show_page(page);
         QVERIFY(fenced.open(shown));
-        for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
-            fenced.probe->forceActiveFocus(Qt::OtherFocusReason);
-            QVERIFY(fenced.probe->hasActiveFocus());
-            QTest::keyClick(fenced.main(), key);
-            QCOMPARE(fenced.probe->keys, 0);
-            QVERIFY(fenced.inside(shown, fenced.focused()));
-        }
+        QQuickItem* held = fenced.focused();
+        fenced.probe->forceActiveFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents();
+        QCOMPARE(fenced.focused(), held);
         QVERIFY(fenced.answers.isEmpty());
         QCOMPARE(fenced.closes, 0);
         QVERIFY(fenced.layer(shown));
@@ -605,9 +602,10 @@ private slots:
     }
 
     // A message answered by keyboard whose answer turns off the tool button that opened it, the page's
-    // last stop, as a run that starts does: the keys go to the nearest stop before it on the page, ringed,
-    // never round to the sidebar; the opener takes them back once it is enabled again.
-    void closing_hands_the_keys_near_an_opener_that_cannot_have_them() {
+    // last stop, as a run that starts does: the keys go to the page itself, never to another control nor
+    // round to the sidebar, so a second Return acts on nothing; the opener takes none back once it is
+    // enabled again, and Shift+Tab goes to the control before where it stands.
+    void closing_hands_the_keys_to_the_page_when_the_opener_cannot_have_them() {
         FencedWorld fenced;
         globals::SharedGlobals& g = fenced.world.globals;
         fill_every_page(g);
@@ -625,16 +623,18 @@ private slots:
         QCOMPARE(fenced.answers, QStringList{"yes"});
         QVERIFY(!fenced.layer(Kind::Message));
         QCoreApplication::processEvents();
-        QQuickItem* near = fenced.focused();
-        QQuickItem* page = LoadedWindow::find_item(fenced.main()->contentItem(), "fixItPage");
-        QVERIFY(near && page->isAncestorOf(near));
-        QVERIFY(LoadedWindow::find_item(page, "quickFixesList")->isAncestorOf(near));
-        QVERIFY(near->activeFocusOnTab() && near->isEnabled());
-        QVERIFY(near->property("keyboardFocus").toBool());
+        QQuickItem* layer = LoadedWindow::find_item(fenced.main()->contentItem(), "fixitLayer");
+        QQuickItem* holder = LoadedWindow::find_item(layer, "pageHolder");
+        QCOMPARE(fenced.focused(), holder);
+        QTest::keyClick(fenced.main(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QVERIFY(!fenced.layer(Kind::Message));
         repairs.sync_rows(before);
         QCoreApplication::processEvents();
-        QVERIFY(opener->hasActiveFocus());
-        QVERIFY(opener->property("keyboardFocus").toBool());
+        QCOMPARE(fenced.focused(), holder);
+        QTest::keyClick(fenced.main(), Qt::Key_Tab, Qt::ShiftModifier);
+        QQuickItem* page = LoadedWindow::find_item(fenced.main()->contentItem(), "fixItPage");
+        QVERIFY(page->isAncestorOf(fenced.focused()) && fenced.focused() != opener);
     }
 };
 

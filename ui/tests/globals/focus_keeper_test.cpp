@@ -1,11 +1,13 @@
-// The keys of a window never left on nothing: a small window of a sidebar, a page (a lone button, a
-// card of two, a list whose buttons live in loaders and whose rows can go, a last button) and a dialog
-// layer, where the control holding the keys is disabled, hidden or taken away, by itself or behind the
-// dialog, and the stop that has them afterwards, with its ring or without.
+// Where the keys of a window go when the program, not the user, must move them: a small window of a
+// sidebar, a page with its own holder (a lone button, a card of two, a list whose buttons live in
+// loaders and whose rows can go, a last button, a button at its own work) and a dialog layer. The keys
+// never land on a control the user did not put them on, so Space and Return act on nothing, and the
+// next Tab goes on from where they were.
 
 #include <QQuickItem>
 #include <QTest>
 
+#include "globals/focus_keeper.h"
 #include "support/suites.h"
 #include "widgets/widget_host.h"
 
@@ -16,8 +18,8 @@ import Kestrune
 Window {
     id: shown
     width: 700; height: 420
+    property int presses: 0
     property int lost: 0
-    property bool lostByKeyboard: false
     // The list's model drops the row, as a list whose entry went does.
     function removeRow(name) {
         for (let i = 0; i < rows.count; ++i) {
@@ -25,22 +27,27 @@ Window {
         }
     }
     FocusKeeper {
+        id: keeper
         window: shown
-        onKeysLost: keyboard => { shown.lost++; shown.lostByKeyboard = keyboard; }
+        onKeysLost: {
+            shown.lost++;
+            keeper.hold(pageHolder);
+        }
     }
     Item {
         objectName: "sidebar"
-        OutlinedButton { objectName: "side"; text: "Side" }
+        OutlinedButton { objectName: "side"; text: "Side"; onClicked: shown.presses++ }
     }
     Item {
         objectName: "page"
         x: 160; width: 520; height: 400
-        OutlinedButton { objectName: "top"; text: "Top" }
+        Item { id: pageHolder; objectName: "pageHolder"; width: 520; height: 400 }
+        OutlinedButton { objectName: "top"; text: "Top"; onClicked: shown.presses++ }
         Item {
             objectName: "card"
             y: 50; width: 400; height: 40
-            OutlinedButton { objectName: "cardFirst"; text: "First" }
-            OutlinedButton { objectName: "cardSecond"; x: 150; text: "Second" }
+            OutlinedButton { objectName: "cardFirst"; text: "First"; onClicked: shown.presses++ }
+            OutlinedButton { objectName: "cardSecond"; x: 150; text: "Second"; onClicked: shown.presses++ }
         }
         Column {
             objectName: "list"
@@ -58,12 +65,16 @@ Window {
                     width: 400; height: 44
                     Loader {
                         objectName: "slot" + n
-                        sourceComponent: OutlinedButton { objectName: "rowButton" + n; text: "Row" }
+                        sourceComponent: OutlinedButton {
+                            objectName: "rowButton" + n; text: "Row"; onClicked: shown.presses++
+                        }
                     }
                 }
             }
         }
-        OutlinedButton { objectName: "bottom"; y: 300; text: "Bottom" }
+        OutlinedButton { objectName: "bottom"; y: 300; text: "Bottom"; onClicked: shown.presses++ }
+        OutlinedButton { objectName: "busy"; x: 200; y: 300; text: "Run"; onClicked: shown.presses++ }
+        Text { objectName: "label"; y: 360; text: "A label" }
     }
     ModalLayer {
         objectName: "dialog"
@@ -74,46 +85,30 @@ Window {
 }
 )";
 
-// A card whose first button is off while it does its own work; every other button counts its presses.
-const char* const kBusyWindow = R"(import QtQuick
-import Kestrune
-Window {
-    id: shown
-    width: 700; height: 420
-    property int presses: 0
-    FocusKeeper { window: shown }
-    Item {
-        objectName: "page"
-        width: 700; height: 400
-        OutlinedButton { objectName: "top"; text: "Top"; onClicked: shown.presses++ }
-        Item {
-            objectName: "card"
-            y: 50; width: 600; height: 40
-            OutlinedButton { objectName: "busy"; property bool working: false; text: "Run" }
-            OutlinedButton { objectName: "cardOther"; x: 150; text: "Other"; onClicked: shown.presses++ }
-        }
-    }
-}
-)";
-
 struct Keys {
     WidgetHost host;
 
-    explicit Keys(const char* window = kWindow) {
-        QVERIFY2(host.show_window(window), qPrintable(host.error));
-    }
+    Keys() { QVERIFY2(host.show_window(kWindow), qPrintable(host.error)); }
 
     // The named button, or the button a loader holds; its focus scope.
     QQuickItem* button(const QString& name) const { return host.part(name); }
     QQuickItem* scope(const QString& name) const { return WidgetHost::find(button(name), "outlinedFocus"); }
     QQuickItem* focused() const { return host.window->activeFocusItem(); }
-    // The button whose scope holds the keys, by name; empty when no button's does.
+    // The button whose scope holds the keys, by name; else the name of the item that holds them.
     QString holder() const {
         QQuickItem* at = focused();
-        return at && at->objectName() == "outlinedFocus" ? at->parentItem()->objectName() : QString();
+        if (!at) return QString();
+        return at->objectName() == "outlinedFocus" ? at->parentItem()->objectName() : at->objectName();
     }
     bool ring() const { return focused() && focused()->parentItem()->property("showFocus").toBool(); }
-    int lost() const { return host.window->property("lost").toInt(); }
+    int presses() const { return host.window->property("presses").toInt(); }
+    kes::ui::globals::FocusKeeper* keeper() const {
+        return host.window->findChild<kes::ui::globals::FocusKeeper*>();
+    }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const {
+        QTest::keyClick(host.window.get(), key, modifiers);
+        QCoreApplication::processEvents();
+    }
     // What the program does to a control: every change is one property write, as its bindings make it.
     void apply(const QString& change, const QString& target) const {
         if (change == "disable") button(target)->setProperty("enabled", false);
@@ -121,6 +116,7 @@ struct Keys {
         if (change == "unload") host.part(target)->setProperty("active", false);
         if (change == "remove")
             QMetaObject::invokeMethod(host.window.get(), "removeRow", Q_ARG(QVariant, QVariant(target)));
+        QCoreApplication::processEvents();
     }
 };
 
@@ -130,133 +126,98 @@ class FocusKeeperTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void the_keys_go_to_the_nearest_usable_stop_data() {
+    void a_lost_control_hands_the_keys_to_its_page_data() {
         QTest::addColumn<QString>("holder");
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("target");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("first of a card disabled: the card's second") << "cardFirst"
-                                                                     << "disable"
-                                                                     << "cardFirst"
-                                                                     << "cardSecond";
-        QTest::newRow("second of a card disabled: the card's first, not the list after it") << "cardSecond"
-                                                                                            << "disable"
-                                                                                            << "cardSecond"
-                                                                                            << "cardFirst";
-        QTest::newRow("a card hidden: the page's next stop") << "cardSecond"
-                                                             << "hide"
-                                                             << "card"
-                                                             << "rowButton0";
-        QTest::newRow("a row's button taken away: the next row's") << "rowButton1"
-                                                                   << "unload"
-                                                                   << "slot1"
-                                                                   << "rowButton2";
-        QTest::newRow("the last row's button taken away: the row before, not the page's next")
-            << "rowButton2"
-            << "unload"
-            << "slot2"
-            << "rowButton1";
-        QTest::newRow("a whole row taken away: the row now in its place") << "rowButton1"
-                                                                          << "remove"
-                                                                          << "row1"
-                                                                          << "rowButton2";
-        QTest::newRow("the last row taken away: the row before, not the page's next") << "rowButton2"
-                                                                                      << "remove"
-                                                                                      << "row2"
-                                                                                      << "rowButton1";
-        QTest::newRow("the last stop of the page hidden: the one before it") << "bottom"
-                                                                             << "hide"
-                                                                             << "bottom"
-                                                                             << "rowButton2";
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("backtab");
+        QTest::newRow("first of a card disabled") << "cardFirst"
+                                                  << "disable"
+                                                  << "cardFirst"
+                                                  << "cardSecond"
+                                                  << "top";
+        QTest::newRow("a card hidden") << "cardSecond"
+                                       << "hide"
+                                       << "card"
+                                       << "rowButton0"
+                                       << "top";
+        QTest::newRow("a row's button taken away") << "rowButton1"
+                                                   << "unload"
+                                                   << "slot1"
+                                                   << "rowButton2"
+                                                   << "rowButton0";
+        QTest::newRow("a whole row taken away") << "rowButton1"
+                                                << "remove"
+                                                << "row1"
+                                                << "rowButton2"
+                                                << "rowButton0";
+        QTest::newRow("the last row taken away") << "rowButton2"
+                                                 << "remove"
+                                                 << "row2"
+                                                 << "bottom"
+                                                 << "rowButton1";
     }
 
-    void the_keys_go_to_the_nearest_usable_stop() {
+    // The keys go to the page itself, never to another control, so Space and Return press nothing;
+    // Tab goes on to the control after the place they were, Shift+Tab to the one before.
+    void a_lost_control_hands_the_keys_to_its_page() {
         QFETCH(QString, holder);
         QFETCH(QString, change);
         QFETCH(QString, target);
-        QFETCH(QString, expected);
-        for (const bool keyboard : {true, false}) {
+        QFETCH(QString, tab);
+        QFETCH(QString, backtab);
+        for (const bool forward : {true, false}) {
             Keys keys;
-            keys.scope(holder)->forceActiveFocus(keyboard ? Qt::TabFocusReason : Qt::MouseFocusReason);
+            keys.scope(holder)->forceActiveFocus(Qt::TabFocusReason);
             QCOMPARE(keys.holder(), holder);
             keys.apply(change, target);
-            QCoreApplication::processEvents();
-            QCOMPARE(keys.holder(), expected);
-            QCOMPARE(keys.ring(), keyboard);
-            QCOMPARE(keys.lost(), 0);
-        }
-    }
-
-    // With no usable stop left on its page the keys are said to be lost, with their origin, and never
-    // handed to the sidebar.
-    void a_page_with_no_usable_stop_says_the_keys_are_lost() {
-        Keys keys;
-        keys.scope("cardFirst")->forceActiveFocus(Qt::TabFocusReason);
-        keys.host.part("page")->setProperty("enabled", false);
-        QCoreApplication::processEvents();
-        QCOMPARE(keys.lost(), 1);
-        QCOMPARE(keys.host.window->property("lostByKeyboard").toBool(), true);
-        QCOMPARE(keys.holder(), QString());
-    }
-
-    // A control disabled while it works gets its keys back when it is enabled again; keys the user moved
-    // on meanwhile stay where they went.
-    void a_control_enabled_again_takes_its_keys_back() {
-        for (const bool moved_on : {false, true}) {
-            Keys keys;
-            keys.scope("cardFirst")->forceActiveFocus(Qt::TabFocusReason);
-            keys.apply("disable", "cardFirst");
-            QCoreApplication::processEvents();
-            QCOMPARE(keys.holder(), QString("cardSecond"));
-            if (moved_on) QTest::keyClick(keys.host.window.get(), Qt::Key_Tab);
-            const QString went = keys.holder();
-            keys.button("cardFirst")->setProperty("enabled", true);
-            QCoreApplication::processEvents();
-            QCOMPARE(keys.holder(), moved_on ? went : QString("cardFirst"));
+            QCOMPARE(keys.holder(), QString("pageHolder"));
+            keys.key(Qt::Key_Space);
+            keys.key(Qt::Key_Return);
+            QCOMPARE(keys.presses(), 0);
+            QCOMPARE(keys.holder(), QString("pageHolder"));
+            QVERIFY(keys.keeper()->keyInput());
+            keys.key(Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+            QCOMPARE(keys.holder(), forward ? tab : backtab);
             QVERIFY(keys.ring());
         }
     }
 
-    void a_working_control_keeps_the_keys_data() {
-        QTest::addColumn<QString>("end");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("enabled again: the control itself") << "enable"
-                                                           << "busy";
-        QTest::newRow("still off once its work ended: its card's other button") << "finish"
-                                                                                << "cardOther";
-        QTest::newRow("hidden while it works: its card's other button") << "hide"
-                                                                        << "cardOther";
+    // The page holding the keys hidden (a view closed) loses them as a control does: they are said lost,
+    // so the window puts them on the page now shown.
+    void a_hidden_holder_loses_the_keys() {
+        Keys keys;
+        keys.scope("cardFirst")->forceActiveFocus(Qt::TabFocusReason);
+        keys.apply("disable", "cardFirst");
+        QCOMPARE(keys.holder(), QString("pageHolder"));
+        keys.host.part("pageHolder")->setVisible(false);
+        QCoreApplication::processEvents();
+        keys.host.part("pageHolder")->setVisible(true);
+        QCoreApplication::processEvents();
+        QCOMPARE(keys.holder(), QString("pageHolder"));
+        QCOMPARE(keys.host.window->property("lost").toInt(), 2);
     }
 
-    // A control off for its own work keeps the keys: no other stop has them meanwhile, so Space and
-    // Return act on nothing. They move on only once it is hidden, or stays off after its work; enabled
-    // again, it has them back with the ring it had.
-    void a_working_control_keeps_the_keys() {
-        QFETCH(QString, end);
-        QFETCH(QString, expected);
-        for (const bool keyboard : {true, false}) {
-            Keys keys(kBusyWindow);
+    // A button at its own work keeps the keys and its place in the Tab chain and ignores presses; when
+    // its work ends it takes no keys back from where the user moved them.
+    void a_busy_control_keeps_the_keys() {
+        for (const bool tab_away : {false, true}) {
+            Keys keys;
             QQuickItem* busy = keys.button("busy");
-            keys.scope("busy")->forceActiveFocus(keyboard ? Qt::TabFocusReason : Qt::MouseFocusReason);
-            busy->setProperty("working", true);
-            busy->setProperty("enabled", false);
+            keys.scope("busy")->forceActiveFocus(Qt::TabFocusReason);
+            busy->setProperty("busy", true);
             QCoreApplication::processEvents();
-            QCOMPARE(keys.holder(), QString());
-            for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
-                QTest::keyClick(keys.host.window.get(), key);
-                QCoreApplication::processEvents();
-            }
-            QCOMPARE(keys.holder(), QString());
-            QCOMPARE(keys.host.window->property("presses").toInt(), 0);
-            if (end == "enable") {
-                busy->setProperty("working", false);
-                busy->setProperty("enabled", true);
-            }
-            if (end == "finish") busy->setProperty("working", false);
-            if (end == "hide") busy->setProperty("visible", false);
+            keys.key(Qt::Key_Space);
+            keys.key(Qt::Key_Return);
+            QCOMPARE(keys.holder(), QString("busy"));
+            QCOMPARE(keys.presses(), 0);
+            if (tab_away) keys.key(Qt::Key_Tab, Qt::ShiftModifier);
+            const QString went = keys.holder();
+            QCOMPARE(went, tab_away ? QString("bottom") : QString("busy"));
+            busy->setProperty("busy", false);
             QCoreApplication::processEvents();
-            QCOMPARE(keys.holder(), expected);
-            QCOMPARE(keys.ring(), keyboard);
+            QCOMPARE(keys.holder(), went);
         }
     }
 
@@ -267,7 +228,6 @@ private slots:
         keys.scope("cardFirst")->forceActiveFocus(Qt::TabFocusReason);
         keys.host.part("page")->forceActiveFocus(Qt::MouseFocusReason);
         keys.apply("disable", "cardFirst");
-        QCoreApplication::processEvents();
         QCOMPARE(keys.focused(), keys.host.part("page"));
     }
 
@@ -280,43 +240,77 @@ private slots:
                                                           << ""
                                                           << ""
                                                           << "cardSecond";
-        QTest::newRow("the opener disabled: its card's other button, not the list after it") << "cardSecond"
-                                                                                             << "disable"
-                                                                                             << "cardSecond"
-                                                                                             << "cardFirst";
-        QTest::newRow("the opener taken away: the next row's button") << "rowButton1"
-                                                                      << "unload"
-                                                                      << "slot1"
-                                                                      << "rowButton2";
-        QTest::newRow("the page's last stop hidden: the one before it, not the sidebar") << "bottom"
-                                                                                         << "hide"
-                                                                                         << "bottom"
-                                                                                         << "rowButton2";
+        QTest::newRow("the opener disabled: the page") << "cardSecond"
+                                                       << "disable"
+                                                       << "cardSecond"
+                                                       << "pageHolder";
+        QTest::newRow("the opener taken away: the page") << "rowButton1"
+                                                         << "unload"
+                                                         << "slot1"
+                                                         << "pageHolder";
     }
 
-    // While a dialog layer holds the keys nothing behind it moves them, whatever happens to the control
-    // that had them; when the layer is hidden that control has them back, with its ring as it was, or
-    // its nearest usable stop when it can no longer take them.
+    // While a dialog layer holds the keys nothing behind it moves them; when it is hidden the control
+    // that had them has them back with its ring as it was, or the page has them when it can't.
     void a_dialog_gives_the_keys_back() {
         QFETCH(QString, opener);
         QFETCH(QString, change);
         QFETCH(QString, target);
         QFETCH(QString, expected);
-        for (const bool keyboard : {true, false}) {
-            Keys keys;
-            keys.scope(opener)->forceActiveFocus(keyboard ? Qt::TabFocusReason : Qt::MouseFocusReason);
-            QQuickItem* dialog = keys.host.part("dialog");
-            dialog->setVisible(true);
+        Keys keys;
+        keys.scope(opener)->forceActiveFocus(Qt::TabFocusReason);
+        QQuickItem* dialog = keys.host.part("dialog");
+        dialog->setVisible(true);
+        keys.scope("inDialog")->forceActiveFocus(Qt::PopupFocusReason);
+        if (!change.isEmpty()) keys.apply(change, target);
+        QCOMPARE(keys.holder(), QString("inDialog"));
+        dialog->setVisible(false);
+        QCoreApplication::processEvents();
+        QCOMPARE(keys.holder(), expected);
+        keys.key(Qt::Key_Return);
+        QCOMPARE(keys.presses(), expected == opener ? 1 : 0);
+    }
+
+    void a_focus_request_is_met_or_refused_data() {
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<bool>("dialog");
+        QTest::addColumn<QString>("expected"); // empty: refused, the keys where they were
+        QTest::newRow("a usable control: it") << "cardSecond" << false << "cardSecond";
+        QTest::newRow("a disabled control: refused") << "bottom" << false << "";
+        QTest::newRow("a label: refused") << "label" << false << "";
+        QTest::newRow("a control behind a dialog: refused") << "cardSecond" << true << "";
+        QTest::newRow("the sidebar behind a dialog: refused") << "side" << true << "";
+    }
+
+    // A focus request puts the keys on the very control asked for, with its ring, or is refused and
+    // leaves them where they were; behind a dialog they stay in the dialog.
+    void a_focus_request_is_met_or_refused() {
+        QFETCH(QString, asked);
+        QFETCH(bool, dialog);
+        QFETCH(QString, expected);
+        Keys keys;
+        keys.button("bottom")->setProperty("enabled", false);
+        keys.scope("top")->forceActiveFocus(Qt::MouseFocusReason);
+        if (dialog) {
+            keys.host.part("dialog")->setVisible(true);
             keys.scope("inDialog")->forceActiveFocus(Qt::PopupFocusReason);
-            if (!change.isEmpty()) keys.apply(change, target);
-            QCoreApplication::processEvents();
-            QCOMPARE(keys.holder(), QString("inDialog"));
-            dialog->setVisible(false);
-            QCoreApplication::processEvents();
-            QCOMPARE(keys.holder(), expected);
-            QCOMPARE(keys.ring(), keyboard);
-            QCOMPARE(keys.lost(), 0);
         }
+        const QString before = keys.holder();
+        const bool met = keys.keeper()->request(keys.host.part(asked));
+        QCoreApplication::processEvents();
+        QCOMPARE(met, !expected.isEmpty());
+        QCOMPARE(keys.holder(), met ? expected : before);
+        if (met) QVERIFY(keys.ring());
+    }
+
+    // A click behind a shown dialog moves nothing, as the dialog's fence says.
+    void a_click_behind_a_dialog_is_refused() {
+        Keys keys;
+        keys.host.part("dialog")->setVisible(true);
+        keys.scope("inDialog")->forceActiveFocus(Qt::PopupFocusReason);
+        keys.keeper()->click(keys.scope("cardFirst"));
+        QCoreApplication::processEvents();
+        QCOMPARE(keys.holder(), QString("inDialog"));
     }
 };
 

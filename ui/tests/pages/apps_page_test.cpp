@@ -957,19 +957,19 @@ private slots:
     }
 
     // A row's button pressed from the keyboard goes while the row waits and works (its loader takes it
-    // away): the keys go at once to the nearest row's button of the same list, the ring with them, and
-    // stay there through the run; "Update all", disabled while it runs, leaves them on the page. Never
-    // back at the sidebar, where the next Tab would start again.
-    void the_keys_stay_near_a_rows_button_that_goes_data() {
+    // away), and "Update all" is off while it runs: the keys go to the page itself, never to the next
+    // row's button, so a second press acts on nothing, and stay there through the run. The next Tab goes
+    // to the control after the place they were: the next row's button.
+    void the_keys_stay_on_the_page_when_a_rows_button_goes_data() {
         QTest::addColumn<QString>("list");
         QTest::addColumn<int>("pressed");
         QTest::addColumn<QString>("next");
         QTest::newRow("an update: the next row") << "updatesList" << 0 << "App 2";
-        QTest::newRow("the last update: the row before") << "updatesList" << 2 << "App 2";
+        QTest::newRow("the last update") << "updatesList" << 2 << "";
         QTest::newRow("an install: the next row") << "popularAppsList" << 0 << "Google Chrome";
-        QTest::newRow("update all: the page") << "updateAllButton" << -1 << "";
+        QTest::newRow("update all") << "updateAllButton" << -1 << "";
     }
-    void the_keys_stay_near_a_rows_button_that_goes() {
+    void the_keys_stay_on_the_page_when_a_rows_button_goes() {
         QFETCH(QString, list);
         QFETCH(int, pressed);
         QFETCH(QString, next);
@@ -994,20 +994,19 @@ private slots:
                     return at->property("row").value<QObject*>()->property("name").toString();
             return QString();
         };
-        const auto check = [&](const char* when) {
-            QCoreApplication::processEvents();
-            QQuickItem* focused = window->activeFocusItem();
-            QVERIFY2(focused && page->isAncestorOf(focused), when);
-            QVERIFY2(focused->activeFocusOnTab() && focused->isEnabled() && focused->isVisible(), when);
-            if (next.isEmpty()) return;
-            QVERIFY2(part->isAncestorOf(focused), when);
-            QCOMPARE(row_of(focused), next);
-            QVERIFY2(focused->property("keyboardFocus").toBool(), when);
-        };
-        check("while the row works");
+        QQuickItem* holder = LoadedWindow::find_item(
+            LoadedWindow::find_item(window->contentItem(), "appsLayer"), "pageHolder");
+        QCoreApplication::processEvents();
+        QCOMPARE(window->activeFocusItem(), holder);
         w.script->let_go();
         QVERIFY(QTest::qWaitFor([&] { return w.cell().idle && w.settled(); }));
-        check("after the run");
+        QCoreApplication::processEvents();
+        QCOMPARE(window->activeFocusItem(), holder);
+        if (next.isEmpty()) return;
+        QTest::keyClick(window, Qt::Key_Tab);
+        QQuickItem* focused = window->activeFocusItem();
+        QVERIFY(focused && part->isAncestorOf(focused));
+        QCOMPARE(row_of(focused), next);
     }
 
     // ---- screenshots ----

@@ -250,61 +250,48 @@ private slots:
         QVERIFY(p.runs.empty());
     }
 
-    // The graphics driver's run ends while its card lies below the view: its button alone takes the
-    // focus and is scrolled in 16 px clear of the bottom; a second end of the same tool does it again.
-    void a_finished_run_focuses_its_button_and_scrolls_to_it() {
+    // A tool's run ending takes no keys back: they stay on the control the user moved them to, and the
+    // view stays where it is.
+    void a_finished_run_takes_no_keys_back() {
         Page p(QSizeF(960, 300));
         p.scroll_to(0);
+        QQuickItem* explorer = Page::in(p.button("explorer"), "outlinedFocus");
+        explorer->forceActiveFocus(Qt::TabFocusReason);
         p.bridge().writeFinishedTool("gpu");
         p.bridge().writeFinishedCount(p.bridge().finishedCount() + 1);
         p.settle();
-        QQuickItem* gpu = p.button("gpu");
-        QVERIFY(gpu->property("showFocus").toBool());
-        for (const QString id : {"explorer", "icons", "memory", "bin", "internet", "sfc", "memtest"})
-            QVERIFY2(!p.button(id)->property("showFocus").toBool(), qPrintable(id));
-        QCOMPARE(p.top_in_view(gpu) + 36, p.number("visibleHeight") - 16);
-        p.scroll_to(0);
-        Page::in(p.button("explorer"), "outlinedFocus")->forceActiveFocus(Qt::TabFocusReason);
-        p.bridge().writeFinishedCount(p.bridge().finishedCount() + 1);
-        p.settle();
-        QVERIFY(gpu->property("showFocus").toBool());
-        QCOMPARE(p.top_in_view(gpu) + 36, p.number("visibleHeight") - 16);
-    }
-
-    void a_finished_run_leaves_a_disabled_button_alone() {
-        Page p(QSizeF(960, 300));
-        QList<FixToolRowData> rows = p.bridge().quickFixesRows().rows();
-        rows[2].canRun = false;
-        p.bridge().quickFixesRows().sync_rows(rows);
-        p.bridge().writeFinishedTool("gpu");
-        p.bridge().writeFinishedCount(1);
+        QVERIFY(explorer->hasActiveFocus());
         QVERIFY(!p.button("gpu")->property("showFocus").toBool());
         QCOMPARE(p.number("scrollOffset"), 0.0);
     }
 
-    // The bin emptied by its own button can't be emptied again: the keys its button had go on to the
-    // next tool's button, ringed, rather than to nothing.
-    // The bridge's order at the end of an emptied bin: the finished count while the button can still
-    // run (it takes the keys back), then the new reading that turns it off. The keys go on to the nearest
-    // stop of the same list, with the ring.
-    void a_run_that_ends_disabled_hands_its_keys_on() {
+    // A button whose tool runs keeps the keys and its place in the Tab chain, says it is busy, and
+    // ignores Space, Return, a click and its accessible press until the run ends.
+    void a_running_tool_keeps_the_keys_and_ignores_presses() {
         Page p(QSizeF(960, 300));
-        QQuickItem* bin = p.button("bin");
-        Page::in(bin, "outlinedFocus")->forceActiveFocus(Qt::TabFocusReason);
-        p.bridge().writeFinishedTool("bin");
-        p.bridge().writeFinishedCount(p.bridge().finishedCount() + 1);
-        QVERIFY(Page::in(bin, "outlinedFocus")->hasActiveFocus());
+        QQuickItem* button = p.button("memory");
+        QQuickItem* scope = Page::in(button, "outlinedFocus");
+        scope->forceActiveFocus(Qt::TabFocusReason);
         QList<FixToolRowData> rows = p.bridge().quickFixesRows().rows();
-        for (FixToolRowData& row : rows)
-            if (row.id == "bin") row.canRun = false;
+        rows[3].canRun = false;
+        rows[3].working = true;
         p.bridge().quickFixesRows().sync_rows(rows);
-        QVERIFY(!bin->isEnabled());
         QCoreApplication::processEvents();
-        QQuickItem* focused = p.host.window->activeFocusItem();
-        QVERIFY(focused && !bin->isAncestorOf(focused));
-        QVERIFY(p.part("quickFixesList")->isAncestorOf(focused));
-        QVERIFY(focused->activeFocusOnTab() && focused->isEnabled() && focused->isVisible());
-        QVERIFY(focused->property("keyboardFocus").toBool());
+        QVERIFY(scope->hasActiveFocus());
+        QVERIFY(scope->activeFocusOnTab() && scope->isEnabled());
+        QVERIFY(QAccessible::queryAccessibleInterface(button)->state().busy);
+        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return})
+            QTest::keyClick(p.host.window.get(), key);
+        Page::act(button, QAccessibleActionInterface::pressAction());
+        QTest::mouseClick(p.host.window.get(), Qt::LeftButton, {},
+                          button->mapToScene(QPointF(button->width() / 2, 18)).toPoint());
+        QVERIFY(p.runs.empty());
+        QVERIFY(scope->hasActiveFocus());
+        rows[3].working = false;
+        rows[3].canRun = true;
+        p.bridge().quickFixesRows().sync_rows(rows);
+        QTest::keyClick(p.host.window.get(), Qt::Key_Return);
+        QCOMPARE(p.runs, std::vector<QString>{"memory"});
     }
 
     // A button half out of the view: a click leaves the page where it is, Tab scrolls the button in.

@@ -411,6 +411,10 @@ private slots:
         QTest::newRow("a full processor") << "Processor load"
                                           << "100"
                                           << "%" << 1.0 << "100%";
+        // While it measures the gauge shows a dash: a reader is given no level, rather than 0.
+        QTest::newRow("measuring") << "Processor load"
+                                   << "—"
+                                   << "" << 0.0 << "";
     }
 
     // Walking the window's tree as a screen reader does, the gauge is a progress indicator named by its
@@ -444,6 +448,10 @@ private slots:
         bridge.writeGaugeFraction(float(fraction));
         QCOMPARE(gauge->text(QAccessible::Value), reads);
         QAccessibleValueInterface* range = gauge->valueInterface();
+        if (reads.isEmpty()) {
+            QVERIFY(!range);
+            return;
+        }
         QVERIFY(range);
         const double level = double(float(fraction)) * 100;
         QCOMPARE(range->currentValue().toDouble(), level);

@@ -439,8 +439,8 @@ private slots:
     }
 
     // A screen reader counts and walks every row of a long list, made or not; a row not made answers its
-    // name and detail, and its focus action makes it, scrolls it into view and gives its switch the keys,
-    // wherever they were.
+    // name and detail, and its focus action makes it, scrolls it into view and gives the row itself the
+    // keys, wherever they were: never a control the user did not ask for.
     void a_screen_reader_reaches_every_row_of_a_long_list() {
         std::vector<StartupEntry> entries;
         for (int i = 0; i < 300; ++i)
@@ -468,8 +468,8 @@ private slots:
         far->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
         QQuickItem* made = world.row_named("Helper 250");
         QVERIFY(made);
-        QVERIFY(PageWorld::in(made, "switchFocus")->hasActiveFocus());
-        QVERIFY(PageWorld::in(made, "switchFocusRing"));
+        QVERIFY(made->hasActiveFocus());
+        QVERIFY(!PageWorld::in(made, "switchFocus")->hasActiveFocus());
         QVERIFY(world.body().intersects(scene_box(made)));
         QAccessibleInterface* now = card->child(250);
         QCOMPARE(now->object(), made);

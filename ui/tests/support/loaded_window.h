@@ -105,8 +105,9 @@ struct LoadedWindow {
         };
         for (QQuickItem* child : from->childItems())
             take(child);
-        if (from->objectName() != "visibilityClip" || !from->childItems().isEmpty()) return;
-        if (auto* frame = from->findChild<QQuickItem*>("pageFrame", Qt::FindDirectChildrenOnly)) take(frame);
+        if (from->objectName() != "visibilityClip") return;
+        auto* frame = from->findChild<QQuickItem*>("pageFrame", Qt::FindDirectChildrenOnly);
+        if (frame && !from->childItems().contains(frame)) take(frame);
     }
 };
 

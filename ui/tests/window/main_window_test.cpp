@@ -326,47 +326,46 @@ private slots:
         QCOMPARE(main.item("fixitLayer")->opacity(), 1.0);
     }
 
-    // The keys are never left on nothing: at start on the shown page's first control without a ring;
-    // when the results view opens, on its first control, and when it closes, on the Home page's, with
-    // the ring only when the control that had them had it; a dialog keeps them while it is open.
+    // The program puts the keys on the shown page or view itself, outside the Tab chain: at start on the
+    // Home page, without a ring; when the results view opens, on the view, from wherever they were; when
+    // it closes, on the Home page; a dialog keeps them while it is open.
     void the_keys_follow_the_shown_page() {
         Loaded main;
         QQuickWindow* window = main.window();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        const auto inside = [&](const char* name) {
-            QQuickItem* focused = window->activeFocusItem();
-            return focused && main.item(name)->isAncestorOf(focused);
+        const auto holder_of = [&](const char* layer) {
+            return Loaded::find_item(main.item(layer), "pageHolder");
         };
-        QTRY_VERIFY(inside("homeLayer"));
-        QVERIFY(window->activeFocusItem()->activeFocusOnTab());
-        QCOMPARE(window->activeFocusItem()->property("keyboardFocus").toBool(), false);
+        QTRY_COMPARE(window->activeFocusItem(), holder_of("homeLayer"));
+        QVERIFY(!holder_of("homeLayer")->activeFocusOnTab());
+        // A screen reader hears the page, by its title, as what holds the keys.
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(holder_of("homeLayer"));
+        QVERIFY(heard->state().focused);
+        QCOMPARE(heard->text(QAccessible::Name), QString("Your PC"));
+        QVERIFY(!Loaded::find_item(main.item("homeLayer"), "pageHolderRing"));
 
-        // The results take the keys from wherever they are, the sidebar included.
         main.item("toggleFocus")->forceActiveFocus(Qt::TabFocusReason);
         main.globals.windowBridge.writeResultsShown(true);
-        QTRY_VERIFY(inside("doneButton"));
-        QVERIFY(main.item("doneButton")->property("showFocus").toBool());
+        QTRY_COMPARE(window->activeFocusItem(), holder_of("resultLayer"));
 
         QTest::mouseClick(window, Qt::LeftButton, {},
                           main.item("doneButton")->mapToScene(QPointF(20, 20)).toPoint());
         main.globals.windowBridge.writeResultsShown(false);
-        QTRY_VERIFY(inside("homeLayer"));
-        QCOMPARE(window->activeFocusItem()->property("keyboardFocus").toBool(), false);
+        QTRY_COMPARE(window->activeFocusItem(), holder_of("homeLayer"));
 
         QQuickItem* toggle = main.item("toggleFocus");
         toggle->forceActiveFocus(Qt::TabFocusReason);
         main.globals.windowBridge.writeModalOpen(true);
         main.globals.windowBridge.writeResultsShown(true);
         QCoreApplication::processEvents();
-        QVERIFY(!inside("resultLayer"));
+        QVERIFY(window->activeFocusItem() != holder_of("resultLayer"));
     }
 
-    // A page opened from inside a page has the keys on its first control, so no key reaches the page
-    // left behind: Return on the Home page's Startup apps tile, and the tile pressed through its
-    // accessible action while the keys are on the Home page's run button. A page with no control yet
-    // fills in after the switch, as its bridge answers: meanwhile the keys wait on the page, never on the
-    // sidebar. Return afterwards acts on the page shown, never on the hidden Home page.
+    // A page opened from inside a page has the keys on the page itself, so no key reaches the page left
+    // behind nor a control of the new one: Return on the Home page's Startup apps tile, and the tile
+    // pressed through its accessible action while the keys are on the Home page's run button. Return
+    // afterwards acts on nothing; the next Tab goes to the page's first control.
     void a_page_switch_puts_the_keys_on_the_new_page_data() {
         QTest::addColumn<QString>("holder");
         QTest::addColumn<QString>("road");
@@ -408,22 +407,15 @@ private slots:
         QCOMPARE(int(w.globals.windowBridge.currentPage()), page);
         QCoreApplication::processEvents();
         QQuickItem* shown = Loaded::find_item(window->contentItem(), layer);
-        QQuickItem* first = window->activeFocusItem();
-        QVERIFY(first == shown || shown->isAncestorOf(first));
-        if (first == shown) {
-            w.globals.startupBridge.writeShowAdminNotice(true);
-            w.globals.fixitBridge.writeShowAdminNotice(true);
-            QTRY_VERIFY(window->activeFocusItem() != shown);
-            first = shown->nextItemInFocusChain(true);
-            QVERIFY(shown->isAncestorOf(first));
-            QCOMPARE(window->activeFocusItem(), first);
-            QVERIFY(first->property("keyboardFocus").toBool());
-        }
-        QCOMPARE(first, shown->nextItemInFocusChain(true));
+        QQuickItem* page_holder = Loaded::find_item(shown, "pageHolder");
+        QCOMPARE(window->activeFocusItem(), page_holder);
         QTest::keyClick(window, Qt::Key_Return);
         QCOMPARE(int(w.globals.windowBridge.currentPage()), page);
         QCOMPARE(runs, 0);
         QVERIFY(shown_dialogs(window).isEmpty());
+        QCOMPARE(window->activeFocusItem(), page_holder);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(window->activeFocusItem(), page_holder->nextItemInFocusChain(true));
     }
 
     // A page opened from the sidebar leaves the keys on the tab it was opened with: by a click, Space,
@@ -469,8 +461,7 @@ private slots:
             QTest::mouseClick(window, Qt::LeftButton, {}, entry->mapToScene(QPointF(20, 20)).toPoint());
         } else if (road == "press") {
             QQuickItem* held = window->activeFocusItem();
-            QVERIFY(held && held->activeFocusOnTab() &&
-                    !Loaded::find_item(window->contentItem(), "sidebar")->isAncestorOf(held));
+            QVERIFY(held && !Loaded::find_item(window->contentItem(), "sidebar")->isAncestorOf(held));
             QAccessible::queryAccessibleInterface(entry)->actionInterface()->doAction(
                 QAccessibleActionInterface::pressAction());
         } else {
@@ -490,11 +481,9 @@ private slots:
         QVERIFY(shown_dialogs(window).isEmpty());
     }
 
-    // Keys moved into a page from inside another one go to its first control in reading order once the
-    // page has filled in, and that control is in view: on a first visit the administrator notice and the
-    // settings the bridge adds after the switch come before the option that was there at once; on a later
-    // visit the page left scrolled to its end opens at its top.
-    void a_page_road_puts_the_keys_on_the_first_control_in_view() {
+    // Keys moved into a page from inside another one go to the page itself, however it fills in after
+    // the switch, and a page left scrolled to its end opens as it was left.
+    void a_page_road_puts_the_keys_on_the_page_and_keeps_its_scroll() {
         Loaded main;
         QQuickWindow* window = main.window();
         lay_out_at(window, main.globals, QSize(1000, 640));
@@ -515,19 +504,14 @@ private slots:
         }
         advanced.includedRowsRows().sync_rows(rows);
         advanced.writeShowAdminNotice(true);
+        QCoreApplication::processEvents();
         QQuickItem* layer = main.item("advancedLayer");
-        QQuickItem* scroll = main.item("advancedScroll");
-        const auto on_the_notice_in_view = [&] {
-            QQuickItem* held = window->activeFocusItem();
-            QQuickItem* notice = main.item("advancedAdminNotice");
-            if (!held || !notice || !notice->isAncestorOf(held)) return false;
-            const QRectF box = held->mapRectToScene(QRectF(0, 0, held->width(), held->height()));
-            return layer->mapRectToScene(QRectF(0, 0, layer->width(), layer->height())).contains(box);
-        };
-        QTRY_VERIFY(on_the_notice_in_view());
+        QQuickItem* holder = Loaded::find_item(layer, "pageHolder");
+        QCOMPARE(window->activeFocusItem(), holder);
 
+        QQuickItem* scroll = main.item("advancedScroll");
+        QTRY_VERIFY(scroll->property("contentHeight").toReal() - scroll->height() > 100);
         const qreal end = scroll->property("contentHeight").toReal() - scroll->height();
-        QVERIFY(end > 100);
         scroll->setProperty("contentY", end);
         QList<QQuickItem*> switches = Loaded::items_in(layer, "switchFocus");
         switches.last()->forceActiveFocus(Qt::TabFocusReason);
@@ -535,8 +519,8 @@ private slots:
         QCoreApplication::processEvents();
         main.globals.windowBridge.writeCurrentPage(5);
         QCoreApplication::processEvents();
-        QVERIFY(on_the_notice_in_view());
-        QCOMPARE(scroll->property("contentY").toReal(), 0.0);
+        QCOMPARE(window->activeFocusItem(), holder);
+        QCOMPARE(scroll->property("contentY").toReal(), end);
     }
 
     // A run that ends while another page is shown leaves the keys on that page, where they were.

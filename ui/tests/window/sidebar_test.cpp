@@ -314,6 +314,8 @@ private slots:
              accessible_tree(QAccessible::queryAccessibleInterface(bar.window()))) {
             auto* item = qobject_cast<QQuickItem*>(node->object());
             const auto in_page = [&](const char* page) { return bar.item(page)->isAncestorOf(item); };
+            // Each page's holder, where the program puts the keys, is named by its page's title.
+            if (item && item->objectName() == "pageHolder") continue;
             if (item && (in_page("homePage") || in_page("resultPage") || in_page("startupPage") ||
                          in_page("fixItPage") || in_page("advancedPage") || in_page("appsPage") ||
                          in_page("liveMonitorPage")))

@@ -615,6 +615,11 @@ private slots:
         QList<QAccessibleInterface*> in_shown;
         for (int i = 5; i < window->childCount(); ++i) {
             QAccessibleInterface* top = window->child(i);
+            // A page's holder, where the program puts the keys, stands beside its page, named by its title.
+            if (item_of(top) && item_of(top)->objectName() == "pageHolder") {
+                QCOMPARE(top->role(), QAccessible::Pane);
+                continue;
+            }
             const auto owner =
                 std::find_if(std::begin(kPageRoots), std::end(kPageRoots),
                              [&](const char* name) { return within(item_of(top), w.item(name)); });

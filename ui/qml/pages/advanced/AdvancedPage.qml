@@ -7,6 +7,8 @@ import Kestrune
 // flags; the scrollbar shows while the column is taller than the view. The main window gives the size.
 Item {
     id: page
+    // What the page holder is called when the keys are on the page itself.
+    readonly property string pageTitle: header.title
     objectName: "advancedPage"
 
     readonly property real contentWidth: width

@@ -111,9 +111,8 @@ Item {
         y: 10
         width: tweak.switchWidth
         height: Math.max(0, tweak.height - 20)
-        enabled: tweak.row.canSwitch
-        // Off while its own change is written: it keeps the keys meanwhile.
-        property bool working: tweak.row.working
+        enabled: tweak.row.canSwitch || tweak.row.working
+        busy: tweak.row.working
         locked: tweak.row.hasOutcome
         known: !tweak.row.unchecked
         label: tweak.row.title

@@ -58,9 +58,8 @@ Item {
             text: card.row.actionLabel
             accessibleName: card.row.actionAccessibleLabel
             accessibleDescription: card.row.status
-            enabled: card.row.canRun && !WindowBridge.modalOpen
-            // Off while its tool runs: it keeps the keys meanwhile.
-            property bool working: card.row.working
+            enabled: (card.row.canRun || card.row.working) && !WindowBridge.modalOpen
+            busy: card.row.working
             onClicked: FixitBridge.runTool(card.row.id)
             onShowFocusChanged: {
                 if (showFocus)
@@ -79,14 +78,6 @@ Item {
         sourceComponent: AutoReleaseBlock {
             objectName: "autoReleaseBlock"
             onBringIntoView: (y, height) => card.bringIntoView(y, height)
-        }
-    }
-
-    Connections {
-        target: FixitBridge
-        function onFinishedCountChanged() {
-            if (FixitBridge.finishedTool === card.row.id && run.enabled)
-                run.takeFocus();
         }
     }
 }

@@ -7,6 +7,8 @@ import Kestrune
 // content scrolls and the scrollbar appears. The main window gives the page its size.
 Item {
     id: page
+    // What the page holder is called when the keys are on the page itself.
+    readonly property string pageTitle: header.title
     objectName: "homePage"
 
     readonly property bool compact: WindowBridge.compactLayout
@@ -94,6 +96,7 @@ Item {
     }
 
     HomeHeader {
+        id: header
         objectName: "homeHeader"
         x: 0
         y: 0

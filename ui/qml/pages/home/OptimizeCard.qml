@@ -26,12 +26,12 @@ Item {
         if (buttonEnabled)
             clicked();
     }
+    // A focus request for the control, which shows the ring.
+    function takeFocus() {
+        Keeper.request(focusArea);
+    }
     function clicked() {
         HomeBridge.runOptimization();
-    }
-    // Keyboard focus on the button as if by code, which shows the ring.
-    function takeFocus() {
-        focusArea.forceActiveFocus(Qt.OtherFocusReason);
     }
 
     Column {
@@ -198,8 +198,7 @@ Item {
                     hoverEnabled: true
                     cursorShape: card.buttonEnabled ? Qt.PointingHandCursor : Qt.ArrowCursor
                     onClicked: {
-                        focusArea.forceActiveFocus(Qt.OtherFocusReason);
-                        focusArea.keyboardFocus = false;
+                        Keeper.click(focusArea);
                         card.clicked();
                     }
                 }

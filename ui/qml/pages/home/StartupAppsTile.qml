@@ -158,8 +158,7 @@ Rectangle {
         hoverEnabled: true
         cursorShape: tile.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: {
-            focusArea.forceActiveFocus(Qt.OtherFocusReason);
-            focusArea.keyboardFocus = false;
+            Keeper.click(focusArea);
             tile.openRequested();
         }
     }

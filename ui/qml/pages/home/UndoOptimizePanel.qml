@@ -19,9 +19,8 @@ Item {
         text: qsTr("Undo what Optimize changed")
         accessibleDescription:
             qsTr("Startup apps and Advanced settings you switched yourself stay as they are.")
-        enabled: !HomeBridge.running && !WindowBridge.modalOpen
-        // Off while the undo it started runs: it keeps the keys meanwhile.
-        property bool working: HomeBridge.running
+        enabled: !WindowBridge.modalOpen
+        busy: HomeBridge.running
         onClicked: HomeBridge.undoAll()
     }
 }

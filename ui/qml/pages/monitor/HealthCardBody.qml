@@ -59,12 +59,12 @@ Rectangle {
         return rows;
     }
     // An assistive technology's press opens the details as a click does.
+    // A focus request for the control, which shows the ring.
+    function takeFocus() {
+        Keeper.request(focusScope);
+    }
     function activate() {
         infoClicked();
-    }
-    // Keyboard focus as if by code, which shows the ring.
-    function takeFocus() {
-        focusScope.forceActiveFocus(Qt.OtherFocusReason);
     }
 
     implicitHeight: preferredHeight
@@ -276,8 +276,7 @@ Rectangle {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: {
-            focusScope.forceActiveFocus(Qt.MouseFocusReason);
-            focusScope.keyboardFocus = false;
+            Keeper.click(focusScope);
             body.infoClicked();
         }
     }

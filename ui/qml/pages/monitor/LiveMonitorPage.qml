@@ -9,6 +9,8 @@ import Kestrune
 // Its placement comes from MonitorLayout; the area scrolls by the wheel, the keys and the scrollbar.
 Item {
     id: page
+    // What the page holder is called when the keys are on the page itself.
+    readonly property string pageTitle: title.text
     objectName: "liveMonitorPage"
 
     readonly property bool wide: width >= 900

@@ -7,6 +7,8 @@ import Kestrune
 // The main window gives the page its size.
 Item {
     id: page
+    // What the page holder is called when the keys are on the page itself.
+    readonly property string pageTitle: headingText.text
     objectName: "resultPage"
 
     readonly property real pageWidth: width

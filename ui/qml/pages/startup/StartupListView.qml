@@ -17,39 +17,12 @@ Rectangle {
     property real shownMargin: 0
     // The rows made now, for the accessible answers of the list.
     readonly property RowWindow rowWindow: madeRows
-    readonly property Item focusedItem: Window.activeFocusItem
 
     signal bringIntoView(real y, real height)
 
-    // The row that holds the keyboard focus stays made, and so do its neighbours, however it got it.
-    onFocusedItemChanged: {
-        for (let up = focusedItem; up; up = up.parent) {
-            if (up.parent === stack) {
-                madeRows.held = up.rowPlace;
-                return;
-            }
-        }
-    }
-
-    // Makes the row at the source position and shows it with the keys on its control, for a screen
-    // reader that moves to a row not made.
+    // A row a screen reader moves to, made if it is not, brought into view with the keys on it.
     function showRow(place) {
-        madeRows.held = place;
-        for (let i = 0; i < stack.children.length; ++i) {
-            const row = stack.children[i];
-            if (row.rowPlace === place)
-                focusFirstStopOf(row);
-        }
-        list.bringIntoView(list.mapToItem(null, 0, 6 + madeRows.topOf(place)).y, madeRows.heightOf(place));
-    }
-    function focusFirstStopOf(row) {
-        const stop = row.nextItemInFocusChain(true);
-        for (let at = stop; at; at = at.parent) {
-            if (at === row) {
-                stop.forceActiveFocus(Qt.OtherFocusReason);
-                return;
-            }
-        }
+        rowFocus.showRow(place);
     }
 
     implicitHeight: madeRows.stackHeight + 12
@@ -57,6 +30,14 @@ Rectangle {
     radius: 28
     Accessible.role: Accessible.List
     Accessible.name: qsTr("Startup apps")
+
+    RowFocus {
+        id: rowFocus
+        rows: madeRows
+        stack: stack
+        onBringIntoView: place => list.bringIntoView(list.mapToItem(null, 0, 6 + madeRows.topOf(place)).y,
+                                                   madeRows.heightOf(place))
+    }
 
     RowWindow {
         id: madeRows

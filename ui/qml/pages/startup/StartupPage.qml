@@ -8,6 +8,8 @@ import Kestrune
 // that takes the keyboard focus into view. The main window gives the page its size.
 Item {
     id: page
+    // What the page holder is called when the keys are on the page itself.
+    readonly property string pageTitle: header.title
     objectName: "startupPage"
 
     readonly property real pageWidth: width

@@ -103,9 +103,8 @@ Item {
         y: 10
         width: implicitWidth
         height: Math.max(0, programRow.height - 20)
-        enabled: programRow.row ? programRow.row.canSwitch : false
-        // Off while its own change is written: it keeps the keys meanwhile.
-        property bool working: programRow.row ? programRow.row.working : false
+        enabled: programRow.row ? programRow.row.canSwitch || programRow.row.working : false
+        busy: programRow.row ? programRow.row.working : false
         locked: programRow.row ? programRow.row.locked : false
         label: programRow.row ? programRow.row.switchLabel : ""
         description: !programRow.row ? ""

@@ -26,6 +26,8 @@ QAccessible::State EntryAccessible::state() const {
     state.selected = tab() && item()->property("selected").toBool();
     state.checkable = checkable();
     state.checked = checkable() && item()->property("checked").toBool();
+    // A control at its own work keeps the keys and ignores presses until it is done.
+    state.busy = item()->property("busy").toBool();
     return state;
 }
 

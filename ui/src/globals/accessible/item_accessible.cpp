@@ -3,6 +3,8 @@
 #include <QAccessible>
 #include <QQuickWindow>
 
+#include "globals/focus_keeper.h"
+
 namespace kes::ui::globals::accessible {
 
 namespace {
@@ -45,6 +47,10 @@ QQuickItem* focus_stop(QQuickItem* item) {
 }
 
 void take_focus(QQuickItem* item) {
+    if (FocusKeeper* keeper = FocusKeeper::of(item)) {
+        keeper->request(item);
+        return;
+    }
     if (QQuickItem* stop = focus_stop(item)) stop->forceActiveFocus(Qt::OtherFocusReason);
 }
 

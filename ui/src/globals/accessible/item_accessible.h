@@ -34,7 +34,7 @@ QObject* accessible_attached(const QObject* item);
 // The Tab stop that takes the keys for a control: the item itself, or the first stop inside it; none
 // while the control or its stop is hidden or disabled (everything behind a shown dialog is).
 QQuickItem* focus_stop(QQuickItem* item);
-// The keys on the control's stop, as focus from code, which shows the ring; nothing where it has none.
+// A focus request for the control, as its window's keeper decides it.
 void take_focus(QQuickItem* item);
 
 } // namespace kes::ui::globals::accessible

@@ -11,7 +11,8 @@ namespace kes::ui::globals::accessible {
 // A reading shown as a progress indicator from 0 to 100, whose value is a text ("13%", "2/6"): Qt
 // Quick would answer the item's own value property, a number or a bare figure. The value interface
 // answers the item's accessibleLevel, the number on that scale: the AT-SPI bridge passes a number
-// only, and a text there would read 0. An empty value text (a bar that can't measure) has no level.
+// only, and a text there would read 0. An empty value text (a bar that can't measure, a gauge that
+// is measuring) has no value at all.
 // Qt 6.4's AT-SPI bridge has no value text either, so the text is the description as well: a reader
 // hears "2/6", not the level's percentage.
 class ReadingAccessible final : public ItemAccessible, public QAccessibleValueInterface {
@@ -32,8 +33,10 @@ public:
         state.invisible = !item()->isVisible();
         return state;
     }
+    // With no value text there is no value to give: a reader would hear 0.
     void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface*>(this) : nullptr;
+        if (type != QAccessible::ValueInterface || text(QAccessible::Value).isEmpty()) return nullptr;
+        return static_cast<QAccessibleValueInterface*>(this);
     }
 
     QVariant currentValue() const override {

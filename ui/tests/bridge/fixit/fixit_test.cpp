@@ -356,8 +356,8 @@ private slots:
     // "Empty" pressed from the keyboard and confirmed in its dialog from the keyboard, in the bridge's own
     // order: the dialog hands the keys back, every button is off while the bin empties, the finished count
     // comes while the button can still run, and only then does the new reading say the bin is empty and
-    // turn it off. The keys end on the nearest stop of the same list, with the ring.
-    void emptying_the_bin_by_keyboard_leaves_the_keys_on_its_list() {
+    // turn it off. The keys end on the page itself, never on another tool's button.
+    void emptying_the_bin_by_keyboard_leaves_the_keys_on_its_page() {
         FixitWorld w;
         QQuickWindow* window = w.world.window();
         QQuickItem* page = w.shown_page();
@@ -379,15 +379,13 @@ private slots:
         QCoreApplication::processEvents();
 
         QCOMPARE(w.bridge().finishedCount(), 1);
-        QQuickItem* focused = window->activeFocusItem();
-        QVERIFY(focused && quick->isAncestorOf(focused));
-        QVERIFY(focused != bin && focused->isEnabled() && focused->activeFocusOnTab());
-        QVERIFY(focused->property("keyboardFocus").toBool());
+        QQuickItem* layer = LoadedWindow::find_item(window->contentItem(), "fixitLayer");
+        QCOMPARE(window->activeFocusItem(), LoadedWindow::find_item(layer, "pageHolder"));
     }
 
     // A tool confirmed from the keyboard keeps the keys on its own button while it runs, off: Return and
     // Space pressed meanwhile reach nothing, not the administrator notice at the page's top nor another
-    // card. Once the tool is done its button has them back, with the ring.
+    // card. Once the tool is done its button still has them, with the ring.
     void a_running_tool_keeps_the_keys_and_presses_reach_nothing() {
         FixitWorld w;
         QQuickWindow* window = w.world.window();
@@ -402,7 +400,7 @@ private slots:
         QVERIFY(w.confirm_by_keys());
         QVERIFY(QTest::qWaitFor([&] { return w.provider->gate->waiting == 1; }));
         QCoreApplication::processEvents();
-        QVERIFY(!button->isEnabled());
+        QCOMPARE(window->activeFocusItem(), button);
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
             QTest::keyClick(window, key);
             QCoreApplication::processEvents();

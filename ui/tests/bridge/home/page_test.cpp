@@ -359,8 +359,8 @@ private slots:
         QCOMPARE(kes::undo::history::entry_source(pending.front()), "advanced");
     }
 
-    // "Undo what Optimize changed" pressed from the keyboard: the link is off while the undo runs and
-    // gone after it; the keys stay on a usable control of the Home page all along, never the sidebar's.
+    // "Undo what Optimize changed" pressed from the keyboard: the link keeps the keys while the undo runs
+    // and is gone after it; the keys are then on the Home page itself, never on a control or the sidebar.
     void the_undo_link_pressed_by_keyboard_leaves_the_keys_on_home() {
         PageWorld w(R"({"language": "en"})");
         auto& history = *w.world.shell->ctx.history;
@@ -383,9 +383,8 @@ private slots:
         const auto keys_on_home = [&](const char* when) {
             QCoreApplication::processEvents();
             QQuickItem* focused = window->activeFocusItem();
-            QVERIFY2(focused && home->isAncestorOf(focused), when);
-            QVERIFY2(focused->activeFocusOnTab() && focused->isEnabled() && focused->isVisible(), when);
-            QVERIFY2(focused->property("keyboardFocus").toBool(), when);
+            QVERIFY2(focused && focused == LoadedWindow::find_item(home, "pageHolder"), when);
+            QVERIFY2(!focused->activeFocusOnTab(), when);
         };
         // What happened during the run is recorded as it happens, from the bridge's and the window's own
         // signals: the undo's thread may end the run before the key press returns.
@@ -400,7 +399,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
         QVERIFY(started);
         for (QQuickItem* held : held_during_run)
-            QVERIFY2(held && home->isAncestorOf(held), "the keys left Home while the undo ran");
+            QVERIFY2(held == focus || held == LoadedWindow::find_item(home, "pageHolder"),
+                     "the keys left the link and its page while the undo ran");
         // The count is asked again once the run ends.
         QTRY_VERIFY_WITH_TIMEOUT(!w.g.homeBridge.canUndo(), 30000);
         QVERIFY(!LoadedWindow::find_item(home, "undoLink"));

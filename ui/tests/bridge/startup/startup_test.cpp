@@ -378,7 +378,8 @@ private slots:
 
         QTest::keyClick(window, Qt::Key_Space);
         QCoreApplication::processEvents();
-        QVERIFY(!first->isEnabled());
+        // Busy with its write, it keeps the keys and ignores the presses that follow.
+        QVERIFY(first->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_Space);
         QCoreApplication::processEvents();
         QTest::keyClick(window, Qt::Key_Return);
@@ -478,7 +479,7 @@ private slots:
         QVERIFY(!world.state().loading && !world.state().reload_wanted);
     }
 
-    // A page shown again while a switch waits reads its list once that switch is done. Every row is off
+    // A page shown again while a switch waits reads its list once that switch is done. Every row is busy
     // meanwhile; the switch the user moved to keeps the keys, so a Space or a letter then changes nothing
     // anywhere, and once the list is read the switch works again with the keys still on it.
     void a_reload_after_a_switch_leaves_the_keys_where_they_are() {
@@ -526,8 +527,8 @@ private slots:
         }
         QCOMPARE(world.threads.bodies.size(), 1u);
         QVERIFY(world.state().filter.empty());
-        for (QQuickItem* other : switches())
-            QVERIFY(!other->hasActiveFocus());
+        // Busy while the list is read, the switch keeps the keys and ignores the presses.
+        QCOMPARE(window->activeFocusItem(), second);
 
         world.threads.run_next();
         QCoreApplication::processEvents();
