@@ -184,7 +184,8 @@ TEST_F(UndoTest, ALongRunRewritesTheLogAFewTimesNotOncePerEntry) {
             ++saves;
             return std::optional<IoError>();
         };
-        EXPECT_EQ(summary_text(undo_pending(pc.ctx)), fmt::format("undone {} failed 0 needs_admin 0 unmarked 0", count));
+        EXPECT_EQ(summary_text(undo_pending(pc.ctx)),
+                  fmt::format("undone {} failed 0 needs_admin 0 unmarked 0", count));
         pc.fs->fail_create_temp = nullptr;
         EXPECT_EQ(saves, std::min(count, 8)) << count << " entries";
         EXPECT_TRUE(pending().empty());
@@ -205,7 +206,9 @@ TEST_F(UndoTest, OnlyEntriesPutBackAreMarkedWhenASaveFailsPartWay) {
     }
     int saves = 0;
     pc.fs->fail_create_temp = [&](std::string_view) {
-        return ++saves == 2 ? std::optional<IoError>(testing::denied()) : std::nullopt;
+        return ++saves == 2
+                   ? std::optional<IoError>(IoError::from_os(112, "There is not enough space on the disk."))
+                   : std::nullopt;
     };
     EXPECT_EQ(summary_text(undo_pending(pc.ctx)), "undone 34 failed 6 needs_admin 0 unmarked 5");
     pc.fs->fail_create_temp = nullptr;
