@@ -1,23 +1,23 @@
 #include "cleanup/run.h"
 
 #include "base/logging.h"
+#include "base/paths.h"
 #include "base/settings.h"
 #include "base/unicode.h"
 #include "cleanup/patterns.h"
 #include "cleanup/temp_folder.h"
 #include "platform/folders.h"
 #include "platform/no_follow.h"
-#include "system/paths.h"
 
 namespace kes::cleanup {
 
-namespace paths = system::paths;
+namespace paths = base::paths;
 
 namespace {
 
 constexpr std::string_view kTarget = "kes_core::cleanup";
 constexpr std::string_view kProgramDataId = "{62AB5D82-FDC1-4DC3-A9DD-070D1D495D97}";
-constexpr std::string_view kProgramFilesIds[] = {system::paths::kProgramFilesFolderId,
+constexpr std::string_view kProgramFilesIds[] = {base::paths::kProgramFilesFolderId,
                                                  "{7C5A40EF-A0FB-4BFC-874A-C0F2E0B9FA8E}",
                                                  "{6D809377-6AF0-444B-8957-A3773F02200E}"};
 

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "base/file_system.h"
+#include "base/paths.h"
 #include "helpers/test_child.h"
 #include "helpers/writers.h"
 #include "support/fakes.h"
 #include "support/temp_folder.h"
-#include "system/paths.h"
 
 namespace kes::base::settings {
 namespace {
@@ -179,7 +179,7 @@ TEST_F(SettingsFile, AFileThatCanNotBeReadFailsTheUpdate) {
 TEST_F(SettingsFile, ADamagedFileIsSetAsideBeforeTheUpdate) {
     const auto aside = [&] {
         std::vector<std::string> names;
-        for (const std::string& name : system::paths::list_dir(folder.path()).value_or({}))
+        for (const std::string& name : base::paths::list_dir(folder.path()).value_or({}))
             if (name.starts_with("ui.json.bad-")) names.push_back(name);
         return names;
     };

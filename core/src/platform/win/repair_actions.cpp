@@ -9,8 +9,8 @@
 
 #include <vector>
 
+#include "base/paths.h"
 #include "platform/win/win_text.h"
-#include "system/paths.h"
 
 namespace kes::repair {
 
@@ -61,7 +61,7 @@ public:
                 .ok();
         }
         // runas starts Explorer at the basic-user trust level, without the program's rights.
-        system::proc::Cmd cmd(system::paths::join(system::proc::system32_dir(), "runas.exe"));
+        system::proc::Cmd cmd(base::paths::join(system::proc::system32_dir(), "runas.exe"));
         cmd.arg("/trustlevel:0x20000").arg(explorer_path());
         cmd.timeout = system::proc::TimeLimit{15, 0};
         cmd.breakaway = true;
