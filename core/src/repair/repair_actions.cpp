@@ -36,7 +36,7 @@ bool PlatformRepairActions::remove_file(std::string_view path) {
 }
 
 optimize::automem::FreeMemoryResult PlatformRepairActions::free_memory() {
-    const auto processes = optimize::automem::make_platform_process_memory();
+    const auto processes = system::process_memory::make_platform_process_memory();
     return optimize::automem::free_memory_now(*processes, platform::process_id(), *clock_);
 }
 

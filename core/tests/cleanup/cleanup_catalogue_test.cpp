@@ -284,9 +284,9 @@ TEST(Catalogue, NoStarRowLeavesItsFixedPart) {
 #endif
 
 TEST(RunningSet, NamesLowerCasedAndUpdaterKeys) {
-    class Snapshot final : public optimize::automem::ProcessMemory {
+    class Snapshot final : public system::process_memory::ProcessMemory {
     public:
-        std::vector<optimize::automem::ProcessEntry> snapshot() override {
+        std::vector<system::process_memory::ProcessEntry> snapshot() override {
             return {{"CHROME.EXE", 10}, {"Update.exe", 0}};
         }
         std::optional<std::uint64_t> available_physical() override { return std::nullopt; }

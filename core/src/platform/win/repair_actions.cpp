@@ -11,6 +11,7 @@
 
 #include "base/paths.h"
 #include "platform/win/win_text.h"
+#include "system/process_memory.h"
 
 namespace kes::repair {
 
@@ -40,8 +41,9 @@ public:
 
     bool explorer_running() override {
         const auto own = own_session();
-        const auto processes = optimize::automem::make_platform_process_memory();
-        for (const optimize::automem::ProcessEntry& entry : optimize::automem::list_processes(*processes)) {
+        const auto processes = system::process_memory::make_platform_process_memory();
+        for (const system::process_memory::ProcessEntry& entry :
+             system::process_memory::list_processes(*processes)) {
             if (!is_explorer_name(entry.name)) continue;
             if (!own) return true;
             if (session_of(entry.pid) == own) return true;
