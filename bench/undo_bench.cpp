@@ -17,7 +17,7 @@
 #include "base/ui_queue.h"
 #include "paired.h"
 #include "platform/services.h"
-#include "system/paths.h"
+#include "base/paths.h"
 #include "undo/history.h"
 #include "undo/undo.h"
 
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     const std::string data_dir = "C:\\Users\\User\\AppData\\Local\\Kestrune";
     Ctx ctx = platform::make_ctx(services, data_dir, std::make_shared<QueuedPoster>());
     (void)services.fs->create_dir_all(data_dir);
-    const std::string log_path = system::paths::join(data_dir, "changes.json");
+    const std::string log_path = base::paths::join(data_dir, "changes.json");
     // The operations count as this process's own, as an optimisation just recorded them.
     std::vector<JsonValue> ops;
     for (int value = 0; value < 64; ++value)

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/paths.h"
 #include "commands.h"
 #include "health/diskhealth.h"
 #include "health/memhealth.h"
@@ -14,7 +15,6 @@
 #include "i18n/numbers.h"
 #include "monitor/sampler.h"
 #include "reg/registry.h"
-#include "system/paths.h"
 
 namespace kes::driver {
 
@@ -92,7 +92,7 @@ void print_entry(const health::diskhealth::DriveEntry& entry, i18n::Lang lang) {
 int disks_command(i18n::Lang lang) {
     const auto devices = health::diskhealth::make_platform_devices();
     const auto runner = system::proc::make_platform_runner();
-    const auto system_disk = health::diskhealth::system_disk_number(*devices, system::paths::windows_dir());
+    const auto system_disk = health::diskhealth::system_disk_number(*devices, base::paths::windows_dir());
     const auto fixed = health::diskhealth::fixed_drive_disks(*devices);
     std::vector<health::diskhealth::DriveEntry> drives;
     for (std::uint32_t disk : health::diskhealth::physical_disks(*devices)) {

@@ -6,8 +6,8 @@
 #include "cleanup/run.h"
 #include "commands.h"
 #include "i18n/msg.h"
-#include "optimize/automem.h"
 #include "platform/services.h"
+#include "system/process_memory.h"
 
 namespace kes::driver {
 
@@ -62,7 +62,7 @@ void print_location(const cleanup::CleanupLocation& location, const cleanup::Cle
 // Per location, what could go and what was left alone; each measured on its own.
 void print_locations(Ctx& ctx, const cleanup::CleanupFolders& folders) {
     const auto locations = cleanup::catalogue(*ctx.registry, folders);
-    const auto processes = optimize::automem::make_platform_process_memory();
+    const auto processes = system::process_memory::make_platform_process_memory();
     const auto running = cleanup::running_set(*processes, locations);
     const cleanup::CleanupRules rules = cleanup::real_rules(ctx);
     for (const cleanup::CleanupLocation& location : locations) {
@@ -75,7 +75,7 @@ void print_locations(Ctx& ctx, const cleanup::CleanupFolders& folders) {
 // The clean in one pass over the catalogue, each location's line printed as it is done.
 cleanup::CleanupResult clean_printing(Ctx& ctx, const cleanup::CleanupFolders& folders) {
     const auto locations = cleanup::catalogue(*ctx.registry, folders);
-    const auto processes = optimize::automem::make_platform_process_memory();
+    const auto processes = system::process_memory::make_platform_process_memory();
     const auto running = cleanup::running_set(*processes, locations);
     const cleanup::CleanupRules rules = cleanup::real_rules(ctx);
     const cleanup::CleanupMode mode = cleanup::CleanupMode::remove();

@@ -7,9 +7,9 @@
 
 #include "base/applog.h"
 #include "base/panic.h"
+#include "base/paths.h"
 #include "commands.h"
 #include "platform/process.h"
-#include "system/paths.h"
 
 namespace kes::driver {
 
@@ -85,7 +85,7 @@ int usage() {
 }
 
 std::string data_dir() {
-    return system::paths::process_data_dir(platform::is_user_an_admin_cached());
+    return base::paths::process_data_dir(platform::is_user_an_admin_cached());
 }
 
 void start_log(const Args& args) {

@@ -7,12 +7,12 @@
 
 #include <fmt/format.h>
 
+#include "base/paths.h"
 #include "commands.h"
 #include "health/diskhealth.h"
 #include "i18n/msg.h"
 #include "monitor/probe.h"
 #include "platform/services.h"
-#include "system/paths.h"
 
 namespace kes::driver {
 
@@ -117,7 +117,7 @@ int drives_command(const Args& args) {
     for (const auto& [letter, disk] : health::diskhealth::fixed_drive_disks(*devices)) {
         fmt::print("drive {}: on disk {}\n", letter, disk);
     }
-    const auto system_disk = health::diskhealth::system_disk_number(*devices, system::paths::windows_dir());
+    const auto system_disk = health::diskhealth::system_disk_number(*devices, base::paths::windows_dir());
     fmt::print("Windows is on disk {}\n",
                system_disk ? std::to_string(*system_disk) : system_disk.error().text);
     for (std::uint32_t disk : health::diskhealth::physical_disks(*devices))

@@ -10,6 +10,7 @@
 #include "base/applog.h"
 #include "base/logging.h"
 #include "base/panic.h"
+#include "base/paths.h"
 #include "base/thread_name.h"
 #include "health/sysinfo.h"
 #include "platform/desktop.h"
@@ -19,7 +20,6 @@
 #include "platform/services.h"
 #include "system/instance.h"
 #include "system/job.h"
-#include "system/paths.h"
 #include "window_run.h"
 
 namespace kes::ui::program {
@@ -30,7 +30,7 @@ constexpr std::string_view kTarget = "Kestrune";
 
 // Elevated, from the known folder as the driver does: the environment stays the unelevated user's.
 std::string find_data_dir() {
-    const std::string folder = system::paths::process_data_dir(kes::platform::is_user_an_admin_cached());
+    const std::string folder = base::paths::process_data_dir(kes::platform::is_user_an_admin_cached());
     (void)kes::platform::create_dir_all(folder); // a failure leaves the same path in use
     return folder;
 }

@@ -29,6 +29,7 @@
 #include "shell/window.h"
 #include "system/admin.h"
 #include "system/instance.h"
+#include "system/process_memory.h"
 #include "tray/auto_release.h"
 #include "tray/tray.h"
 
@@ -152,7 +153,7 @@ void show_at_request(QPointer<QQuickWindow> window) {
 // Frees the memory of every program but this one, on the release job's thread.
 tray::FreeMemoryOp free_memory_op(std::shared_ptr<Clock> clock) {
     return [clock] {
-        const auto processes = kes::optimize::automem::make_platform_process_memory();
+        const auto processes = kes::system::process_memory::make_platform_process_memory();
         return kes::optimize::automem::free_memory_now(*processes, kes::platform::process_id(), *clock);
     };
 }

@@ -7,11 +7,11 @@
 #include "appicons/image.h"
 #include "appicons/resize.h"
 #include "base/applog.h"
+#include "base/paths.h"
 #include "base/unicode.h"
 #include "base/utf.h"
 #include "platform/files.h"
 #include "platform/no_follow.h"
-#include "system/paths.h"
 
 namespace kes::appicons {
 
@@ -124,7 +124,7 @@ Result<void> write_temp(const std::string& temp, std::string_view png) {
 // Elevated, the data folder and the cache folder are each refused when they are a link and held from
 // before the cache folder is made until the move, so nothing is written outside the data folder.
 void write_cache(const IconFetchContext& context, const std::string& path, const RgbaIcon& icon) {
-    const std::string data_folder = system::paths::split_parent_name(context.folder).parent;
+    const std::string data_folder = base::paths::split_parent_name(context.folder).parent;
     if (!data_folder.empty() && !platform::create_dir_all(data_folder)) return;
     const auto data_pin = base::applog::hold_folder_not_link(data_folder);
     if (!data_pin || !platform::create_dir_all(context.folder)) return;

@@ -5,9 +5,9 @@
 
 #include <fmt/format.h>
 
+#include "base/paths.h"
 #include "platform/folders.h"
 #include "platform/process.h"
-#include "system/paths.h"
 #include "thread_name.h"
 #include "unicode.h"
 #include "utf.h"
@@ -16,7 +16,7 @@ namespace kes::base::applog {
 
 namespace {
 
-using system::paths::join;
+using base::paths::join;
 
 constexpr std::string_view kScrubbed = "%USERPROFILE%";
 
@@ -230,7 +230,7 @@ ScrubList build_scrub_list(const std::optional<std::string>& profile) {
 
 ScrubList process_scrub_list() {
     // The known folder too: an unset or odd USERPROFILE must not leave the real profile in the log.
-    const std::string known = system::paths::known_folder_text(system::paths::kProfileFolderId);
+    const std::string known = base::paths::known_folder_text(base::paths::kProfileFolderId);
     return build_scrub_list(std::vector<std::optional<std::string>>{
         platform::env_var("USERPROFILE"), known.empty() ? std::nullopt : std::optional<std::string>(known)});
 }
@@ -302,7 +302,7 @@ Result<platform::FolderPin> hold_folder_not_link(std::string_view folder) {
 }
 
 Result<platform::FolderPin> hold_parent_not_link(std::string_view path) {
-    const std::string parent = system::paths::split_parent_name(path).parent;
+    const std::string parent = base::paths::split_parent_name(path).parent;
     if (parent.empty()) return platform::FolderPin();
     return hold_folder_not_link(parent);
 }

@@ -7,8 +7,8 @@
 
 #include "applog.h"
 #include "base/logging.h"
+#include "base/paths.h"
 #include "platform/files.h"
-#include "system/paths.h"
 
 namespace kes {
 
@@ -59,7 +59,7 @@ Result<std::string> RealFs::create_temp(std::string_view folder, std::string_vie
         const auto id = ids_->new_id();
         if (!id) return fail(id.error());
         const std::string name = std::string(prefix) + id->substr(0, 8) + std::string(suffix);
-        const std::string path = system::paths::join(folder, name);
+        const std::string path = base::paths::join(folder, name);
         auto file = platform::open_link_itself(path, platform::OpenFor::CreateNew);
         if (!file) {
             last = file.error();

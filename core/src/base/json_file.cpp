@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "system/paths.h"
+#include "base/paths.h"
 
 namespace kes::base::json_file {
 
@@ -71,10 +71,10 @@ bool is_save_temp(std::string_view name, std::string_view temp_prefix) {
 }
 
 void remove_stale_temps(FileSystem& fs, std::string_view folder, std::string_view temp_prefix) {
-    const auto names = system::paths::list_dir(folder);
+    const auto names = base::paths::list_dir(folder);
     if (!names) return;
     for (const std::string& name : *names) {
-        if (is_save_temp(name, temp_prefix)) (void)fs.remove(system::paths::join(folder, name));
+        if (is_save_temp(name, temp_prefix)) (void)fs.remove(base::paths::join(folder, name));
     }
 }
 

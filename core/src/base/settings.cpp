@@ -7,8 +7,8 @@
 
 #include "base/json_file.h"
 #include "base/logging.h"
+#include "base/paths.h"
 #include "platform/process.h"
-#include "system/paths.h"
 #include "utf.h"
 
 namespace kes::base::settings {
@@ -23,7 +23,7 @@ constexpr std::string_view kFile = "ui.json";
 constexpr std::string_view kTempPrefix = "ui-";
 
 std::string file_path(std::string_view data_dir) {
-    return system::paths::join(data_dir, kFile);
+    return base::paths::join(data_dir, kFile);
 }
 
 // Held by one process at a time while it reads, changes and writes the file back. The error names the
@@ -79,9 +79,9 @@ Result<std::optional<std::string>> read_bytes(FileSystem& fs, std::string_view d
 Result<void> set_aside(FileSystem& fs, std::string_view data_dir) {
     const std::string name =
         base::json_file::set_aside_name(kFile, platform::local_now(), [&](const std::string& candidate) {
-            return fs.exists(system::paths::join(data_dir, candidate));
+            return fs.exists(base::paths::join(data_dir, candidate));
         });
-    if (auto moved = fs.replace(file_path(data_dir), system::paths::join(data_dir, name)); !moved) {
+    if (auto moved = fs.replace(file_path(data_dir), base::paths::join(data_dir, name)); !moved) {
         IoError error = moved.error();
         error.text = fmt::format("{} is damaged and can't be set aside: {}", file_path(data_dir), error.text);
         return fail(std::move(error));

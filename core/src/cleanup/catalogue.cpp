@@ -3,14 +3,14 @@
 #include <initializer_list>
 
 #include "base/logging.h"
+#include "base/paths.h"
 #include "base/unicode.h"
 #include "cleanup/patterns.h"
 #include "reg/codec.h"
-#include "system/paths.h"
 
 namespace kes::cleanup {
 
-namespace paths = system::paths;
+namespace paths = base::paths;
 using i18n::Msg;
 
 namespace {

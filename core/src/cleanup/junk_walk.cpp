@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <iterator>
 
+#include "base/paths.h"
 #include "base/unicode.h"
 #include "cleanup/patterns.h"
-#include "system/paths.h"
 #include "system/proc.h"
 
 namespace kes::cleanup {
 
-namespace paths = system::paths;
+namespace paths = base::paths;
 using platform::HeldFolder;
 using platform::ListedEntry;
 

@@ -1,13 +1,13 @@
 #include "cleanup/patterns.h"
 
+#include "base/paths.h"
 #include "base/unicode.h"
 #include "base/utf.h"
 #include "platform/folders.h"
-#include "system/paths.h"
 
 namespace kes::cleanup {
 
-namespace paths = system::paths;
+namespace paths = base::paths;
 
 namespace {
 

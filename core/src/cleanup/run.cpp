@@ -1,23 +1,23 @@
 #include "cleanup/run.h"
 
 #include "base/logging.h"
+#include "base/paths.h"
 #include "base/settings.h"
 #include "base/unicode.h"
 #include "cleanup/patterns.h"
 #include "cleanup/temp_folder.h"
 #include "platform/folders.h"
 #include "platform/no_follow.h"
-#include "system/paths.h"
 
 namespace kes::cleanup {
 
-namespace paths = system::paths;
+namespace paths = base::paths;
 
 namespace {
 
 constexpr std::string_view kTarget = "kes_core::cleanup";
 constexpr std::string_view kProgramDataId = "{62AB5D82-FDC1-4DC3-A9DD-070D1D495D97}";
-constexpr std::string_view kProgramFilesIds[] = {system::paths::kProgramFilesFolderId,
+constexpr std::string_view kProgramFilesIds[] = {base::paths::kProgramFilesFolderId,
                                                  "{7C5A40EF-A0FB-4BFC-874A-C0F2E0B9FA8E}",
                                                  "{6D809377-6AF0-444B-8957-A3773F02200E}"};
 
@@ -82,10 +82,11 @@ CleanupFolders resolve_folders(Ctx& ctx, bool elevated) {
     return folders;
 }
 
-std::unordered_set<std::string> running_set(optimize::automem::ProcessMemory& processes,
+std::unordered_set<std::string> running_set(system::process_memory::ProcessMemory& processes,
                                             const std::vector<CleanupLocation>& locations) {
     std::unordered_set<std::string> running;
-    for (const optimize::automem::ProcessEntry& entry : optimize::automem::list_processes(processes))
+    for (const system::process_memory::ProcessEntry& entry :
+         system::process_memory::list_processes(processes))
         running.insert(base::unicode::to_lower(entry.name));
     std::unordered_set<std::string> wanted;
     for (const CleanupLocation& location : locations) {
@@ -98,7 +99,8 @@ std::unordered_set<std::string> running_set(optimize::automem::ProcessMemory& pr
         }
     }
     if (wanted.empty()) return running;
-    for (const optimize::automem::ProcessEntry& entry : optimize::automem::list_processes(processes)) {
+    for (const system::process_memory::ProcessEntry& entry :
+         system::process_memory::list_processes(processes)) {
         if (wanted.count(base::unicode::to_lower(entry.name)) == 0) continue;
         const auto image = platform::image_path(entry.pid);
         if (image && paths::is_absolute(*image)) running.insert(program_path_key(*image));
@@ -121,7 +123,7 @@ CleanupRules real_rules(Ctx& ctx) {
 
 CleanupResult run_with_folders(Ctx& ctx, const CleanupFolders& folders, const CleanupMode& mode) {
     const std::vector<CleanupLocation> locations = catalogue(*ctx.registry, folders);
-    const auto processes = optimize::automem::make_platform_process_memory();
+    const auto processes = system::process_memory::make_platform_process_memory();
     const std::unordered_set<std::string> running = running_set(*processes, locations);
     return clean_locations(ctx, locations, running, real_rules(ctx), mode,
                            delivery_cache_folder(folders.windows));

@@ -10,7 +10,7 @@
 
 #include "cleanup/junk_walk.h"
 #include "ctx.h"
-#include "optimize/automem.h"
+#include "system/process_memory.h"
 
 namespace kes::cleanup {
 
@@ -26,7 +26,7 @@ std::optional<std::string> check_profile_folder(std::string_view profile, std::s
 CleanupFolders resolve_folders(Ctx& ctx, bool elevated);
 // Lower-cased names of the running programs, and the program-path keys of those whose name is the
 // last component of a path owner.
-std::unordered_set<std::string> running_set(optimize::automem::ProcessMemory& processes,
+std::unordered_set<std::string> running_set(system::process_memory::ProcessMemory& processes,
                                             const std::vector<CleanupLocation>& locations);
 // The Delivery Optimization cache under the Windows folder.
 std::string delivery_cache_folder(std::string_view windows);

@@ -2,14 +2,14 @@
 
 #include <vector>
 
+#include "base/paths.h"
 #include "base/unicode.h"
 #include "platform/folders.h"
 #include "platform/no_follow.h"
-#include "system/paths.h"
 
 namespace kes::cleanup {
 
-namespace paths = system::paths;
+namespace paths = base::paths;
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include <rapidxml/rapidxml.hpp>
 
+#include "base/paths.h"
 #include "base/unicode.h"
 #include "base/utf.h"
 #include "i18n/numbers.h"
 #include "platform/firmware.h"
-#include "system/paths.h"
 
 namespace kes::health::memhealth {
 
@@ -295,7 +295,7 @@ std::string_view memory_type_name(std::uint8_t code) {
 
 std::optional<Events> query_events(system::proc::ProcessRunner& runner, std::string_view xpath,
                                    std::uint32_t count) {
-    system::proc::Cmd cmd(system::paths::join(system::proc::system32_dir_cached(), "wevtutil.exe"));
+    system::proc::Cmd cmd(base::paths::join(system::proc::system32_dir_cached(), "wevtutil.exe"));
     cmd.arg("qe").arg("System").arg("/q:" + std::string(xpath)).arg("/c:" + std::to_string(count));
     cmd.arg("/rd:true").arg("/f:xml");
     cmd.timeout = system::proc::TimeLimit{kQueryTimeLimitSeconds, 0};

@@ -4,10 +4,10 @@
 #include <array>
 #include <regex>
 
+#include "base/paths.h"
 #include "base/unicode.h"
 #include "base/utf.h"
 #include "reg/codec.h"
-#include "system/paths.h"
 
 namespace kes::health::sysinfo {
 
@@ -208,7 +208,7 @@ i18n::Msg clean_cpu_name(std::string_view raw) {
 }
 
 i18n::Msg cpu_name(reg::Registry& registry) {
-    return cpu_name(registry, system::paths::env_var("PROCESSOR_IDENTIFIER"));
+    return cpu_name(registry, base::paths::env_var("PROCESSOR_IDENTIFIER"));
 }
 
 i18n::Msg cpu_name(reg::Registry& registry, const std::optional<std::string>& identifier) {

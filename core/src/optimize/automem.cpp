@@ -53,23 +53,13 @@ std::pair<StopSender, StopReceiver> stop_channel() {
     return {StopSender(state), StopReceiver(state)};
 }
 
-std::vector<ProcessEntry> list_processes(ProcessMemory& processes) {
-    return processes.snapshot();
-}
-
-std::vector<std::uint32_t> process_ids(ProcessMemory& processes) {
-    std::vector<std::uint32_t> ids;
-    for (const ProcessEntry& entry : processes.snapshot())
-        ids.push_back(entry.pid);
-    return ids;
-}
-
-FreeMemoryResult free_memory_now(ProcessMemory& processes, std::uint32_t own_pid, Clock& clock) {
+FreeMemoryResult free_memory_now(system::process_memory::ProcessMemory& processes, std::uint32_t own_pid,
+                                 Clock& clock) {
     FreeMemoryResult result;
     result.trimming_supported = processes.can_trim();
     const std::optional<std::uint64_t> before = processes.available_physical();
     std::uint64_t held = 0; // what the trimmed working sets held, the most trimming can free
-    for (std::uint32_t pid : process_ids(processes)) {
+    for (std::uint32_t pid : system::process_memory::process_ids(processes)) {
         if (pid == own_pid || pid == kIdleProcess || pid == kSystemProcess) continue;
         if (const auto working_set = processes.empty_working_set(pid)) {
             ++result.trimmed;

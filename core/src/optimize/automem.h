@@ -1,5 +1,5 @@
 #pragma once
-// Freeing memory held by other programs, the process list, the memory watcher's loop, and the
+// Freeing memory held by other programs, the memory watcher's loop, and the
 // program's own Start-with-Windows value.
 
 #include <chrono>
@@ -16,31 +16,9 @@
 
 #include "reg/registry.h"
 #include "services.h"
+#include "system/process_memory.h"
 
 namespace kes::optimize::automem {
-
-struct ProcessEntry {
-    std::string name; // the executable's file name
-    std::uint32_t pid = 0;
-    friend bool operator==(const ProcessEntry&, const ProcessEntry&) = default;
-};
-
-// The running processes and their working sets, as the platform lets us reach them.
-class ProcessMemory {
-public:
-    virtual ~ProcessMemory() = default;
-    // All processes in the system's snapshot order; empty when no snapshot can be taken.
-    virtual std::vector<ProcessEntry> snapshot() = 0;
-    // Available physical memory in bytes; none when it can't be read.
-    virtual std::optional<std::uint64_t> available_physical() = 0;
-    // Empties the process's working set: the bytes it held just before (0 when that can't be read),
-    // or none when the process can't be opened or emptied.
-    virtual std::optional<std::uint64_t> empty_working_set(std::uint32_t pid) = 0;
-    // False where other programs' working sets can't be emptied at all (the Linux stand-in).
-    virtual bool can_trim() = 0;
-};
-
-std::shared_ptr<ProcessMemory> make_platform_process_memory();
 
 struct FreeMemoryResult {
     std::uint64_t freed = 0;   // bytes that became available and that trimming can account for
@@ -49,12 +27,11 @@ struct FreeMemoryResult {
     bool trimming_supported = true;
 };
 
-std::vector<ProcessEntry> list_processes(ProcessMemory& processes);
-std::vector<std::uint32_t> process_ids(ProcessMemory& processes);
 // Empties the working set of every process but own_pid and the ids 0 and 4, then waits half a
 // second and measures what became available. Other programs move available memory too, so the
 // rise counts only up to what the trimmed working sets held, and nothing when none was trimmed.
-FreeMemoryResult free_memory_now(ProcessMemory& processes, std::uint32_t own_pid, Clock& clock);
+FreeMemoryResult free_memory_now(system::process_memory::ProcessMemory& processes, std::uint32_t own_pid,
+                                 Clock& clock);
 
 // The stop channel of the watcher: a message, or the sender going away, ends the loop.
 struct StopState;

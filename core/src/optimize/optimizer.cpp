@@ -329,7 +329,7 @@ bool make_restore_point(Ctx& ctx) {
 }
 
 MemoryFreed free_memory(Ctx& ctx) {
-    auto processes = optimize::automem::make_platform_process_memory();
+    auto processes = system::process_memory::make_platform_process_memory();
     const optimize::automem::FreeMemoryResult freed =
         optimize::automem::free_memory_now(*processes, platform::process_id(), *ctx.clock);
     if (!freed.trimming_supported)

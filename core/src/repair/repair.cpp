@@ -6,10 +6,10 @@
 
 #include <fmt/format.h>
 
+#include "base/paths.h"
 #include "base/unicode.h"
 #include "base/utf.h"
 #include "jobs/tasks.h"
-#include "system/paths.h"
 #include "system/proc.h"
 #include "system_repair.h"
 
@@ -220,7 +220,7 @@ RepairOutcome couldnt_open_diagnostic(std::string detail) {
 }
 
 RepairOutcome open_memory_test(RepairActions& actions, const Progress& progress) {
-    const std::string program = system::paths::join(system::proc::system32_dir(), "mdsched.exe");
+    const std::string program = base::paths::join(system::proc::system32_dir(), "mdsched.exe");
     progress.report_msg(0, Msg::text("Opening Windows Memory Diagnostic\u2026"));
     if (!actions.is_plain_file(program)) {
         return outcome(Msg::text("Windows Memory Diagnostic isn't available on this PC."), RepairTone::Bad);

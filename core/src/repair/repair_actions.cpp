@@ -1,9 +1,9 @@
 #include "repair_actions.h"
 
+#include "base/paths.h"
 #include "base/unicode.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "system/paths.h"
 
 namespace kes::repair {
 
@@ -26,7 +26,7 @@ bool is_icon_cache_name(std::string_view name) {
 } // namespace
 
 Result<std::vector<std::string>> PlatformRepairActions::icon_cache_files() {
-    const auto local = system::paths::known_folder(system::paths::kLocalAppDataFolderId);
+    const auto local = base::paths::known_folder(base::paths::kLocalAppDataFolderId);
     if (!local) return std::vector<std::string>{};
     return icon_cache_files_in(*local);
 }
@@ -36,7 +36,7 @@ bool PlatformRepairActions::remove_file(std::string_view path) {
 }
 
 optimize::automem::FreeMemoryResult PlatformRepairActions::free_memory() {
-    const auto processes = optimize::automem::make_platform_process_memory();
+    const auto processes = system::process_memory::make_platform_process_memory();
     return optimize::automem::free_memory_now(*processes, platform::process_id(), *clock_);
 }
 
@@ -45,7 +45,7 @@ bool PlatformRepairActions::is_plain_file(std::string_view path) {
 }
 
 system::proc::Cmd kill_explorer_cmd(std::optional<std::uint32_t> session) {
-    system::proc::Cmd cmd(system::paths::join(system::proc::system32_dir(), "taskkill.exe"));
+    system::proc::Cmd cmd(base::paths::join(system::proc::system32_dir(), "taskkill.exe"));
     cmd.args3("/f", "/im", "explorer.exe");
     if (session) cmd.arg("/fi").arg("SESSION eq " + std::to_string(*session));
     cmd.timeout = system::proc::TimeLimit{30, 0};
@@ -53,7 +53,7 @@ system::proc::Cmd kill_explorer_cmd(std::optional<std::uint32_t> session) {
 }
 
 std::string explorer_path() {
-    return system::paths::join(system::paths::windows_dir(), "explorer.exe");
+    return base::paths::join(base::paths::windows_dir(), "explorer.exe");
 }
 
 bool removed_or_missing(const Result<void>& removal) {
@@ -82,16 +82,16 @@ bool is_explorer_name(std::string_view name) {
 std::vector<std::string> icon_cache_files_in(std::string_view local_app_data) {
     std::vector<std::string> files;
     if (local_app_data.empty()) return files;
-    const std::string explorer = system::paths::join(local_app_data, kExplorerFolder);
+    const std::string explorer = base::paths::join(local_app_data, kExplorerFolder);
     if (platform::is_same_place_dir(explorer)) {
         // A listing that fails part-way keeps what it had; the real one never reports an error.
-        if (auto names = system::paths::list_dir(explorer)) {
+        if (auto names = base::paths::list_dir(explorer)) {
             for (const std::string& name : *names) {
-                if (is_icon_cache_name(name)) files.push_back(system::paths::join(explorer, name));
+                if (is_icon_cache_name(name)) files.push_back(base::paths::join(explorer, name));
             }
         }
     }
-    const std::string legacy = system::paths::join(local_app_data, "IconCache.db");
+    const std::string legacy = base::paths::join(local_app_data, "IconCache.db");
     if (platform::is_same_place_dir(local_app_data) && is_plain_file_at(legacy)) files.push_back(legacy);
     return files;
 }

@@ -5,10 +5,10 @@
 
 #include <fmt/format.h>
 
+#include "base/paths.h"
 #include "base/unicode.h"
 #include "base/utf.h"
 #include "repair.h"
-#include "system/paths.h"
 
 namespace kes::repair {
 
@@ -182,20 +182,20 @@ RepairOutcome repair_system_files(RepairActions& actions, const Progress& progre
     progress.report_msg(1, Msg::text("Step 1 of 2: Checking Windows for damage (needs internet)\u2026"));
     const auto dism =
         run_with_percentages(actions, progress,
-                             timed(system::paths::join(system32, "Dism.exe"),
+                             timed(base::paths::join(system32, "Dism.exe"),
                                    {"/Online", "/Cleanup-Image", "/RestoreHealth"}, kRepairSeconds),
                              0, Msg::text("Step 1 of 2: Checking Windows for damage\u2026"));
     progress.report_msg(51, Msg::text("Step 2 of 2: Checking system files\u2026"));
     const auto sfc = run_with_percentages(
-        actions, progress, timed(system::paths::join(system32, "sfc.exe"), {"/scannow"}, kRepairSeconds), 50,
+        actions, progress, timed(base::paths::join(system32, "sfc.exe"), {"/scannow"}, kRepairSeconds), 50,
         Msg::text("Step 2 of 2: Checking system files\u2026"));
     progress.report(101, std::string());
     return sfc_outcome(dism.exit_code, sfc_verdict(sfc.text), sfc.text);
 }
 
 std::array<NetworkStep, 3> network_steps(std::string_view system32) {
-    const std::string ipconfig = system::paths::join(system32, "ipconfig.exe");
-    const std::string netsh = system::paths::join(system32, "netsh.exe");
+    const std::string ipconfig = base::paths::join(system32, "ipconfig.exe");
+    const std::string netsh = base::paths::join(system32, "netsh.exe");
     return {{
         {Msg::text("Clearing saved website addresses\u2026"), timed(ipconfig, {"/flushdns"}, kNetworkSeconds),
          Msg::text("clearing website addresses")},

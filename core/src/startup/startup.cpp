@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "base/logging.h"
+#include "base/paths.h"
 #include "base/unicode.h"
 #include "base/utf.h"
 #include "optimize/automem.h"
 #include "platform/files.h"
 #include "reg/codec.h"
-#include "system/paths.h"
 #include "winget/runner.h"
 
 namespace kes::startup {
@@ -341,7 +341,7 @@ std::string expand_vars(std::string_view text, const EnvLookup& env) {
 
 std::optional<std::string> known_folder_path(std::string_view guid) {
     if (guid.size() != 36) return std::nullopt;
-    const auto id = system::paths::parse_known_folder_id(guid);
+    const auto id = base::paths::parse_known_folder_id(guid);
     if (!id) return std::nullopt;
     auto path = platform::known_folder(*id);
     if (!path || path->empty()) return std::nullopt;

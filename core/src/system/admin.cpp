@@ -1,11 +1,11 @@
 #include "system/admin.h"
 
 #include "base/logging.h"
+#include "base/paths.h"
 #include "base/unicode.h"
 #include "instance.h"
 #include "platform/process.h"
 #include "system/job.h"
-#include "system/paths.h"
 #include "system/proc.h"
 
 namespace kes::system::admin {
@@ -47,7 +47,7 @@ bool relaunch_elevated(const RelaunchOps& ops) {
                             program.error().text);
         return false;
     }
-    std::string folder = paths::split_parent_name(*program).parent;
+    std::string folder = base::paths::split_parent_name(*program).parent;
     if (folder.empty()) folder = ops.system32();
     ops.set_kill_on_close(false);
     if (ops.shell_execute("runas", *program, system::instance::kRelaunchedArg, folder) >

@@ -5,9 +5,9 @@
 
 #include "base/file_system.h"
 #include "base/logging.h"
+#include "base/paths.h"
 #include "base/unicode.h"
 #include "platform/process.h"
-#include "system/paths.h"
 
 namespace kes::system::instance {
 
@@ -53,7 +53,7 @@ bool wanted_class(std::string_view class_name) {
 bool same_program(WindowProbe& probe, std::uint32_t pid, const WindowSearch& search) {
     const auto path = probe.image_path(pid);
     if (!path) return true;
-    const std::string name = system::paths::split_parent_name(*path).name;
+    const std::string name = base::paths::split_parent_name(*path).name;
     if (name.empty()) return true;
     return base::unicode::to_lower(name) == search.program_name;
 }
@@ -120,7 +120,7 @@ WindowSearch search_for_this_process() {
     WindowSearch search;
     search.pid = platform::process_id();
     if (const auto own = platform::own_program_path())
-        search.program_name = base::unicode::to_lower(system::paths::split_parent_name(*own).name);
+        search.program_name = base::unicode::to_lower(base::paths::split_parent_name(*own).name);
     return search;
 }
 

@@ -3,9 +3,9 @@
 #include <array>
 
 #include "base/logging.h"
+#include "base/paths.h"
 #include "base/unicode.h"
 #include "base/utf.h"
-#include "system/paths.h"
 
 namespace kes::system::open {
 
@@ -47,8 +47,8 @@ bool is_drive_folder(std::string_view target) {
     // Network and device paths begin with a separator and never count, even when reachable. Explorer
     // splits its argument at commas into switches ("/select,…"), and a path can't be encoded.
     if (target.empty() || is_separator(target[0]) || target.find(',') != std::string_view::npos) return false;
-    const paths::PathParts parts = paths::components(target);
-    return parts.prefix.size() == 2 && !parts.root.empty() && paths::is_dir(target);
+    const base::paths::PathParts parts = base::paths::components(target);
+    return parts.prefix.size() == 2 && !parts.root.empty() && base::paths::is_dir(target);
 }
 
 bool is_allowed(std::string_view target) {
@@ -82,7 +82,7 @@ void open_target(const proc::StartFn& start, std::string_view target) {
         base::logging::warn(kTarget, "Refused to open {}", excerpt);
         return;
     }
-    proc::Cmd cmd(paths::join(paths::windows_dir(), "explorer.exe"));
+    proc::Cmd cmd(base::paths::join(base::paths::windows_dir(), "explorer.exe"));
     cmd.arg(explorer_argument(trimmed));
     const auto started = proc::launch_detached(start, cmd);
     if (!started) base::logging::warn(kTarget, "Couldn't open {}: {}", excerpt, started.error().text);

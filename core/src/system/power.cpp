@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "base/paths.h"
 #include "base/unicode.h"
-#include "system/paths.h"
 
 namespace kes::system::power {
 
@@ -116,7 +116,7 @@ bool PowercfgPower::set_active(std::string_view plan) {
 std::pair<bool, std::string> PowercfgPower::run_powercfg(const std::vector<std::string>& args) {
     const auto folder = system_folder();
     if (!folder) return {false, "System32 folder not found"};
-    proc::Cmd cmd(paths::join(*folder, "powercfg.exe"));
+    proc::Cmd cmd(base::paths::join(*folder, "powercfg.exe"));
     cmd.args = args;
     cmd.timeout = kPowercfgLimit;
     const proc::TextResult run = proc::run_capture(*runner_, cmd);

@@ -6,11 +6,11 @@
 
 #include <fmt/format.h>
 
+#include "base/paths.h"
 #include "base/unicode.h"
 #include "base/utf.h"
 #include "platform/codepage.h"
 #include "platform/folders.h"
-#include "system/paths.h"
 
 namespace kes::system::proc {
 
@@ -335,16 +335,16 @@ Cmd powershell_cmd(std::string script) {
 std::string system32_from(std::string_view windows_dir, const std::optional<std::string>& reported) {
     std::string built = join(windows_dir, "System32");
     if (!reported || reported->empty()) return built;
-    if (paths::compare_key(*reported) == paths::compare_key(built)) return built;
+    if (base::paths::compare_key(*reported) == base::paths::compare_key(built)) return built;
     return *reported;
 }
 
 std::string system32_dir() {
-    return system32_from(paths::windows_dir(), platform::system_directory());
+    return system32_from(base::paths::windows_dir(), platform::system_directory());
 }
 
 const std::string& windows_dir_cached() {
-    static const std::string folder = base::utf::to_lossy(paths::windows_dir());
+    static const std::string folder = base::utf::to_lossy(base::paths::windows_dir());
     return folder;
 }
 

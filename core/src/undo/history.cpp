@@ -8,9 +8,9 @@
 
 #include "base/json_file.h"
 #include "base/logging.h"
+#include "base/paths.h"
 #include "base/utf.h"
 #include "reg/codec.h"
-#include "system/paths.h"
 
 namespace kes::undo::history {
 
@@ -30,7 +30,7 @@ constexpr std::uint32_t kHandleDiskFull = 39; // ERROR_HANDLE_DISK_FULL
 constexpr std::uint32_t kDiskFull = 112;      // ERROR_DISK_FULL
 
 std::string log_path(const History& history) {
-    return system::paths::join(history.data_dir(), kLogFile);
+    return base::paths::join(history.data_dir(), kLogFile);
 }
 
 bool is_disk_full(const IoError& error) {
@@ -111,9 +111,9 @@ Result<std::vector<JsonObject>, i18n::Msg> set_aside(History& history, std::stri
     base::logging::warn(kTarget, "Undo log is damaged: {}", detail);
     const std::string name = base::json_file::set_aside_name(
         kLogFile, history.clock().local_now(), [&](const std::string& candidate) {
-            return history.fs().exists(system::paths::join(history.data_dir(), candidate));
+            return history.fs().exists(base::paths::join(history.data_dir(), candidate));
         });
-    const std::string target = system::paths::join(history.data_dir(), name);
+    const std::string target = base::paths::join(history.data_dir(), name);
     auto moved = with_busy_retry(history, [&] { return history.fs().replace(log_path(history), target); });
     if (!moved) {
         base::logging::warn(kTarget, "Damaged undo log could not be set aside: {}", moved.error().text);

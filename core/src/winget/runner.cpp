@@ -6,12 +6,12 @@
 #include <fmt/ranges.h>
 
 #include "base/logging.h"
+#include "base/paths.h"
 #include "base/unicode.h"
 #include "base/utf.h"
 #include "platform/app_alias.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "system/paths.h"
 
 namespace kes::winget {
 
@@ -30,11 +30,9 @@ class PlatformHost final : public WingetHost {
 public:
     bool is_admin() override { return platform::is_user_an_admin_cached(); }
     std::optional<std::string> known_folder(std::string_view id) override {
-        return system::paths::known_folder(id);
+        return base::paths::known_folder(id);
     }
-    std::optional<std::string> env_var(std::string_view name) override {
-        return system::paths::env_var(name);
-    }
+    std::optional<std::string> env_var(std::string_view name) override { return base::paths::env_var(name); }
     std::optional<std::string> reparse_data(std::string_view path) override {
         return platform::read_reparse_data(path);
     }
@@ -105,10 +103,10 @@ bool target_is_app_installer(std::string target, std::string_view program_files)
 
 // The alias, when it passes every trust check; otherwise the warning and nothing.
 std::optional<std::string> trusted_alias(WingetHost& host) {
-    const auto local = host.known_folder(system::paths::kLocalAppDataFolderId);
-    const auto program_files = host.known_folder(system::paths::kProgramFilesFolderId);
+    const auto local = host.known_folder(base::paths::kLocalAppDataFolderId);
+    const auto program_files = host.known_folder(base::paths::kProgramFilesFolderId);
     if (local && program_files && is_absolute_path(*local)) {
-        std::string alias = system::paths::join(*local, kAliasTail);
+        std::string alias = base::paths::join(*local, kAliasTail);
         const auto data = host.reparse_data(alias);
         if (data && alias_is_trusted(*data, *program_files)) return alias;
     }
@@ -132,14 +130,14 @@ std::string_view trim_quotes(std::string_view piece) {
 
 std::optional<std::string> search_user(WingetHost& host) {
     if (const auto local = host.env_var("LOCALAPPDATA"); local && is_absolute_path(*local)) {
-        std::string alias = system::paths::join(*local, kAliasTail);
+        std::string alias = base::paths::join(*local, kAliasTail);
         if (host.is_regular_file(alias) || host.entry_exists(alias)) return alias;
     }
     const std::string path = host.env_var("PATH").value_or("");
     for (std::string_view piece : split(path, ';')) {
         piece = trim_quotes(piece);
         if (piece.empty() || !is_absolute_path(piece)) continue;
-        std::string candidate = system::paths::join(piece, "winget.exe");
+        std::string candidate = base::paths::join(piece, "winget.exe");
         if (host.is_regular_file(candidate)) return candidate;
     }
     return std::nullopt;

@@ -8,11 +8,11 @@
 
 #include "base/file_system.h"
 #include "base/json_file.h"
+#include "base/paths.h"
 #include "helpers/test_child.h"
 #include "helpers/writers.h"
 #include "support/fakes.h"
 #include "support/temp_folder.h"
-#include "system/paths.h"
 
 namespace kes::base::settings {
 namespace {
@@ -131,7 +131,7 @@ TEST_F(SettingsFile, AFailedSaveNamesTheFileAndWhy) {
         ASSERT_FALSE(saved.ok());
         EXPECT_TRUE(saved.error().text.starts_with(c.error_start)) << saved.error().text;
         EXPECT_EQ(file_text(), "{}");
-        const auto names = system::paths::list_dir(folder.path());
+        const auto names = base::paths::list_dir(folder.path());
         ASSERT_TRUE(names.ok());
         for (const std::string& name : *names)
             EXPECT_FALSE(name.ends_with(".tmp")) << name;
@@ -148,7 +148,7 @@ TEST_F(SettingsFile, AFileOverTheBoundIsTreatedAsDamaged) {
     EXPECT_TRUE(load(fs, folder.path()).entries.empty());
     ASSERT_TRUE(set_str("sidebar", "compact").ok());
     EXPECT_EQ(file_text(), "{\r\n \"sidebar\": \"compact\"\r\n}");
-    const auto names = system::paths::list_dir(folder.path());
+    const auto names = base::paths::list_dir(folder.path());
     ASSERT_TRUE(names.ok());
     EXPECT_EQ(std::count_if(names->begin(), names->end(),
                             [](const std::string& name) { return name.starts_with("ui.json.bad-"); }),
@@ -269,7 +269,7 @@ TEST_F(SettingsFile, AFileThatCanNotBeReadFailsTheUpdate) {
 TEST_F(SettingsFile, ADamagedFileIsSetAsideBeforeTheUpdate) {
     const auto aside = [&] {
         std::vector<std::string> names;
-        for (const std::string& name : system::paths::list_dir(folder.path()).value_or({}))
+        for (const std::string& name : base::paths::list_dir(folder.path()).value_or({}))
             if (name.starts_with("ui.json.bad-")) names.push_back(name);
         return names;
     };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "base/paths.h"
 #include "base/utf.h"
 #include "cleanup/catalogue.h"
 #include "cleanup/junk_walk.h"
@@ -11,7 +12,6 @@
 #include "reg/memory_registry.h"
 #include "support/cleanup_fixture.h"
 #include "support/temp_folder.h"
-#include "system/paths.h"
 
 namespace kes::cleanup {
 namespace {
@@ -168,7 +168,7 @@ TEST(Catalogue, OwnerNamesAreStoredLowerCased) {
 TEST(SteamFolder, EveryReason) {
     testing::TempFolder temp;
     CleanupFolders f = usual_folders();
-    f.profile = system::paths::env_var("USERPROFILE");
+    f.profile = base::paths::env_var("USERPROFILE");
     const testing::AgedTree tree;
     const std::string with_exe = temp.file("Steam");
     tree.file(host_of(with_exe + "\\steam.exe"), 1, 1);
@@ -178,7 +178,7 @@ TEST(SteamFolder, EveryReason) {
         std::string text;
         std::optional<std::string> reason;
     };
-    const std::string users_parent = system::paths::split_parent_name(*f.profile).parent;
+    const std::string users_parent = base::paths::split_parent_name(*f.profile).parent;
     std::vector<Case> cases = {
         {"\\\\server\\steam", "a network or device path"},
         {"C:\\Games\\St*am", "a name Windows doesn't allow"},
@@ -239,7 +239,7 @@ TEST(SteamFolder, EveryReason) {
 // Under every star of every row, a host folder whose name holds backslashes that climb out of the
 // row's fixed part into a copy of the row's tail beside it: no expanded root leaves the fixed part.
 TEST(Catalogue, NoStarRowLeavesItsFixedPart) {
-    namespace paths = system::paths;
+    namespace paths = base::paths;
     testing::TempFolder temp;
     CleanupFolders f = usual_folders();
     f.local_app_data = temp.file("Local");
@@ -284,9 +284,9 @@ TEST(Catalogue, NoStarRowLeavesItsFixedPart) {
 #endif
 
 TEST(RunningSet, NamesLowerCasedAndUpdaterKeys) {
-    class Snapshot final : public optimize::automem::ProcessMemory {
+    class Snapshot final : public system::process_memory::ProcessMemory {
     public:
-        std::vector<optimize::automem::ProcessEntry> snapshot() override {
+        std::vector<system::process_memory::ProcessEntry> snapshot() override {
             return {{"CHROME.EXE", 10}, {"Update.exe", 0}};
         }
         std::optional<std::uint64_t> available_physical() override { return std::nullopt; }

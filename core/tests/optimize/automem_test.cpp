@@ -17,15 +17,15 @@
 namespace kes::optimize::automem {
 namespace {
 
-class FakeProcesses : public ProcessMemory {
+class FakeProcesses : public system::process_memory::ProcessMemory {
 public:
-    std::vector<ProcessEntry> processes;
+    std::vector<system::process_memory::ProcessEntry> processes;
     std::set<std::uint32_t> refusing;
     std::uint64_t working_set = 1000;                   // what each trimmed process held
     std::vector<std::optional<std::uint64_t>> readings; // one per available_physical call
     std::vector<std::uint32_t> opened;
 
-    std::vector<ProcessEntry> snapshot() override { return processes; }
+    std::vector<system::process_memory::ProcessEntry> snapshot() override { return processes; }
     std::optional<std::uint64_t> available_physical() override {
         auto next = readings.empty() ? std::nullopt : readings.front();
         if (!readings.empty()) readings.erase(readings.begin());
@@ -81,8 +81,8 @@ TEST(FreeMemory, CountsTrimmedAndRefusedAndNeverTouchesItselfOrTheSystem) {
 }
 
 TEST(FreeMemory, ListsThisPlatformsProcessesIncludingOurOwn) {
-    auto processes = make_platform_process_memory();
-    const auto ids = process_ids(*processes);
+    auto processes = system::process_memory::make_platform_process_memory();
+    const auto ids = system::process_memory::process_ids(*processes);
     EXPECT_NE(std::find(ids.begin(), ids.end(), platform::process_id()), ids.end());
     EXPECT_TRUE(processes->available_physical().has_value());
 #ifndef _WIN32

@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "base/paths.h"
 #include "platform/files.h"
 #include "repair/repair.h"
 #include "repair/system_repair.h"
 #include "services.h"
 #include "support/repair_fakes.h"
 #include "support/temp_folder.h"
-#include "system/paths.h"
 
 #ifndef _WIN32
 #include "platform/linux/sim_pc.h"
@@ -64,7 +64,7 @@ void write(const std::string& path, std::string_view text = "x") {
 std::vector<std::string> names(const std::vector<std::string>& paths) {
     std::vector<std::string> out;
     for (const std::string& path : paths)
-        out.push_back(system::paths::split_parent_name(path).name);
+        out.push_back(base::paths::split_parent_name(path).name);
     std::sort(out.begin(), out.end());
     return out;
 }

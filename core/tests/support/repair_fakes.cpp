@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "system/paths.h"
+#include "base/paths.h"
 
 namespace kes::testing {
 
@@ -20,7 +20,7 @@ system::proc::CapturedOutput captured(const ScriptedRun& run) {
 
 const ScriptedRun* ScriptedRunner::find(const system::proc::Cmd& cmd) {
     ran.push_back(cmd);
-    const std::string name = system::paths::split_parent_name(cmd.program).name;
+    const std::string name = base::paths::split_parent_name(cmd.program).name;
     if (!cmd.args.empty()) {
         if (auto it = scripts.find(name + " " + cmd.args[0]); it != scripts.end()) return &it->second;
     }
@@ -114,12 +114,12 @@ std::int32_t FakeRepairActions::empty_recycle_bin() {
 }
 
 bool FakeRepairActions::is_plain_file(std::string_view path) {
-    calls.push_back(fmt::format("plain {}", system::paths::split_parent_name(path).name));
+    calls.push_back(fmt::format("plain {}", base::paths::split_parent_name(path).name));
     return plain_file && !links.contains(std::string(path));
 }
 
 std::intptr_t FakeRepairActions::run_elevated(std::string_view program) {
-    calls.push_back(fmt::format("elevate {}", system::paths::split_parent_name(program).name));
+    calls.push_back(fmt::format("elevate {}", base::paths::split_parent_name(program).name));
     return elevated;
 }
 

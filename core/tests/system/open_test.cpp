@@ -5,11 +5,11 @@
 #include <fmt/format.h>
 
 #include "base/applog.h"
+#include "base/paths.h"
 #include "platform/files.h"
 #include "support/json.h"
 #include "support/settings_fakes.h"
 #include "support/temp_folder.h"
-#include "system/paths.h"
 
 namespace kes::system::open {
 namespace {
@@ -89,7 +89,7 @@ TEST(OpenTarget, OpensLinksAndExistingDriveFoldersThroughExplorerAndRefusesTheRe
         {"\\Windows", std::nullopt},
         {"Windows", std::nullopt},
     };
-    const std::string explorer = paths::join(paths::windows_dir(), "explorer.exe");
+    const std::string explorer = base::paths::join(base::paths::windows_dir(), "explorer.exe");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
         const Opened o = open_recorded(c.target);

@@ -9,11 +9,11 @@
 
 #include <fmt/format.h>
 
+#include "base/paths.h"
 #include "base/utf.h"
 #include "helpers/output_fault.h"
 #include "helpers/test_child.h"
 #include "support/temp_folder.h"
-#include "system/paths.h"
 
 #ifndef _WIN32
 #include <sys/syscall.h>
@@ -332,9 +332,9 @@ TEST(ProcSystemFolders, KeepsTheWindowsFolderSpellingWhenTheSystemAgrees) {
 
 // Both test systems report System32 in lower case, so the folder built from the Windows one is used.
 TEST(ProcSystemFolders, LookUpsAgreeWithTheWindowsFolder) {
-    const std::string built = paths::windows_dir() + "\\System32";
+    const std::string built = base::paths::windows_dir() + "\\System32";
     EXPECT_EQ(system32_dir(), built);
-    EXPECT_EQ(windows_dir_cached(), base::utf::to_lossy(paths::windows_dir()));
+    EXPECT_EQ(windows_dir_cached(), base::utf::to_lossy(base::paths::windows_dir()));
     EXPECT_EQ(system32_dir_cached(), built);
     EXPECT_EQ(&system32_dir_cached(), &system32_dir_cached());
 }
@@ -540,7 +540,7 @@ TEST_F(ProcRun, WorkingFolderIsApplied) {
     ASSERT_TRUE(captured.ok()) << captured.error().to_text();
     const std::string folder = captured->stdout_bytes.substr(0, captured->stdout_bytes.find('\n'));
 #ifdef _WIN32
-    EXPECT_EQ(paths::compare_key(folder), paths::compare_key(temp_.path()));
+    EXPECT_EQ(base::paths::compare_key(folder), base::paths::compare_key(temp_.path()));
 #else
     EXPECT_EQ(fs::path(folder), platform::sim::to_host(temp_.path()));
 #endif

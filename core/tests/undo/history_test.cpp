@@ -24,13 +24,13 @@
 #include <gtest/gtest.h>
 
 #include "base/file_system.h"
+#include "base/paths.h"
 #include "helpers/test_child.h"
 #include "helpers/writers.h"
 #include "support/fakes.h"
 #include "support/json.h"
 #include "support/settings_fakes.h"
 #include "support/temp_folder.h"
-#include "system/paths.h"
 
 namespace kes::undo::history {
 namespace {
@@ -48,9 +48,9 @@ protected:
     std::shared_ptr<testing::FaultyFs> fs = std::make_shared<testing::FaultyFs>(ids);
     History history{folder.path(), fs, clock, ids, folder_lock_for(folder.path())};
 
-    std::string log_path() const { return system::paths::join(folder.path(), "changes.json"); }
+    std::string log_path() const { return base::paths::join(folder.path(), "changes.json"); }
     std::set<std::string> folder_names() const {
-        const auto names = system::paths::list_dir(folder.path());
+        const auto names = base::paths::list_dir(folder.path());
         return names ? std::set<std::string>(names->begin(), names->end())
                      : std::set<std::string>{"<unlisted>"};
     }
@@ -352,7 +352,7 @@ TEST_F(HistoryTest, AFullDriveOrSomethingInTheLocksPlaceIsToldAsSuch) {
         {"a folder at the lock file's place",
          [&] {
              (void)real_fs->remove(lock);
-             ASSERT_TRUE(real_fs->create_dir_all(system::paths::join(lock, "inside")).ok());
+             ASSERT_TRUE(real_fs->create_dir_all(base::paths::join(lock, "inside")).ok());
          },
          UndoLogNotice::Kind::InTheWay, in_the_way(lock)},
     };

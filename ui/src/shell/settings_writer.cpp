@@ -1,7 +1,7 @@
 #include "shell/settings_writer.h"
 
 #include "base/logging.h"
-#include "system/paths.h"
+#include "base/paths.h"
 
 namespace kes::ui::shell {
 
@@ -16,7 +16,7 @@ constexpr std::chrono::seconds kRetryAfter{2};
 StartSettings read_start_settings(FileSystem& fs, std::string_view data_dir) {
     auto read = base::settings::read(fs, data_dir);
     if (read) return {std::move(*read), std::nullopt};
-    const std::string path = system::paths::join(data_dir, "ui.json");
+    const std::string path = base::paths::join(data_dir, "ui.json");
     base::logging::warn(kTarget, "The settings weren't read, so the defaults are used: {}",
                         read.error().text);
     std::string_view cause = read.error().text;

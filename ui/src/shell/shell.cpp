@@ -12,8 +12,8 @@
 #include "diagnostics.h"
 
 #include "base/panic.h"
+#include "base/paths.h"
 #include "base/settings.h"
-#include "system/paths.h"
 #include "window.h"
 
 namespace kes::ui::shell {
@@ -108,7 +108,7 @@ void present_next(Shell& shell) {
 }
 
 std::string settings_file(const Shell& shell) {
-    return system::paths::join(shell.ctx.data_dir, "ui.json");
+    return base::paths::join(shell.ctx.data_dir, "ui.json");
 }
 
 void note_settings_failing(Shell& shell) {

@@ -20,6 +20,7 @@
 
 #include "base/applog.h"
 #include "base/logging.h"
+#include "base/paths.h"
 #include "globals/icon_font.h"
 #include "globals/shared_globals.h"
 #include "platform/desktop.h"
@@ -30,7 +31,6 @@
 #include "program_icon.h"
 #include "reg/registry.h"
 #include "shell.h"
-#include "system/paths.h"
 
 namespace kes::ui::shell::window {
 
@@ -54,7 +54,7 @@ bool ascii_iequal(std::string_view a, std::string_view b) {
 
 // The folder that holds path; none for a root or a bare name.
 std::optional<std::string> parent_of(std::string_view path) {
-    std::string parent = system::paths::split_parent_name(path).parent;
+    std::string parent = base::paths::split_parent_name(path).parent;
     if (parent.empty() || parent == path) return std::nullopt;
     return parent;
 }
@@ -152,12 +152,12 @@ QList<QFont> look_up_faces(const std::vector<Face>& faces) {
 std::string privacy_folder(const std::optional<std::string>& program_path, const IsPlainFile& is_plain_file) {
     if (!program_path) return {};
     const std::string exe_folder = parent_of(*program_path).value_or(std::string());
-    if (is_plain_file(system::paths::join(exe_folder, kPrivacyNotice))) return exe_folder;
+    if (is_plain_file(base::paths::join(exe_folder, kPrivacyNotice))) return exe_folder;
     const auto target = parent_of(exe_folder);
-    if (!target || !ascii_iequal(system::paths::split_parent_name(*target).name, "target")) return exe_folder;
+    if (!target || !ascii_iequal(base::paths::split_parent_name(*target).name, "target")) return exe_folder;
     const auto above = parent_of(*target);
     const auto root = above ? parent_of(*above) : std::nullopt;
-    if (!root || !is_plain_file(system::paths::join(*root, kPrivacyNotice))) return exe_folder;
+    if (!root || !is_plain_file(base::paths::join(*root, kPrivacyNotice))) return exe_folder;
     return *root;
 }
 
@@ -173,8 +173,8 @@ std::string icon_font_family_for(const std::optional<std::string>& system_root,
 
 std::string icon_font_family(std::string_view windows_dir,
                              const std::function<bool(std::string_view)>& exists) {
-    const std::string fonts = system::paths::join(windows_dir, "Fonts");
-    return exists(system::paths::join(fonts, "SegoeIcons.ttf")) ? "Segoe Fluent Icons" : "Segoe MDL2 Assets";
+    const std::string fonts = base::paths::join(windows_dir, "Fonts");
+    return exists(base::paths::join(fonts, "SegoeIcons.ttf")) ? "Segoe Fluent Icons" : "Segoe MDL2 Assets";
 }
 
 i18n::Lang start_language(base::settings::Language saved, std::uint16_t ui_language) {

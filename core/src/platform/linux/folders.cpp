@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/paths.h"
 #include "base/unicode.h"
 #include "base/utf.h"
 #include "platform/linux/sim_pc.h"
-#include "system/paths.h"
 
 namespace kes::platform {
 
@@ -144,7 +144,7 @@ std::optional<std::string> env_var(std::string_view name) {
 std::optional<std::string> known_folder(const Guid& id) {
     const auto known =
         std::find_if(kKnownFolders.begin(), kKnownFolders.end(), [&](const KnownFolder& folder) {
-            return system::paths::parse_known_folder_id(folder.id) == id;
+            return base::paths::parse_known_folder_id(folder.id) == id;
         });
     if (known == kKnownFolders.end()) return std::nullopt;
     const auto base = sim::env(known->base);

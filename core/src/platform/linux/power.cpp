@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <charconv>
 
+#include "base/paths.h"
 #include "base/pyjson.h"
 #include "base/unicode.h"
 #include "platform/folders.h"
 #include "platform/linux/sim_pc.h"
 #include "platform/linux/sim_state.h"
-#include "system/paths.h"
 
 namespace kes::system::power {
 

@@ -1,10 +1,10 @@
-#include "optimize/automem.h"
+#include "system/process_memory.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
-namespace kes::optimize::automem {
+namespace kes::system::process_memory {
 
 namespace {
 
@@ -49,4 +49,4 @@ std::shared_ptr<ProcessMemory> make_platform_process_memory() {
     return std::make_shared<ProcProcessMemory>();
 }
 
-} // namespace kes::optimize::automem
+} // namespace kes::system::process_memory

@@ -1,4 +1,4 @@
-#include "optimize/automem.h"
+#include "system/process_memory.h"
 
 #include <windows.h>
 
@@ -7,7 +7,7 @@
 #include "platform/win/win_text.h"
 #include "platform/win/working_set.h"
 
-namespace kes::optimize::automem {
+namespace kes::system::process_memory {
 
 namespace {
 
@@ -60,4 +60,4 @@ std::shared_ptr<ProcessMemory> make_platform_process_memory() {
     return std::make_shared<RealProcessMemory>();
 }
 
-} // namespace kes::optimize::automem
+} // namespace kes::system::process_memory

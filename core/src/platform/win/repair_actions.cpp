@@ -9,8 +9,9 @@
 
 #include <vector>
 
+#include "base/paths.h"
 #include "platform/win/win_text.h"
-#include "system/paths.h"
+#include "system/process_memory.h"
 
 namespace kes::repair {
 
@@ -40,8 +41,9 @@ public:
 
     bool explorer_running() override {
         const auto own = own_session();
-        const auto processes = optimize::automem::make_platform_process_memory();
-        for (const optimize::automem::ProcessEntry& entry : optimize::automem::list_processes(*processes)) {
+        const auto processes = system::process_memory::make_platform_process_memory();
+        for (const system::process_memory::ProcessEntry& entry :
+             system::process_memory::list_processes(*processes)) {
             if (!is_explorer_name(entry.name)) continue;
             if (!own) return true;
             if (session_of(entry.pid) == own) return true;
@@ -61,7 +63,7 @@ public:
                 .ok();
         }
         // runas starts Explorer at the basic-user trust level, without the program's rights.
-        system::proc::Cmd cmd(system::paths::join(system::proc::system32_dir(), "runas.exe"));
+        system::proc::Cmd cmd(base::paths::join(system::proc::system32_dir(), "runas.exe"));
         cmd.arg("/trustlevel:0x20000").arg(explorer_path());
         cmd.timeout = system::proc::TimeLimit{15, 0};
         cmd.breakaway = true;

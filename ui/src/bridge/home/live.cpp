@@ -6,9 +6,9 @@
 #include <cmath>
 #include <limits>
 
+#include "base/paths.h"
 #include "bridge/home/home.h"
 #include "i18n/numbers.h"
-#include "system/paths.h"
 
 namespace kes::ui::bridge::home {
 
@@ -204,7 +204,7 @@ void memory_disk_cards(HomePageState& state) {
     const Lang lang = state.shell->current_language;
     const LiveServices& services = state.live_readings.services;
     const MemoryTexts memory = memory_texts(services.memory ? services.memory->status() : std::nullopt, lang);
-    const auto space = services.volume_space(windows_root(system::paths::windows_dir()));
+    const auto space = services.volume_space(windows_root(base::paths::windows_dir()));
     const DiskTexts disk = disk_texts(space ? std::optional(*space) : std::nullopt, lang);
     globals::SharedGlobals* g = state.live_globals();
     if (!g) return;

@@ -4,12 +4,12 @@
 #include <iterator>
 #include <set>
 
+#include "base/paths.h"
 #include "bridge/home/home.h"
 #include "cleanup/run.h"
 #include "health/memhealth.h"
 #include "platform/timezone.h"
 #include "startup/startup.h"
-#include "system/paths.h"
 #include "tweaks/apply.h"
 #include "tweaks/catalogue.h"
 #include "undo/history.h"
@@ -97,7 +97,7 @@ Result<std::vector<health::diskhealth::DriveEntry>, std::string> MachineHomeData
     system::proc::ProcessRunner& runner = *ctx_.runner;
     health::diskhealth::DeviceService& devices = *devices_;
     return home_drives(
-        devices, system::paths::windows_dir(),
+        devices, base::paths::windows_dir(),
         [&](std::uint32_t disk, const std::optional<health::diskhealth::DeviceDescriptor>& descriptor) {
             return health::diskhealth::check_disk(runner, devices, disk, descriptor);
         });

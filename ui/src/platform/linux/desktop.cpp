@@ -5,11 +5,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/paths.h"
 #include "base/pyjson.h"
 #include "platform/files.h"
 #include "platform/linux/sim_pc.h"
 #include "reg/codec.h"
-#include "system/paths.h"
 
 namespace kes::ui::platform {
 
@@ -54,7 +54,7 @@ void use_dark_caption(std::uintptr_t) {}
 // A program inside the simulated PC has a Windows folder; one started from a build folder has a host
 // folder.
 std::optional<std::string> read_program_file(std::string_view folder, std::string_view name) {
-    const std::string windows_path = system::paths::join(folder, name);
+    const std::string windows_path = base::paths::join(folder, name);
     if (kes::platform::sim::to_host(windows_path)) {
         auto bytes = kes::platform::read_file(windows_path);
         if (!bytes) return std::nullopt;

@@ -8,9 +8,9 @@
 
 #include <utility>
 
+#include "base/paths.h"
 #include "platform/files.h"
 #include "platform/win/win_text.h"
-#include "system/paths.h"
 
 namespace kes::ui::platform {
 
@@ -50,7 +50,7 @@ void use_dark_caption(std::uintptr_t native_window) {
 }
 
 std::optional<std::string> read_program_file(std::string_view folder, std::string_view name) {
-    auto bytes = kes::platform::read_file(system::paths::join(folder, name));
+    auto bytes = kes::platform::read_file(base::paths::join(folder, name));
     if (!bytes) return std::nullopt;
     return std::move(*bytes);
 }

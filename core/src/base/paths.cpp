@@ -1,4 +1,4 @@
-#include "system/paths.h"
+#include "base/paths.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include "base/unicode.h"
 #include "base/utf.h"
 
-namespace kes::system::paths {
+namespace kes::base::paths {
 
 namespace {
 
@@ -273,4 +273,4 @@ EnvVar env_with_overrides(std::string_view temp, std::string_view profile, EnvVa
     };
 }
 
-} // namespace kes::system::paths
+} // namespace kes::base::paths

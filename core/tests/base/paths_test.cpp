@@ -1,4 +1,4 @@
-#include "system/paths.h"
+#include "base/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "platform/linux/sim_pc.h"
 #endif
 
-namespace kes::system::paths {
+namespace kes::base::paths {
 namespace {
 
 namespace fs = std::filesystem;
@@ -568,4 +568,4 @@ TEST_F(PathsSystem, SimulatedKnownFoldersFollowTheSimulatedEnvironment) {
 #endif
 
 } // namespace
-} // namespace kes::system::paths
+} // namespace kes::base::paths

@@ -12,7 +12,7 @@
 #include "base/result.h"
 #include "platform/folders.h"
 
-namespace kes::system::paths {
+namespace kes::base::paths {
 
 // The data folder's own name.
 inline constexpr std::string_view kDataFolderName = "Kestrune";
@@ -106,4 +106,4 @@ Result<std::vector<std::string>> list_dir(std::string_view folder);
 // in ASCII upper case), and passes every other name unchanged to inner, which must hold an operation.
 EnvVar env_with_overrides(std::string_view temp, std::string_view profile, EnvVar inner);
 
-} // namespace kes::system::paths
+} // namespace kes::base::paths
