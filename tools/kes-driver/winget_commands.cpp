@@ -43,8 +43,9 @@ int listing_command(const winget::Listing& listing, i18n::Lang lang) {
         fmt::print(stderr, "{}\n", i18n::render(listing.error().text, lang));
         return kFailed;
     }
-    for (const winget::UpdateRow& row : *listing)
+    for (const winget::UpdateRow& row : listing->rows)
         fmt::print("{}\t{}\t{}\t{}\t{}\n", row.name, row.id, row.version, row.available, row.source);
+    if (listing->rest_unread) fmt::print(stderr, "{}\n", i18n::render(winget::rest_unread_note(), lang));
     return kOk;
 }
 

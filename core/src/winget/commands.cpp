@@ -204,9 +204,24 @@ ListingError took_too_long() {
     return {msg("Windows' app installer took too long to answer. Please try again."), true};
 }
 
+i18n::Msg rest_unread_note() {
+    return msg("Only the first {n} apps of Windows' app installer's list were read; the rest weren't.")
+        .set_u64("n", kMostListedRows);
+}
+
 bool reports_version(const WingetOutput& output) {
     return output.code == 0 && find_version(output.text).has_value();
 }
+
+namespace {
+
+ListedRows<UpdateRow> bounded(std::vector<UpdateRow> rows) {
+    if (rows.size() <= kMostListedRows) return rows;
+    rows.resize(kMostListedRows);
+    return {std::move(rows), true};
+}
+
+} // namespace
 
 Listing list_upgrades_run(WingetRunner& runner, std::string_view command) {
     WingetOutput output = runner.run_winget(listing_args(command, true), kListTimeLimit);
@@ -215,18 +230,16 @@ Listing list_upgrades_run(WingetRunner& runner, std::string_view command) {
     // A part of a list would read as all there is: fewer updates, apps not installed.
     if (output.cut) return fail(msg(kTooLong));
     auto rows = parse_upgrade_table(output.text);
-    if (rows.size() > kMostListedRows) return fail(msg(kTooLong));
-    if (!rows.empty()) return rows;
+    if (!rows.empty()) return bounded(std::move(rows));
     if (rejected_argument(output)) {
         output = runner.run_winget(listing_args(command, false), kListTimeLimit);
         if (output.cut) return fail(msg(kTooLong));
         rows = parse_upgrade_table(output.text);
-        if (rows.size() > kMostListedRows) return fail(msg(kTooLong));
-        if (!rows.empty()) return rows;
+        if (!rows.empty()) return bounded(std::move(rows));
     }
     const bool nothing =
         output.code == 0 || output.code == kNoPackageFound || output.code == kUpdateNotApplicable;
-    if (nothing || reports_no_packages(output.text)) return std::vector<UpdateRow>{};
+    if (nothing || reports_no_packages(output.text)) return ListedRows<UpdateRow>{};
     auto reason = error_text(output.code, output.text);
     return fail(
         ListingError(reason ? std::move(*reason) : msg("Windows' app installer didn't answer as expected."),
@@ -236,7 +249,7 @@ Listing list_upgrades_run(WingetRunner& runner, std::string_view command) {
 Listing list_upgrades(WingetRunner& runner) {
     auto listing = list_upgrades_run(runner, "upgrade");
     if (!listing) return listing;
-    std::erase_if(*listing, [](const UpdateRow& row) { return row.available.empty(); });
+    std::erase_if(listing->rows, [](const UpdateRow& row) { return row.available.empty(); });
     return listing;
 }
 

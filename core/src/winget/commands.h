@@ -21,8 +21,16 @@ namespace kes::winget {
 inline constexpr std::uint32_t kVersionTimeLimit = 30;
 inline constexpr std::uint32_t kListTimeLimit = 240;
 inline constexpr std::uint32_t kInstallTimeLimit = 2700;
-// The most rows a listing gives; a longer one is refused whole rather than shown in part.
+// The most rows a listing gives; a longer one gives its first rows and says the rest were not read.
 inline constexpr std::size_t kMostListedRows = 10000;
+
+// A listing's rows, and whether rows past kMostListedRows were left unread.
+template <class Row> struct ListedRows {
+    ListedRows(std::vector<Row> rows = {}, bool rest_unread = false)
+        : rows(std::move(rows)), rest_unread(rest_unread) {}
+    std::vector<Row> rows;
+    bool rest_unread;
+};
 
 struct InstallOutcome {
     bool succeeded = false;
@@ -39,8 +47,10 @@ struct ListingError {
 };
 // A run of the package manager that ran past its limit.
 ListingError took_too_long();
+// What is said of a listing whose rows past kMostListedRows were left unread.
+i18n::Msg rest_unread_note();
 
-using Listing = Result<std::vector<UpdateRow>, ListingError>;
+using Listing = Result<ListedRows<UpdateRow>, ListingError>;
 
 // Whether "--version" answered with exit code 0 and a version number.
 bool reports_version(const WingetOutput& output);
@@ -49,7 +59,7 @@ bool reports_version(const WingetOutput& output);
 std::optional<std::string> find_version(std::string_view text);
 // The rows of "upgrade" or "list" (the first argument), retried once without
 // "--disable-interactivity" when winget rejected an argument; or why there is no list, a listing cut
-// at the output limit or longer than kMostListedRows included.
+// at the output limit included.
 Listing list_upgrades_run(WingetRunner& runner, std::string_view command);
 // The update list: the "upgrade" rows that name an available version.
 Listing list_upgrades(WingetRunner& runner);

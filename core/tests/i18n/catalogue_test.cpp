@@ -94,6 +94,7 @@ TEST(Catalogue, OnlyNamesAndPurePlaceholderTextsStayUntranslated) {
         "{name}: {amount}",
         "{n} bytes",
         "{step} {pct}%",
+        "{status} {note}",
         "SSD: {state}",
         "RAM: {state}",
     };

@@ -47,11 +47,13 @@ public:
     bridge::apps::Listing list_upgrades_run(std::string_view sub) override {
         calls_.add("list_upgrades_run " + std::string(sub));
         if (list_fails) return fail(winget::ListingError(i18n::Msg::raw(list_error), list_timed_out));
-        return std::vector<bridge::apps::UpdateRow>{{"App", "A.App", "1.0", "", "winget"}};
+        return bridge::apps::Listing(
+            std::vector<bridge::apps::UpdateRow>{{"App", "A.App", "1.0", "", "winget"}});
     }
     bridge::apps::Listing list_upgrades() override {
         calls_.add("list_upgrades");
-        return std::vector<bridge::apps::UpdateRow>{{"App", "A.App", "1.0", "2.0", "winget"}};
+        return bridge::apps::Listing(
+            std::vector<bridge::apps::UpdateRow>{{"App", "A.App", "1.0", "2.0", "winget"}});
     }
     bridge::apps::InstallOutcome install(std::string_view id) override {
         calls_.add("install " + std::string(id));
@@ -116,7 +118,7 @@ TEST(AppsScan, ListsOnlyWhenThePackageManagerAnswersWithAVersion) {
             EXPECT_EQ(i18n::render(scan.installed->error().text, i18n::Lang::En), "list failed");
         }
         ASSERT_TRUE(scan.updates && scan.updates->ok());
-        EXPECT_EQ(scan.updates->value().at(0).available, "2.0");
+        EXPECT_EQ(scan.updates->value().rows.at(0).available, "2.0");
     }
 }
 

@@ -317,6 +317,7 @@ TEST(WingetListing, RetriesOnlyWhenAnArgumentWasRejected) {
         std::size_t rows;
         std::string_view error;
         bool timed_out = false; // the error says the package manager ran past its limit
+        bool rest_unread = false;
     } cases[] = {
         {"rows at once", {{0, kTable}}, 1, 2, ""},
         {"rejected by code", {{0x8A150002, "Argument name was not recognized"}, {0, kTable}}, 2, 2, ""},
@@ -374,7 +375,20 @@ TEST(WingetListing, RetriesOnlyWhenAnArgumentWasRejected) {
         {"cut at the output limit", {{0, kTable, true}}, 1, 0, kTooLong},
         {"retry cut at the output limit", {{0x8A150002, ""}, {0, kTable, true}}, 2, 0, kTooLong},
         {"as many rows as a listing gives", {{0, table_of(kMostListedRows)}}, 1, kMostListedRows, ""},
-        {"more rows than a listing gives", {{0, table_of(kMostListedRows + 1)}}, 1, 0, kTooLong},
+        {"one row more than a listing gives",
+         {{0, table_of(kMostListedRows + 1)}},
+         1,
+         kMostListedRows,
+         "",
+         false,
+         true},
+        {"retry with more rows than a listing gives",
+         {{0x8A150002, ""}, {0, table_of(kMostListedRows + 5)}},
+         2,
+         kMostListedRows,
+         "",
+         false,
+         true},
     };
     for (const auto& c : cases) {
         ScriptedRunner runner(c.answers);
@@ -386,10 +400,12 @@ TEST(WingetListing, RetriesOnlyWhenAnArgumentWasRejected) {
         }
         if (c.error.empty()) {
             ASSERT_TRUE(listing.ok()) << c.name;
-            EXPECT_EQ(listing->size(), c.rows) << c.name;
+            EXPECT_EQ(listing->rows.size(), c.rows) << c.name;
+            EXPECT_EQ(listing->rest_unread, c.rest_unread) << c.name;
         } else if (c.error == "<empty>") {
             ASSERT_TRUE(listing.ok()) << c.name;
-            EXPECT_TRUE(listing->empty()) << c.name;
+            EXPECT_TRUE(listing->rows.empty()) << c.name;
+            EXPECT_FALSE(listing->rest_unread) << c.name;
         } else {
             ASSERT_FALSE(listing.ok()) << c.name;
             EXPECT_EQ(i18n::render(listing.error().text, Lang::En), c.error) << c.name;
@@ -402,7 +418,7 @@ TEST(WingetListing, UpdatesKeepOnlyRowsWithAnAvailableVersion) {
     ScriptedRunner runner({{0, kTable}});
     const Listing updates = list_upgrades(runner);
     ASSERT_TRUE(updates.ok());
-    EXPECT_EQ(*updates, (std::vector<UpdateRow>{{"Git", "Git.Git", "2.42.0", "2.43.0", "winget"}}));
+    EXPECT_EQ(updates->rows, (std::vector<UpdateRow>{{"Git", "Git.Git", "2.42.0", "2.43.0", "winget"}}));
     EXPECT_EQ(runner.calls[0].args[0], "upgrade");
 
     ScriptedRunner four_columns({{0, "Name  Id       Version  Source\n"
@@ -410,7 +426,7 @@ TEST(WingetListing, UpdatesKeepOnlyRowsWithAnAvailableVersion) {
                                      "Git   Git.Git  2.42.0   winget\n"}});
     const Listing none = list_upgrades(four_columns);
     ASSERT_TRUE(none.ok());
-    EXPECT_TRUE(none->empty());
+    EXPECT_TRUE(none->rows.empty());
 }
 
 TEST(WingetVersion, NeedsExitCodeZeroAndAVersionNumber) {

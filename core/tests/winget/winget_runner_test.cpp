@@ -403,9 +403,10 @@ TEST(WingetSimulated, NamesWithControlCharactersKeepTheirRowsAndTheRowsAfterThem
     const auto runner = make_runner(system::proc::make_platform_runner());
     const Listing updates = list_upgrades(*runner);
     ASSERT_TRUE(updates.ok()) << i18n::render(updates.error().text, i18n::Lang::En);
-    EXPECT_EQ(*updates, (std::vector<UpdateRow>{{"First Second  Third", "A.Broken", "1.0", "2.0", "winget"},
-                                                {"Tab here [31m", "B.Escape", "1.0", "2.0", "winget"},
-                                                {"Later", "C.Later", "1.0", "2.0", "winget"}}));
+    EXPECT_EQ(updates->rows,
+              (std::vector<UpdateRow>{{"First Second  Third", "A.Broken", "1.0", "2.0", "winget"},
+                                      {"Tab here [31m", "B.Escape", "1.0", "2.0", "winget"},
+                                      {"Later", "C.Later", "1.0", "2.0", "winget"}}));
 }
 #endif
 

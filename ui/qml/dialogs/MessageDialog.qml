@@ -184,7 +184,9 @@ ModalLayer {
                         y: 0
                         width: titleRow.width - x
                         height: titleRow.height
-                        text: dialog.record.title
+                        // A path in the note breaks only after one of its separators: a word
+                        // joiner before each one, a zero-width space after it.
+                        text: dialog.record.title.replace(/\\/g, "\u2060\\\u200B")
                         font.family: Typography.textFamily
                         font.pixelSize: 16
                         font.weight: 600

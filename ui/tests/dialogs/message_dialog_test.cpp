@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QFontMetricsF>
 #include <QTest>
+#include <QTextLayout>
 
 #include "support/loaded_window.h"
 #include "support/suites.h"
@@ -175,6 +176,39 @@ private slots:
         QVERIFY(host.part("dialogDetail")->implicitHeight() > 40);
         QVERIFY(host.scene_box("dialogCard").height() > short_card + host.part("dialogDetail")->height());
         QCOMPARE(host.scene_box("dialogCard").width(), 520.0);
+    }
+
+    // A path in a narrow title breaks only after one of its separators, never inside a folder's name,
+    // and the title shown keeps every character of the text.
+    void a_path_in_the_title_wraps_only_at_its_separators() {
+        const QString path = "C:\\Users\\Bob\\AppData\\Local\\Kestrune\\ui.json";
+        DialogHost host;
+        DialogView view = make_view("warning", kThree.mid(0, 1));
+        view.title = "Your settings couldn't be saved to " + path +
+                     ". The app goes on using them and keeps trying to save them.";
+        QVERIFY2(host.show(view), qPrintable(host.error));
+        QQuickItem* title = host.part("dialogTitle");
+        const QString shown = title->property("text").toString();
+        QCOMPARE(QString(shown).remove(QChar(0x2060)).remove(QChar(0x200B)), view.title);
+        const qsizetype from = shown.indexOf("C:");
+        const qsizetype to = shown.indexOf("ui.json") + 7;
+        for (int width = 200; width <= int(title->width()); width += 4) {
+            QTextLayout layout(shown, title->property("font").value<QFont>());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+                line.setLineWidth(width);
+            layout.endLayout();
+            for (int i = 1; i < layout.lineCount(); ++i) {
+                const int at = layout.lineAt(i).textStart();
+                if (at <= from || at >= to) continue;
+                QVERIFY2(
+                    shown.at(at - 1) == QChar(0x200B),
+                    qPrintable(QString("width %1 breaks the path at %2").arg(width).arg(shown.mid(at, 8))));
+            }
+        }
     }
 
     // The kind picks the glyph and its colour; any other kind, a capitalised one among them, has no

@@ -896,7 +896,8 @@ private slots:
         QVERIFY(apps::begin_scan(w.cell()));
         apps::refresh_page(*apps::current());
         QVERIFY(!enabled("checkForUpdatesButton"));
-        apps::on_scan_result(JobOutcome<kes::jobs::AppsScan>::ok({std::string("v1.7"), Rows{}, Rows{}}));
+        apps::on_scan_result(JobOutcome<kes::jobs::AppsScan>::ok(
+            {std::string("v1.7"), kes::bridge::apps::Listing(Rows{}), kes::bridge::apps::Listing(Rows{})}));
         settle();
         QVERIFY(enabled("checkForUpdatesButton"));
         QVERIFY(!item("updateAllBar"));

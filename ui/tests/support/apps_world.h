@@ -74,9 +74,9 @@ public:
     Listing list_upgrades_run(std::string_view) override {
         std::unique_lock lock(script_->mutex);
         script_->cv.wait(lock, [this] { return !script_->hold_listing || script_->open; });
-        return Rows{};
+        return Listing(Rows{});
     }
-    Listing list_upgrades() override { return Rows{}; }
+    Listing list_upgrades() override { return Listing(Rows{}); }
     InstallOutcome install(std::string_view id) override {
         return script_->run("install " + std::string(id), std::string(id));
     }
@@ -114,9 +114,10 @@ struct AppsWorld {
     const QList<globals::AppRowData>& updates() { return bridge().updatesRows().rows(); }
     const QList<globals::AppRowData>& popular() { return bridge().popularAppsRows().rows(); }
     // A finished check, as its job hands it over.
-    void scan(Rows found, Listing installed = Rows{}) {
+    void scan(Rows found, Listing installed = Listing(Rows{}), bool rest_unread = false) {
         QVERIFY(apps::begin_scan(cell()));
-        apps::on_scan_result(JobOutcome<kes::jobs::AppsScan>::ok({std::string("v1.7"), installed, found}));
+        const Listing updates(kes::winget::ListedRows<UpdateRow>(std::move(found), rest_unread));
+        apps::on_scan_result(JobOutcome<kes::jobs::AppsScan>::ok({std::string("v1.7"), installed, updates}));
     }
     // A language switch applies the language, then runs the shell's language hooks.
     void language(Lang lang) {

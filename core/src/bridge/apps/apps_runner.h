@@ -26,7 +26,7 @@ struct UpdateRow {
 };
 
 // A listing's rows, or why there are none.
-using Listing = Result<std::vector<UpdateRow>, winget::ListingError>;
+using Listing = Result<winget::ListedRows<UpdateRow>, winget::ListingError>;
 
 struct InstallOutcome {
     bool succeeded = false;

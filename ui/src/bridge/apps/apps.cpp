@@ -36,9 +36,9 @@ bool busy(const AppsPageState& state) {
     return state.shell->tasks->registry()->another_change_running(own);
 }
 
-std::optional<std::vector<kes::bridge::apps::UpdateRow>>
+std::optional<winget::ListedRows<kes::bridge::apps::UpdateRow>>
 rows_or_error(const std::optional<kes::bridge::apps::Listing>& listing, std::optional<Msg>& error) {
-    if (!listing) return std::vector<kes::bridge::apps::UpdateRow>{};
+    if (!listing) return winget::ListedRows<kes::bridge::apps::UpdateRow>{};
     if (!listing->ok()) {
         error = listing->error().text;
         return std::nullopt;
@@ -251,8 +251,14 @@ ScanOutcome scan_outcome(const jobs::JobOutcome<jobs::AppsScan>& outcome) {
         return listed;
     }
     if (!scan.version) return InstallerMissing{};
-    if (auto rows = rows_or_error(scan.installed, listed.list_error)) listed.installed = std::move(*rows);
-    if (auto rows = rows_or_error(scan.updates, listed.upgrade_error)) listed.upgrades = std::move(*rows);
+    if (auto rows = rows_or_error(scan.installed, listed.list_error)) {
+        listed.installed = std::move(rows->rows);
+        listed.installed_rest_unread = rows->rest_unread;
+    }
+    if (auto rows = rows_or_error(scan.updates, listed.upgrade_error)) {
+        listed.upgrades = std::move(rows->rows);
+        listed.upgrades_rest_unread = rows->rest_unread;
+    }
     return listed;
 }
 

@@ -14,10 +14,10 @@ using kes::bridge::apps::UpdateRow;
 Listing rows_of(winget::Listing listing) {
     if (!listing) return fail(std::move(listing.error()));
     std::vector<UpdateRow> rows;
-    for (winget::UpdateRow& row : *listing)
+    for (winget::UpdateRow& row : listing->rows)
         rows.push_back({std::move(row.name), std::move(row.id), std::move(row.version),
                         std::move(row.available), std::move(row.source)});
-    return rows;
+    return winget::ListedRows<UpdateRow>{std::move(rows), listing->rest_unread};
 }
 
 InstallOutcome outcome_of(winget::InstallOutcome outcome) {

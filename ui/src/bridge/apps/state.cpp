@@ -97,9 +97,10 @@ AppEntry update_entry(const kes::bridge::apps::UpdateRow& row, std::size_t rows_
 void mark_popular(AppsCell& cell, const Listed& listed) {
     for (AppEntry& entry : cell.popular) {
         if (!relabelled_by_scan(entry)) continue;
-        if (listed.list_error) {
+        const bool installed = counts_installed(base::unicode::to_lower(entry.id), cell.installed_ids);
+        if (listed.list_error || (!installed && listed.installed_rest_unread)) {
             set_label(entry, Msg::text("Couldn't check"), RowTone::Note, true);
-        } else if (counts_installed(base::unicode::to_lower(entry.id), cell.installed_ids)) {
+        } else if (installed) {
             entry.status = AppRowStatus::Done;
             set_label(entry, Msg::text("Installed"), RowTone::Good, false);
         } else {
@@ -151,6 +152,14 @@ void apply_listed(AppsCell& cell, const Listed& listed) {
             cell.updates.push_back(update_entry(row, cell.updates.size()));
         cell.show_all_shown = listed.upgrades.size() > kShownUpdates;
         cell.update_all_shown = true;
+    }
+    if (listed.upgrades_rest_unread) {
+        if (listed.upgrades.empty())
+            cell.page_status = Msg::text("None of the apps read has a newer version.");
+        cell.page_status = Msg::text("{status} {note}")
+                               .set_msg("status", std::move(cell.page_status))
+                               .set_msg("note", winget::rest_unread_note());
+        cell.page_tone = RowTone::Warn;
     }
     mark_popular(cell, listed);
 }

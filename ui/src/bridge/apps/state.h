@@ -79,6 +79,9 @@ struct Listed {
     std::vector<kes::bridge::apps::UpdateRow> upgrades;
     std::optional<i18n::Msg> list_error;
     std::optional<i18n::Msg> upgrade_error;
+    // Rows past the bound were left unread: an app not among those read may still be there.
+    bool installed_rest_unread = false;
+    bool upgrades_rest_unread = false;
 };
 using ScanOutcome = std::variant<InstallerMissing, ScanFailed, Listed>;
 

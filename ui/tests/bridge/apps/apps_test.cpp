@@ -295,7 +295,7 @@ private slots:
         QFETCH(QString, entry);
         QFETCH(bool, installed);
         AppsWorld w;
-        w.scan({}, Rows{{"Firefox", entry.toStdString(), "1", "", "winget"}});
+        w.scan({}, Listing(Rows{{"Firefox", entry.toStdString(), "1", "", "winget"}}));
         const globals::AppRowData firefox = w.popular()[0];
         QCOMPARE(firefox.status, installed ? "Installed" : "");
         QCOMPARE(firefox.tone, installed ? "good" : "note");
@@ -403,11 +403,44 @@ private slots:
         QCOMPARE(w.bridge().pageNote(), "Tudo está atualizado.");
     }
 
+    // A listing longer than the package manager's bound shows the rows read and says the rest were not
+    // read; a popular app missing from a cut installed list is not known to be missing.
+    void a_listing_past_the_bound_shows_its_rows_and_says_the_rest_were_not_read() {
+        const QString note =
+            "Only the first 10,000 apps of Windows' app installer's list were read; the rest "
+            "weren't.";
+        const struct {
+            const char* name;
+            int updates;
+            QString shown;
+        } cases[] = {
+            {"updates read", 2, "2 apps have a newer version. " + note},
+            {"none among those read", 0, "None of the apps read has a newer version. " + note},
+        };
+        for (const auto& c : cases) {
+            AppsWorld w;
+            const Listing installed(kes::winget::ListedRows<UpdateRow>(
+                Rows{{"Firefox", "Mozilla.Firefox", "1", "", "winget"}}, true));
+            w.scan(upgrades(c.updates), installed, true);
+            QCOMPARE(w.bridge().pageNote(), c.shown);
+            QCOMPARE(w.bridge().pageNoteTone(), "warn");
+            QCOMPARE(w.updates().size(), c.updates);
+            QCOMPARE(w.popular()[0].status, "Installed");
+            QCOMPARE(w.popular()[1].status, "Couldn't check");
+        }
+        AppsWorld w;
+        w.language(Lang::PtBr);
+        w.scan(upgrades(1), Listing(Rows{}), true);
+        QCOMPARE(w.bridge().pageNote(),
+                 "1 aplicativo tem uma versão mais nova. Só os primeiros 10.000 aplicativos da "
+                 "lista do instalador de aplicativos do Windows foram lidos; o resto não foi.");
+    }
+
     // While a check runs, the updates the last one found stay shown without their buttons, and a popular
     // app known not to be installed can still be installed; a check that lists again replaces them.
     void a_check_keeps_what_the_last_one_found_and_popular_apps_stay_installable() {
         AppsWorld w;
-        w.scan(upgrades(2), Rows{{"Firefox", "Mozilla.Firefox", "1", "", "winget"}});
+        w.scan(upgrades(2), Listing(Rows{{"Firefox", "Mozilla.Firefox", "1", "", "winget"}}));
         w.script->hold_listing = true;
         w.bridge().checkUpdates();
         QVERIFY(w.cell().scanning);
