@@ -97,11 +97,17 @@ public:
         QHash<Key, qsizetype> held_ahead;
         for (const Row& row : rows_)
             ++held_ahead[key_of(row)];
+        // The rows still to be matched wait past a gap at the current position, so a run that comes
+        // in fills the gap and each held row moves once, however many runs come in.
+        open_gap(rows.size());
+        const auto held = [this](qsizetype at) -> Row& { return rows_[held_at(int(at))]; };
         qsizetype at = 0;
         qsizetype next = 0;
-        while (at < rows_.size() || next < rows.size()) {
-            if (at < rows_.size() && next < rows.size() && key_of(rows_[at]) == key_of(rows[next])) {
-                --held_ahead[key_of(rows_[at])];
+        while (at < row_count() || next < rows.size()) {
+            if (at < row_count() && next < rows.size() && key_of(held(at)) == key_of(rows[next])) {
+                --held_ahead[key_of(held(at))];
+                if (gap_size_ > 0) rows_[at] = std::move(rows_[at + gap_size_]);
+                gap_at_ = at + 1;
                 if (!(rows_[at] == rows[next])) {
                     const QList<int> roles = changed_roles(&rows_[at], &rows[next]);
                     rows_[at] = rows[next];
@@ -115,9 +121,15 @@ public:
                 qsizetype end = next;
                 while (end < rows.size() && held_ahead.value(key_of(rows[end])) == 0)
                     ++end;
+                if (gap_size_ < end - next) {
+                    const qsizetype wider = end - next - gap_size_ + rows_.size() / 2;
+                    rows_.insert(at, wider, Row());
+                    gap_size_ += wider;
+                }
                 beginInsertRows({}, int(at), int(at + end - next - 1));
-                rows_.insert(at, end - next, Row());
                 std::copy(rows.begin() + next, rows.begin() + end, rows_.begin() + at);
+                gap_at_ = end - next + at;
+                gap_size_ -= end - next;
                 endInsertRows();
                 at += end - next;
                 next = end;
@@ -125,12 +137,16 @@ public:
             }
             // The held row is not wanted here: drop rows up to the next one that matches.
             qsizetype end = at;
-            while (end < rows_.size() && (next == rows.size() || key_of(rows_[end]) != key_of(rows[next])))
-                --held_ahead[key_of(rows_[end++])];
+            while (end < row_count() && (next == rows.size() || key_of(held(end)) != key_of(rows[next])))
+                --held_ahead[key_of(held(end++))];
             beginRemoveRows({}, int(at), int(end - 1));
-            rows_.remove(at, end - at);
+            std::fill(rows_.begin() + at + gap_size_, rows_.begin() + end + gap_size_, Row());
+            gap_size_ += end - at;
             endRemoveRows();
         }
+        // The gap is at the end now.
+        rows_.resize(at);
+        gap_at_ = gap_size_ = 0;
         if (rows_.size() != count_before) emit countChanged();
     }
 
@@ -157,8 +173,18 @@ protected:
     void* row_at(int row) override { return &rows_[held_at(row)]; }
 
 private:
-    // Where the held row is kept: past the gap a removal leaves while it runs.
+    // Where the held row is kept: past the gap an edit leaves while it runs.
     qsizetype held_at(int row) const { return row < gap_at_ ? row : row + gap_size_; }
+
+    // Moves the held rows to the end of room for `count` rows, the gap before them.
+    void open_gap(qsizetype count) {
+        const qsizetype held = rows_.size();
+        if (count <= held) return;
+        rows_.resize(count);
+        std::move_backward(rows_.begin(), rows_.begin() + held, rows_.end());
+        gap_at_ = 0;
+        gap_size_ = rows_.size() - held;
+    }
 
     // Removes the held rows whose key the new rows lack, the last run first. Each row that stays moves
     // once, to the end of the rows kept after it, and the rows removed leave a gap the model skips, so a
@@ -191,7 +217,7 @@ private:
     }
 
     QList<Row> rows_;
-    qsizetype gap_at_ = 0;   // the first held row past the gap, while a removal runs
+    qsizetype gap_at_ = 0;   // the first held row past the gap, while an edit runs
     qsizetype gap_size_ = 0; // the rows in the gap
 };
 

@@ -100,8 +100,8 @@ void RowWindow::setRowWidth(qreal width) {
     std::vector<qreal> made_heights;
     for (const Made& made : made_)
         made_heights.push_back(places_[made.place].height);
-    for (Place& place : places_)
-        place.height = -1;
+    for (std::size_t place = 0; place < places_.size(); ++place)
+        places_[place].height = -1;
     for (std::size_t i = 0; i < made_.size(); ++i) {
         Place& place = places_[made_[i].place];
         place.height = made_heights[i];
@@ -188,7 +188,7 @@ QHash<int, QByteArray> RowWindow::roleNames() const {
 void RowWindow::reset_from_source() {
     beginResetModel();
     made_.clear();
-    places_.assign(source_ ? source_->rowCount() : 0, Place());
+    places_.assign(source_ ? std::size_t(source_->rowCount()) : 0);
     for (int place = 0; place < sourceCount(); ++place)
         places_[place].shape = shape_of(place);
     if (held_ != -1) {
@@ -203,7 +203,7 @@ void RowWindow::reset_from_source() {
 
 void RowWindow::source_inserted(int first, int last) {
     const int count = last - first + 1;
-    places_.insert(places_.begin() + first, count, Place());
+    places_.insert(std::size_t(first), std::size_t(count));
     for (int place = first; place <= last; ++place)
         places_[place].shape = shape_of(place);
     for (Made& made : made_)
@@ -231,7 +231,7 @@ void RowWindow::source_removed(int first, int last) {
         endRemoveRows();
     }
     removing_from_ = removing_to_ = 0;
-    places_.erase(places_.begin() + first, places_.begin() + last + 1);
+    places_.erase(std::size_t(first), std::size_t(count));
     for (Made& made : made_)
         if (made.place > last) made.place -= count;
     if (held_ >= first) {

@@ -18,6 +18,8 @@
 #include <limits>
 #include <vector>
 
+#include "globals/gap_list.h"
+
 namespace kes::ui::globals {
 
 class RowWindow : public QAbstractListModel, public QQmlParserStatus {
@@ -131,7 +133,7 @@ private:
     QList<QMetaObject::Connection> connections_;
     QHash<int, QByteArray> roles_;  // the source's
     int place_role_ = Qt::UserRole; // rowPlace's; rowTop's is the next
-    std::vector<Place> places_;
+    GapList<Place> places_;         // edited run by run as the source reports them
     std::vector<Made> made_;
     QHash<QString, qreal> shape_heights_;
     QStringList shape_roles_;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "globals/gap_list.h"
 #include "globals/row_window.h"
 #include "globals/shared_globals.h"
 #include "services.h"
@@ -289,6 +290,26 @@ QVariant other_value(const QVariant& value) {
     }
     return {};
 }
+
+// An element that counts every copy and move made of it, to tell what an edit of a list costs.
+struct Counted {
+    static inline long touched = 0;
+    int value = -1;
+    Counted() = default;
+    explicit Counted(int v) : value(v) {}
+    Counted(const Counted& other) : value(other.value) { ++touched; }
+    Counted(Counted&& other) noexcept : value(other.value) { ++touched; }
+    Counted& operator=(const Counted& other) {
+        value = other.value;
+        ++touched;
+        return *this;
+    }
+    Counted& operator=(Counted&& other) noexcept {
+        value = other.value;
+        ++touched;
+        return *this;
+    }
+};
 
 } // namespace
 
@@ -1109,6 +1130,32 @@ private slots:
             QCOMPARE(root->property("making").toInt() - making, outside(band, before));
             QCOMPARE(root->property("released").toInt() - released, outside(before, band));
             QVERIFY(outside(band, before) > 10);
+        }
+    }
+
+    // A search that keeps every other row of a long list, as a row model reports it (the last run
+    // removed first), then its clearing (each run inserted again, first to last): the list's elements
+    // are moved a few times each in all, at 1,000 rows as at 4,000, never once per run.
+    void a_list_edited_run_by_run_moves_each_element_a_few_times() {
+        for (const int rows : {1000, 4000}) {
+            globals::GapList<Counted> list;
+            list.assign(std::size_t(rows));
+            for (int i = 0; i < rows; ++i)
+                list[std::size_t(i)].value = i;
+            Counted::touched = 0;
+            for (int i = rows - 1; i >= 0; i -= 2)
+                list.erase(std::size_t(i), 1);
+            const long removing = Counted::touched;
+            for (int i = 1; i < rows; i += 2) {
+                list.insert(std::size_t(i), 1);
+                list[std::size_t(i)].value = i;
+            }
+            const long clearing = Counted::touched - removing;
+            QCOMPARE(list.size(), std::size_t(rows));
+            for (int i = 0; i < rows; ++i)
+                QCOMPARE(list[std::size_t(i)].value, i);
+            QVERIFY2(removing <= 2 * rows, qPrintable(QString("%1 rows: %2").arg(rows).arg(removing)));
+            QVERIFY2(clearing <= 2 * rows, qPrintable(QString("%1 rows: %2").arg(rows).arg(clearing)));
         }
     }
 
