@@ -130,3 +130,22 @@ set_load() {
     echo "$1" > "$work/load.next"
     mv "$work/load.next" "$work/load"
 }
+
+# Waits until the program $pid has used at most two clock ticks in each of TENTHS tenths of a second in
+# a row. Usage: quiet_for TENTHS
+quiet_for() {
+    local since now quiet=0
+    since=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+    while [ "$quiet" -lt "$1" ]; do
+        sleep 0.1
+        now=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+        if [ $((now - since)) -le 2 ]; then quiet=$((quiet + 1)); else quiet=0; fi
+        since=$now
+    done
+}
+
+# Inclusive instructions of the outermost function whose "file:name" line matches REGEX in LISTING, a
+# callgrind_annotate --inclusive=yes listing. Usage: inclusive LISTING REGEX
+inclusive() {
+    awk -v re="$2" '$1 ~ /^[0-9,]+$/ && $0 ~ re { gsub(",", "", $1); if ($1 + 0 > m) m = $1 + 0 } END { print m + 0 }' "$1"
+}

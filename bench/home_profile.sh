@@ -81,10 +81,6 @@ for n in 0 1; do
     wait "${pids[n]}" 2> /dev/null || true
 done
 
-# Inclusive instructions of the outermost function whose "file:name" line matches REGEX in LISTING.
-inclusive() {
-    awk -v re="$2" '$1 ~ /^[0-9,]+$/ && $0 ~ re { gsub(",", "", $1); if ($1 + 0 > m) m = $1 + 0 } END { print m + 0 }' "$1"
-}
 # The calls of the function matching REGEX, from the calling tree of DUMP.
 calls() {
     callgrind_annotate --inclusive=yes --tree=calling --threshold=100 "$1" 2> /dev/null |

@@ -48,9 +48,6 @@ printf 'UI thread over %s s: %.1f M instructions, %.2f M a tick, %s frames drawn
     "$(echo "$all / 1000000" | bc -l)" "$(echo "$all / 1000000 / $seconds" | bc -l)" "${frames:-?}"
 
 # Inclusive instructions of the outermost function whose "file:name" line matches REGEX.
-inclusive() {
-    awk -v re="$1" '$1 ~ /^[0-9,]+$/ && $0 ~ re { gsub(",", "", $1); if ($1 + 0 > m) m = $1 + 0 } END { print m + 0 }' "$listing"
-}
 costs=(
     "the tick's bridge work (monitor::on_tick)" ':kes::ui::bridge::monitor::on_tick\('
     "  of it the records written (write_page)" ':kes::ui::bridge::monitor::write_page\('
@@ -63,7 +60,7 @@ costs=(
     "  of it painting (renderNodes)" ':QSGAbstractSoftwareRenderer::renderNodes\('
 )
 while [ ${#costs[@]} -ge 2 ]; do
-    n=$(inclusive "${costs[1]}")
+    n=$(inclusive "$listing" "${costs[1]}")
     printf '  %-52s %7.2f M a tick %6.1f %%\n' "${costs[0]}" "$(echo "$n / 1000000 / $seconds" | bc -l)" \
         "$(echo "100 * $n / $all" | bc -l)"
     costs=("${costs[@]:2}")

@@ -22,22 +22,6 @@ done
 make_work
 start_xvfb
 
-ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
-# Waits until the program has used at most two ticks in each of TENTHS tenths of a second in a row.
-quiet_for() {
-    local since now quiet=0
-    since=$(ticks)
-    while [ "$quiet" -lt "$1" ]; do
-        sleep 0.1
-        now=$(ticks)
-        if [ $((now - since)) -le 2 ]; then quiet=$((quiet + 1)); else quiet=0; fi
-        since=$now
-    done
-}
-# Inclusive instructions of the outermost function whose "file:name" line matches REGEX in LISTING.
-inclusive() {
-    awk -v re="$2" '$1 ~ /^[0-9,]+$/ && $0 ~ re { gsub(",", "", $1); if ($1 + 0 > m) m = $1 + 0 } END { print m + 0 }' "$1"
-}
 total() { awk '/^(summary|totals):/ { print $2; exit }' "$1"; }
 # The UI thread's profile of the dump numbered PART of the run in OUT/NAME.
 ui_dump() { ls "$1"/"$2".*."$3"-01 2> /dev/null | head -1; }

@@ -46,12 +46,6 @@ main_dump() {
 
 total() { awk '/^(summary|totals):/ { print $2; exit }' "$1"; }
 
-# Inclusive instructions of the function whose "file:name" line matches REGEX; where several match (a
-# function and its own recursion), the outermost, which holds the others.
-inclusive() {
-    awk -v re="$2" '$1 ~ /^[0-9,]+$/ && $0 ~ re { gsub(",", "", $1); if ($1 + 0 > m) m = $1 + 0 } END { print m + 0 }' "$1"
-}
-
 # NAME DUMP, then LABEL REGEX pairs: the main thread's total and each label's inclusive share of it.
 report() {
     local name=$1 dump=$2 all listing=$work/listing

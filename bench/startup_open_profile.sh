@@ -37,77 +37,61 @@ profile_run() {
     start_under_callgrind "$out" open
     xdotool windowsize --sync "$window" 1220 800 mousemove 1399 899
 
-    ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
-    # Waits until the program has used at most two ticks in each of TENTHS tenths of a second in a row.
-    quiet_for() {
-        local since now quiet=0
-        since=$(ticks)
-        while [ "$quiet" -lt "$1" ]; do
-            sleep 0.1
-            now=$(ticks)
-            if [ $((now - since)) -le 2 ]; then quiet=$((quiet + 1)); else quiet=0; fi
-            since=$now
-        done
-}
-quiet_for 30
-callgrind_control -i on "$pid" > /dev/null 2>&1
-xdotool mousemove --window "$window" 120 148 click 1 mousemove 1399 899
-quiet_for 10
-callgrind_control -d "$pid" > /dev/null 2>&1
-callgrind_control -i off "$pid" > /dev/null 2>&1
-kill "$pid"
-wait "$pid" 2> /dev/null || true
+    quiet_for 30
+    callgrind_control -i on "$pid" > /dev/null 2>&1
+    xdotool mousemove --window "$window" 120 148 click 1 mousemove 1399 899
+    quiet_for 10
+    callgrind_control -d "$pid" > /dev/null 2>&1
+    callgrind_control -i off "$pid" > /dev/null 2>&1
+    kill "$pid"
+    wait "$pid" 2> /dev/null || true
 
-# Inclusive instructions of the outermost function whose "file:name" line matches REGEX in LISTING.
-inclusive() {
-    awk -v re="$2" '$1 ~ /^[0-9,]+$/ && $0 ~ re { gsub(",", "", $1); if ($1 + 0 > m) m = $1 + 0 } END { print m + 0 }' "$1"
-}
-total() { awk '/^(summary|totals):/ { print $2; exit }' "$1"; }
-ui=$(ls "$out"/open."$pid".1-01 2> /dev/null) || { echo "no profile of the UI thread" >&2; exit 1; }
-# The job thread is the one whose profile holds the provider's listing.
-job=
-for dump in "$out"/open."$pid".1-*; do
-    [ "$dump" = "$ui" ] && continue
-    # grep reads to the end: with pipefail, one that stops at the first match fails the pipe.
-    if callgrind_annotate --inclusive=yes --threshold=100 "$dump" 2> /dev/null |
-        grep "CoreStartupProvider::list_entries" > /dev/null; then job=$dump; fi
-done
-printf 'Opening Startup apps with %s programs, run %s: %s\n' "$count" "$run" "$build"
-local counted=()
-for part in ui job; do
-    dump=${!part}
-    [ -n "$dump" ] || { echo "  no profile of the $part thread"; counted+=(0); continue; }
-    listing=$work/$run/$part.listing
-    callgrind_annotate --inclusive=yes --threshold=100 "$dump" > "$listing" 2> /dev/null
-    all=$(total "$dump")
-    counted+=("$all")
-    printf '%s thread: %.1f M instructions\n' "$part" "$(echo "$all / 1000000" | bc -l)"
-    if [ "$part" = ui ]; then
-        costs=(
-            "the list taken in (on_list_loaded)" ':kes::ui::bridge::startup::on_list_loaded\('
-            "  of it the page refreshed (refresh_page)" ':kes::ui::bridge::startup::refresh_page\('
-            "bindings and handlers run (QQmlBinding::update)" ':QQmlBinding::update\('
-            "items made from markup (QQmlObjectCreator::create)" ':QQmlObjectCreator::create\('
-            "polish and layout (QQuickWindowPrivate::polishItems)" ':QQuickWindowPrivate::polishItems\('
-            "scene graph sync (updateDirtyNodes)" ':QQuickWindowPrivate::updateDirtyNodes\('
-            "software renderer (QSGSoftwareRenderer::render)" ':QSGSoftwareRenderer::render\(\)'
-            "accessibility (QAccessible::updateAccessibility)" ':QAccessible::updateAccessibility\('
-        )
-    else
-        costs=(
-            "the provider's listing (list_entries)" ':CoreStartupProvider::list_entries\('
-            "  of it the core's listing (startup::list_entries)" ':kes::startup::list_entries\('
-            "  of it the icons (extract_icon_rgba)" ':kes::appicons::extract_icon_rgba\('
-        )
-    fi
-    set -- "${costs[@]}"
-    while [ $# -ge 2 ]; do
-        c=$(inclusive "$listing" "$2")
-        printf '  %-60s %9.2f M %6.1f %%\n' "$1" "$(echo "$c / 1000000" | bc -l)" "$(echo "100 * $c / $all" | bc -l)"
-        shift 2
+    total() { awk '/^(summary|totals):/ { print $2; exit }' "$1"; }
+    ui=$(ls "$out"/open."$pid".1-01 2> /dev/null) || { echo "no profile of the UI thread" >&2; exit 1; }
+    # The job thread is the one whose profile holds the provider's listing.
+    job=
+    for dump in "$out"/open."$pid".1-*; do
+        [ "$dump" = "$ui" ] && continue
+        # grep reads to the end: with pipefail, one that stops at the first match fails the pipe.
+        if callgrind_annotate --inclusive=yes --threshold=100 "$dump" 2> /dev/null |
+            grep "CoreStartupProvider::list_entries" > /dev/null; then job=$dump; fi
     done
-done
-totals[$run]="${counted[*]}"
+    printf 'Opening Startup apps with %s programs, run %s: %s\n' "$count" "$run" "$build"
+    local counted=()
+    for part in ui job; do
+        dump=${!part}
+        [ -n "$dump" ] || { echo "  no profile of the $part thread"; counted+=(0); continue; }
+        listing=$work/$run/$part.listing
+        callgrind_annotate --inclusive=yes --threshold=100 "$dump" > "$listing" 2> /dev/null
+        all=$(total "$dump")
+        counted+=("$all")
+        printf '%s thread: %.1f M instructions\n' "$part" "$(echo "$all / 1000000" | bc -l)"
+        if [ "$part" = ui ]; then
+            costs=(
+                "the list taken in (on_list_loaded)" ':kes::ui::bridge::startup::on_list_loaded\('
+                "  of it the page refreshed (refresh_page)" ':kes::ui::bridge::startup::refresh_page\('
+                "bindings and handlers run (QQmlBinding::update)" ':QQmlBinding::update\('
+                "items made from markup (QQmlObjectCreator::create)" ':QQmlObjectCreator::create\('
+                "polish and layout (QQuickWindowPrivate::polishItems)" ':QQuickWindowPrivate::polishItems\('
+                "scene graph sync (updateDirtyNodes)" ':QQuickWindowPrivate::updateDirtyNodes\('
+                "software renderer (QSGSoftwareRenderer::render)" ':QSGSoftwareRenderer::render\(\)'
+                "accessibility (QAccessible::updateAccessibility)" ':QAccessible::updateAccessibility\('
+            )
+        else
+            costs=(
+                "the provider's listing (list_entries)" ':CoreStartupProvider::list_entries\('
+                "  of it the core's listing (startup::list_entries)" ':kes::startup::list_entries\('
+                "  of it the icons (extract_icon_rgba)" ':kes::appicons::extract_icon_rgba\('
+            )
+        fi
+        set -- "${costs[@]}"
+        while [ $# -ge 2 ]; do
+            c=$(inclusive "$listing" "$2")
+            printf '  %-60s %9.2f M %6.1f %%\n' "$1" "$(echo "$c / 1000000" | bc -l)" "$(echo "100 * $c / $all" | bc -l)"
+            shift 2
+        done
+    done
+    totals[$run]="${counted[*]}"
 }
 
 for run in 0 1 2 3; do profile_run "${builds[$((run % 2))]}" "$run"; done
