@@ -13,11 +13,11 @@
 #include <fmt/format.h>
 
 #include "base/json_file.h"
+#include "base/paths.h"
 #include "base/pyjson.h"
 #include "base/ui_queue.h"
 #include "paired.h"
 #include "platform/services.h"
-#include "base/paths.h"
 #include "undo/history.h"
 #include "undo/undo.h"
 
