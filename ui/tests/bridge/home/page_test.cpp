@@ -588,8 +588,10 @@ private slots:
         QVERIFY(!w.g.homeBridge.running());
         QCOMPARE(w.g.homeBridge.progressStepFull(), "Done");
         QCOMPARE(w.g.homeBridge.progressFraction(), 1.0);
-        const QString changed = w.g.resultBridge.speedCard().detail;
-        QVERIFY2(changed.endsWith("changed just now") && !changed.startsWith("0 "), qPrintable(changed));
+        // The speed card reads "Checking…" until the settings' states are read again after the run.
+        const auto changed = [&] { return w.g.resultBridge.speedCard().detail; };
+        QTRY_VERIFY2_WITH_TIMEOUT(changed().endsWith("changed just now"), qPrintable(changed()), 60000);
+        QVERIFY2(!changed().startsWith("0 "), qPrintable(changed()));
         const auto entries =
             kes::undo::history::pending_entries(*shell->ctx.history, std::nullopt, "optimize").value();
         QVERIFY(!entries.empty());
