@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "base/ui_queue.h"
+#include "ctx.h"
 #include "optimize/automem.h"
 #include "optimize/optimizer.h"
 #include "paired.h"
@@ -70,7 +71,7 @@ int main() {
     auto registry = std::make_shared<CountingRegistry>(services.registry);
     services.registry = registry;
     const std::string data_dir = "C:\\Users\\User\\AppData\\Local\\Kestrune";
-    Ctx ctx = platform::make_ctx(services, data_dir, std::make_shared<QueuedPoster>());
+    Ctx ctx = Ctx::make(data_dir, services, std::make_shared<QueuedPoster>());
     const optimize::OptimizeHooks hooks{
         ctx, [] { return optimize::StepResult<bool>(false); },
         [] { return optimize::StepResult<optimize::MemoryFreed>(optimize::MemoryFreed{}); },

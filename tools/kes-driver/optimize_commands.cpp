@@ -2,6 +2,7 @@
 
 #include "base/ui_queue.h"
 #include "commands.h"
+#include "ctx.h"
 #include "i18n/numbers.h"
 #include "optimize/optimizer.h"
 #include "platform/services.h"
@@ -36,7 +37,7 @@ std::optional<i18n::Lang> lang_flag(const Args& args, std::size_t first, bool& r
 
 Ctx driver_ctx(const Args& args) {
     start_log(args);
-    return platform::make_ctx(platform::make_services(), data_dir(), std::make_shared<QueuedPoster>());
+    return Ctx::make(data_dir(), platform::make_services(), std::make_shared<QueuedPoster>());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "base/json_file.h"
 #include "base/ui_queue.h"
 #include "commands.h"
+#include "ctx.h"
 #include "platform/services.h"
 #include "tweaks/apply.h"
 #include "tweaks/catalogue.h"
@@ -132,7 +133,7 @@ int tweak_command(const Args& args) {
     const bool states = args.size() == 3 && args[2] == "states";
     if (!with_id && !states) return usage();
     start_log(args);
-    Ctx ctx = platform::make_ctx(platform::make_services(), data_dir(), std::make_shared<QueuedPoster>());
+    Ctx ctx = Ctx::make(data_dir(), platform::make_services(), std::make_shared<QueuedPoster>());
     if (states) return states_command(ctx);
     if (args[2] == "apply") return apply_command(ctx, args[3]);
     return off_command(ctx, args[3]);

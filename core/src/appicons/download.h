@@ -12,8 +12,8 @@
 
 #include "appicons/http_fetch.h"
 #include "appicons/rgba_icon.h"
+#include "base/services.h"
 #include "jobs/icon_batch.h"
-#include "services.h"
 
 namespace kes::appicons {
 

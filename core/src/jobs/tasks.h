@@ -19,9 +19,9 @@
 #include "base/io_error.h"
 #include "base/panic.h"
 #include "base/result.h"
+#include "base/services.h"
 #include "i18n/msg.h"
 #include "repair/repair_actions.h"
-#include "services.h"
 
 namespace kes::jobs {
 

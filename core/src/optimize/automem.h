@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/services.h"
 #include "reg/registry.h"
-#include "services.h"
 #include "system/process_memory.h"
 
 namespace kes::optimize::automem {

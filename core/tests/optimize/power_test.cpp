@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "base/file_system.h"
+#include "ctx.h"
 #include "helpers/test_child.h"
 #include "platform/services.h"
 #include "support/fakes.h"
@@ -658,7 +659,7 @@ protected:
     PowerWorld world;
     platform::Services services = platform::make_services();
     PowerControl& power = *services.power;
-    Ctx ctx = platform::make_ctx(services, folder.path(), nullptr);
+    Ctx ctx = Ctx::make(folder.path(), services, nullptr);
 };
 
 const std::string kDoesNotExist = "The power scheme, subgroup or setting specified does not exist.\r\n";

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "ctx.h"
 #include "platform/process.h"
 #include "platform/services.h"
 #include "reg/codec.h"
@@ -718,7 +719,7 @@ TEST(UndoRoundTrip, EveryTweakLeavesTheSimulatedPcAsItWas) {
         platform::sim::section(state, "machine").set_bool("is_admin", true);
         return true;
     }));
-    Ctx ctx = platform::make_ctx(platform::make_services(), folder.path(), nullptr);
+    Ctx ctx = Ctx::make(folder.path(), platform::make_services(), nullptr);
     // Every Windows has this key; an undo entry records only whether a value's own key existed, so a
     // parent the apply had to create would stay behind.
     ASSERT_TRUE(ctx.registry->set_value(Hive::CurrentUser, "Software\\Microsoft\\DirectX", "x", {}).ok());
@@ -840,7 +841,7 @@ std::string system_parameters(Spi& spi, const tweaks::TweakEntry& visual_effects
 TEST(UndoRoundTrip, UserTweaksLeaveHkcuAndTheSystemParametersAsTheyWere) {
     testing::TempFolder folder;
     const platform::Services services = platform::make_services();
-    Ctx ctx = platform::make_ctx(services, folder.path(), nullptr);
+    Ctx ctx = Ctx::make(folder.path(), services, nullptr);
     // Every build, so the build-gated user tweaks are exercised too.
     const tweaks::TweakCatalogue catalogue = tweaks::catalogue(tweaks::kEveryBuild);
     for (const tweaks::TweakEntry* entry : tweaks::all_entries(catalogue)) {
