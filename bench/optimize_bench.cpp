@@ -16,6 +16,7 @@
 #include "platform/process.h"
 #include "platform/services.h"
 #include "reg/registry.h"
+#include "tweaks/allowlist.h"
 #include "undo/history.h"
 #include "undo/undo.h"
 
@@ -86,7 +87,7 @@ int main() {
         applied = result.applied;
         undo::undo_entries(ctx,
                            undo::history::pending_entries(*ctx.history, std::nullopt, "optimize").value(),
-                           [](std::uint32_t, const i18n::Msg&) {});
+                           tweaks::allowlist::check_op, [](std::uint32_t, const i18n::Msg&) {});
         total_calls = registry->calls - before;
     };
     optimize_and_undo();

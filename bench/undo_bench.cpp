@@ -19,6 +19,7 @@
 #include "ctx.h"
 #include "paired.h"
 #include "platform/services.h"
+#include "tweaks/allowlist.h"
 #include "undo/history.h"
 #include "undo/undo.h"
 
@@ -92,8 +93,8 @@ int main(int argc, char** argv) {
                                if (!services.fs->write(log_path, text)) std::abort();
                                auto pending =
                                    undo::history::pending_entries(*ctx.history, std::nullopt, "optimize");
-                               const auto summary =
-                                   undo::undo_entries(ctx, std::move(pending).value(), nullptr);
+                               const auto summary = undo::undo_entries(ctx, std::move(pending).value(),
+                                                                       tweaks::allowlist::check_op, nullptr);
                                if (summary.undone != static_cast<std::uint32_t>(entries)) std::abort();
                            }};
     };

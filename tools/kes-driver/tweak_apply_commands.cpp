@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "ctx.h"
 #include "platform/services.h"
+#include "tweaks/allowlist.h"
 #include "tweaks/apply.h"
 #include "tweaks/catalogue.h"
 #include "undo/history.h"
@@ -95,7 +96,8 @@ int off_command(Ctx& ctx, std::string_view id) {
         return kFailed;
     }
     print_notice(*ctx.history);
-    const undo::UndoSummary summary = undo::undo_entries(ctx, std::move(*entries), nullptr);
+    const undo::UndoSummary summary =
+        undo::undo_entries(ctx, std::move(*entries), tweaks::allowlist::check_op, nullptr);
     fmt::print("undone {} failed {} needs_admin {}\n", summary.undone, summary.failed, summary.needs_admin);
     if (summary.unmarked > 0)
         fmt::print(stderr,

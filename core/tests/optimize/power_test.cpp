@@ -19,6 +19,7 @@
 #include "support/temp_folder.h"
 #include "system/power.h"
 #include "system/proc.h"
+#include "tweaks/allowlist.h"
 #include "undo/history.h"
 #include "undo/undo.h"
 
@@ -749,7 +750,7 @@ TEST_F(PowerServiceTest, UndoPutsThePlanBack) {
         ASSERT_NE(world.get(), before);
         const auto summary = undo::undo_entries(
             ctx, undo::history::pending_entries(*ctx.history, "power_plan", std::nullopt).value(),
-            [](auto, const auto&) {});
+            tweaks::allowlist::check_op, [](auto, const auto&) {});
         EXPECT_EQ(summary, (undo::UndoSummary{1, 0, 0}));
         EXPECT_EQ(world.get(), before);
     }
@@ -829,7 +830,7 @@ TEST_F(PowerStandInTest, UndoPutsThePluggedInSettingsBack) {
         ASSERT_NE(world.get(), before);
         const auto summary = undo::undo_entries(
             ctx, undo::history::pending_entries(*ctx.history, "power_ac", std::nullopt).value(),
-            [](auto, const auto&) {});
+            tweaks::allowlist::check_op, [](auto, const auto&) {});
         EXPECT_EQ(summary, (undo::UndoSummary{1, 0, 0}));
         EXPECT_EQ(world.get(), before);
     }

@@ -16,6 +16,7 @@
 #include "support/settings_fakes.h"
 #include "support/temp_folder.h"
 #include "system/power.h"
+#include "tweaks/allowlist.h"
 #include "tweaks/apply.h"
 #include "tweaks/catalogue.h"
 #include "undo/history.h"
@@ -85,7 +86,9 @@ protected:
         return undo::history::pending_entries(*pc.ctx.history, {}, {}).value();
     }
 
-    UndoSummary undo_pending(Ctx& ctx) { return undo_entries(ctx, pending(), nullptr); }
+    UndoSummary undo_pending(Ctx& ctx) {
+        return undo_entries(ctx, pending(), tweaks::allowlist::check_op, nullptr);
+    }
 
     testing::TempFolder folder;
     FakePc pc{folder.path()};
@@ -98,8 +101,8 @@ TEST_F(UndoTest, ReplaysNewestEntryFirstAndEachEntrysOperationsLastToFirst) {
     record({R"({"op": "sticky_hotkey", "was_on": true})", R"({"op": "spi", "set": 4115, "value": false})"},
            "c");
     std::vector<std::string> progress;
-    const UndoSummary summary =
-        undo_entries(pc.ctx, pending(), [&](std::uint32_t step, const i18n::Msg& text) {
+    const UndoSummary summary = undo_entries(
+        pc.ctx, pending(), tweaks::allowlist::check_op, [&](std::uint32_t step, const i18n::Msg& text) {
             progress.push_back(fmt::format("{} {}", step, i18n::render(text, i18n::Lang::En)));
         });
     EXPECT_EQ(summary_text(summary), "undone 3 failed 0 needs_admin 0 unmarked 0");
@@ -165,7 +168,7 @@ TEST_F(UndoTest, EntryPutBackButNotMarkedCountsAsFailed) {
     pc.fs->fail_replace = [](std::string_view, std::string_view) {
         return std::optional<IoError>(testing::sharing_violation());
     };
-    EXPECT_EQ(summary_text(undo_entries(pc.ctx, std::move(entries), nullptr)),
+    EXPECT_EQ(summary_text(undo_entries(pc.ctx, std::move(entries), tweaks::allowlist::check_op, nullptr)),
               "undone 0 failed 1 needs_admin 0 unmarked 1");
     EXPECT_EQ(pc.spi->calls, std::vector<std::string>{"set_animation 0"});
     EXPECT_EQ(errors(), std::vector<std::string>{
@@ -626,7 +629,8 @@ TEST_F(UndoTest, ReplaysEveryKindOfOperation) {
         replay_pc.power->calls.clear();
         errors();
         const UndoSummary summary = undo_entries(
-            replay_pc.ctx, undo::history::pending_entries(*replay_pc.ctx.history, {}, {}).value(), nullptr);
+            replay_pc.ctx, undo::history::pending_entries(*replay_pc.ctx.history, {}, {}).value(),
+            tweaks::allowlist::check_op, nullptr);
         const std::string expected =
             c.summary.starts_with("undone")        ? "undone 1 failed 0 needs_admin 0 unmarked 0"
             : c.summary.starts_with("needs_admin") ? "undone 0 failed 0 needs_admin 1 unmarked 0"
@@ -658,7 +662,7 @@ tweaks::TweakOutcome apply(Ctx& ctx, const tweaks::TweakEntry& entry) {
 // Switching the tweak off: its pending entries put back.
 UndoSummary undo_tweak(Ctx& ctx, const tweaks::TweakEntry& entry) {
     return undo_entries(ctx, undo::history::pending_entries(*ctx.history, entry.id, std::nullopt).value(),
-                        nullptr);
+                        tweaks::allowlist::check_op, nullptr);
 }
 
 #ifndef _WIN32
