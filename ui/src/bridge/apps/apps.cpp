@@ -208,7 +208,7 @@ void start_maker_icons() {
     appicons::IconFetchContext context{ctx.data_dir + "\\icons", ctx.clock,
                                        state->icon_client ? state->icon_client
                                                           : kes::platform::make_http_fetch()};
-    jobs::start_maker_icons(*state->shell->tasks, std::move(ids), appicons::make_worker(std::move(context)),
+    jobs::start_maker_icons(*state->shell->tasks, std::move(ids), jobs::make_worker(std::move(context)),
                             [](IconJobOutcome outcome) { on_maker_icons(std::move(outcome)); });
 }
 
