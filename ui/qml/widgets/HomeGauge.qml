@@ -39,17 +39,17 @@ Item {
     property int step: 0
     property bool running: false
     readonly property var easing: [0.4063, 0.7319, 0.8778, 0.9535, 0.9897]
-    // What each step changes, as values that notify only when they change: the value arc is drawn
-    // above 0.002, and the ticks light from the first up to the shown fraction.
-    readonly property real arcSweep: shown > 0.002 ? shown * 240 : 0
+    // What each step changes: the ticks light from the first up to the shown fraction, a count that
+    // notifies only when it changes.
     readonly property int litTicks: GaugePaths.litTicks(shown)
     // The ticks drawn lit, the first ticksLit of them: a change of litTicks relights the ticks between
     // the two counts alone, where a binding on each tick would be worked out again on all 25.
     property int ticksLit: 0
 
-    readonly property real angle: (150 + 240 * shown) * Math.PI / 180
-    readonly property real dotX: size / 2 + 112 * scale264 * Math.cos(angle)
-    readonly property real dotY: size / 2 + 112 * scale264 * Math.sin(angle)
+    // The point of the ring at the shown angle, each worked out straight from the fraction: a step runs
+    // no binding for the angle alone.
+    readonly property real dotX: size / 2 + 112 * scale264 * Math.cos((150 + 240 * shown) * Math.PI / 180)
+    readonly property real dotY: size / 2 + 112 * scale264 * Math.sin((150 + 240 * shown) * Math.PI / 180)
 
     readonly property real numberBand: compact ? 60 : 72
     readonly property real blockHeight: (compact ? 62 : 74) + (shownLabel.length > 0 ? caption.implicitHeight : 0)
@@ -120,7 +120,9 @@ Item {
     }
 
     function advance() {
-        showTexts();
+        // Texts that came while the step was due; most steps have none to show.
+        if (shownValue !== value || shownDetail !== detail || shownLabel !== label)
+            showTexts();
         step = Math.min(step + 1, 2147483647);
         if (step < 6) {
             shown = animFrom + (target - animFrom) * easing[step - 1];
@@ -139,13 +141,14 @@ Item {
 
     // The track, then the value arc's layers: n's stroke width and alpha (of 255) at 264 px; the last
     // is the gradient core, 45° from its lower left corner to its upper right one. All are drawn into
-    // one set of tiles; the value arc's layers draw the tiles' sweep, set once a step for all five.
+    // one set of tiles; the value arc's layers draw the tiles' sweep, set once a step for all five, and
+    // only above 0.002. The tiles ask for a frame only where the sweep moves a pixel.
     GaugeArcTiles {
         objectName: "gaugeArc"
         width: gauge.size
         height: gauge.size
         size: gauge.size
-        sweep: gauge.arcSweep
+        sweep: gauge.shown > 0.002 ? gauge.shown * 240 : 0
 
         GaugeArcLayer {
             objectName: "gaugeTrack"

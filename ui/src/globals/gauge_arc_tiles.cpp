@@ -493,6 +493,12 @@ void GaugeArcTiles::draw_caps(QImage& image, const Tile& tile, const Showing& sh
         QPointF origin;
         QPointF stop;
         qreal reach = 0;
+        // Nearer the stop than this (squared), a pixel is covered the most, with no root taken; the
+        // margin keeps rounding from letting one through that the distance would cover less.
+        qreal most_within2 = -1;
+        QRgb most = 0; // that pixel, for a plain stroke
+        qreal dy = 0;  // the row's distance from the stop
+        bool in_row = false;
     };
     std::vector<Cap> caps;
     for (std::size_t i = 0; i < tile.parts.size(); ++i) {
@@ -505,6 +511,9 @@ void GaugeArcTiles::draw_caps(QImage& image, const Tile& tile, const Showing& sh
             cap.origin = QPointF(tile.corner) - laid_layers_[tile.parts[i].layer].at;
             cap.stop = on_ring(look, look.end);
             cap.reach = look.half_width + 0.5;
+            const qreal within = cap.reach - 1 - 1e-6;
+            if (within > 0) cap.most_within2 = within * within;
+            if (cap.ink->plain) cap.most = cap.ink->at(QPointF(), cap.ink->most);
         }
         if (showing.shows[i] != Shows::nothing) caps.push_back(std::move(cap));
     }
@@ -523,6 +532,13 @@ void GaugeArcTiles::draw_caps(QImage& image, const Tile& tile, const Showing& sh
         const int left = std::max(0, int(std::floor(outer_stop.x() - half_chord - outer_origin.x() - 0.5)));
         const int right =
             std::min(kArcTile - 1, int(std::ceil(outer_stop.x() + half_chord - outer_origin.x() - 0.5)));
+        // A cap whose disc the row misses covers none of its pixels: a pixel's distance is never
+        // below the row's.
+        for (Cap& cap : caps) {
+            if (cap.whole) continue;
+            cap.dy = cap.origin.y() + y + 0.5 - cap.stop.y();
+            cap.in_row = cap.dy * cap.dy < cap.ink->cap_out2;
+        }
         const float* row = tile.angles.data() + y * kArcTile;
         for (int x = left; x <= right; ++x) {
             if (row[x] <= stop) continue;
@@ -532,11 +548,16 @@ void GaugeArcTiles::draw_caps(QImage& image, const Tile& tile, const Showing& sh
                     pixel = over(cap.whole[y * kArcTile + x], pixel);
                     continue;
                 }
+                if (!cap.in_row) continue;
                 // As arc_tile_image works out the cap's pixel, to the last bit.
+                const qreal dx = cap.origin.x() + x + 0.5 - cap.stop.x();
+                const qreal d2 = dx * dx + cap.dy * cap.dy;
+                if (d2 >= cap.ink->cap_out2) continue;
                 const QPointF p(cap.origin.x() + x + 0.5, cap.origin.y() + y + 0.5);
-                const QPointF v = p - cap.stop;
-                const qreal d2 = QPointF::dotProduct(v, v);
-                if (d2 < cap.ink->cap_out2) pixel = over(cap.ink->at(p, cap.reach - std::sqrt(d2)), pixel);
+                if (d2 < cap.most_within2)
+                    pixel = over(cap.ink->plain ? cap.most : cap.ink->at(p, cap.ink->most), pixel);
+                else
+                    pixel = over(cap.ink->at(p, cap.reach - std::sqrt(d2)), pixel);
             }
             bits[y * kArcTile + x] = pixel;
         }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kes::ui::globals {
 namespace {
@@ -29,11 +30,15 @@ QTransform on_whole_pixels(const QTransform& transform, qreal ratio) {
 } // namespace
 
 void PaintedPathNode::set(const QPainterPath& path, const QPen& pen, const QBrush& brush, bool aligned) {
-    path_ = path;
-    pen_ = pen.widthF() > 0 && pen.color() != Qt::transparent ? pen : QPen(Qt::NoPen);
-    brush_ = brush.style() != Qt::NoBrush && brush.color() != Qt::transparent ? brush : QBrush(Qt::NoBrush);
+    const QPen drawn_pen = pen.widthF() > 0 && pen.color() != Qt::transparent ? pen : QPen(Qt::NoPen);
+    const QBrush drawn_brush =
+        brush.style() != Qt::NoBrush && brush.color() != Qt::transparent ? brush : QBrush(Qt::NoBrush);
+    if (!now_.is(path, drawn_pen, drawn_brush)) {
+        std::swap(now_, before_);
+        if (!now_.is(path, drawn_pen, drawn_brush))
+            now_ = Stroke{path, drawn_pen, drawn_brush, {}, {}, {}, {}};
+    }
     aligned_ = aligned;
-    image_ = QImage();
     // It says it draws only inside its path's box grown by the stroke width, which also holds the
     // stroke moved by up to half a pixel onto whole pixels.
     const qreal reach = std::max(1.0f, float(pen.widthF()));
@@ -48,22 +53,23 @@ const QImage& PaintedPathNode::drawn_for(const QTransform& device, QPainter::Ren
                                          QPoint& corner) {
     const QPoint whole(int(std::floor(device.dx())), int(std::floor(device.dy())));
     const QTransform within = device * QTransform::fromTranslate(-whole.x(), -whole.y());
-    if (image_.isNull() || within != drawn_within_ || hints != drawn_hints_) {
+    Stroke& drawn = now_;
+    if (drawn.image.isNull() || within != drawn.within || hints != drawn.hints) {
         const QRect box = within.mapRect(bounds_).toAlignedRect();
-        drawn_within_ = within;
-        drawn_hints_ = hints;
-        image_corner_ = box.topLeft();
-        image_ = QImage(box.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-        image_.fill(Qt::transparent);
-        QPainter painter(&image_);
+        drawn.within = within;
+        drawn.hints = hints;
+        drawn.corner = box.topLeft();
+        drawn.image = QImage(box.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        drawn.image.fill(Qt::transparent);
+        QPainter painter(&drawn.image);
         painter.setRenderHints(hints);
         painter.setTransform(within * QTransform::fromTranslate(-box.left(), -box.top()));
-        painter.setPen(pen_);
-        painter.setBrush(brush_);
-        painter.drawPath(path_);
+        painter.setPen(drawn.pen);
+        painter.setBrush(drawn.brush);
+        painter.drawPath(drawn.path);
     }
-    corner = image_corner_ + whole;
-    return image_;
+    corner = drawn.corner + whole;
+    return drawn.image;
 }
 
 void PaintedPathNode::render(const RenderState* state) {
@@ -83,13 +89,13 @@ void PaintedPathNode::render(const RenderState* state) {
     // A stroke that the renderer repaints at every step of a neighbour's animation is blended from an
     // image, not stroked again. A faded, turned or gradient one, whose pixels an image would round
     // otherwise, is drawn.
-    const bool plain = brush_.style() == Qt::NoBrush || brush_.style() == Qt::SolidPattern;
+    const bool plain = now_.brush.style() == Qt::NoBrush || now_.brush.style() == Qt::SolidPattern;
     if (opacity < 1 || transform.type() > QTransform::TxScale || !plain) {
         painter->setTransform(transform);
         painter->setOpacity(opacity);
-        painter->setPen(pen_);
-        painter->setBrush(brush_);
-        painter->drawPath(path_);
+        painter->setPen(now_.pen);
+        painter->setBrush(now_.brush);
+        painter->drawPath(now_.path);
         return;
     }
     QPoint corner;

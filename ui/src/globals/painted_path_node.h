@@ -4,7 +4,8 @@
 // side and the shape moved back into it. The same two steps give the painter the same transform to the
 // last bit, and so the same pixels. It is stroked once into an image of its device pixels, which each
 // repaint blends over the window as the painter blends the stroke's coverage, until the path, its look
-// or its place within a device pixel changes.
+// or its place within a device pixel changes. The image of the look before stays too, so a path that
+// goes back to it, as a dial's tick goes between lit and unlit, is not stroked again.
 
 #include <QBrush>
 #include <QImage>
@@ -32,18 +33,28 @@ public:
     QRectF rect() const override { return bounds_; }
 
 private:
+    // A path, its look, and its image once drawn.
+    struct Stroke {
+        QPainterPath path;
+        QPen pen;
+        QBrush brush;
+        QImage image;      // the path drawn, null until it is first asked for
+        QPoint corner;     // the image's top left in the device pixels it was drawn for
+        QTransform within; // that transform, less its whole device pixels
+        QPainter::RenderHints hints;
+
+        bool is(const QPainterPath& p, const QPen& s, const QBrush& f) const {
+            return pen == s && brush == f && path == p;
+        }
+    };
+
     const QImage& drawn_for(const QTransform& device, QPainter::RenderHints hints, QPoint& corner);
 
     QQuickWindow* window_;
-    QPainterPath path_;
-    QPen pen_;
-    QBrush brush_;
+    Stroke now_;
+    Stroke before_;
     QRectF bounds_;
     bool aligned_ = false;
-    QImage image_;            // the path drawn, null until it is first asked for
-    QPoint image_corner_;     // the image's top left in the device pixels it was drawn for
-    QTransform drawn_within_; // that transform, less its whole device pixels
-    QPainter::RenderHints drawn_hints_;
 };
 
 struct FramedPath {

@@ -218,6 +218,29 @@ private slots:
                                 pen, brush));
     }
 
+    // A path that changes its look and goes back to one it had, as a dial's tick goes between lit and
+    // unlit, is drawn in the look it has now each time.
+    void drawing_follows_each_change_of_look() {
+        WidgetHost host;
+        const QString qml = "import QtQuick\nimport Kestrune\n"
+                            "Window {\n width: 80; height: 60; color: \"#0f1419\"\n"
+                            " PathDrawing {\n objectName: \"tick\"; x: 10.3; y: 12.7; width: 48; height: 32\n"
+                            "  viewboxWidth: 48; viewboxHeight: 32; commands: \"M4 28L44 4\"\n"
+                            "  strokeWidth: 1.5; capStyle: PathDrawing.RoundCap; strokeColor: \"#336bd3ff\"\n"
+                            " }\n}\n";
+        QVERIFY2(host.show_window(qml), qPrintable(host.error));
+        QQuickItem* tick = host.part("tick");
+        const QPainterPath path = lines({QPointF(4, 28), QPointF(44, 4)});
+        const char* looks[] = {"#336bd3ff", "#2a8cff", "#336bd3ff", "#2a8cff", "#ffffff", "#336bd3ff"};
+        for (const char* look : looks) {
+            tick->setProperty("strokeColor", QColor(look));
+            const QImage drawn = host.window->grabWindow();
+            QVERIFY2(drawn ==
+                         painted(drawn, QPointF(10.3, 12.7), path, stroke(QColor(look), 1.5, Qt::RoundCap)),
+                     look);
+        }
+    }
+
     // A path in a clipping parent is drawn only inside the clip, also where it lies wholly outside it.
     void drawing_keeps_to_its_clip_data() {
         QTest::addColumn<qreal>("y");
