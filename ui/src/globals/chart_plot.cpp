@@ -85,41 +85,167 @@ struct Columns {
     qreal to;
 };
 
-// The line stroked piece by piece, each piece the stretch of line whose segments reach its columns, cut
-// to them; its ends and joins round. A piece's own ends lie past its columns by more than half the width,
-// so only the line's own ends show as caps. A few columns are one piece: their outline is short.
-void stroke(QPainter& painter, const QPolygonF& line, qreal width, const QColor& color, Columns held) {
-    if (line.size() < 2 || width <= 0 || color.alpha() == 0) return;
-    painter.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    const qreal big = 1e6;
-    if (!runs_rightward(line)) {
-        painter.setClipRect(QRectF(held.from, -big, held.to - held.from, 2 * big));
-        painter.drawPolyline(line);
-        painter.setClipping(false);
+QPointF unit_normal(QPointF from, QPointF to) {
+    const QPointF d = to - from;
+    const qreal length = std::hypot(d.x(), d.y());
+    return length > 0 ? QPointF(-d.y() / length, d.x() / length) : QPointF();
+}
+
+// Where a line turns by more than this (|mean normal|² = 4 cos²(turn / 2), here 40°), its band's outer
+// side would stand visibly past the round join, so the join is a disc.
+constexpr qreal kSharpTurn = 3.53;
+
+// The band a line of the width covers, as runs of polygons to fill with the winding rule, and the
+// points that get a disc of the width: each end, for its round cap, and each sharp turn, for its round
+// join. Inside a run each point is moved half the width to either side along the mean of its two
+// segments' normals, lengthened where the line turns so the band keeps its width (to twice at most); a
+// run ends square at a sharp turn, where the next begins square, and the disc rounds the corner between.
+// Filled, it costs a fraction of what the stroker's outline with a round join at every point does.
+struct BandRun {
+    qsizetype from = 0; // the line points it covers
+    qsizetype to = 0;
+    QPolygonF left;  // along the normals, one point for each line point
+    QPolygonF right; // against them
+};
+
+struct LineBand {
+    std::vector<BandRun> runs;
+    std::vector<qsizetype> discs; // indices into the line, in order
+
+    // The outlines of the band of points FIRST..LAST, each one side forward and the other back.
+    std::vector<QPolygonF> pieces(qsizetype first, qsizetype last) const {
+        std::vector<QPolygonF> out;
+        for (const BandRun& run : runs) {
+            const qsizetype lo = std::max(run.from, first);
+            const qsizetype hi = std::min(run.to, last);
+            if (hi <= lo) continue;
+            QPolygonF outline = run.left.mid(lo - run.from, hi - lo + 1);
+            for (qsizetype i = hi; i >= lo; --i)
+                outline << run.right[i - run.from];
+            out.push_back(std::move(outline));
+        }
+        return out;
+    }
+};
+
+LineBand line_band(const QPolygonF& line, qreal width) {
+    const qsizetype n = line.size();
+    LineBand out;
+    out.discs.push_back(0);
+    BandRun run;
+    QPointF before = unit_normal(line[0], line[1]);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF after = i + 1 < n ? unit_normal(line[i], line[i + 1]) : before;
+        const QPointF mean = before + after;
+        const qreal square = QPointF::dotProduct(mean, mean);
+        if (square < kSharpTurn && i > 0 && i + 1 < n) {
+            run.to = i;
+            run.left << line[i] + before * (width / 2);
+            run.right << line[i] - before * (width / 2);
+            out.runs.push_back(std::move(run));
+            run = BandRun{i, i, {line[i] + after * (width / 2)}, {line[i] - after * (width / 2)}};
+            out.discs.push_back(i);
+        } else {
+            // |mean| is twice the cosine of half the turn; the side is mean / |mean| over that cosine.
+            const QPointF side = square > 0 ? mean * (width / std::max(square, 1.0)) : QPointF();
+            run.left << line[i] + side;
+            run.right << line[i] - side;
+        }
+        before = after;
+    }
+    run.to = n - 1;
+    out.runs.push_back(std::move(run));
+    out.discs.push_back(n - 1);
+    return out;
+}
+
+// A disc of the diameter around the centre, as a polygon turning as ORIENTATION's sign says.
+QPolygonF disc(QPointF centre, qreal diameter, qreal orientation) {
+    constexpr int kSides = 16;
+    QPolygonF out;
+    for (int k = 0; k < kSides; ++k) {
+        const qreal angle = (orientation < 0 ? -1 : 1) * 2 * M_PI * k / kSides;
+        out << centre + QPointF(std::cos(angle), std::sin(angle)) * (diameter / 2);
+    }
+    return out;
+}
+
+// Twice the polygon's signed area.
+qreal signed_area(const QPolygonF& polygon) {
+    qreal sum = 0;
+    for (qsizetype i = 0; i < polygon.size(); ++i) {
+        const QPointF a = polygon[i];
+        const QPointF b = polygon[(i + 1) % polygon.size()];
+        sum += a.x() * b.y() - b.x() * a.y();
+    }
+    return sum;
+}
+
+// The band of the stretch of line FIRST..LAST and the discs of its points, cut to the columns FROM..TO,
+// as one shape, so a disc over the band is not painted twice.
+QPainterPath band_shape(const QPolygonF& line, const LineBand& band, qreal width, qsizetype first,
+                        qsizetype last, qreal from, qreal to) {
+    QPainterPath shape;
+    shape.setFillRule(Qt::WindingFill);
+    const std::vector<QPolygonF> pieces = band.pieces(first, last);
+    if (pieces.empty()) return shape;
+    for (const QPolygonF& piece : pieces)
+        shape.addPolygon(clip_at(clip_at(piece, from, true), to, false));
+    const qreal orientation = signed_area(pieces.front());
+    const auto begin = std::lower_bound(band.discs.begin(), band.discs.end(), first);
+    const auto end = std::upper_bound(band.discs.begin(), band.discs.end(), last);
+    for (auto at = begin; at != end; ++at) {
+        const QPointF centre = line[*at];
+        if (centre.x() + width < from || centre.x() - width > to) continue;
+        shape.addPolygon(clip_at(clip_at(disc(centre, width, orientation), from, true), to, false));
+    }
+    return shape;
+}
+
+void fill_band_piece(QPainter& painter, const QPolygonF& line, const LineBand& band, qreal width,
+                     qsizetype first, qsizetype last, qreal from, qreal to) {
+    const auto begin = std::lower_bound(band.discs.begin(), band.discs.end(), first);
+    const auto end = std::upper_bound(band.discs.begin(), band.discs.end(), last);
+    const std::vector<QPolygonF> pieces = begin == end ? band.pieces(first, last) : std::vector<QPolygonF>();
+    if (pieces.size() == 1) {
+        fill_columns(painter, pieces.front(), from, to);
         return;
     }
+    painter.drawPath(band_shape(line, band, width, first, last, from, to));
+}
+
+// The line, round at its ends and joins, filled piece by piece: each piece the band of the stretch of
+// line whose segments reach its columns, cut to them. A few columns are one piece: their outline is
+// short.
+void stroke(QPainter& painter, const QPolygonF& line, qreal width, const QColor& color, Columns held) {
+    if (line.size() < 2 || width <= 0 || color.alpha() == 0) return;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    const LineBand band = line_band(line, width);
     const qsizetype n = line.size();
+    if (!runs_rightward(line)) {
+        painter.drawPath(band_shape(line, band, width, 0, n - 1, held.from, held.to));
+        return;
+    }
     constexpr qreal kFewColumns = 64;
-    const std::vector<qreal> edges =
-        held.to - held.from <= kFewColumns ? std::vector<qreal>{held.from, held.to} : [&] {
-            const std::vector<int> whole = piece_edges(line, kBandPieceTravel, width);
-            return std::vector<qreal>(whole.begin(), whole.end());
-        }();
+    std::vector<qreal> edges{held.from, held.to};
+    if (held.to - held.from > kFewColumns) {
+        const std::vector<int> pieces = piece_edges(line, kBandPieceTravel, width);
+        edges.assign(pieces.begin(), pieces.end());
+    }
     qsizetype first = 0;
     for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
         const qreal from = std::max(edges[e], held.from);
         const qreal to = std::min(edges[e + 1], held.to);
         if (from >= to) continue;
+        // A side point lies at most the width from its line point.
         while (first + 1 < n && line[first + 1].x() < from - width)
             ++first;
         qsizetype last = first;
         while (last + 1 < n && line[last].x() <= to + width)
             ++last;
-        painter.setClipRect(QRectF(from, -big, to - from, 2 * big));
-        painter.drawPolyline(line.constData() + first, int(last - first + 1));
+        fill_band_piece(painter, line, band, width, first, last, from, to);
     }
-    painter.setClipping(false);
 }
 
 // The area under the line down to BOTTOM, piece by piece.
@@ -276,6 +402,11 @@ void paint_chart_frame(QPainter& painter, const ChartFrame& frame, const QImage&
 }
 
 } // namespace
+
+QPainterPath line_shape(const QPolygonF& line, qreal width) {
+    if (line.size() < 2) return {};
+    return band_shape(line, line_band(line, width), width, 0, line.size() - 1, -1e9, 1e9);
+}
 
 QPolygonF column_polyline(const QPainterPath& fitted) {
     QPolygonF out;

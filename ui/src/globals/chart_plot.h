@@ -54,6 +54,10 @@ int slot_shift(const SlotColumns& columns, qreal plot_width);
 // How far right the slots lie of the plot's own place, in px (see SlotColumns).
 qreal slot_drift(const SlotColumns& columns, const QRectF& plot);
 
+// The shape a line of the width covers, as one path to fill: round at its ends and joins. The line
+// needs two points at least.
+QPainterPath line_shape(const QPolygonF& line, qreal width);
+
 struct ChartCurves {
     QPolygonF line;
     QPolygonF second;

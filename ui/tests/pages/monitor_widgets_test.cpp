@@ -447,10 +447,21 @@ private slots:
         {
             QPainter painter(&whole);
             painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(line_colour);
+            painter.drawPath(kes::ui::globals::line_shape(curves.line, 2));
+        }
+        QVERIFY(largest_difference(pieces, whole) <= 3);
+        // Round at its ends and joins, as the toolkit's stroke is: near it where a cap or a join of
+        // another shape would lie whole pixels off.
+        QImage stroked = blank();
+        {
+            QPainter painter(&stroked);
+            painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(QPen(line_colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             painter.drawPolyline(curves.line);
         }
-        QVERIFY(largest_difference(pieces, whole) <= 3);
+        QVERIFY(largest_difference(pieces, stroked) <= 128);
         // Round at its ends: the cap reaches half the width past the newest point, on its row.
         const QPointF newest = curves.line.last();
         QVERIFY(qAlpha(pieces.pixel(int(newest.x()), int(newest.y()))) > 0xc0);
