@@ -829,7 +829,15 @@ void ChartPlot::paint(QPainter* painter) {
     if (grid_strip_.isNull()) grid_strip_ = dashed_strip(frame_.width, frame_.color);
     paint_chart_frame(*painter, frame, grid_strip_);
     bring_image_up_to_date();
-    painter->drawImage(QPointF(0, 0), curves_image_);
+    // Nothing is drawn above the lines' reach: the rows from there down are all the image holds.
+    qreal top = height();
+    for (const QPolygonF* line : {&curves_.line, &curves_.second})
+        if (!line->isEmpty()) top = std::min(top, line->boundingRect().top());
+    top = std::max<qreal>(0, std::floor(top - std::max(look_.line_width, look_.second_width) - 1));
+    if (top >= height()) return;
+    const qreal dpr = curves_image_.devicePixelRatio();
+    const QRectF rows(0, top, width(), height() - top);
+    painter->drawImage(rows, curves_image_, QRectF(rows.topLeft() * dpr, rows.size() * dpr));
 }
 
 } // namespace kes::ui::globals
