@@ -487,6 +487,12 @@ ChartCurves fit_chart_curves(const QPainterPath& line, const QPainterPath& secon
     return curves;
 }
 
+namespace {
+
+// The columns, in device pixels from 0, that a tick from the record OLD to NEW repaints once the curves'
+// image has moved left by the shift: those of each stretch of curve between two slots that is not the
+// old one's moved on by a slot, grown by MARGIN, and the curves' first and last stretches; none when the
+// new paths are not the old ones moved on (every stretch changed), which repaints the whole.
 std::optional<QList<std::pair<int, int>>> changed_columns(const MonitorChartData& old,
                                                           const MonitorChartData& now,
                                                           const SlotColumns& columns, const QRectF& plot,
@@ -536,6 +542,8 @@ std::optional<QList<std::pair<int, int>>> changed_columns(const MonitorChartData
     }
     return merged;
 }
+
+} // namespace
 
 void paint_chart_curves(QPainter& painter, const ChartCurves& curves, const ChartPlotLook& look, qreal top,
                         qreal bottom, qreal from, qreal to) {

@@ -69,15 +69,6 @@ struct ChartCurves {
 ChartCurves fit_chart_curves(const QPainterPath& line, const QPainterPath& second, const QRectF& plot,
                              qreal bottom, const SlotColumns& columns = {});
 
-// The columns, in device pixels from 0, that a tick from the record OLD to NEW repaints once the curves'
-// image has moved left by the shift: those of each stretch of curve between two slots that is not the
-// old one's moved on by a slot, grown by MARGIN, and the curves' first and last stretches; none when the
-// new paths are not the old ones moved on (every stretch changed), which repaints the whole.
-std::optional<QList<std::pair<int, int>>> changed_columns(const MonitorChartData& old,
-                                                          const MonitorChartData& now,
-                                                          const SlotColumns& columns, const QRectF& plot,
-                                                          int margin);
-
 struct ChartPlotLook {
     qreal line_width = 2;
     QColor line_color = Qt::transparent;
