@@ -20,13 +20,17 @@
 # charts move alike from one run to the next and two builds' runs can be set side by side: the script
 # runs itself in a user and mount namespace of its own, where /proc/stat is a file it rewrites ten
 # times a second. Each case starts its curve again (a busy machine's swing, or the quiet one) as its
-# settling starts; the flat case holds the load full. Needs unshare and python3.
-#   usage: bench/idle_cost.sh [BUILD_DIR] [SECONDS]
+# settling starts; the flat case holds the load full. The Live monitor is counted twice: from a few seconds
+# after it opens, while its charts spread their first minute over more slots each tick, and once they hold
+# a full minute, which each tick moves on by one slot. CASES, an extended regular expression, picks the
+# cases counted by name (all by default). Needs unshare and python3.
+#   usage: bench/idle_cost.sh [BUILD_DIR] [SECONDS] [CASES]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 own_namespace "$@"
 build=${1:-build/linux}
 seconds=${2:-30}
+cases=${3:-.}
 program=$build/bin/kestrune
 floor=$build/bin/bare_window
 floor_tray=$build/bin/bare_tray
@@ -83,6 +87,7 @@ rates() {
 # time a second, and the program's excess. The made-up load keeps what it holds, or starts its curve again.
 measure() {
     local name=$1 pid=$2 floor_pid=$3 floor_name=${4:-bare window} a b
+    [[ $name =~ $cases ]] || return 0
     local load
     load=$(cat "$work/load")
     case $load in curve | quiet) set_load "$load" ;; esac
@@ -160,6 +165,7 @@ for page in "${pages[@]}"; do
     else
         measure "$name" "$pid" "$floor_pid"
     fi
+    if [ "$name" = "Live monitor" ]; then settle=62 measure "Live monitor, full minute" "$pid" "$floor_pid"; fi
 done
 IFS=: read -r name x y <<< "${pages[0]}"
 xdotool mousemove --window "$window" "$x" "$y" click 1 mousemove 1399 899

@@ -2,11 +2,13 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QQuickWindow>
 #include <QtMath>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -28,17 +30,11 @@ constexpr int kMarkerBox = 15;
 // How far a piece of a flattened curve may stray from it, in px.
 constexpr qreal kFlatness = 0.25;
 
-QPointF unit_normal(QPointF from, QPointF to) {
-    const QPointF d = to - from;
-    const qreal length = std::hypot(d.x(), d.y());
-    return length > 0 ? QPointF(-d.y() / length, d.x() / length) : QPointF();
-}
-
 // The antialiasing rasterizer splits a shape into bands of rows until each band's cells fit its small
 // pool, and walks the whole outline once per band: a long jagged outline costs about the square of its
 // length. Cut at whole pixel columns into pieces of a bounded outline, the shape costs its length and
 // keeps its pixels, each pixel lying wholly in one piece.
-constexpr qreal kBandPieceTravel = 100; // px of the line's travel per piece of a line's band
+constexpr qreal kBandPieceTravel = 100; // px of the line's travel per piece of a line's stroke
 constexpr qreal kFillPieceTravel = 400; // and of the fade under it, whose pieces cost more to start
 
 // The whole columns at which to cut the shape along the line, from REACH px before its first point to
@@ -75,7 +71,7 @@ QPolygonF clip_at(const QPolygonF& polygon, qreal x, bool keep_right) {
     return out;
 }
 
-void fill_columns(QPainter& painter, const QPolygonF& polygon, int from, int to) {
+void fill_columns(QPainter& painter, const QPolygonF& polygon, qreal from, qreal to) {
     painter.drawPolygon(clip_at(clip_at(polygon, from, true), to, false), Qt::WindingFill);
 }
 
@@ -83,46 +79,181 @@ bool runs_rightward(const QPolygonF& line) {
     return std::is_sorted(line.begin(), line.end(), [](QPointF a, QPointF b) { return a.x() < b.x(); });
 }
 
-// The band a line of the width covers, piece by piece: each piece the band of the stretch of line
-// whose segments reach its columns, cut to them.
-void fill_band(QPainter& painter, const QPolygonF& line, qreal width) {
-    const QPolygonF whole = line_band(line, width);
-    if (!runs_rightward(line)) {
-        painter.drawPolygon(whole, Qt::WindingFill);
-        return;
-    }
-    const qsizetype n = line.size();
-    const std::vector<int> edges = piece_edges(line, kBandPieceTravel, width);
-    qsizetype first = 0;
-    for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
-        // A side point lies at most the width from its line point.
-        while (first + 1 < n && line[first + 1].x() < edges[e] - width)
-            ++first;
-        qsizetype last = first;
-        while (last + 1 < n && line[last].x() <= edges[e + 1] + width)
-            ++last;
-        QPolygonF piece;
-        for (qsizetype i = first; i <= last; ++i)
-            piece << whole[i];
-        for (qsizetype i = last; i >= first; --i)
-            piece << whole[2 * n - 1 - i];
-        fill_columns(painter, piece, edges[e], edges[e + 1]);
-    }
+// The columns a painting is held to.
+struct Columns {
+    qreal from;
+    qreal to;
+};
+
+QPointF unit_normal(QPointF from, QPointF to) {
+    const QPointF d = to - from;
+    const qreal length = std::hypot(d.x(), d.y());
+    return length > 0 ? QPointF(-d.y() / length, d.x() / length) : QPointF();
 }
 
-void stroke(QPainter& painter, const QPolygonF& line, qreal width, const QColor& color) {
+// Where a line turns by more than this (|mean normal|² = 4 cos²(turn / 2), here 40°), its band's outer
+// side would stand visibly past the round join, so the join is a disc.
+constexpr qreal kSharpTurn = 3.53;
+
+// The band a line of the width covers, as runs of polygons to fill with the winding rule, and the
+// points that get a disc of the width: each end, for its round cap, and each sharp turn, for its round
+// join. Inside a run each point is moved half the width to either side along the mean of its two
+// segments' normals, lengthened where the line turns so the band keeps its width (to twice at most); a
+// run ends square at a sharp turn, where the next begins square, and the disc rounds the corner between.
+// Filled, it costs a fraction of what the stroker's outline with a round join at every point does.
+struct BandRun {
+    qsizetype from = 0; // the line points it covers
+    qsizetype to = 0;
+    QPolygonF left;  // along the normals, one point for each line point
+    QPolygonF right; // against them
+};
+
+struct LineBand {
+    std::vector<BandRun> runs;
+    std::vector<qsizetype> discs; // indices into the line, in order
+
+    // The outlines of the band of points FIRST..LAST, each one side forward and the other back.
+    std::vector<QPolygonF> pieces(qsizetype first, qsizetype last) const {
+        std::vector<QPolygonF> out;
+        for (const BandRun& run : runs) {
+            const qsizetype lo = std::max(run.from, first);
+            const qsizetype hi = std::min(run.to, last);
+            if (hi <= lo) continue;
+            QPolygonF outline = run.left.mid(lo - run.from, hi - lo + 1);
+            for (qsizetype i = hi; i >= lo; --i)
+                outline << run.right[i - run.from];
+            out.push_back(std::move(outline));
+        }
+        return out;
+    }
+};
+
+LineBand line_band(const QPolygonF& line, qreal width) {
+    const qsizetype n = line.size();
+    LineBand out;
+    out.discs.push_back(0);
+    BandRun run;
+    QPointF before = unit_normal(line[0], line[1]);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF after = i + 1 < n ? unit_normal(line[i], line[i + 1]) : before;
+        const QPointF mean = before + after;
+        const qreal square = QPointF::dotProduct(mean, mean);
+        if (square < kSharpTurn && i > 0 && i + 1 < n) {
+            run.to = i;
+            run.left << line[i] + before * (width / 2);
+            run.right << line[i] - before * (width / 2);
+            out.runs.push_back(std::move(run));
+            run = BandRun{i, i, {line[i] + after * (width / 2)}, {line[i] - after * (width / 2)}};
+            out.discs.push_back(i);
+        } else {
+            // |mean| is twice the cosine of half the turn; the side is mean / |mean| over that cosine.
+            const QPointF side = square > 0 ? mean * (width / std::max(square, 1.0)) : QPointF();
+            run.left << line[i] + side;
+            run.right << line[i] - side;
+        }
+        before = after;
+    }
+    run.to = n - 1;
+    out.runs.push_back(std::move(run));
+    out.discs.push_back(n - 1);
+    return out;
+}
+
+// A disc of the diameter around the centre, as a polygon turning as ORIENTATION's sign says.
+QPolygonF disc(QPointF centre, qreal diameter, qreal orientation) {
+    constexpr int kSides = 16;
+    QPolygonF out;
+    for (int k = 0; k < kSides; ++k) {
+        const qreal angle = (orientation < 0 ? -1 : 1) * 2 * M_PI * k / kSides;
+        out << centre + QPointF(std::cos(angle), std::sin(angle)) * (diameter / 2);
+    }
+    return out;
+}
+
+// Twice the polygon's signed area.
+qreal signed_area(const QPolygonF& polygon) {
+    qreal sum = 0;
+    for (qsizetype i = 0; i < polygon.size(); ++i) {
+        const QPointF a = polygon[i];
+        const QPointF b = polygon[(i + 1) % polygon.size()];
+        sum += a.x() * b.y() - b.x() * a.y();
+    }
+    return sum;
+}
+
+// The band of the stretch of line FIRST..LAST and the discs of its points, cut to the columns FROM..TO,
+// as one shape, so a disc over the band is not painted twice.
+QPainterPath band_shape(const QPolygonF& line, const LineBand& band, qreal width, qsizetype first,
+                        qsizetype last, qreal from, qreal to) {
+    QPainterPath shape;
+    shape.setFillRule(Qt::WindingFill);
+    const std::vector<QPolygonF> pieces = band.pieces(first, last);
+    if (pieces.empty()) return shape;
+    for (const QPolygonF& piece : pieces)
+        shape.addPolygon(clip_at(clip_at(piece, from, true), to, false));
+    const qreal orientation = signed_area(pieces.front());
+    const auto begin = std::lower_bound(band.discs.begin(), band.discs.end(), first);
+    const auto end = std::upper_bound(band.discs.begin(), band.discs.end(), last);
+    for (auto at = begin; at != end; ++at) {
+        const QPointF centre = line[*at];
+        if (centre.x() + width < from || centre.x() - width > to) continue;
+        shape.addPolygon(clip_at(clip_at(disc(centre, width, orientation), from, true), to, false));
+    }
+    return shape;
+}
+
+void fill_band_piece(QPainter& painter, const QPolygonF& line, const LineBand& band, qreal width,
+                     qsizetype first, qsizetype last, qreal from, qreal to) {
+    const auto begin = std::lower_bound(band.discs.begin(), band.discs.end(), first);
+    const auto end = std::upper_bound(band.discs.begin(), band.discs.end(), last);
+    const std::vector<QPolygonF> pieces = begin == end ? band.pieces(first, last) : std::vector<QPolygonF>();
+    if (pieces.size() == 1) {
+        fill_columns(painter, pieces.front(), from, to);
+        return;
+    }
+    painter.drawPath(band_shape(line, band, width, first, last, from, to));
+}
+
+// The line, round at its ends and joins, filled piece by piece: each piece the band of the stretch of
+// line whose segments reach its columns, cut to them. A few columns are one piece: their outline is
+// short.
+void stroke(QPainter& painter, const QPolygonF& line, qreal width, const QColor& color, Columns held) {
     if (line.size() < 2 || width <= 0 || color.alpha() == 0) return;
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
-    fill_band(painter, line, width);
+    const LineBand band = line_band(line, width);
+    const qsizetype n = line.size();
+    if (!runs_rightward(line)) {
+        painter.drawPath(band_shape(line, band, width, 0, n - 1, held.from, held.to));
+        return;
+    }
+    constexpr qreal kFewColumns = 64;
+    std::vector<qreal> edges{held.from, held.to};
+    if (held.to - held.from > kFewColumns) {
+        const std::vector<int> pieces = piece_edges(line, kBandPieceTravel, width);
+        edges.assign(pieces.begin(), pieces.end());
+    }
+    qsizetype first = 0;
+    for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
+        const qreal from = std::max(edges[e], held.from);
+        const qreal to = std::min(edges[e + 1], held.to);
+        if (from >= to) continue;
+        // A side point lies at most the width from its line point.
+        while (first + 1 < n && line[first + 1].x() < from - width)
+            ++first;
+        qsizetype last = first;
+        while (last + 1 < n && line[last].x() <= to + width)
+            ++last;
+        fill_band_piece(painter, line, band, width, first, last, from, to);
+    }
 }
 
 // The area under the line down to BOTTOM, piece by piece.
-void fill_under(QPainter& painter, const QPolygonF& line, qreal bottom) {
+void fill_under(QPainter& painter, const QPolygonF& line, qreal bottom, Columns held) {
     if (!runs_rightward(line)) {
         QPolygonF whole = line;
         whole << QPointF(line.last().x(), bottom) << QPointF(line.first().x(), bottom);
-        painter.drawPolygon(whole);
+        fill_columns(painter, whole, held.from, held.to);
         return;
     }
     const qsizetype n = line.size();
@@ -131,12 +262,118 @@ void fill_under(QPainter& painter, const QPolygonF& line, qreal bottom) {
     for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
         while (first + 1 < n && line[first + 1].x() <= edges[e])
             ++first;
+        const qreal from = std::max<qreal>(edges[e], held.from);
+        const qreal to = std::min<qreal>(edges[e + 1], held.to);
+        if (from >= to) continue;
         qsizetype last = first;
         while (last + 1 < n && line[last].x() < edges[e + 1])
             ++last;
         QPolygonF piece = line.mid(first, last - first + 1);
         piece << QPointF(line[last].x(), bottom) << QPointF(line[first].x(), bottom);
-        fill_columns(painter, piece, edges[e], edges[e + 1]);
+        fill_columns(painter, piece, from, to);
+    }
+}
+
+// Where a chart's slots land in device pixels (see SlotColumns).
+struct SlotMap {
+    qreal right;   // the plot's right edge, in device pixels
+    double across; // one slot's width in device pixels
+    qint64 phase;
+    qreal step; // one slot in the view box
+    qreal dpr;
+
+    SlotMap(const SlotColumns& columns, const QRectF& plot)
+        : right(plot.right() * columns.dpr), across(plot.width() * columns.dpr / (columns.count - 1)),
+          phase(columns.phase), step(1000.0 / (columns.count - 1)), dpr(columns.dpr) {}
+
+    // The whole pixel the phase's newest slot was moved to, of its exact place.
+    double edge(qint64 k) const { return std::floor(double(k) * across + 0.5); }
+    // How far the minute lies right of its place: the part of the slots' travel the whole pixels did not
+    // take, within half a pixel.
+    double drift() const { return double(phase) * across - edge(phase); }
+    qreal slot_of(qreal x) const { return (1000 - x) / step; }
+    qreal device_x(qreal u) const { return right - u * across + drift(); }
+};
+
+// The points of the path's first subpath that the curves run through.
+std::vector<QPointF> anchors_of(const QPainterPath& path) {
+    std::vector<QPointF> out;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (i > 0 && e.isMoveTo()) break;
+        if (e.isCurveTo()) {
+            i += 2;
+            if (i < path.elementCount()) out.emplace_back(path.elementAt(i));
+            continue;
+        }
+        out.emplace_back(e);
+    }
+    return out;
+}
+
+// A stretch of a path between two points: where it lies in slots before the newest, and its shape,
+// which does not change as it moves on: its ends' heights and its control points' offsets from them.
+struct Stretch {
+    qreal from = 0; // the older end
+    qreal to = 0;
+    bool curve = false;
+    std::array<qreal, 6> shape{};
+};
+
+std::vector<Stretch> stretches_of(const QPainterPath& path, const SlotMap& map) {
+    std::vector<Stretch> out;
+    if (path.elementCount() == 0) return out;
+    QPointF start = path.elementAt(0);
+    for (int i = 1; i < path.elementCount() && !path.elementAt(i).isMoveTo(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        Stretch stretch;
+        QPointF end = e;
+        if (e.isCurveTo() && i + 2 < path.elementCount()) {
+            const QPointF first = e;
+            const QPointF second = path.elementAt(i + 1);
+            end = path.elementAt(i + 2);
+            stretch.curve = true;
+            stretch.shape = {start.y(), first.x() - start.x(), first.y(), end.x() - second.x(), second.y(),
+                             end.y()};
+            i += 2;
+        } else {
+            stretch.shape = {start.y(), 0, 0, 0, 0, end.y()};
+        }
+        stretch.from = map.slot_of(start.x());
+        stretch.to = map.slot_of(end.x());
+        out.push_back(stretch);
+        start = end;
+    }
+    return out;
+}
+
+// Whether NOW is the stretch BEFORE moved on by one slot. The view box keeps hundredths, so a shape may
+// differ by a rounding step.
+bool moved_on(const Stretch& before, const Stretch& now) {
+    constexpr qreal kSlack = 0.015;
+    if (before.curve != now.curve || std::abs(now.from - before.from - 1) > 1e-3 ||
+        std::abs(now.to - before.to - 1) > 1e-3)
+        return false;
+    for (std::size_t i = 0; i < now.shape.size(); ++i)
+        if (std::abs(before.shape[i] - now.shape[i]) > kSlack) return false;
+    return true;
+}
+
+// Moves each row of the image LEFT device pixels to the left, leaving the columns it frees clear.
+void scroll_left(QImage& image, int left) {
+    const int width = image.width();
+    left = std::clamp(left, 0, width);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+        std::memmove(row, row + left, std::size_t(width - left) * sizeof(quint32));
+        std::fill(row + width - left, row + width, 0u);
+    }
+}
+
+void clear_columns(QImage& image, int from, int to) {
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+        std::fill(row + from, row + to, 0u);
     }
 }
 
@@ -166,24 +403,9 @@ void paint_chart_frame(QPainter& painter, const ChartFrame& frame, const QImage&
 
 } // namespace
 
-// Each point moved half the width to either side along the mean of its two segments' normals,
-// lengthened where the line turns so the band keeps its width (to twice at most). Filled, it costs a
-// fraction of what the stroker's outline with a join at every point does.
-QPolygonF line_band(const QPolygonF& line, qreal width) {
-    const qsizetype n = line.size();
-    QPolygonF out(2 * n);
-    QPointF before = unit_normal(line[0], line[1]);
-    for (qsizetype i = 0; i < n; ++i) {
-        const QPointF after = i + 1 < n ? unit_normal(line[i], line[i + 1]) : before;
-        const QPointF mean = before + after;
-        const qreal square = QPointF::dotProduct(mean, mean);
-        // |mean| is twice the cosine of half the turn; the side is mean / |mean| over that cosine.
-        const QPointF side = square > 0 ? mean * (width / std::max(square, 1.0)) : QPointF();
-        out[i] = line[i] + side;
-        out[2 * n - 1 - i] = line[i] - side;
-        before = after;
-    }
-    return out;
+QPainterPath line_shape(const QPolygonF& line, qreal width) {
+    if (line.size() < 2) return {};
+    return band_shape(line, line_band(line, width), width, 0, line.size() - 1, -1e9, 1e9);
 }
 
 QPolygonF column_polyline(const QPainterPath& fitted) {
@@ -227,32 +449,116 @@ QPolygonF column_polyline(const QPainterPath& fitted) {
     return out;
 }
 
+int slot_count(const QPainterPath& line, const QPainterPath& second) {
+    qreal narrowest = 0;
+    for (const QPainterPath* path : {&line, &second}) {
+        const std::vector<QPointF> points = anchors_of(*path);
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            const qreal step = points[i].x() - points[i - 1].x();
+            if (step > 0.5 && (narrowest == 0 || step < narrowest)) narrowest = step;
+        }
+    }
+    if (narrowest == 0) return 0;
+    const int steps = int(std::round(1000 / narrowest));
+    return steps >= 1 && std::abs(1000.0 / steps - narrowest) < 0.05 ? steps + 1 : 0;
+}
+
+int slot_shift(const SlotColumns& columns, qreal plot_width) {
+    if (columns.count < 2) return 0;
+    const SlotMap map(columns, QRectF(0, 0, plot_width, 1));
+    return int(map.edge(columns.phase) - map.edge(columns.phase - 1));
+}
+
+qreal slot_drift(const SlotColumns& columns, const QRectF& plot) {
+    return columns.count >= 2 ? SlotMap(columns, plot).drift() / columns.dpr : 0;
+}
+
 ChartCurves fit_chart_curves(const QPainterPath& line, const QPainterPath& second, const QRectF& plot,
-                             qreal bottom) {
+                             qreal bottom, const SlotColumns& columns) {
     const QRectF view(0, 0, 1000, 1000);
-    ChartCurves curves{column_polyline(fit_chart_path(line, view, plot)),
-                       column_polyline(fit_chart_path(second, view, plot)),
-                       {},
-                       std::nullopt};
+    const qreal drift = slot_drift(columns, plot);
+    const auto fit = [&](const QPainterPath& path) {
+        return fit_chart_path(path, view, plot).translated(drift, 0);
+    };
+    ChartCurves curves{column_polyline(fit(line)), column_polyline(fit(second)), {}, std::nullopt};
     if (curves.line.size() >= 2)
         curves.fill << curves.line << QPointF(curves.line.last().x(), bottom)
                     << QPointF(curves.line.first().x(), bottom);
     return curves;
 }
 
+namespace {
+
+// The columns, in device pixels from 0, that a tick from the record OLD to NEW repaints once the curves'
+// image has moved left by the shift: those of each stretch of curve between two slots that is not the
+// old one's moved on by a slot, grown by MARGIN, and the curves' first and last stretches; none when the
+// new paths are not the old ones moved on (every stretch changed), which repaints the whole.
+std::optional<QList<std::pair<int, int>>> changed_columns(const MonitorChartData& old,
+                                                          const MonitorChartData& now,
+                                                          const SlotColumns& columns, const QRectF& plot,
+                                                          int margin) {
+    if (columns.count < 2) return std::nullopt;
+    const SlotMap map(columns, plot);
+    // Spans in slots before the newest, older end first.
+    std::vector<std::pair<qreal, qreal>> spans;
+    bool kept = false;
+    for (const auto& [before_path, now_path] :
+         {std::pair{&old.linePath, &now.linePath}, std::pair{&old.secondPath, &now.secondPath}}) {
+        const std::vector<Stretch> before = stretches_of(*before_path, map);
+        const std::vector<Stretch> after = stretches_of(*now_path, map);
+        std::vector<bool> matched(before.size(), false);
+        for (std::size_t k = 0; k < after.size(); ++k) {
+            // Most stretches moved on by one slot sit one place further on in the old path.
+            auto was = k + 1 < before.size() && moved_on(before[k + 1], after[k])
+                           ? before.begin() + qsizetype(k + 1)
+                           : std::find_if(before.begin(), before.end(),
+                                          [&](const Stretch& b) { return moved_on(b, after[k]); });
+            // The first and last stretches carry the line's ends and the fade's sides.
+            if (was != before.end() && k > 0 && k + 1 < after.size()) {
+                matched[std::size_t(was - before.begin())] = true;
+                kept = true;
+                continue;
+            }
+            if (was != before.end()) matched[std::size_t(was - before.begin())] = true;
+            spans.emplace_back(after[k].from, after[k].to);
+        }
+        for (std::size_t k = 0; k < before.size(); ++k)
+            if (!matched[k]) spans.emplace_back(before[k].from + 1, before[k].to + 1);
+    }
+    if (!kept) return std::nullopt;
+    std::vector<std::pair<int, int>> columns_of;
+    for (const auto& [from, to] : spans) {
+        const qreal left = std::min(map.device_x(from), map.device_x(to));
+        const qreal right = std::max(map.device_x(from), map.device_x(to));
+        columns_of.emplace_back(int(std::floor(left)) - margin, int(std::ceil(right)) + margin);
+    }
+    std::sort(columns_of.begin(), columns_of.end());
+    QList<std::pair<int, int>> merged;
+    for (const auto& span : columns_of) {
+        if (!merged.isEmpty() && span.first <= merged.last().second)
+            merged.last().second = std::max(merged.last().second, span.second);
+        else
+            merged.append(span);
+    }
+    return merged;
+}
+
+} // namespace
+
 void paint_chart_curves(QPainter& painter, const ChartCurves& curves, const ChartPlotLook& look, qreal top,
-                        qreal bottom) {
+                        qreal bottom, qreal from, qreal to) {
     painter.setRenderHint(QPainter::Antialiasing);
+    const Columns held{from, to};
     if (!curves.fill.isEmpty() && (look.fill_top.alpha() > 0 || look.fill_bottom.alpha() > 0)) {
         QLinearGradient fade(0, top, 0, bottom);
         fade.setColorAt(0, look.fill_top);
         fade.setColorAt(1, look.fill_bottom);
         painter.setPen(Qt::NoPen);
         painter.setBrush(fade);
-        fill_under(painter, curves.line, curves.fill.last().y());
+        fill_under(painter, curves.line, curves.fill.last().y(), held);
     }
-    stroke(painter, curves.second, look.second_width, look.second_color);
-    stroke(painter, curves.line, look.line_width, look.line_color);
+    stroke(painter, curves.second, look.second_width, look.second_color, held);
+    stroke(painter, curves.line, look.line_width, look.line_color, held);
 }
 
 // Each ring as the scene's own round rectangles are drawn: on whole pixels, as wide as its diameter
@@ -307,7 +613,7 @@ void ChartMarker::paint(QPainter* painter) {
 
 ChartPlot::ChartPlot(QQuickItem* parent) : QQuickPaintedItem(parent), marker_(new ChartMarker(this)) {
     setAntialiasing(true);
-    connect(this, &ChartPlot::lookChanged, this, [this] { update(); });
+    connect(this, &ChartPlot::lookChanged, this, &ChartPlot::repaint_whole);
     connect(this, &ChartPlot::frameChanged, this, [this] {
         grid_strip_ = QImage();
         update();
@@ -320,14 +626,42 @@ ChartPlot::ChartPlot(QQuickItem* parent) : QQuickPaintedItem(parent), marker_(ne
 void ChartPlot::setChart(const MonitorChartData& chart) {
     if (chart == chart_) return;
     const bool moved = chart.linePath != chart_.linePath || chart.secondPath != chart_.secondPath;
-    chart_ = chart;
+    const MonitorChartData old = std::exchange(chart_, chart);
     emit chartChanged();
-    if (moved) {
+    if (moved && !scroll_on(old)) {
         refit();
         return;
     }
     place_marker();
     emit fittedChanged();
+    if (moved) update();
+}
+
+// A record that moves the minute on by one slot scrolls the curves' image; one that changes more than a
+// third of the columns, or comes before the image was first painted, repaints it whole.
+bool ChartPlot::scroll_on(const MonitorChartData& old) {
+    if (whole_ || curves_image_.isNull()) return false;
+    const int count = slot_count(chart_.linePath, chart_.secondPath);
+    if (count < 2 || count != columns_.count) return false;
+    SlotColumns next = columns_;
+    ++next.phase;
+    const int margin = int(std::ceil(std::max(look_.line_width, look_.second_width) * next.dpr)) + 2;
+    const auto changed = changed_columns(old, chart_, next, plot_, margin);
+    if (!changed) return false;
+    int painted = 0;
+    for (const auto& [from, to] : *changed)
+        painted += to - from;
+    if (3 * painted > curves_image_.width()) return false;
+    const int shift = slot_shift(next, plot_.width());
+    columns_ = next;
+    curves_ = fit_chart_curves(chart_.linePath, chart_.secondPath, plot_, fade_bottom_, columns_);
+    shift_ += shift;
+    for (auto& [from, to] : dirty_) {
+        from -= shift;
+        to -= shift;
+    }
+    dirty_ += *changed;
+    return true;
 }
 
 void ChartPlot::setPlot(const QRectF& plot) {
@@ -429,10 +763,58 @@ QRectF ChartPlot::markerBounds() const {
 }
 
 void ChartPlot::refit() {
-    curves_ = fit_chart_curves(chart_.linePath, chart_.secondPath, plot_, fade_bottom_);
+    columns_.count = slot_count(chart_.linePath, chart_.secondPath);
+    curves_ = fit_chart_curves(chart_.linePath, chart_.secondPath, plot_, fade_bottom_, columns_);
     place_marker();
     emit fittedChanged();
+    repaint_whole();
+}
+
+// The slots are laid on the device pixels of the window the chart is shown in.
+void ChartPlot::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickPaintedItem::itemChange(change, value);
+    if (change != ItemSceneChange && change != ItemDevicePixelRatioHasChanged) return;
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1;
+    if (dpr == columns_.dpr) return;
+    columns_.dpr = dpr;
+    refit();
+}
+
+void ChartPlot::repaint_whole() {
+    whole_ = true;
     update();
+}
+
+// The curves' image in line with the curves: painted whole after a change of size, look or device pixel
+// ratio, or of more than a slot's move; else moved left by the pixels the slots moved and painted again
+// only in the columns that changed.
+void ChartPlot::bring_image_up_to_date() {
+    const qreal dpr = columns_.dpr;
+    const QSize size(qCeil(width() * dpr), qCeil(height() * dpr));
+    if (curves_image_.size() != size) whole_ = true;
+    if (whole_) {
+        curves_image_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        curves_image_.setDevicePixelRatio(dpr);
+        curves_image_.fill(Qt::transparent);
+        QPainter painter(&curves_image_);
+        paint_chart_curves(painter, curves_, look_, plot_.top(), fade_bottom_);
+    } else if (shift_ != 0 || !dirty_.isEmpty()) {
+        scroll_left(curves_image_, shift_);
+        QList<std::pair<int, int>> held;
+        for (const auto& [from, to] : std::as_const(dirty_)) {
+            const int left = std::max(from, 0);
+            const int right = std::min(to, size.width());
+            if (left >= right) continue;
+            clear_columns(curves_image_, left, right);
+            held.append({left, right});
+        }
+        QPainter painter(&curves_image_);
+        for (const auto& [from, to] : std::as_const(held))
+            paint_chart_curves(painter, curves_, look_, plot_.top(), fade_bottom_, from / dpr, to / dpr);
+    }
+    whole_ = false;
+    shift_ = 0;
+    dirty_.clear();
 }
 
 void ChartPlot::restyle_marker() {
@@ -444,7 +826,8 @@ void ChartPlot::restyle_marker() {
 void ChartPlot::place_marker() {
     curves_.marker.reset();
     if (chart_.hasDot)
-        curves_.marker = plot_.topLeft() + QPointF(plot_.width() * chart_.dotX, plot_.height() * chart_.dotY);
+        curves_.marker = plot_.topLeft() + QPointF(plot_.width() * chart_.dotX + slot_drift(columns_, plot_),
+                                                   plot_.height() * chart_.dotY);
     marker_->show_at(curves_.marker, &sprites_);
 }
 
@@ -453,7 +836,16 @@ void ChartPlot::paint(QPainter* painter) {
     frame.left = plot_.left();
     if (grid_strip_.isNull()) grid_strip_ = dashed_strip(frame_.width, frame_.color);
     paint_chart_frame(*painter, frame, grid_strip_);
-    paint_chart_curves(*painter, curves_, look_, plot_.top(), fade_bottom_);
+    bring_image_up_to_date();
+    // Nothing is drawn above the lines' reach: the rows from there down are all the image holds.
+    qreal top = height();
+    for (const QPolygonF* line : {&curves_.line, &curves_.second})
+        if (!line->isEmpty()) top = std::min(top, line->boundingRect().top());
+    top = std::max<qreal>(0, std::floor(top - std::max(look_.line_width, look_.second_width) - 1));
+    if (top >= height()) return;
+    const qreal dpr = curves_image_.devicePixelRatio();
+    const QRectF rows(0, top, width(), height() - top);
+    painter->drawImage(rows, curves_image_, QRectF(rows.topLeft() * dpr, rows.size() * dpr));
 }
 
 } // namespace kes::ui::globals

@@ -5,6 +5,9 @@
 // from a chart record, in a 1000 × 1000 view box (y grows downward) that lands on the plot box; the item
 // is that box grown by the strokes' reach and the frame's width. Given the opaque colour beneath it as
 // its fill colour, the image is opaque, so the renderer draws nothing under it.
+// The curves are kept in an image of their own. The minute is laid so that a tick that moves it on by one
+// slot moves every unchanged point by the same whole number of pixels: the image is scrolled by that
+// much and only the columns whose curves changed are painted again.
 
 #include <QColor>
 #include <QImage>
@@ -17,6 +20,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "monitor_bridge_global.h"
 
@@ -29,9 +33,30 @@ namespace kes::ui::globals {
 // and far fewer where it bends gently.
 QPolygonF column_polyline(const QPainterPath& fitted);
 
-// The band a line of the width covers, as one polygon to fill with the winding rule; the line needs
-// two points at least.
-QPolygonF line_band(const QPolygonF& line, qreal width);
+// Where the slots of a chart's minute land: the view box maps linearly onto the plot, moved right by
+// at most half a device pixel, so that one slot later every reading lies a whole number of device
+// pixels further left (5 or 6 for slots of 5.27): the phase counts the slots the chart has moved on, and
+// the move is the part of their travel the whole pixels have not yet taken. Without a slot grid (a count
+// below 2) nothing moves.
+struct SlotColumns {
+    int count = 0; // slots in the minute
+    qint64 phase = 0;
+    qreal dpr = 1;
+};
+
+// The slot count of a record's paths: the view box's width over the narrowest step between two points
+// that follow each other, when that step divides it; 0 where it does not or no two points follow.
+int slot_count(const QPainterPath& line, const QPainterPath& second);
+
+// The whole device pixels a chart's readings move left when its phase goes from PHASE − 1 to PHASE.
+int slot_shift(const SlotColumns& columns, qreal plot_width);
+
+// How far right the slots lie of the plot's own place, in px (see SlotColumns).
+qreal slot_drift(const SlotColumns& columns, const QRectF& plot);
+
+// The shape a line of the width covers, as one path to fill: round at its ends and joins. The line
+// needs two points at least.
+QPainterPath line_shape(const QPolygonF& line, qreal width);
 
 struct ChartCurves {
     QPolygonF line;
@@ -42,7 +67,7 @@ struct ChartCurves {
 
 // The record's two paths fitted from the view box onto the plot box as column polylines, and the fill.
 ChartCurves fit_chart_curves(const QPainterPath& line, const QPainterPath& second, const QRectF& plot,
-                             qreal bottom);
+                             qreal bottom, const SlotColumns& columns = {});
 
 struct ChartPlotLook {
     qreal line_width = 2;
@@ -58,9 +83,9 @@ struct ChartPlotLook {
 };
 
 // Paints the fill, fading from the plot's top down to the bottom, then the second line, then the line,
-// each line as the band it covers, with flat ends.
+// each line with round ends and joins; only in the columns from FROM to TO where given.
 void paint_chart_curves(QPainter& painter, const ChartCurves& curves, const ChartPlotLook& look, qreal top,
-                        qreal bottom);
+                        qreal bottom, qreal from = -1e9, qreal to = 1e9);
 
 // The grid lines and baseline a chart's curves lie on, in the item.
 struct ChartFrame {
@@ -165,6 +190,9 @@ public:
 
     void paint(QPainter* painter) override;
 
+protected:
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+
 signals:
     void chartChanged();
     void plotChanged();
@@ -174,6 +202,9 @@ signals:
 
 private:
     void refit();
+    void repaint_whole();
+    bool scroll_on(const MonitorChartData& old);
+    void bring_image_up_to_date();
     void place_marker();
     void restyle_marker();
 
@@ -184,6 +215,11 @@ private:
     ChartPlotLook look_;
     ChartFrame frame_;
     QImage grid_strip_; // drawn again for a new frame
+    SlotColumns columns_;
+    QImage curves_image_;              // the curves alone, in device pixels
+    bool whole_ = true;                // the image is to be painted again whole
+    int shift_ = 0;                    // device pixels the image is to move left, then
+    QList<std::pair<int, int>> dirty_; // the device columns to paint again after it moved
     MarkerSprites sprites_;
     ChartMarker* marker_;
 };

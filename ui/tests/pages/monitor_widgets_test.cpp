@@ -166,6 +166,30 @@ struct CardHost {
     QString description() const { return host.accessible()->text(QAccessible::Description); }
 };
 
+// The largest difference of any channel between two images of one size.
+int largest_difference(const QImage& a, const QImage& b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            for (int shift : {0, 8, 16, 24})
+                largest = std::max(largest, std::abs(int(a.pixel(x, y) >> shift & 0xff) -
+                                                     int(b.pixel(x, y) >> shift & 0xff)));
+    return largest;
+}
+
+// The pixels where two images of one size differ in a channel by more than BY.
+int pixels_off(const QImage& a, const QImage& b, int by) {
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            for (int shift : {0, 8, 16, 24})
+                if (std::abs(int(a.pixel(x, y) >> shift & 0xff) - int(b.pixel(x, y) >> shift & 0xff)) > by) {
+                    ++count;
+                    break;
+                }
+    return count;
+}
+
 QImage grab_item(QQuickItem* item) {
     const QImage shot = item->window()->grabWindow();
     return shot.copy(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect());
@@ -392,16 +416,6 @@ private slots:
             image.fill(Qt::transparent);
             return image;
         };
-        const auto largest_difference = [](const QImage& a, const QImage& b) {
-            int largest = 0;
-            for (int y = 0; y < a.height(); ++y)
-                for (int x = 0; x < a.width(); ++x)
-                    for (int shift : {0, 8, 16, 24})
-                        largest = std::max(largest, std::abs(int(a.pixel(x, y) >> shift & 0xff) -
-                                                             int(b.pixel(x, y) >> shift & 0xff)));
-            return largest;
-        };
-
         QImage pieces = blank();
         QImage whole = blank();
         {
@@ -435,9 +449,119 @@ private slots:
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(Qt::NoPen);
             painter.setBrush(line_colour);
-            painter.drawPolygon(kes::ui::globals::line_band(curves.line, 2), Qt::WindingFill);
+            painter.drawPath(kes::ui::globals::line_shape(curves.line, 2));
         }
         QVERIFY(largest_difference(pieces, whole) <= 3);
+        // Round at its ends and joins, as the toolkit's stroke is: near it where a cap or a join of
+        // another shape would lie whole pixels off.
+        QImage stroked = blank();
+        {
+            QPainter painter(&stroked);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(line_colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.drawPolyline(curves.line);
+        }
+        QVERIFY(largest_difference(pieces, stroked) <= 128);
+        // Round at its ends: the cap reaches half the width past the newest point, on its row.
+        const QPointF newest = curves.line.last();
+        QVERIFY(qAlpha(pieces.pixel(int(newest.x()), int(newest.y()))) > 0xc0);
+        QVERIFY(qAlpha(pieces.pixel(int(newest.x() + 0.9), int(newest.y()))) > 0x20);
+    }
+
+    // A tick that moves a full minute on by one reading moves every point it keeps by the same whole
+    // number of pixels, 5 or 6 for slots of 311 / 59 px: the minute spans the plot, moved right by at most
+    // half a pixel. The chart so scrolls its curves' image and paints only what changed, and each tick's
+    // picture is the one the chart painted whole shows.
+    void chart_plot_scrolls_by_whole_pixels() {
+        monitor::ChartHistory history(false, 100, 2, monitor::ChartKind::Percent);
+        const auto push = [&](int i) {
+            history.push(0, 50 + 45 * std::sin(i * 2.3));
+            history.push(1, 50 + 30 * std::sin(i * 0.4));
+        };
+        const auto record = [&] {
+            const monitor::ChartFields fields = monitor::update_chart(history, Lang::En);
+            MonitorChartData r;
+            r.linePath = fields.line_path;
+            r.secondPath = fields.second_path;
+            return r;
+        };
+        for (int i = 0; i < 60; ++i)
+            push(i);
+        const QRectF box(1, 1, 311, 131);
+        const MonitorChartData before = record();
+        QCOMPARE(kes::ui::globals::slot_count(before.linePath, before.secondPath), 60);
+        for (const qint64 phase : {qint64(0), qint64(7), qint64(100000)}) {
+            const kes::ui::globals::SlotColumns columns{60, phase, 1};
+            const auto curves =
+                kes::ui::globals::fit_chart_curves(before.linePath, QPainterPath(), box, 135, columns);
+            QVERIFY(qAbs(curves.line.first().x() - box.left()) <= 0.5);
+            QVERIFY(qAbs(curves.line.last().x() - curves.line.first().x() - box.width()) < 1e-6);
+        }
+        push(60);
+        const MonitorChartData after = record();
+        const kes::ui::globals::SlotColumns at{60, 41, 1};
+        const kes::ui::globals::SlotColumns next{60, 42, 1};
+        const int shift = kes::ui::globals::slot_shift(next, box.width());
+        QVERIFY(shift == 5 || shift == 6);
+        const QPolygonF old_line =
+            kes::ui::globals::fit_chart_curves(before.linePath, QPainterPath(), box, 135, at).line;
+        const QPolygonF new_line =
+            kes::ui::globals::fit_chart_curves(after.linePath, QPainterPath(), box, 135, next).line;
+        // Away from the ends, where the smoothing of the newest and the oldest readings changes the curve.
+        int inside = 0;
+        int kept = 0;
+        for (const QPointF& point : new_line) {
+            if (point.x() < 40 || point.x() > 260) continue;
+            ++inside;
+            const QPointF was = point + QPointF(shift, 0);
+            kept += std::any_of(old_line.begin(), old_line.end(), [&](const QPointF& p) {
+                return qAbs(p.x() - was.x()) < 0.01 && qAbs(p.y() - was.y()) < 0.01;
+            });
+        }
+        QVERIFY(inside > 30);
+        QCOMPARE(kept, inside);
+
+        // One chart scrolled tick after tick, another painted whole at each, by a change of look and back.
+        const auto make = [](kes::ui::globals::ChartPlot& plot) {
+            plot.setSize(QSizeF(313, 135));
+            plot.setPlot(QRectF(1, 1, 311, 131));
+            plot.setFadeBottom(135);
+            plot.setLineColor(QColor(0x6b, 0xd3, 0xff));
+            plot.setSecondColor(QColor(0xbd, 0xc8, 0xd5, 178));
+            plot.setFillTop(QColor(0x6b, 0xd3, 0xff, 66));
+        };
+        const auto shot = [](kes::ui::globals::ChartPlot& plot) {
+            QImage image(313, 135, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor("#1c2025"));
+            QPainter painter(&image);
+            plot.paint(&painter);
+            return image;
+        };
+        QImage blank(313, 135, QImage::Format_ARGB32_Premultiplied);
+        blank.fill(QColor("#1c2025"));
+        kes::ui::globals::ChartPlot scrolled;
+        kes::ui::globals::ChartPlot whole;
+        make(scrolled);
+        make(whole);
+        scrolled.setChart(after);
+        whole.setChart(after);
+        shot(scrolled);
+        shot(whole);
+        for (int i = 61; i < 121; ++i) {
+            push(i);
+            const MonitorChartData r = record();
+            scrolled.setChart(r);
+            whole.setChart(r);
+            whole.setLineWidth(3);
+            whole.setLineWidth(2);
+            const QImage seen = shot(scrolled);
+            const QImage expected = shot(whole);
+            // A pixel is painted once, whole or in a changed column, then only moved: the two differ by
+            // the rounding of a piece's edge, a few levels in a few pixels, which never add up.
+            QVERIFY2(largest_difference(seen, expected) <= 12, qPrintable(QString("tick %1").arg(i)));
+            QVERIFY2(pixels_off(seen, expected, 2) <= 40, qPrintable(QString("tick %1").arg(i)));
+            QVERIFY(seen != blank);
+        }
     }
 
     // The fade is strongest at the plot's top edge and gone at the item's bottom; the main line is drawn
