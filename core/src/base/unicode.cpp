@@ -440,7 +440,8 @@ std::string isolate_bidi(std::string_view name) {
     for (std::size_t i = 0; i < inside.size(); ++i) {
         const Unit& unit = inside[i];
         if (!unit.kept) continue;
-        if (in_ranges(kInvisibleRanges, unit.c) && !is_bidi_control(unit.c) && !works_here(inside, i)) {
+        if (base::utf::is_surrogate(unit.c) ||
+            (in_ranges(kInvisibleRanges, unit.c) && !is_bidi_control(unit.c) && !works_here(inside, i))) {
             append_mark(out, unit.c);
         } else {
             out.append(name.substr(unit.start, unit.size));

@@ -151,6 +151,8 @@ TEST(Unicode, ShowsANameAsWhatItsCharactersAre) {
         {"an isolate of the name's own", rli + arabic + pdi + ".exe",
          fsi + rli + arabic + pdi + ".exe" + pdi},
         {"invalid bytes pass through", "\xFF" + rlo + "x", "\xFFx"},
+        {"unpaired surrogates show", "Sur\xED\xA0\x80 \xED\xBF\xBF\U0001F600",
+         "Sur‹U+D800› ‹U+DFFF›\U0001F600"},
         {"a Hebrew sign is no right-to-left word", "Ver\u05F3 " + rli + "1 2" + pdi, "Ver\u05F3\u200E 1 2"},
         {"a Hebrew point is none either", "Pay\u05C4 \u200F10 - 20", "Pay\u05C4\u200E 10 - 20"},
         {"an Arabic digit keeps its place", "Build \u0663 - \u0662", "Build \u0663\u200E - \u0662\u200E"},
