@@ -149,3 +149,11 @@ quiet_for() {
 inclusive() {
     awk -v re="$2" '$1 ~ /^[0-9,]+$/ && $0 ~ re { gsub(",", "", $1); if ($1 + 0 > m) m = $1 + 0 } END { print m + 0 }' "$1"
 }
+
+# The calls of the function matching REGEX, from the calling tree of DUMP, a callgrind profile.
+#   usage: calls DUMP REGEX
+calls() {
+    callgrind_annotate --inclusive=yes --tree=calling --threshold=100 "$1" 2> /dev/null |
+        awk -v re="$2" '$0 ~ ">   " && $0 ~ re && !n { n = $0; sub(/.*\(/, "", n); sub(/x\).*/, "", n); gsub(",", "", n) }
+             END { print n + 0 }'
+}

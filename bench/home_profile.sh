@@ -81,12 +81,6 @@ for n in 0 1; do
     wait "${pids[n]}" 2> /dev/null || true
 done
 
-# The calls of the function matching REGEX, from the calling tree of DUMP.
-calls() {
-    callgrind_annotate --inclusive=yes --tree=calling --threshold=100 "$1" 2> /dev/null |
-        awk -v re="$2" '$0 ~ ">   " && $0 ~ re && !n { n = $0; sub(/.*\(/, "", n); sub(/x\).*/, "", n); gsub(",", "", n) }
-             END { print n + 0 }'
-}
 costs=(
     "the dial's moved tiles found (repaint_moved_parts, mark_moved_tiles)" ':kes::ui::globals::GaugeArcTiles::(repaint_moved_parts|mark_moved_tiles)\('
     "the dial's tiles made and given to nodes (updatePaintNode)" ':kes::ui::globals::GaugeArcTiles::updatePaintNode\('

@@ -9,12 +9,14 @@
 #include <filesystem>
 
 #include "base/ui_queue.h"
+#include "ctx.h"
 #include "optimize/automem.h"
 #include "optimize/optimizer.h"
 #include "paired.h"
 #include "platform/process.h"
 #include "platform/services.h"
 #include "reg/registry.h"
+#include "tweaks/allowlist.h"
 #include "undo/history.h"
 #include "undo/undo.h"
 
@@ -70,7 +72,7 @@ int main() {
     auto registry = std::make_shared<CountingRegistry>(services.registry);
     services.registry = registry;
     const std::string data_dir = "C:\\Users\\User\\AppData\\Local\\Kestrune";
-    Ctx ctx = platform::make_ctx(services, data_dir, std::make_shared<QueuedPoster>());
+    Ctx ctx = Ctx::make(data_dir, services, std::make_shared<QueuedPoster>());
     const optimize::OptimizeHooks hooks{
         ctx, [] { return optimize::StepResult<bool>(false); },
         [] { return optimize::StepResult<optimize::MemoryFreed>(optimize::MemoryFreed{}); },
@@ -85,7 +87,7 @@ int main() {
         applied = result.applied;
         undo::undo_entries(ctx,
                            undo::history::pending_entries(*ctx.history, std::nullopt, "optimize").value(),
-                           [](std::uint32_t, const i18n::Msg&) {});
+                           tweaks::allowlist::check_op, [](std::uint32_t, const i18n::Msg&) {});
         total_calls = registry->calls - before;
     };
     optimize_and_undo();

@@ -97,7 +97,7 @@ report kestrune "$(main_dump kestrune)" "${common[@]}" \
     "our: register_numeric_font" ':kes::ui::shell::window::register_numeric_font\(' \
     "our: use_icon_family_on_screen" ':kes::ui::shell::window::use_icon_family_on_screen\(' \
     "our: base::settings::load" ':kes::base::settings::load\(' \
-    "our: make_ctx + Shell" ':kes::(platform::make_ctx|ui::shell::Shell::Shell)\(' \
+    "our: Ctx::make + Shell" ':kes::(Ctx::make|ui::shell::Shell::Shell)\(' \
     "our: apply_language" ':kes::ui::shell::language::apply_language\(' \
     "our: install_bridges" ':kes::ui::wiring::install_bridges\(' \
     "  of it monitor::install" ':kes::ui::bridge::monitor::install\(' \

@@ -4,7 +4,8 @@
 # program under callgrind, threads kept apart, under Xvfb at 1220 × 800; the collection is switched on once Home has settled, the sidebar's
 # Startup apps is clicked, and the collection is switched off once the whole program has been quiet for
 # a second. Prints per run the instructions of the UI thread and of the job thread that read the list,
-# and the inclusive share of each named cost, then each pair's ratio B / A of the two threads' counts;
+# and the inclusive share of each named cost, and the frames the UI thread drew, then each pair's ratio
+# B / A of the two threads' counts;
 # with OUT_DIR the profiles stay there for callgrind_annotate (a folder per run).
 # Instructions, not time: on a shared machine they change only with what the program does.
 # Needs valgrind.
@@ -65,7 +66,11 @@ profile_run() {
         callgrind_annotate --inclusive=yes --threshold=100 "$dump" > "$listing" 2> /dev/null
         all=$(total "$dump")
         counted+=("$all")
-        printf '%s thread: %.1f M instructions\n' "$part" "$(echo "$all / 1000000" | bc -l)"
+        printf '%s thread: %.1f M instructions' "$part" "$(echo "$all / 1000000" | bc -l)"
+        # A frame more or less is a few per cent of the UI thread's count: shown, so that a ratio it moves
+        # is read as such.
+        if [ "$part" = ui ]; then printf ', %s frames' "$(calls "$dump" 'QSGSoftwareRenderer::render\(\) \(')"; fi
+        printf '\n'
         if [ "$part" = ui ]; then
             costs=(
                 "the list taken in (on_list_loaded)" ':kes::ui::bridge::startup::on_list_loaded\('

@@ -16,8 +16,10 @@
 #include "base/paths.h"
 #include "base/pyjson.h"
 #include "base/ui_queue.h"
+#include "ctx.h"
 #include "paired.h"
 #include "platform/services.h"
+#include "tweaks/allowlist.h"
 #include "undo/history.h"
 #include "undo/undo.h"
 
@@ -76,7 +78,7 @@ int main(int argc, char** argv) {
     ::setenv("KESTRUNE_SIM_ROOT", root.c_str(), 1);
     const platform::Services services = platform::make_services();
     const std::string data_dir = "C:\\Users\\User\\AppData\\Local\\Kestrune";
-    Ctx ctx = platform::make_ctx(services, data_dir, std::make_shared<QueuedPoster>());
+    Ctx ctx = Ctx::make(data_dir, services, std::make_shared<QueuedPoster>());
     (void)services.fs->create_dir_all(data_dir);
     const std::string log_path = base::paths::join(data_dir, "changes.json");
     // The operations count as this process's own, as an optimisation just recorded them.
@@ -91,8 +93,8 @@ int main(int argc, char** argv) {
                                if (!services.fs->write(log_path, text)) std::abort();
                                auto pending =
                                    undo::history::pending_entries(*ctx.history, std::nullopt, "optimize");
-                               const auto summary =
-                                   undo::undo_entries(ctx, std::move(pending).value(), nullptr);
+                               const auto summary = undo::undo_entries(ctx, std::move(pending).value(),
+                                                                       tweaks::allowlist::check_op, nullptr);
                                if (summary.undone != static_cast<std::uint32_t>(entries)) std::abort();
                            }};
     };

@@ -7,7 +7,6 @@
 
 #include "appicons/download.h"
 #include "appicons/image.h"
-#include "platform/images.h"
 
 namespace {
 
@@ -27,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Each decoder on every input, whatever its signature says.
     for (ImageFormat format :
          {ImageFormat::Png, ImageFormat::Jpeg, ImageFormat::Gif, ImageFormat::Bmp, ImageFormat::WebP}) {
-        (void)kes::platform::picture_size(format, bytes);
-        encode(kes::platform::decode_picture(format, bytes));
+        (void)kes::appicons::picture_size(format, bytes);
+        encode(kes::appicons::decode_picture(format, bytes));
     }
     encode(kes::appicons::decode_ico(bytes, 32));
     encode(kes::appicons::decode_icon(bytes));

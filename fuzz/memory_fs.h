@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "services.h"
+#include "base/services.h"
 
 namespace kes::fuzz {
 

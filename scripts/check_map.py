@@ -2,9 +2,9 @@
 """Checks that docs/ARCHITECTURE.md still maps the tree: every tracked folder lies in a folder its Layout
 table names, every path the map names exists, every file under core/src/ and ui/src/ includes (in either
 form, found as the build finds it) only its own row's files and what its row's last column names, Win32
-headers only where that column allows them, and declares only into its own module's namespaces; and that
-the folders that include each other, round a cycle, are the sets the map lists as such. Prints each breach
-and exits 1 on any.
+headers only where that column allows them, and declares only into its own module's namespaces; that no
+file includes one of a layer after its own in the map's list of Layers; and that the folders that include
+each other, round a cycle, are the sets the map lists under Cycles. Prints each breach and exits 1 on any.
 
 Usage: scripts/check_map.py [TREE] (the tree this script lies in by default)."""
 import fnmatch
@@ -29,7 +29,7 @@ WIN32_HEADER = re.compile(r"^(windows|win(def|base|nt|user|reg|error|ternl|ver|s
 FOLDER_NAMESPACES = {"core/src/platform/linux/": "kes::platform::sim",
                      "ui/src/platform/linux/": "kes::ui::platform", "ui/src/platform/win/": "kes::ui::platform"}
 # Where the vocabulary every layer speaks lives: these may declare into plain kes.
-PLAIN_KES = ("core/src/base/", "core/src/ctx.", "core/src/services.h")
+PLAIN_KES = ("core/src/base/", "core/src/ctx.")
 # Specialisations of these libraries' templates are declared in their namespaces.
 LIBRARY_NAMESPACES = ("std", "fmt")
 # The two trees whose folders each need a row of their own: naming them would cover everything below.
@@ -377,6 +377,44 @@ def breaches_of_cycles(text, files, roots):
     return found
 
 
+def listed_layers(text):
+    """The folders of each layer the map's list of Layers names, in order, one item per layer."""
+    section = text.split("## Layers", 1)
+    if len(section) < 2:
+        return []
+    items = re.findall(r"^\d+\. (.*)$", section[1].split("\n## ", 1)[0], re.MULTILINE)
+    return [[path for path in re.findall(r"`([^`]+/)`", item)] for item in items]
+
+
+def layer_of(file, layers):
+    """The index of the layer a file lies in, by the deepest folder named; none outside every layer."""
+    best = None
+    for index, folders in enumerate(layers):
+        for folder in folders:
+            if file.startswith(folder) and (best is None or len(folder) > best[1]):
+                best = (index, len(folder))
+    return None if best is None else best[0]
+
+
+def breaches_of_layers(text, files, roots):
+    """Each source lies in a layer and includes only files of its own layer and the layers before it."""
+    layers = listed_layers(text)
+    if not layers:
+        return ["%s has no list of Layers" % MAP]
+    present = set(files)
+    found = []
+    for file in sources(files):
+        own = layer_of(file, layers)
+        if own is None:
+            found.append("%s is in no layer of the map's Layers" % file)
+            continue
+        for number, _, target in includes_of(file, present, roots):
+            layer = layer_of(target, layers) if target else None
+            if layer is not None and layer > own:
+                found.append("%s:%d includes %s, of a layer after its own" % (file, number, target))
+    return found
+
+
 def main():
     with open(os.path.join(TREE, MAP), encoding="utf-8") as doc:
         text = doc.read()
@@ -388,7 +426,7 @@ def main():
     roots = include_roots()
     found = (breaches_of_folders(rows, files) + breaches_of_paths(text, files) +
              breaches_of_includes(rows, files, roots) + breaches_of_namespaces(files, roots) +
-             breaches_of_cycles(text, files, roots))
+             breaches_of_layers(text, files, roots) + breaches_of_cycles(text, files, roots))
     for breach in found:
         print(breach)
     return 1 if found else 0

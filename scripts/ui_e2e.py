@@ -2541,7 +2541,8 @@ def keyboard_and_readings(language, data, pyatspi):
     with open(os.path.join(os.environ["KESTRUNE_SIM_ROOT"], "state.json"), "w", encoding="utf-8") as file:
         json.dump(state, file)
     for step in (search_startup_by_keyboard, search_apps_by_keyboard_and_reader, read_gauge_while_it_moves,
-                 read_repair_progress, grab_the_admin_label_behind_a_dialog):
+                 read_repair_progress, grab_the_admin_label_behind_a_dialog, hear_a_run_to_its_results,
+                 hear_the_repair_bar_from_its_first_number):
         before = len(failures)
         output_path = os.path.join(WORK, language, step.__name__ + ".out")
         with_program(language, data, pyatspi, output_path,
@@ -2959,6 +2960,210 @@ def read_repair_progress(screen, data, texts, heard):
         fail("the repair's bar read %r, not a rising value" % values)
     if len(set(told.told)) < 2:
         fail("a screen reader was told of the repair's bar values %r only" % told.told)
+
+
+# What the Home gauge is named while it measures, when it shows "—", and the name of the optimisation's
+# step bar, in each language.
+MEASURING = {"en": "Measuring…", "pt-BR": "Medindo…"}
+STEP_BAR = {"en": "Progress", "pt-BR": "Progresso"}
+
+
+class ReadingEvents:
+    """What a screen reader is told of the progress indicators, in the order the bus brings it: each
+    name, value and description change as (kind, the node's path, what it reads when the change is
+    handled, as a reader reads it then, the node's name then). A name change reads the name; a value
+    change the value and the description, or None where the node is there but has no value (a reader
+    hears 0); a description change the description. A node gone meanwhile reads GONE. pump() delivers
+    what has arrived."""
+
+    KINDS = {"object:property-change:accessible-name": "name",
+             "object:property-change:accessible-value": "value",
+             "object:property-change:accessible-description": "description"}
+    GONE = "gone"
+
+    def __init__(self, pyatspi):
+        from gi.repository import GLib
+        self.pyatspi, self.heard = pyatspi, []
+        self.context = GLib.MainContext.default()
+        for kind in self.KINDS:
+            pyatspi.Registry.registerEventListener(self.told, kind)
+
+    def told(self, event):
+        node = event.source
+        try:
+            node.clear_cache()
+            if node.getRole() != self.pyatspi.ROLE_PROGRESS_BAR:
+                return
+            path, name = node.path, node.name
+        except Exception:  # gone before it could be read
+            return
+        kind = self.KINDS[event.type]
+        if kind == "name":
+            self.heard.append((kind, path, name, name))
+            return
+        try:
+            description = node.description
+        except Exception:
+            self.heard.append((kind, path, self.GONE, name))
+            return
+        if kind == "description":
+            self.heard.append((kind, path, description, name))
+            return
+        reading = reading_of(node)
+        self.heard.append((kind, path, None if reading is None else (reading[1], description), name))
+
+    def of(self, path):
+        return [(kind, what) for kind, at, what, _ in self.heard if at == path]
+
+    def pump(self):
+        while self.context.pending():
+            self.context.iteration(False)
+
+    def close(self):
+        for kind in self.KINDS:
+            self.pyatspi.Registry.deregisterEventListener(self.told, kind)
+
+
+def percent_of(text):
+    found = re.fullmatch(r"(\d+)%", text or "")
+    return int(found.group(1)) if found else None
+
+
+def hear_a_run_to_its_results(screen, data, texts, heard):
+    """An optimisation from the Home page, heard as a screen reader hears it: the step bar's value changes
+    reach it while the run goes, each with the percentage the bar shows, and once the run is over the
+    gauge, renamed to measure, shows "—" and tells no value (a reader would hear 0) until it shows the
+    processor load again, once the results view is closed."""
+    gauge = wait_until(lambda: gauge_reading(screen, heard["load"]), 60, step=0.1)
+    card = screen.wait_for(screen.pyatspi.ROLE_PUSH_BUTTON, texts["optimize"])
+    if gauge is None or card is None:
+        fail("no gauge named %r reading the load, or no button %r" % (heard["load"], texts["optimize"]))
+        return
+    gauge = gauge[0]
+    ui_json = os.path.join(data, "ui.json")
+    last_run = lambda: read_json(ui_json).get("last_optimized") if os.path.exists(ui_json) else None
+    earlier = last_run()
+    told = ReadingEvents(screen.pyatspi)
+    screen.press(card)
+    ended = []
+
+    # The gauge measures the load again once the results view is closed.
+    def load_again():
+        told.pump()
+        if not ended:
+            if last_run() in (None, earlier):
+                screen.answer_question(texts["answers"])
+                return False
+            ended.append(screen.wait_for(screen.pyatspi.ROLE_PUSH_BUTTON, texts["done"]))
+            if ended[0] is None:
+                return True
+            screen.press(ended[0])
+        reading = named_reading(gauge)
+        return reading is not None and reading[0] == heard["load"] and reading[1] is not None
+
+    try:
+        over = wait_until(load_again, 180, step=0.05)
+        told.pump()
+    finally:
+        told.close()
+    if not over or ended[0] is None:
+        fail("the optimisation did not end, its results view had no %r, or the gauge did not read the load "
+             "again after it" % texts["done"])
+        return
+    bar = STEP_BAR[texts["language"]]
+    steps = [what for kind, at, what, name in told.heard if kind == "value" and name == bar]
+    if not steps or any(what is None or percent_of(what[1]) != what[0] for what in steps):
+        fail("the step bar %r was heard with %r, not its percentage with each value change" % (bar, steps))
+    events = told.of(gauge.path)
+    measuring_name = MEASURING[texts["language"]]
+    renamed = [at for at, (kind, what) in enumerate(events) if kind == "name" and what == measuring_name]
+    if not renamed:
+        fail("the gauge was never heard renamed %r once the run ended: %r" % (measuring_name, events))
+        return
+    measuring = []
+    for kind, what in events[renamed[-1] + 1:]:
+        if kind == "name":
+            break
+        if kind == "value":
+            measuring.append(what)
+    if any(what is None or not what[1] for what in measuring):
+        fail("while it measured the gauge told a reader of %r, a value where it shows none" % measuring)
+
+
+def hear_the_repair_bar_from_its_first_number(screen, data, texts, heard):
+    """The system files repair run from its card, heard as a screen reader hears it: no value while its
+    bar sweeps, the first percentage it shows told as soon as it shows it, and each value told with the
+    percentage the bar shows. The simulated PC paces the repair so that a reader keeps up with it."""
+    state_path = os.path.join(os.environ["KESTRUNE_SIM_ROOT"], "state.json")
+    with open(state_path, encoding="utf-8") as file:
+        state = json.load(file)
+    pace = state["repair_tools"]["pace_ms"]
+    state["repair_tools"]["pace_ms"] = 60
+    with open(state_path, "w", encoding="utf-8") as file:
+        json.dump(state, file)
+    try:
+        hear_the_repair_bar(screen, texts, heard)
+    finally:
+        with open(state_path, encoding="utf-8") as file:
+            state = json.load(file)
+        state["repair_tools"]["pace_ms"] = pace
+        with open(state_path, "w", encoding="utf-8") as file:
+            json.dump(state, file)
+
+
+def hear_the_repair_bar(screen, texts, heard):
+    pyatspi = screen.pyatspi
+    tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["fixit"])
+    if tab is None:
+        fail("no page tab named %r" % texts["fixit"])
+        return
+    screen.press(tab)
+    card = wait_until(lambda: screen.find(pyatspi.ROLE_LIST_ITEM, heard["repair-card"]), 30, step=0.1)
+    if card is None:
+        fail("the Fix-it page has no card named %r" % heard["repair-card"])
+        return
+    told = ReadingEvents(pyatspi)
+    bar = []
+
+    def gone():
+        told.pump()
+        if not bar:
+            found = first_under(card, lambda n: n.getRole() == pyatspi.ROLE_PROGRESS_BAR
+                                and n.name == heard["repair-bar"])
+            bar.extend([found] if found is not None else [])
+            return False
+        try:
+            return not bar[0].getState().contains(pyatspi.STATE_SHOWING)
+        except Exception:  # gone with the run's end
+            return True
+
+    try:
+        if not run_tool(screen, heard["repair"], heard["repair-answer"]):
+            return
+        over = wait_until(gone, 180, step=0.02)
+        told.pump()
+    finally:
+        told.close()
+    if not over:
+        fail("the repair's bar %r never came and went" % heard["repair-bar"])
+        return
+    events = [(kind, what) for kind, what in told.of(bar[0].path) if what != ReadingEvents.GONE]
+    shown = [at for at, (kind, what) in enumerate(events) if kind == "description" and what]
+    values = [what for kind, what in events if kind == "value"]
+    if not shown or not values:
+        fail("the repair's bar was heard with %r" % events)
+        return
+    if any(kind == "value" for kind, what in events[:shown[0]]):
+        fail("the repair's bar told a value while it swept, before it showed a number: %r" % events[:shown[0]])
+    if any(what is None or percent_of(what[1]) != what[0] for what in values):
+        fail("the repair's bar told values %r, not each with the percentage it shows" % values)
+    first = percent_of(events[shown[0]][1])
+    then = next((what for kind, what in events[shown[0] + 1:] if kind == "value"), None)
+    if then is None or then[0] != first:
+        fail("the repair's bar showed %r first but a reader was told %r next" % (events[shown[0]][1], then))
+    numbers = [what[0] for what in values]
+    if len(set(numbers)) < 2 or numbers != sorted(numbers):
+        fail("the repair's bar told %r, not a rising value" % numbers)
 
 
 def with_program(language, data, pyatspi, output_path, step, name):

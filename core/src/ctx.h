@@ -10,19 +10,9 @@
 #include <utility>
 
 #include "base/pyjson.h"
-#include "services.h"
+#include "base/services.h"
 
 namespace kes {
-
-namespace reg {
-class Registry;
-}
-namespace system::proc {
-class ProcessRunner;
-}
-namespace system::power {
-class PowerControl;
-}
 
 namespace base::settings {
 class Source;
@@ -72,18 +62,6 @@ private:
     std::shared_ptr<std::mutex> folder_lock_;
     std::mutex state_mutex_;
     State state_; // guarded by state_mutex_
-};
-
-// The services a context reaches the machine through; the platform's bundle holds them too.
-struct MachineServices {
-    std::shared_ptr<reg::Registry> registry;
-    std::shared_ptr<Spi> spi;
-    std::shared_ptr<system::power::PowerControl> power;
-    std::shared_ptr<Machine> machine;
-    std::shared_ptr<system::proc::ProcessRunner> runner;
-    std::shared_ptr<Clock> clock;
-    std::shared_ptr<Ids> ids;
-    std::shared_ptr<FileSystem> fs;
 };
 
 struct Ctx : MachineServices {

@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "optimize/automem.h"
 #include "platform/process.h"
+#include "startup/own_entry.h"
 
 namespace kes::driver {
 
@@ -46,7 +47,7 @@ int autostart_command(const Args& args) {
     }
     if (!optimize::automem::is_autostart_path(*path))
         return failed(IoError::make(IoErrorKind::InvalidInput, "not written to Run: " + *path));
-    const auto written = value.write(optimize::automem::autostart_command(*path));
+    const auto written = value.write(startup::own_entry::autostart_command(*path));
     return written ? kOk : failed(written.error());
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/ui_queue.h"
 #include "commands.h"
+#include "ctx.h"
 #include "platform/services.h"
 #include "undo/history.h"
 
@@ -100,8 +101,7 @@ int mark_failed_command(History& history, const Args& args) {
 int history_command(const Args& args) {
     if (args.size() < 3) return usage();
     start_log(args);
-    const Ctx ctx =
-        platform::make_ctx(platform::make_services(), data_dir(), std::make_shared<QueuedPoster>());
+    const Ctx ctx = Ctx::make(data_dir(), platform::make_services(), std::make_shared<QueuedPoster>());
     if (args[2] == "record") return record_command(*ctx.history, args);
     if (args[2] == "pending") return pending_command(*ctx.history, args);
     if (args[2] == "mark-failed") return mark_failed_command(*ctx.history, args);

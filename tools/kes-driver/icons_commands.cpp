@@ -5,9 +5,9 @@
 
 #include "appicons/download.h"
 #include "appicons/extract.h"
+#include "appicons/http_fetch.h"
 #include "appicons/installed.h"
 #include "commands.h"
-#include "platform/http.h"
 #include "platform/services.h"
 
 namespace kes::driver {
@@ -44,7 +44,7 @@ int fetch_command(const Args& args) {
         args.size() == 6 ? std::optional(args[5]) : appicons::icon_url_for(key);
     const platform::Services services = platform::make_services();
     const appicons::IconFetchContext context{data_dir() + "\\icons", services.clock,
-                                             platform::make_http_fetch()};
+                                             appicons::make_http_fetch()};
     const auto icon = appicons::fetch_icon_from(context, key, url);
     if (!icon) {
         fmt::print(stderr, "no icon for {}: {}\n", key, icon.error());

@@ -5,6 +5,7 @@
 #include "cleanup/patterns.h"
 #include "cleanup/run.h"
 #include "commands.h"
+#include "ctx.h"
 #include "i18n/msg.h"
 #include "platform/services.h"
 #include "system/process_memory.h"
@@ -108,7 +109,7 @@ int junk_command(const Args& args) {
         }
     }
     start_log(args);
-    Ctx ctx = platform::make_ctx(platform::make_services(), data_dir(), std::make_shared<QueuedPoster>());
+    Ctx ctx = Ctx::make(data_dir(), platform::make_services(), std::make_shared<QueuedPoster>());
     if (root) return measure_root(ctx, *root);
     cleanup::CleanupFolders folders = cleanup::resolve_folders(ctx, ctx.machine->is_admin());
     folders.clean_dev_caches = folders.clean_dev_caches || dev_caches;

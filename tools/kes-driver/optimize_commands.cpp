@@ -2,9 +2,11 @@
 
 #include "base/ui_queue.h"
 #include "commands.h"
+#include "ctx.h"
 #include "i18n/numbers.h"
 #include "optimize/optimizer.h"
 #include "platform/services.h"
+#include "tweaks/allowlist.h"
 #include "undo/history.h"
 #include "undo/undo.h"
 
@@ -36,7 +38,7 @@ std::optional<i18n::Lang> lang_flag(const Args& args, std::size_t first, bool& r
 
 Ctx driver_ctx(const Args& args) {
     start_log(args);
-    return platform::make_ctx(platform::make_services(), data_dir(), std::make_shared<QueuedPoster>());
+    return Ctx::make(data_dir(), platform::make_services(), std::make_shared<QueuedPoster>());
 }
 
 } // namespace
@@ -74,7 +76,8 @@ int undo_all_command(const Args& args) {
         fmt::print(stderr, "{}\n", i18n::render(pending.error(), i18n::Lang::En));
         return kFailed;
     }
-    const auto summary = undo::undo_entries(ctx, std::move(*pending), [](std::uint32_t, const i18n::Msg&) {});
+    const auto summary = undo::undo_entries(ctx, std::move(*pending), tweaks::allowlist::check_op,
+                                            [](std::uint32_t, const i18n::Msg&) {});
     fmt::print("undone {} · failed {} · needs administrator {}\n", summary.undone, summary.failed,
                summary.needs_admin);
     return summary.failed == 0 && summary.needs_admin == 0 ? kOk : kFailed;

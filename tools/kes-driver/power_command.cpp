@@ -4,6 +4,7 @@
 
 #include "base/ui_queue.h"
 #include "commands.h"
+#include "ctx.h"
 #include "optimize/power_settings.h"
 #include "platform/services.h"
 #include "system/power.h"
@@ -75,8 +76,7 @@ int power_command(const Args& args) {
     const bool apply = args.size() == 4 && args[2] == "apply" && (args[3] == "plan" || args[3] == "ac");
     if (!status && !apply) return usage();
     start_log(args);
-    const Ctx ctx =
-        platform::make_ctx(platform::make_services(), data_dir(), std::make_shared<QueuedPoster>());
+    const Ctx ctx = Ctx::make(data_dir(), platform::make_services(), std::make_shared<QueuedPoster>());
     return status ? status_command(*ctx.power) : apply_command(ctx, args[3]);
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/ui_queue.h"
 #include "commands.h"
+#include "ctx.h"
 #include "i18n/msg.h"
 #include "platform/services.h"
 #include "reg/registry.h"
@@ -30,7 +31,7 @@ int list_command() {
 
 int set_command(const Args& args, const std::string& name, bool on) {
     start_log(args);
-    Ctx ctx = platform::make_ctx(platform::make_services(), data_dir(), std::make_shared<QueuedPoster>());
+    Ctx ctx = Ctx::make(data_dir(), platform::make_services(), std::make_shared<QueuedPoster>());
     for (startup::StartupEntry& entry : startup::list_entries(*ctx.registry, startup::sources())) {
         if (entry.name != name) continue;
         const auto outcome = startup::set_entry_enabled(ctx, entry, on);

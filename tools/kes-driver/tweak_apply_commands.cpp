@@ -8,7 +8,9 @@
 #include "base/json_file.h"
 #include "base/ui_queue.h"
 #include "commands.h"
+#include "ctx.h"
 #include "platform/services.h"
+#include "tweaks/allowlist.h"
 #include "tweaks/apply.h"
 #include "tweaks/catalogue.h"
 #include "undo/history.h"
@@ -94,7 +96,8 @@ int off_command(Ctx& ctx, std::string_view id) {
         return kFailed;
     }
     print_notice(*ctx.history);
-    const undo::UndoSummary summary = undo::undo_entries(ctx, std::move(*entries), nullptr);
+    const undo::UndoSummary summary =
+        undo::undo_entries(ctx, std::move(*entries), tweaks::allowlist::check_op, nullptr);
     fmt::print("undone {} failed {} needs_admin {}\n", summary.undone, summary.failed, summary.needs_admin);
     if (summary.unmarked > 0)
         fmt::print(stderr,
@@ -132,7 +135,7 @@ int tweak_command(const Args& args) {
     const bool states = args.size() == 3 && args[2] == "states";
     if (!with_id && !states) return usage();
     start_log(args);
-    Ctx ctx = platform::make_ctx(platform::make_services(), data_dir(), std::make_shared<QueuedPoster>());
+    Ctx ctx = Ctx::make(data_dir(), platform::make_services(), std::make_shared<QueuedPoster>());
     if (states) return states_command(ctx);
     if (args[2] == "apply") return apply_command(ctx, args[3]);
     return off_command(ctx, args[3]);

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "base/logging.h"
+#include "ctx.h"
 #include "optimize/automem.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
@@ -271,7 +272,7 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
     *asked_window = window;
     globals::SharedGlobals& shared = *main->globals;
 
-    Ctx ctx = kes::platform::make_ctx(services, data_dir, poster);
+    Ctx ctx = kes::Ctx::make(data_dir, services, poster);
 
     const shell::StartSettings start_settings = shell::read_start_settings(*ctx.fs, data_dir);
     const base::pyjson::JsonObject& entries = start_settings.entries;

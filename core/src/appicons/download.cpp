@@ -245,25 +245,4 @@ Result<RgbaIcon, std::string> fetch_icon_from(const IconFetchContext& context, s
     return std::move(*icon);
 }
 
-void worker_loop(IconFetchContext context, const std::shared_ptr<jobs::IdQueue>& queue,
-                 const std::shared_ptr<const std::atomic<bool>>& stop, const jobs::IconSender& sender) {
-    while (!*stop) {
-        std::optional<std::string> key = queue->next();
-        if (!key) return;
-        std::optional<RgbaIcon> icon;
-        try {
-            icon = fetch_icon(context, *key);
-        } catch (...) {
-            icon.reset();
-        }
-        if (!sender.send({std::move(*key), std::move(icon)})) return;
-    }
-}
-
-jobs::IconWorker make_worker(IconFetchContext context) {
-    return [context = std::move(context)](
-               std::shared_ptr<jobs::IdQueue> queue, std::shared_ptr<const std::atomic<bool>> stop,
-               jobs::IconSender sender) { worker_loop(context, queue, stop, sender); };
-}
-
 } // namespace kes::appicons

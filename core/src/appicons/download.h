@@ -3,7 +3,6 @@
 // most 96 x 96 pixels and kept as PNG files in the cache folder, one per package id. A fresh cache
 // file (under 30 days) is used without network; a stale one stands in when the download fails.
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -12,8 +11,7 @@
 
 #include "appicons/http_fetch.h"
 #include "appicons/rgba_icon.h"
-#include "jobs/icon_batch.h"
-#include "services.h"
+#include "base/services.h"
 
 namespace kes::appicons {
 
@@ -28,13 +26,6 @@ struct IconFetchContext {
     std::shared_ptr<Clock> clock;
     std::shared_ptr<HttpFetch> fetcher;
 };
-
-// Until the stop flag is set, the queue is empty or the batch no longer receives: takes the next
-// key, fetches its icon and sends the result. A fetch that throws counts as no icon.
-void worker_loop(IconFetchContext context, const std::shared_ptr<jobs::IdQueue>& queue,
-                 const std::shared_ptr<const std::atomic<bool>>& stop, const jobs::IconSender& sender);
-// The worker of the "apps_maker_icons" batch over this context.
-jobs::IconWorker make_worker(IconFetchContext context);
 
 std::optional<RgbaIcon> fetch_icon(const IconFetchContext& context, std::string_view key);
 // The same with the address given (none: only the cache), or the reason there is no icon.

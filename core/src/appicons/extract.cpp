@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "appicons/image.h"
-#include "platform/icons.h"
 
 namespace kes::appicons {
 
@@ -16,7 +15,7 @@ std::optional<RgbaIcon> extract_icon_rgba(std::string_view path, std::int64_t in
     if (index < std::numeric_limits<std::int32_t>::min() || index > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
     if (path.find('\0') != std::string_view::npos) return std::nullopt;
-    return platform::extract_icon(path, static_cast<std::int32_t>(index), shell_icon_size(size));
+    return extract_icon(path, static_cast<std::int32_t>(index), shell_icon_size(size));
 }
 
 std::optional<RgbaIcon> bgra_to_rgba(std::string_view colour, std::optional<std::string_view> mask,

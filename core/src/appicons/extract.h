@@ -23,4 +23,9 @@ std::uint32_t shell_icon_size(std::uint32_t size);
 std::optional<RgbaIcon> bgra_to_rgba(std::string_view colour, std::optional<std::string_view> mask,
                                      std::uint32_t width, std::uint32_t height);
 
+// The icon at the index at the size (16...256) as the platform extracts it: the shell and GDI on
+// Windows; on the simulated PC, icon files only (a simulated program holds no pictures). None when
+// there is none.
+std::optional<RgbaIcon> extract_icon(std::string_view path, std::int32_t index, std::uint32_t size);
+
 } // namespace kes::appicons

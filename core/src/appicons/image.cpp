@@ -7,8 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/images.h"
-
 namespace kes::appicons {
 
 namespace {
@@ -58,7 +56,7 @@ std::vector<IcoImage> ico_images(std::string_view bytes) {
         if (offset + length > bytes.size()) continue;
         const std::string_view data = bytes.substr(offset, length);
         const auto size =
-            data.starts_with(kPngSignature) ? platform::picture_size(ImageFormat::Png, data) : dib_size(data);
+            data.starts_with(kPngSignature) ? picture_size(ImageFormat::Png, data) : dib_size(data);
         if (size && fits(*size)) images.push_back({data, *size});
     }
     return images;
@@ -132,7 +130,7 @@ std::optional<RgbaIcon> decode_dib(std::string_view data, ImageSize size) {
 }
 
 std::optional<RgbaIcon> decode_ico_image(const IcoImage& image) {
-    if (image.data.starts_with(kPngSignature)) return platform::decode_picture(ImageFormat::Png, image.data);
+    if (image.data.starts_with(kPngSignature)) return decode_picture(ImageFormat::Png, image.data);
     return decode_dib(image.data, image.size);
 }
 
@@ -164,7 +162,7 @@ std::optional<ImageSize> image_size(std::string_view bytes) {
         return image->size;
     }
     default:
-        return platform::picture_size(*format, bytes);
+        return picture_size(*format, bytes);
     }
 }
 
@@ -174,7 +172,7 @@ std::optional<RgbaIcon> decode_image(std::string_view bytes) {
     if (*format == ImageFormat::Ico) return decode_ico(bytes, kMaxDecodeSide);
     const auto size = image_size(bytes);
     if (!size || !fits(*size)) return std::nullopt;
-    auto icon = platform::decode_picture(*format, bytes);
+    auto icon = decode_picture(*format, bytes);
     if (!icon || icon->width != size->width || icon->height != size->height) return std::nullopt;
     return icon;
 }

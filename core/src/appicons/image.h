@@ -39,4 +39,14 @@ RgbaIcon rgba_from_bgra(std::string_view bgra, std::optional<std::string_view> m
 // An 8-bit RGBA PNG; none when it can't be encoded.
 std::optional<std::string> encode_png(const RgbaIcon& icon);
 
+// The platform's own maintained decoders give the next two: natively libpng, libjpeg-turbo, giflib and
+// libwebp (with a small reader of uncompressed bitmaps), on Windows the Windows Imaging Component. An icon
+// file's container is read here; only its PNG entries go to them.
+
+// The picture's size from its header (a GIF: its logical screen); none when it can't be read.
+std::optional<ImageSize> picture_size(ImageFormat format, std::string_view bytes);
+// The picture (a GIF: its first frame) as RGBA; none when it is damaged, is not of the format, or a
+// side is above kMaxDecodeSide. Nothing is allocated for the pixels before that check.
+std::optional<RgbaIcon> decode_picture(ImageFormat format, std::string_view bytes);
+
 } // namespace kes::appicons

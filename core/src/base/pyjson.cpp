@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -723,6 +724,46 @@ bool truthy(const JsonValue& value) {
         return !value.as_array()->empty();
     case JsonKind::Object:
         return !value.as_object()->entries.empty();
+    }
+    return false;
+}
+
+namespace {
+
+bool floats_equal(double a, double b) {
+    if (std::isnan(a) && std::isnan(b)) return true;
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool objects_equal(const JsonObject& a, const JsonObject& b) {
+    if (a.entries.size() != b.entries.size()) return false;
+    return std::all_of(a.entries.begin(), a.entries.end(), [&](const JsonEntry& x) {
+        return std::any_of(b.entries.begin(), b.entries.end(), [&](const JsonEntry& y) {
+            return JsonStr::eq(x.key, y.key) && json_equal(x.value, y.value);
+        });
+    });
+}
+
+} // namespace
+
+bool json_equal(const JsonValue& a, const JsonValue& b) {
+    if (a.kind() != b.kind()) return false;
+    switch (a.kind()) {
+    case JsonKind::Null:
+        return true;
+    case JsonKind::Bool:
+        return *a.as_bool() == *b.as_bool();
+    case JsonKind::Int:
+        return *a.as_int() == *b.as_int();
+    case JsonKind::Float:
+        return floats_equal(*a.as_float(), *b.as_float());
+    case JsonKind::Str:
+        return JsonStr::eq(*a.as_str(), *b.as_str());
+    case JsonKind::Array:
+        return std::equal(a.as_array()->begin(), a.as_array()->end(), b.as_array()->begin(),
+                          b.as_array()->end(), json_equal);
+    case JsonKind::Object:
+        return objects_equal(*a.as_object(), *b.as_object());
     }
     return false;
 }

@@ -168,4 +168,8 @@ template <class T> std::optional<T> int_as(const JsonValue* value) {
 // Python-style truthiness: null, false, 0, 0.0, "", [] and {} are false; everything else is true.
 bool truthy(const JsonValue& value);
 
+// Equality of stored values: kinds must match (1 is not 1.0), integers by their decimal text, floats
+// by their bits except that NaN equals NaN (so 0.0 is not -0.0), objects regardless of entry order.
+bool json_equal(const JsonValue& a, const JsonValue& b);
+
 } // namespace kes::base::pyjson

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/services.h"
 #include "bridge/home/home_providers.h"
 #include "jobs/tasks.h"
-#include "services.h"
 
 namespace kes::jobs {
 

@@ -116,4 +116,29 @@ void start_maker_icons(const jobs::Tasks& tasks, std::vector<std::string> ids, I
         std::move(continuation));
 }
 
+namespace {
+
+void worker_loop(appicons::IconFetchContext context, const std::shared_ptr<IdQueue>& queue,
+                 const std::shared_ptr<const std::atomic<bool>>& stop, const IconSender& sender) {
+    while (!*stop) {
+        std::optional<std::string> key = queue->next();
+        if (!key) return;
+        std::optional<appicons::RgbaIcon> icon;
+        try {
+            icon = appicons::fetch_icon(context, *key);
+        } catch (...) {
+            icon.reset();
+        }
+        if (!sender.send({std::move(*key), std::move(icon)})) return;
+    }
+}
+
+} // namespace
+
+IconWorker make_worker(appicons::IconFetchContext context) {
+    return [context = std::move(context)](std::shared_ptr<IdQueue> queue,
+                                          std::shared_ptr<const std::atomic<bool>> stop,
+                                          IconSender sender) { worker_loop(context, queue, stop, sender); };
+}
+
 } // namespace kes::jobs

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "appicons/download.h"
 #include "appicons/rgba_icon.h"
 #include "jobs/catalogue.h"
 #include "jobs/tasks.h"
@@ -62,6 +63,11 @@ std::chrono::seconds icon_batch_limit(std::size_t ids);
 // worker thread that cannot be started fails the job as a panic.
 std::map<std::string, appicons::RgbaIcon>
 icon_batch(const std::vector<std::string>& ids, const IconWorker& worker, const jobs::ThreadStarter& starter);
+
+// The worker of the "apps_maker_icons" batch over this context: until the stop flag is set, the queue is
+// empty or the batch no longer receives, takes the next key, fetches its icon and sends the result. A
+// fetch that throws counts as no icon.
+IconWorker make_worker(appicons::IconFetchContext context);
 
 // "apps_maker_icons" over the popular applications' package ids, with the Apps bridge's worker loop.
 void start_maker_icons(const jobs::Tasks& tasks, std::vector<std::string> ids, IconWorker worker,

@@ -79,22 +79,6 @@ std::string panic_text(const std::exception_ptr& payload) {
     }
 }
 
-bool wait_until(repair::RepairActions& actions) {
-    using namespace std::chrono_literals;
-    constexpr int kChecksBeforeStart = 8;
-    constexpr int kChecksAfterStart = 10;
-    for (int i = 0; i < kChecksBeforeStart; ++i) {
-        if (actions.explorer_running()) return true;
-        actions.sleep(500ms);
-    }
-    if (!actions.start_explorer()) return false;
-    for (int i = 0; i < kChecksAfterStart; ++i) {
-        actions.sleep(500ms);
-        if (actions.explorer_running()) return true;
-    }
-    return false;
-}
-
 namespace detail {
 
 std::string error_text(const i18n::Msg& msg) {

@@ -19,9 +19,8 @@
 #include "base/io_error.h"
 #include "base/panic.h"
 #include "base/result.h"
+#include "base/services.h"
 #include "i18n/msg.h"
-#include "repair/repair_actions.h"
-#include "services.h"
 
 namespace kes::jobs {
 
@@ -77,10 +76,6 @@ void report_step_optimize(const JobContext& context, std::uint64_t step, const i
 
 // The text of a caught failure: the exception's own text, a thrown text, else "Unexpected error".
 std::string panic_text(const std::exception_ptr& payload);
-
-// After File Explorer was ended: waits up to 4 s for it to come back, then starts it and waits up to
-// 5 s more; true when it was seen running.
-bool wait_until(repair::RepairActions& actions);
 
 template <class T> class JobOutcome {
 public:

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/services.h"
 #include "health/diskhealth.h"
 #include "i18n/msg.h"
 #include "monitor/live_sample.h"
 #include "monitor/probe.h"
-#include "services.h"
 #include "system/proc.h"
 
 namespace kes::monitor::sampler {

@@ -158,10 +158,6 @@ bool is_autostart_path(std::string_view path) {
     return base::unicode::ascii_lower(path).ends_with(".exe");
 }
 
-std::string autostart_command(std::string_view path) {
-    return "\"" + std::string(path) + "\" " + std::string(kBackgroundArg);
-}
-
 Result<bool> refresh_autostart(AutostartValue& value, std::string_view path) {
     const auto stored = value.read();
     if (!stored) return fail(stored.error());
@@ -178,14 +174,6 @@ Result<bool> refresh_autostart(AutostartValue& value, std::string_view path) {
 bool autostart_enabled(AutostartValue& value) {
     const auto stored = value.read();
     return stored && stored->has_value();
-}
-
-bool is_own_autostart_entry(std::string_view name, std::uint8_t scope, std::string_view approval_name,
-                            std::string_view command, const std::optional<std::string>& own_exe) {
-    if (!own_exe || own_exe->empty()) return false;
-    return base::unicode::ascii_lower(name) == base::unicode::ascii_lower(kRunValueName) && scope == 0 &&
-           approval_name == "Run" &&
-           startup::normalize_for_match(command) == startup::normalize_for_match(autostart_command(*own_exe));
 }
 
 } // namespace kes::optimize::automem

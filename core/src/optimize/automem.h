@@ -14,11 +14,15 @@
 #include <utility>
 #include <vector>
 
+#include "base/services.h"
 #include "reg/registry.h"
-#include "services.h"
+#include "startup/own_entry.h"
 #include "system/process_memory.h"
 
 namespace kes::optimize::automem {
+
+using startup::own_entry::autostart_command;
+using startup::own_entry::kRunValueName;
 
 struct FreeMemoryResult {
     std::uint64_t freed = 0;   // bytes that became available and that trimming can account for
@@ -77,8 +81,6 @@ namespace kes::optimize::automem {
 inline constexpr std::string_view kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 inline constexpr std::string_view kApprovalKey =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
-inline constexpr std::string_view kRunValueName = "Kestrune";
-inline constexpr std::string_view kBackgroundArg = "--background";
 
 class AutostartValue {
 public:
@@ -106,18 +108,10 @@ private:
 // A drive path ("C:\", "C:/") of an .exe (any case) without a double quote, which would break the
 // quoted command; network and device paths are refused.
 bool is_autostart_path(std::string_view path);
-// The path in double quotes, a space and "--background".
-std::string autostart_command(std::string_view path);
 // Rewrites an existing value whose command names another path; true when it was rewritten. The
 // value is never created here. A refused path is InvalidInput "not written to Run: {path}".
 Result<bool> refresh_autostart(AutostartValue& value, std::string_view path);
 // Whether read gives a command; an error counts as no.
 bool autostart_enabled(AutostartValue& value);
-// Whether a startup entry (name, scope 0 the current user, source approval name, command) is this
-// program's own value, which the startup list leaves out: the per-user Run key's "Kestrune" (any
-// ASCII case) holding the command that starts own_exe in the background. The same for all users, from
-// the 32-bit key or a folder, or starting anything else, is another program's and is listed.
-bool is_own_autostart_entry(std::string_view name, std::uint8_t scope, std::string_view approval_name,
-                            std::string_view command, const std::optional<std::string>& own_exe);
 
 } // namespace kes::optimize::automem

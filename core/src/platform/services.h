@@ -1,9 +1,10 @@
 #pragma once
-// The service bundle of this platform: the real Win32 services, or the simulated PC on Linux.
+// The service bundle of this platform: the real Win32 services, or the simulated PC on Linux. A context
+// over it is Ctx::make(data_dir, services, poster).
 
 #include <memory>
 
-#include "ctx.h"
+#include "base/services.h"
 
 namespace kes::platform {
 
@@ -12,10 +13,5 @@ struct Services : MachineServices {
 };
 
 Services make_services();
-
-// A context of data_dir over the services.
-inline Ctx make_ctx(const Services& s, std::string data_dir, std::shared_ptr<UiPoster> poster) {
-    return Ctx::make(std::move(data_dir), s, std::move(poster));
-}
 
 } // namespace kes::platform

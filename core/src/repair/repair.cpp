@@ -9,7 +9,6 @@
 #include "base/paths.h"
 #include "base/unicode.h"
 #include "base/utf.h"
-#include "jobs/tasks.h"
 #include "system/proc.h"
 #include "system_repair.h"
 
@@ -59,6 +58,22 @@ std::optional<std::string> first_percentage(std::string_view line) {
 }
 
 } // namespace
+
+bool wait_until(RepairActions& actions) {
+    using namespace std::chrono_literals;
+    constexpr int kChecksBeforeStart = 8;
+    constexpr int kChecksAfterStart = 10;
+    for (int i = 0; i < kChecksBeforeStart; ++i) {
+        if (actions.explorer_running()) return true;
+        actions.sleep(500ms);
+    }
+    if (!actions.start_explorer()) return false;
+    for (int i = 0; i < kChecksAfterStart; ++i) {
+        actions.sleep(500ms);
+        if (actions.explorer_running()) return true;
+    }
+    return false;
+}
 
 void percent_progress(PercentProgress& state, const std::string& line) {
     const auto number = first_percentage(line);
@@ -174,7 +189,7 @@ Result<RepairOutcome, std::string> clear_icons(RepairActions& actions, const Pro
         }
     }
     progress.report_msg(0, Msg::text("Starting File Explorer\u2026"));
-    const bool back = jobs::wait_until(actions);
+    const bool back = wait_until(actions);
     if (!files) return fail(files.error().text);
     if (!back) return didnt_come_back();
     if (removed == 0 && failed == 0) {
@@ -198,12 +213,12 @@ Result<RepairOutcome, std::string> clear_icons(RepairActions& actions, const Pro
 RepairOutcome restart_explorer(RepairActions& actions, const Progress& progress) {
     progress.report_msg(0, Msg::text("Restarting File Explorer\u2026"));
     if (!actions.explorer_running()) {
-        if (!jobs::wait_until(actions)) return didnt_come_back();
+        if (!wait_until(actions)) return didnt_come_back();
         return outcome(Msg::text("File Explorer wasn't running. It has been started."), RepairTone::Good);
     }
     const bool killed = actions.kill_explorer();
     actions.sleep(1s);
-    if (!jobs::wait_until(actions)) return didnt_come_back();
+    if (!wait_until(actions)) return didnt_come_back();
     if (!killed) {
         return outcome(
             Msg::text("Couldn't close File Explorer, so nothing changed. Restarting your PC will fix a "

@@ -50,4 +50,8 @@ inline constexpr std::array<KeyEvent, 8> kGpuResetKeys = {{
 Result<RepairOutcome, std::string> run_tool(std::string_view id, RepairActions& actions,
                                             const Progress& progress);
 
+// After File Explorer was ended: waits up to 4 s for it to come back, then starts it and waits up to
+// 5 s more; true when it was seen running.
+bool wait_until(RepairActions& actions);
+
 } // namespace kes::repair

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/services.h"
 #include "optimize/automem.h"
-#include "services.h"
 #include "system/proc.h"
 
 namespace kes::repair {

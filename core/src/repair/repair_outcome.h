@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/services.h"
 #include "i18n/msg.h"
-#include "services.h"
 
 namespace kes::repair {
 

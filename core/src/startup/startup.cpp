@@ -6,9 +6,9 @@
 #include "base/paths.h"
 #include "base/unicode.h"
 #include "base/utf.h"
-#include "optimize/automem.h"
 #include "platform/files.h"
 #include "reg/codec.h"
+#include "startup/own_entry.h"
 #include "winget/runner.h"
 
 namespace kes::startup {
@@ -112,8 +112,8 @@ void list_key(reg::Registry& registry, const StartupSource& source, const EnvLoo
         const base::pyjson::JsonStr* text = decoded.as_str();
         if (!text || text->units()) continue;
         if (base::unicode::trim(text->text()).empty()) continue;
-        if (optimize::automem::is_own_autostart_entry(value.name, source.scope, source.approved_name,
-                                                      text->text(), own_exe))
+        if (own_entry::is_own_autostart_entry(value.name, source.scope, source.approved_name, text->text(),
+                                              own_exe))
             continue;
         // The name stands as it came, a NUL or unpaired surrogate in it too, for its display name as well:
         // marks are made where it is shown.

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "services.h"
+#include "base/services.h"
 
 namespace kes::system::instance {
 

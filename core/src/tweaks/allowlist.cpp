@@ -1,9 +1,7 @@
 #include "tweaks/allowlist.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -422,20 +420,6 @@ Check check(const Allowlist& list, const JsonValue& value, Source source) {
     return fail(fmt::format("unknown operation \"{}\"", name));
 }
 
-bool floats_equal(double a, double b) {
-    if (std::isnan(a) && std::isnan(b)) return true;
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
-bool objects_equal(const JsonObject& a, const JsonObject& b) {
-    if (a.entries.size() != b.entries.size()) return false;
-    return std::all_of(a.entries.begin(), a.entries.end(), [&](const base::pyjson::JsonEntry& x) {
-        return std::any_of(b.entries.begin(), b.entries.end(), [&](const base::pyjson::JsonEntry& y) {
-            return JsonStr::eq(x.key, y.key) && json_equal(x.value, y.value);
-        });
-    });
-}
-
 } // namespace
 
 std::size_t RefHash::operator()(const RegValueRef& ref) const {
@@ -486,28 +470,6 @@ Result<void, std::string> verdict(const JsonValue& op, Source source) {
 
 bool check_op(const JsonValue& op, Source source) {
     return verdict(op, source).ok();
-}
-
-bool json_equal(const JsonValue& a, const JsonValue& b) {
-    if (a.kind() != b.kind()) return false;
-    switch (a.kind()) {
-    case JsonKind::Null:
-        return true;
-    case JsonKind::Bool:
-        return *a.as_bool() == *b.as_bool();
-    case JsonKind::Int:
-        return *a.as_int() == *b.as_int();
-    case JsonKind::Float:
-        return floats_equal(*a.as_float(), *b.as_float());
-    case JsonKind::Str:
-        return JsonStr::eq(*a.as_str(), *b.as_str());
-    case JsonKind::Array:
-        return std::equal(a.as_array()->begin(), a.as_array()->end(), b.as_array()->begin(),
-                          b.as_array()->end(), json_equal);
-    case JsonKind::Object:
-        return objects_equal(*a.as_object(), *b.as_object());
-    }
-    return false;
 }
 
 } // namespace kes::tweaks::allowlist

@@ -66,8 +66,4 @@ Result<void, std::string> verdict(const base::pyjson::JsonValue& op, std::option
 // Never fails and never changes anything; every shape it does not recognise is refused.
 bool check_op(const base::pyjson::JsonValue& op, std::optional<std::string_view> source);
 
-// Equality of stored values: kinds must match (1 is not 1.0), integers by their decimal text, floats
-// by their bits except that NaN equals NaN (so 0.0 is not -0.0), objects regardless of entry order.
-bool json_equal(const base::pyjson::JsonValue& a, const base::pyjson::JsonValue& b);
-
 } // namespace kes::tweaks::allowlist

@@ -5,10 +5,8 @@
 #include <set>
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include "base/logging.h"
-#include "base/utf.h"
 #include "reg/codec.h"
 #include "system/power.h"
 #include "tweaks/allowlist.h"
@@ -18,13 +16,16 @@ namespace kes::tweaks::apply {
 
 namespace {
 
+using base::pyjson::json_equal;
 using base::pyjson::JsonArray;
 using base::pyjson::JsonInt;
 using base::pyjson::JsonObject;
 using base::pyjson::JsonStr;
 using base::pyjson::JsonValue;
-using tweaks::allowlist::json_equal;
 using undo::UndoError;
+using undo::list_entry::ListEntries;
+using undo::list_entry::parse_list_entries;
+using undo::list_entry::write_list_entry;
 
 constexpr std::string_view kTarget = "kes_core::tweaks::apply";
 constexpr std::uint32_t kStickyHotkeyActive = 0x4; // SKF_HOTKEYACTIVE
@@ -67,29 +68,6 @@ std::pair<std::uint32_t, JsonValue> wanted_value(const RegistryValue& step) {
     if (const auto* number = std::get_if<std::uint32_t>(&step.data))
         return {reg::kRegDword, int_json(*number)};
     return {reg::kRegSz, str_json(std::get<std::string_view>(step.data))};
-}
-
-// Unicode White_Space.
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-std::string trimmed(std::string_view text) {
-    std::size_t first = text.size(), last = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t start = pos;
-        if (is_white_space(base::utf::decode_utf8(text, pos, true))) continue;
-        first = std::min(first, start);
-        last = pos;
-    }
-    return first < last ? std::string(text.substr(first, last - first)) : std::string();
-}
-
-// An item inside a list or an object: strings quoted, everything else as on its own.
-std::string item_text(const JsonValue& item) {
-    return item.as_str() ? quoted_text(item.as_str()->text()) : value_text(item);
 }
 
 std::optional<std::string> list_entry_value(const ListEntries& entries, std::string_view name) {
@@ -363,107 +341,6 @@ bool step_already_set(const TweakStep& step, const JsonValue& captured) {
     return op && std::visit([&](const auto& s) { return is_set(s, *op); }, step);
 }
 
-ListEntries parse_list_entries(const JsonValue& value) {
-    const std::string text = value_text(value);
-    ListEntries entries;
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const std::size_t end = std::min(rest.size(), rest.find(';'));
-        const std::string_view piece = rest.substr(0, end);
-        rest.remove_prefix(std::min(rest.size(), end + 1));
-        const std::size_t equals = piece.find('=');
-        if (equals == std::string_view::npos) continue;
-        std::string name = trimmed(piece.substr(0, equals));
-        std::string entry_value = trimmed(piece.substr(equals + 1));
-        const auto it =
-            std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == name; });
-        if (it != entries.end()) {
-            it->second = std::move(entry_value);
-        } else {
-            entries.emplace_back(std::move(name), std::move(entry_value));
-        }
-    }
-    return entries;
-}
-
-Result<void, UndoError> write_list_entry(reg::Registry& registry, reg::Hive hive, std::string_view path,
-                                         std::string_view name, std::string_view entry,
-                                         std::optional<std::string_view> value) {
-    auto captured = undo::history::reg_op(registry, hive, path, name);
-    if (!captured) return fail(UndoError::from_io(captured.error()));
-    const JsonObject& op = *captured->as_object();
-    ListEntries entries =
-        field_equals(op, "existed", JsonValue(true)) ? parse_list_entries(*op.find("value")) : ListEntries{};
-    const auto same_name = [&](const auto& e) { return e.first == entry; };
-    if (!value) {
-        std::erase_if(entries, same_name);
-    } else if (const auto it = std::find_if(entries.begin(), entries.end(), same_name); it != entries.end()) {
-        it->second = std::string(*value);
-    } else {
-        entries.emplace_back(std::string(entry), std::string(*value));
-    }
-    std::string text;
-    for (const auto& [entry_name, entry_value] : entries)
-        text += fmt::format("{}={};", entry_name, entry_value);
-    return write_string(registry, hive, path, name, text);
-}
-
-std::string value_text(const JsonValue& value) {
-    if (!base::pyjson::truthy(value)) return {};
-    switch (value.kind()) {
-    case base::pyjson::JsonKind::Bool:
-        return "True";
-    case base::pyjson::JsonKind::Int:
-        return *value.as_int();
-    case base::pyjson::JsonKind::Float:
-        return base::pyjson::float_repr(*value.as_float());
-    case base::pyjson::JsonKind::Str:
-        return value.as_str()->text();
-    case base::pyjson::JsonKind::Array: {
-        std::vector<std::string> items;
-        for (const JsonValue& item : *value.as_array())
-            items.push_back(item_text(item));
-        return fmt::format("[{}]", fmt::join(items, ", "));
-    }
-    case base::pyjson::JsonKind::Object: {
-        std::vector<std::string> entries;
-        for (const base::pyjson::JsonEntry& entry : value.as_object()->entries)
-            entries.push_back(quoted_text(entry.key.text()) + ": " + item_text(entry.value));
-        return fmt::format("{{{}}}", fmt::join(entries, ", "));
-    }
-    case base::pyjson::JsonKind::Null:
-        break;
-    }
-    return {};
-}
-
-std::string quoted_text(std::string_view text) {
-    const bool double_quotes =
-        text.find('\'') != std::string_view::npos && text.find('"') == std::string_view::npos;
-    const char quote = double_quotes ? '"' : '\'';
-    std::string out(1, quote);
-    for (const char c : text) {
-        switch (c) {
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        default:
-            if (c == quote) out += '\\';
-            out += c;
-        }
-    }
-    return out + quote;
-}
-
 } // namespace kes::tweaks::apply
 
 namespace kes::tweaks {
@@ -538,7 +415,7 @@ std::optional<TweakStatus> hibernation_status(reg::Registry& registry) {
         const JsonValue* existed = op->as_object()->find("existed");
         const JsonValue* value = op->as_object()->find("value");
         const std::string* number = value ? value->as_int() : nullptr;
-        if (!existed || !tweaks::allowlist::json_equal(*existed, JsonValue(true)) || !number) continue;
+        if (!existed || !base::pyjson::json_equal(*existed, JsonValue(true)) || !number) continue;
         if (*number == "0") return kNotApplicable;
         return std::nullopt;
     }

@@ -17,6 +17,7 @@
 #include "reg/registry.h"
 #include "tweaks/catalogue.h"
 #include "tweaks/outcome.h"
+#include "undo/list_entry.h"
 #include "undo/undo.h"
 
 namespace kes::tweaks::apply {
@@ -36,22 +37,6 @@ Result<Applied, i18n::Msg> apply_tweak(Ctx& ctx, const TweakEntry& entry, std::s
 Result<base::pyjson::JsonValue> capture_step(Ctx& ctx, const TweakStep& step);
 // Whether the captured state is already the step's wanted state.
 bool step_already_set(const TweakStep& step, const base::pyjson::JsonValue& captured);
-
-using ListEntries = std::vector<std::pair<std::string, std::string>>;
-
-// The (name, value) entries of a "name=value;" list, in order; a repeated name keeps its first place
-// and takes the last value.
-ListEntries parse_list_entries(const base::pyjson::JsonValue& value);
-// Sets the entry of that name to the value, or removes it without a value, keeping the other
-// entries and their order, and writes the list back as a string value.
-Result<void, undo::UndoError> write_list_entry(reg::Registry& registry, reg::Hive hive, std::string_view path,
-                                               std::string_view name, std::string_view entry,
-                                               std::optional<std::string_view> value);
-
-// The text of a JSON value; every value that counts as false gives the empty text.
-std::string value_text(const base::pyjson::JsonValue& value);
-// The text in single quotes, or in double quotes when it holds a single quote and no double quote.
-std::string quoted_text(std::string_view text);
 
 } // namespace kes::tweaks::apply
 

@@ -10,9 +10,8 @@
 #include "base/logging.h"
 #include "base/unicode.h"
 #include "history.h"
+#include "list_entry.h"
 #include "system/power.h"
-#include "tweaks/allowlist.h"
-#include "tweaks/apply.h"
 
 namespace kes::undo {
 
@@ -73,7 +72,7 @@ bool truthy_field(const JsonObject& object, std::string_view key) {
 
 bool is_json_bool(const JsonObject& object, std::string_view key, bool wanted) {
     const JsonValue* value = object.find(key);
-    return value && tweaks::allowlist::json_equal(*value, JsonValue(wanted));
+    return value && base::pyjson::json_equal(*value, JsonValue(wanted));
 }
 
 Result<reg::Hive, UndoError> hive_field(const JsonObject& op) {
@@ -161,14 +160,14 @@ Replay restore_list_entry(reg::Registry& registry, const JsonObject& op) {
     const auto key = text_field(op, "key");
     if (!key) return fail(key.error());
     const std::string* old = is_json_bool(op, "had_key", true) ? plain_field(op, "old") : nullptr;
-    auto written = tweaks::apply::write_list_entry(
-        registry, *hive, **path, **name, **key, old ? std::optional<std::string_view>(*old) : std::nullopt);
+    auto written = list_entry::write_list_entry(registry, *hive, **path, **name, **key,
+                                                old ? std::optional<std::string_view>(*old) : std::nullopt);
     if (!written) return written;
     const auto now = undo::history::reg_op(registry, *hive, **path, **name);
     if (!now) return fail(UndoError::from_io(now.error()));
     if (truthy_field(op, "value_existed")) return {};
     const JsonValue* value = now->as_object()->find("value");
-    if (!tweaks::apply::parse_list_entries(value ? *value : JsonValue()).empty()) return {};
+    if (!list_entry::parse_list_entries(value ? *value : JsonValue()).empty()) return {};
     // The value did not exist before and holds nothing now: it goes, and so may its key.
     JsonObject reg_value;
     reg_value.set_str("op", "reg");
@@ -313,14 +312,15 @@ std::optional<PreparedEntry> prepare(JsonObject entry) {
     return prepared;
 }
 
-bool allowed(Ctx& ctx, const JsonValue& op, const std::optional<std::string>& source) {
-    return op.as_object() &&
-           (undo::history::was_recorded(*ctx.history, op) || tweaks::allowlist::check_op(op, source));
+bool allowed(Ctx& ctx, ReplayCheck may_replay, const JsonValue& op,
+             const std::optional<std::string>& source) {
+    return op.as_object() && (undo::history::was_recorded(*ctx.history, op) || may_replay(op, source));
 }
 
-UndoOutcome replay_entry(Ctx& ctx, const PreparedEntry& entry) {
+UndoOutcome replay_entry(Ctx& ctx, ReplayCheck may_replay, const PreparedEntry& entry) {
     for (auto op = entry.ops.rbegin(); op != entry.ops.rend(); ++op) {
-        if (!allowed(ctx, *op, entry.source)) return {UndoOutcome::Kind::NotAllowed, "undo op not allowed"};
+        if (!allowed(ctx, may_replay, *op, entry.source))
+            return {UndoOutcome::Kind::NotAllowed, "undo op not allowed"};
         UndoOutcome outcome = replay_op(ctx, *op->as_object());
         if (outcome.kind != UndoOutcome::Kind::Ok) return outcome;
     }
@@ -328,13 +328,14 @@ UndoOutcome replay_entry(Ctx& ctx, const PreparedEntry& entry) {
 }
 
 // Puts the entry back; true when every operation was, so that it may be marked undone.
-bool undo_one(Ctx& ctx, const std::optional<PreparedEntry>& entry, UndoSummary& summary) {
-    const auto is_allowed = [&](const JsonValue& op) { return allowed(ctx, op, entry->source); };
+bool undo_one(Ctx& ctx, ReplayCheck may_replay, const std::optional<PreparedEntry>& entry,
+              UndoSummary& summary) {
+    const auto is_allowed = [&](const JsonValue& op) { return allowed(ctx, may_replay, op, entry->source); };
     if (!entry || !std::all_of(entry->ops.begin(), entry->ops.end(), is_allowed)) {
         ++summary.failed;
         return false;
     }
-    const UndoOutcome outcome = replay_entry(ctx, *entry);
+    const UndoOutcome outcome = replay_entry(ctx, may_replay, *entry);
     if (outcome.kind == UndoOutcome::Kind::NeedsAdmin) {
         ++summary.needs_admin;
         return false;
@@ -409,7 +410,8 @@ UndoOutcome outcome_of(const UndoError& error) {
     return failed(error.describe());
 }
 
-UndoSummary undo_entries(Ctx& ctx, std::vector<JsonObject> entries, const UndoProgress& progress) {
+UndoSummary undo_entries(Ctx& ctx, std::vector<JsonObject> entries, ReplayCheck may_replay,
+                         const UndoProgress& progress) {
     std::vector<std::optional<PreparedEntry>> prepared;
     prepared.reserve(entries.size());
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
@@ -422,7 +424,7 @@ UndoSummary undo_entries(Ctx& ctx, std::vector<JsonObject> entries, const UndoPr
     UndoSummary summary;
     for (std::uint32_t step = 0; step < prepared.size(); ++step) {
         if (progress) progress(step, i18n::Msg::text("Putting things back…"));
-        if (undo_one(ctx, prepared[step], summary)) put_back.push_back(prepared[step]->id);
+        if (undo_one(ctx, may_replay, prepared[step], summary)) put_back.push_back(prepared[step]->id);
         if (put_back.size() >= batch) mark_undone(ctx, put_back, summary);
     }
     mark_undone(ctx, put_back, summary);

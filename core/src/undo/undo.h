@@ -1,10 +1,11 @@
 #pragma once
 // The undo runner: puts back what entries of the undo log recorded, newest entry first and each
 // entry's operations last to first. An operation is replayed only when this process recorded it or
-// the allowlist accepts it; a failing entry is counted and logged, and the run goes on.
+// the caller's allowlist accepts it; a failing entry is counted and logged, and the run goes on.
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,9 +63,13 @@ struct UndoSummary {
 // Called before each entry with its index in replay order.
 using UndoProgress = std::function<void(std::uint32_t step, const i18n::Msg& text)>;
 
+// Whether a stored operation this process did not record may be replayed, given its entry's source: the
+// allowlist of what the program could have recorded (tweaks::allowlist::check_op), handed in by the caller.
+using ReplayCheck = bool (*)(const base::pyjson::JsonValue& op, std::optional<std::string_view> source);
+
 // Replays the entries, given oldest first as the undo log lists them, and sends one setting-change
 // broadcast when any entry was undone.
-UndoSummary undo_entries(Ctx& ctx, std::vector<base::pyjson::JsonObject> entries,
+UndoSummary undo_entries(Ctx& ctx, std::vector<base::pyjson::JsonObject> entries, ReplayCheck may_replay,
                          const UndoProgress& progress);
 
 // Puts back the registry value a "reg" operation captured (64-bit view). A value that did not exist

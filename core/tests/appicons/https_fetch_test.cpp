@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "appicons/download.h"
+#include "appicons/http_fetch.h"
 #include "appicons/image.h"
-#include "platform/http.h"
 #include "support/image_fixtures.h"
 
 namespace kes::appicons {
@@ -28,7 +28,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 TEST(HttpsFetch, RefusesPlainHttpAndReportsAnUnreachableServer) {
-    const auto fetch = platform::make_http_fetch();
+    const auto fetch = appicons::make_http_fetch();
     EXPECT_FALSE(fetch->get("http://127.0.0.1/icon.png", 6s, 8s).ok());
     EXPECT_FALSE(fetch->get("ftp://127.0.0.1/icon.png", 6s, 8s).ok());
     // Port 9 (discard) has no listener on a test machine: the connection is refused.
@@ -120,7 +120,7 @@ TEST(HttpsFetch, DownloadsWithTheTestAuthorityAndIsRefusedWithout) {
     const HttpsServer server;
     ASSERT_TRUE(server.ok());
 
-    const auto trusting = platform::make_http_fetch(server.authority());
+    const auto trusting = appicons::make_http_fetch(server.authority());
     const auto body = body_of(*trusting, server.url("/icon.png"));
     ASSERT_TRUE(body.ok()) << body.error().text;
     EXPECT_EQ(*body, testing::image_fixture("disc48.png"));
@@ -133,7 +133,7 @@ TEST(HttpsFetch, DownloadsWithTheTestAuthorityAndIsRefusedWithout) {
     EXPECT_EQ(moved->location, "/icon.png");
 
     // The system's authorities don't know the test's: the same server is refused.
-    const auto by_default = platform::make_http_fetch();
+    const auto by_default = appicons::make_http_fetch();
     EXPECT_FALSE(by_default->get(server.url("/icon.png"), 6s, 8s).ok());
     // Plain http is never spoken.
     EXPECT_FALSE(trusting->get("http://127.0.0.1:" + server.url("").substr(18), 6s, 8s).ok());

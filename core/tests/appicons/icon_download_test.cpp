@@ -414,7 +414,7 @@ TEST_F(IconDownload, AWorkerGoesOnAfterAFaultyFetch) {
     clock->wall = cache_written_at();
     fetch->throws = true;
     const std::vector<std::string> keys = {"Google.Chrome", "Mozilla.Firefox", "Example.Other"};
-    const auto icons = jobs::icon_batch(keys, make_worker(context), inline_starter);
+    const auto icons = jobs::icon_batch(keys, jobs::make_worker(context), inline_starter);
     ASSERT_EQ(icons.size(), 1u);
     EXPECT_TRUE(icons.count("Mozilla.Firefox"));
 }

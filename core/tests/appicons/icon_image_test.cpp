@@ -7,7 +7,6 @@
 #include "appicons/extract.h"
 #include "appicons/image.h"
 #include "appicons/resize.h"
-#include "platform/images.h"
 #include "support/image_fixtures.h"
 
 namespace kes::appicons {
@@ -73,7 +72,7 @@ TEST(IconImage, EachFormatDecodesFromAFileMadeByATool) {
 #ifdef _WIN32
         // WebP goes through the Windows Imaging Component, which has no WebP decoder under Wine 8 nor on
         // a Windows without the WebP image extension; WicDecodesThroughTheSameCalls covers that road.
-        if (c.format == ImageFormat::WebP && !platform::picture_size(ImageFormat::WebP, bytes)) continue;
+        if (c.format == ImageFormat::WebP && !picture_size(ImageFormat::WebP, bytes)) continue;
 #endif
         EXPECT_EQ(sniff_format(bytes), c.format);
         EXPECT_EQ(image_size(bytes), (ImageSize{c.width, c.height}));
@@ -379,10 +378,10 @@ TEST(IconExtract, SizeAndIndexLimits) {
 TEST(IconImage, WicTakesOnlyTheFormatItIsAskedFor) {
     // Each format has its own WIC decoder: a PNG is no JPEG, even though WIC could read it.
     const std::string png = image_fixture("disc48.png");
-    EXPECT_EQ(platform::picture_size(ImageFormat::Png, png), (ImageSize{48, 48}));
-    EXPECT_FALSE(platform::picture_size(ImageFormat::Jpeg, png).has_value());
-    EXPECT_FALSE(platform::decode_picture(ImageFormat::Jpeg, png).has_value());
-    EXPECT_FALSE(platform::decode_picture(ImageFormat::Png, "not a picture").has_value());
+    EXPECT_EQ(picture_size(ImageFormat::Png, png), (ImageSize{48, 48}));
+    EXPECT_FALSE(picture_size(ImageFormat::Jpeg, png).has_value());
+    EXPECT_FALSE(decode_picture(ImageFormat::Jpeg, png).has_value());
+    EXPECT_FALSE(decode_picture(ImageFormat::Png, "not a picture").has_value());
 }
 
 TEST(IconExtract, AWineProgramsIconHasWidthTimesHeightTimesFourBytes) {

@@ -482,5 +482,50 @@ TEST(PyjsonRoundTrip, EachOptionSet) {
     }
 }
 
+TEST(PyJsonEqual, ComparesByTheStoredValueRules) {
+    const struct {
+        std::string_view a;
+        std::string_view b;
+        bool equal;
+    } cases[] = {
+        {"null", "null", true},
+        {"true", "true", true},
+        {"true", "false", false},
+        {"1", "1", true},
+        {"1", "1.0", false},
+        {"1", "true", false},
+        {"1", "\"1\"", false},
+        {"123456789012345678901234567890", "123456789012345678901234567890", true},
+        {"123456789012345678901234567890", "123456789012345678901234567891", false},
+        {"1.0", "1e0", true},
+        {"0.1", "0.1", true},
+        {"NaN", "NaN", true},
+        {"0.0", "-0.0", false},
+        {"Infinity", "Infinity", true},
+        {"Infinity", "-Infinity", false},
+        {"\"a\"", "\"a\"", true},
+        {"\"a\"", "\"A\"", false},
+        {"\"\\ud800\"", "\"\\ud800\"", true},
+        {"\"\\ud800\"", "\"\\ufffd\"", false},
+        {"[]", "[]", true},
+        {"[1, [2, null]]", "[1, [2, null]]", true},
+        {"[1, 2]", "[2, 1]", false},
+        {"[1]", "[1, 1]", false},
+        {"[]", "{}", false},
+        {R"({"a": 1, "b": [2]})", R"({"b": [2], "a": 1})", true},
+        {R"({"a": 1})", R"({"a": 1, "b": 2})", false},
+        {R"({"a": 1})", R"({"A": 1})", false},
+        {R"({"a": 1})", R"({"a": 1.0})", false},
+        {R"({"a": {"x": NaN}})", R"({"a": {"x": NaN}})", true},
+    };
+    for (const auto& c : cases) {
+        const auto a = loads(c.a);
+        const auto b = loads(c.b);
+        ASSERT_TRUE(a.ok() && b.ok()) << c.a << " / " << c.b;
+        EXPECT_EQ(json_equal(*a, *b), c.equal) << c.a << " vs " << c.b;
+        EXPECT_EQ(json_equal(*b, *a), c.equal) << c.b << " vs " << c.a;
+    }
+}
+
 } // namespace
 } // namespace kes::base::pyjson

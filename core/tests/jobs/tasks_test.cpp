@@ -10,7 +10,6 @@
 #include "base/thread_name.h"
 #include "base/ui_queue.h"
 #include "support/jobs.h"
-#include "support/repair_fakes.h"
 #include "support/settings_fakes.h"
 
 namespace kes::jobs {
@@ -287,53 +286,6 @@ TEST(Tasks, ADeliveryDroppedAfterTheWindowClosedLeavesTheJobRegistered) {
               "A background result arrived after the window closed (event loop ended)");
     EXPECT_FALSE(ran);
     EXPECT_TRUE(f.registry().jobs_running());
-}
-
-class ScriptedExplorer : public testing::FakeRepairActions {
-public:
-    std::optional<std::chrono::milliseconds> back_at; // Explorer runs again from then on
-    bool start_ok = true;
-    bool seen_after_start = false; // starting it makes it run at the next check
-    std::chrono::milliseconds now{0};
-    unsigned checks = 0;
-    bool started = false;
-
-    bool explorer_running() override {
-        ++checks;
-        return (back_at && now >= *back_at) || (started && seen_after_start);
-    }
-    void sleep(std::chrono::nanoseconds duration) override {
-        now += std::chrono::duration_cast<std::chrono::milliseconds>(duration);
-    }
-    bool start_explorer() override { return started = start_ok; }
-};
-
-TEST(WaitUntil, PollsForFourSecondsThenStartsExplorerAndPollsFiveMore) {
-    using std::chrono::milliseconds;
-    const struct {
-        std::optional<milliseconds> back_at;
-        bool start_ok, seen_after_start;
-        bool result;
-        milliseconds slept;
-        bool started;
-    } cases[] = {
-        {milliseconds(0), true, false, true, milliseconds(0), false},       // found at once
-        {milliseconds(3500), true, false, true, milliseconds(3500), false}, // the last check before starting
-        {milliseconds(4000), true, false, true, milliseconds(4500), true},  // no check at 4 s itself
-        {std::nullopt, true, true, true, milliseconds(4500), true},         // found after starting it
-        {milliseconds(9000), true, false, true, milliseconds(9000), true},  // the tenth check after starting
-        {std::nullopt, false, false, false, milliseconds(4000), false},     // the start fails
-        {std::nullopt, true, false, false, milliseconds(9000), true},       // the fallback gives up at 9 s
-    };
-    for (const auto& c : cases) {
-        ScriptedExplorer actions;
-        actions.back_at = c.back_at;
-        actions.start_ok = c.start_ok;
-        actions.seen_after_start = c.seen_after_start;
-        EXPECT_EQ(wait_until(actions), c.result);
-        EXPECT_EQ(actions.now, c.slept);
-        EXPECT_EQ(actions.started, c.started);
-    }
 }
 
 } // namespace

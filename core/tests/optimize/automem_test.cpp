@@ -17,6 +17,8 @@
 namespace kes::optimize::automem {
 namespace {
 
+using startup::own_entry::is_own_autostart_entry;
+
 class FakeProcesses : public system::process_memory::ProcessMemory {
 public:
     std::vector<system::process_memory::ProcessEntry> processes;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "base/file_system.h"
+#include "ctx.h"
 #include "helpers/test_child.h"
 #include "platform/services.h"
 #include "support/fakes.h"
@@ -18,6 +19,7 @@
 #include "support/temp_folder.h"
 #include "system/power.h"
 #include "system/proc.h"
+#include "tweaks/allowlist.h"
 #include "undo/history.h"
 #include "undo/undo.h"
 
@@ -658,7 +660,7 @@ protected:
     PowerWorld world;
     platform::Services services = platform::make_services();
     PowerControl& power = *services.power;
-    Ctx ctx = platform::make_ctx(services, folder.path(), nullptr);
+    Ctx ctx = Ctx::make(folder.path(), services, nullptr);
 };
 
 const std::string kDoesNotExist = "The power scheme, subgroup or setting specified does not exist.\r\n";
@@ -748,7 +750,7 @@ TEST_F(PowerServiceTest, UndoPutsThePlanBack) {
         ASSERT_NE(world.get(), before);
         const auto summary = undo::undo_entries(
             ctx, undo::history::pending_entries(*ctx.history, "power_plan", std::nullopt).value(),
-            [](auto, const auto&) {});
+            tweaks::allowlist::check_op, [](auto, const auto&) {});
         EXPECT_EQ(summary, (undo::UndoSummary{1, 0, 0}));
         EXPECT_EQ(world.get(), before);
     }
@@ -828,7 +830,7 @@ TEST_F(PowerStandInTest, UndoPutsThePluggedInSettingsBack) {
         ASSERT_NE(world.get(), before);
         const auto summary = undo::undo_entries(
             ctx, undo::history::pending_entries(*ctx.history, "power_ac", std::nullopt).value(),
-            [](auto, const auto&) {});
+            tweaks::allowlist::check_op, [](auto, const auto&) {});
         EXPECT_EQ(summary, (undo::UndoSummary{1, 0, 0}));
         EXPECT_EQ(world.get(), before);
     }

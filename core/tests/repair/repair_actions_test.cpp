@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "base/paths.h"
+#include "base/services.h"
 #include "platform/files.h"
 #include "repair/repair.h"
 #include "repair/system_repair.h"
-#include "services.h"
 #include "support/repair_fakes.h"
 #include "support/temp_folder.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/file_system.h"
-#include "services.h"
+#include "base/services.h"
 
 namespace kes::testing {
 

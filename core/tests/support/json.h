@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/pyjson.h"
-#include "services.h"
+#include "base/services.h"
 
 namespace kes::testing {
 

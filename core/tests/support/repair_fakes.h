@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/services.h"
 #include "repair/repair_actions.h"
 #include "repair/repair_outcome.h"
-#include "services.h"
 #include "system/proc.h"
 
 namespace kes::testing {

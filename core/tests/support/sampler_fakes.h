@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "base/services.h"
 #include "monitor/kmt.h"
 #include "monitor/probe.h"
-#include "services.h"
 #include "system/proc.h"
 
 namespace kes::testing {

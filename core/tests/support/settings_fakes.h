@@ -15,9 +15,9 @@
 
 #include "base/file_system.h"
 #include "base/logging.h"
+#include "base/services.h"
 #include "ctx.h"
 #include "reg/memory_registry.h"
-#include "services.h"
 #include "support/fakes.h"
 #include "system/power.h"
 

@@ -20,13 +20,13 @@ using testing::parse;
 using testing::put;
 using testing::value_of;
 
-using apply::ListEntries;
 using base::pyjson::JsonObject;
 using base::pyjson::JsonValue;
 using reg::Hive;
 using testing::FakePc;
 using testing::FaultyRegistry;
 using testing::LogRecorder;
+using undo::list_entry::ListEntries;
 
 constexpr std::string_view kGameBar = "Software\\Microsoft\\GameBar";
 constexpr std::string_view kTestKey = "Software\\KestruneTest";
@@ -509,7 +509,7 @@ TEST(TweakApplyListEntries, ReadsTheListLeniently) {
         {R"(["a=1"])", {{"['a", "1']"}}},
     };
     for (const auto& [json, entries] : cases)
-        EXPECT_EQ(apply::parse_list_entries(parse(json)), entries) << json;
+        EXPECT_EQ(undo::list_entry::parse_list_entries(parse(json)), entries) << json;
 }
 
 TEST(TweakApplyListEntries, ValueAndQuotedTexts) {
@@ -531,7 +531,7 @@ TEST(TweakApplyListEntries, ValueAndQuotedTexts) {
         {R"([0, 1, null])", "[, 1, ]"},
     };
     for (const auto& [json, text] : values)
-        EXPECT_EQ(apply::value_text(parse(json)), text) << json;
+        EXPECT_EQ(undo::list_entry::value_text(parse(json)), text) << json;
     const std::vector<std::pair<std::string, std::string>> quoted = {
         {"plain", "'plain'"},
         {"it's", "\"it's\""},
@@ -541,7 +541,7 @@ TEST(TweakApplyListEntries, ValueAndQuotedTexts) {
         {"\x01\xC3\xA9", "'\x01\xC3\xA9'"},
     };
     for (const auto& [text, out] : quoted)
-        EXPECT_EQ(apply::quoted_text(text), out) << text;
+        EXPECT_EQ(undo::list_entry::quoted_text(text), out) << text;
 }
 
 struct WriteListCase {
@@ -566,14 +566,15 @@ TEST_F(TweakApply, WritesOneListEntry) {
         testing::TempFolder data;
         FakePc pc(data.path());
         if (c.before) put_text(*pc.memory, Hive::CurrentUser, kTestKey, "List", *c.before);
-        const auto written =
-            apply::write_list_entry(*pc.registry, Hive::CurrentUser, kTestKey, "List", c.entry,
-                                    c.value ? std::optional<std::string_view>(*c.value) : std::nullopt);
+        const auto written = undo::list_entry::write_list_entry(
+            *pc.registry, Hive::CurrentUser, kTestKey, "List", c.entry,
+            c.value ? std::optional<std::string_view>(*c.value) : std::nullopt);
         ASSERT_TRUE(written.ok()) << written.error().describe();
         EXPECT_EQ(value_of(*pc.memory, Hive::CurrentUser, kTestKey, "List"), c.after);
     }
     pc.registry->fail = [](const FaultyRegistry::Call&) { return std::optional<IoError>(denied()); };
-    const auto refused = apply::write_list_entry(*pc.registry, Hive::CurrentUser, kTestKey, "List", "A", "1");
+    const auto refused =
+        undo::list_entry::write_list_entry(*pc.registry, Hive::CurrentUser, kTestKey, "List", "A", "1");
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().kind, undo::UndoError::Kind::Io);
     EXPECT_EQ(refused.error().io.kind, IoErrorKind::PermissionDenied);

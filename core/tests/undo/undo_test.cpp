@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "ctx.h"
 #include "platform/process.h"
 #include "platform/services.h"
 #include "reg/codec.h"
@@ -15,6 +16,7 @@
 #include "support/settings_fakes.h"
 #include "support/temp_folder.h"
 #include "system/power.h"
+#include "tweaks/allowlist.h"
 #include "tweaks/apply.h"
 #include "tweaks/catalogue.h"
 #include "undo/history.h"
@@ -84,7 +86,9 @@ protected:
         return undo::history::pending_entries(*pc.ctx.history, {}, {}).value();
     }
 
-    UndoSummary undo_pending(Ctx& ctx) { return undo_entries(ctx, pending(), nullptr); }
+    UndoSummary undo_pending(Ctx& ctx) {
+        return undo_entries(ctx, pending(), tweaks::allowlist::check_op, nullptr);
+    }
 
     testing::TempFolder folder;
     FakePc pc{folder.path()};
@@ -97,8 +101,8 @@ TEST_F(UndoTest, ReplaysNewestEntryFirstAndEachEntrysOperationsLastToFirst) {
     record({R"({"op": "sticky_hotkey", "was_on": true})", R"({"op": "spi", "set": 4115, "value": false})"},
            "c");
     std::vector<std::string> progress;
-    const UndoSummary summary =
-        undo_entries(pc.ctx, pending(), [&](std::uint32_t step, const i18n::Msg& text) {
+    const UndoSummary summary = undo_entries(
+        pc.ctx, pending(), tweaks::allowlist::check_op, [&](std::uint32_t step, const i18n::Msg& text) {
             progress.push_back(fmt::format("{} {}", step, i18n::render(text, i18n::Lang::En)));
         });
     EXPECT_EQ(summary_text(summary), "undone 3 failed 0 needs_admin 0 unmarked 0");
@@ -164,7 +168,7 @@ TEST_F(UndoTest, EntryPutBackButNotMarkedCountsAsFailed) {
     pc.fs->fail_replace = [](std::string_view, std::string_view) {
         return std::optional<IoError>(testing::sharing_violation());
     };
-    EXPECT_EQ(summary_text(undo_entries(pc.ctx, std::move(entries), nullptr)),
+    EXPECT_EQ(summary_text(undo_entries(pc.ctx, std::move(entries), tweaks::allowlist::check_op, nullptr)),
               "undone 0 failed 1 needs_admin 0 unmarked 1");
     EXPECT_EQ(pc.spi->calls, std::vector<std::string>{"set_animation 0"});
     EXPECT_EQ(errors(), std::vector<std::string>{
@@ -625,7 +629,8 @@ TEST_F(UndoTest, ReplaysEveryKindOfOperation) {
         replay_pc.power->calls.clear();
         errors();
         const UndoSummary summary = undo_entries(
-            replay_pc.ctx, undo::history::pending_entries(*replay_pc.ctx.history, {}, {}).value(), nullptr);
+            replay_pc.ctx, undo::history::pending_entries(*replay_pc.ctx.history, {}, {}).value(),
+            tweaks::allowlist::check_op, nullptr);
         const std::string expected =
             c.summary.starts_with("undone")        ? "undone 1 failed 0 needs_admin 0 unmarked 0"
             : c.summary.starts_with("needs_admin") ? "undone 0 failed 0 needs_admin 1 unmarked 0"
@@ -657,7 +662,7 @@ tweaks::TweakOutcome apply(Ctx& ctx, const tweaks::TweakEntry& entry) {
 // Switching the tweak off: its pending entries put back.
 UndoSummary undo_tweak(Ctx& ctx, const tweaks::TweakEntry& entry) {
     return undo_entries(ctx, undo::history::pending_entries(*ctx.history, entry.id, std::nullopt).value(),
-                        nullptr);
+                        tweaks::allowlist::check_op, nullptr);
 }
 
 #ifndef _WIN32
@@ -718,7 +723,7 @@ TEST(UndoRoundTrip, EveryTweakLeavesTheSimulatedPcAsItWas) {
         platform::sim::section(state, "machine").set_bool("is_admin", true);
         return true;
     }));
-    Ctx ctx = platform::make_ctx(platform::make_services(), folder.path(), nullptr);
+    Ctx ctx = Ctx::make(folder.path(), platform::make_services(), nullptr);
     // Every Windows has this key; an undo entry records only whether a value's own key existed, so a
     // parent the apply had to create would stay behind.
     ASSERT_TRUE(ctx.registry->set_value(Hive::CurrentUser, "Software\\Microsoft\\DirectX", "x", {}).ok());
@@ -840,7 +845,7 @@ std::string system_parameters(Spi& spi, const tweaks::TweakEntry& visual_effects
 TEST(UndoRoundTrip, UserTweaksLeaveHkcuAndTheSystemParametersAsTheyWere) {
     testing::TempFolder folder;
     const platform::Services services = platform::make_services();
-    Ctx ctx = platform::make_ctx(services, folder.path(), nullptr);
+    Ctx ctx = Ctx::make(folder.path(), services, nullptr);
     // Every build, so the build-gated user tweaks are exercised too.
     const tweaks::TweakCatalogue catalogue = tweaks::catalogue(tweaks::kEveryBuild);
     for (const tweaks::TweakEntry* entry : tweaks::all_entries(catalogue)) {

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "base/pyjson.h"
+#include "base/services.h"
 #include "base/settings.h"
 #include "i18n/msg.h"
-#include "services.h"
 
 namespace kes::ui::shell {
 

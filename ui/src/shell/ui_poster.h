@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "services.h"
+#include "base/services.h"
 
 namespace kes::ui::shell {
 

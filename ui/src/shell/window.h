@@ -17,11 +17,11 @@
 #include <QString>
 
 #include "base/result.h"
+#include "base/services.h"
 #include "base/settings.h"
 #include "i18n/msg.h"
 #include "motion_global.h"
 #include "platform/services.h"
-#include "services.h"
 #include "typography_global.h"
 #include "window_bridge_global.h"
 

@@ -16,6 +16,7 @@
 #include "base/thread_name.h"
 #include "i18n/numbers.h"
 #include "jobs/catalogue.h"
+#include "startup/own_entry.h"
 
 namespace kes::ui::tray {
 
@@ -144,7 +145,7 @@ Result<void> change_start_with_windows(kes::optimize::automem::AutostartValue& r
     if (!on) return run_value.remove();
     if (!kes::optimize::automem::is_autostart_path(path))
         return fail(IoError::make(IoErrorKind::InvalidInput, fmt::format("not written to Run: {}", path)));
-    return run_value.write(kes::optimize::automem::autostart_command(path));
+    return run_value.write(kes::startup::own_entry::autostart_command(path));
 }
 
 // Starts the Run value's jobs one at a time, in the order they were asked for: a switch flipped while

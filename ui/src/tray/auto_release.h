@@ -13,9 +13,9 @@
 #include <string>
 #include <thread>
 
+#include "base/services.h"
 #include "jobs/tasks.h"
 #include "optimize/automem.h" // the core's freeing, watcher loop and Run value
-#include "services.h"
 #include "shell/shell.h"
 #include "tray.h"
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "base/services.h"
 #include "i18n/msg.h"
-#include "services.h"
 
 namespace kes::ui::tray {
 

@@ -15,10 +15,10 @@
 #include <memory>
 #include <vector>
 
+#include "base/services.h"
 #include "globals/gap_list.h"
 #include "globals/row_window.h"
 #include "globals/shared_globals.h"
-#include "services.h"
 #include "shell/text_split.h"
 #include "shell/window.h"
 #include "support/fixed_spi.h"

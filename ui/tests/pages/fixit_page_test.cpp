@@ -257,8 +257,16 @@ private slots:
         p.scroll_to(0);
         QQuickItem* explorer = Page::in(p.button("explorer"), "outlinedFocus");
         explorer->forceActiveFocus(Qt::TabFocusReason);
-        p.bridge().writeFinishedTool("gpu");
-        p.bridge().writeFinishedCount(p.bridge().finishedCount() + 1);
+        QList<FixToolRowData> rows = p.bridge().quickFixesRows().rows();
+        QCOMPARE(rows[2].id, QString("gpu"));
+        rows[2].working = true;
+        rows[2].canRun = false;
+        p.bridge().quickFixesRows().sync_rows(rows);
+        p.settle();
+        rows[2].working = false;
+        rows[2].canRun = true;
+        rows[2].result = "Done.";
+        p.bridge().quickFixesRows().sync_rows(rows);
         p.settle();
         QVERIFY(explorer->hasActiveFocus());
         QVERIFY(!p.button("gpu")->property("showFocus").toBool());

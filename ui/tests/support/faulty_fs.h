@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "base/file_system.h"
-#include "services.h"
+#include "base/services.h"
 
 class FaultyFs final : public kes::FileSystem {
 public:

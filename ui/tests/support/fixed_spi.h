@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "services.h"
+#include "base/services.h"
 
 class FixedSpi final : public kes::Spi {
 public:

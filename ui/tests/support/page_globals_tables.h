@@ -148,8 +148,10 @@ inline const Table kMonitorBridge = {
 };
 
 inline const Table kFixitBridge = {
-    {"copy-note", "string", ""},    {"deeper-repairs", "model", "empty"},   {"finished-tool", "string", ""},
-    {"finished-count", "int", "0"}, {"show-admin-notice", "bool", "false"}, {"quick-fixes", "model", "empty"},
+    {"copy-note", "string", ""},
+    {"deeper-repairs", "model", "empty"},
+    {"show-admin-notice", "bool", "false"},
+    {"quick-fixes", "model", "empty"},
 };
 
 inline const Table kAutomemBridge = {

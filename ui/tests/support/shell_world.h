@@ -18,6 +18,7 @@
 
 #include "base/pyjson.h"
 #include "base/settings.h"
+#include "ctx.h"
 #include "globals/shared_globals.h"
 #include "jobs/tasks.h"
 #include "platform/services.h"
@@ -93,7 +94,7 @@ struct ShellWorld {
         engine.load(QUrl("qrc:/Kestrune/window/MainWindow.qml"));
         if (options.every_page) make_every_page(window());
         const auto services = kes::platform::make_services();
-        kes::Ctx ctx = kes::platform::make_ctx(services, kDataDir, poster);
+        kes::Ctx ctx = kes::Ctx::make(kDataDir, services, poster);
         starts = std::make_shared<StartRecorder>(ctx.runner);
         ctx.runner = starts;
         if (options.spi) ctx.spi = options.spi;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "optimize/power_settings.h"
+#include "tweaks/allowlist.h"
 #include "undo/history.h"
 
 namespace kes::bridge::advanced {
@@ -28,7 +29,7 @@ ToggleResult turn_on(Ctx& ctx, const tweaks::TweakState& tweak) {
 ToggleResult turn_off(Ctx& ctx, const tweaks::TweakState& tweak) {
     auto entries = undo::history::pending_entries(*ctx.history, tweak.id, std::nullopt);
     if (!entries) return entries.error();
-    return undo::undo_entries(ctx, std::move(*entries), nullptr);
+    return undo::undo_entries(ctx, std::move(*entries), tweaks::allowlist::check_op, nullptr);
 }
 
 class CoreAdvancedProvider final : public AdvancedProvider {

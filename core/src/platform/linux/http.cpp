@@ -1,4 +1,4 @@
-#include "platform/http.h"
+#include "appicons/http_fetch.h"
 
 #include <curl/curl.h>
 #include <dlfcn.h>
@@ -8,7 +8,7 @@
 
 #include "base/unicode.h"
 
-namespace kes::platform {
+namespace kes::appicons {
 
 namespace {
 
@@ -254,4 +254,4 @@ std::shared_ptr<appicons::HttpFetch> make_http_fetch(std::optional<std::string> 
     return std::make_shared<CurlFetch>(std::move(ca_file));
 }
 
-} // namespace kes::platform
+} // namespace kes::appicons

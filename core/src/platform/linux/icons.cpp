@@ -1,9 +1,9 @@
-#include "platform/icons.h"
+#include "appicons/extract.h"
 
 #include "appicons/image.h"
 #include "platform/files.h"
 
-namespace kes::platform {
+namespace kes::appicons {
 
 namespace {
 
@@ -12,15 +12,14 @@ constexpr std::uint64_t kMaxIconFileBytes = 4 * 1024 * 1024;
 
 } // namespace
 
-std::optional<appicons::RgbaIcon> extract_icon(std::string_view path, std::int32_t index,
-                                               std::uint32_t size) {
+std::optional<RgbaIcon> extract_icon(std::string_view path, std::int32_t index, std::uint32_t size) {
     // An icon file holds one icon; its entries are the sizes of that icon.
     if (index != 0) return std::nullopt;
-    const auto length = file_size(path);
+    const auto length = platform::file_size(path);
     if (!length || *length > kMaxIconFileBytes) return std::nullopt;
-    const auto bytes = read_file(path);
-    if (!bytes || appicons::sniff_format(*bytes) != appicons::ImageFormat::Ico) return std::nullopt;
-    return appicons::decode_ico(*bytes, size);
+    const auto bytes = platform::read_file(path);
+    if (!bytes || sniff_format(*bytes) != ImageFormat::Ico) return std::nullopt;
+    return decode_ico(*bytes, size);
 }
 
-} // namespace kes::platform
+} // namespace kes::appicons

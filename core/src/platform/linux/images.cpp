@@ -1,4 +1,4 @@
-#include "platform/images.h"
+#include "appicons/image.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -12,7 +12,7 @@
 #include <png.h>
 #include <webp/decode.h>
 
-namespace kes::platform {
+namespace kes::appicons {
 
 namespace {
 
@@ -397,4 +397,4 @@ std::optional<RgbaIcon> decode_picture(ImageFormat format, std::string_view byte
     return std::nullopt;
 }
 
-} // namespace kes::platform
+} // namespace kes::appicons

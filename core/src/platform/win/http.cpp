@@ -1,4 +1,4 @@
-#include "platform/http.h"
+#include "appicons/http_fetch.h"
 
 #include <windows.h>
 
@@ -11,7 +11,7 @@
 #include "base/utf.h"
 #include "platform/win/win_text.h"
 
-namespace kes::platform {
+namespace kes::appicons {
 
 namespace {
 
@@ -132,7 +132,7 @@ public:
                                                    std::chrono::nanoseconds overall) override {
         if (refuse_all_) return fail(FetchError{"no authority file can be given to WinHTTP", false});
         if (!is_https(url)) return fail(FetchError{"not an https address", false});
-        std::wstring wide_url = win::wide(url);
+        std::wstring wide_url = platform::win::wide(url);
         URL_COMPONENTS parts{};
         parts.dwStructSize = sizeof parts;
         parts.dwHostNameLength = static_cast<DWORD>(-1);
@@ -197,4 +197,4 @@ std::shared_ptr<appicons::HttpFetch> make_http_fetch(std::optional<std::string> 
     return std::make_shared<WinHttpFetch>(ca_file.has_value());
 }
 
-} // namespace kes::platform
+} // namespace kes::appicons

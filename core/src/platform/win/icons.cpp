@@ -1,4 +1,4 @@
-#include "platform/icons.h"
+#include "appicons/extract.h"
 
 #include <windows.h>
 
@@ -8,10 +8,9 @@
 #include <string>
 #include <type_traits>
 
-#include "appicons/extract.h"
 #include "platform/win/win_text.h"
 
-namespace kes::platform {
+namespace kes::appicons {
 
 namespace {
 
@@ -73,7 +72,7 @@ bool any_alpha(const std::string& bgra) {
 
 std::optional<appicons::RgbaIcon> extract_icon(std::string_view path, std::int32_t index,
                                                std::uint32_t size) {
-    const std::wstring wide = win::wide(path);
+    const std::wstring wide = platform::win::wide(path);
     HICON large = nullptr;
     HICON small = nullptr;
     const HRESULT result = SHDefExtractIconW(wide.c_str(), index, 0, &large, &small, MAKELONG(size, 16));
@@ -103,4 +102,4 @@ std::optional<appicons::RgbaIcon> extract_icon(std::string_view path, std::int32
                                   static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
 }
 
-} // namespace kes::platform
+} // namespace kes::appicons

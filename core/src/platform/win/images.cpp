@@ -1,4 +1,4 @@
-#include "platform/images.h"
+#include "appicons/image.h"
 
 #include <windows.h>
 
@@ -6,12 +6,12 @@
 
 #include "platform/win/com.h"
 
-namespace kes::platform {
+namespace kes::appicons {
 
 namespace {
 
 using appicons::ImageFormat;
-using win::ComPtr;
+using platform::win::ComPtr;
 
 // The first frame of the picture through the Windows Imaging Component's decoder of that one format,
 // with its size.
@@ -65,14 +65,14 @@ bool open_frame(ImageFormat format, std::string_view bytes, WicFrame& wic) {
 } // namespace
 
 std::optional<appicons::ImageSize> picture_size(ImageFormat format, std::string_view bytes) {
-    const win::ComApartment apartment;
+    const platform::win::ComApartment apartment;
     WicFrame wic;
     if (!open_frame(format, bytes, wic)) return std::nullopt;
     return appicons::ImageSize{wic.width, wic.height};
 }
 
 std::optional<appicons::RgbaIcon> decode_picture(ImageFormat format, std::string_view bytes) {
-    const win::ComApartment apartment;
+    const platform::win::ComApartment apartment;
     WicFrame wic;
     if (!open_frame(format, bytes, wic) || wic.width > appicons::kMaxDecodeSide ||
         wic.height > appicons::kMaxDecodeSide)
@@ -97,4 +97,4 @@ std::optional<appicons::RgbaIcon> decode_picture(ImageFormat format, std::string
     return icon;
 }
 
-} // namespace kes::platform
+} // namespace kes::appicons

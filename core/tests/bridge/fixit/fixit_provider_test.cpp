@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ctx.h"
 #include "platform/services.h"
 #include "support/temp_folder.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 TEST(FixitProvider, EachToolRunGetsItsOwnActionsOverTheSameServices) {
     testing::TempFolder temp;
-    const Ctx ctx = platform::make_ctx(platform::make_services(), temp.path(), nullptr);
+    const Ctx ctx = Ctx::make(temp.path(), platform::make_services(), nullptr);
     const auto provider = make_fixit_provider(ctx);
     const auto first = provider->repair_actions();
     const auto second = provider->repair_actions();
@@ -29,8 +30,7 @@ TEST(FixitProvider, EachToolRunGetsItsOwnActionsOverTheSameServices) {
 TEST(FixitProvider, AnEmptiedRecycleBinReadsAsNothingRatherThanUnknown) {
     testing::TempFolder temp;
     platform::sim::read_state([](const base::pyjson::JsonObject&) {}); // seeds the simulated PC's files
-    const auto provider =
-        make_fixit_provider(platform::make_ctx(platform::make_services(), temp.path(), nullptr));
+    const auto provider = make_fixit_provider(Ctx::make(temp.path(), platform::make_services(), nullptr));
     const auto before = provider->recycle_bin_info();
     ASSERT_TRUE(before);
     EXPECT_GT(before->items, 0);

@@ -3,12 +3,12 @@
 #include <QTimer>
 
 #include "appicons/download.h"
+#include "appicons/http_fetch.h"
 #include "appicons/installed.h"
 #include "base/unicode.h"
 #include "bridge/apps/popular_apps.h"
 #include "bridge/common/picture.h"
 #include "jobs/icon_batch.h"
-#include "platform/http.h"
 #include "shell/diagnostics.h"
 
 namespace kes::ui::bridge::apps {
@@ -207,8 +207,8 @@ void start_maker_icons() {
     const Ctx& ctx = state->shell->ctx;
     appicons::IconFetchContext context{ctx.data_dir + "\\icons", ctx.clock,
                                        state->icon_client ? state->icon_client
-                                                          : kes::platform::make_http_fetch()};
-    jobs::start_maker_icons(*state->shell->tasks, std::move(ids), appicons::make_worker(std::move(context)),
+                                                          : kes::appicons::make_http_fetch()};
+    jobs::start_maker_icons(*state->shell->tasks, std::move(ids), jobs::make_worker(std::move(context)),
                             [](IconJobOutcome outcome) { on_maker_icons(std::move(outcome)); });
 }
 

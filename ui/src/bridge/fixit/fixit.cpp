@@ -216,13 +216,8 @@ void on_tool_finished(jobs::JobOutcome<repair::RepairOutcome> outcome, std::size
 void finish_tool(FixitPageState& state, std::size_t row, const RestartPrompt& prompt) {
     refresh_page(state);
     if (prompt.is_bin) spawn_recycle_bin_info(state);
-    globals::SharedGlobals* shared = state.shell->window.globals;
-    if (!shared) return;
-    const FixToolDef& tool = *state.cell.rows[row].tool;
-    globals::FixitBridge& bridge = shared->fixitBridge;
-    bridge.writeFinishedTool(QString::fromStdString(std::string(tool.id)));
-    bridge.writeFinishedCount(bridge.finishedCount() + 1);
-    if (prompt.text) show_restart_advice(state, tool, *prompt.text);
+    if (!state.shell->window.globals) return;
+    if (prompt.text) show_restart_advice(state, *state.cell.rows[row].tool, *prompt.text);
 }
 
 void on_recycle_bin_info(jobs::JobOutcome<std::optional<repair::RecycleBinInfo>> outcome) {

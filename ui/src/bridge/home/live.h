@@ -16,12 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/services.h"
 #include "bridge/common/sampler_maker.h"
 #include "i18n/msg.h"
 #include "monitor/live_sample.h"
 #include "monitor/sampler.h"
 #include "platform/volume.h"
-#include "services.h"
 
 namespace kes::ui::bridge::home {
 

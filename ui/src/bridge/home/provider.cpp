@@ -10,6 +10,7 @@
 #include "health/memhealth.h"
 #include "platform/timezone.h"
 #include "startup/startup.h"
+#include "tweaks/allowlist.h"
 #include "tweaks/apply.h"
 #include "tweaks/catalogue.h"
 #include "undo/history.h"
@@ -48,7 +49,8 @@ MachineOptimizeProvider::run_optimization(bool restore_point,
 
 undo::UndoSummary MachineOptimizeProvider::undo_all(const undo::UndoProgress& progress) {
     Ctx ctx = ctx_;
-    return undo::undo_entries(ctx, pending_optimize_entries(*ctx.history), progress);
+    return undo::undo_entries(ctx, pending_optimize_entries(*ctx.history), tweaks::allowlist::check_op,
+                              progress);
 }
 
 std::size_t MachineOptimizeProvider::undoable_count() {

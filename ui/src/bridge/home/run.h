@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "base/services.h"
 #include "bridge/home/home_providers.h"
 #include "bridge/home/progress.h"
 #include "i18n/msg.h"
 #include "jobs/home_tasks.h"
 #include "jobs/tasks.h"
 #include "optimize/optimizer.h"
-#include "services.h"
 #include "undo/undo.h"
 
 namespace kes::ui::bridge::home {

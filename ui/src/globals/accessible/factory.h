@@ -9,7 +9,7 @@
 // reading (an item that declares accessibleName, accessibleValue and accessibleLevel and no activate())
 // is a progress indicator from 0 to 100 whose value is its
 // accessibleValue text, also its description (the only way that text reaches AT-SPI), and whose level,
-// told to assistive technology at each change, is accessibleLevel.
+// told to assistive technology whenever a new one is shown, is accessibleLevel (none while no number shows).
 // A text input offers its text for reading and for writing. A list that declares rowWindow (a RowWindow,
 // whose rows exist as items only near the view) answers every row of its model as a child, made or not.
 

@@ -167,6 +167,11 @@ struct FixitWorld {
         QCoreApplication::processEvents();
         return LoadedWindow::find_item(window->contentItem(), "fixItPage");
     }
+    // The tool's run has ended: it runs no more and its outcome is kept.
+    bool ended(const char* id) {
+        const fixit::FixToolEntry& entry = cell().rows[row_of(id)];
+        return !entry.running && entry.result.has_value();
+    }
     // The tool's row as the page shows it.
     kes::ui::globals::FixToolRowData row(const char* id) {
         for (const auto* model : {&bridge().quickFixesRows(), &bridge().deeperRepairsRows()})
@@ -354,9 +359,9 @@ private slots:
     }
 
     // "Empty" pressed from the keyboard and confirmed in its dialog from the keyboard, in the bridge's own
-    // order: the dialog hands the keys back, every button is off while the bin empties, the finished count
-    // comes while the button can still run, and only then does the new reading say the bin is empty and
-    // turn it off. The keys end on the page itself, never on another tool's button.
+    // order: the dialog hands the keys back, every button is off while the bin empties, the run ends while
+    // the button can still run, and only then does the new reading say the bin is empty and turn it off. The
+    // keys end on the page itself, never on another tool's button.
     void emptying_the_bin_by_keyboard_leaves_the_keys_on_its_page() {
         FixitWorld w;
         QQuickWindow* window = w.world.window();
@@ -378,7 +383,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !w.world.shell->tasks->registry()->jobs_running(); }));
         QCoreApplication::processEvents();
 
-        QCOMPARE(w.bridge().finishedCount(), 1);
+        QVERIFY(w.ended("bin"));
         QQuickItem* layer = LoadedWindow::find_item(window->contentItem(), "fixitLayer");
         QCOMPARE(window->activeFocusItem(), LoadedWindow::find_item(layer, "pageHolder"));
     }
@@ -412,7 +417,7 @@ private slots:
         QVERIFY(!LoadedWindow::find_item(page, "fixItAdminNotice")->isAncestorOf(window->activeFocusItem()));
 
         w.provider->gate->open();
-        QVERIFY(QTest::qWaitFor([&] { return w.bridge().finishedCount() == 1; }));
+        QVERIFY(QTest::qWaitFor([&] { return w.ended("explorer"); }));
         QCoreApplication::processEvents();
         QCOMPARE(window->activeFocusItem(), button);
         QVERIFY(button->property("keyboardFocus").toBool());
@@ -431,7 +436,7 @@ private slots:
         QTRY_VERIFY(w.row("gpu").actionLabel == "Working…");
         QCOMPARE(w.provider->actions_made.load(), 1);
         w.provider->gate->open();
-        QTRY_COMPARE(w.bridge().finishedCount(), 1);
+        QTRY_VERIFY(w.ended("gpu"));
 
         // A change started elsewhere while the question was up: nothing starts, nothing is said.
         w.bridge().runTool("gpu");
@@ -542,7 +547,7 @@ private slots:
         fixit::on_tool_progress(99, 51, "Freeing…");
         QCOMPARE(w.row("memory").step, QString());
         w.provider->gate->open();
-        QTRY_COMPARE(w.bridge().finishedCount(), 1);
+        QTRY_VERIFY(w.ended("sfc"));
         const auto done = w.row("sfc");
         QVERIFY(!done.showProgress);
         QVERIFY(!done.progressIndeterminate);
@@ -574,8 +579,7 @@ private slots:
         fixit::on_tool_finished(JobOutcome<repair::RepairOutcome>::ok(outcome("Repairs done.", restart)),
                                 row);
         QCOMPARE(w.row(id.toUtf8().constData()).result, QString("Repairs done."));
-        QCOMPARE(w.bridge().finishedTool(), id);
-        QCOMPARE(w.bridge().finishedCount(), 1);
+        QVERIFY(w.ended(id.toUtf8().constData()));
         QCOMPARE(bool(w.world.shell->current_dialog), dialog);
         if (!dialog) return;
         const auto title =
@@ -591,14 +595,13 @@ private slots:
         w.provider->throw_on_free = true;
         w.bridge().runTool("memory");
         w.provider->gate->open();
-        QTRY_COMPARE(w.bridge().finishedCount(), 1);
+        QTRY_VERIFY(w.ended("memory"));
         auto row = w.row("memory");
         QCOMPARE(row.result, QString(kFailed));
         QCOMPARE(row.details, QString("the process list vanished"));
         QCOMPARE(row.tone, QString("bad"));
         QVERIFY(row.showOutcome);
         QVERIFY(row.canRun);
-        QCOMPARE(w.bridge().finishedTool(), QString("memory"));
         QVERIFY(!w.world.shell->current_dialog);
 
         w.provider->gate = std::make_shared<Gate>();
@@ -609,8 +612,7 @@ private slots:
         QCOMPARE(row.tone, QString("good"));
         QVERIFY(w.cell().rows[w.row_of("memory")].result.has_value());
         w.provider->gate->open();
-        QTRY_COMPARE(w.bridge().finishedCount(), 2);
-        QCOMPARE(w.bridge().finishedTool(), QString("memory")); // the same tool again still counts
+        QTRY_VERIFY(w.ended("memory"));
     }
 
     void the_memory_reading_waits_1800_seconds_after_a_good_one() {
@@ -649,7 +651,7 @@ private slots:
         };
         FixitWorld w(options);
         w.bridge().runTool("memory");
-        QTRY_COMPARE(w.bridge().finishedCount(), 1);
+        QTRY_VERIFY(w.ended("memory"));
         const auto row = w.row("memory");
         QCOMPARE(row.result, QString(kFailed));
         QCOMPARE(row.details, QString("no more threads"));
@@ -825,7 +827,13 @@ private slots:
         kes::ui::shell::language::apply_language(*world.shell, lang == "en" ? Lang::En : Lang::PtBr);
         world.globals.fixitBridge.runTool(id);
         if (world.shell->current_dialog) kes::ui::shell::on_dialog_answered(*world.shell, "go");
-        QTRY_COMPARE_WITH_TIMEOUT(world.globals.fixitBridge.finishedCount(), 1, 60000);
+        const auto ended = [&] {
+            const fixit::FixToolEntry& entry =
+                fixit::current()
+                    ->cell.rows[*fixit::find_tool(fixit::current()->cell, id.toUtf8().constData())];
+            return !entry.running && entry.result.has_value();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ended(), 60000);
         kes::ui::globals::FixToolRowData row;
         for (const auto* model :
              {&world.globals.fixitBridge.quickFixesRows(), &world.globals.fixitBridge.deeperRepairsRows()})

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,16 @@
 #include "platform/process.h"
 
 namespace kes {
+
+namespace reg {
+class Registry;
+}
+namespace system::proc {
+class ProcessRunner;
+}
+namespace system::power {
+class PowerControl;
+}
 
 class FileSystem {
 public:
@@ -103,6 +114,18 @@ class UiPoster {
 public:
     virtual ~UiPoster() = default;
     virtual void post(std::function<void()> closure) = 0;
+};
+
+// The services a context reaches the machine through; the platform's bundle holds them too.
+struct MachineServices {
+    std::shared_ptr<reg::Registry> registry;
+    std::shared_ptr<Spi> spi;
+    std::shared_ptr<system::power::PowerControl> power;
+    std::shared_ptr<Machine> machine;
+    std::shared_ptr<system::proc::ProcessRunner> runner;
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<Ids> ids;
+    std::shared_ptr<FileSystem> fs;
 };
 
 } // namespace kes
