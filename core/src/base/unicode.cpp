@@ -391,6 +391,14 @@ bool works_here(std::span<const Unit> units, std::size_t i) {
     return false;
 }
 
+constexpr char32_t kMarkOpen = 0x2039;
+
+// Shown as marks wherever they stand: a NUL, an unpaired surrogate, which no text can draw, and the
+// sign every mark opens with, so that no name's own text reads as a mark.
+bool is_marked(char32_t c) {
+    return c == 0 || c == kMarkOpen || base::utf::is_surrogate(c);
+}
+
 void append_mark(std::string& out, char32_t c) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     out += "\u2039U+";
@@ -408,18 +416,13 @@ bool is_right_to_left(char32_t c) {
     return in_ranges(kRightToLeftRanges, c);
 }
 
-std::string mark(char32_t c) {
-    std::string out;
-    append_mark(out, c);
-    return out;
-}
-
 bool is_explicit_bidi_formatting(char32_t c) {
     return is_embedding_or_override(c) || opens_isolate(c) || c == kPopDirectionalIsolate;
 }
 
 std::string isolate_bidi(std::string_view name) {
-    if (std::all_of(name.begin(), name.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; }))
+    if (std::all_of(name.begin(), name.end(),
+                    [](char b) { return b != 0 && static_cast<unsigned char>(b) < 0x80; }))
         return std::string(name);
     std::vector<Unit> all = units_of(name);
     const std::span<Unit> inside =
@@ -440,7 +443,8 @@ std::string isolate_bidi(std::string_view name) {
     for (std::size_t i = 0; i < inside.size(); ++i) {
         const Unit& unit = inside[i];
         if (!unit.kept) continue;
-        if (in_ranges(kInvisibleRanges, unit.c) && !is_bidi_control(unit.c) && !works_here(inside, i)) {
+        if (is_marked(unit.c) ||
+            (in_ranges(kInvisibleRanges, unit.c) && !is_bidi_control(unit.c) && !works_here(inside, i))) {
             append_mark(out, unit.c);
         } else {
             out.append(name.substr(unit.start, unit.size));

@@ -43,14 +43,15 @@ bool is_explicit_bidi_formatting(char32_t c);
 // punctuation, and a left-to-right mark follows each right-to-left sign. In one with, the embeddings and
 // overrides (U+202A to U+202E), isolates left unbalanced and those nested deeper than a few levels go, so the
 // name cannot reorder itself, and the name comes back between FSI and PDI (U+2068, U+2069), so it cannot
-// reorder what stands around it either. Any other invisible character shows as a mark naming it ("‹U+200B›"),
+// reorder what stands around it either. An invisible character shows as a mark naming it ("‹U+200B›"),
 // unless it does its work where it stands: a joiner inside a word of a joining script or an emoji sequence, a
-// variation selector after a character with variants, a flag's tags. Applying it twice changes nothing more.
+// variation selector after a character with variants, a flag's tags; so do a NUL and an unpaired surrogate
+// (WTF-8), which no text can draw, and the "‹" that opens every mark, so that no name's own text reads as a
+// mark. Apply it once, where the name is shown, to the name as it came: a second pass marks the marks.
 std::string isolate_bidi(std::string_view name);
-// The mark that names c where it cannot be shown as itself ("‹U+0000›").
-std::string mark(char32_t c);
 // The text for a place that shows one line: each control character (C0, DEL and C1) and line or
-// paragraph separator as the mark that names it ("‹U+000A›").
+// paragraph separator as the mark that names it ("‹U+000A›"). It marks no "‹", so it may follow
+// isolate_bidi or take a message already rendered.
 std::string single_line(std::string_view text);
 
 } // namespace kes::base::unicode

@@ -38,15 +38,17 @@ struct ArgText {
     Lang lang;
     std::string operator()(std::int64_t value) const { return format_int(value, lang); }
     std::string operator()(double value) const { return base::pyjson::float_repr(value); }
-    // Text arguments and raw messages carry names from outside: shown as what their characters are.
+    // Text arguments and raw messages carry names from outside, as they came: shown here, once, as what
+    // their characters are.
     std::string operator()(const std::string& value) const { return base::unicode::isolate_bidi(value); }
     std::string operator()(bool value) const { return value ? "True" : "False"; }
     std::string operator()(const Msg& value) const { return render(value, lang); }
 };
 
-// "{{" and "}}" are escapes, a lone "}" is literal, "{name}" is the argument of exactly that name (the
-// name is not parsed further), an unknown name stays as written and an unclosed "{" ends the pass.
-std::string fill_placeholders(std::string_view text, const std::vector<Msg::Arg>& args, Lang lang) {
+// "{{" and "}}" are escapes, a lone "}" is literal, "{name}" is the text arg_text gives for exactly that
+// name (the name is not parsed further), an unknown name stays as written and an unclosed "{" ends the
+// pass.
+template <class ArgTextOf> std::string fill_placeholders(std::string_view text, const ArgTextOf& arg_text) {
     std::string out;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -69,9 +71,8 @@ std::string fill_placeholders(std::string_view text, const std::vector<Msg::Arg>
             pos = brace;
             break;
         }
-        const Msg::Arg* arg = find_arg(args, text.substr(brace + 1, close - brace - 1));
-        if (arg) {
-            out += std::visit(ArgText{lang}, arg->value);
+        if (const std::optional<std::string> arg = arg_text(text.substr(brace + 1, close - brace - 1))) {
+            out += *arg;
         } else {
             out.append(text.substr(brace, close + 1 - brace));
         }
@@ -85,10 +86,15 @@ std::string render_template(const Msg::Template& message, Lang lang) {
     std::string_view text = message.plural && message.count != 1 ? *message.plural : message.key;
     if (is_portuguese(lang)) text = translate(text);
     if (message.args.empty()) return std::string(text);
-    return fill_placeholders(text, message.args, lang);
+    return fill_placeholders(text, [&](std::string_view name) -> std::optional<std::string> {
+        const Msg::Arg* arg = find_arg(message.args, name);
+        if (!arg) return std::nullopt;
+        return std::visit(ArgText{lang}, arg->value);
+    });
 }
 
-// The joining word comes from the catalogue, so "a, b and c" reads "a, b e c" in Portuguese.
+// The joining word comes from the catalogue, so "a, b and c" reads "a, b e c" in Portuguese. The items
+// come rendered, their names marked already, and go in as they are.
 std::string render_list(const Msg::List& list, Lang lang) {
     if (list.items.empty()) return {};
     if (list.items.size() == 1) return render(list.items.front(), lang);
@@ -97,10 +103,14 @@ std::string render_list(const Msg::List& list, Lang lang) {
         if (i > 0) first += ", ";
         first += render(list.items[i], lang);
     }
-    return render(Msg::text("{first} and {last}")
-                      .set_string("first", std::move(first))
-                      .set_string("last", render(list.items.back(), lang)),
-                  lang);
+    const std::string last = render(list.items.back(), lang);
+    std::string_view joined = "{first} and {last}";
+    if (is_portuguese(lang)) joined = translate(joined);
+    return fill_placeholders(joined, [&](std::string_view name) -> std::optional<std::string> {
+        if (name == "first") return first;
+        if (name == "last") return last;
+        return std::nullopt;
+    });
 }
 
 struct RenderParts {

@@ -488,7 +488,7 @@ Result<std::vector<std::string>> MemoryRegistry::list_subkeys(Hive hive, std::st
             std::stable_sort(subkeys.begin(), subkeys.end(), name_less);
             std::vector<std::string> out;
             for (const std::u16string& name : subkeys)
-                out.push_back(base::utf::from_utf16_lossy(name));
+                out.push_back(base::utf::from_utf16(name));
             return out;
         });
 }

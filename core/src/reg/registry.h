@@ -1,8 +1,7 @@
 #pragma once
 // The registry service: the core's only road to the Windows registry. Key paths are relative to the
-// hive, with backslashes; key paths and value names are WTF-8. Value listings keep each name's exact
-// units (WTF-8), so a listed name reads and writes that value; subkey listings give names as text,
-// with U+FFFD in place of each unpaired surrogate.
+// hive, with backslashes; key paths and value names are WTF-8. Listings keep each name's exact units
+// (WTF-8), so a listed value name reads and writes that value and a listed subkey name opens that key.
 
 #include <cstdint>
 #include <memory>

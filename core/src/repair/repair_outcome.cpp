@@ -11,7 +11,7 @@ std::string render(const RepairLine& line, i18n::Lang lang) {
             msg = std::move(msg).set_string(name, i18n::format_size(size->bytes, lang));
         } else {
             const auto& list = std::get<LateArg::List>(arg.value);
-            msg = std::move(msg).set_string(name, i18n::render(i18n::Msg::list(list.items), lang));
+            msg = std::move(msg).set_msg(name, i18n::Msg::list(list.items));
         }
     }
     return i18n::render(msg, lang);

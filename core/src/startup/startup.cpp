@@ -93,22 +93,6 @@ std::string_view stem_of(std::string_view name) {
     return name.substr(0, dot);
 }
 
-// A value's name as shown: a NUL, which Windows keeps in a name, and an unpaired surrogate show as
-// the marks naming them. The name itself stays exact, since the switch finds its value by it.
-std::string shown_value_name(std::string_view name) {
-    std::string shown;
-    for (std::size_t pos = 0; pos < name.size();) {
-        const std::size_t start = pos;
-        const char32_t c = base::utf::decode_utf8(name, pos, true);
-        if (c == 0 || base::utf::is_surrogate(c)) {
-            shown += base::unicode::mark(c);
-        } else {
-            shown.append(name.substr(start, pos - start));
-        }
-    }
-    return shown;
-}
-
 void list_key(reg::Registry& registry, const StartupSource& source, const EnvLookup& env,
               const std::optional<std::string>& own_exe, std::vector<StartupEntry>& out) {
     const auto values =
@@ -131,8 +115,10 @@ void list_key(reg::Registry& registry, const StartupSource& source, const EnvLoo
         if (own_entry::is_own_autostart_entry(value.name, source.scope, source.approved_name, text->text(),
                                               own_exe))
             continue;
-        out.push_back(entry(registry, source, value.name, text->text(), find_program(text->text(), env),
-                            shown_value_name(value.name)));
+        // The name stands as it came, a NUL or unpaired surrogate in it too, for its display name as well:
+        // marks are made where it is shown.
+        out.push_back(
+            entry(registry, source, value.name, text->text(), find_program(text->text(), env), value.name));
     }
 }
 

@@ -225,6 +225,19 @@ TEST_F(InstalledIcons, UninstallEntriesInReadingOrder) {
     EXPECT_EQ(apps, expected);
 }
 
+// Two programs' uninstall keys whose names differ only where one has an unpaired surrogate and the other
+// U+FFFD are two entries, each read from its own key.
+TEST_F(InstalledIcons, UninstallKeysNamedApartByAnUnpairedSurrogateAreReadApart) {
+    add_entry(Hive::CurrentUser, std::string(kUninstall), "Sur\xED\xA0\x80", "Lone App", "{T}\\app.exe");
+    add_entry(Hive::CurrentUser, std::string(kUninstall), "Sur\uFFFD", "Other App", "");
+    std::vector<InstalledApp> apps = read_uninstall(registry);
+    ASSERT_EQ(apps.size(), 4u); // HKCU's two views are one key: listed twice
+    apps.resize(2);
+    const std::vector<InstalledApp> expected = {{"Sur\xED\xA0\x80", "Lone App", temp.file("app.exe")},
+                                                {"Sur\uFFFD", "Other App", ""}};
+    EXPECT_EQ(apps, expected);
+}
+
 TEST_F(InstalledIcons, RowsMatchByPackageIdThenByName) {
     const std::vector<InstalledApp> apps = {
         {"{1234-abcd}", "Something Else", "{T}\\app.exe,5"},

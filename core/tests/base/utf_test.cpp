@@ -151,15 +151,17 @@ TEST(Unicode, ShowsANameAsWhatItsCharactersAre) {
         {"an isolate of the name's own", rli + arabic + pdi + ".exe",
          fsi + rli + arabic + pdi + ".exe" + pdi},
         {"invalid bytes pass through", "\xFF" + rlo + "x", "\xFFx"},
+        {"a NUL shows", std::string("A\0B", 3), "A‹U+0000›B"},
+        {"a typed mark reads as typed", "A‹U+200B›B", "A‹U+2039›U+200B›B"},
+        {"a closing sign alone is a sign", "A›B", "A›B"},
+        {"unpaired surrogates show", "Sur\xED\xA0\x80 \xED\xBF\xBF\U0001F600",
+         "Sur‹U+D800› ‹U+DFFF›\U0001F600"},
         {"a Hebrew sign is no right-to-left word", "Ver\u05F3 " + rli + "1 2" + pdi, "Ver\u05F3\u200E 1 2"},
         {"a Hebrew point is none either", "Pay\u05C4 \u200F10 - 20", "Pay\u05C4\u200E 10 - 20"},
         {"an Arabic digit keeps its place", "Build \u0663 - \u0662", "Build \u0663\u200E - \u0662\u200E"},
     };
-    for (const auto& c : cases) {
-        const std::string shown = base::unicode::isolate_bidi(c.name);
-        EXPECT_EQ(shown, c.shown) << c.what;
-        EXPECT_EQ(base::unicode::isolate_bidi(shown), shown) << c.what << ": shown twice";
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(base::unicode::isolate_bidi(c.name), c.shown) << c.what;
 }
 
 } // namespace

@@ -99,6 +99,17 @@ TEST(MsgFormatter, NamesFromOutsideAreShownAsTheirCharacters) {
     EXPECT_EQ(en(Msg::raw(rlo + "exe.tnemucod")), "exe.tnemucod");
 }
 
+// A name is marked once, as the message is rendered, however deep it stands: a typed "‹U+200B›" reads
+// apart from a real U+200B in a list, in a list inside a message and in a text argument.
+TEST(MsgFormatter, NamesAreMarkedOnceWhereverTheyStand) {
+    const Msg names = Msg::list({Msg::raw("a\u200B"), Msg::raw("a‹U+200B›"), Msg::raw("b")});
+    EXPECT_EQ(en(names), "a‹U+200B›, a‹U+2039›U+200B› and b");
+    EXPECT_EQ(pt(Msg::text("Update {app}").set_msg("app", names)), "Update a‹U+200B›, a‹U+2039›U+200B› e b");
+    EXPECT_EQ(
+        en(Msg::text("{action} {app}").set_msg("action", Msg::text("Update")).set_str("app", "a‹U+200B›")),
+        "Update a‹U+2039›U+200B›");
+}
+
 TEST(MsgFormatter, NestedMessagesRenderInTheCallersLanguageWithTheirOwnArguments) {
     const Msg inner = Msg::text("{first} and {last}").set_str("first", "a").set_u64("last", 1000);
     const Msg outer = Msg::text("<{v}> {n}").set_msg("v", inner).set_u64("n", 2000);

@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "base/unicode.h"
 #include "platform/process.h"
 #include "reg/codec.h"
 #include "support/temp_folder.h"
@@ -352,13 +353,36 @@ TEST_P(RegistryTable, ValueNameWithUnpairedSurrogateIsListedAsItsOwnUnits) {
     for (const NamedValue& value : *listed)
         EXPECT_EQ(registry().read_value(kHkcu, root_, value.name, k64).value(),
                   std::optional<RegValue>(value.value));
-    // Subkeys are listed as text.
-    EXPECT_EQ(registry().list_subkeys(kHkcu, root_, k64).value(), std::vector<std::string>{replaced});
+    EXPECT_EQ(registry().list_subkeys(kHkcu, root_, k64).value(),
+              std::vector<std::string>{kLoneSurrogateName});
 
     EXPECT_TRUE(registry().delete_value(kHkcu, root_, kLoneSurrogateName).ok());
     EXPECT_TRUE(registry().delete_key(kHkcu, key(kLoneSurrogateName)).ok());
     EXPECT_EQ(names_of(registry().list_values(kHkcu, root_, k64).value()),
               (std::vector<std::string>{"a", replaced}));
+}
+
+// Two subkeys whose names differ only where one has an unpaired surrogate and the other U+FFFD, as two
+// programs' uninstall keys may, are two entries shown under two names, and each listed name opens its own
+// key.
+TEST_P(RegistryTable, SubkeyNameWithUnpairedSurrogateIsListedAsItsOwnUnits) {
+    const std::string lone = "Sur\xED\xA0\x80", replaced = "Sur\uFFFD";
+    ASSERT_TRUE(registry().set_value(kHkcu, key(lone), "v", dword(1)).ok());
+    ASSERT_TRUE(registry().set_value(kHkcu, key(replaced), "v", dword(2)).ok());
+    const auto listed = registry().list_subkeys(kHkcu, root_, k64);
+    ASSERT_TRUE(listed.ok()) << listed.error().text;
+    ASSERT_EQ(*listed, (std::vector<std::string>{lone, replaced}));
+    EXPECT_EQ(base::unicode::isolate_bidi((*listed)[0]), "Sur‹U+D800›");
+    EXPECT_EQ(base::unicode::isolate_bidi((*listed)[1]), "Sur\uFFFD");
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        const std::string& name = (*listed)[i];
+        EXPECT_EQ(registry().read_value(kHkcu, key(name), "v", k64).value(),
+                  std::optional<RegValue>(dword(i + 1)));
+        EXPECT_EQ(names_of(registry().list_values(kHkcu, key(name), k64).value()),
+                  std::vector<std::string>{"v"});
+    }
+    ASSERT_TRUE(registry().delete_key(kHkcu, key(lone)).ok());
+    EXPECT_EQ(registry().list_subkeys(kHkcu, root_, k64).value(), std::vector<std::string>{replaced});
 }
 
 TEST_P(RegistryTable, DeleteKeyNeedsAKeyWithoutSubkeys) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/unicode.h"
 #include "platform/files.h"
 #include "reg/codec.h"
 #include "reg/memory_registry.h"
@@ -169,9 +170,9 @@ TEST_F(StartupList, OnlyNamedTextValuesAreListed) {
     EXPECT_EQ(entries[0].name, "Kept");
 }
 
-// A name Windows keeps but text cannot show: a NUL and an unpaired surrogate show as the marks that
-// name them, while the entry keeps the exact name its switch writes by.
-TEST_F(StartupList, AValueNamesNulAndUnpairedSurrogateShowAsMarks) {
+// A name Windows keeps but text cannot show: the entry keeps it exactly, as its switch writes by it, and
+// for its display name too; shown, a NUL and an unpaired surrogate are the marks that name them.
+TEST_F(StartupList, AValueNameIsKeptExactlyAndItsNulAndUnpairedSurrogateShowAsMarks) {
     using namespace std::string_literals;
     const struct {
         std::string name, shown;
@@ -189,7 +190,8 @@ TEST_F(StartupList, AValueNamesNulAndUnpairedSurrogateShowAsMarks) {
         const auto e =
             std::find_if(entries.begin(), entries.end(), [&](auto& x) { return x.name == c.name; });
         ASSERT_NE(e, entries.end()) << c.shown;
-        EXPECT_EQ(e->display_name, c.shown);
+        EXPECT_EQ(e->display_name, c.name);
+        EXPECT_EQ(base::unicode::isolate_bidi(e->display_name), c.shown);
     }
 }
 

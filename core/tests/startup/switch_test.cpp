@@ -142,6 +142,51 @@ TEST_F(StartupSwitchTest, DisablingWritesTheTimeAndRecordsOneRegistryOperation) 
     EXPECT_EQ(undo::history::pending_entries(*pc.ctx.history, std::nullopt, "startup").value().size(), 1u);
 }
 
+// A value's name is listed, switched and recorded as it came; the undo entry's title, a text for people,
+// shows each name in a form of its own: every mark opens with "‹", which a name's own "‹" shows as too, and
+// the name is marked once.
+TEST_F(StartupSwitchTest, EachNameIsRecordedAsItCameAndTitledInAFormOfItsOwn) {
+    using namespace std::string_literals;
+    const struct {
+        std::string name, shown;
+    } cases[] = {
+        {"A\0B"s, "A‹U+0000›B"},
+        {"A\u200BB", "A‹U+200B›B"},
+        {"A‹U+200B›B", "A‹U+2039›U+200B›B"},
+        {"A‹U+0000›B", "A‹U+2039›U+0000›B"},
+        {"A\u2400B", "A\u2400B"},
+        {"A\xED\xA0\x80"
+         "B",
+         "A‹U+D800›B"},
+        {"A\uFFFDB", "A\uFFFDB"},
+        {"AB", "AB"},
+    };
+    const auto case_of = [&](auto&& matches) {
+        return std::find_if(std::begin(cases), std::end(cases), matches);
+    };
+    for (const auto& c : cases)
+        ASSERT_TRUE(pc.memory->set_value(Hive::CurrentUser,
+                                         "Software\\Microsoft\\Windows\\CurrentVersion\\Run", c.name,
+                                         testing::text_value("C:\\Tools\\x.exe")));
+    for (StartupEntry& entry : list_entries(*pc.ctx.registry, sources())) {
+        const auto c = case_of([&](auto& c) { return c.name == entry.name; });
+        if (c == std::end(cases)) continue;
+        EXPECT_EQ(entry.display_name, c->name);
+        EXPECT_EQ(set_entry_enabled(pc.ctx, entry, false).kind, Kind::Switched);
+    }
+    const auto entries = log();
+    ASSERT_EQ(entries.size(), std::size(cases));
+    for (const base::pyjson::JsonObject& recorded : entries) {
+        const std::string key = recorded.find("key")->as_str()->wtf8();
+        const auto c = case_of([&](auto& c) { return "startup:HKCU:Run:" + c.name == key; });
+        ASSERT_NE(c, std::end(cases)) << key;
+        EXPECT_EQ(recorded.find("title")->as_str()->wtf8(),
+                  "Stopped " + c->shown + " from starting with Windows");
+        EXPECT_EQ(recorded.find("undo")->as_array()->at(0).as_object()->find("name")->as_str()->wtf8(),
+                  c->name);
+    }
+}
+
 TEST_F(StartupSwitchTest, EnablingClearsTheTimeAndKeepsTheOldValueForUndo) {
     put("030000000040ba19e05bdb01");
     StartupEntry entry = tool();
@@ -277,7 +322,7 @@ TEST(StartupSwitchNames, ANameWithAnUnpairedSurrogateIsSwitchedByItsExactUnits) 
     ASSERT_EQ(ours.size(), 2u);
     std::sort(ours.begin(), ours.end(), [](auto& a, auto& b) { return a.command < b.command; });
     EXPECT_EQ(ours[0].name, lone);
-    EXPECT_EQ(ours[0].display_name, tag + "Sur‹U+D800›");
+    EXPECT_EQ(ours[0].display_name, lone);
     EXPECT_EQ(ours[1].name, replaced);
     EXPECT_EQ(ours[1].display_name, replaced);
 
@@ -294,8 +339,11 @@ TEST(StartupSwitchNames, ANameWithAnUnpairedSurrogateIsSwitchedByItsExactUnits) 
     // Each switch is recorded under its own key and name, and its undo puts back only its own value.
     const auto entries = undo::history::entries(*pc.ctx.history).value();
     ASSERT_EQ(entries.size(), 2u);
+    const std::string shown[] = {tag + "Sur‹U+D800›", replaced};
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(entries[i].find("key")->as_str()->wtf8(), "startup:HKCU:Run:" + ours[i].name);
+        EXPECT_EQ(entries[i].find("title")->as_str()->wtf8(),
+                  "Stopped " + shown[i] + " from starting with Windows");
         const auto& op = entries[i].find("undo")->as_array()->at(0);
         EXPECT_EQ(op.as_object()->find("name")->as_str()->wtf8(), ours[i].name);
         // After a restart, when the log is all there is, the operation is still one a switch makes.
@@ -347,11 +395,15 @@ TEST(StartupWindows, ARunValueNamedWithANulHidesNoOtherAndIsSwitchedByItsExactNa
         ASSERT_TRUE(shown.has_value());
         ASSERT_TRUE(hidden.has_value());
         EXPECT_EQ(shown->display_name, plain);
-        EXPECT_EQ(hidden->display_name, tag + "Good‹U+0000›Hidden");
+        EXPECT_EQ(hidden->display_name, nul_name);
         EXPECT_EQ(hidden->command, "C:\\Tools\\hidden.exe");
 
         for (StartupEntry* entry : {&*shown, &*hidden})
             EXPECT_EQ(set_entry_enabled(pc.ctx, *entry, false).kind, Kind::Switched);
+        const auto titled = undo::history::pending_entries(*pc.ctx.history, undo_key(*hidden), "startup");
+        ASSERT_TRUE(titled && titled->size() == 1u);
+        EXPECT_EQ(titled->back().find("title")->as_str()->wtf8(),
+                  "Stopped " + tag + "Good‹U+0000›Hidden from starting with Windows");
         EXPECT_FALSE(listed(scope, plain).value_or(StartupEntry{}).enabled);
         EXPECT_FALSE(listed(scope, nul_name).value_or(StartupEntry{}).enabled);
         EXPECT_FALSE(

@@ -328,7 +328,9 @@ public:
                 RegEnumKeyExW(key->get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
             if (status == ERROR_NO_MORE_ITEMS) return names;
             if (status != ERROR_SUCCESS) return fail(error_of(status));
-            names.push_back(platform::win::narrow_lossy(std::wstring_view(name.data(), length)));
+            // The units as enumerated, as for value names: with U+FFFD in place of an unpaired
+            // surrogate the name would open another key, or none.
+            names.push_back(platform::win::narrow(std::wstring_view(name.data(), length)));
         }
     }
 

@@ -55,8 +55,9 @@ globals::AppRowData row_data(const AppEntry& entry, std::size_t index, bool firs
     // The name is one line, as a startup program's is: its line breaks and controls show as marks.
     const std::string name = base::unicode::single_line(base::unicode::isolate_bidi(entry.name));
     row.action = qt(action);
-    row.actionLabel =
-        qt(i18n::render(Msg::text("{action} {app}").set_str("action", action).set_str("app", name), lang));
+    // The label takes the name as it came, which the message marks once.
+    row.actionLabel = qt(base::unicode::single_line(i18n::render(
+        Msg::text("{action} {app}").set_msg("action", entry.action).set_str("app", entry.name), lang)));
     row.name = qt(name);
     row.detail = qt(text_or_literal(entry.detail, lang));
     row.note = qt(render_or_empty(entry.note, lang));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/unicode.h"
 #include "bridge/common/letter_tile.h"
 #include "bridge/common/picture.h"
 #include "bridge/home/home.h"
@@ -79,9 +80,11 @@ std::string memory_facts(const health::memhealth::MemoryHealth& health, bool com
     return joined;
 }
 
+// The drive's letters, else its model as it came, which the line's message marks once.
 std::string problem_name(const health::diskhealth::DriveEntry& drive, Lang lang) {
     if (!drive.letters.empty()) return kes::monitor::sampler::join_drive_letters(drive.letters);
-    return render(kes::monitor::sampler::disk_display_name(drive), lang);
+    const std::string_view model = base::unicode::trim(drive.health.model);
+    return model.empty() ? render(kes::monitor::sampler::disk_display_name(drive), lang) : std::string(model);
 }
 
 void request_icons(HomePageState& state, const std::vector<StartupCardRow>& rows) {
@@ -113,7 +116,8 @@ globals::HomeCardData to_card(const HealthLine& line) {
 }
 
 std::pair<std::string, std::string> state_text(const Msg& message, Lang lang) {
-    const std::string text = render(Msg(message).set_string("state", std::string(1, '\0')), lang);
+    // A message of our own, which goes in unmarked, holds the place of the cut.
+    const std::string text = render(Msg(message).set_msg("state", Msg::text(std::string(1, '\0'))), lang);
     const std::size_t cut = text.find('\0');
     if (cut == std::string::npos) return {text, {}};
     return {text.substr(0, cut), text.substr(cut + 1)};
@@ -256,7 +260,7 @@ QList<globals::HomeStartupIconData> startup_card_rows(const StartupIcons& icons,
             data.hasIcon = true;
         }
         data.letter = common::initial_letter(row.name);
-        data.name = q(row.name);
+        data.name = q(base::unicode::single_line(base::unicode::isolate_bidi(row.name)));
         data.hue = common::name_hue(row.name);
         list.append(data);
     }

@@ -49,12 +49,14 @@ void make_row_texts(StartupPageEntry& page_entry, i18n::Lang lang) {
     if (for_everyone(page_entry))
         detail += "\n" + i18n::render(Msg::text("Starts for everyone who uses this PC."), lang);
     const std::string& name = entry.display_name.empty() ? entry.name : entry.display_name;
-    // The name is one line and the publisher wraps at words only: their control characters show.
+    // The name is one line and the publisher wraps at words only: their control characters show. The
+    // name goes into the label as it came, marked there once.
     const std::string shown = base::unicode::single_line(base::unicode::isolate_bidi(name));
 
     StartupRowData& row = page_entry.row;
     row.detail = qtext(detail);
-    row.switchLabel = qtext(i18n::render(Msg::text("Start {app} with Windows").set_str("app", shown), lang));
+    row.switchLabel = qtext(base::unicode::single_line(
+        i18n::render(Msg::text("Start {app} with Windows").set_str("app", name), lang)));
     row.letter = common::initial_letter(name);
     row.icon = page_entry.icon;
     row.hasIcon = !row.icon.isEmpty();

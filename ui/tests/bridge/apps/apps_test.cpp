@@ -272,6 +272,44 @@ private slots:
         QCOMPARE(w.updates()[1].name, QString("Next‹U+0085›Line‹U+000D›‹U+000A›App‹U+2029›"));
     }
 
+    // Every mark begins with "‹", which a name's own "‹" shows as too, so no package reads as another's
+    // marks; each name is marked once, in its row and in its button's label alike, and kept as it came.
+    void each_name_shows_one_form_of_its_own() {
+        using namespace std::string_literals;
+        const struct {
+            std::string name;
+            QString shown;
+        } cases[] = {
+            {"A\0B"s, "A‹U+0000›B"},
+            {"A\u200BB", "A‹U+200B›B"},
+            {"A‹U+200B›B", "A‹U+2039›U+200B›B"},
+            {"A‹U+0000›B", "A‹U+2039›U+0000›B"},
+            {"A\u2400B", "A\u2400B"},
+            {"A\xED\xA0\x80"
+             "B",
+             "A‹U+D800›B"},
+            {"A\uFFFDB", "A\uFFFDB"},
+            {"AB", "AB"},
+        };
+        // Four at a time: the page shows the first six updates.
+        AppsWorld w;
+        for (std::size_t first = 0; first < std::size(cases); first += 4) {
+            Rows rows;
+            for (std::size_t i = first; i < first + 4; ++i)
+                rows.push_back({cases[i].name, "Maker.App" + std::to_string(i), "1.0", "2.0", "winget"});
+            w.scan(rows);
+            QCOMPARE(w.updates().size(), qsizetype(4));
+            for (std::size_t i = 0; i < 4; ++i) {
+                const globals::AppRowData& row = w.updates()[qsizetype(i)];
+                QCOMPARE(row.name, cases[first + i].shown);
+                QCOMPARE(row.actionLabel, "Update " + cases[first + i].shown);
+                QCOMPARE(w.cell().updates[i].name, cases[first + i].name);
+            }
+        }
+        w.language(Lang::PtBr);
+        QCOMPARE(w.updates()[1].actionLabel, "Atualizar " + cases[5].shown);
+    }
+
     void an_unknown_installed_version_reads_as_such_in_both_languages() {
         AppsWorld w;
         w.scan({{"App", "Maker.App", "UNKNOWN", "1.2.3", "winget"},

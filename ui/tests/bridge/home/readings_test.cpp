@@ -444,6 +444,20 @@ private slots:
         QCOMPARE(pt.state + pt.detail, "Discos D: E: estão em risco · 3 discos — veja no Monitor ao vivo");
     }
 
+    // A drive's model is marked once in the line, where a typed mark reads apart from a real invisible
+    // character; and a program's name under the Startup tile is shown so too.
+    void names_from_outside_on_the_tiles_are_marked_once() {
+        diskhealth::DriveEntry odd = drive({}, 4, false, diskhealth::DriveVerdict::NeedsAttention);
+        odd.health.model = "Fast‹U+200B›SSD\u200B";
+        const home::HealthLine line =
+            home::drives_line({drive({'C'}, 0, true, diskhealth::DriveVerdict::Good), odd}, Lang::En);
+        QCOMPARE(line.state, "Drive Fast‹U+2039›U+200B›SSD‹U+200B› needs attention");
+        const auto shown =
+            home::startup_card_rows({}, {{"Up‹U+200B›date\u200B", ""}, {"Sur\xED\xA0\x80", ""}});
+        QCOMPARE(shown[0].name, "Up‹U+2039›U+200B›date‹U+200B›");
+        QCOMPARE(shown[1].name, "Sur‹U+D800›");
+    }
+
     void the_memory_line() {
         const std::string size = memhealth::format_gb(16384, Lang::En);
         struct Case {

@@ -260,6 +260,45 @@ private slots:
         QCOMPARE(misread, QStringList());
     }
 
+    // Every mark begins with "‹", which a name's own "‹" shows as too, so no name reads as another's
+    // marks; each name is marked once, in its row and in its switch's label alike, and switched by the
+    // name it came with.
+    void each_name_shows_one_form_of_its_own() {
+        using namespace std::string_literals;
+        const struct {
+            std::string name;
+            QString shown;
+        } cases[] = {
+            {"A\0B"s, "A‹U+0000›B"},
+            {"A\u200BB", "A‹U+200B›B"},
+            {"A‹U+200B›B", "A‹U+2039›U+200B›B"},
+            {"A‹U+0000›B", "A‹U+2039›U+0000›B"},
+            {"A\u2400B", "A\u2400B"},
+            {"A\xED\xA0\x80"
+             "B",
+             "A‹U+D800›B"},
+            {"A\uFFFDB", "A\uFFFDB"},
+            {"AB", "AB"},
+        };
+        World world;
+        std::vector<StartupEntry> entries;
+        for (const auto& c : cases)
+            entries.push_back(entry(c.name, true));
+        world.load(entries);
+        QCOMPARE(world.rows().size(), qsizetype(std::size(cases)));
+        for (int i = 0; i < world.rows().size(); ++i) {
+            const std::string& name = world.state().entries[std::size_t(world.rows()[i].index)].entry.name;
+            const auto c =
+                std::find_if(std::begin(cases), std::end(cases), [&](auto& c) { return c.name == name; });
+            QVERIFY(c != std::end(cases));
+            QCOMPARE(world.rows()[i].name, c->shown);
+            QCOMPARE(world.rows()[i].switchLabel, "Start " + c->shown + " with Windows");
+            world.bridge().setEnabled(i, false);
+            world.threads.run_next();
+            QCOMPARE(world.provider->switches.back(), std::make_pair(c->name, false));
+        }
+    }
+
     // A name is one line and a publisher wraps at its words only: a line break or escape of theirs
     // shows as a mark.
     void control_characters_of_a_name_or_publisher_show_as_marks() {
