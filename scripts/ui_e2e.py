@@ -3003,15 +3003,23 @@ def keyboard_and_readings(language, data, pyatspi):
 
 
 def grab_the_admin_label_behind_a_dialog(screen, data, texts, heard):
-    """Running as administrator with the sidebar wide, at the sizes of the keys table that keep it wide (a
-    narrow window collapses it, label and all): the privacy dialog opened, a focus request on the
-    sidebar's "Running as administrator" label behind it leaves the keys on the dialog's button."""
+    """Running as administrator with the sidebar wide, at the sizes of the keys table that keep it wide (1080
+    wide or more; a narrower window collapses it, label and all): the privacy dialog opened, a focus
+    request on the sidebar's "Running as administrator" label behind it leaves the keys on the dialog's
+    button."""
     pyatspi = screen.pyatspi
-    for width, height in KEYS_SIZES:
+    wide = [size for size in KEYS_SIZES if size[0] >= 1080]
+    if not wide:
+        fail("no size of the keys table keeps the sidebar wide")
+    for width, height in wide:
         if sized(screen, width, height) is None:
             return
-        if sidebar_toggle(screen, texts) != texts["collapse"]:
-            continue
+        # The keys table's cases may have left the sidebar collapsed by hand.
+        if sidebar_toggle(screen, texts) == texts["expand"]:
+            screen.press(screen.find(pyatspi.ROLE_PUSH_BUTTON, texts["expand"]))
+            if screen.wait_for(pyatspi.ROLE_PUSH_BUTTON, texts["collapse"]) is None:
+                fail("the sidebar does not widen from %r" % texts["expand"])
+                return
         label = wait_until(lambda: shown_text(screen, heard["admin"]), 30, step=0.1)
         privacy = screen.wait_for(pyatspi.ROLE_PUSH_BUTTON, texts["privacy"])
         if label is None or privacy is None:
