@@ -2867,6 +2867,14 @@ def startup_rows(screen, texts, count):
     return found
 
 
+def row_box(pyatspi, node):
+    """The box of the row NODE; none once it has gone."""
+    try:
+        return extents(pyatspi, node)
+    except Exception:  # the row went away
+        return None
+
+
 def grab_focus_on_far_rows(screen, data, texts):
     """Keys: with more than two thousand startup programs, a focus request (AT-SPI grabFocus) on far rows
     whose switches want administrator rights, at both window sizes, with the keys on the page's tab: the
@@ -2920,8 +2928,8 @@ def grab_focus_on_far_rows(screen, data, texts):
             elif held is None or held.getRoleName() != "list item" or held.name != asked:
                 fail("%s put the keys on %r" % (what, held and (held.getRoleName(), held.name)))
                 return
-            elif not within(extents(pyatspi, held), area):
-                fail("%s left the row at %r, outside the window %r" % (what, extents(pyatspi, held), area))
+            elif row_box(pyatspi, held) is None or not within(row_box(pyatspi, held), area):
+                fail("%s left the row at %r, outside the window %r" % (what, row_box(pyatspi, held), area))
                 return
             if not nothing_acts(screen, data, what):
                 return
