@@ -153,7 +153,7 @@ def read_line_from(fd, seconds=20):
 def virtual_display():
     """Xvfb on a display it picks itself; returns ':N'."""
     read_end, write_end = os.pipe()
-    start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+    start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
            "-noreset"], pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = read_line_from(read_end)
@@ -1924,7 +1924,7 @@ def open_from_sidebar(screen, tab, road):
 # The sidebar's roads to a page, the pages in the order they are opened, and the window's sizes.
 SIDEBAR_ROADS = ("click", "space", "Return", "press")
 SIDEBAR_PAGES = (1, 2, 3, 4, 5, 0)
-WINDOW_SIZES = ((1220, 740), (1000, 640))
+WINDOW_SIZES = ((1400, 900), (1000, 640))
 # The window size, the page's state (its first visit since the program started, or scrolled to its end
 # just before) and the language of each road to a page: the four rows of an orthogonal array of strength
 # 2 over these three two-valued factors. A page's four roads take the four rows, shifted by one row from
@@ -2235,16 +2235,16 @@ def tab_away_and_back(screen, texts, name, what):
 
 def keys_stay_after_emptying_the_bin(screen, data, texts):
     """Keys: the Recycle Bin emptied from the keyboard, its button reached by Tab and pressed with Return,
-    then its question's answer reached by Tab and Return pressed twice, 30 ms and then 80 ms apart: the bin
-    is emptied once, and the second Return acts on nothing (the automatic release stays off in ui.json);
+    then its question's answer reached by Tab and pressed twice, with Return or Space 30 or 80 ms apart as
+    the table's run has it: the bin is emptied once, and the second press acts on nothing (the automatic
+    release stays off in ui.json);
     the keys are on the Fix-it page itself, not back at the sidebar nor on another control."""
     pyatspi = screen.pyatspi
     words = KEYS_KEPT[texts["language"]]
     bin_folder = host("C:\\$Recycle.Bin")
-    for delay in (30, 80):
-        os.makedirs(bin_folder, exist_ok=True)
-        with open(os.path.join(bin_folder, "old-letter.txt"), "w", encoding="utf-8") as file:
-            file.write("deleted long ago")
+    for turn in (0, 2):
+        key, delay = double_press(turn)
+        plant_in_the_bin()
         # The page reads the bin again each time it is opened.
         for name in (texts["home"], texts["fixit"]):
             tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, name)
@@ -2252,7 +2252,7 @@ def keys_stay_after_emptying_the_bin(screen, data, texts):
                 fail("no page tab named %r" % name)
                 return
             screen.press(tab)
-        what = "Return twice %d ms apart on %r" % (delay, words["bin-answer"])
+        what = "%s twice %d ms apart on %r" % (key, delay, words["bin-answer"])
         button = wait_until(lambda: usable_button(screen, words["bin"]), 60, step=0.1)
         if button is None:
             fail("no usable button named %r" % words["bin"])
@@ -2264,10 +2264,12 @@ def keys_stay_after_emptying_the_bin(screen, data, texts):
         if answer is None:
             fail("%r opened no question with %r" % (words["bin"], words["bin-answer"]))
             return
-        if not tab_to_named(screen, words["bin-answer"]):
+        # The keys go round the question once: the answer's press follows a Tab, so it is a press of its
+        # own, not the opener's made twice, however soon it comes.
+        if not handled(screen, "the question's opening") or not tab_to_named(screen, words["bin-answer"]):
             return
         settings = settings_state(data)
-        subprocess.run(["xdotool", "key", "--delay", str(delay), "Return", "Return"], check=True, timeout=60)
+        press_twice(key, delay)
         emptied = lambda: (not os.listdir(bin_folder) and usable_button(screen, words["bin"]) is None
                            and card_says(screen, words["bin-title"], [re.escape(words["bin-empty"])]))
         if not wait_until(emptied, 60, step=0.1):
@@ -2290,7 +2292,8 @@ def update_buttons(screen, texts):
 
 
 def keys_stay_after_updates(screen, data, texts):
-    """Keys: a row's Update reached by Tab and Return pressed twice, 80 ms and then 30 ms apart: the button
+    """Keys: a row's Update reached by Tab and pressed twice, with Return or Space 30 or 80 ms apart as the
+    table's run has it: the button
     goes away with the first press and hands the keys to the Apps page itself, not to the next row's
     Update, so one app is updated each time. Then "Update all" from the keyboard, which keeps the keys
     while it runs, leaves them on it or on the page."""
@@ -2303,7 +2306,8 @@ def keys_stay_after_updates(screen, data, texts):
         fail("no page tab named %r" % texts["apps"])
         return
     screen.press(tab)
-    for delay in (80, 30):
+    for turn in (0, 2):
+        key, delay = double_press(turn)
         # The rows are made again when the page's check ends; their buttons are the ones to use.
         if wait_until(lambda: usable_button(screen, words["check"]), 90, step=0.1) is None:
             fail("the Apps page's check never ended")
@@ -2314,10 +2318,10 @@ def keys_stay_after_updates(screen, data, texts):
             fail("the Apps page shows fewer than two Update buttons: %r" % update_buttons(screen, texts))
             return
         pending = len(winget_upgrades())
-        what = "Return twice %d ms apart on %r" % (delay, shown[0])
+        what = "%s twice %d ms apart on %r" % (key, delay, shown[0])
         if not focus_window(screen) or not tab_to_named(screen, shown[0]):
             return
-        subprocess.run(["xdotool", "key", "--delay", str(delay), "Return", "Return"], check=True, timeout=60)
+        press_twice(key, delay)
         if keys_on_the_page(screen, data, texts, what, {title}, work_under_way=True) is None:
             return
         if not wait_until(lambda: len(winget_upgrades()) < pending and shown[0] not in (
@@ -2346,24 +2350,44 @@ def keys_stay_after_updates(screen, data, texts):
 
 
 def keys_stay_after_undo_from_home(screen, data, texts):
-    """Keys: after an optimisation, "Undo what Optimize changed" pressed from the keyboard; the link keeps
-    the keys while the undo runs and is gone after it, and the keys are then on the Home page itself."""
+    """Keys: after an optimisation the results view opens with the keys on the view itself, where Space then
+    Return change nothing; its "Done" pressed twice from the keyboard closes it with the keys on the Home
+    page itself, where the second press acts on nothing. Then "Undo what Optimize changed" pressed twice;
+    the link keeps the keys while the undo runs and is gone after it, and the keys are then on the Home
+    page itself."""
     pyatspi = screen.pyatspi
     button = pyatspi.ROLE_PUSH_BUTTON
     tabbed_to.clear()
-    done = optimize_to_results(screen, texts)
-    if done is None:
+    screen.press(screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["home"]))
+    if optimize_to_results(screen, texts) is None or not focus_window(screen):
         return
-    screen.press(done)
+    on_view = lambda: (lambda n: n if n is not None and n.getRoleName() == "panel"
+                       and (n.name or "").startswith(texts["done"]) else None)(focused_node(screen))
+    if wait_until(on_view, 30, step=0.1) is None:
+        node = focused_node(screen)
+        fail("the results view opened with the keys on %r, not the view itself"
+             % (node and (node.getRoleName(), node.name),))
+        return
+    if not nothing_acts(screen, data, "the results view opening") or not tab_to_named(screen, texts["done"]):
+        return
+    key, delay = double_press(1)
+    home = {texts["titles"][0][1]}
+    press_twice(key, delay)
+    if not wait_until(lambda: shown_text(screen, texts["done"]) is None, 60, step=0.1):
+        fail("the results view stayed after %s twice on %r" % (key, texts["done"]))
+        return
+    if keys_on_the_page(screen, data, texts, "%s twice %d ms apart on %r" % (key, delay, texts["done"]),
+                        home) is None:
+        return
     link = wait_until(lambda: usable_button(screen, texts["undo"]), 60, step=0.1)
     if link is None:
         fail("no usable %r on the Home page after the run" % texts["undo"])
         return
-    if not focus_window(screen) or not tab_to_named(screen, texts["undo"]):
+    if not tab_to_named(screen, texts["undo"]):
         return
-    keys("Return")
-    home = {texts["titles"][0][1]}
-    if keys_on_the_page(screen, data, texts, "%r pressed by keyboard" % texts["undo"], home,
+    key, delay = double_press(3)
+    press_twice(key, delay)
+    if keys_on_the_page(screen, data, texts, "%s twice %d ms apart on %r" % (key, delay, texts["undo"]), home,
                         also=(texts["undo"],), work_under_way=True) is None:
         return
     path = os.path.join(data, "changes.json")
@@ -2390,11 +2414,16 @@ def grab_targets(screen, texts):
         return None
     return [(texts["home"], pyatspi.ROLE_PUSH_BUTTON, texts["optimize"]),
             (texts["home"], pyatspi.ROLE_PAGE_TAB, texts["advanced"]),
-            (texts["home"], pyatspi.ROLE_PUSH_BUTTON, texts["collapse"]),
+            (texts["home"], pyatspi.ROLE_PUSH_BUTTON, sidebar_toggle(screen, texts)),
             (texts["startup"], pyatspi.ROLE_ENTRY, READINGS[texts["language"]]["startup-search"]),
             (texts["startup"], pyatspi.ROLE_CHECK_BOX, texts["startup-switch"].format(mine[0])),
             (texts["advanced"], pyatspi.ROLE_CHECK_BOX, texts["extensions"]),
             (texts["fixit"], pyatspi.ROLE_PUSH_BUTTON, texts["memory"][1])]
+
+
+def sidebar_toggle(screen, texts):
+    """The name of the sidebar's toggle as shown: a narrow window collapses the sidebar by itself."""
+    return texts["collapse"] if screen.find(screen.pyatspi.ROLE_PUSH_BUTTON, texts["collapse"]) else texts["expand"]
 
 
 def shown_page_control(screen, page, role, name):
@@ -2490,17 +2519,446 @@ def refused_behind(screen, texts, opener, title, button, behind, label):
     return True
 
 
+# The window sizes of the keys table, one start of the program at each, and the keys and the time
+# between them of a double press: each control meets every one of them over the table's four runs (two
+# languages, two sizes), one in each run.
+KEYS_SIZES = ((1000, 640), (1400, 900))
+DOUBLE_PRESSES = (("Return", 30), ("Return", 80), ("space", 30), ("space", 80))
+# The run of the keys table under way: its language's place in LANGUAGES times two, plus its size's.
+keys_run = [0]
+
+
+def double_press(turn):
+    """The key and the delay of the double press TURN of the case, in this run of the table."""
+    return DOUBLE_PRESSES[(turn + keys_run[0]) % len(DOUBLE_PRESSES)]
+
+
+def press_twice(key, delay):
+    subprocess.run(["xdotool", "key", "--delay", str(delay), key, key], check=True, timeout=60)
+
+
+def sized(screen, width, height):
+    """The program's window made WIDTH by HEIGHT; its frame's box, or None with a failure."""
+    window = program_window(screen)
+    if window is None:
+        return None
+    subprocess.run(["xdotool", "windowsize", "--sync", window, str(width), str(height)], check=False, timeout=30)
+    frame = screen.application().getChildAtIndex(0)
+    box = wait_until(lambda: (lambda b: b if b[2] - b[0] == width and b[3] - b[1] == height else None)(
+        extents(screen.pyatspi, frame)), 30, step=0.1)
+    if box is None:
+        fail("the window never took the size %dx%d (it is %r)" % (width, height, extents(screen.pyatspi, frame)))
+    return box
+
+
+def keys_table(size):
+    """The step that runs the cases of the keys table in one start of the program at KEYS_SIZES[SIZE]."""
+    def step(screen, data, texts):
+        width, height = KEYS_SIZES[size]
+        keys_run[0] = 2 * list(LANGUAGES).index(texts["language"]) + size
+        if sized(screen, width, height) is None:
+            return
+        for case in KEYS_CASES:
+            before = len(failures)
+            began = time.monotonic()
+            case(screen, data, texts)
+            print("%s at %dx%d, %s: %.1f s" % (texts["language"], width, height, case.__name__,
+                                               time.monotonic() - began), flush=True)
+            if len(failures) > before:
+                fail("the keys table at %dx%d stopped at %s" % (width, height, case.__name__))
+                return
+    step.__name__ = "keys_table_%dx%d" % KEYS_SIZES[size]
+    return step
+
+
+def state_path():
+    return os.path.join(os.environ["KESTRUNE_SIM_ROOT"], "state.json")
+
+
+def saved_apps():
+    """The simulated PC's installed apps, updates and catalogue, as the keys table found them."""
+    return json.loads(json.dumps(read_json(state_path()).get("apps")))
+
+
+def restore_apps(apps):
+    """The apps APPS put back on the simulated PC, so that its updates and installs can be made again."""
+    state = read_json(state_path())
+    state["apps"] = apps
+    with open(state_path(), "w", encoding="utf-8") as file:
+        json.dump(state, file)
+
+
+def control_named(screen, role, pattern):
+    """The shown control of ROLE whose name matches PATTERN, while it takes input; else None."""
+    pyatspi = screen.pyatspi
+    return screen.find_where(lambda node: node.getRole() == role and re.fullmatch(pattern, node.name or "")
+                             and node.getState().contains(pyatspi.STATE_SHOWING)
+                             and node.getState().contains(pyatspi.STATE_ENABLED))
+
+
+def double_press_cases(screen, texts):
+    """Every kind of control that acts, from each page's Tab stops (KEYBOARD), as (page tab, role, name
+    pattern, kind): a "dialog" opens a dialog, a "switch" flips, a "setting" flips a setting of ui.json
+    and renames itself, "relaunch" asks for the program again as administrator, "install" installs one
+    app, "page" opens another page."""
+    pyatspi = screen.pyatspi
+    words, stops = KEYS_KEPT[texts["language"]], KEYBOARD[texts["language"]]
+    mine = sorted(shown for name, (state, source, shown) in startup_list().items() if source.startswith("HKCU"))
+    admin = re.escape(stops["pages"][1][0][1])
+    button, switch = pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_CHECK_BOX
+    return [(texts["home"], button, re.escape(texts["optimize"]), "run"),
+            (texts["home"], button, re.escape(texts["startup"]) + ":.+", "page"),
+            (texts["home"], button, re.escape(texts["privacy"]), "dialog"),
+            (texts["home"], button, re.escape(sidebar_toggle(screen, texts)), "setting"),
+            (texts["home"], button, re.escape(texts["language-entry"]), "setting"),
+            (texts["startup"], button, admin, "relaunch"),
+            (texts["startup"], switch, re.escape(texts["startup-switch"].format(mine[0])), "switch"),
+            (texts["monitor"], button, stops["pages"][2][0][1], "page"),
+            (texts["monitor"], button, re.escape(stops["dialogs"][2][0][0]), "dialog"),
+            (texts["apps"], button, re.escape(words["check"]), "page"),
+            (texts["apps"], button, stops["pages"][3][4][1], "install"),
+            (texts["fixit"], button, stops["pages"][4][1][1], "dialog"),
+            (texts["fixit"], switch, re.escape(texts["release"]), "switch"),
+            (texts["fixit"], button, re.escape(words["bin"]), "dialog"),
+            (texts["fixit"], button, stops["pages"][4][7][1], "dialog"),
+            (texts["advanced"], button, admin, "relaunch"),
+            (texts["advanced"], switch, re.escape(texts["extensions"]), "switch")]
+
+
+def installed_apps():
+    return {line.split("\t")[1] for line in driver("winget", "list").splitlines() if "\t" in line}
+
+
+def handled(screen, what):
+    """Tab pressed and its move heard: the keys typed before it have been handled. False with a failure."""
+    keyboard = Keyboard(screen)
+    try:
+        moved = keyboard.press("Tab")
+    finally:
+        keyboard.close()
+    if moved is None:
+        fail("after %s Tab moved the keys nowhere" % what)
+        return False
+    return True
+
+
+def dialog_gone(screen, what):
+    """The dialog on screen closed by Escape; False with a failure if it stays."""
+    if screen.dialog() is None:
+        return True
+    keys("Escape")
+    if not wait_until(lambda: screen.dialog() is None, 30, step=0.1):
+        fail("after %s the dialog does not close on Escape" % what)
+        return False
+    return True
+
+
+def pressed_once(screen, texts, role, name, key):
+    """The control of ROLE named NAME reached by Tab and pressed once with KEY; False with a failure."""
+    node = wait_until(lambda: control_named(screen, role, re.escape(name)), 60, step=0.1)
+    if node is None:
+        fail("no usable %r to press once" % name)
+        return False
+    if not tab_to_named(screen, name):
+        return False
+    keys(key)
+    return True
+
+
+def double_presses_act_once(screen, data, texts):
+    """Keys: every kind of control that acts, on every page, reached by Tab and pressed twice with Return or
+    Space 30 or 80 ms apart, changes what one press changes: a dialog opens and stays open, a switch or a
+    setting flips once, the program asks once to be reopened as administrator, one app is installed, a page
+    opens and nothing else happens; the registry, the undo log, ui.json and app.log's relaunch lines say
+    the same. Each change is then put back by one press."""
+    pyatspi = screen.pyatspi
+    if not focus_window(screen):
+        return
+    for turn, (tab_name, role, pattern, kind) in enumerate(double_press_cases(screen, texts)):
+        key, delay = double_press(turn)
+        tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, tab_name)
+        if tab is None:
+            fail("no page tab named %r" % tab_name)
+            return
+        screen.press(tab)
+        if kind == "dialog" and pattern == re.escape(KEYS_KEPT[texts["language"]]["bin"]):
+            plant_in_the_bin()
+            screen.press(screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["home"]))
+            screen.press(tab)
+        node = wait_until(lambda: control_named(screen, role, pattern), 90, step=0.1)
+        if node is None:
+            fail("the %s page has no usable control named like %r" % (tab_name, pattern))
+            return
+        name = node.name
+        what = "%s twice %d ms apart on %r" % (key, delay, name)
+        checked = node.getState().contains(pyatspi.STATE_CHECKED)
+        if not tab_to_named(screen, name):
+            return
+        before, apps, settings = acted(data), installed_apps() if kind == "install" else None, read_settings(data)
+        press_twice(key, delay)
+        if not handled(screen, what):
+            return
+        if kind == "run" and screen.dialog() is None:
+            if not one_run(screen, data, texts, what, before):
+                return
+            continue
+        kind = "dialog" if kind == "run" else kind
+        if kind in ("dialog", "page", "relaunch", "install") and not one_press_shown(screen, data, texts, what, kind,
+                                                                                   before, apps):
+            return
+        if kind == "switch":
+            flipped = wait_until(lambda: (lambda n: n if n is not None and n.getState().contains(
+                pyatspi.STATE_CHECKED) != checked else None)(control_named(screen, role, re.escape(name))),
+                60, step=0.1)
+            if flipped is None or not wait_until(lambda: acted(data)[:2] != before[:2], 60, step=0.1):
+                fail("%s did not flip the switch once (it reads %s)" % (what, "unchanged" if flipped is None else
+                                                                         "flipped with nothing stored"))
+                return
+            if not pressed_once(screen, texts, role, name, "space"):
+                return
+            if not wait_until(lambda: (lambda n: n is not None and n.getState().contains(pyatspi.STATE_CHECKED)
+                                       == checked)(control_named(screen, role, re.escape(name))), 60, step=0.1):
+                fail("after %s one press did not put the switch back" % what)
+                return
+        if kind == "setting" and not setting_flipped_once(screen, data, texts, what, name, settings):
+            return
+
+
+def one_run(screen, data, texts, what, before):
+    """After a double press on the run button with its questions answered before (they are asked once):
+    one optimisation that ends in its results view, with no word of another change under way, closed by
+    its "done" button. False with a failure."""
+    pyatspi = screen.pyatspi
+    done = wait_until(lambda: screen.dialog() or screen.find_where(
+        lambda node: node.name == texts["done"] and node.getRole() == pyatspi.ROLE_PUSH_BUTTON
+        and node.getState().contains(pyatspi.STATE_SHOWING)), 120, step=0.5)
+    if done is None or screen.dialog() is not None:
+        fail("%s ended in no results view, or a dialog %r" % (what, screen.dialog() and screen.dialog().name))
+        return False
+    if acted(data)[0] == before[0]:
+        fail("%s ran an optimisation that changed nothing" % what)
+        return False
+    screen.press(done)
+    if not wait_until(lambda: shown_text(screen, texts["done"]) is None, 60, step=0.1):
+        fail("the results view stayed after %r" % texts["done"])
+        return False
+    return True
+
+
+def read_settings(data):
+    path = os.path.join(data, "ui.json")
+    return read_json(path) if os.path.exists(path) else {}
+
+
+def plant_in_the_bin():
+    folder = host("C:\\$Recycle.Bin")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "old-letter.txt"), "w", encoding="utf-8") as file:
+        file.write("deleted long ago")
+
+
+def one_press_shown(screen, data, texts, what, kind, before, apps):
+    """What one press of a control of KIND shows, after a double press: the dialog still open and nothing
+    changed; one relaunch line more; one app more; the other page opened and nothing changed. False with a
+    failure."""
+    if kind == "dialog":
+        if screen.dialog() is None:
+            fail("%s: the dialog it opens is not open once the presses are handled" % what)
+            return False
+        if acted(data) != before:
+            fail("%s changed the simulated PC, ui.json or app.log" % what)
+            return False
+        return dialog_gone(screen, what)
+    if kind == "relaunch":
+        # While a job is at work the program says it is almost done instead, and reopens nothing.
+        if (not wait_until(lambda: relaunches(data) > before[2] or screen.dialog(), 30, step=0.1)
+                or relaunches(data) > before[2] + 1 or (relaunches(data) == before[2] and screen.dialog() is None)):
+            fail("%s asked %d times to reopen the program" % (what, relaunches(data) - before[2]))
+            return False
+        return dialog_gone(screen, what)
+    if kind == "install":
+        if not wait_until(lambda: len(installed_apps()) > len(apps), 120, step=0.2):
+            fail("%s installed nothing" % what)
+            return False
+        # The second install would be under way by now, its row's button gone.
+        if len(installed_apps() - apps) != 1:
+            fail("%s installed %r, not one app" % (what, sorted(installed_apps() - apps)))
+            return False
+        return True
+    if acted(data) != before:
+        fail("%s changed the simulated PC, ui.json or app.log" % what)
+        return False
+    return dialog_gone(screen, what)
+
+
+def setting_flipped_once(screen, data, texts, what, name, settings):
+    """After a double press on the sidebar's toggle or language entry NAME: the control renamed once (the
+    window's state) and ui.json agreeing with it; then one press puts it back. False with a failure."""
+    pyatspi = screen.pyatspi
+    other = [lang for lang in LANGUAGES if lang != texts["language"]][0]
+    # Expanding a sidebar the narrow window collapsed by itself leaves the stored setting as it was.
+    flips = {texts["collapse"]: (texts["expand"], "sidebar"), texts["expand"]: (texts["collapse"], None),
+             texts["language-entry"]: (LANGUAGES[other]["language-entry"], "language")}
+    renamed, field = flips[name]
+    if screen.wait_for(pyatspi.ROLE_PUSH_BUTTON, renamed) is None or screen.find(pyatspi.ROLE_PUSH_BUTTON, name):
+        fail("%s: the control is not renamed %r once the presses are handled" % (what, renamed))
+        return False
+    if field and not wait_until(lambda: read_settings(data).get(field) not in (None, settings.get(field)), 30,
+                                step=0.1):
+        fail("%s left ui.json's %s at %r" % (what, field, read_settings(data).get(field)))
+        return False
+    if not pressed_once(screen, texts, pyatspi.ROLE_PUSH_BUTTON, renamed, "space"):
+        return False
+    if screen.wait_for(pyatspi.ROLE_PUSH_BUTTON, name) is None:
+        fail("after %s one press did not put %r back" % (what, name))
+        return False
+    return True
+
+
+# The programs planted for the far rows' case: machine-wide, so that their switches want administrator
+# rights, and enough of them that most rows of the list are not made; the ones asked for lie far below.
+FAR_PROGRAMS = 2000
+FAR_ASKED = ("Vendor 0792", "Vendor 0992", "Vendor 1500", "Vendor 1999")
+MACHINE_RUN = ("SOFTWARE", "Microsoft", "Windows", "CurrentVersion", "Run")
+
+
+def plant_far_programs(planted):
+    """FAR_PROGRAMS machine-wide Run values planted in the simulated PC's state (PLANTED true), or taken
+    out again."""
+    state = read_json(state_path())
+    key = state["registry"]["HKLM"]
+    for name in MACHINE_RUN:
+        key = key.setdefault("keys", {}).setdefault(name, {})
+    values = key.setdefault("values", {})
+    for at in range(FAR_PROGRAMS):
+        name = "Vendor %04d" % at
+        if planted:
+            values[name] = {"type": 1, "data": "\"C:\\Program Files\\Vendor %04d\\agent.exe\" /tray" % at}
+        else:
+            values.pop(name, None)
+    with open(state_path(), "w", encoding="utf-8") as file:
+        json.dump(state, file)
+
+
+def far_rows(language, data, pyatspi):
+    """The far rows' case, in a start of the program of its own over a simulated PC with FAR_PROGRAMS more
+    startup programs, which are taken out again after it."""
+    plant_far_programs(True)
+    try:
+        output_path = os.path.join(WORK, language, "far_rows.out")
+        before = len(failures)
+        with_program(language, data, pyatspi, output_path, grab_focus_on_far_rows, "grab_focus_on_far_rows")
+        if len(failures) > before:
+            print("%s, grab_focus_on_far_rows; the program said: %s" % (language, open(output_path).read()[-2000:]))
+    finally:
+        plant_far_programs(False)
+
+
+def startup_rows(screen, texts, count):
+    """The Startup apps list, once it holds COUNT rows or more; None with a failure."""
+    pyatspi = screen.pyatspi
+    name = texts["startup"]
+    def listed():
+        node = screen.find_where(lambda n: n.getRole() == pyatspi.ROLE_LIST and n.name == name)
+        return node if node is not None and node.childCount >= count else None
+    found = wait_until(listed, 120, step=0.5)
+    if found is None:
+        fail("the Startup apps page lists fewer than %d programs" % count)
+    return found
+
+
+def row_box(pyatspi, node):
+    """The box of the row NODE; none once it has gone."""
+    try:
+        return extents(pyatspi, node)
+    except Exception:  # the row went away
+        return None
+
+
+def grab_focus_on_far_rows(screen, data, texts):
+    """Keys: with more than two thousand startup programs, a focus request (AT-SPI grabFocus) on far rows
+    whose switches want administrator rights, at both window sizes, with the keys on the page's tab: the
+    row is brought into view and holds the keys itself, or the request is refused and the keys stay on
+    the tab; never another row's control. Space and Return then switch nothing: the driver's startup list
+    and the registry stay as they were."""
+    pyatspi = screen.pyatspi
+    if not focus_window(screen):
+        return
+    tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["startup"])
+    if tab is None:
+        fail("no page tab named %r" % texts["startup"])
+        return
+    screen.press(tab)
+    programs, registry = startup_list(), pc_state(data)
+    listing = startup_rows(screen, texts, FAR_PROGRAMS)
+    if listing is None:
+        return
+    names = [listing.getChildAtIndex(at).name for at in range(listing.childCount)]
+    for width, height in KEYS_SIZES:
+        area = sized(screen, width, height)
+        if area is None:
+            return
+        for value in FAR_ASKED:
+            asked = programs[value][2] if value in programs else value
+            what = "a focus request on the far row %r at %dx%d" % (asked, width, height)
+            if asked not in names:
+                fail("%s: the list has no such row" % what)
+                return
+            screen.press(tab)
+            if keys_on(screen, texts["startup"]) is None:
+                fail("%s: the keys are not on the page's tab before it" % what)
+                return
+            row = listing.getChildAtIndex(names.index(asked))
+            keyboard = Keyboard(screen)
+            try:
+                keyboard.pump()
+                keyboard.heard.clear()
+                taken = row.queryComponent().grabFocus()
+                if taken:
+                    def moved():
+                        keyboard.pump()
+                        return keyboard.heard[-1] if keyboard.heard else None
+                    held = wait_until(moved, 30, step=0.05)
+            finally:
+                keyboard.close()
+            if not taken:
+                if not tab.getState().contains(pyatspi.STATE_FOCUSED):
+                    fail("%s was refused, but the keys left the tab" % what)
+                    return
+            elif held is None or held.getRoleName() != "list item" or held.name != asked:
+                fail("%s put the keys on %r" % (what, held and (held.getRoleName(), held.name)))
+                return
+            elif row_box(pyatspi, held) is None or not within(row_box(pyatspi, held), area):
+                fail("%s left the row at %r, outside the window %r" % (what, row_box(pyatspi, held), area))
+                return
+            if not nothing_acts(screen, data, what):
+                return
+            if startup_list() != programs or pc_state(data) != registry:
+                fail("after %s Space and Return switched a startup program" % what)
+                return
+
+
+# The cases of the keys table, in the order each start of the program runs them: the first reads where
+# the keys are as the window opens; the updates and installs are made again at each size.
+KEYS_CASES = (keys_follow_a_page_switch, grab_focus_on_every_kind, grab_focus_behind_dialogs,
+              presses_on_a_busy_control, keys_stay_after_emptying_the_bin, double_presses_act_once,
+              keys_stay_after_updates, keys_stay_after_undo_from_home)
+
+
 def run_in(language, pyatspi):
     """One fresh simulated PC in LANGUAGE; each step a start of the program, a user's task, an exit."""
     data = simulated_pc(language)
+    keys_steps = [keys_table(size) for size in range(len(KEYS_SIZES))]
+    apps = None
     for step in (read_home_tiles, optimize_and_undo, switch_startup_program, read_planted_names,
                  switch_from_advanced_page,
                  switch_power_setting, fix_from_fixit_page, release_from_fixit_page, update_from_apps_page,
                  read_privacy_dialog, collapse_and_expand_sidebar, switch_language_from_sidebar, read_live_monitor,
-                 walk_by_keyboard, act_behind_the_privacy_dialog,
-                 keys_follow_a_page_switch, sidebar_roads_leave_the_keys_on_the_tab, presses_on_a_busy_control,
-                 keys_stay_after_emptying_the_bin, keys_stay_after_updates, keys_stay_after_undo_from_home,
-                 grab_focus_on_every_kind, grab_focus_behind_dialogs):
+                 walk_by_keyboard, act_behind_the_privacy_dialog, sidebar_roads_leave_the_keys_on_the_tab,
+                 *keys_steps):
+        if step in keys_steps:
+            # The updates and installs of the table's cases are there again at each size.
+            apps = saved_apps() if apps is None else restore_apps(apps) or apps
         before = len(failures)
         output_path = os.path.join(WORK, language, step.__name__ + ".out")
         with_program(language, data, pyatspi, output_path, step, step.__name__)
@@ -2508,6 +2966,7 @@ def run_in(language, pyatspi):
             said = open(output_path).read()[-2000:]
             print("%s, %s; the program said: %s" % (language, step.__name__, said))
             return
+    far_rows(language, data, pyatspi)
     keyboard_and_readings(language, data, pyatspi)
 
 
@@ -2553,28 +3012,46 @@ def keyboard_and_readings(language, data, pyatspi):
 
 
 def grab_the_admin_label_behind_a_dialog(screen, data, texts, heard):
-    """Running as administrator with the sidebar wide: the privacy dialog opened, a focus request on the
-    sidebar's "Running as administrator" label behind it leaves the keys on the dialog's button."""
+    """Running as administrator with the sidebar wide, at the sizes of the keys table that keep it wide (1080
+    wide or more; a narrower window collapses it, label and all): the privacy dialog opened, a focus
+    request on the sidebar's "Running as administrator" label behind it leaves the keys on the dialog's
+    button."""
     pyatspi = screen.pyatspi
-    label = wait_until(lambda: shown_text(screen, heard["admin"]), 30, step=0.1)
-    privacy = screen.wait_for(pyatspi.ROLE_PUSH_BUTTON, texts["privacy"])
-    if label is None or privacy is None:
-        fail("the sidebar shows no %r label or no %r entry" % (heard["admin"], texts["privacy"]))
-        return
-    screen.press(privacy)
-    held = wait_until(lambda: (lambda n: n if n is not None and n.getState().contains(pyatspi.STATE_FOCUSED)
-                               else None)(screen.find(pyatspi.ROLE_PUSH_BUTTON, texts["close"])), 30, step=0.1)
-    if held is None:
-        fail("the privacy dialog opened without the keys on %r" % texts["close"])
-        return
-    label.queryComponent().grabFocus()
-    if not wait_until(lambda: held.getState().contains(pyatspi.STATE_FOCUSED)
-                      and focused_node(screen) is not None and focused_node(screen).name == texts["close"],
-                      30, step=0.1):
-        node = focused_node(screen)
-        fail("a focus request on %r behind the privacy dialog left the keys on %r"
-             % (heard["admin"], node and (node.getRoleName(), node.name)))
-    screen.press(held)
+    wide = [size for size in KEYS_SIZES if size[0] >= 1080]
+    if not wide:
+        fail("no size of the keys table keeps the sidebar wide")
+    for width, height in wide:
+        if sized(screen, width, height) is None:
+            return
+        # The keys table's cases may have left the sidebar collapsed by hand.
+        if sidebar_toggle(screen, texts) == texts["expand"]:
+            screen.press(screen.find(pyatspi.ROLE_PUSH_BUTTON, texts["expand"]))
+            if screen.wait_for(pyatspi.ROLE_PUSH_BUTTON, texts["collapse"]) is None:
+                fail("the sidebar does not widen from %r" % texts["expand"])
+                return
+        label = wait_until(lambda: shown_text(screen, heard["admin"]), 30, step=0.1)
+        privacy = screen.wait_for(pyatspi.ROLE_PUSH_BUTTON, texts["privacy"])
+        if label is None or privacy is None:
+            fail("the sidebar shows no %r label or no %r entry" % (heard["admin"], texts["privacy"]))
+            return
+        screen.press(privacy)
+        held = wait_until(lambda: (lambda n: n if n is not None and n.getState().contains(pyatspi.STATE_FOCUSED)
+                                   else None)(screen.find(pyatspi.ROLE_PUSH_BUTTON, texts["close"])), 30, step=0.1)
+        if held is None:
+            fail("the privacy dialog opened without the keys on %r" % texts["close"])
+            return
+        label.queryComponent().grabFocus()
+        if not wait_until(lambda: held.getState().contains(pyatspi.STATE_FOCUSED)
+                          and focused_node(screen) is not None and focused_node(screen).name == texts["close"],
+                          30, step=0.1):
+            node = focused_node(screen)
+            fail("a focus request on %r behind the privacy dialog at %dx%d left the keys on %r"
+                 % (heard["admin"], width, height, node and (node.getRoleName(), node.name)))
+            return
+        screen.press(held)
+        if not wait_until(lambda: privacy_card(screen, texts) is None, 30, step=0.1):
+            fail("the privacy dialog is still open after %r" % texts["close"])
+            return
 
 
 def focus_window(screen):

@@ -1,7 +1,9 @@
 #include "focus_keeper.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QStyleHints>
 
 #include <utility>
 
@@ -11,15 +13,16 @@ namespace kes::ui::globals {
 
 void FocusKeeper::setWindow(QQuickWindow* window) {
     if (window == window_) return;
-    if (window_) {
-        disconnect(window_, nullptr, this, nullptr);
-        window_->removeEventFilter(this);
-    }
+    if (window_) disconnect(window_, nullptr, this, nullptr);
     release_holder();
     window_ = window;
+    // The application's filters see a window's events before the window's own (a dialog layer's,
+    // which takes the Tabs inside it), so the keeper sees every key the window is sent.
     if (window_) {
         connect(window_, &QQuickWindow::activeFocusItemChanged, this, &FocusKeeper::focus_moved);
-        window_->installEventFilter(this);
+        QCoreApplication::instance()->installEventFilter(this);
+    } else {
+        QCoreApplication::instance()->removeEventFilter(this);
     }
     emit windowChanged();
     if (window_) focus_moved();
@@ -79,19 +82,43 @@ bool is_tab(const QKeyEvent& key, bool& forward) {
 } // namespace
 
 bool FocusKeeper::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != window_) return false;
+    if (!window_ || watched != window_) return false;
     switch (event->type()) {
     case QEvent::KeyPress: {
         set_key_input(true);
+        const auto& key = *static_cast<QKeyEvent*>(event);
         bool forward = true;
-        return is_tab(*static_cast<QKeyEvent*>(event), forward) && tab_from_holder(forward);
+        if (is_tab(key, forward)) {
+            last_press_key_ = 0;
+            return tab_from_holder(forward);
+        }
+        return repeated_press(key);
     }
     case QEvent::MouseButtonPress:
         set_key_input(false);
+        last_press_key_ = 0;
         break;
     default:
         break;
     }
+    return false;
+}
+
+// A second press of Space or Return within the platform's keyboard input interval of the first is the
+// same press made twice: the first may have taken away, disabled or covered the control it acted on (a
+// dialog opening over it), so the second would act on whatever has the keys next. Text inputs take
+// every key they are typed.
+bool FocusKeeper::repeated_press(const QKeyEvent& key) {
+    const int code = key.key();
+    if (code != Qt::Key_Space && code != Qt::Key_Return && code != Qt::Key_Enter) return false;
+    if (key.isAutoRepeat()) return false;
+    const QQuickItem* item = window_->activeFocusItem();
+    if (item && (item->flags() & QQuickItem::ItemAcceptsInputMethod)) return false;
+    const int kind = code == Qt::Key_Enter ? Qt::Key_Return : code;
+    const auto interval = static_cast<quint64>(QGuiApplication::styleHints()->keyboardInputInterval());
+    if (kind == last_press_key_ && key.timestamp() - last_press_at_ < interval) return true;
+    last_press_key_ = kind;
+    last_press_at_ = key.timestamp();
     return false;
 }
 

@@ -6,8 +6,11 @@
 // the shown page itself, or a row a screen reader asked for. A holder stands outside the Tab chain;
 // the next Tab from it goes to the first control after the place the keys were, Shift+Tab to the one
 // before. Keys in a dialog layer are the dialog's: the control that had them before has them back when
-// the dialog goes, if it still can.
+// the dialog goes, if it still can. Two fast presses act once: a press of Space or Return that follows
+// the same key's within the platform's keyboard input interval, with no Tab or click between, reaches
+// nothing.
 
+#include <QKeyEvent>
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
@@ -60,6 +63,7 @@ private:
     void focus_moved();
     void set_key_input(bool key);
     bool tab_from_holder(bool forward);
+    bool repeated_press(const QKeyEvent& key);
     QQuickItem* dialog_of(QQuickItem* item) const;
     bool dialog_shown() const;
     void watch_dialog(QQuickItem* dialog);
@@ -84,6 +88,9 @@ private:
 
     QPointer<QQuickWindow> window_;
     bool key_input_ = false;
+    // The last Space or Return that reached a control, and when, by the event's clock.
+    int last_press_key_ = 0;
+    quint64 last_press_at_ = 0;
     // The dialog layer that holds the keys, watched until it goes.
     QPointer<QQuickItem> dialog_;
     QMetaObject::Connection dialog_link_;

@@ -303,6 +303,49 @@ private slots:
         if (met) QVERIFY(keys.ring());
     }
 
+    void a_press_made_twice_acts_once_data() {
+        // Each press as its key and the milliseconds after the first; "-" for a Tab away and back.
+        QTest::addColumn<QString>("presses");
+        QTest::addColumn<int>("acted");
+        QTest::newRow("Space twice, 30 ms apart") << "space 0, space 30" << 1;
+        QTest::newRow("Return twice, 80 ms apart") << "return 0, return 80" << 1;
+        QTest::newRow("Return then keypad Enter") << "return 0, enter 30" << 1;
+        QTest::newRow("three presses in a row") << "return 0, return 30, return 80" << 1;
+        QTest::newRow("Space then Return") << "space 0, return 30" << 2;
+        QTest::newRow("Tab away and back between") << "space 0, -, space 30" << 2;
+        QTest::newRow("after the keyboard input interval") << "return 0, return 2000" << 2;
+    }
+
+    // A second press of the same key soon after the first reaches nothing, whatever holds the keys then;
+    // the user moving the keys between makes it a press of its own.
+    void a_press_made_twice_acts_once() {
+        QFETCH(QString, presses);
+        QFETCH(int, acted);
+        Keys keys;
+        keys.scope("top")->forceActiveFocus(Qt::TabFocusReason);
+        const quint64 first = 1'000'000;
+        for (const QString& press : presses.split(", ")) {
+            if (press == "-") {
+                keys.key(Qt::Key_Tab);
+                keys.key(Qt::Key_Tab, Qt::ShiftModifier);
+                continue;
+            }
+            const QStringList parts = press.split(' ');
+            const Qt::Key key = parts[0] == "space"    ? Qt::Key_Space
+                                : parts[0] == "return" ? Qt::Key_Return
+                                                       : Qt::Key_Enter;
+            const QString text = key == Qt::Key_Space ? " " : "\r";
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent event(type, key, Qt::NoModifier, text);
+                event.setTimestamp(first + parts[1].toULongLong());
+                QCoreApplication::sendEvent(keys.host.window.get(), &event);
+            }
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(keys.presses(), acted);
+        QCOMPARE(keys.holder(), QString("top"));
+    }
+
     // A click behind a shown dialog moves nothing, as the dialog's fence says.
     void a_click_behind_a_dialog_is_refused() {
         Keys keys;

@@ -210,7 +210,15 @@ struct FixitWorld {
         for (int tabs = 0; tabs < 4 && !go->isAncestorOf(window->activeFocusItem()); ++tabs)
             QTest::keyClick(window, Qt::Key_Tab);
         if (!go->isAncestorOf(window->activeFocusItem())) return false;
-        QTest::keyClick(window, Qt::Key_Return);
+        // A user reads the question before answering it: the answer's Return comes well after the
+        // opener's, which is not the same press made twice.
+        static quint64 later = 10'000'000;
+        later += 10'000;
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, "\r");
+            key.setTimestamp(later);
+            QCoreApplication::sendEvent(window, &key);
+        }
         return true;
     }
 
