@@ -2295,8 +2295,9 @@ def keys_stay_after_updates(screen, data, texts):
     """Keys: a row's Update reached by Tab and pressed twice, with Return or Space 30 or 80 ms apart as the
     table's run has it: the button
     goes away with the first press and hands the keys to the Apps page itself, not to the next row's
-    Update, so one app is updated each time. Then "Update all" from the keyboard, which keeps the keys
-    while it runs, leaves them on it or on the page."""
+    Update, so one app is updated each time. Then "Update all" from the keyboard, pressed twice the same
+    way, updates every app once and installs nothing; it keeps the keys while it runs and leaves them on
+    it or on the page."""
     pyatspi = screen.pyatspi
     words = KEYS_KEPT[texts["language"]]
     title = texts["titles"][3][1]
@@ -2339,11 +2340,17 @@ def keys_stay_after_updates(screen, data, texts):
         return
     if not tab_to_named(screen, words["update-all"]):
         return
-    keys("Return")
-    keys_on_the_page(screen, data, texts, "%r pressed by keyboard" % words["update-all"], {title},
-                     also=(words["update-all"],), work_under_way=True)
+    key, delay = double_press(1)
+    what = "%s twice %d ms apart on %r" % (key, delay, words["update-all"])
+    apps = installed_apps()
+    press_twice(key, delay)
+    keys_on_the_page(screen, data, texts, what, {title}, also=(words["update-all"],), work_under_way=True)
     if not wait_until(lambda: not winget_upgrades(), 120, step=0.1):
-        fail("%r left updates: %r" % (words["update-all"], winget_upgrades()))
+        fail("%s left updates: %r" % (what, winget_upgrades()))
+        return
+    if installed_apps() != apps or screen.dialog() is not None:
+        fail("%s installed %r or showed %r" % (what, sorted(installed_apps() - apps),
+                                               screen.dialog() and screen.dialog().name))
         return
     keys_on_the_page(screen, data, texts, "every update done", {title},
                      also=(words["update-all"],) + tuple(tabbed_to))
@@ -2571,6 +2578,15 @@ def keys_table(size):
     return step
 
 
+def forget_admin_offer(data):
+    """The run button's question on administrator rights made unanswered in ui.json, so that the next start
+    of the program asks it once again."""
+    settings = read_settings(data)
+    settings.pop("admin_offer_answered", None)
+    with open(os.path.join(data, "ui.json"), "w", encoding="utf-8") as file:
+        json.dump(settings, file)
+
+
 def state_path():
     return os.path.join(os.environ["KESTRUNE_SIM_ROOT"], "state.json")
 
@@ -2618,6 +2634,8 @@ def double_press_cases(screen, texts):
             (texts["apps"], button, re.escape(words["check"]), "page"),
             (texts["apps"], button, stops["pages"][3][4][1], "install"),
             (texts["fixit"], button, stops["pages"][4][1][1], "dialog"),
+            (texts["fixit"], button, stops["pages"][4][2][1], "dialog"),
+            (texts["fixit"], button, stops["pages"][4][3][1], "dialog"),
             (texts["fixit"], switch, re.escape(texts["release"]), "switch"),
             (texts["fixit"], button, re.escape(words["bin"]), "dialog"),
             (texts["fixit"], button, stops["pages"][4][7][1], "dialog"),
@@ -2722,6 +2740,104 @@ def double_presses_act_once(screen, data, texts):
                 return
         if kind == "setting" and not setting_flipped_once(screen, data, texts, what, name, settings):
             return
+
+
+def opened_files(data):
+    """How many times app.log says the program opened, or would not open, a file, folder or link."""
+    path = os.path.join(data, "app.log")
+    return open(path, encoding="utf-8", errors="replace").read().count("system.open: ") if os.path.exists(
+        path) else 0
+
+
+def double_presses_in_dialogs_act_once(screen, data, texts):
+    """Keys: the buttons that act inside a dialog or a view, reached by Tab and pressed twice with Return
+    or Space 30 or 80 ms apart, act once: "Open license files" opens the folder once and the privacy dialog
+    stays; the start flow's question, answered "Continue without" by keys, starts one run, whose "Undo
+    settings changes" puts the registry back once with no word of anything else. The question comes once
+    a start of the program: the table makes it unanswered before each."""
+    pyatspi = screen.pyatspi
+    if not focus_window(screen):
+        return
+    entry = screen.wait_for(pyatspi.ROLE_PUSH_BUTTON, texts["privacy"])
+    if entry is None:
+        fail("no button named %r" % texts["privacy"])
+        return
+    screen.press(entry)
+    if wait_until(lambda: privacy_card(screen, texts), 30, 0.1) is None:
+        fail("no privacy dialog after %r" % texts["privacy"])
+        return
+    license_files = PRIVACY_STOPS[texts["language"]][4][1][1]
+    key, delay = double_press(0)
+    what = "%s twice %d ms apart on %r" % (key, delay, license_files)
+    if not tab_to_named(screen, license_files):
+        return
+    before, opened = acted(data), opened_files(data)
+    press_twice(key, delay)
+    if not handled(screen, what):
+        return
+    if not wait_until(lambda: opened_files(data) > opened, 30, step=0.1) or opened_files(data) != opened + 1:
+        fail("%s opened the license files %d times" % (what, opened_files(data) - opened))
+        return
+    if privacy_card(screen, texts) is None or acted(data) != before:
+        fail("%s closed the privacy dialog or changed the simulated PC, ui.json or app.log" % what)
+        return
+    if not dialog_gone(screen, what):
+        return
+    question_answered_by_keys(screen, data, texts)
+
+
+def question_answered_by_keys(screen, data, texts):
+    """The run button pressed once by keys and its question answered by a double press on "Continue
+    without": one run, then its undo. False with a failure."""
+    pyatspi = screen.pyatspi
+    answer = texts["answers"][0]
+    screen.press(screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["home"]))
+    if not pressed_once(screen, texts, pyatspi.ROLE_PUSH_BUTTON, texts["optimize"], "Return"):
+        return False
+    if wait_until(lambda: screen.dialog() and screen.find(pyatspi.ROLE_PUSH_BUTTON, answer), 30, 0.1) is None:
+        fail("the run button asked no question with %r" % answer)
+        return False
+    key, delay = double_press(1)
+    what = "%s twice %d ms apart on the answer %r" % (key, delay, answer)
+    if not tab_to_named(screen, answer):
+        return False
+    before = acted(data)
+    press_twice(key, delay)
+    if not handled(screen, what):
+        return False
+    done = wait_until(lambda: screen.dialog() or usable_button(screen, texts["done"]), 120, step=0.5)
+    if done is None or screen.dialog() is not None or acted(data)[0] == before[0]:
+        fail("%s ended in no results view, or a dialog %r" % (what, screen.dialog() and screen.dialog().name))
+        return False
+    return undone_once(screen, data, texts, before[0], done)
+
+
+def undone_once(screen, data, texts, before, done):
+    """The results view's "Undo settings changes" pressed twice by keys: every entry the run added to the
+    undo log undone, the user's registry back to what BEFORE (pc_state before the run) holds, no dialog;
+    then the view closed by its DONE button. False with a failure."""
+    undo = texts["undo-changes"]
+    key, delay = double_press(2)
+    what = "%s twice %d ms apart on %r" % (key, delay, undo)
+    if not tab_to_named(screen, undo):
+        return False
+    press_twice(key, delay)
+    if not handled(screen, what):
+        return False
+    path = os.path.join(data, "changes.json")
+    earlier = {entry["id"] for entry in json.loads(before[1])} if before[1] else set()
+    if not wait_until(lambda: all(entry.get("undone") for entry in read_json(path) if entry["id"] not in earlier),
+                      120, step=0.1):
+        fail("%s left entries pending" % what)
+        return False
+    if screen.dialog() is not None or pc_state(data)[0] != before[0]:
+        fail("%s showed %r or left the registry changed" % (what, screen.dialog() and screen.dialog().name))
+        return False
+    screen.press(done)
+    if not wait_until(lambda: shown_text(screen, texts["done"]) is None, 60, step=0.1):
+        fail("the results view stayed after %r" % texts["done"])
+        return False
+    return True
 
 
 def one_run(screen, data, texts, what, before):
@@ -2942,6 +3058,7 @@ def grab_focus_on_far_rows(screen, data, texts):
 # the keys are as the window opens; the updates and installs are made again at each size.
 KEYS_CASES = (keys_follow_a_page_switch, grab_focus_on_every_kind, grab_focus_behind_dialogs,
               presses_on_a_busy_control, keys_stay_after_emptying_the_bin, double_presses_act_once,
+              double_presses_in_dialogs_act_once,
               keys_stay_after_updates, keys_stay_after_undo_from_home)
 
 
@@ -2959,6 +3076,7 @@ def run_in(language, pyatspi):
         if step in keys_steps:
             # The updates and installs of the table's cases are there again at each size.
             apps = saved_apps() if apps is None else restore_apps(apps) or apps
+            forget_admin_offer(data)
         before = len(failures)
         output_path = os.path.join(WORK, language, step.__name__ + ".out")
         with_program(language, data, pyatspi, output_path, step, step.__name__)

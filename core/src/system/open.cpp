@@ -85,7 +85,11 @@ void open_target(const proc::StartFn& start, std::string_view target) {
     proc::Cmd cmd(base::paths::join(base::paths::windows_dir(), "explorer.exe"));
     cmd.arg(explorer_argument(trimmed));
     const auto started = proc::launch_detached(start, cmd);
-    if (!started) base::logging::warn(kTarget, "Couldn't open {}: {}", excerpt, started.error().text);
+    if (!started) {
+        base::logging::warn(kTarget, "Couldn't open {}: {}", excerpt, started.error().text);
+        return;
+    }
+    base::logging::info(kTarget, "Opened {}", excerpt);
 }
 
 } // namespace kes::system::open

@@ -6,6 +6,7 @@
 
 #include "base/applog.h"
 #include "base/paths.h"
+#include "base/unicode.h"
 #include "platform/files.h"
 #include "support/json.h"
 #include "support/settings_fakes.h"
@@ -103,7 +104,7 @@ TEST(OpenTarget, OpensLinksAndExistingDriveFoldersThroughExplorerAndRefusesTheRe
         EXPECT_EQ(o.started[0].program, explorer);
         EXPECT_EQ(o.started[0].args, std::vector<std::string>{*c.opened});
         EXPECT_TRUE(o.started[0].breakaway);
-        EXPECT_TRUE(o.log.empty());
+        EXPECT_EQ(o.log, std::vector<std::string>{"Opened " + std::string(base::unicode::trim(c.target))});
     }
 }
 
