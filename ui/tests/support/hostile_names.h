@@ -4,6 +4,7 @@
 
 #include <QQuickItem>
 #include <QStringList>
+#include <string>
 
 // Markup that would fetch, restyle, link or grow a row if it were read as rich text, entities that
 // would lose their form, and a name far longer than any row.
@@ -26,3 +27,22 @@ inline QString painted_text(const QQuickItem* text) {
     if (format != 0) return QStringLiteral("(laid out in format %1)").arg(format);
     return text->property("text").toString();
 }
+
+// Names holding what a mark shows, each with the one form a row or label shows it in: every mark opens with
+// "‹", which a name's own "‹" shows as too, so no name reads as another's marks.
+struct MarkedName {
+    std::string name;
+    QString shown;
+};
+inline const MarkedName marked_names[] = {
+    {std::string("A\0B", 3), "A‹U+0000›B"},
+    {"A\u200BB", "A‹U+200B›B"},
+    {"A‹U+200B›B", "A‹U+2039›U+200B›B"},
+    {"A‹U+0000›B", "A‹U+2039›U+0000›B"},
+    {"A\u2400B", "A\u2400B"},
+    {"A\xED\xA0\x80"
+     "B",
+     "A‹U+D800›B"},
+    {"A\uFFFDB", "A\uFFFDB"},
+    {"AB", "AB"},
+};

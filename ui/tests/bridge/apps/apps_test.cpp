@@ -20,6 +20,7 @@
 #include "platform/linux/sim_state.h"
 #include "shell/language.h"
 #include "support/apps_world.h"
+#include "support/hostile_names.h"
 #include "support/log_capture.h"
 #include "support/suites.h"
 #include "system/proc.h"
@@ -275,22 +276,7 @@ private slots:
     // Every mark begins with "‹", which a name's own "‹" shows as too, so no package reads as another's
     // marks; each name is marked once, in its row and in its button's label alike, and kept as it came.
     void each_name_shows_one_form_of_its_own() {
-        using namespace std::string_literals;
-        const struct {
-            std::string name;
-            QString shown;
-        } cases[] = {
-            {"A\0B"s, "A‹U+0000›B"},
-            {"A\u200BB", "A‹U+200B›B"},
-            {"A‹U+200B›B", "A‹U+2039›U+200B›B"},
-            {"A‹U+0000›B", "A‹U+2039›U+0000›B"},
-            {"A\u2400B", "A\u2400B"},
-            {"A\xED\xA0\x80"
-             "B",
-             "A‹U+D800›B"},
-            {"A\uFFFDB", "A\uFFFDB"},
-            {"AB", "AB"},
-        };
+        const auto& cases = marked_names;
         // Four at a time: the page shows the first six updates.
         AppsWorld w;
         for (std::size_t first = 0; first < std::size(cases); first += 4) {

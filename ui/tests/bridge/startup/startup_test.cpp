@@ -15,6 +15,7 @@
 #include "bridge/common/search_fold.h"
 #include "bridge/startup/search.h"
 #include "bridge/startup/startup.h"
+#include "support/hostile_names.h"
 #include "support/loaded_window.h"
 #include "support/startup_world.h"
 #include "support/suites.h"
@@ -264,22 +265,7 @@ private slots:
     // marks; each name is marked once, in its row and in its switch's label alike, and switched by the
     // name it came with.
     void each_name_shows_one_form_of_its_own() {
-        using namespace std::string_literals;
-        const struct {
-            std::string name;
-            QString shown;
-        } cases[] = {
-            {"A\0B"s, "A‹U+0000›B"},
-            {"A\u200BB", "A‹U+200B›B"},
-            {"A‹U+200B›B", "A‹U+2039›U+200B›B"},
-            {"A‹U+0000›B", "A‹U+2039›U+0000›B"},
-            {"A\u2400B", "A\u2400B"},
-            {"A\xED\xA0\x80"
-             "B",
-             "A‹U+D800›B"},
-            {"A\uFFFDB", "A\uFFFDB"},
-            {"AB", "AB"},
-        };
+        const auto& cases = marked_names;
         World world;
         std::vector<StartupEntry> entries;
         for (const auto& c : cases)
