@@ -221,10 +221,9 @@ void stroke(QPainter& painter, const QPolygonF& line, qreal width, const QColor&
     if (line.size() < 2 || width <= 0 || color.alpha() == 0) return;
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
-    const LineBand band = line_band(line, width);
     const qsizetype n = line.size();
     if (!runs_rightward(line)) {
-        painter.drawPath(band_shape(line, band, width, 0, n - 1, held.from, held.to));
+        painter.drawPath(band_shape(line, line_band(line, width), width, 0, n - 1, held.from, held.to));
         return;
     }
     constexpr qreal kFewColumns = 64;
@@ -244,7 +243,15 @@ void stroke(QPainter& painter, const QPolygonF& line, qreal width, const QColor&
         qsizetype last = first;
         while (last + 1 < n && line[last].x() <= to + width)
             ++last;
-        fill_band_piece(painter, line, band, width, first, last, from, to);
+        // A point's sides and joins follow from its two neighbours alone, so the band of the stretch
+        // with one more point at each end outlines these points as the whole line's band does, at the
+        // cost of the few columns painted rather than of the whole line.
+        const qsizetype start = std::max<qsizetype>(first - 1, 0);
+        const qsizetype end = std::min(last + 1, n - 1);
+        if (end <= start) continue;
+        const QPolygonF stretch = line.mid(start, end - start + 1);
+        fill_band_piece(painter, stretch, line_band(stretch, width), width, first - start, last - start, from,
+                        to);
     }
 }
 
