@@ -60,6 +60,8 @@ std::vector<int> piece_edges(const QPolygonF& line, qreal travel, qreal reach) {
 QPolygonF clip_at(const QPolygonF& polygon, qreal x, bool keep_right) {
     QPolygonF out;
     const qsizetype n = polygon.size();
+    // A cut adds a point where an edge crosses the line: a few for the short outlines painted here.
+    out.reserve(n + 4);
     for (qsizetype i = 0; i < n; ++i) {
         const QPointF a = polygon[i];
         const QPointF b = polygon[(i + 1) % n];
@@ -119,7 +121,9 @@ struct LineBand {
             const qsizetype lo = std::max(run.from, first);
             const qsizetype hi = std::min(run.to, last);
             if (hi <= lo) continue;
-            QPolygonF outline = run.left.mid(lo - run.from, hi - lo + 1);
+            QPolygonF outline;
+            outline.reserve(2 * (hi - lo + 1));
+            outline += run.left.mid(lo - run.from, hi - lo + 1);
             for (qsizetype i = hi; i >= lo; --i)
                 outline << run.right[i - run.from];
             out.push_back(std::move(outline));
@@ -133,6 +137,8 @@ LineBand line_band(const QPolygonF& line, qreal width) {
     LineBand out;
     out.discs.push_back(0);
     BandRun run;
+    run.left.reserve(n);
+    run.right.reserve(n);
     QPointF before = unit_normal(line[0], line[1]);
     for (qsizetype i = 0; i < n; ++i) {
         const QPointF after = i + 1 < n ? unit_normal(line[i], line[i + 1]) : before;
@@ -143,7 +149,11 @@ LineBand line_band(const QPolygonF& line, qreal width) {
             run.left << line[i] + before * (width / 2);
             run.right << line[i] - before * (width / 2);
             out.runs.push_back(std::move(run));
-            run = BandRun{i, i, {line[i] + after * (width / 2)}, {line[i] - after * (width / 2)}};
+            run = BandRun{i, i, {}, {}};
+            run.left.reserve(n - i);
+            run.right.reserve(n - i);
+            run.left << line[i] + after * (width / 2);
+            run.right << line[i] - after * (width / 2);
             out.discs.push_back(i);
         } else {
             // |mean| is twice the cosine of half the turn; the side is mean / |mean| over that cosine.
@@ -162,11 +172,18 @@ LineBand line_band(const QPolygonF& line, qreal width) {
 // A disc of the diameter around the centre, as a polygon turning as ORIENTATION's sign says.
 QPolygonF disc(QPointF centre, qreal diameter, qreal orientation) {
     constexpr int kSides = 16;
+    static const std::array<QPointF, kSides> kCircle = [] {
+        std::array<QPointF, kSides> circle;
+        for (int k = 0; k < kSides; ++k)
+            circle[std::size_t(k)] =
+                QPointF(std::cos(2 * M_PI * k / kSides), std::sin(2 * M_PI * k / kSides));
+        return circle;
+    }();
+    const qreal turn = orientation < 0 ? -1 : 1;
     QPolygonF out;
-    for (int k = 0; k < kSides; ++k) {
-        const qreal angle = (orientation < 0 ? -1 : 1) * 2 * M_PI * k / kSides;
-        out << centre + QPointF(std::cos(angle), std::sin(angle)) * (diameter / 2);
-    }
+    out.reserve(kSides);
+    for (const QPointF& on : kCircle)
+        out << centre + QPointF(on.x(), turn * on.y()) * (diameter / 2);
     return out;
 }
 
@@ -197,7 +214,9 @@ QPainterPath band_shape(const QPolygonF& line, const LineBand& band, qreal width
     for (auto at = begin; at != end; ++at) {
         const QPointF centre = line[*at];
         if (centre.x() + width < from || centre.x() - width > to) continue;
-        shape.addPolygon(clip_at(clip_at(disc(centre, width, orientation), from, true), to, false));
+        const QPolygonF round = disc(centre, width, orientation);
+        const bool inside = centre.x() - width / 2 >= from && centre.x() + width / 2 <= to;
+        shape.addPolygon(inside ? round : clip_at(clip_at(round, from, true), to, false));
     }
     return shape;
 }
@@ -275,7 +294,9 @@ void fill_under(QPainter& painter, const QPolygonF& line, qreal bottom, Columns 
         qsizetype last = first;
         while (last + 1 < n && line[last].x() < edges[e + 1])
             ++last;
-        QPolygonF piece = line.mid(first, last - first + 1);
+        QPolygonF piece;
+        piece.reserve(last - first + 3);
+        piece += line.mid(first, last - first + 1);
         piece << QPointF(line[last].x(), bottom) << QPointF(line[first].x(), bottom);
         fill_columns(painter, piece, from, to);
     }
@@ -418,6 +439,8 @@ QPainterPath line_shape(const QPolygonF& line, qreal width) {
 QPolygonF column_polyline(const QPainterPath& fitted) {
     QPolygonF out;
     if (fitted.elementCount() == 0) return out;
+    // A point a column at most, and the two ends.
+    out.reserve(qCeil(fitted.controlPointRect().width()) + 3);
     const auto keep = [&out](QPointF point) {
         if (std::floor(point.x()) != std::floor(out.last().x())) out << point;
     };
