@@ -32,6 +32,8 @@ Item {
     property string shownValue: value
     property string shownDetail: detail
     property string shownLabel: label
+    // A text changed while a step was due: the next step shows it.
+    property bool textsDue: false
 
     // The animation: the fraction drawn, where the current run started and how far it has got.
     property real shown: 0
@@ -76,18 +78,9 @@ Item {
         if (!inView && running)
             finish();
     }
-    onValueChanged: {
-        if (!running)
-            showTexts();
-    }
-    onDetailChanged: {
-        if (!running)
-            showTexts();
-    }
-    onLabelChanged: {
-        if (!running)
-            showTexts();
-    }
+    onValueChanged: textCame()
+    onDetailChanged: textCame()
+    onLabelChanged: textCame()
 
     // The value arc's glow colour at the given alpha (of 255).
     function glow(alpha) {
@@ -103,7 +96,15 @@ Item {
         ticksLit = litTicks;
     }
 
+    function textCame() {
+        if (running)
+            textsDue = true;
+        else
+            showTexts();
+    }
+
     function showTexts() {
+        textsDue = false;
         shownValue = value;
         shownDetail = detail;
         shownLabel = label;
@@ -115,13 +116,16 @@ Item {
         showTexts();
     }
 
+    // Each property read costs a lookup, so a step reads each once.
     function advance() {
         // Texts that came while the step was due; most steps have none to show.
-        if (shownValue !== value || shownDetail !== detail || shownLabel !== label)
+        if (textsDue)
             showTexts();
-        step = Math.min(step + 1, 2147483647);
-        if (step < 6) {
-            shown = animFrom + (target - animFrom) * easing[step - 1];
+        const next = Math.min(step + 1, 2147483647);
+        step = next;
+        if (next < 6) {
+            const from = animFrom;
+            shown = from + (target - from) * easing[next - 1];
             return;
         }
         finish();
