@@ -291,15 +291,24 @@ std::vector<ArcTile> arc_tiles(const ArcLook& look, QPointF at) {
 
 // A pixel before the start is always nearer the start's cap than the end's, and one along both sweeps
 // is covered the same by either: only those from the nearer end on can change, and the start's cap
-// where the arc appears or goes.
-TouchedSpan touched_span(qreal from, qreal to, const ArcLook& look) {
+// where the arc appears or goes. Past the farther end, a pixel lies beyond the middle of the two ends
+// and so nearer the farther end's cap than the other's: it can change only within the farther cap's
+// disc.
+TouchedSpan touched_span(qreal from, qreal to, const ArcLook& look, QPointF at) {
     const qreal reach = cap_reach(look);
     const qreal nearer = std::min(from, to);
-    return {nearer > 0 ? nearer : -reach, std::max(from, to) + reach};
+    const qreal far = std::max(from, to);
+    return {nearer > 0 ? nearer : -reach, far + reach, far, at + on_ring(look, far), look.half_width + 1.5};
 }
 
 bool arc_tile_touched(const ArcTile& tile, const TouchedSpan& span) {
-    return tile.first <= span.high && tile.last >= span.low;
+    if (tile.first > span.high || tile.last < span.low) return false;
+    if (tile.first <= span.far) return true;
+    const QRectF box(QPointF(tile.corner), QSizeF(kArcTile, kArcTile));
+    const QPointF nearest(std::clamp(span.far_cap.x(), box.left(), box.right()),
+                          std::clamp(span.far_cap.y(), box.top(), box.bottom()));
+    const QPointF apart = nearest - span.far_cap;
+    return QPointF::dotProduct(apart, apart) < span.cap_radius * span.cap_radius;
 }
 
 // Along the sweep, and before its start where the full sweep's pixels are its start cap, the tile's
@@ -679,7 +688,7 @@ bool GaugeArcTiles::mark_moved_tiles(const std::vector<std::size_t>& layers) {
             laid_ = false;
             return true;
         }
-        spans[layer] = touched_span(laid_layers_[layer].end, look.end, look);
+        spans[layer] = touched_span(laid_layers_[layer].end, look.end, look, laid_layers_[layer].at);
         laid_layers_[layer].end = look.end;
         any = true;
     }
