@@ -65,7 +65,7 @@ void step(std::vector<LaidLayer>& all, qreal from, qreal to, QPointF at, bool fr
         const Layer& layer = laid.layer;
         const globals::ArcLook before = globals::arc_look(264, from, layer.width, 1, layer.from, layer.to);
         const globals::ArcLook after = globals::arc_look(264, to, layer.width, 1, layer.from, layer.to);
-        const globals::TouchedSpan span = globals::touched_span(before.end, after.end, after);
+        const globals::TouchedSpan span = globals::touched_span(before.end, after.end, after, at);
         for (std::size_t i = 0; i < laid.tiles.size(); ++i) {
             if (!globals::arc_tile_touched(laid.tiles[i], span)) continue;
             if (from_full)

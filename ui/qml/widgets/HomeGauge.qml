@@ -32,6 +32,8 @@ Item {
     property string shownValue: value
     property string shownDetail: detail
     property string shownLabel: label
+    // A text changed while a step was due: the next step shows it.
+    property bool textsDue: false
 
     // The animation: the fraction drawn, where the current run started and how far it has got.
     property real shown: 0
@@ -46,10 +48,6 @@ Item {
     // the two counts alone, where a binding on each tick would be worked out again on all 25.
     property int ticksLit: 0
 
-    // The point of the ring at the shown angle, each worked out straight from the fraction: a step runs
-    // no binding for the angle alone.
-    readonly property real dotX: size / 2 + 112 * scale264 * Math.cos((150 + 240 * shown) * Math.PI / 180)
-    readonly property real dotY: size / 2 + 112 * scale264 * Math.sin((150 + 240 * shown) * Math.PI / 180)
 
     readonly property real numberBand: compact ? 60 : 72
     readonly property real blockHeight: (compact ? 62 : 74) + (shownLabel.length > 0 ? caption.implicitHeight : 0)
@@ -80,18 +78,9 @@ Item {
         if (!inView && running)
             finish();
     }
-    onValueChanged: {
-        if (!running)
-            showTexts();
-    }
-    onDetailChanged: {
-        if (!running)
-            showTexts();
-    }
-    onLabelChanged: {
-        if (!running)
-            showTexts();
-    }
+    onValueChanged: textCame()
+    onDetailChanged: textCame()
+    onLabelChanged: textCame()
 
     // The value arc's glow colour at the given alpha (of 255).
     function glow(alpha) {
@@ -107,7 +96,15 @@ Item {
         ticksLit = litTicks;
     }
 
+    function textCame() {
+        if (running)
+            textsDue = true;
+        else
+            showTexts();
+    }
+
     function showTexts() {
+        textsDue = false;
         shownValue = value;
         shownDetail = detail;
         shownLabel = label;
@@ -119,13 +116,16 @@ Item {
         showTexts();
     }
 
+    // Each property read costs a lookup, so a step reads each once.
     function advance() {
         // Texts that came while the step was due; most steps have none to show.
-        if (shownValue !== value || shownDetail !== detail || shownLabel !== label)
+        if (textsDue)
             showTexts();
-        step = Math.min(step + 1, 2147483647);
-        if (step < 6) {
-            shown = animFrom + (target - animFrom) * easing[step - 1];
+        const next = Math.min(step + 1, 2147483647);
+        step = next;
+        if (next < 6) {
+            const from = animFrom;
+            shown = from + (target - from) * easing[next - 1];
             return;
         }
         finish();
@@ -208,30 +208,38 @@ Item {
         }
     }
 
-    // Alpha (of 255) and radius at 264 px: the wide faint disc under the small dense one.
-    Repeater {
-        model: [[41, 11], [76, 8]]
+    // The dot on its two glow discs, at the point of the ring at the shown angle, each coordinate
+    // worked out straight from the fraction: a step moves the group and runs no binding of its parts.
+    Item {
+        objectName: "gaugeEnd"
+        x: gauge.size / 2 + 112 * gauge.scale264 * Math.cos((150 + 240 * gauge.shown) * Math.PI / 180)
+        y: gauge.size / 2 + 112 * gauge.scale264 * Math.sin((150 + 240 * gauge.shown) * Math.PI / 180)
+
+        // Alpha (of 255) and radius at 264 px: the wide faint disc under the small dense one.
+        Repeater {
+            model: [[41, 11], [76, 8]]
+
+            Rectangle {
+                objectName: "gaugeEndGlow"
+                readonly property real reach: modelData[1] * gauge.scale264
+                x: -reach
+                y: -reach
+                width: 2 * reach
+                height: 2 * reach
+                radius: reach
+                color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, modelData[0] / 255)
+            }
+        }
 
         Rectangle {
-            objectName: "gaugeEndGlow"
-            readonly property real reach: modelData[1] * gauge.scale264
-            x: gauge.dotX - reach
-            y: gauge.dotY - reach
-            width: 2 * reach
-            height: 2 * reach
-            radius: reach
-            color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, modelData[0] / 255)
+            objectName: "gaugeDot"
+            x: -4.1 * gauge.scale264
+            y: -4.1 * gauge.scale264
+            width: 8.2 * gauge.scale264
+            height: 8.2 * gauge.scale264
+            radius: 4.1 * gauge.scale264
+            color: Theme.white
         }
-    }
-
-    Rectangle {
-        objectName: "gaugeDot"
-        x: gauge.dotX - 4.1 * gauge.scale264
-        y: gauge.dotY - 4.1 * gauge.scale264
-        width: 8.2 * gauge.scale264
-        height: 8.2 * gauge.scale264
-        radius: 4.1 * gauge.scale264
-        color: Theme.white
     }
 
     StatValue {

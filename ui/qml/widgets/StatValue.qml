@@ -99,8 +99,9 @@ Item {
         Repeater {
             model: cells
 
-            Text {
-                textFormat: Text.PlainText
+            // Drawn from an image per character once drawn: a big face's glyphs are otherwise filled
+            // from their outlines at each change of the reading.
+            GlyphCell {
                 objectName: "statCell"
                 required property int index
                 text: stat.chars[index] ?? ""

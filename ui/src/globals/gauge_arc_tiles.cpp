@@ -7,6 +7,7 @@
 #include <QSGTransformNode>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -290,15 +291,24 @@ std::vector<ArcTile> arc_tiles(const ArcLook& look, QPointF at) {
 
 // A pixel before the start is always nearer the start's cap than the end's, and one along both sweeps
 // is covered the same by either: only those from the nearer end on can change, and the start's cap
-// where the arc appears or goes.
-TouchedSpan touched_span(qreal from, qreal to, const ArcLook& look) {
+// where the arc appears or goes. Past the farther end, a pixel lies beyond the middle of the two ends
+// and so nearer the farther end's cap than the other's: it can change only within the farther cap's
+// disc.
+TouchedSpan touched_span(qreal from, qreal to, const ArcLook& look, QPointF at) {
     const qreal reach = cap_reach(look);
     const qreal nearer = std::min(from, to);
-    return {nearer > 0 ? nearer : -reach, std::max(from, to) + reach};
+    const qreal far = std::max(from, to);
+    return {nearer > 0 ? nearer : -reach, far + reach, far, at + on_ring(look, far), look.half_width + 1.5};
 }
 
 bool arc_tile_touched(const ArcTile& tile, const TouchedSpan& span) {
-    return tile.first <= span.high && tile.last >= span.low;
+    if (tile.first > span.high || tile.last < span.low) return false;
+    if (tile.first <= span.far) return true;
+    const QRectF box(QPointF(tile.corner), QSizeF(kArcTile, kArcTile));
+    const QPointF nearest(std::clamp(span.far_cap.x(), box.left(), box.right()),
+                          std::clamp(span.far_cap.y(), box.top(), box.bottom()));
+    const QPointF apart = nearest - span.far_cap;
+    return QPointF::dotProduct(apart, apart) < span.cap_radius * span.cap_radius;
 }
 
 // Along the sweep, and before its start where the full sweep's pixels are its start cap, the tile's
@@ -497,8 +507,12 @@ void GaugeArcTiles::draw_caps(QImage& image, const Tile& tile, const Showing& sh
         // margin keeps rounding from letting one through that the distance would cover less.
         qreal most_within2 = -1;
         QRgb most = 0; // that pixel, for a plain stroke
-        qreal dy = 0;  // the row's distance from the stop
-        bool in_row = false;
+        qreal dy2 = 0; // the row's distance from the stop, squared
+        qreal py = 0;  // the row's pixel centres
+        // Each column's pixel centre and distance across from the stop, worked out once a tile as
+        // each pixel would work them out.
+        std::array<qreal, kArcTile> px{};
+        std::array<qreal, kArcTile> dx{};
     };
     std::vector<Cap> caps;
     for (std::size_t i = 0; i < tile.parts.size(); ++i) {
@@ -514,9 +528,15 @@ void GaugeArcTiles::draw_caps(QImage& image, const Tile& tile, const Showing& sh
             const qreal within = cap.reach - 1 - 1e-6;
             if (within > 0) cap.most_within2 = within * within;
             if (cap.ink->plain) cap.most = cap.ink->at(QPointF(), cap.ink->most);
+            for (int x = 0; x < kArcTile; ++x) {
+                cap.px[std::size_t(x)] = cap.origin.x() + x + 0.5;
+                cap.dx[std::size_t(x)] = cap.origin.x() + x + 0.5 - cap.stop.x();
+            }
         }
         if (showing.shows[i] != Shows::nothing) caps.push_back(std::move(cap));
     }
+    std::vector<const Cap*> in_row;
+    in_row.reserve(caps.size());
     auto* bits = reinterpret_cast<QRgb*>(image.bits());
     const float stop = float(showing.end);
     const ArcLook& outer_look = looks[showing.widest->layer];
@@ -534,30 +554,34 @@ void GaugeArcTiles::draw_caps(QImage& image, const Tile& tile, const Showing& sh
             std::min(kArcTile - 1, int(std::ceil(outer_stop.x() + half_chord - outer_origin.x() - 0.5)));
         // A cap whose disc the row misses covers none of its pixels: a pixel's distance is never
         // below the row's.
+        in_row.clear();
         for (Cap& cap : caps) {
-            if (cap.whole) continue;
-            cap.dy = cap.origin.y() + y + 0.5 - cap.stop.y();
-            cap.in_row = cap.dy * cap.dy < cap.ink->cap_out2;
+            if (!cap.whole) {
+                const qreal down = cap.origin.y() + y + 0.5 - cap.stop.y();
+                cap.dy2 = down * down;
+                cap.py = cap.origin.y() + y + 0.5;
+                if (cap.dy2 >= cap.ink->cap_out2) continue;
+            }
+            in_row.push_back(&cap);
         }
         const float* row = tile.angles.data() + y * kArcTile;
         for (int x = left; x <= right; ++x) {
             if (row[x] <= stop) continue;
             QRgb pixel = 0;
-            for (const Cap& cap : caps) {
-                if (cap.whole) {
-                    pixel = over(cap.whole[y * kArcTile + x], pixel);
+            for (const Cap* cap : in_row) {
+                if (cap->whole) {
+                    pixel = over(cap->whole[y * kArcTile + x], pixel);
                     continue;
                 }
-                if (!cap.in_row) continue;
                 // As arc_tile_image works out the cap's pixel, to the last bit.
-                const qreal dx = cap.origin.x() + x + 0.5 - cap.stop.x();
-                const qreal d2 = dx * dx + cap.dy * cap.dy;
-                if (d2 >= cap.ink->cap_out2) continue;
-                const QPointF p(cap.origin.x() + x + 0.5, cap.origin.y() + y + 0.5);
-                if (d2 < cap.most_within2)
-                    pixel = over(cap.ink->plain ? cap.most : cap.ink->at(p, cap.ink->most), pixel);
+                const qreal dx = cap->dx[std::size_t(x)];
+                const qreal d2 = dx * dx + cap->dy2;
+                if (d2 >= cap->ink->cap_out2) continue;
+                const QPointF p(cap->px[std::size_t(x)], cap->py);
+                if (d2 < cap->most_within2)
+                    pixel = over(cap->ink->plain ? cap->most : cap->ink->at(p, cap->ink->most), pixel);
                 else
-                    pixel = over(cap.ink->at(p, cap.reach - std::sqrt(d2)), pixel);
+                    pixel = over(cap->ink->at(p, cap->reach - std::sqrt(d2)), pixel);
             }
             bits[y * kArcTile + x] = pixel;
         }
@@ -664,7 +688,7 @@ bool GaugeArcTiles::mark_moved_tiles(const std::vector<std::size_t>& layers) {
             laid_ = false;
             return true;
         }
-        spans[layer] = touched_span(laid_layers_[layer].end, look.end, look);
+        spans[layer] = touched_span(laid_layers_[layer].end, look.end, look, laid_layers_[layer].at);
         laid_layers_[layer].end = look.end;
         any = true;
     }

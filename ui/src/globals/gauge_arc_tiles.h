@@ -57,14 +57,20 @@ struct ArcTile {
 std::vector<ArcTile> arc_tiles(const ArcLook& look, QPointF at);
 
 // The angles from the arc's start whose pixels may differ between arcs ending at from and at to (0 for
-// no arc), worked out once for every tile a step looks at.
+// no arc), and the disc about the farther end's cap that holds every such pixel past that end, in the
+// window's device pixels for a box whose top left corner lies at `at`; worked out once for every tile a
+// step looks at.
 struct TouchedSpan {
     qreal low = 0;
     qreal high = 0;
+    qreal far = 0;
+    QPointF far_cap;
+    qreal cap_radius = 0;
 };
-TouchedSpan touched_span(qreal from, qreal to, const ArcLook& look);
+TouchedSpan touched_span(qreal from, qreal to, const ArcLook& look, QPointF at);
 
-// Whether the tile's pixels may differ within the span.
+// Whether the tile's pixels may differ within the span: a tile wholly past the farther end only where
+// it meets that end's cap.
 bool arc_tile_touched(const ArcTile& tile, const TouchedSpan& span);
 
 // The tile's pixels for the arc's look, from full, the tile painted at the full sweep (null where that

@@ -583,12 +583,12 @@ private slots:
         QTest::newRow("a small step up")
             << 100.0 << 104.0 << QPointF(40.25, 17.5) << 26.0 << faint << faint << 4;
         QTest::newRow("a step down over the top")
-            << 150.0 << 95.0 << QPointF(3, 9) << 26.0 << faint << faint << 12;
+            << 150.0 << 95.0 << QPointF(3, 9) << 26.0 << faint << faint << 11;
         QTest::newRow("from nothing") << 0.0 << 20.0 << QPointF(0.5, 0.5) << 26.0 << faint << faint << 8;
         QTest::newRow("back to nothing") << 20.0 << 0.0 << QPointF(0.5, 0.5) << 26.0 << faint << faint << 8;
-        QTest::newRow("to the full sweep") << 230.0 << 240.0 << QPointF(12, 0) << 26.0 << faint << faint << 5;
+        QTest::newRow("to the full sweep") << 230.0 << 240.0 << QPointF(12, 0) << 26.0 << faint << faint << 4;
         QTest::newRow("gradient core, an eased last step")
-            << 136.0 << 136.07 << QPointF(7.5, 3) << 12.0 << core_low << core_high << 3;
+            << 136.0 << 136.07 << QPointF(7.5, 3) << 12.0 << core_low << core_high << 2;
         QTest::newRow("gradient core, a sliver")
             << 1.0 << 2.5 << QPointF(0, 0) << 12.0 << core_low << core_high << 4;
     }
@@ -614,7 +614,7 @@ private slots:
         QImage stitched(292, 292, QImage::Format_ARGB32_Premultiplied);
         stitched.fill(Qt::transparent);
         int touched = 0;
-        const TouchedSpan span = touched_span(before.end, after.end, after);
+        const TouchedSpan span = touched_span(before.end, after.end, after, at);
         for (const ArcTile& t : tiles) {
             QImage full(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
             if (!paint_arc_tile(full, QPointF(t.corner) - at, whole)) full = QImage();
@@ -634,7 +634,8 @@ private slots:
             }
         }
         QCOMPARE(stitched, new_whole);
-        // A ring of 26 px crosses about 36 tiles; a step touches those its moving end and cap pass.
+        // A ring of 26 px crosses about 36 tiles; a step touches those its moving end and cap pass, and
+        // past the farther end only those its cap reaches.
         QVERIFY2(touched > 0 && touched <= most,
                  qPrintable(QString("%1 of %2").arg(touched).arg(tiles.size())));
     }

@@ -28,6 +28,11 @@ QFont font_of(const QQuickItem* text) {
     return text->property("font").value<QFont>();
 }
 
+// The item's box in the gauge's own pixels.
+QRectF in_gauge(const QQuickItem* item, const QQuickItem* gauge) {
+    return item->mapRectToItem(gauge, QRectF(0, 0, item->width(), item->height()));
+}
+
 qreal real(const QQuickItem* item, const char* property) {
     return item->property(property).toReal();
 }
@@ -124,6 +129,62 @@ class ReadingWidgetsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // ---- GlyphCell ----
+
+    // A cell draws its text as a plain text element with the same properties does, to the pixel, at
+    // places between pixels, and again after its text or its place changes and after it goes back to
+    // a text it showed before.
+    void glyph_cell_draws_as_a_text_element_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("alignment");
+        QTest::addColumn<QPointF>("at");
+        QTest::newRow("big digit, centred") << "7" << 76 << "AlignHCenter" << QPointF(13.37, 15.61);
+        QTest::newRow("big sign, at the left") << "%" << 76 << "AlignLeft" << QPointF(20.5, 8.25);
+        QTest::newRow("cached size, at the right") << "4" << 38 << "AlignRight" << QPointF(11.8, 30.1);
+    }
+    void glyph_cell_draws_as_a_text_element() {
+        QFETCH(QString, text);
+        QFETCH(int, size);
+        QFETCH(QString, alignment);
+        QFETCH(QPointF, at);
+        const auto window = [&](const QString& type, const QString& extra) {
+            return QString("import QtQuick\nimport Kestrune\n"
+                           "Window {\n width: 160; height: 130; color: \"#0f1419\"\n"
+                           " %1 {\n objectName: \"cell\"; x: %2; y: %3; width: 70; height: 100\n"
+                           "  text: \"%4\"; color: \"#ffffff\"; horizontalAlignment: Text.%5\n"
+                           "  font.family: \"Barlow Semi Condensed\"; font.weight: 600; font.pixelSize: %6\n"
+                           "  %7\n }\n}\n")
+                .arg(type)
+                .arg(at.x())
+                .arg(at.y())
+                .arg(text, alignment)
+                .arg(size)
+                .arg(extra);
+        };
+        WidgetHost cell_host;
+        QVERIFY2(cell_host.show_window(window("GlyphCell", "")), qPrintable(cell_host.error));
+        WidgetHost text_host;
+        QVERIFY2(text_host.show_window(window("Text", "textFormat: Text.PlainText")),
+                 qPrintable(text_host.error));
+        QQuickItem* cell = cell_host.part("cell");
+        QQuickItem* plain = text_host.part("cell");
+        QCOMPARE(cell->implicitWidth(), plain->implicitWidth());
+        QCOMPARE(cell_host.window->grabWindow(), text_host.window->grabWindow());
+        const QString texts[] = {"5", text, "5"};
+        for (const QString& next : texts) {
+            cell->setProperty("text", next);
+            plain->setProperty("text", next);
+            QVERIFY2(cell_host.window->grabWindow() == text_host.window->grabWindow(), qPrintable(next));
+        }
+        const QPointF moves[] = {at + QPointF(0.3, 0.45), at + QPointF(7, 3), at};
+        for (const QPointF& place : moves) {
+            cell->setPosition(place);
+            plain->setPosition(place);
+            QVERIFY(cell_host.window->grabWindow() == text_host.window->grabWindow());
+        }
+    }
+
     // ---- StatValue ----
 
     void stat_value_gives_every_digit_the_width_of_zero_data() {
@@ -220,7 +281,7 @@ private slots:
         // nodes at every frame. The texts in the window are the whole one and the cells.
         int texts = 0;
         const std::function<void(QQuickItem*)> count = [&](QQuickItem* item) {
-            texts += item->inherits("QQuickText");
+            texts += item->inherits("QQuickText") || item->inherits("kes::ui::globals::GlyphCell");
             for (QQuickItem* child : item->childItems())
                 count(child);
         };
@@ -637,13 +698,19 @@ private slots:
         const qreal angle = (150 + 240 * 0.37) * M_PI / 180;
         const QPointF dot(size / 2 + 112 * k * std::cos(angle), size / 2 + 112 * k * std::sin(angle));
         QQuickItem* knob = host.part("gaugeDot");
-        QVERIFY(qAbs(knob->x() + knob->width() / 2 - dot.x()) < 1e-6);
-        QVERIFY(qAbs(knob->y() + knob->height() / 2 - dot.y()) < 1e-6);
+        const QRectF knob_box = in_gauge(knob, gauge);
+        QVERIFY(qAbs(knob_box.center().x() - dot.x()) < 1e-6);
+        QVERIFY(qAbs(knob_box.center().y() - dot.y()) < 1e-6);
         QCOMPARE(knob->width(), 8.2 * k);
         const QList<QQuickItem*> glows = parts(gauge, "gaugeEndGlow");
         QCOMPARE(glows.size(), 2);
-        QCOMPARE(box(glows[0]), QRectF(dot.x() - 11 * k, dot.y() - 11 * k, 22 * k, 22 * k));
-        QCOMPARE(box(glows[1]), QRectF(dot.x() - 8 * k, dot.y() - 8 * k, 16 * k, 16 * k));
+        const qreal reaches[] = {11 * k, 8 * k};
+        for (int i = 0; i < 2; ++i) {
+            const QRectF glow = in_gauge(glows[i], gauge);
+            QVERIFY(qAbs(glow.left() - (dot.x() - reaches[i])) < 1e-6);
+            QVERIFY(qAbs(glow.top() - (dot.y() - reaches[i])) < 1e-6);
+            QCOMPARE(glow.size(), QSizeF(2 * reaches[i], 2 * reaches[i]));
+        }
         // Number and unit together are centred, on one baseline.
         QQuickItem* stat = host.part("gaugeNumber");
         QQuickItem* percent = host.part("gaugeUnit");

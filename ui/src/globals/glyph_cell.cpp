@@ -1,0 +1,162 @@
+#include "glyph_cell.h"
+
+#include <QFontMetricsF>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kes::ui::globals {
+namespace {
+
+// A number's cell shows a few characters at a few places within a pixel; past this many looks the
+// oldest goes.
+constexpr std::size_t kLooksKept = 32;
+
+} // namespace
+
+void GlyphCellNode::set(const QString& text, const QList<QGlyphRun>& runs, const QFont& font,
+                        const QColor& color, const QRectF& bounds) {
+    if (font != font_ || color != color_) drawn_.clear();
+    text_ = text;
+    runs_ = runs;
+    font_ = font;
+    color_ = color;
+    bounds_ = bounds;
+    markDirty(QSGNode::DirtyMaterial);
+}
+
+void GlyphCellNode::draw_glyphs(QPainter& painter) const {
+    painter.setPen(color_);
+    painter.setBrush(Qt::NoBrush);
+    for (const QGlyphRun& run : runs_)
+        painter.drawGlyphRun(QPointF(0, 0), run);
+}
+
+// The text drawn once into an image of the device pixels it may cover, for a transform that moves it by
+// whole device pixels from the one it was drawn for.
+const GlyphCellNode::Drawn& GlyphCellNode::drawn_for(const QTransform& device, QPainter::RenderHints hints) {
+    const QPoint whole(int(std::floor(device.dx())), int(std::floor(device.dy())));
+    const QTransform within = device * QTransform::fromTranslate(-whole.x(), -whole.y());
+    const auto same = [&](const Drawn& d) {
+        return d.text == text_ && d.bounds == bounds_ && d.within == within && d.hints == hints;
+    };
+    const auto found = std::find_if(drawn_.begin(), drawn_.end(), same);
+    if (found != drawn_.end()) return *found;
+    if (drawn_.size() >= kLooksKept) drawn_.erase(drawn_.begin());
+    const QRect box = within.mapRect(bounds_).toAlignedRect();
+    Drawn drawn{text_, bounds_, within, hints, {}, box.topLeft()};
+    drawn.image = QImage(box.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    drawn.image.fill(Qt::transparent);
+    QPainter painter(&drawn.image);
+    painter.setRenderHints(hints);
+    painter.setTransform(within * QTransform::fromTranslate(-box.left(), -box.top()));
+    draw_glyphs(painter);
+    painter.end();
+    drawn_.push_back(std::move(drawn));
+    return drawn_.back();
+}
+
+void GlyphCellNode::render(const RenderState* state) {
+    auto* painter = static_cast<QPainter*>(
+        window_->rendererInterface()->getResource(window_, QSGRendererInterface::PainterResource));
+    if (!painter || runs_.isEmpty()) return;
+    // The clip is what the renderer repaints of the node; a node it has nothing to repaint of is
+    // asked to draw too.
+    const QRegion* clip = state->clipRegion();
+    if (!clip || clip->isEmpty()) return;
+    painter->setClipRegion(*clip, Qt::ReplaceClip);
+    const qreal ratio = painter->device()->devicePixelRatio();
+    const QTransform placed = matrix()->toTransform();
+    const qreal opacity = inheritedOpacity();
+    // A faded or turned text, whose pixels an image would round otherwise, is drawn.
+    if (opacity < 1 || placed.type() > QTransform::TxScale) {
+        painter->setTransform(placed);
+        painter->setOpacity(opacity);
+        draw_glyphs(*painter);
+        return;
+    }
+    const QTransform device = placed * QTransform::fromScale(ratio, ratio);
+    const Drawn& drawn = drawn_for(device, painter->renderHints());
+    const QPoint whole(int(std::floor(device.dx())), int(std::floor(device.dy())));
+    painter->setTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    painter->setOpacity(1);
+    painter->drawImage(drawn.corner + whole, drawn.image);
+}
+
+GlyphCell::GlyphCell(QQuickItem* parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents);
+    lay_out();
+}
+
+void GlyphCell::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    lay_out();
+    emit textChanged();
+}
+
+void GlyphCell::setFont(const QFont& font) {
+    if (font == font_) return;
+    font_ = font;
+    lay_out();
+    emit fontChanged();
+}
+
+void GlyphCell::setColor(const QColor& color) {
+    if (color == color_) return;
+    color_ = color;
+    update();
+    emit colorChanged();
+}
+
+void GlyphCell::setHorizontalAlignment(Qt::AlignmentFlag alignment) {
+    if (alignment == alignment_) return;
+    alignment_ = alignment;
+    lay_out();
+    emit horizontalAlignmentChanged();
+}
+
+void GlyphCell::geometryChange(const QRectF& now, const QRectF& before) {
+    QQuickItem::geometryChange(now, before);
+    if (now.width() != before.width()) lay_out();
+}
+
+// One line at the top, aligned in the cell's width and laid out with the font's design metrics, as a
+// text element of the toolkit's own rendering lays it out.
+void GlyphCell::lay_out() {
+    QTextLayout layout(text_, font_);
+    QTextOption option(alignment_);
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setUseDesignMetrics(true);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    natural_width_ = 0;
+    qreal height = QFontMetricsF(font_).height();
+    if (line.isValid()) {
+        line.setLineWidth(width());
+        line.setPosition(QPointF(0, 0));
+        natural_width_ = line.naturalTextWidth();
+        height = line.height();
+    }
+    layout.endLayout();
+    runs_ = text_.isEmpty() ? QList<QGlyphRun>() : layout.glyphRuns();
+    ink_ = QRectF();
+    for (const QGlyphRun& run : runs_)
+        ink_ |= run.boundingRect();
+    // The antialiased edge may reach a pixel past the outline's box.
+    ink_.adjust(-2, -2, 2, 2);
+    setImplicitSize(natural_width_, height);
+    update();
+}
+
+QSGNode* GlyphCell::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    auto* node = old ? static_cast<GlyphCellNode*>(old) : new GlyphCellNode(window());
+    node->set(text_, runs_, font_, color_, ink_);
+    return node;
+}
+
+} // namespace kes::ui::globals
