@@ -323,20 +323,25 @@ struct SlotMap {
     qreal device_x(qreal u) const { return right - u * across + drift(); }
 };
 
-// The points of the path's first subpath that the curves run through.
-std::vector<QPointF> anchors_of(const QPainterPath& path) {
-    std::vector<QPointF> out;
+// The narrowest step rightward between two points of the path's first subpath that the curves run
+// through, steps of half a pixel or less left out; from NARROWEST, 0 for none yet.
+qreal narrowest_step(const QPainterPath& path, qreal narrowest) {
+    std::optional<qreal> last;
+    const auto take = [&](qreal x) {
+        if (last && x - *last > 0.5 && (narrowest == 0 || x - *last < narrowest)) narrowest = x - *last;
+        last = x;
+    };
     for (int i = 0; i < path.elementCount(); ++i) {
-        const QPainterPath::Element e = path.elementAt(i);
+        const QPainterPath::Element& e = path.elementAt(i);
         if (i > 0 && e.isMoveTo()) break;
         if (e.isCurveTo()) {
             i += 2;
-            if (i < path.elementCount()) out.emplace_back(path.elementAt(i));
+            if (i < path.elementCount()) take(path.elementAt(i).x);
             continue;
         }
-        out.emplace_back(e);
+        take(e.x);
     }
-    return out;
+    return narrowest;
 }
 
 // A stretch of a path between two points: where it lies in slots before the newest, and its shape,
@@ -480,14 +485,7 @@ QPolygonF column_polyline(const QPainterPath& fitted) {
 }
 
 int slot_count(const QPainterPath& line, const QPainterPath& second) {
-    qreal narrowest = 0;
-    for (const QPainterPath* path : {&line, &second}) {
-        const std::vector<QPointF> points = anchors_of(*path);
-        for (std::size_t i = 1; i < points.size(); ++i) {
-            const qreal step = points[i].x() - points[i - 1].x();
-            if (step > 0.5 && (narrowest == 0 || step < narrowest)) narrowest = step;
-        }
-    }
+    const qreal narrowest = narrowest_step(second, narrowest_step(line, 0));
     if (narrowest == 0) return 0;
     const int steps = int(std::round(1000 / narrowest));
     return steps >= 1 && std::abs(1000.0 / steps - narrowest) < 0.05 ? steps + 1 : 0;
@@ -538,11 +536,12 @@ std::optional<QList<std::pair<int, int>>> changed_columns(const MonitorChartData
         const std::vector<Stretch> after = stretches_of(*now_path, map);
         std::vector<bool> matched(before.size(), false);
         for (std::size_t k = 0; k < after.size(); ++k) {
-            // Most stretches moved on by one slot sit one place further on in the old path.
-            auto was = k + 1 < before.size() && moved_on(before[k + 1], after[k])
-                           ? before.begin() + qsizetype(k + 1)
-                           : std::find_if(before.begin(), before.end(),
-                                          [&](const Stretch& b) { return moved_on(b, after[k]); });
+            // A stretch moved on by one slot sits one place further on in the old path, or in the same
+            // place while the minute is still filling; one found nowhere else is only painted again.
+            auto was = before.end();
+            for (const std::size_t place : {k + 1, k})
+                if (was == before.end() && place < before.size() && moved_on(before[place], after[k]))
+                    was = before.begin() + qsizetype(place);
             // The first and last stretches carry the line's ends and the fade's sides.
             if (was != before.end() && k > 0 && k + 1 < after.size()) {
                 matched[std::size_t(was - before.begin())] = true;
