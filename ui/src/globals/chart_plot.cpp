@@ -344,22 +344,13 @@ qreal narrowest_step(const QPainterPath& path, qreal narrowest) {
     return narrowest;
 }
 
-// A stretch of a path between two points: where it lies in slots before the newest, and its shape,
-// which does not change as it moves on: its ends' heights and its control points' offsets from them.
-struct Stretch {
-    qreal from = 0; // the older end
-    qreal to = 0;
-    bool curve = false;
-    std::array<qreal, 6> shape{};
-};
-
-std::vector<Stretch> stretches_of(const QPainterPath& path, const SlotMap& map) {
-    std::vector<Stretch> out;
+std::vector<ChartStretch> stretches_of(const QPainterPath& path, const SlotMap& map) {
+    std::vector<ChartStretch> out;
     if (path.elementCount() == 0) return out;
     QPointF start = path.elementAt(0);
     for (int i = 1; i < path.elementCount() && !path.elementAt(i).isMoveTo(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
-        Stretch stretch;
+        ChartStretch stretch;
         QPointF end = e;
         if (e.isCurveTo() && i + 2 < path.elementCount()) {
             const QPointF first = e;
@@ -382,7 +373,7 @@ std::vector<Stretch> stretches_of(const QPainterPath& path, const SlotMap& map) 
 
 // Whether NOW is the stretch BEFORE moved on by one slot. The view box keeps hundredths, so a shape may
 // differ by a rounding step.
-bool moved_on(const Stretch& before, const Stretch& now) {
+bool moved_on(const ChartStretch& before, const ChartStretch& now) {
     constexpr qreal kSlack = 0.015;
     if (before.curve != now.curve || std::abs(now.from - before.from - 1) > 1e-3 ||
         std::abs(now.to - before.to - 1) > 1e-3)
@@ -520,20 +511,25 @@ namespace {
 // The columns, in device pixels from 0, that a tick from the record OLD to NEW repaints once the curves'
 // image has moved left by the shift: those of each stretch of curve between two slots that is not the
 // old one's moved on by a slot, grown by MARGIN, and the curves' first and last stretches; none when the
-// new paths are not the old ones moved on (every stretch changed), which repaints the whole.
-std::optional<QList<std::pair<int, int>>> changed_columns(const MonitorChartData& old,
-                                                          const MonitorChartData& now,
-                                                          const SlotColumns& columns, const QRectF& plot,
-                                                          int margin) {
+// new paths are not the old ones moved on (every stretch changed), which repaints the whole. The old
+// record's stretches are taken from KNOWN where they were worked out for the same count, and the new
+// record's are written to STRETCHES.
+std::optional<QList<std::pair<int, int>>>
+changed_columns(const MonitorChartData& old, const MonitorChartData& now, const SlotColumns& columns,
+                const QRectF& plot, int margin, ChartStretches known, ChartStretches& stretches) {
     if (columns.count < 2) return std::nullopt;
     const SlotMap map(columns, plot);
+    stretches.count = columns.count;
     // Spans in slots before the newest, older end first.
     std::vector<std::pair<qreal, qreal>> spans;
     bool kept = false;
-    for (const auto& [before_path, now_path] :
-         {std::pair{&old.linePath, &now.linePath}, std::pair{&old.secondPath, &now.secondPath}}) {
-        const std::vector<Stretch> before = stretches_of(*before_path, map);
-        const std::vector<Stretch> after = stretches_of(*now_path, map);
+    const std::array<std::pair<const QPainterPath*, const QPainterPath*>, 2> paths{
+        std::pair{&old.linePath, &now.linePath}, std::pair{&old.secondPath, &now.secondPath}};
+    for (std::size_t p = 0; p < paths.size(); ++p) {
+        const std::vector<ChartStretch> before =
+            known.count == columns.count ? std::move(known.paths[p]) : stretches_of(*paths[p].first, map);
+        stretches.paths[p] = stretches_of(*paths[p].second, map);
+        const std::vector<ChartStretch>& after = stretches.paths[p];
         std::vector<bool> matched(before.size(), false);
         for (std::size_t k = 0; k < after.size(); ++k) {
             // A stretch moved on by one slot sits one place further on in the old path, or in the same
@@ -669,13 +665,15 @@ void ChartPlot::setChart(const MonitorChartData& chart) {
 // A record that moves the minute on by one slot scrolls the curves' image; one that changes more than a
 // third of the columns, or comes before the image was first painted, repaints it whole.
 bool ChartPlot::scroll_on(const MonitorChartData& old) {
+    // The stretches kept are the old record's; a return before the new one's are worked out keeps none.
+    ChartStretches known = std::exchange(stretches_, {});
     if (whole_ || curves_image_.isNull()) return false;
     const int count = slot_count(chart_.linePath, chart_.secondPath);
     if (count < 2 || count != columns_.count) return false;
     SlotColumns next = columns_;
     ++next.phase;
     const int margin = int(std::ceil(std::max(look_.line_width, look_.second_width) * next.dpr)) + 2;
-    const auto changed = changed_columns(old, chart_, next, plot_, margin);
+    const auto changed = changed_columns(old, chart_, next, plot_, margin, std::move(known), stretches_);
     if (!changed) return false;
     int painted = 0;
     for (const auto& [from, to] : *changed)
