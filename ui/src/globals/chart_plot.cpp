@@ -323,38 +323,34 @@ struct SlotMap {
     qreal device_x(qreal u) const { return right - u * across + drift(); }
 };
 
-// The points of the path's first subpath that the curves run through.
-std::vector<QPointF> anchors_of(const QPainterPath& path) {
-    std::vector<QPointF> out;
+// The narrowest step rightward between two points of the path's first subpath that the curves run
+// through, steps of half a pixel or less left out; from NARROWEST, 0 for none yet.
+qreal narrowest_step(const QPainterPath& path, qreal narrowest) {
+    std::optional<qreal> last;
+    const auto take = [&](qreal x) {
+        if (last && x - *last > 0.5 && (narrowest == 0 || x - *last < narrowest)) narrowest = x - *last;
+        last = x;
+    };
     for (int i = 0; i < path.elementCount(); ++i) {
-        const QPainterPath::Element e = path.elementAt(i);
+        const QPainterPath::Element& e = path.elementAt(i);
         if (i > 0 && e.isMoveTo()) break;
         if (e.isCurveTo()) {
             i += 2;
-            if (i < path.elementCount()) out.emplace_back(path.elementAt(i));
+            if (i < path.elementCount()) take(path.elementAt(i).x);
             continue;
         }
-        out.emplace_back(e);
+        take(e.x);
     }
-    return out;
+    return narrowest;
 }
 
-// A stretch of a path between two points: where it lies in slots before the newest, and its shape,
-// which does not change as it moves on: its ends' heights and its control points' offsets from them.
-struct Stretch {
-    qreal from = 0; // the older end
-    qreal to = 0;
-    bool curve = false;
-    std::array<qreal, 6> shape{};
-};
-
-std::vector<Stretch> stretches_of(const QPainterPath& path, const SlotMap& map) {
-    std::vector<Stretch> out;
+std::vector<ChartStretch> stretches_of(const QPainterPath& path, const SlotMap& map) {
+    std::vector<ChartStretch> out;
     if (path.elementCount() == 0) return out;
     QPointF start = path.elementAt(0);
     for (int i = 1; i < path.elementCount() && !path.elementAt(i).isMoveTo(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
-        Stretch stretch;
+        ChartStretch stretch;
         QPointF end = e;
         if (e.isCurveTo() && i + 2 < path.elementCount()) {
             const QPointF first = e;
@@ -377,7 +373,7 @@ std::vector<Stretch> stretches_of(const QPainterPath& path, const SlotMap& map) 
 
 // Whether NOW is the stretch BEFORE moved on by one slot. The view box keeps hundredths, so a shape may
 // differ by a rounding step.
-bool moved_on(const Stretch& before, const Stretch& now) {
+bool moved_on(const ChartStretch& before, const ChartStretch& now) {
     constexpr qreal kSlack = 0.015;
     if (before.curve != now.curve || std::abs(now.from - before.from - 1) > 1e-3 ||
         std::abs(now.to - before.to - 1) > 1e-3)
@@ -480,14 +476,7 @@ QPolygonF column_polyline(const QPainterPath& fitted) {
 }
 
 int slot_count(const QPainterPath& line, const QPainterPath& second) {
-    qreal narrowest = 0;
-    for (const QPainterPath* path : {&line, &second}) {
-        const std::vector<QPointF> points = anchors_of(*path);
-        for (std::size_t i = 1; i < points.size(); ++i) {
-            const qreal step = points[i].x() - points[i - 1].x();
-            if (step > 0.5 && (narrowest == 0 || step < narrowest)) narrowest = step;
-        }
-    }
+    const qreal narrowest = narrowest_step(second, narrowest_step(line, 0));
     if (narrowest == 0) return 0;
     const int steps = int(std::round(1000 / narrowest));
     return steps >= 1 && std::abs(1000.0 / steps - narrowest) < 0.05 ? steps + 1 : 0;
@@ -522,27 +511,33 @@ namespace {
 // The columns, in device pixels from 0, that a tick from the record OLD to NEW repaints once the curves'
 // image has moved left by the shift: those of each stretch of curve between two slots that is not the
 // old one's moved on by a slot, grown by MARGIN, and the curves' first and last stretches; none when the
-// new paths are not the old ones moved on (every stretch changed), which repaints the whole.
-std::optional<QList<std::pair<int, int>>> changed_columns(const MonitorChartData& old,
-                                                          const MonitorChartData& now,
-                                                          const SlotColumns& columns, const QRectF& plot,
-                                                          int margin) {
+// new paths are not the old ones moved on (every stretch changed), which repaints the whole. The old
+// record's stretches are taken from KNOWN where they were worked out for the same count, and the new
+// record's are written to STRETCHES.
+std::optional<QList<std::pair<int, int>>>
+changed_columns(const MonitorChartData& old, const MonitorChartData& now, const SlotColumns& columns,
+                const QRectF& plot, int margin, ChartStretches known, ChartStretches& stretches) {
     if (columns.count < 2) return std::nullopt;
     const SlotMap map(columns, plot);
+    stretches.count = columns.count;
     // Spans in slots before the newest, older end first.
     std::vector<std::pair<qreal, qreal>> spans;
     bool kept = false;
-    for (const auto& [before_path, now_path] :
-         {std::pair{&old.linePath, &now.linePath}, std::pair{&old.secondPath, &now.secondPath}}) {
-        const std::vector<Stretch> before = stretches_of(*before_path, map);
-        const std::vector<Stretch> after = stretches_of(*now_path, map);
+    const std::array<std::pair<const QPainterPath*, const QPainterPath*>, 2> paths{
+        std::pair{&old.linePath, &now.linePath}, std::pair{&old.secondPath, &now.secondPath}};
+    for (std::size_t p = 0; p < paths.size(); ++p) {
+        const std::vector<ChartStretch> before =
+            known.count == columns.count ? std::move(known.paths[p]) : stretches_of(*paths[p].first, map);
+        stretches.paths[p] = stretches_of(*paths[p].second, map);
+        const std::vector<ChartStretch>& after = stretches.paths[p];
         std::vector<bool> matched(before.size(), false);
         for (std::size_t k = 0; k < after.size(); ++k) {
-            // Most stretches moved on by one slot sit one place further on in the old path.
-            auto was = k + 1 < before.size() && moved_on(before[k + 1], after[k])
-                           ? before.begin() + qsizetype(k + 1)
-                           : std::find_if(before.begin(), before.end(),
-                                          [&](const Stretch& b) { return moved_on(b, after[k]); });
+            // A stretch moved on by one slot sits one place further on in the old path, or in the same
+            // place while the minute is still filling; one found nowhere else is only painted again.
+            auto was = before.end();
+            for (const std::size_t place : {k + 1, k})
+                if (was == before.end() && place < before.size() && moved_on(before[place], after[k]))
+                    was = before.begin() + qsizetype(place);
             // The first and last stretches carry the line's ends and the fade's sides.
             if (was != before.end() && k > 0 && k + 1 < after.size()) {
                 matched[std::size_t(was - before.begin())] = true;
@@ -670,13 +665,15 @@ void ChartPlot::setChart(const MonitorChartData& chart) {
 // A record that moves the minute on by one slot scrolls the curves' image; one that changes more than a
 // third of the columns, or comes before the image was first painted, repaints it whole.
 bool ChartPlot::scroll_on(const MonitorChartData& old) {
+    // The stretches kept are the old record's; a return before the new one's are worked out keeps none.
+    ChartStretches known = std::exchange(stretches_, {});
     if (whole_ || curves_image_.isNull()) return false;
     const int count = slot_count(chart_.linePath, chart_.secondPath);
     if (count < 2 || count != columns_.count) return false;
     SlotColumns next = columns_;
     ++next.phase;
     const int margin = int(std::ceil(std::max(look_.line_width, look_.second_width) * next.dpr)) + 2;
-    const auto changed = changed_columns(old, chart_, next, plot_, margin);
+    const auto changed = changed_columns(old, chart_, next, plot_, margin, std::move(known), stretches_);
     if (!changed) return false;
     int painted = 0;
     for (const auto& [from, to] : *changed)

@@ -21,6 +21,7 @@
 #include <array>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "monitor_bridge_global.h"
 
@@ -57,6 +58,21 @@ qreal slot_drift(const SlotColumns& columns, const QRectF& plot);
 // The shape a line of the width covers, as one path to fill: round at its ends and joins. The line
 // needs two points at least.
 QPainterPath line_shape(const QPolygonF& line, qreal width);
+
+// A stretch of a chart path between two of its points: where it lies in slots before the newest, and
+// its shape, which does not change as it moves on: its ends' heights and its control points' offsets.
+struct ChartStretch {
+    qreal from = 0; // the older end
+    qreal to = 0;
+    bool curve = false;
+    std::array<qreal, 6> shape{};
+};
+
+// The stretches of a record's two paths, in slots of a minute of COUNT slots.
+struct ChartStretches {
+    int count = 0;
+    std::array<std::vector<ChartStretch>, 2> paths;
+};
 
 struct ChartCurves {
     QPolygonF line;
@@ -220,6 +236,7 @@ private:
     bool whole_ = true;                // the image is to be painted again whole
     int shift_ = 0;                    // device pixels the image is to move left, then
     QList<std::pair<int, int>> dirty_; // the device columns to paint again after it moved
+    ChartStretches stretches_;         // of chart_, once a tick has scrolled to it; else of no count
     MarkerSprites sprites_;
     ChartMarker* marker_;
 };
