@@ -1043,8 +1043,11 @@ private slots:
             seen << QString("-%1..%2").arg(first).arg(last);
         });
         QSignalSpy counted(&model, &globals::RowModelBase::countChanged);
+        // Markup that reads a row through row() follows the revision, which a move changes too.
+        const int revision = model.revision();
         model.place_rows(rows(after), by_name);
         QCOMPARE(seen.join(' '), reported);
+        QCOMPARE(model.revision() != revision, !reported.isEmpty());
         QCOMPARE(model.rows(), rows(after));
         QCOMPARE(counted.count(), rows(before).size() == rows(after).size() ? 0 : 1);
         const auto items_after = items();
