@@ -12,6 +12,7 @@ RowModelBase::RowModelBase(const QMetaObject& record) : record_(record) {
     connect(this, &QAbstractItemModel::dataChanged, this, changed);
     connect(this, &QAbstractItemModel::rowsInserted, this, changed);
     connect(this, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(this, &QAbstractItemModel::rowsMoved, this, changed);
     connect(this, &QAbstractItemModel::modelReset, this, changed);
 }
 

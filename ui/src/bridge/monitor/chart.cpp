@@ -47,6 +47,8 @@ std::vector<Point> to_points(const std::vector<Reading>& readings, std::size_t s
     const std::size_t n = readings.size();
     std::vector<double> xs;
     std::vector<double> ys;
+    xs.reserve(n);
+    ys.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         if (!readings[i]) continue;
         xs.push_back(kBox - step * static_cast<double>(n - 1 - i));
@@ -54,6 +56,7 @@ std::vector<Point> to_points(const std::vector<Reading>& readings, std::size_t s
     }
     ys = smooth(ys);
     std::vector<Point> points;
+    points.reserve(xs.size());
     for (std::size_t k = 0; k < xs.size(); ++k)
         points.push_back({xs[k], (1 - ys[k] / scale) * kBox});
     return points;
@@ -62,6 +65,8 @@ std::vector<Point> to_points(const std::vector<Reading>& readings, std::size_t s
 QPainterPath curve(const std::vector<Point>& points) {
     const std::size_t n = points.size();
     QPainterPath out;
+    // A move and three elements a segment, so the path grows without being copied.
+    out.reserve(int(1 + 3 * (n - 1)));
     out.moveTo(hundredths(points[0].x), hundredths(points[0].y));
     if (n == 1) return out;
     if (n == 2) {
@@ -102,6 +107,7 @@ double largest(const std::vector<double>& values) {
 
 std::vector<double> present(const std::vector<Reading>& readings) {
     std::vector<double> values;
+    values.reserve(readings.size());
     for (const Reading& reading : readings)
         if (reading) values.push_back(*reading);
     return values;
