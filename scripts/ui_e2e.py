@@ -25,13 +25,14 @@ WORK = tempfile.mkdtemp(prefix="kes-e2e-")
 WALKS = 10
 children = []
 failures = []
-# What a screen reader hears in each language: the Home page's optimize card and the answers that let a
-# run go ahead without administrator rights or a restore point, the results view's cards and buttons, the
-# pages' controls, the privacy dialog's texts (its note on the documents' language is for English only) and
-# each page's tab with the page's title. The English road undoes the run from the results view, the
-# Portuguese one from the Home page.
+# What a screen reader hears in each language: the Home page's optimize card, the answers that let a run
+# go ahead without administrator rights or a restore point and the one that reopens the program as
+# administrator, the results view's cards and buttons, the pages' controls, the privacy dialog's texts (its
+# note on the documents' language is for English only) and each page's tab with the page's title. The
+# English road undoes the run from the results view, the Portuguese one from the Home page.
 LANGUAGES = {
     "en": {"optimize": "Dureziva Ru VI", "answers": ("Continue without", "Skip"),
+           "reopen": "Reopen as administrator",
            "cards": ("Memory freed", "Junk cleaned", "Speed settings on"), "done": "Done",
            "undo-changes": "Undo settings changes", "undo-from": "results",
            "undo": "Undo what Optimize changed", "startup": "Startup apps", "home": "Home",
@@ -64,6 +65,7 @@ LANGUAGES = {
                       ("Fix-it tools", "Fix-it tools"), ("Advanced settings", "Advanced settings")),
            "collapse": "Collapse navigation", "expand": "Expand navigation"},
     "pt-BR": {"optimize": "Duvezara ded UZ", "answers": ("Continuar sem", "Pular"),
+              "reopen": "Reabrir como administrador",
               "cards": ("Memória liberada", "Lixo removido", "Ajustes de velocidade ativos"),
               "done": "Concluído", "undo-changes": "Desfazer alterações de configuração", "undo-from": "home",
               "undo": "Desfazer o que a otimização mudou", "startup": "Aplicativos de inicialização",
@@ -2752,9 +2754,10 @@ def opened_files(data):
 def double_presses_in_dialogs_act_once(screen, data, texts):
     """Keys: the buttons that act inside a dialog or a view, reached by Tab and pressed twice with Return
     or Space 30 or 80 ms apart, act once: "Open license files" opens the folder once and the privacy dialog
-    stays; the start flow's question, answered "Continue without" by keys, starts one run, whose "Undo
-    settings changes" puts the registry back once with no word of anything else. The question comes once
-    a start of the program: the table makes it unanswered before each."""
+    stays; the start flow's question, answered by keys, "Reopen as administrator" asks once to reopen the
+    program and starts no run, "Continue without" starts one run, whose "Undo settings changes" puts the
+    registry back once with no word of anything else. The question comes once a start of the program:
+    the table makes it unanswered before each, and each answer has one language at each size."""
     pyatspi = screen.pyatspi
     if not focus_window(screen):
         return
@@ -2783,21 +2786,33 @@ def double_presses_in_dialogs_act_once(screen, data, texts):
         return
     if not dialog_gone(screen, what):
         return
-    question_answered_by_keys(screen, data, texts)
+    question_answered_by_keys(screen, data, texts, run_question_answer(texts))
 
 
-def question_answered_by_keys(screen, data, texts):
-    """The run button pressed once by keys and its question answered by a double press on "Continue
-    without": one run, then its undo. False with a failure."""
+def run_question_answer(texts):
+    """The answer of the run button's question this run of the keys table presses twice: "Reopen as
+    administrator" in English at the first size and in Portuguese at the second, else "Continue without"."""
+    return texts["reopen"] if keys_run[0] in (0, 3) else texts["answers"][0]
+
+
+def question_answered_by_keys(screen, data, texts, answer):
+    """The run button pressed once by keys and its question answered by a double press on ANSWER: with
+    "Continue without" one run; with "Reopen as administrator" one request to reopen the program and no
+    run, then one press on the run button starts one run without asking again; then the run's undo. False
+    with a failure."""
     pyatspi = screen.pyatspi
-    answer = texts["answers"][0]
+    key, delay = double_press(1)
     screen.press(screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["home"]))
-    if not pressed_once(screen, texts, pyatspi.ROLE_PUSH_BUTTON, texts["optimize"], "Return"):
+    # The question opens with the keys on its default answer: pressed with the same key as the answer, the
+    # run button's press and the answer's first would be one press made twice when the question is quick.
+    opener = "space" if key == "Return" else "Return"
+    if not pressed_once(screen, texts, pyatspi.ROLE_PUSH_BUTTON, texts["optimize"], opener):
         return False
-    if wait_until(lambda: screen.dialog() and screen.find(pyatspi.ROLE_PUSH_BUTTON, answer), 30, 0.1) is None:
+    if wait_until(lambda: (lambda dialog: dialog and first_under(
+            dialog, lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name == answer))(screen.dialog()),
+            30, 0.1) is None:
         fail("the run button asked no question with %r" % answer)
         return False
-    key, delay = double_press(1)
     what = "%s twice %d ms apart on the answer %r" % (key, delay, answer)
     if not tab_to_named(screen, answer):
         return False
@@ -2805,11 +2820,32 @@ def question_answered_by_keys(screen, data, texts):
     press_twice(key, delay)
     if not handled(screen, what):
         return False
+    if answer == texts["reopen"]:
+        if not reopened_once(screen, data, texts, what, before):
+            return False
+        if not pressed_once(screen, texts, pyatspi.ROLE_PUSH_BUTTON, texts["optimize"], "Return"):
+            return False
     done = wait_until(lambda: screen.dialog() or usable_button(screen, texts["done"]), 120, step=0.5)
     if done is None or screen.dialog() is not None or acted(data)[0] == before[0]:
         fail("%s ended in no results view, or a dialog %r" % (what, screen.dialog() and screen.dialog().name))
         return False
     return undone_once(screen, data, texts, before[0], done)
+
+
+def reopened_once(screen, data, texts, what, before):
+    """After a double press on the question's "Reopen as administrator", where the simulated PC cannot
+    reopen the program: one relaunch line more in app.log, the question gone, and the run button shown and
+    taking input with the registry and the undo log as BEFORE (acted before the presses) holds them, so
+    the second press started no run. False with a failure."""
+    if not wait_until(lambda: relaunches(data) > before[2], 30, step=0.1) or relaunches(data) != before[2] + 1:
+        fail("%s asked %d times to reopen the program" % (what, relaunches(data) - before[2]))
+        return False
+    run = control_named(screen, screen.pyatspi.ROLE_PUSH_BUTTON, re.escape(texts["optimize"]))
+    if screen.dialog() is not None or run is None or pc_state(data) != before[0]:
+        fail("%s left %s" % (what, "the dialog %r" % screen.dialog().name if screen.dialog() is not None else
+                             "no usable run button" if run is None else "the registry or the undo log changed"))
+        return False
+    return True
 
 
 def undone_once(screen, data, texts, before, done):
