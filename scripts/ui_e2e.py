@@ -2744,6 +2744,83 @@ def double_presses_act_once(screen, data, texts):
             return
 
 
+# The Fix-it tools the table starts by keys, as their places in the page's Tab stops (KEYBOARD): File
+# Explorer's restart, the icons' fix, the graphics driver's restart, freeing memory and the memory check.
+# Freeing memory starts at once; each of the others asks first, its answer named as its button's action.
+FIXIT_TOOLS = (1, 2, 3, 4, 7)
+GPU_TOOL = 3
+
+
+def tools_started(data):
+    """How many times app.log says a Fix-it tool started."""
+    path = os.path.join(data, "app.log")
+    return open(path, encoding="utf-8", errors="replace").read().count("Started the Fix-it tool ") if (
+        os.path.exists(path)) else 0
+
+
+def key_chords():
+    """How many restart signals the simulated PC's graphics driver was sent."""
+    return len(read_json(state_path()).get("input", {}).get("key_chords", []))
+
+
+def double_presses_on_tools_act_once(screen, data, texts):
+    """Keys: "Free memory" pressed twice, and the questions of the other Fix-it tools that need no
+    administrator rights, asked by a press on their button, answered by a double press on their answer,
+    with Return or Space 30 or 80 ms apart: app.log says the tool started once, no question comes again
+    once it ends, and the graphics driver is sent one restart signal."""
+    pyatspi = screen.pyatspi
+    button = pyatspi.ROLE_PUSH_BUTTON
+    if not focus_window(screen):
+        return
+    tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["fixit"])
+    if tab is None:
+        fail("no page tab named %r" % texts["fixit"])
+        return
+    screen.press(tab)
+    for turn, index in enumerate(FIXIT_TOOLS):
+        key, delay = double_press(turn)
+        name = KEYBOARD[texts["language"]]["pages"][4][index][1]
+        node = wait_until(lambda: control_named(screen, button, re.escape(name)), 90, step=0.1)
+        if node is None:
+            fail("the %s page has no usable %r" % (texts["fixit"], name))
+            return
+        answer = name.split(" — ")[0] if index != 4 else None
+        if answer is not None:
+            # Asked from the keyboard, so that the keys go back to the tool's button when the question
+            # closes; with the other key than the answer's, so that the two are not one press made twice.
+            if not tab_to_named(screen, name):
+                return
+            keys("space" if key == "Return" else "Return")
+            if wait_until(lambda: (lambda dialog: dialog and first_under(
+                    dialog, lambda n: n.getRole() == button and n.name == answer))(screen.dialog()),
+                    30, 0.1) is None:
+                fail("%r asked no question with %r" % (name, answer))
+                return
+        what = "%s twice %d ms apart on %r" % (key, delay, answer or name)
+        if not tab_to_named(screen, answer or name):
+            return
+        started, chords = tools_started(data), key_chords()
+        press_twice(key, delay)
+        if not handled(screen, what):
+            return
+        # Once the tool has ended its button takes presses again: a second press that reached it would
+        # have asked again, or started it again, by then.
+        if not wait_until(lambda: tools_started(data) > started, 30, step=0.1):
+            fail("%s started no tool" % what)
+            return
+        if wait_until(lambda: screen.dialog() or control_named(screen, button, re.escape(name)), 120,
+                      step=0.1) is None:
+            fail("%s: the tool never ended, or its page went away" % what)
+            return
+        if tools_started(data) != started + 1 or screen.dialog() is not None:
+            fail("%s started the tool %d times and left %r" % (what, tools_started(data) - started,
+                                                                screen.dialog() and screen.dialog().name))
+            return
+        if index == GPU_TOOL and key_chords() != chords + 1:
+            fail("%s sent the graphics driver %d restart signals" % (what, key_chords() - chords))
+            return
+
+
 def opened_files(data):
     """How many times app.log says the program opened, or would not open, a file, folder or link."""
     path = os.path.join(data, "app.log")
@@ -3094,7 +3171,7 @@ def grab_focus_on_far_rows(screen, data, texts):
 # the keys are as the window opens; the updates and installs are made again at each size.
 KEYS_CASES = (keys_follow_a_page_switch, grab_focus_on_every_kind, grab_focus_behind_dialogs,
               presses_on_a_busy_control, keys_stay_after_emptying_the_bin, double_presses_act_once,
-              double_presses_in_dialogs_act_once,
+              double_presses_on_tools_act_once, double_presses_in_dialogs_act_once,
               keys_stay_after_updates, keys_stay_after_undo_from_home)
 
 
