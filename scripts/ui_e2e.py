@@ -2744,10 +2744,11 @@ def double_presses_act_once(screen, data, texts):
             return
 
 
-# The Fix-it tools the table starts by keys, as their places in the page's Tab stops (KEYBOARD): File
-# Explorer's restart, the icons' fix, the graphics driver's restart, freeing memory and the memory check.
-# Freeing memory starts at once; each of the others asks first, its answer named as its button's action.
-FIXIT_TOOLS = (1, 2, 3, 4, 7)
+# The Fix-it tools the table starts by keys, as their places in the page's Tab stops (KEYBOARD): the
+# graphics driver's restart, freeing memory and the memory check, which end within the time of a double
+# press on the simulated PC (File Explorer's restart and the icons' fix outlast it, their buttons busy).
+# Freeing memory starts at once; the others ask first, their answer named as their button's action.
+FIXIT_TOOLS = (3, 4, 7)
 GPU_TOOL = 3
 
 
@@ -2764,10 +2765,10 @@ def key_chords():
 
 
 def double_presses_on_tools_act_once(screen, data, texts):
-    """Keys: "Free memory" pressed twice, and the questions of the other Fix-it tools that need no
-    administrator rights, asked by a press on their button, answered by a double press on their answer,
-    with Return or Space 30 or 80 ms apart: app.log says the tool started once, no question comes again
-    once it ends, and the graphics driver is sent one restart signal."""
+    """Keys: "Free memory" pressed twice, and the questions of "Restart driver" and "Check memory", asked
+    by a press on their button, answered by a double press on their answer, with Return or Space 30 or 80
+    ms apart: app.log says the tool started once, no question comes again once it ends, and the graphics
+    driver is sent one restart signal."""
     pyatspi = screen.pyatspi
     button = pyatspi.ROLE_PUSH_BUTTON
     if not focus_window(screen):
