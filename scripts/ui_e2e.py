@@ -25,13 +25,14 @@ WORK = tempfile.mkdtemp(prefix="kes-e2e-")
 WALKS = 10
 children = []
 failures = []
-# What a screen reader hears in each language: the Home page's optimize card and the answers that let a
-# run go ahead without administrator rights or a restore point, the results view's cards and buttons, the
-# pages' controls, the privacy dialog's texts (its note on the documents' language is for English only) and
-# each page's tab with the page's title. The English road undoes the run from the results view, the
-# Portuguese one from the Home page.
+# What a screen reader hears in each language: the Home page's optimize card, the answers that let a run
+# go ahead without administrator rights or a restore point and the one that reopens the program as
+# administrator, the results view's cards and buttons, the pages' controls, the privacy dialog's texts (its
+# note on the documents' language is for English only) and each page's tab with the page's title. The
+# English road undoes the run from the results view, the Portuguese one from the Home page.
 LANGUAGES = {
     "en": {"optimize": "Dureziva Ru VI", "answers": ("Continue without", "Skip"),
+           "reopen": "Reopen as administrator",
            "cards": ("Memory freed", "Junk cleaned", "Speed settings on"), "done": "Done",
            "undo-changes": "Undo settings changes", "undo-from": "results",
            "undo": "Undo what Optimize changed", "startup": "Startup apps", "home": "Home",
@@ -64,6 +65,7 @@ LANGUAGES = {
                       ("Fix-it tools", "Fix-it tools"), ("Advanced settings", "Advanced settings")),
            "collapse": "Collapse navigation", "expand": "Expand navigation"},
     "pt-BR": {"optimize": "Duvezara ded UZ", "answers": ("Continuar sem", "Pular"),
+              "reopen": "Reabrir como administrador",
               "cards": ("Memória liberada", "Lixo removido", "Ajustes de velocidade ativos"),
               "done": "Concluído", "undo-changes": "Desfazer alterações de configuração", "undo-from": "home",
               "undo": "Desfazer o que a otimização mudou", "startup": "Aplicativos de inicialização",
@@ -2742,6 +2744,84 @@ def double_presses_act_once(screen, data, texts):
             return
 
 
+# The Fix-it tools the table starts by keys, as their places in the page's Tab stops (KEYBOARD): the
+# graphics driver's restart, freeing memory and the memory check, which end within the time of a double
+# press on the simulated PC (File Explorer's restart and the icons' fix outlast it, their buttons busy).
+# Freeing memory starts at once; the others ask first, their answer named as their button's action.
+FIXIT_TOOLS = (3, 4, 7)
+GPU_TOOL = 3
+
+
+def tools_started(data):
+    """How many times app.log says a Fix-it tool started."""
+    path = os.path.join(data, "app.log")
+    return open(path, encoding="utf-8", errors="replace").read().count("Started the Fix-it tool ") if (
+        os.path.exists(path)) else 0
+
+
+def key_chords():
+    """How many restart signals the simulated PC's graphics driver was sent."""
+    return len(read_json(state_path()).get("input", {}).get("key_chords", []))
+
+
+def double_presses_on_tools_act_once(screen, data, texts):
+    """Keys: "Free memory" pressed twice, and the questions of "Restart driver" and "Check memory", asked
+    by a press on their button, answered by a double press on their answer, with Return or Space 30 or 80
+    ms apart: app.log says the tool started once, no question comes again once it ends, and the graphics
+    driver is sent one restart signal."""
+    pyatspi = screen.pyatspi
+    button = pyatspi.ROLE_PUSH_BUTTON
+    if not focus_window(screen):
+        return
+    tab = screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["fixit"])
+    if tab is None:
+        fail("no page tab named %r" % texts["fixit"])
+        return
+    screen.press(tab)
+    for turn, index in enumerate(FIXIT_TOOLS):
+        key, delay = double_press(turn)
+        name = KEYBOARD[texts["language"]]["pages"][4][index][1]
+        node = wait_until(lambda: control_named(screen, button, re.escape(name)), 90, step=0.1)
+        if node is None:
+            fail("the %s page has no usable %r" % (texts["fixit"], name))
+            return
+        answer = name.split(" — ")[0] if index != 4 else None
+        if answer is not None:
+            # Asked from the keyboard, so that the keys go back to the tool's button when the question
+            # closes; with the other key than the answer's, so that the two are not one press made twice.
+            if not tab_to_named(screen, name):
+                return
+            keys("space" if key == "Return" else "Return")
+            if wait_until(lambda: (lambda dialog: dialog and first_under(
+                    dialog, lambda n: n.getRole() == button and n.name == answer))(screen.dialog()),
+                    30, 0.1) is None:
+                fail("%r asked no question with %r" % (name, answer))
+                return
+        what = "%s twice %d ms apart on %r" % (key, delay, answer or name)
+        if not tab_to_named(screen, answer or name):
+            return
+        started, chords = tools_started(data), key_chords()
+        press_twice(key, delay)
+        if not handled(screen, what):
+            return
+        # Once the tool has ended its button takes presses again: a second press that reached it would
+        # have asked again, or started it again, by then.
+        if not wait_until(lambda: tools_started(data) > started, 30, step=0.1):
+            fail("%s started no tool" % what)
+            return
+        if wait_until(lambda: screen.dialog() or control_named(screen, button, re.escape(name)), 120,
+                      step=0.1) is None:
+            fail("%s: the tool never ended, or its page went away" % what)
+            return
+        if tools_started(data) != started + 1 or screen.dialog() is not None:
+            fail("%s started the tool %d times and left %r" % (what, tools_started(data) - started,
+                                                                screen.dialog() and screen.dialog().name))
+            return
+        if index == GPU_TOOL and key_chords() != chords + 1:
+            fail("%s sent the graphics driver %d restart signals" % (what, key_chords() - chords))
+            return
+
+
 def opened_files(data):
     """How many times app.log says the program opened, or would not open, a file, folder or link."""
     path = os.path.join(data, "app.log")
@@ -2752,9 +2832,10 @@ def opened_files(data):
 def double_presses_in_dialogs_act_once(screen, data, texts):
     """Keys: the buttons that act inside a dialog or a view, reached by Tab and pressed twice with Return
     or Space 30 or 80 ms apart, act once: "Open license files" opens the folder once and the privacy dialog
-    stays; the start flow's question, answered "Continue without" by keys, starts one run, whose "Undo
-    settings changes" puts the registry back once with no word of anything else. The question comes once
-    a start of the program: the table makes it unanswered before each."""
+    stays; the start flow's question, answered by keys, "Reopen as administrator" asks once to reopen the
+    program and starts no run, "Continue without" starts one run, whose "Undo settings changes" puts the
+    registry back once with no word of anything else. The question comes once a start of the program:
+    the table makes it unanswered before each, and each answer has one language at each size."""
     pyatspi = screen.pyatspi
     if not focus_window(screen):
         return
@@ -2783,21 +2864,33 @@ def double_presses_in_dialogs_act_once(screen, data, texts):
         return
     if not dialog_gone(screen, what):
         return
-    question_answered_by_keys(screen, data, texts)
+    question_answered_by_keys(screen, data, texts, run_question_answer(texts))
 
 
-def question_answered_by_keys(screen, data, texts):
-    """The run button pressed once by keys and its question answered by a double press on "Continue
-    without": one run, then its undo. False with a failure."""
+def run_question_answer(texts):
+    """The answer of the run button's question this run of the keys table presses twice: "Reopen as
+    administrator" in English at the first size and in Portuguese at the second, else "Continue without"."""
+    return texts["reopen"] if keys_run[0] in (0, 3) else texts["answers"][0]
+
+
+def question_answered_by_keys(screen, data, texts, answer):
+    """The run button pressed once by keys and its question answered by a double press on ANSWER: with
+    "Continue without" one run; with "Reopen as administrator" one request to reopen the program and no
+    run, then one press on the run button starts one run without asking again; then the run's undo. False
+    with a failure."""
     pyatspi = screen.pyatspi
-    answer = texts["answers"][0]
+    key, delay = double_press(1)
     screen.press(screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["home"]))
-    if not pressed_once(screen, texts, pyatspi.ROLE_PUSH_BUTTON, texts["optimize"], "Return"):
+    # The question opens with the keys on its default answer: pressed with the same key as the answer, the
+    # run button's press and the answer's first would be one press made twice when the question is quick.
+    opener = "space" if key == "Return" else "Return"
+    if not pressed_once(screen, texts, pyatspi.ROLE_PUSH_BUTTON, texts["optimize"], opener):
         return False
-    if wait_until(lambda: screen.dialog() and screen.find(pyatspi.ROLE_PUSH_BUTTON, answer), 30, 0.1) is None:
+    if wait_until(lambda: (lambda dialog: dialog and first_under(
+            dialog, lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name == answer))(screen.dialog()),
+            30, 0.1) is None:
         fail("the run button asked no question with %r" % answer)
         return False
-    key, delay = double_press(1)
     what = "%s twice %d ms apart on the answer %r" % (key, delay, answer)
     if not tab_to_named(screen, answer):
         return False
@@ -2805,11 +2898,32 @@ def question_answered_by_keys(screen, data, texts):
     press_twice(key, delay)
     if not handled(screen, what):
         return False
+    if answer == texts["reopen"]:
+        if not reopened_once(screen, data, texts, what, before):
+            return False
+        if not pressed_once(screen, texts, pyatspi.ROLE_PUSH_BUTTON, texts["optimize"], "Return"):
+            return False
     done = wait_until(lambda: screen.dialog() or usable_button(screen, texts["done"]), 120, step=0.5)
     if done is None or screen.dialog() is not None or acted(data)[0] == before[0]:
         fail("%s ended in no results view, or a dialog %r" % (what, screen.dialog() and screen.dialog().name))
         return False
     return undone_once(screen, data, texts, before[0], done)
+
+
+def reopened_once(screen, data, texts, what, before):
+    """After a double press on the question's "Reopen as administrator", where the simulated PC cannot
+    reopen the program: one relaunch line more in app.log, the question gone, and the run button shown and
+    taking input with the registry and the undo log as BEFORE (acted before the presses) holds them, so
+    the second press started no run. False with a failure."""
+    if not wait_until(lambda: relaunches(data) > before[2], 30, step=0.1) or relaunches(data) != before[2] + 1:
+        fail("%s asked %d times to reopen the program" % (what, relaunches(data) - before[2]))
+        return False
+    run = control_named(screen, screen.pyatspi.ROLE_PUSH_BUTTON, re.escape(texts["optimize"]))
+    if screen.dialog() is not None or run is None or pc_state(data) != before[0]:
+        fail("%s left %s" % (what, "the dialog %r" % screen.dialog().name if screen.dialog() is not None else
+                             "no usable run button" if run is None else "the registry or the undo log changed"))
+        return False
+    return True
 
 
 def undone_once(screen, data, texts, before, done):
@@ -3058,7 +3172,7 @@ def grab_focus_on_far_rows(screen, data, texts):
 # the keys are as the window opens; the updates and installs are made again at each size.
 KEYS_CASES = (keys_follow_a_page_switch, grab_focus_on_every_kind, grab_focus_behind_dialogs,
               presses_on_a_busy_control, keys_stay_after_emptying_the_bin, double_presses_act_once,
-              double_presses_in_dialogs_act_once,
+              double_presses_on_tools_act_once, double_presses_in_dialogs_act_once,
               keys_stay_after_updates, keys_stay_after_undo_from_home)
 
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/logging.h"
 #include "jobs/catalogue.h"
 #include "shell/diagnostics.h"
 #include "shell/dialogs.h"
@@ -13,6 +14,8 @@ namespace kes::ui::bridge::fixit {
 namespace {
 
 using i18n::Msg;
+
+constexpr std::string_view kTarget = "Kestrune::fixit";
 
 std::shared_ptr<FixitPageState>& slot() {
     thread_local std::shared_ptr<FixitPageState> state;
@@ -135,6 +138,7 @@ void start_tool(const std::shared_ptr<FixitPageState>& state, std::size_t row) {
     entry.progress = 0.0;
     cell.copied = false;
     refresh_page(*state);
+    base::logging::info(kTarget, "Started the Fix-it tool \"{}\"", entry.tool->title);
     if (entry.tool->id == "memory" && state->shell->released_by_hand) state->shell->released_by_hand();
     auto on_step = std::make_shared<const repair::Progress::Handler>(
         [row](std::uint32_t n, const std::string& text) { on_tool_progress(row, n, text); });

@@ -16,6 +16,7 @@
 #include "platform/linux/sim_state.h"
 #include "shell/language.h"
 #include "support/loaded_window.h"
+#include "support/log_capture.h"
 #include "support/posted.h"
 #include "support/shell_world.h"
 #include "support/suites.h"
@@ -287,6 +288,15 @@ QString driver_outcome(const QString& id, const QString& lang, const QString& sf
         if (line.startsWith("outcome (") || line.startsWith("detail: ")) lines << line;
     return lines.join('\n');
 }
+
+// Takes every record kept and gives the lines that say a tool started.
+QStringList started_tools() {
+    QStringList found;
+    for (const auto& record : LogCapture::instance().take())
+        if (record.target == "Kestrune::fixit" && record.message.starts_with("Started the Fix-it tool"))
+            found << QString::fromStdString(record.message);
+    return found;
+}
 } // namespace
 
 class FixitTest : public QObject {
@@ -329,7 +339,12 @@ private slots:
         if (bin >= 0) w.set_bin(fixit::BinState::Known, {bin * 1024, bin});
         const auto registry = w.world.shell->tasks->registry();
         const auto other = change ? registry->add(JobKind::Change) : 0;
+        started_tools();
         w.bridge().runTool(id);
+        // The log says which tool the user started, and only once it starts.
+        QCOMPARE(started_tools(), expected == "start"
+                                      ? QStringList{"Started the Fix-it tool \"Free up memory now\""}
+                                      : QStringList{});
         QString seen = "nothing";
         if (w.world.shell->current_dialog) {
             const auto& buttons = w.world.shell->current_dialog->request.buttons;
@@ -352,10 +367,12 @@ private slots:
         FixitWorld w;
         int told = 0; // automatic release hears of the one release made by hand
         w.world.shell->released_by_hand = [&] { ++told; };
+        started_tools();
         w.bridge().runTool("memory");
         w.bridge().runTool("memory");
         w.bridge().runTool("explorer");
         QCOMPARE(w.provider->actions_made.load(), 1);
+        QCOMPARE(started_tools(), QStringList{"Started the Fix-it tool \"Free up memory now\""});
         QCOMPARE(told, 1);
         QVERIFY(!w.world.shell->current_dialog);
         // Every button of both lists is off while it runs, and the running one says so.
