@@ -1787,20 +1787,16 @@ def tab_to_named(screen, name):
         except Exception:  # the row went away: ask again what holds the keys
             return False
 
-    def still_named():
-        # A page just opened may still take the keys back to itself (its holder) after the Tab's move
-        # was heard: the tree is read again before the keys count as there.
-        return named(wait_until(lambda: focused_node(screen), 1, step=0.05))
-
     keyboard = Keyboard(screen)
     try:
         for _ in range(80):
             # Between a row's going and its remaking nothing holds the keys for a moment.
-            if still_named():
+            held = wait_until(lambda: focused_node(screen), 1, step=0.05)
+            if named(held):
                 return True
-            if named(keyboard.press("Tab")) and still_named():
+            if named(keyboard.press("Tab")):
                 return True
-        if still_named():
+        if named(focused_node(screen)):
             return True
     finally:
         keyboard.close()
