@@ -1787,16 +1787,20 @@ def tab_to_named(screen, name):
         except Exception:  # the row went away: ask again what holds the keys
             return False
 
+    def still_named():
+        # A page just opened may still take the keys back to itself (its holder) after the Tab's move
+        # was heard: the tree is read again before the keys count as there.
+        return named(wait_until(lambda: focused_node(screen), 1, step=0.05))
+
     keyboard = Keyboard(screen)
     try:
         for _ in range(80):
             # Between a row's going and its remaking nothing holds the keys for a moment.
-            held = wait_until(lambda: focused_node(screen), 1, step=0.05)
-            if named(held):
+            if still_named():
                 return True
-            if named(keyboard.press("Tab")):
+            if named(keyboard.press("Tab")) and still_named():
                 return True
-        if named(focused_node(screen)):
+        if still_named():
             return True
     finally:
         keyboard.close()

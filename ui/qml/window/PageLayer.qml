@@ -4,9 +4,8 @@ import Kestrune
 // One page's layer in the page area: it fades in while its page is shown and out when another one is,
 // and its page stays drawn until the fade has all but ended. The page is made the first time it is
 // shown in a window on screen, and then lives as long as the window. The page is named by its file, so
-// its markup's types are loaded only when it is made. While a dialog is shown, and while the page fades
-// out, it takes no input by any road: it and everything in it is disabled, so that no Tab lands on a
-// control of the page being left.
+// its markup's types are loaded only when it is made. While a dialog is shown the page takes no input
+// by any road: it and everything in it is disabled.
 Item {
     id: layer
 
@@ -21,7 +20,7 @@ Item {
     readonly property bool wanted: shown && Window.visibility !== Window.Hidden
 
     opacity: shown ? 1 : 0
-    enabled: shown && !WindowBridge.modalOpen
+    enabled: !WindowBridge.modalOpen
 
     onWantedChanged: if (wanted) made = true
     onMadeChanged: makePage()
