@@ -622,8 +622,7 @@ def read_live_monitor(screen, data, texts):
     if tab is None or home is None:
         fail("no page tab named %r or %r" % (texts["monitor"], texts["startup"]))
         return
-    app_log = os.path.join(data, "app.log")
-    said = lambda words: open(app_log, encoding="utf-8", errors="replace").read().count(words)
+    said = lambda words: log_count(data, words)
     screen.press(tab)
     for name in texts["monitor-cards"]:
         # A card is a group box; the bridge names its role a panel or a grouping. The Home page has a
@@ -1716,10 +1715,18 @@ def holder_node(screen, titles):
         return None
 
 
+def log_count(data, words):
+    """How many times app.log says WORDS; none before it is written."""
+    path = os.path.join(data, "app.log")
+    if not os.path.exists(path):
+        return 0
+    with open(path, encoding="utf-8", errors="replace") as log:
+        return log.read().count(words)
+
+
 def relaunches(data):
     """How many times app.log says the program asked to be started again as administrator."""
-    path = os.path.join(data, "app.log")
-    return open(path, encoding="utf-8", errors="replace").read().count('verb "runas"') if os.path.exists(path) else 0
+    return log_count(data, 'verb "runas"')
 
 
 def acted(data):
@@ -1787,20 +1794,16 @@ def tab_to_named(screen, name):
         except Exception:  # the row went away: ask again what holds the keys
             return False
 
-    def still_named():
-        # A page just opened may still take the keys back to itself (its holder) after the Tab's move
-        # was heard: the tree is read again before the keys count as there.
-        return named(wait_until(lambda: focused_node(screen), 1, step=0.05))
-
     keyboard = Keyboard(screen)
     try:
         for _ in range(80):
             # Between a row's going and its remaking nothing holds the keys for a moment.
-            if still_named():
+            held = wait_until(lambda: focused_node(screen), 1, step=0.05)
+            if named(held):
                 return True
-            if named(keyboard.press("Tab")) and still_named():
+            if named(keyboard.press("Tab")):
                 return True
-        if still_named():
+        if named(focused_node(screen)):
             return True
     finally:
         keyboard.close()
@@ -2183,8 +2186,7 @@ def presses_on_a_busy_control(screen, data, texts):
             if keys_on(screen, name) is None:
                 node = focused_node(screen)
                 fail("after %s the keys are on %r" % (what, node and (node.getRoleName(), node.name)))
-    app_log = os.path.join(data, "app.log")
-    shown = program_shown_count(app_log)
+    shown = program_shown_count(data)
     screen.press(screen.wait_for(pyatspi.ROLE_PAGE_TAB, texts["fixit"]))
     _, memory = texts["memory"]
     button = wait_until(lambda: usable_button(screen, memory), 60, step=0.1)
@@ -2199,7 +2201,7 @@ def presses_on_a_busy_control(screen, data, texts):
     if wait_until(lambda: usable_button(screen, memory), 60, step=0.1) is None:
         fail("%r never takes input again" % memory)
         return
-    if program_shown_count(app_log) != shown or relaunches(data) != relaunched:
+    if program_shown_count(data) != shown or relaunches(data) != relaunched:
         fail("Return twice on %r reopened the program" % memory)
     if keys_on(screen, moved) is None:
         node = focused_node(screen)
@@ -2758,9 +2760,7 @@ GPU_TOOL = 3
 
 def tools_started(data):
     """How many times app.log says a Fix-it tool started."""
-    path = os.path.join(data, "app.log")
-    return open(path, encoding="utf-8", errors="replace").read().count("Started the Fix-it tool ") if (
-        os.path.exists(path)) else 0
+    return log_count(data, "Started the Fix-it tool ")
 
 
 def key_chords():
@@ -2828,9 +2828,7 @@ def double_presses_on_tools_act_once(screen, data, texts):
 
 def opened_files(data):
     """How many times app.log says the program opened, or would not open, a file, folder or link."""
-    path = os.path.join(data, "app.log")
-    return open(path, encoding="utf-8", errors="replace").read().count("system.open: ") if os.path.exists(
-        path) else 0
+    return log_count(data, "system.open: ")
 
 
 def double_presses_in_dialogs_act_once(screen, data, texts):
@@ -3880,11 +3878,10 @@ def hear_the_repair_bar(screen, texts, heard):
 
 
 def with_program(language, data, pyatspi, output_path, step, name):
-    app_log = os.path.join(data, "app.log")
-    shown = program_shown_count(app_log) + 1
+    shown = program_shown_count(data) + 1
     launched = time.monotonic()
     program = start([installed_program()], stdout=open(output_path, "w"), stderr=subprocess.STDOUT)
-    if not wait_until(lambda: program_shown_count(app_log) >= shown, 60):
+    if not wait_until(lambda: program_shown_count(data) >= shown, 60):
         fail("%s: the window was not shown" % language)
         return
     screen = Screen(pyatspi, program.pid)
@@ -3901,10 +3898,8 @@ def with_program(language, data, pyatspi, output_path, step, name):
     program.wait(30)
 
 
-def program_shown_count(app_log):
-    if not os.path.exists(app_log):
-        return 0
-    return open(app_log, encoding="utf-8", errors="replace").read().count("Window shown in")
+def program_shown_count(data):
+    return log_count(data, "Window shown in")
 
 
 def main():

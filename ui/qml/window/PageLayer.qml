@@ -5,7 +5,9 @@ import Kestrune
 // and its page stays drawn until the fade has all but ended. The page is made the first time it is
 // shown in a window on screen, and then lives as long as the window. The page is named by its file, so
 // its markup's types are loaded only when it is made. While a dialog is shown the page takes no input
-// by any road: it and everything in it is disabled.
+// by any road: it and everything in it is disabled. A page being left is disabled at once, so no Tab
+// lands on its controls while it fades; its holder is not, so keys the program put there stay until
+// the page is gone and the keeper moves them to the shown one.
 Item {
     id: layer
 
@@ -87,6 +89,7 @@ Item {
             objectName: "pageFrame"
             parent: clip.visible ? clip : null
             visible: clip.visible
+            enabled: layer.shown
             width: layer.width
             height: layer.height
         }

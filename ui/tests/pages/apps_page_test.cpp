@@ -881,6 +881,8 @@ private slots:
     // notice and the error box shows.
     void the_action_bars_follow_the_checks() {
         AppsWorld w;
+        // A page the window does not show takes no input.
+        w.world.globals.windowBridge.writeCurrentPage(3);
         // The page's own items: the Startup apps page names some of its items alike.
         QQuickItem* page = LoadedWindow::find_item(w.world.window()->contentItem(), "appsPage");
         const auto item = [&](const char* name) { return LoadedWindow::find_item(page, name); };

@@ -38,6 +38,19 @@ QStringList drawn_layers(const Loaded& main) {
     return drawn;
 }
 
+// The window's Tab stops that lie inside the layer, the chain walked once round from its first stop.
+QStringList tab_stops_in(const Loaded& main, const char* layer) {
+    QStringList stops;
+    QQuickItem* within = main.item(layer);
+    QQuickItem* first = main.window()->contentItem()->nextItemInFocusChain(true);
+    QQuickItem* at = first;
+    do {
+        if (at && within->isAncestorOf(at)) stops << at->objectName();
+        at = at ? at->nextItemInFocusChain(true) : nullptr;
+    } while (at && at != first);
+    return stops;
+}
+
 QStringList entry_labels(const Loaded& main) {
     QStringList labels;
     for (const char* name :
@@ -310,9 +323,13 @@ private slots:
         main.globals.windowBridge.writeCurrentPage(2);
         QTRY_COMPARE(drawn_layers(main), QStringList{"monitorLayer"});
         QTRY_COMPARE(main.item("monitorLayer")->opacity(), 1.0);
+        QVERIFY(!tab_stops_in(main, "monitorLayer").isEmpty());
         main.globals.windowBridge.writeCurrentPage(4);
         QCOMPARE(drawn_layers(main), (QStringList{"monitorLayer", "fixitLayer"}));
         QVERIFY(main.item("monitorLayer")->opacity() > 0.01);
+        // The page being left takes no Tab while it fades: a fast Space would act on a page not shown.
+        const QStringList stops = tab_stops_in(main, "monitorLayer");
+        QVERIFY2(stops.isEmpty(), qPrintable(stops.join(", ")));
         QTRY_COMPARE(drawn_layers(main), QStringList{"fixitLayer"});
         QTRY_COMPARE(main.item("fixitLayer")->opacity(), 1.0);
         QCOMPARE(main.item("monitorLayer")->opacity(), 0.0);

@@ -118,6 +118,8 @@ private slots:
     // The Advanced page's switch, used as a screen reader does, reaches the settings file.
     void the_page_switch_saves_the_option() {
         Options options(R"({"language": "en"})");
+        // A page the window does not show takes no input.
+        options.globals.windowBridge.writeCurrentPage(5);
         auto* pill = LoadedWindow::find_item(options.window()->contentItem(), "devCachesSwitch");
         QVERIFY(pill);
         QAccessibleInterface* a =
