@@ -1241,7 +1241,6 @@ private slots:
         auto* model = new kes::ui::globals::RowModel<kes::ui::globals::ProcessRowData>();
         model->setParent(host.subject());
         host.subject()->setProperty("processRows", QVariant::fromValue<QObject*>(model));
-        const auto by_name = [](const kes::ui::globals::ProcessRowData& row) { return row.name; };
         std::vector<QPointer<QQuickItem>> made;
         for (const QString& tick : ticks) {
             QList<kes::ui::globals::ProcessRowData> list;
@@ -1250,7 +1249,7 @@ private slots:
                 list << kes::ui::globals::ProcessRowData{name.chopped(other ? 1 : 0), other ? "20%" : "10%",
                                                          other ? 0.2f : 0.1f};
             }
-            model->place_rows(list, by_name);
+            model->sync_rows(list);
             QCoreApplication::processEvents();
             // A view lets go of a row's items later: let it, so a row it let go of is seen gone.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
