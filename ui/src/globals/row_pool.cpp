@@ -53,17 +53,21 @@ QHash<int, QByteArray> RowPool::roleNames() const {
 void RowPool::refresh(int first, int last) {
     if (!source_) return;
     // A list model of the markup learns its roles from its first row.
-    if (source_->roleNames() != roles_) {
-        rebuild();
+    if (roles_.isEmpty()) {
+        if (!source_->roleNames().isEmpty()) rebuild();
         return;
     }
     const int count = source_->rowCount();
     const int was_shown = shown_;
     shown_ = count;
     const int pool = int(slots_.size());
+    int from = std::max(first, 0);
+    int to = std::min(last, pool - 1);
     // The slots that start or stop showing a row are looked at too.
-    const int from = std::max(std::min({first, was_shown, count}), 0);
-    const int to = std::min(std::max(last, std::max(was_shown, count) - 1), pool - 1);
+    if (was_shown != count) {
+        from = std::min(from, std::min(was_shown, count));
+        to = std::min(std::max(to, std::max(was_shown, count) - 1), pool - 1);
+    }
     for (int slot = from; slot <= to; ++slot) {
         QList<int> changed;
         if (slot < count) {
