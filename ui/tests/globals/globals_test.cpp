@@ -18,6 +18,7 @@
 
 #include "base/services.h"
 #include "globals/gap_list.h"
+#include "globals/row_pool.h"
 #include "globals/row_window.h"
 #include "globals/shared_globals.h"
 #include "shell/text_split.h"
@@ -928,6 +929,83 @@ private slots:
         QCOMPARE(seen.join(' '), reported);
         QCOMPARE(model.rows(), rows(after));
         QCOMPARE(counted.count(), rows(before).size() == rows(after).size() ? 0 : 1);
+    }
+
+    // Lists written by place one after the other, as "name" or "name*" (the same name with another
+    // reading); what the pool reports at the last one: "~slot(roles)" changed, "+first..last" added.
+    void a_row_pool_keeps_a_slot_for_every_row_it_showed_data() {
+        QTest::addColumn<QStringList>("lists");
+        QTest::addColumn<QString>("reported");
+        QTest::newRow("first rows") << QStringList{"a b"} << "+0..1";
+        QTest::newRow("equal rows") << QStringList{"a b c", "a b c"} << "";
+        QTest::newRow("a reading changes") << QStringList{"a b c", "a b* c"} << "~1(fraction value)";
+        QTest::newRow("a program replaced") << QStringList{"a b c", "a d c"} << "~1(name)";
+        QTest::newRow("the list grows") << QStringList{"a b", "a b c"} << "+2..2";
+        QTest::newRow("the list shrinks") << QStringList{"a b c", "a"} << "~1(shown) ~2(shown)";
+        QTest::newRow("emptied") << QStringList{"a b", ""} << "~0(shown) ~1(shown)";
+        QTest::newRow("grows back") << QStringList{"a b c", "a", "a d c*"}
+                                    << "~1(name shown) ~2(fraction shown value)";
+        QTest::newRow("grows past its slots")
+            << QStringList{"a b", "", "c d e"} << "~0(name shown) ~1(name shown) +2..2";
+    }
+
+    // The pool has a slot for as many rows as the list ever had; the first ones show the list's rows
+    // and the rest keep what they last showed, hidden. A slot names only the fields that changed in it.
+    void a_row_pool_keeps_a_slot_for_every_row_it_showed() {
+        QFETCH(QStringList, lists);
+        QFETCH(QString, reported);
+        const auto rows = [](const QString& names) {
+            QList<globals::ProcessRowData> list;
+            for (const QString& name : names.split(' ', Qt::SkipEmptyParts)) {
+                const bool other = name.endsWith('*');
+                list << globals::ProcessRowData{name.chopped(other ? 1 : 0), other ? "2%" : "1%",
+                                                other ? 0.2f : 0.1f};
+            }
+            return list;
+        };
+        globals::RowModel<globals::ProcessRowData> model;
+        globals::RowPool pool;
+        QAbstractItemModelTester tester(&pool, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        pool.setSource(&model);
+        const auto role = [&](const char* name) { return pool.roleNames().key(name, -1); };
+        QStringList seen;
+        connect(&pool, &QAbstractItemModel::dataChanged, this,
+                [&](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+                    QStringList named;
+                    for (const int changed : roles)
+                        named << QString::fromUtf8(pool.roleNames().value(changed));
+                    named.sort();
+                    seen << (from == to ? QString("~%1(%2)").arg(from.row()).arg(named.join(' '))
+                                        : QString("~span"));
+                });
+        connect(&pool, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex&, int first, int last) {
+            seen << QString("+%1..%2").arg(first).arg(last);
+        });
+        connect(&pool, &QAbstractItemModel::rowsRemoved, this, [&](const QModelIndex&, int first, int last) {
+            seen << QString("-%1..%2").arg(first).arg(last);
+        });
+        connect(&pool, &QAbstractItemModel::modelReset, this, [&] { seen << "reset"; });
+        // What each slot last showed.
+        QList<globals::ProcessRowData> kept;
+        for (const QString& list : lists) {
+            seen.clear();
+            model.sync_rows(rows(list));
+            for (qsizetype i = 0; i < rows(list).size(); ++i) {
+                if (i < kept.size())
+                    kept[i] = rows(list)[i];
+                else
+                    kept << rows(list)[i];
+            }
+            QCOMPARE(pool.rowCount(), int(kept.size()));
+            for (int slot = 0; slot < pool.rowCount(); ++slot) {
+                const QModelIndex at = pool.index(slot);
+                QCOMPARE(at.data(role("shown")).toBool(), slot < rows(list).size());
+                QCOMPARE(at.data(role("name")).toString(), kept[slot].name);
+                QCOMPARE(at.data(role("value")).toString(), kept[slot].value);
+                QCOMPARE(at.data(role("fraction")).toFloat(), kept[slot].fraction);
+            }
+        }
+        QCOMPARE(seen.join(' '), reported);
     }
 
     // A Repeater over a model of thousands of rows follows a run of searches: it shows the rows that
