@@ -150,64 +150,6 @@ public:
         if (rows_.size() != count_before) emit countChanged();
     }
 
-    // Brings a short list whose rows change places in line with rows, keeping what a view made of them:
-    // a held row whose key comes again moves to its new place, and a held row whose key is gone takes
-    // the fields of a row that comes in, so a row's item is made only as the list grows and each
-    // rewritten row names only the fields that changed. Rows are removed only as the list shrinks, the
-    // last of the rows no one takes first. Keys may repeat; each occurrence is matched once. Quadratic
-    // in the rows.
-    template <typename KeyOf> void place_rows(const QList<Row>& rows, KeyOf key_of) {
-        const qsizetype count_before = rows_.size();
-        const QList<qsizetype> source = sources_of(rows, key_of);
-        // The held rows in the order they come in rows; their places once the rows no one takes are gone.
-        QList<qsizetype> order;
-        for (const qsizetype held : source)
-            if (held >= 0) order << held;
-        QList<qsizetype> placed;
-        for (qsizetype held = 0; held < rows_.size(); ++held)
-            placed << held;
-        for (qsizetype end = rows_.size(); end > 0;) {
-            if (order.contains(end - 1)) {
-                --end;
-                continue;
-            }
-            qsizetype first = end - 1;
-            while (first > 0 && !order.contains(first - 1))
-                --first;
-            beginRemoveRows({}, int(first), int(end - 1));
-            rows_.remove(first, end - first);
-            placed.remove(first, end - first);
-            endRemoveRows();
-            end = first;
-        }
-        for (qsizetype at = 0; at < order.size(); ++at) {
-            const qsizetype from = placed.indexOf(order[at]);
-            if (from == at) continue;
-            beginMoveRows({}, int(from), int(from), {}, int(at));
-            rows_.move(from, at);
-            placed.move(from, at);
-            endMoveRows();
-        }
-        for (qsizetype at = 0; at < rows.size(); ++at) {
-            if (source[at] < 0) {
-                qsizetype end = at + 1;
-                while (end < rows.size() && source[end] < 0)
-                    ++end;
-                beginInsertRows({}, int(at), int(end - 1));
-                rows_.insert(at, end - at, Row());
-                std::copy(rows.begin() + at, rows.begin() + end, rows_.begin() + at);
-                endInsertRows();
-                at = end - 1;
-                continue;
-            }
-            if (rows_[at] == rows[at]) continue;
-            const QList<int> roles = changed_roles(&rows_[at], &rows[at]);
-            rows_[at] = rows[at];
-            emit dataChanged(index(int(at)), index(int(at)), roles);
-        }
-        if (rows_.size() != count_before) emit countChanged();
-    }
-
     // Rewrites each row that differs while the list keeps its length and each row its identity (as
     // same_row tells); otherwise replaces the whole list with one reset.
     template <typename SameRow> void update_rows(const QList<Row>& rows, SameRow same_row) {
@@ -233,31 +175,6 @@ protected:
 private:
     // Where the held row is kept: past the gap an edit leaves while it runs.
     qsizetype held_at(int row) const { return row < gap_at_ ? row : row + gap_size_; }
-
-    // For each of rows, the held row that becomes it: the first one not yet taken with its key, else the
-    // first one left over once every key is matched; -1 where none is left, for a row inserted.
-    template <typename KeyOf> QList<qsizetype> sources_of(const QList<Row>& rows, KeyOf key_of) const {
-        QList<qsizetype> source(rows.size(), -1);
-        QList<bool> taken(rows_.size(), false);
-        for (qsizetype at = 0; at < rows.size(); ++at) {
-            for (qsizetype held = 0; held < rows_.size(); ++held) {
-                if (taken[held] || !(key_of(rows_[held]) == key_of(rows[at]))) continue;
-                source[at] = held;
-                taken[held] = true;
-                break;
-            }
-        }
-        qsizetype free = 0;
-        for (qsizetype at = 0; at < rows.size(); ++at) {
-            if (source[at] >= 0) continue;
-            while (free < rows_.size() && taken[free])
-                ++free;
-            if (free == rows_.size()) break;
-            source[at] = free;
-            taken[free] = true;
-        }
-        return source;
-    }
 
     // Moves the held rows to the end of room for `count` rows, the gap before them.
     void open_gap(qsizetype count) {

@@ -18,6 +18,7 @@
 
 #include "base/services.h"
 #include "globals/gap_list.h"
+#include "globals/row_pool.h"
 #include "globals/row_window.h"
 #include "globals/shared_globals.h"
 #include "shell/text_split.h"
@@ -930,140 +931,81 @@ private slots:
         QCOMPARE(counted.count(), rows(before).size() == rows(after).size() ? 0 : 1);
     }
 
-    // Rows given as "name" or "name*" (the same name with another reading); the model's signals in the
-    // order they came: "~row(fields)" changed, ">from:to" moved, "+first..last" inserted,
-    // "-first..last" removed.
-    void place_rows_keeps_each_program_its_row_data() {
-        QTest::addColumn<QString>("before");
-        QTest::addColumn<QString>("after");
+    // Lists written by place one after the other, as "name" or "name*" (the same name with another
+    // reading); what the pool reports at the last one: "~slot(roles)" changed, "+first..last" added.
+    void a_row_pool_keeps_a_slot_for_every_row_it_showed_data() {
+        QTest::addColumn<QStringList>("lists");
         QTest::addColumn<QString>("reported");
-        QTest::newRow("equal rows") << "a b c"
-                                    << "a b c"
-                                    << "";
-        QTest::newRow("a reading changes") << "a b c"
-                                           << "a b* c"
-                                           << "~1(fraction value)";
-        QTest::newRow("two swap places") << "a b c"
-                                         << "b a c"
-                                         << ">1:0";
-        QTest::newRow("the last comes first") << "a b c"
-                                              << "c a b*"
-                                              << ">2:0 ~2(fraction value)";
-        QTest::newRow("one program replaced") << "a b c"
-                                              << "a d c"
-                                              << "~1(name)";
-        QTest::newRow("a newcomer first, the last gone") << "a b c"
-                                                         << "d a b"
-                                                         << ">2:0 ~0(name)";
-        QTest::newRow("the list grows") << "a b"
-                                        << "a c b"
-                                        << "+1..1";
-        QTest::newRow("grows at both ends") << "b"
-                                            << "a b c d"
-                                            << "+0..0 +2..3";
-        QTest::newRow("the list shrinks") << "a b c"
-                                          << "a c"
-                                          << "-1..1";
-        QTest::newRow("shrinks and turns round") << "a b c d"
-                                                 << "d b"
-                                                 << "-2..2 -0..0 >1:0";
-        QTest::newRow("emptied") << "a b"
-                                 << ""
-                                 << "-0..1";
-        QTest::newRow("filled") << ""
-                                << "a b"
-                                << "+0..1";
-        QTest::newRow("a repeated name") << "a a b"
-                                         << "a b a"
-                                         << ">2:1";
-        QTest::newRow("none stays") << "a b"
-                                    << "c d"
-                                    << "~0(name) ~1(name)";
+        QTest::newRow("first rows") << QStringList{"a b"} << "+0..1";
+        QTest::newRow("equal rows") << QStringList{"a b c", "a b c"} << "";
+        QTest::newRow("a reading changes") << QStringList{"a b c", "a b* c"} << "~1(fraction value)";
+        QTest::newRow("a program replaced") << QStringList{"a b c", "a d c"} << "~1(name)";
+        QTest::newRow("the list grows") << QStringList{"a b", "a b c"} << "+2..2";
+        QTest::newRow("the list shrinks") << QStringList{"a b c", "a"} << "~1(shown) ~2(shown)";
+        QTest::newRow("emptied") << QStringList{"a b", ""} << "~0(shown) ~1(shown)";
+        QTest::newRow("grows back") << QStringList{"a b c", "a", "a d c*"}
+                                    << "~1(name shown) ~2(fraction shown value)";
+        QTest::newRow("grows past its slots")
+            << QStringList{"a b", "", "c d e"} << "~0(name shown) ~1(name shown) +2..2";
     }
 
-    // What the model reports, and a Repeater over it: each row shows its program, and a program that
-    // stays in the list keeps the item it had, as does every row of a list that does not grow.
-    void place_rows_keeps_each_program_its_row() {
-        QFETCH(QString, before);
-        QFETCH(QString, after);
+    // The pool has a slot for as many rows as the list ever had; the first ones show the list's rows
+    // and the rest keep what they last showed, hidden. A slot names only the fields that changed in it.
+    void a_row_pool_keeps_a_slot_for_every_row_it_showed() {
+        QFETCH(QStringList, lists);
         QFETCH(QString, reported);
         const auto rows = [](const QString& names) {
             QList<globals::ProcessRowData> list;
             for (const QString& name : names.split(' ', Qt::SkipEmptyParts)) {
                 const bool other = name.endsWith('*');
                 list << globals::ProcessRowData{name.chopped(other ? 1 : 0), other ? "2%" : "1%",
-                                                other ? 0.2 : 0.1};
+                                                other ? 0.2f : 0.1f};
             }
             return list;
         };
-        const auto by_name = [](const globals::ProcessRowData& row) { return row.name; };
         globals::RowModel<globals::ProcessRowData> model;
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QQmlEngine engine;
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\n"
-                          "Item { property alias rows: repeater.model; property alias repeater: repeater\n"
-                          "  Repeater { id: repeater; Item { required property string name } } }\n",
-                          QUrl());
-        std::unique_ptr<QObject> root(component.create());
-        QVERIFY2(root, qPrintable(component.errorString()));
-        root->setProperty("rows", QVariant::fromValue(static_cast<QObject*>(&model)));
-        auto* repeater = root->property("repeater").value<QObject*>();
-        const auto items = [&] {
-            std::vector<std::pair<QString, QPointer<QObject>>> shown;
-            for (int i = 0; i < repeater->property("count").toInt(); ++i) {
-                QQuickItem* item = nullptr;
-                QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
-                shown.emplace_back(item ? item->property("name").toString() : QString(), item);
-            }
-            return shown;
-        };
-        model.place_rows(rows(before), by_name);
-        QCOMPARE(model.rows(), rows(before));
-        const auto items_before = items();
+        globals::RowPool pool;
+        QAbstractItemModelTester tester(&pool, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        pool.setSource(&model);
+        const auto role = [&](const char* name) { return pool.roleNames().key(name, -1); };
         QStringList seen;
-        connect(&model, &QAbstractItemModel::dataChanged, this,
+        connect(&pool, &QAbstractItemModel::dataChanged, this,
                 [&](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
                     QStringList named;
-                    for (const int role : roles)
-                        named << QString::fromUtf8(model.roleNames().value(role));
+                    for (const int changed : roles)
+                        named << QString::fromUtf8(pool.roleNames().value(changed));
                     named.sort();
                     seen << (from == to ? QString("~%1(%2)").arg(from.row()).arg(named.join(' '))
                                         : QString("~span"));
                 });
-        connect(&model, &QAbstractItemModel::rowsMoved, this,
-                [&](const QModelIndex&, int first, int last, const QModelIndex&, int to) {
-                    seen << (first == last ? QString(">%1:%2").arg(first).arg(to) : QString(">span"));
-                });
-        connect(&model, &QAbstractItemModel::rowsInserted, this,
-                [&](const QModelIndex&, int first, int last) {
-                    seen << QString("+%1..%2").arg(first).arg(last);
-                });
-        connect(&model, &QAbstractItemModel::rowsRemoved, this, [&](const QModelIndex&, int first, int last) {
+        connect(&pool, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex&, int first, int last) {
+            seen << QString("+%1..%2").arg(first).arg(last);
+        });
+        connect(&pool, &QAbstractItemModel::rowsRemoved, this, [&](const QModelIndex&, int first, int last) {
             seen << QString("-%1..%2").arg(first).arg(last);
         });
-        QSignalSpy counted(&model, &globals::RowModelBase::countChanged);
-        // Markup that reads a row through row() follows the revision, which a move changes too.
-        const int revision = model.revision();
-        model.place_rows(rows(after), by_name);
-        QCOMPARE(seen.join(' '), reported);
-        QCOMPARE(model.revision() != revision, !reported.isEmpty());
-        QCOMPARE(model.rows(), rows(after));
-        QCOMPARE(counted.count(), rows(before).size() == rows(after).size() ? 0 : 1);
-        const auto items_after = items();
-        QCOMPARE(qsizetype(items_after.size()), rows(after).size());
-        const bool grew = rows(after).size() > rows(before).size();
-        for (qsizetype i = 0; i < rows(after).size(); ++i) {
-            const auto& [name, item] = items_after[std::size_t(i)];
-            QVERIFY(item);
-            QCOMPARE(name, rows(after)[i].name);
-            const auto held = std::find_if(items_before.begin(), items_before.end(),
-                                           [&](const auto& shown) { return shown.second == item; });
-            if (!grew) QVERIFY2(held != items_before.end(), qPrintable(name));
-            const bool stayed = std::any_of(items_before.begin(), items_before.end(),
-                                            [&](const auto& shown) { return shown.first == name; });
-            if (stayed) QVERIFY2(held != items_before.end() && held->first == name, qPrintable(name));
+        connect(&pool, &QAbstractItemModel::modelReset, this, [&] { seen << "reset"; });
+        // What each slot last showed.
+        QList<globals::ProcessRowData> kept;
+        for (const QString& list : lists) {
+            seen.clear();
+            model.sync_rows(rows(list));
+            for (qsizetype i = 0; i < rows(list).size(); ++i) {
+                if (i < kept.size())
+                    kept[i] = rows(list)[i];
+                else
+                    kept << rows(list)[i];
+            }
+            QCOMPARE(pool.rowCount(), int(kept.size()));
+            for (int slot = 0; slot < pool.rowCount(); ++slot) {
+                const QModelIndex at = pool.index(slot);
+                QCOMPARE(at.data(role("shown")).toBool(), slot < rows(list).size());
+                QCOMPARE(at.data(role("name")).toString(), kept[slot].name);
+                QCOMPARE(at.data(role("value")).toString(), kept[slot].value);
+                QCOMPARE(at.data(role("fraction")).toFloat(), kept[slot].fraction);
+            }
         }
+        QCOMPARE(seen.join(' '), reported);
     }
 
     // A Repeater over a model of thousands of rows follows a run of searches: it shows the rows that

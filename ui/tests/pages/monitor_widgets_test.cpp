@@ -1220,6 +1220,68 @@ private slots:
         QCOMPARE(rows[0]->property("value").toString(), QString("30%"));
     }
 
+    // Lists as a busy machine's ticks bring them, written as the bridge writes them: names (with "*" for
+    // another reading). After each one the card shows exactly the list, row N at place N, a screen
+    // reader hears the same rows in that order, and no row item made earlier was destroyed.
+    void process_list_keeps_its_rows_as_the_list_changes_length_data() {
+        QTest::addColumn<QStringList>("ticks");
+        QTest::newRow("shrinks then grows back") << QStringList{"a b c d", "a b", "a b c d"};
+        QTest::newRow("emptied and filled") << QStringList{"a b c", "", "c b a"};
+        QTest::newRow("the last goes, a newcomer first") << QStringList{"a b c", "a b", "d a* b"};
+        QTest::newRow("grows one at a time") << QStringList{"a", "a b", "b a c", "b a* c d", "a"};
+        QTest::newRow("turns round while shrinking") << QStringList{"a b c d e", "e c", "c e b*"};
+    }
+
+    void process_list_keeps_its_rows_as_the_list_changes_length() {
+        QFETCH(QStringList, ticks);
+        WidgetHost host;
+        QVERIFY2(host.show_window("import QtQuick\nimport Kestrune\nWindow {\n width: 360; height: 400\n"
+                                  " ProcessListCard { objectName: \"subject\"; width: 320; height: 360 }\n}"),
+                 qPrintable(host.error));
+        auto* model = new kes::ui::globals::RowModel<kes::ui::globals::ProcessRowData>();
+        model->setParent(host.subject());
+        host.subject()->setProperty("processRows", QVariant::fromValue<QObject*>(model));
+        std::vector<QPointer<QQuickItem>> made;
+        for (const QString& tick : ticks) {
+            QList<kes::ui::globals::ProcessRowData> list;
+            for (const QString& name : tick.split(' ', Qt::SkipEmptyParts)) {
+                const bool other = name.endsWith('*');
+                list << kes::ui::globals::ProcessRowData{name.chopped(other ? 1 : 0), other ? "20%" : "10%",
+                                                         other ? 0.2f : 0.1f};
+            }
+            model->sync_rows(list);
+            QCoreApplication::processEvents();
+            // A view lets go of a row's items later: let it, so a row it let go of is seen gone.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QList<QQuickItem*> shown;
+            for (QQuickItem* child : host.part("processRowsColumn")->childItems()) {
+                if (child->objectName() != "processRow") continue;
+                if (std::find(made.begin(), made.end(), child) == made.end()) made.emplace_back(child);
+                if (child->isVisible()) shown << child;
+            }
+            for (const QPointer<QQuickItem>& item : made)
+                QVERIFY2(item, qPrintable(tick));
+            std::sort(shown.begin(), shown.end(),
+                      [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
+            QCOMPARE(shown.size(), list.size());
+            QStringList heard_rows;
+            QAccessibleInterface* card = host.accessible();
+            for (int i = 0; i < card->childCount(); ++i)
+                if (card->child(i)->role() == QAccessible::ListItem)
+                    heard_rows << card->child(i)->text(QAccessible::Name);
+            QCOMPARE(heard_rows.size(), list.size());
+            for (qsizetype i = 0; i < list.size(); ++i) {
+                const QString heard = list[i].name + ", " + list[i].value;
+                QCOMPARE(shown[i]->property("name").toString(), list[i].name);
+                QCOMPARE(painted_text(WidgetHost::find(shown[i], "processValue")), list[i].value);
+                QCOMPARE(shown[i]->property("fraction").toReal(), qreal(list[i].fraction));
+                QCOMPARE(QAccessible::queryAccessibleInterface(shown[i])->text(QAccessible::Name), heard);
+                QCOMPARE(heard_rows[i], heard);
+            }
+            QCOMPARE(active(host.part("processListPlaceholder")), list.isEmpty());
+        }
+    }
+
     // A planted process description is painted as it is written, and told so to a screen reader.
     void planted_process_names_show_as_they_are_written() {
         WidgetHost host;

@@ -81,22 +81,28 @@ Rectangle {
         height: card.rowsHeight
 
         Repeater {
-            id: rows
-            model: card.processRows
+            // The rows are kept as the list shrinks, hidden, and shown again as it grows: making a row
+            // costs far more than rewriting one, and a busy machine's list changes length most seconds.
+            model: RowPool {
+                source: card.processRows
+            }
 
-            // The record's fields reach the row as the model's roles, written by the model itself, so no
+            // The record's fields reach the row as the pool's roles, written by the pool itself, so no
             // script reads a model object when a row changes.
             ProcessListRow {
                 objectName: "processRow"
                 required property int index
+                required property bool shown
                 required name
                 required value
                 required fraction
                 // Every row is as high as the others: its fonts, not its texts, set its height.
-                readonly property real gap: rows.count > 1
-                                            ? Math.max((card.rowsHeight - rows.count * implicitHeight)
-                                                       / (rows.count - 1), 0)
+                readonly property real gap: card.rowCount > 1
+                                            ? Math.max((card.rowsHeight - card.rowCount * implicitHeight)
+                                                       / (card.rowCount - 1), 0)
                                             : 0
+                visible: shown
+                Accessible.ignored: !shown
                 x: 0
                 y: index * (implicitHeight + gap)
                 width: card.innerWidth

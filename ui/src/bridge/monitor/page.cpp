@@ -330,10 +330,9 @@ void write_page(globals::MonitorBridge& bridge, const PageContent& content) {
     bridge.writeGraphicsChart(content.graphics_chart);
     bridge.writeGraphicsMemoryCard(content.graphics_memory);
     bridge.writeGraphicsMemoryChart(content.graphics_memory_chart);
-    // A program that changes places in its list keeps its row, whose name is then not laid out again.
-    const auto by_name = [](const ProcessRowData& row) { return row.name; };
-    bridge.processorRowsRows().place_rows(content.processor_rows, by_name);
-    bridge.memoryRowsRows().place_rows(content.memory_rows, by_name);
+    // By place: the page keeps a row for each place and rewrites only the fields that changed in it.
+    bridge.processorRowsRows().sync_rows(content.processor_rows);
+    bridge.memoryRowsRows().sync_rows(content.memory_rows);
     bridge.writeProcessorRowsEmptyText(content.processor_note);
     bridge.writeMemoryRowsEmptyText(content.memory_note);
 }

@@ -1,0 +1,50 @@
+#pragma once
+// A short list's rows as a pool of slots for a view: slot N shows the source's row N while the source has
+// that many, and past its end keeps its last fields with `shown` false. Slots are added as the source
+// grows and never taken away, so a view whose list grows and shrinks every second makes each row's items
+// once; a slot whose fields changed names only those, so a row's texts are laid out only where they did.
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <vector>
+
+namespace kes::ui::globals {
+
+class RowPool : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QAbstractItemModel* source READ source WRITE setSource NOTIFY sourceChanged)
+
+public:
+    explicit RowPool(QObject* parent = nullptr);
+
+    QAbstractItemModel* source() const { return source_; }
+    void setSource(QAbstractItemModel* source);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    // The source's roles and `shown`.
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void sourceChanged();
+
+private:
+    // Brings the slots from `first` to `last` (clamped to the slots and the source) in line with the
+    // source, adding slots for rows past the pool's end.
+    void refresh(int first, int last);
+    // Forgets the slots and takes the source's roles and rows afresh.
+    void rebuild();
+
+    QPointer<QAbstractItemModel> source_;
+    QHash<int, QByteArray> roles_;
+    int shown_role_ = Qt::UserRole;
+    // Each slot's fields, in the order of field_roles_.
+    std::vector<QList<QVariant>> slots_;
+    QList<int> field_roles_;
+    int shown_ = 0; // the slots that show a row: the source's row count
+};
+
+} // namespace kes::ui::globals
