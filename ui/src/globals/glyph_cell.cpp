@@ -101,6 +101,7 @@ void GlyphCell::setText(const QString& text) {
 void GlyphCell::setFont(const QFont& font) {
     if (font == font_) return;
     font_ = font;
+    forget_layouts();
     lay_out();
     emit fontChanged();
 }
@@ -115,18 +116,25 @@ void GlyphCell::setColor(const QColor& color) {
 void GlyphCell::setHorizontalAlignment(Qt::AlignmentFlag alignment) {
     if (alignment == alignment_) return;
     alignment_ = alignment;
+    forget_layouts();
     lay_out();
     emit horizontalAlignmentChanged();
 }
 
 void GlyphCell::geometryChange(const QRectF& now, const QRectF& before) {
     QQuickItem::geometryChange(now, before);
-    if (now.width() != before.width()) lay_out();
+    if (now.width() == before.width()) return;
+    forget_layouts();
+    lay_out();
+}
+
+void GlyphCell::forget_layouts() {
+    laid_.clear();
 }
 
 // One line at the top, aligned in the cell's width and laid out with the font's design metrics, as a
 // text element of the toolkit's own rendering lays it out.
-void GlyphCell::lay_out() {
+GlyphCell::Laid GlyphCell::laid_out() const {
     QTextLayout layout(text_, font_);
     QTextOption option(alignment_);
     option.setWrapMode(QTextOption::NoWrap);
@@ -134,22 +142,33 @@ void GlyphCell::lay_out() {
     layout.setTextOption(option);
     layout.beginLayout();
     QTextLine line = layout.createLine();
-    natural_width_ = 0;
-    qreal height = QFontMetricsF(font_).height();
+    Laid laid{text_, {}, 0, QFontMetricsF(font_).height(), {}};
     if (line.isValid()) {
         line.setLineWidth(width());
         line.setPosition(QPointF(0, 0));
-        natural_width_ = line.naturalTextWidth();
-        height = line.height();
+        laid.natural_width = line.naturalTextWidth();
+        laid.height = line.height();
     }
     layout.endLayout();
-    runs_ = text_.isEmpty() ? QList<QGlyphRun>() : layout.glyphRuns();
-    ink_ = QRectF();
-    for (const QGlyphRun& run : runs_)
-        ink_ |= run.boundingRect();
+    if (!text_.isEmpty()) laid.runs = layout.glyphRuns();
+    for (const QGlyphRun& run : laid.runs)
+        laid.ink |= run.boundingRect();
     // The antialiased edge may reach a pixel past the outline's box.
-    ink_.adjust(-2, -2, 2, 2);
-    setImplicitSize(natural_width_, height);
+    laid.ink.adjust(-2, -2, 2, 2);
+    return laid;
+}
+
+void GlyphCell::lay_out() {
+    auto found = std::find_if(laid_.begin(), laid_.end(), [this](const Laid& l) { return l.text == text_; });
+    if (found == laid_.end()) {
+        if (laid_.size() >= kLooksKept) laid_.erase(laid_.begin());
+        laid_.push_back(laid_out());
+        found = laid_.end() - 1;
+    }
+    runs_ = found->runs;
+    natural_width_ = found->natural_width;
+    ink_ = found->ink;
+    setImplicitSize(found->natural_width, found->height);
     update();
 }
 

@@ -91,7 +91,18 @@ protected:
     void geometryChange(const QRectF& now, const QRectF& before) override;
 
 private:
+    // A text laid out in the cell's font, alignment and width.
+    struct Laid {
+        QString text;
+        QList<QGlyphRun> runs;
+        qreal natural_width = 0;
+        qreal height = 0;
+        QRectF ink;
+    };
+
     void lay_out();
+    Laid laid_out() const;
+    void forget_layouts();
 
     QString text_;
     QFont font_;
@@ -100,6 +111,9 @@ private:
     QList<QGlyphRun> runs_;
     qreal natural_width_ = 0;
     QRectF ink_; // the glyphs' box in the item's pixels
+    // The texts laid out before in this font, alignment and width, the latest last: a reading goes
+    // back to a character it showed before.
+    std::vector<Laid> laid_;
 };
 
 } // namespace kes::ui::globals

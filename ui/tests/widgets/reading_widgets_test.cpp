@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QQmlListReference>
+#include <QQmlProperty>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "globals/gauge_paths.h"
@@ -132,8 +134,8 @@ private slots:
     // ---- GlyphCell ----
 
     // A cell draws its text as a plain text element with the same properties does, to the pixel, at
-    // places between pixels, and again after its text or its place changes and after it goes back to
-    // a text it showed before.
+    // places between pixels, and again after its text or its place changes, after it goes back to a
+    // text it showed before, and after its width, font or alignment changes under texts it showed.
     void glyph_cell_draws_as_a_text_element_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("size");
@@ -182,6 +184,18 @@ private slots:
             cell->setPosition(place);
             plain->setPosition(place);
             QVERIFY(cell_host.window->grabWindow() == text_host.window->grabWindow());
+        }
+        const std::pair<const char*, QVariant> looks[] = {
+            {"width", 52.5}, {"font.pixelSize", size - 9}, {"horizontalAlignment", int(Qt::AlignRight)}};
+        for (const auto& [property, value] : looks) {
+            QQmlProperty(cell, property).write(value);
+            QQmlProperty(plain, property).write(value);
+            for (const QString& next : texts) {
+                cell->setProperty("text", next);
+                plain->setProperty("text", next);
+                QVERIFY2(cell_host.window->grabWindow() == text_host.window->grabWindow(),
+                         qPrintable(QString(property) + " " + next));
+            }
         }
     }
 
