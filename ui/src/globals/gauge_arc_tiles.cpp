@@ -143,13 +143,14 @@ inline QRgb over(QRgb top, QRgb below) {
     const uint alpha = qAlpha(top);
     if (alpha == 255 || below == 0) return top;
     if (alpha == 0) return below;
+    // Each channel c becomes (t + (t >> 8) + 0x80) >> 8 for t = c * rest, two channels at a time: no
+    // channel's sum reaches the next one's bits.
     const uint rest = 255 - alpha;
-    const auto part = [rest](uint c) {
-        const uint t = c * rest;
-        return (t + (t >> 8) + 0x80) >> 8;
+    const auto two = [rest](uint pair) {
+        const uint t = (pair & 0xff00ff) * rest;
+        return ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
     };
-    return top + qRgba(int(part(qRed(below))), int(part(qGreen(below))), int(part(qBlue(below))),
-                       int(part(qAlpha(below))));
+    return top + (two(below) | (two(below >> 8) << 8));
 }
 
 // A row's pixels up to an end as one run: along a row the angle only grows or only falls, since no
@@ -564,27 +565,38 @@ void GaugeArcTiles::draw_caps(QImage& image, const Tile& tile, const Showing& sh
             }
             in_row.push_back(&cap);
         }
+        // The row's pixels past the end, then each part drawn over them in turn, the lowest first.
         const float* row = tile.angles.data() + y * kArcTile;
-        for (int x = left; x <= right; ++x) {
-            if (row[x] <= stop) continue;
-            QRgb pixel = 0;
-            for (const Cap* cap : in_row) {
-                if (cap->whole) {
-                    pixel = over(cap->whole[y * kArcTile + x], pixel);
-                    continue;
-                }
-                // As arc_tile_image works out the cap's pixel, to the last bit.
-                const qreal dx = cap->dx[std::size_t(x)];
-                const qreal d2 = dx * dx + cap->dy2;
-                if (d2 >= cap->ink->cap_out2) continue;
-                const QPointF p(cap->px[std::size_t(x)], cap->py);
-                if (d2 < cap->most_within2)
-                    pixel = over(cap->ink->plain ? cap->most : cap->ink->at(p, cap->ink->most), pixel);
-                else
-                    pixel = over(cap->ink->at(p, cap->reach - std::sqrt(d2)), pixel);
+        std::array<int, kArcTile> past{};
+        std::size_t count = 0;
+        for (int x = left; x <= right; ++x)
+            if (row[x] > stop) past[count++] = x;
+        if (count == 0) continue;
+        std::array<QRgb, kArcTile> shown{};
+        for (const Cap* cap : in_row) {
+            if (cap->whole) {
+                const QRgb* line = cap->whole + y * kArcTile;
+                for (std::size_t i = 0; i < count; ++i)
+                    shown[i] = over(line[past[i]], shown[i]);
+                continue;
             }
-            bits[y * kArcTile + x] = pixel;
+            // As arc_tile_image works out the cap's pixel, to the last bit.
+            const Ink& ink = *cap->ink;
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::size_t x = std::size_t(past[i]);
+                const qreal d2 = cap->dx[x] * cap->dx[x] + cap->dy2;
+                if (d2 >= ink.cap_out2) continue;
+                QRgb pixel = 0;
+                if (d2 < cap->most_within2)
+                    pixel = ink.plain ? cap->most : ink.at(QPointF(cap->px[x], cap->py), ink.most);
+                else
+                    pixel = ink.at(QPointF(cap->px[x], cap->py), cap->reach - std::sqrt(d2));
+                shown[i] = over(pixel, shown[i]);
+            }
         }
+        QRgb* line = bits + y * kArcTile;
+        for (std::size_t i = 0; i < count; ++i)
+            line[past[i]] = shown[i];
     }
 }
 
