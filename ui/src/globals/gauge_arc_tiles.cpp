@@ -499,7 +499,7 @@ void GaugeArcTiles::fill_rows(QImage& image, const Tile& tile, const Showing& sh
 void GaugeArcTiles::draw_caps(QImage& image, const Tile& tile, const Showing& showing,
                               const std::vector<ArcLook>& looks) const {
     struct Cap {
-        const QRgb* whole; // the part's pixels where it passes the whole tile
+        const QRgb* whole = nullptr; // the part's pixels where it passes the whole tile
         std::optional<Ink> ink;
         QPointF origin;
         QPointF stop;
@@ -515,10 +515,13 @@ void GaugeArcTiles::draw_caps(QImage& image, const Tile& tile, const Showing& sh
         std::array<qreal, kArcTile> px{};
         std::array<qreal, kArcTile> dx{};
     };
+    // Made in place: a cap is too big to be moved as the list grows.
     std::vector<Cap> caps;
+    caps.reserve(tile.parts.size());
     for (std::size_t i = 0; i < tile.parts.size(); ++i) {
+        if (showing.shows[i] == Shows::nothing) continue;
         const ArcLook& look = looks[tile.parts[i].layer];
-        Cap cap{};
+        Cap& cap = caps.emplace_back();
         if (showing.shows[i] == Shows::whole)
             cap.whole = reinterpret_cast<const QRgb*>(tile.parts[i].full.constBits());
         if (showing.shows[i] == Shows::to_end) {
@@ -534,7 +537,6 @@ void GaugeArcTiles::draw_caps(QImage& image, const Tile& tile, const Showing& sh
                 cap.dx[std::size_t(x)] = cap.origin.x() + x + 0.5 - cap.stop.x();
             }
         }
-        if (showing.shows[i] != Shows::nothing) caps.push_back(std::move(cap));
     }
     std::vector<const Cap*> in_row;
     in_row.reserve(caps.size());
