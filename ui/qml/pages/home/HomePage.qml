@@ -261,6 +261,16 @@ Item {
                                     width: page.gaugeSize
                                     height: page.cardContentHeight
 
+                                    // The card's colour again, as a plain opaque fill: the renderer
+                                    // repaints what the dial's steps change over it alone, not over
+                                    // the window's background and the rounded card under it too.
+                                    Rectangle {
+                                        objectName: "gaugeGround"
+                                        width: parent.width
+                                        height: parent.height
+                                        color: Theme.primaryContainerDim
+                                    }
+
                                     HomeGauge {
                                         objectName: "liveGauge"
                                         x: 0
