@@ -167,6 +167,24 @@ struct CardHost {
 };
 
 // The largest difference of any channel between two images of one size.
+using ProcessRows = kes::ui::globals::RowModel<kes::ui::globals::ProcessRowData>;
+
+// A process list card of the height in a window of its own, showing a row model that holds the rows;
+// none, with the host's error, when the window can't be shown.
+ProcessRows* show_process_card(WidgetHost& host, int height,
+                               const QList<kes::ui::globals::ProcessRowData>& rows = {}) {
+    const QString window = QString("import QtQuick\nimport Kestrune\nWindow {\n width: 360; height: %1\n"
+                                   " ProcessListCard { objectName: \"subject\"; width: 320; height: %2 }\n}")
+                               .arg(height + 40)
+                               .arg(height);
+    if (!host.show_window(window)) return nullptr;
+    auto* model = new ProcessRows();
+    model->setParent(host.subject());
+    model->sync_rows(rows);
+    host.subject()->setProperty("processRows", QVariant::fromValue<QObject*>(model));
+    return model;
+}
+
 int largest_difference(const QImage& a, const QImage& b) {
     int largest = 0;
     for (int y = 0; y < a.height(); ++y)
@@ -1185,15 +1203,10 @@ private slots:
     // laid out again.
     void process_list_rewrites_only_the_row_that_changed() {
         WidgetHost host;
-        QVERIFY2(host.show_window("import QtQuick\nimport Kestrune\nWindow {\n width: 360; height: 400\n"
-                                  " ProcessListCard { objectName: \"subject\"; width: 320; height: 360 }\n}"),
-                 qPrintable(host.error));
-        auto* model = new kes::ui::globals::RowModel<kes::ui::globals::ProcessRowData>();
-        model->setParent(host.subject());
         QList<kes::ui::globals::ProcessRowData> list{
             {"Browser", "30%", 0.3f}, {"Editor", "12%", 0.12f}, {"Player", "5%", 0.05f}};
-        model->sync_rows(list);
-        host.subject()->setProperty("processRows", QVariant::fromValue<QObject*>(model));
+        ProcessRows* model = show_process_card(host, 360, list);
+        QVERIFY2(model, qPrintable(host.error));
         QList<QQuickItem*> rows;
         for (QQuickItem* child : host.part("processRowsColumn")->childItems())
             if (child->objectName() == "processRow") rows << child;
@@ -1235,12 +1248,8 @@ private slots:
     void process_list_keeps_its_rows_as_the_list_changes_length() {
         QFETCH(QStringList, ticks);
         WidgetHost host;
-        QVERIFY2(host.show_window("import QtQuick\nimport Kestrune\nWindow {\n width: 360; height: 400\n"
-                                  " ProcessListCard { objectName: \"subject\"; width: 320; height: 360 }\n}"),
-                 qPrintable(host.error));
-        auto* model = new kes::ui::globals::RowModel<kes::ui::globals::ProcessRowData>();
-        model->setParent(host.subject());
-        host.subject()->setProperty("processRows", QVariant::fromValue<QObject*>(model));
+        ProcessRows* model = show_process_card(host, 360);
+        QVERIFY2(model, qPrintable(host.error));
         std::vector<QPointer<QQuickItem>> made;
         for (const QString& tick : ticks) {
             QList<kes::ui::globals::ProcessRowData> list;
@@ -1285,17 +1294,11 @@ private slots:
     // A planted process description is painted as it is written, and told so to a screen reader.
     void planted_process_names_show_as_they_are_written() {
         WidgetHost host;
-        QVERIFY2(host.show_window("import QtQuick\nimport Kestrune\nWindow {\n width: 360; height: 640\n"
-                                  " ProcessListCard { objectName: \"subject\"; width: 320; height: 600 }\n}"),
-                 qPrintable(host.error));
         const QStringList names = hostile_names();
-        auto* model = new kes::ui::globals::RowModel<kes::ui::globals::ProcessRowData>();
-        model->setParent(host.subject());
         QList<kes::ui::globals::ProcessRowData> list;
         for (const QString& name : names)
             list << kes::ui::globals::ProcessRowData{name, "1%", 0.01f};
-        model->sync_rows(list);
-        host.subject()->setProperty("processRows", QVariant::fromValue<QObject*>(model));
+        QVERIFY2(show_process_card(host, 600, list), qPrintable(host.error));
         QList<QQuickItem*> rows;
         for (QQuickItem* child : host.part("processRowsColumn")->childItems())
             if (child->objectName() == "processRow") rows << child;
