@@ -22,7 +22,7 @@ rm -f "$undo_log" "$undo_log".bad-* "$settings_file"
 records() {
     for i in $(seq 12); do
         run history record --title "$1" --group tweaks --source optimize \
-            --op '{"op": "spi", "set": 4115, "value": true}' > /dev/null || echo "record $1 $i failed"
+            --op '{"op": "spi", "set": 4115, "value": true}' > /dev/null || echo "record $1 $i failed (exit $?)"
     done
 }
 records a > "$work/a.out" 2>&1 &
