@@ -7,6 +7,7 @@
 #include <QQmlProperty>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -104,6 +105,11 @@ std::vector<double> gaussian_glow(QSize size, double radius, double blur) {
 // Fires a widget's timer once, as its interval passing would, without running the event loop.
 void tick(QObject* timer) {
     QVERIFY(QMetaObject::invokeMethod(timer, "triggered"));
+}
+
+// The gauge's steps are worked by a timer of their own.
+void step(QObject* steps) {
+    QVERIFY(QMetaObject::invokeMethod(steps->findChild<QTimer*>(), "timeout"));
 }
 
 int lit_segments(QQuickItem* bar) {
@@ -781,7 +787,7 @@ private slots:
                 same_colour(all[1]->property("strokeColor").value<QColor>(), tint("#bfe9ff", 51 / 255.0)));
         }
         // Stepped to the other end of the scale and back, the ticks light and go out with it.
-        QObject* timer = gauge->findChild<QObject*>("gaugeTimer");
+        QObject* timer = gauge->findChild<QObject*>("gaugeSteps");
         for (const qreal next : {1 - fraction, fraction}) {
             gauge->setProperty("fraction", next);
             QTRY_VERIFY(!timer->property("running").toBool());
@@ -878,7 +884,7 @@ private slots:
         host.globals.motion.writeAnimationsEnabled(true);
         QQuickItem* gauge = host.load("HomeGauge", "fraction: 0.1; value: \"\"", QSize(320, 320));
         QVERIFY2(gauge, qPrintable(host.error));
-        QObject* timer = gauge->findChild<QObject*>("gaugeTimer");
+        QObject* timer = gauge->findChild<QObject*>("gaugeSteps");
         host.window->grabWindow();
         std::vector<qreal> frames;
         connect(host.window.get(), &QQuickWindow::frameSwapped, this,
@@ -903,26 +909,26 @@ private slots:
         host.globals.motion.writeAnimationsEnabled(true);
         QQuickItem* gauge = host.load("HomeGauge", "fraction: 0.5", QSize(320, 320));
         QVERIFY2(gauge, qPrintable(host.error));
-        QObject* timer = gauge->findChild<QObject*>("gaugeTimer");
+        QObject* timer = gauge->findChild<QObject*>("gaugeSteps");
         QCOMPARE(timer->property("interval").toInt(), 50);
         QCOMPARE(real(gauge, "shown"), 0.5);
         QVERIFY(!timer->property("running").toBool());
         gauge->setProperty("fraction", 1.0);
         QVERIFY(timer->property("running").toBool());
-        tick(timer);
+        step(timer);
         QCOMPARE(real(gauge, "shown"), 0.5 + 0.5 * 0.4063);
-        tick(timer);
+        step(timer);
         const qreal midway = 0.5 + 0.5 * 0.7319;
         QCOMPARE(real(gauge, "shown"), midway);
         // A new target starts again from what is shown, not from 0 nor from where the last run began.
         gauge->setProperty("fraction", 0.0);
         const qreal easing[] = {0.4063, 0.7319, 0.8778, 0.9535, 0.9897};
         for (qreal factor : easing) {
-            tick(timer);
+            step(timer);
             QCOMPARE(real(gauge, "shown"), midway + (0 - midway) * factor);
         }
         QVERIFY(timer->property("running").toBool());
-        tick(timer);
+        step(timer);
         QCOMPARE(real(gauge, "shown"), 0.0);
         QVERIFY(!timer->property("running").toBool());
         // With animations off the gauge jumps, and no timer runs.
@@ -933,7 +939,7 @@ private slots:
         // Out of view the gauge works no step: one on its way lands at once, and so does a new fraction.
         host.globals.motion.writeAnimationsEnabled(true);
         gauge->setProperty("fraction", 0.2);
-        tick(timer);
+        step(timer);
         gauge->setProperty("inView", false);
         QCOMPARE(real(gauge, "shown"), 0.2);
         QVERIFY(!timer->property("running").toBool());
