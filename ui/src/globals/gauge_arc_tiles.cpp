@@ -503,23 +503,22 @@ GaugeArcTiles::PastRuns GaugeArcTiles::fill_rows(QImage& image, const Tile& tile
 namespace {
 
 // The first of the columns [first, after) where holds says yes, or after: holds says no up to some
-// column and yes from it on.
-template <class Holds> int first_where(int first, int after, Holds holds) {
-    while (first < after) {
-        const int middle = first + (after - first) / 2;
-        if (holds(middle))
-            after = middle;
-        else
-            first = middle + 1;
-    }
-    return first;
+// column and yes from it on. Looked for from a guess, which is most often right or one off.
+template <class Holds> int first_where(int first, int after, int guess, Holds holds) {
+    guess = std::clamp(guess, first, after);
+    while (guess > first && holds(guess - 1))
+        --guess;
+    while (guess < after && !holds(guess))
+        ++guess;
+    return guess;
 }
 
 } // namespace
 
 // Past the end, under the widest cap, which holds the others: every part's pixel, one over another.
 // Along a row a cap's distance from its stop falls to the column of the stop and grows after it, so
-// the columns it covers, and those it covers the most, are each one run, found by halving.
+// the columns it covers, and those it covers the most, are each one run, found from where the disc's
+// chord would put its ends.
 void GaugeArcTiles::draw_caps(QImage& image, const Tile& tile, const Showing& showing,
                               const PastRuns& past_runs, const std::vector<ArcLook>& looks) const {
     struct Cap {
@@ -598,11 +597,20 @@ void GaugeArcTiles::draw_caps(QImage& image, const Tile& tile, const Showing& sh
             const auto d2 = [&cap, dy2](int x) {
                 return cap.dx[std::size_t(x)] * cap.dx[std::size_t(x)] + dy2;
             };
-            const int middle =
-                first_where(first, after, [&cap](int x) { return cap.dx[std::size_t(x)] >= 0; });
+            // Where the row crosses the column of the stop, and the columns within a distance of it.
+            const qreal centre = cap.stop.x() - cap.origin.x() - 0.5;
+            const int middle = first_where(first, after, int(std::ceil(centre)),
+                                           [&cap](int x) { return cap.dx[std::size_t(x)] >= 0; });
             const auto run = [&](qreal within2, int& from, int& to) {
-                from = first_where(first, middle, [&](int x) { return d2(x) < within2; });
-                to = first_where(middle, after, [&](int x) { return !(d2(x) < within2); });
+                if (within2 <= dy2) {
+                    from = to = middle;
+                    return;
+                }
+                const qreal half = std::sqrt(within2 - dy2);
+                from = first_where(first, middle, int(std::floor(centre - half)) + 1,
+                                   [&](int x) { return d2(x) < within2; });
+                to = first_where(middle, after, int(std::ceil(centre + half)),
+                                 [&](int x) { return !(d2(x) < within2); });
             };
             int covered_from = 0, covered_to = 0, most_from = 0, most_to = 0;
             run(ink.cap_out2, covered_from, covered_to);
