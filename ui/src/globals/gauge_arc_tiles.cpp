@@ -503,7 +503,8 @@ GaugeArcTiles::PastRuns GaugeArcTiles::fill_rows(QImage& image, const Tile& tile
 namespace {
 
 // The first of the columns [first, after) where holds says yes, or after: holds says no up to some
-// column and yes from it on. Looked for from a guess, which is most often right or one off.
+// column and yes from it on. Looked for from a guess, which is most often right or one off; the
+// guesses are truncated, not floored, as floor is a call where ceil and floor are not instructions.
 template <class Holds> int first_where(int first, int after, int guess, Holds holds) {
     guess = std::clamp(guess, first, after);
     while (guess > first && holds(guess - 1))
@@ -599,7 +600,7 @@ void GaugeArcTiles::draw_caps(QImage& image, const Tile& tile, const Showing& sh
             };
             // Where the row crosses the column of the stop, and the columns within a distance of it.
             const qreal centre = cap.stop.x() - cap.origin.x() - 0.5;
-            const int middle = first_where(first, after, int(std::ceil(centre)),
+            const int middle = first_where(first, after, int(centre) + 1,
                                            [&cap](int x) { return cap.dx[std::size_t(x)] >= 0; });
             const auto run = [&](qreal within2, int& from, int& to) {
                 if (within2 <= dy2) {
@@ -607,9 +608,9 @@ void GaugeArcTiles::draw_caps(QImage& image, const Tile& tile, const Showing& sh
                     return;
                 }
                 const qreal half = std::sqrt(within2 - dy2);
-                from = first_where(first, middle, int(std::floor(centre - half)) + 1,
+                from = first_where(first, middle, int(centre - half) + 1,
                                    [&](int x) { return d2(x) < within2; });
-                to = first_where(middle, after, int(std::ceil(centre + half)),
+                to = first_where(middle, after, int(centre + half) + 1,
                                  [&](int x) { return !(d2(x) < within2); });
             };
             int covered_from = 0, covered_to = 0, most_from = 0, most_to = 0;
