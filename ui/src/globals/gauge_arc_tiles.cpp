@@ -65,10 +65,11 @@ struct Ends {
     float to[4];
 };
 
+// Each colour read once: each channel read on its own is a call.
 Ends ends_of(const ArcLook& look) {
-    return {
-        {float(look.from.red()), float(look.from.green()), float(look.from.blue()), float(look.from.alpha())},
-        {float(look.to.red()), float(look.to.green()), float(look.to.blue()), float(look.to.alpha())}};
+    const QRgb from = look.from.rgba(), to = look.to.rgba();
+    return {{float(qRed(from)), float(qGreen(from)), float(qBlue(from)), float(qAlpha(from))},
+            {float(qRed(to)), float(qGreen(to)), float(qBlue(to)), float(qAlpha(to))}};
 }
 
 // One premultiplied pixel at the given gradient position (0 at the lower left corner) and coverage.
