@@ -643,8 +643,10 @@ private slots:
 
     // ---- HomeGauge ----
 
-    // Every length follows the gauge's size, except the chip's inset and the ticks' thinnest stroke.
+    // Every length follows the gauge's size, except the chip's inset and the ticks' thinnest stroke, in a
+    // gauge made at that size and in one switched to it once made.
     void home_gauge_scales_to_the_compact_size_data() {
+        QTest::addColumn<bool>("switched");
         QTest::addColumn<bool>("compact");
         QTest::addColumn<qreal>("size");
         QTest::addColumn<int>("number");
@@ -653,11 +655,17 @@ private slots:
         QTest::addColumn<qreal>("chipY");
         QTest::addColumn<qreal>("captionX");
         QTest::addColumn<qreal>("blockTop");
-        QTest::newRow("regular") << false << 264.0 << 76 << 28 << 1.5 << 228.0 << 66.0 << 99.0;
-        QTest::newRow("compact") << true << 232.0 << 64 << 24 << 1.35 << 202.0 << 50.0 << 88.5152;
+        for (const bool switched : {false, true}) {
+            const char* made = switched ? ", switched" : "";
+            QTest::newRow(qPrintable(QString("regular%1").arg(made)))
+                << switched << false << 264.0 << 76 << 28 << 1.5 << 228.0 << 66.0 << 99.0;
+            QTest::newRow(qPrintable(QString("compact%1").arg(made)))
+                << switched << true << 232.0 << 64 << 24 << 1.35 << 202.0 << 50.0 << 88.5152;
+        }
     }
 
     void home_gauge_scales_to_the_compact_size() {
+        QFETCH(bool, switched);
         QFETCH(bool, compact);
         QFETCH(qreal, size);
         QFETCH(int, number);
@@ -670,9 +678,10 @@ private slots:
         QQuickItem* gauge =
             host.load("HomeGauge",
                       QString("compact: %1; live: true; value: \"37\"; detail: \"%\"; fraction: 0.37")
-                          .arg(compact ? "true" : "false"),
+                          .arg(compact != switched ? "true" : "false"),
                       QSize(320, 320));
         QVERIFY2(gauge, qPrintable(host.error));
+        if (switched) gauge->setProperty("compact", compact);
         const qreal k = size / 264;
         QCOMPARE(box(gauge), QRectF(20, 20, size, size));
         QQuickItem* arc = host.part("gaugeArc");
