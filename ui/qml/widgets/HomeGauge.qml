@@ -6,7 +6,8 @@ import Kestrune
 // unit and caption, and the "Live" chip while the reading is live. Each new fraction is reached in
 // five eased 50 ms steps from the fraction shown, at once when animations are off or nobody can see
 // the gauge (its window hidden or covered): no step is worked that no one sees. A reading's texts that
-// come while a step is due wait for it, so the number and the dial change in one frame.
+// come while a step is due wait for it, so the number and the dial change in one frame. The steps are
+// worked by GaugeSteps, which moves the arc and the end's group itself: a step runs no script.
 Item {
     id: gauge
 
@@ -29,23 +30,14 @@ Item {
     readonly property string liveText: qsTr("Live")
 
     // The texts drawn; they follow value, detail and label, at the next step while one is due.
-    property string shownValue: value
-    property string shownDetail: detail
-    property string shownLabel: label
-    // A text changed while a step was due: the next step shows it.
-    property bool textsDue: false
+    property string shownValue
+    property string shownDetail
+    property string shownLabel
 
-    // The animation: the fraction drawn, where the current run started and how far it has got.
-    property real shown: 0
-    property real animFrom: 0
-    property int step: 0
-    property bool running: false
-    readonly property var easing: [0.4063, 0.7319, 0.8778, 0.9535, 0.9897]
-    // What each step changes: the ticks light from the first up to the shown fraction, a count that
-    // notifies only when it changes.
-    readonly property int litTicks: GaugePaths.litTicks(shown)
-    // The ticks drawn lit, the first ticksLit of them: a change of litTicks relights the ticks between
-    // the two counts alone, where a binding on each tick would be worked out again on all 25.
+    // The fraction drawn.
+    readonly property alias shown: steps.shown
+    // The ticks drawn lit, the first ticksLit of them: a change of the lit count relights the ticks
+    // between the two counts alone, where a binding on each tick would be worked out again on all 25.
     property int ticksLit: 0
 
 
@@ -61,23 +53,7 @@ Item {
     Accessible.role: Accessible.ProgressBar
     Accessible.name: label
 
-    // The gauge opens on its fraction; only later changes animate.
-    Component.onCompleted: finish()
-
-    onTargetChanged: {
-        if (!Motion.animationsEnabled || !inView) {
-            finish();
-            return;
-        }
-        animFrom = shown;
-        step = 0;
-        running = true;
-    }
-    onLitTicksChanged: relight()
-    onInViewChanged: {
-        if (!inView && running)
-            finish();
-    }
+    Component.onCompleted: showTexts()
     onValueChanged: textCame()
     onDetailChanged: textCame()
     onLabelChanged: textCame()
@@ -88,6 +64,7 @@ Item {
     }
 
     function relight() {
+        const litTicks = steps.litTicks;
         for (let i = Math.min(ticksLit, litTicks); i < Math.max(ticksLit, litTicks); ++i) {
             const tick = ticks.itemAt(i);
             if (tick)
@@ -97,58 +74,45 @@ Item {
     }
 
     function textCame() {
-        if (running)
-            textsDue = true;
+        if (steps.running)
+            steps.textsDue = true;
         else
             showTexts();
     }
 
     function showTexts() {
-        textsDue = false;
         shownValue = value;
         shownDetail = detail;
         shownLabel = label;
     }
 
-    function finish() {
-        running = false;
-        shown = target;
-        showTexts();
-    }
-
-    // Each property read costs a lookup, so a step reads each once.
-    function advance() {
-        // Texts that came while the step was due; most steps have none to show.
-        if (textsDue)
-            showTexts();
-        const next = Math.min(step + 1, 2147483647);
-        step = next;
-        if (next < 6) {
-            const from = animFrom;
-            shown = from + (target - from) * easing[next - 1];
-            return;
+    // The gauge opens on its fraction; only later changes animate.
+    GaugeSteps {
+        id: steps
+        objectName: "gaugeSteps"
+        target: gauge.target
+        animate: Motion.animationsEnabled
+        inView: gauge.inView
+        size: gauge.size
+        arc: arcTiles
+        end: endGroup
+        onLitTicksChanged: gauge.relight()
+        onTextsDueChanged: {
+            if (!textsDue)
+                gauge.showTexts();
         }
-        finish();
-    }
-
-    Timer {
-        objectName: "gaugeTimer"
-        interval: 50
-        repeat: true
-        running: gauge.running
-        onTriggered: gauge.advance()
     }
 
     // The track, then the value arc's layers: n's stroke width and alpha (of 255) at 264 px; the last
     // is the gradient core, 45° from its lower left corner to its upper right one. All are drawn into
-    // one set of tiles; the value arc's layers draw the tiles' sweep, set once a step for all five, and
-    // only above 0.002. The tiles ask for a frame only where the sweep moves a pixel.
+    // one set of tiles; the value arc's layers draw the tiles' sweep, set by the steps once a step for
+    // all five. The tiles ask for a frame only where the sweep moves a pixel.
     GaugeArcTiles {
+        id: arcTiles
         objectName: "gaugeArc"
         width: gauge.size
         height: gauge.size
         size: gauge.size
-        sweep: gauge.shown > 0.002 ? gauge.shown * 240 : 0
 
         GaugeArcLayer {
             objectName: "gaugeTrack"
@@ -208,12 +172,11 @@ Item {
         }
     }
 
-    // The dot on its two glow discs, at the point of the ring at the shown angle, each coordinate
-    // worked out straight from the fraction: a step moves the group and runs no binding of its parts.
+    // The dot on its two glow discs, placed by the steps at the point of the ring at the shown angle:
+    // a step moves the group and runs no binding of its parts.
     Item {
+        id: endGroup
         objectName: "gaugeEnd"
-        x: gauge.size / 2 + 112 * gauge.scale264 * Math.cos((150 + 240 * gauge.shown) * Math.PI / 180)
-        y: gauge.size / 2 + 112 * gauge.scale264 * Math.sin((150 + 240 * gauge.shown) * Math.PI / 180)
 
         // Alpha (of 255) and radius at 264 px: the wide faint disc under the small dense one.
         Repeater {

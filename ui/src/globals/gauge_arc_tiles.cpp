@@ -65,10 +65,11 @@ struct Ends {
     float to[4];
 };
 
+// Each colour read once: each channel read on its own is a call.
 Ends ends_of(const ArcLook& look) {
-    return {
-        {float(look.from.red()), float(look.from.green()), float(look.from.blue()), float(look.from.alpha())},
-        {float(look.to.red()), float(look.to.green()), float(look.to.blue()), float(look.to.alpha())}};
+    const QRgb from = look.from.rgba(), to = look.to.rgba();
+    return {{float(qRed(from)), float(qGreen(from)), float(qBlue(from)), float(qAlpha(from))},
+            {float(qRed(to)), float(qGreen(to)), float(qBlue(to)), float(qAlpha(to))}};
 }
 
 // One premultiplied pixel at the given gradient position (0 at the lower left corner) and coverage.
@@ -473,7 +474,9 @@ QImage GaugeArcTiles::shown_without_end(const Tile& tile, const Showing& showing
 }
 
 // Each row up to the end shows every part's full sweep; past it, the part that passes the whole tile.
-void GaugeArcTiles::fill_rows(QImage& image, const Tile& tile, const Showing& showing) {
+// Says where each row's pixels past the end lie.
+GaugeArcTiles::PastRuns GaugeArcTiles::fill_rows(QImage& image, const Tile& tile, const Showing& showing) {
+    PastRuns past_runs{};
     auto* bits = reinterpret_cast<QRgb*>(image.bits());
     const auto* along = reinterpret_cast<const QRgb*>(tile.full.constBits());
     const QRgb* past =
@@ -483,6 +486,8 @@ void GaugeArcTiles::fill_rows(QImage& image, const Tile& tile, const Showing& sh
         const int row = y * kArcTile;
         int in_first = 0, in_end = 0;
         run_to_end(tile.angles.data() + row, stop, in_first, in_end);
+        // The run up to the end begins the row or ends it, so the pixels past the end are one run too.
+        past_runs[std::size_t(y)] = in_first == 0 ? std::pair{in_end, kArcTile} : std::pair{0, in_first};
         QRgb* line = bits + row;
         if (past) {
             std::copy(past + row, past + row + in_first, line);
@@ -493,11 +498,31 @@ void GaugeArcTiles::fill_rows(QImage& image, const Tile& tile, const Showing& sh
         }
         std::copy(along + row + in_first, along + row + in_end, line + in_first);
     }
+    return past_runs;
 }
 
+namespace {
+
+// The first of the columns [first, after) where holds says yes, or after: holds says no up to some
+// column and yes from it on. Looked for from a guess, which is most often right or one off; the
+// guesses are truncated, not floored, as floor is a call where ceil and floor are not instructions.
+template <class Holds> int first_where(int first, int after, int guess, Holds holds) {
+    guess = std::clamp(guess, first, after);
+    while (guess > first && holds(guess - 1))
+        --guess;
+    while (guess < after && !holds(guess))
+        ++guess;
+    return guess;
+}
+
+} // namespace
+
 // Past the end, under the widest cap, which holds the others: every part's pixel, one over another.
+// Along a row a cap's distance from its stop falls to the column of the stop and grows after it, so
+// the columns it covers, and those it covers the most, are each one run, found from where the disc's
+// chord would put its ends.
 void GaugeArcTiles::draw_caps(QImage& image, const Tile& tile, const Showing& showing,
-                              const std::vector<ArcLook>& looks) const {
+                              const PastRuns& past_runs, const std::vector<ArcLook>& looks) const {
     struct Cap {
         const QRgb* whole = nullptr; // the part's pixels where it passes the whole tile
         std::optional<Ink> ink;
@@ -508,8 +533,6 @@ void GaugeArcTiles::draw_caps(QImage& image, const Tile& tile, const Showing& sh
         // margin keeps rounding from letting one through that the distance would cover less.
         qreal most_within2 = -1;
         QRgb most = 0; // that pixel, for a plain stroke
-        qreal dy2 = 0; // the row's distance from the stop, squared
-        qreal py = 0;  // the row's pixel centres
         // Each column's pixel centre and distance across from the stop, worked out once a tile as
         // each pixel would work them out.
         std::array<qreal, kArcTile> px{};
@@ -538,10 +561,7 @@ void GaugeArcTiles::draw_caps(QImage& image, const Tile& tile, const Showing& sh
             }
         }
     }
-    std::vector<const Cap*> in_row;
-    in_row.reserve(caps.size());
     auto* bits = reinterpret_cast<QRgb*>(image.bits());
-    const float stop = float(showing.end);
     const ArcLook& outer_look = looks[showing.widest->layer];
     const QPointF outer_origin = QPointF(tile.corner) - laid_layers_[showing.widest->layer].at;
     const QPointF outer_stop = on_ring(outer_look, outer_look.end);
@@ -555,50 +575,78 @@ void GaugeArcTiles::draw_caps(QImage& image, const Tile& tile, const Showing& sh
         const int left = std::max(0, int(std::floor(outer_stop.x() - half_chord - outer_origin.x() - 0.5)));
         const int right =
             std::min(kArcTile - 1, int(std::ceil(outer_stop.x() + half_chord - outer_origin.x() - 0.5)));
-        // A cap whose disc the row misses covers none of its pixels: a pixel's distance is never
-        // below the row's.
-        in_row.clear();
-        for (Cap& cap : caps) {
-            if (!cap.whole) {
-                const qreal down = cap.origin.y() + y + 0.5 - cap.stop.y();
-                cap.dy2 = down * down;
-                cap.py = cap.origin.y() + y + 0.5;
-                if (cap.dy2 >= cap.ink->cap_out2) continue;
-            }
-            in_row.push_back(&cap);
-        }
-        // The row's pixels past the end, then each part drawn over them in turn, the lowest first.
-        const float* row = tile.angles.data() + y * kArcTile;
-        std::array<int, kArcTile> past{};
-        std::size_t count = 0;
-        for (int x = left; x <= right; ++x)
-            if (row[x] > stop) past[count++] = x;
-        if (count == 0) continue;
+        // The row's pixels past the end under the widest cap, then each part drawn over them in turn,
+        // the lowest first.
+        const int first = std::max(left, past_runs[std::size_t(y)].first);
+        const int after = std::min(right + 1, past_runs[std::size_t(y)].second);
+        if (first >= after) continue;
         std::array<QRgb, kArcTile> shown{};
-        for (const Cap* cap : in_row) {
-            if (cap->whole) {
-                const QRgb* line = cap->whole + y * kArcTile;
-                for (std::size_t i = 0; i < count; ++i)
-                    shown[i] = over(line[past[i]], shown[i]);
+        for (const Cap& cap : caps) {
+            if (cap.whole) {
+                const QRgb* line = cap.whole + y * kArcTile;
+                for (int x = first; x < after; ++x)
+                    shown[std::size_t(x)] = over(line[x], shown[std::size_t(x)]);
                 continue;
             }
             // As arc_tile_image works out the cap's pixel, to the last bit.
-            const Ink& ink = *cap->ink;
-            for (std::size_t i = 0; i < count; ++i) {
-                const std::size_t x = std::size_t(past[i]);
-                const qreal d2 = cap->dx[x] * cap->dx[x] + cap->dy2;
-                if (d2 >= ink.cap_out2) continue;
-                QRgb pixel = 0;
-                if (d2 < cap->most_within2)
-                    pixel = ink.plain ? cap->most : ink.at(QPointF(cap->px[x], cap->py), ink.most);
-                else
-                    pixel = ink.at(QPointF(cap->px[x], cap->py), cap->reach - std::sqrt(d2));
-                shown[i] = over(pixel, shown[i]);
+            const Ink& ink = *cap.ink;
+            const qreal down = cap.origin.y() + y + 0.5 - cap.stop.y();
+            const qreal dy2 = down * down;
+            // A cap whose disc the row misses covers none of its pixels: a pixel's distance is never
+            // below the row's.
+            if (dy2 >= ink.cap_out2) continue;
+            const qreal py = cap.origin.y() + y + 0.5;
+            const auto d2 = [&cap, dy2](int x) {
+                return cap.dx[std::size_t(x)] * cap.dx[std::size_t(x)] + dy2;
+            };
+            // Where the row crosses the column of the stop, and the columns within a distance of it.
+            const qreal centre = cap.stop.x() - cap.origin.x() - 0.5;
+            const int middle = first_where(first, after, int(centre) + 1,
+                                           [&cap](int x) { return cap.dx[std::size_t(x)] >= 0; });
+            const auto run = [&](qreal within2, int& from, int& to) {
+                if (within2 <= dy2) {
+                    from = to = middle;
+                    return;
+                }
+                const qreal half = std::sqrt(within2 - dy2);
+                from = first_where(first, middle, int(centre - half) + 1,
+                                   [&](int x) { return d2(x) < within2; });
+                to = first_where(middle, after, int(centre + half) + 1,
+                                 [&](int x) { return !(d2(x) < within2); });
+            };
+            int covered_from = 0, covered_to = 0, most_from = 0, most_to = 0;
+            run(ink.cap_out2, covered_from, covered_to);
+            run(cap.most_within2, most_from, most_to);
+            if (most_from >= most_to) most_from = most_to = covered_to;
+            const auto edge = [&](int x) {
+                const qreal apart2 = d2(x);
+                shown[std::size_t(x)] =
+                    over(ink.at(QPointF(cap.px[std::size_t(x)], py), cap.reach - std::sqrt(apart2)),
+                         shown[std::size_t(x)]);
+            };
+            for (int x = covered_from; x < most_from; ++x)
+                edge(x);
+            if (ink.plain) {
+                // Most of the run lies over the same pixel, and one pixel over another is always the same.
+                QRgb below = 0, drawn = over(cap.most, 0);
+                for (int x = most_from; x < most_to; ++x) {
+                    QRgb& pixel = shown[std::size_t(x)];
+                    if (pixel != below) {
+                        below = pixel;
+                        drawn = over(cap.most, below);
+                    }
+                    pixel = drawn;
+                }
+            } else {
+                for (int x = most_from; x < most_to; ++x)
+                    shown[std::size_t(x)] =
+                        over(ink.at(QPointF(cap.px[std::size_t(x)], py), ink.most), shown[std::size_t(x)]);
             }
+            for (int x = std::max(most_to, covered_from); x < covered_to; ++x)
+                edge(x);
         }
         QRgb* line = bits + y * kArcTile;
-        for (std::size_t i = 0; i < count; ++i)
-            line[past[i]] = shown[i];
+        std::copy(shown.begin() + first, shown.begin() + after, line + first);
     }
 }
 
@@ -614,8 +662,8 @@ QImage GaugeArcTiles::shown_image(Tile& tile, const std::vector<ArcLook>& looks)
         tile.angles = arc_tile_angles(showing.widest->place, laid_layers_[showing.widest->layer].at,
                                       looks[showing.widest->layer]);
     QImage image(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
-    fill_rows(image, tile, showing);
-    draw_caps(image, tile, showing, looks);
+    const PastRuns past_runs = fill_rows(image, tile, showing);
+    draw_caps(image, tile, showing, past_runs, looks);
     const auto* all = reinterpret_cast<const QRgb*>(image.constBits());
     if (std::all_of(all, all + kArcTile * kArcTile, [](QRgb pixel) { return pixel == 0; })) return {};
     return image;

@@ -12,6 +12,8 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+#include <array>
+#include <utility>
 #include <vector>
 
 class QSGImageNode;
@@ -194,7 +196,9 @@ private:
     static QImage drawn_over(const std::vector<QImage>& images);
     static Showing classify(const Tile& tile, const std::vector<ArcLook>& looks);
     static QImage shown_without_end(const Tile& tile, const Showing& showing);
-    static void fill_rows(QImage& image, const Tile& tile, const Showing& showing);
+    // Each row's pixels past the end: the columns from first up to second.
+    using PastRuns = std::array<std::pair<int, int>, kArcTile>;
+    static PastRuns fill_rows(QImage& image, const Tile& tile, const Showing& showing);
     static void append_layer(QQmlListProperty<GaugeArcLayer>* list, GaugeArcLayer* layer);
     static qsizetype count_layers(QQmlListProperty<GaugeArcLayer>* list);
     static GaugeArcLayer* layer_at(QQmlListProperty<GaugeArcLayer>* list, qsizetype index);
@@ -203,7 +207,7 @@ private:
     std::vector<ArcLook> looks(qreal dpr) const;
     QImage shown_image(Tile& tile, const std::vector<ArcLook>& looks) const;
     QImage shown_image_layer_by_layer(Tile& tile, const std::vector<ArcLook>& looks) const;
-    void draw_caps(QImage& image, const Tile& tile, const Showing& showing,
+    void draw_caps(QImage& image, const Tile& tile, const Showing& showing, const PastRuns& past_runs,
                    const std::vector<ArcLook>& looks) const;
     void lay_out(qreal dpr);
     void relayout();

@@ -37,7 +37,6 @@ public:
     using QObject::QObject;
 
     Q_INVOKABLE QString tickPath(int index) const { return gauge_tick_path(index); }
-    Q_INVOKABLE int litTicks(qreal shown) const { return gauge_lit_ticks(float(shown)); }
 };
 
 } // namespace kes::ui::globals

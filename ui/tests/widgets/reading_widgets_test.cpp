@@ -7,6 +7,7 @@
 #include <QQmlProperty>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -104,6 +105,11 @@ std::vector<double> gaussian_glow(QSize size, double radius, double blur) {
 // Fires a widget's timer once, as its interval passing would, without running the event loop.
 void tick(QObject* timer) {
     QVERIFY(QMetaObject::invokeMethod(timer, "triggered"));
+}
+
+// The gauge's steps are worked by a timer of their own.
+void step(QObject* steps) {
+    QVERIFY(QMetaObject::invokeMethod(steps->findChild<QTimer*>(), "timeout"));
 }
 
 int lit_segments(QQuickItem* bar) {
@@ -637,8 +643,10 @@ private slots:
 
     // ---- HomeGauge ----
 
-    // Every length follows the gauge's size, except the chip's inset and the ticks' thinnest stroke.
+    // Every length follows the gauge's size, except the chip's inset and the ticks' thinnest stroke, in a
+    // gauge made at that size and in one switched to it once made.
     void home_gauge_scales_to_the_compact_size_data() {
+        QTest::addColumn<bool>("switched");
         QTest::addColumn<bool>("compact");
         QTest::addColumn<qreal>("size");
         QTest::addColumn<int>("number");
@@ -647,11 +655,17 @@ private slots:
         QTest::addColumn<qreal>("chipY");
         QTest::addColumn<qreal>("captionX");
         QTest::addColumn<qreal>("blockTop");
-        QTest::newRow("regular") << false << 264.0 << 76 << 28 << 1.5 << 228.0 << 66.0 << 99.0;
-        QTest::newRow("compact") << true << 232.0 << 64 << 24 << 1.35 << 202.0 << 50.0 << 88.5152;
+        for (const bool switched : {false, true}) {
+            const char* made = switched ? ", switched" : "";
+            QTest::newRow(qPrintable(QString("regular%1").arg(made)))
+                << switched << false << 264.0 << 76 << 28 << 1.5 << 228.0 << 66.0 << 99.0;
+            QTest::newRow(qPrintable(QString("compact%1").arg(made)))
+                << switched << true << 232.0 << 64 << 24 << 1.35 << 202.0 << 50.0 << 88.5152;
+        }
     }
 
     void home_gauge_scales_to_the_compact_size() {
+        QFETCH(bool, switched);
         QFETCH(bool, compact);
         QFETCH(qreal, size);
         QFETCH(int, number);
@@ -664,9 +678,10 @@ private slots:
         QQuickItem* gauge =
             host.load("HomeGauge",
                       QString("compact: %1; live: true; value: \"37\"; detail: \"%\"; fraction: 0.37")
-                          .arg(compact ? "true" : "false"),
+                          .arg(compact != switched ? "true" : "false"),
                       QSize(320, 320));
         QVERIFY2(gauge, qPrintable(host.error));
+        if (switched) gauge->setProperty("compact", compact);
         const qreal k = size / 264;
         QCOMPARE(box(gauge), QRectF(20, 20, size, size));
         QQuickItem* arc = host.part("gaugeArc");
@@ -781,7 +796,7 @@ private slots:
                 same_colour(all[1]->property("strokeColor").value<QColor>(), tint("#bfe9ff", 51 / 255.0)));
         }
         // Stepped to the other end of the scale and back, the ticks light and go out with it.
-        QObject* timer = gauge->findChild<QObject*>("gaugeTimer");
+        QObject* timer = gauge->findChild<QObject*>("gaugeSteps");
         for (const qreal next : {1 - fraction, fraction}) {
             gauge->setProperty("fraction", next);
             QTRY_VERIFY(!timer->property("running").toBool());
@@ -878,7 +893,7 @@ private slots:
         host.globals.motion.writeAnimationsEnabled(true);
         QQuickItem* gauge = host.load("HomeGauge", "fraction: 0.1; value: \"\"", QSize(320, 320));
         QVERIFY2(gauge, qPrintable(host.error));
-        QObject* timer = gauge->findChild<QObject*>("gaugeTimer");
+        QObject* timer = gauge->findChild<QObject*>("gaugeSteps");
         host.window->grabWindow();
         std::vector<qreal> frames;
         connect(host.window.get(), &QQuickWindow::frameSwapped, this,
@@ -903,26 +918,26 @@ private slots:
         host.globals.motion.writeAnimationsEnabled(true);
         QQuickItem* gauge = host.load("HomeGauge", "fraction: 0.5", QSize(320, 320));
         QVERIFY2(gauge, qPrintable(host.error));
-        QObject* timer = gauge->findChild<QObject*>("gaugeTimer");
+        QObject* timer = gauge->findChild<QObject*>("gaugeSteps");
         QCOMPARE(timer->property("interval").toInt(), 50);
         QCOMPARE(real(gauge, "shown"), 0.5);
         QVERIFY(!timer->property("running").toBool());
         gauge->setProperty("fraction", 1.0);
         QVERIFY(timer->property("running").toBool());
-        tick(timer);
+        step(timer);
         QCOMPARE(real(gauge, "shown"), 0.5 + 0.5 * 0.4063);
-        tick(timer);
+        step(timer);
         const qreal midway = 0.5 + 0.5 * 0.7319;
         QCOMPARE(real(gauge, "shown"), midway);
         // A new target starts again from what is shown, not from 0 nor from where the last run began.
         gauge->setProperty("fraction", 0.0);
         const qreal easing[] = {0.4063, 0.7319, 0.8778, 0.9535, 0.9897};
         for (qreal factor : easing) {
-            tick(timer);
+            step(timer);
             QCOMPARE(real(gauge, "shown"), midway + (0 - midway) * factor);
         }
         QVERIFY(timer->property("running").toBool());
-        tick(timer);
+        step(timer);
         QCOMPARE(real(gauge, "shown"), 0.0);
         QVERIFY(!timer->property("running").toBool());
         // With animations off the gauge jumps, and no timer runs.
@@ -933,7 +948,7 @@ private slots:
         // Out of view the gauge works no step: one on its way lands at once, and so does a new fraction.
         host.globals.motion.writeAnimationsEnabled(true);
         gauge->setProperty("fraction", 0.2);
-        tick(timer);
+        step(timer);
         gauge->setProperty("inView", false);
         QCOMPARE(real(gauge, "shown"), 0.2);
         QVERIFY(!timer->property("running").toBool());

@@ -760,7 +760,7 @@ private slots:
         const auto state = w.state();
         QQuickItem* gauge = LoadedWindow::find_item(w.world.window()->contentItem(), "liveGauge");
         QVERIFY(gauge);
-        QObject* steps = gauge->findChild<QObject*>("gaugeTimer");
+        QObject* steps = gauge->findChild<QObject*>("gaugeSteps");
         // Home is the page shown from the start, so its readings run.
         QCOMPARE(w.samplers.made.size(), std::size_t(1));
         QVERIFY(state->live_readings.card_timer.isActive());
@@ -794,7 +794,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QQuickItem* gauge = LoadedWindow::find_item(window->contentItem(), "liveGauge");
         QVERIFY(gauge);
-        QObject* steps = gauge->findChild<QObject*>("gaugeTimer");
+        QObject* steps = gauge->findChild<QObject*>("gaugeSteps");
         QObject* number = gauge->findChild<QObject*>("gaugeNumber");
         w.samplers.publish(sample(1, 20));
         home::on_temperature_update();
