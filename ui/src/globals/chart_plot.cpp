@@ -827,14 +827,21 @@ void ChartPlot::bring_image_up_to_date() {
         paint_chart_curves(painter, curves_, look_, plot_.top(), fade_bottom_);
     } else if (shift_ != 0 || !dirty_.isEmpty()) {
         scroll_left(curves_image_, shift_);
+        // Ticks between two frames may name the same columns: each is cleared and painted once, as a
+        // pixel painted twice over is blended twice.
+        std::sort(dirty_.begin(), dirty_.end());
         QList<std::pair<int, int>> held;
         for (const auto& [from, to] : std::as_const(dirty_)) {
             const int left = std::max(from, 0);
             const int right = std::min(to, size.width());
             if (left >= right) continue;
-            clear_columns(curves_image_, left, right);
-            held.append({left, right});
+            if (!held.isEmpty() && left <= held.last().second)
+                held.last().second = std::max(held.last().second, right);
+            else
+                held.append({left, right});
         }
+        for (const auto& [from, to] : std::as_const(held))
+            clear_columns(curves_image_, from, to);
         QPainter painter(&curves_image_);
         for (const auto& [from, to] : std::as_const(held))
             paint_chart_curves(painter, curves_, look_, plot_.top(), fade_bottom_, from / dpr, to / dpr);

@@ -489,8 +489,16 @@ private slots:
     // A tick that moves a full minute on by one reading moves every point it keeps by the same whole
     // number of pixels, 5 or 6 for slots of 311 / 59 px: the minute spans the plot, moved right by at most
     // half a pixel. The chart so scrolls its curves' image and paints only what changed, and each tick's
-    // picture is the one the chart painted whole shows.
+    // picture is the one the chart painted whole shows, also where two ticks come before one frame and
+    // name some of the same columns.
+    void chart_plot_scrolls_by_whole_pixels_data() {
+        QTest::addColumn<int>("ticks"); // between two frames
+        QTest::newRow("a frame each tick") << 1;
+        QTest::newRow("two ticks a frame") << 2;
+    }
+
     void chart_plot_scrolls_by_whole_pixels() {
+        QFETCH(int, ticks);
         monitor::ChartHistory history(false, 100, 2, monitor::ChartKind::Percent);
         const auto push = [&](int i) {
             history.push(0, 50 + 45 * std::sin(i * 2.3));
@@ -565,11 +573,14 @@ private slots:
         whole.setChart(after);
         shot(scrolled);
         shot(whole);
-        for (int i = 61; i < 121; ++i) {
-            push(i);
-            const MonitorChartData r = record();
-            scrolled.setChart(r);
-            whole.setChart(r);
+        for (int i = 61; i < 121; i += ticks) {
+            MonitorChartData r;
+            for (int k = 0; k < ticks; ++k) {
+                push(i + k);
+                r = record();
+                scrolled.setChart(r);
+                whole.setChart(r);
+            }
             whole.setLineWidth(3);
             whole.setLineWidth(2);
             const QImage seen = shot(scrolled);

@@ -184,4 +184,12 @@ ChartFields update_chart(const ChartHistory& history, i18n::Lang lang) {
     return fields;
 }
 
+const ChartFields& ChartCache::chart(const ChartHistory& history, i18n::Lang lang) {
+    if (lang_ == lang && series_ == history.series()) return fields_;
+    fields_ = update_chart(history, lang);
+    lang_ = lang;
+    series_ = history.series();
+    return fields_;
+}
+
 } // namespace kes::ui::bridge::monitor

@@ -68,4 +68,17 @@ struct ChartFields {
 
 ChartFields update_chart(const ChartHistory& history, i18n::Lang lang);
 
+// The chart of one card's history as last built, built again only once the readings or the language
+// differ from those it was built from: a card whose readings stay as they were (a flat minute, or none)
+// costs a look at its readings a tick rather than its paths made again.
+class ChartCache {
+public:
+    const ChartFields& chart(const ChartHistory& history, i18n::Lang lang);
+
+private:
+    std::optional<i18n::Lang> lang_;
+    std::vector<std::vector<Reading>> series_;
+    ChartFields fields_;
+};
+
 } // namespace kes::ui::bridge::monitor

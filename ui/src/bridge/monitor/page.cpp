@@ -38,9 +38,9 @@ MonitorCardData blank_card() {
 }
 
 // The chart of a card that shows one, with its caption put on the card; none for a card without.
-MonitorChartData chart_of(MonitorCardData& card, const ChartHistory& history, Lang lang) {
+MonitorChartData chart_of(MonitorCardData& card, const ChartHistory& history, ChartCache& cache, Lang lang) {
     if (!card.showChart) return {};
-    const ChartFields fields = update_chart(history, lang);
+    const ChartFields& fields = cache.chart(history, lang);
     card.chartLabel = qt(fields.label);
     return chart_record(fields);
 }
@@ -301,17 +301,19 @@ void take_in(MonitorHistories& histories, std::vector<AdapterId>& adapter_ids, c
     }
 }
 
-PageContent page_content(const LiveSample* latest, const MonitorHistories& histories, const Msg& cpu_name,
-                         Lang lang) {
+PageContent page_content(const LiveSample* latest, const MonitorHistories& histories, MonitorCharts& charts,
+                         const Msg& cpu_name, Lang lang) {
     PageContent content =
         latest ? sample_content(*latest, cpu_name, lang) : before_first_sample(cpu_name, lang);
-    content.processor_chart = chart_of(content.processor, histories.cpu, lang);
-    content.memory_chart = chart_of(content.memory, histories.memory, lang);
-    content.disk_chart = chart_of(content.disk, histories.disk, lang);
-    content.network_chart = chart_of(content.network, histories.network, lang);
-    content.temperature_chart = chart_of(content.temperature, histories.temperature, lang);
-    content.graphics_chart = chart_of(content.graphics, histories.gpu, lang);
-    content.graphics_memory_chart = chart_of(content.graphics_memory, histories.gpu_memory, lang);
+    content.processor_chart = chart_of(content.processor, histories.cpu, charts.cpu, lang);
+    content.memory_chart = chart_of(content.memory, histories.memory, charts.memory, lang);
+    content.disk_chart = chart_of(content.disk, histories.disk, charts.disk, lang);
+    content.network_chart = chart_of(content.network, histories.network, charts.network, lang);
+    content.temperature_chart =
+        chart_of(content.temperature, histories.temperature, charts.temperature, lang);
+    content.graphics_chart = chart_of(content.graphics, histories.gpu, charts.gpu, lang);
+    content.graphics_memory_chart =
+        chart_of(content.graphics_memory, histories.gpu_memory, charts.gpu_memory, lang);
     return content;
 }
 

@@ -65,8 +65,20 @@ struct PageContent {
     QString memory_note;
 };
 
-// The page for the newest sample, or "—" and "Measuring…" before the first one.
-PageContent page_content(const LiveSample* latest, const MonitorHistories& histories,
+// The charts last built from MonitorHistories, one for each of its histories in its order.
+struct MonitorCharts {
+    ChartCache cpu;
+    ChartCache memory;
+    ChartCache disk;
+    ChartCache network;
+    ChartCache temperature;
+    ChartCache gpu;
+    ChartCache gpu_memory;
+};
+
+// The page for the newest sample, or "—" and "Measuring…" before the first one; a chart is built again
+// only where its history changed since CHARTS last built it.
+PageContent page_content(const LiveSample* latest, const MonitorHistories& histories, MonitorCharts& charts,
                          const i18n::Msg& cpu_name, i18n::Lang lang);
 // Writes cards and charts, then lists, then notes; an unchanged card, chart, row or note is not written.
 void write_page(globals::MonitorBridge& bridge, const PageContent& content);

@@ -68,7 +68,8 @@ monitor::PageContent content_of(const LiveSample& s, Lang lang = Lang::En) {
     monitor::MonitorHistories histories;
     std::vector<monitor::AdapterId> ids;
     monitor::take_in(histories, ids, s);
-    return monitor::page_content(&s, histories, Msg::raw("Ryzen 5 5600"), lang);
+    monitor::MonitorCharts charts;
+    return monitor::page_content(&s, histories, charts, Msg::raw("Ryzen 5 5600"), lang);
 }
 
 // A sampler whose thread the test plays: it counts as running until the test says it ended, and what
@@ -281,6 +282,51 @@ private slots:
         }
         QCOMPARE(monitor::update_chart(ChartHistory(true, 262144, 2, ChartKind::Rate), Lang::En).label,
                  std::string());
+    }
+
+    // A card's kept chart is the one its history and language give at every step: a flat minute that
+    // takes one more equal reading keeps it, and any changed reading, a language, a cleared minute or a
+    // reading gone missing builds it again.
+    void a_kept_chart_follows_its_history() {
+        struct Step {
+            const char* what;
+            std::optional<double> first; // pushed to the first series, where given
+            std::optional<double> second;
+            Lang lang;
+            bool clear;
+        };
+        const std::vector<Step> steps = {
+            {"a first reading", 900000.0, 0.0, Lang::En, false},
+            {"the same language again", std::nullopt, std::nullopt, Lang::En, false},
+            {"another language", std::nullopt, std::nullopt, Lang::PtBr, false},
+            {"a new peak", 2000000.0, 0.0, Lang::PtBr, false},
+            {"a reading gone missing", std::nullopt, 5.0, Lang::PtBr, false},
+            {"cleared", std::nullopt, std::nullopt, Lang::En, true},
+            {"a reading after the clear", 2000000.0, 1.0, Lang::En, false},
+        };
+        ChartHistory disk(true, 1048576, 2, ChartKind::Rate);
+        monitor::ChartCache cache;
+        // A full flat minute first, then one more equal reading.
+        for (std::size_t i = 0; i <= ChartHistory::kCapacity; ++i) {
+            disk.push(0, 300000.0);
+            disk.push(1, 0.0);
+            const monitor::ChartFields& kept = cache.chart(disk, Lang::En);
+            QCOMPARE(path_text(kept.line_path), path_text(monitor::update_chart(disk, Lang::En).line_path));
+        }
+        for (const Step& step : steps) {
+            if (step.clear) disk.clear();
+            if (step.first || step.second) {
+                disk.push(0, step.first);
+                disk.push(1, step.second);
+            }
+            const monitor::ChartFields& kept = cache.chart(disk, step.lang);
+            const monitor::ChartFields built = monitor::update_chart(disk, step.lang);
+            QVERIFY2(path_text(kept.line_path) == path_text(built.line_path), step.what);
+            QVERIFY2(path_text(kept.second_path) == path_text(built.second_path), step.what);
+            QVERIFY2(kept.label == built.label, step.what);
+            QVERIFY2(kept.has_dot == built.has_dot && kept.dot_x == built.dot_x && kept.dot_y == built.dot_y,
+                     step.what);
+        }
     }
 
     void keeps_a_minute_per_history() {
@@ -502,17 +548,18 @@ private slots:
         monitor::MonitorHistories histories;
         std::vector<monitor::AdapterId> ids;
         const Msg cpu = Msg::raw("Ryzen 5 5600");
+        monitor::MonitorCharts charts;
         const LiveSample first = sample(1);
         monitor::take_in(histories, ids, first);
-        monitor::write_page(b, monitor::page_content(&first, histories, cpu, Lang::En));
+        monitor::write_page(b, monitor::page_content(&first, histories, charts, cpu, Lang::En));
         QSignalSpy card(&b, &globals::MonitorBridge::memoryCardChanged);
         QSignalSpy chart(&b, &globals::MonitorBridge::memoryChartChanged);
         const LiveSample again = sample(2);
         monitor::take_in(histories, ids, again);
-        monitor::write_page(b, monitor::page_content(&again, histories, cpu, Lang::En));
+        monitor::write_page(b, monitor::page_content(&again, histories, charts, cpu, Lang::En));
         QCOMPARE(card.count(), 0);
         QCOMPARE(chart.count(), 1);
-        monitor::write_page(b, monitor::page_content(&again, histories, cpu, Lang::PtBr));
+        monitor::write_page(b, monitor::page_content(&again, histories, charts, cpu, Lang::PtBr));
         QCOMPARE(card.count(), 1);
         QCOMPARE(chart.count(), 1);
         QCOMPARE(b.memoryChart().linePath.elementCount(), 2);
