@@ -185,8 +185,11 @@ private slots:
             plain->setPosition(place);
             QVERIFY(cell_host.window->grabWindow() == text_host.window->grabWindow());
         }
-        const std::pair<const char*, QVariant> looks[] = {
-            {"width", 52.5}, {"font.pixelSize", size - 9}, {"horizontalAlignment", int(Qt::AlignRight)}};
+        // Back at a width it had, the cell lays its texts out as they were at that width.
+        const std::pair<const char*, QVariant> looks[] = {{"width", 52.5},
+                                                          {"width", 70},
+                                                          {"font.pixelSize", size - 9},
+                                                          {"horizontalAlignment", int(Qt::AlignRight)}};
         for (const auto& [property, value] : looks) {
             QQmlProperty(cell, property).write(value);
             QQmlProperty(plain, property).write(value);
