@@ -124,7 +124,6 @@ void GlyphCell::setHorizontalAlignment(Qt::AlignmentFlag alignment) {
 void GlyphCell::geometryChange(const QRectF& now, const QRectF& before) {
     QQuickItem::geometryChange(now, before);
     if (now.width() == before.width()) return;
-    forget_layouts();
     lay_out();
 }
 
@@ -142,7 +141,7 @@ GlyphCell::Laid GlyphCell::laid_out() const {
     layout.setTextOption(option);
     layout.beginLayout();
     QTextLine line = layout.createLine();
-    Laid laid{text_, {}, 0, QFontMetricsF(font_).height(), {}};
+    Laid laid{text_, width(), {}, 0, QFontMetricsF(font_).height(), {}};
     if (line.isValid()) {
         line.setLineWidth(width());
         line.setPosition(QPointF(0, 0));
@@ -159,7 +158,8 @@ GlyphCell::Laid GlyphCell::laid_out() const {
 }
 
 void GlyphCell::lay_out() {
-    auto found = std::find_if(laid_.begin(), laid_.end(), [this](const Laid& l) { return l.text == text_; });
+    auto found = std::find_if(laid_.begin(), laid_.end(),
+                              [this](const Laid& l) { return l.text == text_ && l.width == width(); });
     if (found == laid_.end()) {
         if (laid_.size() >= kLooksKept) laid_.erase(laid_.begin());
         laid_.push_back(laid_out());

@@ -94,6 +94,7 @@ private:
     // A text laid out in the cell's font, alignment and width.
     struct Laid {
         QString text;
+        qreal width = 0; // the cell's
         QList<QGlyphRun> runs;
         qreal natural_width = 0;
         qreal height = 0;
@@ -111,8 +112,8 @@ private:
     QList<QGlyphRun> runs_;
     qreal natural_width_ = 0;
     QRectF ink_; // the glyphs' box in the item's pixels
-    // The texts laid out before in this font, alignment and width, the latest last: a reading goes
-    // back to a character it showed before.
+    // The texts laid out before in this font and alignment, each at the cell's width then, the latest
+    // last: a reading goes back to a character it showed before, in a cell as wide as it was then.
     std::vector<Laid> laid_;
 };
 

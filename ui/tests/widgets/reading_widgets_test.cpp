@@ -191,8 +191,11 @@ private slots:
             plain->setPosition(place);
             QVERIFY(cell_host.window->grabWindow() == text_host.window->grabWindow());
         }
-        const std::pair<const char*, QVariant> looks[] = {
-            {"width", 52.5}, {"font.pixelSize", size - 9}, {"horizontalAlignment", int(Qt::AlignRight)}};
+        // Back at a width it had, the cell lays its texts out as they were at that width.
+        const std::pair<const char*, QVariant> looks[] = {{"width", 52.5},
+                                                          {"width", 70},
+                                                          {"font.pixelSize", size - 9},
+                                                          {"horizontalAlignment", int(Qt::AlignRight)}};
         for (const auto& [property, value] : looks) {
             QQmlProperty(cell, property).write(value);
             QQmlProperty(plain, property).write(value);
@@ -267,14 +270,42 @@ private slots:
         QCOMPARE(font_of(parts(stat, "statCell")[1]).pixelSize(), 76);
         QCOMPARE(real(stat, "preferredWidth"), 2 * real(stat, "digitWidth"));
         QVERIFY(real(stat, "preferredWidth") > 1.9 * nineteen);
-        // A longer or shorter reading adds or drops cells at the end and keeps the others.
+        // A longer reading adds cells at the end and keeps the others.
         stat->setProperty("text", "210");
-        QCOMPARE(parts(stat, "statCell").size(), 3);
-        QCOMPARE(parts(stat, "statCell").mid(0, 2), cells);
-        QCOMPARE(parts(stat, "statCell")[2]->property("text").toString(), QString("0"));
-        stat->setProperty("text", "7");
-        QCOMPARE(parts(stat, "statCell"), cells.mid(0, 1));
-        QCOMPARE(cells[0]->property("text").toString(), QString("7"));
+        const QList<QQuickItem*> made = parts(stat, "statCell");
+        QCOMPARE(made.size(), 3);
+        QCOMPARE(made.mid(0, 2), cells);
+        QCOMPARE(made[2]->property("text").toString(), QString("0"));
+        // A shorter one hides the cells past its end rather than dropping them, and one that grows again
+        // shows them again: the same cells throughout, none of them in the accessible tree.
+        const qreal zero = real(stat, "digitWidth");
+        const QList<std::pair<QString, QList<qreal>>> readings = {
+            {"7", {zero}},
+            {"", {}},
+            {"4.5", {zero, advance(made[1], "."), zero}},
+            {"%", {advance(made[0], "%")}},
+            {"100", {zero, zero, zero}},
+        };
+        for (const auto& [reading, widths] : readings) {
+            stat->setProperty("text", reading);
+            QCOMPARE(parts(stat, "statCell"), made);
+            qreal x = 0;
+            for (int i = 0; i < made.size(); ++i) {
+                const bool shown = i < reading.size();
+                QCOMPARE(made[i]->isVisible(), shown);
+                QCOMPARE(QAccessible::queryAccessibleInterface(made[i]), nullptr);
+                if (!shown) continue;
+                QCOMPARE(made[i]->property("text").toString(), reading.mid(i, 1));
+                QCOMPARE(box(made[i]), QRectF(x, 0, widths[i], 60));
+                x += widths[i];
+            }
+            QCOMPARE(real(stat, "preferredWidth"), x);
+            // It draws what a number made with that reading draws.
+            WidgetHost fresh;
+            QVERIFY(fresh.load("StatValue",
+                               QString("text: \"%1\"; fontSize: 76; width: 300; height: 60").arg(reading)));
+            QVERIFY2(host.window->grabWindow() == fresh.window->grabWindow(), qPrintable(reading));
+        }
     }
 
     // Before the split handler is installed the whole text stands in; the cells then replace it.

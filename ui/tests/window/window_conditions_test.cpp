@@ -1,7 +1,8 @@
 // The window's parts that exist only while a condition holds, and those repeated once per row, over the
 // real main window and its globals: each part is there exactly while its condition holds, on every page
-// whether it is shown or not, and goes again when the condition stops holding. Home is the page shown
-// unless the keyboard focus needs another.
+// whether it is shown or not, and goes again when the condition stops holding (a part kept for its
+// next use, as a big number's cells are, is hidden instead). Home is the page shown unless the keyboard
+// focus needs another.
 // A part is named by its objectName after those of items it stands under ("headerChip/glyphBadge");
 // a name ending in "*" takes every name it begins.
 
@@ -31,6 +32,8 @@ struct Condition {
     std::function<void(LoadedWindow&, bool)> hold;
     // How many instances there are while it holds (a repeated part: one per row held).
     int instances = 1;
+    // Kept, hidden, while the condition does not hold: only the instances shown count.
+    bool kept = false;
 };
 
 void collect_parts(QQuickItem* from, const QString& name, QList<QQuickItem*>& found) {
@@ -196,7 +199,7 @@ const QList<Condition>& conditions() {
              w.globals.textTools.installSplitChars(kes::ui::shell::split_code_points);
              w.globals.homeBridge.writeGaugeValue(on ? "1.5°" : "");
          },
-         4},
+         4, true},
         {"speedMeter/segment",
          [](LoadedWindow& w, bool on) {
              w.globals.homeBridge.writeHasSpeedSettingsText(true);
@@ -296,12 +299,13 @@ const QList<Condition>& conditions() {
 }
 
 // The instances of a part once the window has brought its parts up to date and let go of the old ones.
-int instances(LoadedWindow& w, const char* part) {
+int instances(LoadedWindow& w, const char* part, bool shown_only = false) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     (void)w.window()->grabWindow();
     int count = 0;
     // A part named on its loader is there while the loader holds an item.
     for (const QQuickItem* item : parts(w, part)) {
+        if (shown_only && !item->isVisible()) continue;
         const bool loader = item->inherits("QQuickLoader");
         count += !loader || item->property("item").value<QObject*>() != nullptr ? 1 : 0;
     }
@@ -386,11 +390,11 @@ private slots:
             return;
         }
         condition.hold(w, false);
-        QCOMPARE(instances(w, condition.part), 0);
+        QCOMPARE(instances(w, condition.part, condition.kept), 0);
         condition.hold(w, true);
-        QCOMPARE(instances(w, condition.part), condition.instances);
+        QCOMPARE(instances(w, condition.part, condition.kept), condition.instances);
         condition.hold(w, false);
-        QCOMPARE(instances(w, condition.part), 0);
+        QCOMPARE(instances(w, condition.part, condition.kept), 0);
     }
 
     // Starting an optimisation swaps the cards in one step; the card that comes back is a new one.
