@@ -59,6 +59,7 @@ constexpr std::uint32_t kAttributeDirectory = 0x10;
 constexpr std::uint32_t kAttributeReparsePoint = 0x400;
 const char* const kMainWindowUrl = "qrc:/Kestrune/window/MainWindow.qml";
 const char* const kFirstPageUrl = "qrc:/Kestrune/pages/home/HomePage.qml";
+constexpr int kLongestHoldMs = 1000;
 
 bool is_plain_file(std::string_view path) {
     const auto attributes = kes::platform::attributes_no_follow(path);
@@ -136,6 +137,15 @@ Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigRe
     main.window->create();
     if (!main.window->handle()) return fail(std::string("the native window couldn't be created"));
     return main;
+}
+
+// Background results that come before the window's first frame wait for it: the loop would serve them
+// first and draw the frame only after them. Where no frame comes (a window that starts minimised), they
+// wait a second at most.
+void release_at_the_first_frame(QQuickWindow& window, const std::shared_ptr<shell::QtUiPoster>& poster) {
+    const auto release = [poster] { poster->release(); };
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, release, Qt::SingleShotConnection);
+    QTimer::singleShot(kLongestHoldMs, &window, release);
 }
 
 void show_at_request(QPointer<QQuickWindow> window) {
@@ -258,6 +268,7 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
     QGuiApplication::setQuitOnLastWindowClosed(false);
     auto poster = std::make_shared<shell::QtUiPoster>();
     poster->open();
+    if (!options.background) poster->hold();
 
     // A later copy's request is served from the event loop, once the window exists. Setting the channel
     // up touches the disk, so it is done while the window's types are read.
@@ -270,6 +281,7 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
     if (!main) return main.error();
     QQuickWindow* window = main->window;
     *asked_window = window;
+    if (!options.background) release_at_the_first_frame(*window, poster);
     globals::SharedGlobals& shared = *main->globals;
 
     Ctx ctx = kes::Ctx::make(data_dir, services, poster);
