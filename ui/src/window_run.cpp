@@ -83,6 +83,23 @@ std::unique_ptr<QQmlComponent> start_reading(QQmlEngine& engine, const char* url
                                            QQmlComponent::Asynchronous);
 }
 
+// The toolkit lists the values of its Qt namespace's enums at the first binding that names one
+// (Qt.PointingHandCursor), a few milliseconds of work on the way to the first frame. A binding of this
+// markup, read on the loader thread ahead of the window's types, does it on the main thread while it
+// would otherwise wait for those types. A hidden start makes no part that names one.
+constexpr char kToolkitEnumsUser[] = "import QtQml\nQtObject { property bool on; property int shape: on ? "
+                                     "Qt.PointingHandCursor : Qt.ArrowCursor }\n";
+
+std::unique_ptr<QQmlComponent> start_reading_enums_user(QQmlEngine& engine) {
+    auto component = std::make_unique<QQmlComponent>(&engine);
+    component->setData(kToolkitEnumsUser, QUrl(QStringLiteral("qrc:/Kestrune/window/toolkit_enums.qml")));
+    return component;
+}
+
+void fill_toolkit_enums(QQmlComponent& user) {
+    const std::unique_ptr<QObject> made(user.create());
+}
+
 // while_reading is start-up work that needs neither the window nor its types: it is done while the loader
 // thread reads them, which the main thread would otherwise wait for.
 Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigReader& font_config,
@@ -98,6 +115,8 @@ Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigRe
     // loader thread reads, and its load would look for translations of the toolkit's own texts.
     main.engine = std::make_unique<QQmlEngine>();
     main.globals->attach(*main.engine);
+    const std::unique_ptr<QQmlComponent> enums_user =
+        background ? nullptr : start_reading_enums_user(*main.engine);
     // The window's types are read on the loader thread while the faces are set up here.
     const std::unique_ptr<QQmlComponent> window_types = start_reading(*main.engine, kMainWindowUrl);
     // The faces before the load: a family switched after it would lay every icon and number out again.
@@ -115,6 +134,7 @@ Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigRe
     // will look for them. A hidden start draws no frame yet.
     if (!background) main.first_faces = look_up_faces(first_frame_faces(main.globals->typography));
     while_reading();
+    if (enums_user) fill_toolkit_enums(*enums_user);
     // Waits for the window's types; then the first page's are read while the window is made, so that
     // making the page at the first show finds them read. A hidden start makes no page.
     QQmlComponent window_read(main.engine.get(), QUrl(QString::fromLatin1(kMainWindowUrl)));
