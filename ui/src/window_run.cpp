@@ -160,11 +160,14 @@ Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigRe
 }
 
 // Background results that come before the window's first frame wait for it: the loop would serve them
-// first and draw the frame only after them. Where no frame comes (a window that starts minimised), they
-// wait a second at most.
+// first and draw the frame only after them. They run once the loop is back from the frame and has done
+// what the frame itself set off; where no frame comes (a window that starts minimised), a second after
+// the start at most.
 void release_at_the_first_frame(QQuickWindow& window, const std::shared_ptr<shell::QtUiPoster>& poster) {
     const auto release = [poster] { poster->release(); };
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, release, Qt::SingleShotConnection);
+    QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window,
+        [&window, release] { QTimer::singleShot(0, &window, release); }, Qt::SingleShotConnection);
     QTimer::singleShot(kLongestHoldMs, &window, release);
 }
 
