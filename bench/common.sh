@@ -157,3 +157,21 @@ calls() {
         awk -v re="$2" '$0 ~ ">   " && $0 ~ re && !n { n = $0; sub(/.*\(/, "", n); sub(/x\).*/, "", n); gsub(",", "", n) }
              END { print n + 0 }'
 }
+
+# With EXTRA_FONTS=N, N copies of the machine's serif and monospace faces (by family name, so no icon
+# font) in the benchmark's home, with the font cache brought up to date for them, as a machine with many
+# fonts installed has; the windows draw in none of them. Run after own_sim.
+add_extra_fonts() {
+    local n=${EXTRA_FONTS:-0} copies=0 face faces
+    [ "$n" -gt 0 ] || return 0
+    mapfile -t faces < <(fc-list -f '%{family[0]}|%{file}\n' | grep -iE '^[^|]*(serif|mono)' | cut -d'|' -f2 | sort -u)
+    [ "${#faces[@]}" -gt 0 ] || { echo "no serif or monospace fonts to copy" >&2; exit 1; }
+    mkdir -p "$HOME/.fonts"
+    while [ "$copies" -lt "$n" ]; do
+        face=${faces[copies % ${#faces[@]}]}
+        cp "$face" "$HOME/.fonts/copy$((copies / ${#faces[@]}))-${face##*/}"
+        copies=$((copies + 1))
+    done
+    fc-cache "$HOME/.fonts"
+    echo "fonts listed: $(fc-list | wc -l) ($n copies added)"
+}

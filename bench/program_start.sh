@@ -10,7 +10,8 @@
 # --background, beside a bare window made but not shown with an icon in the notification area. The Xvfb
 # server stays up between starts, as a desktop's does. One warm-up pair first seeds the simulated PC, as
 # every later start finds it.
-#   usage: bench/program_start.sh [BUILD_DIR] [RUNS]
+# With EXTRA_FONTS=N the run's home holds N more fonts (add_extra_fonts).
+#   usage: [EXTRA_FONTS=N] bench/program_start.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build=${1:-build/linux}
@@ -22,6 +23,7 @@ driver=$build/bin/kes-driver
 settle=2
 make_work
 own_sim "start benchmark"
+add_extra_fonts
 
 count_in() { grep -c "$2" "$1" 2> /dev/null || true; }
 

@@ -4,7 +4,9 @@
 # thread's profile is dumped as each one starts writing its first-shown record, after its first frame.
 # Prints each main thread's total and the inclusive share of the start's named costs; with OUT_DIR the
 # profiles stay there for callgrind_annotate. A warm-up start first seeds the simulated PC. Needs valgrind.
-#   usage: bench/start_profile.sh [BUILD_DIR] [OUT_DIR]
+# With EXTRA_FONTS=N the run's home holds N more fonts (add_extra_fonts), to show what the start's cost does
+# with the machine's font count.
+#   usage: [EXTRA_FONTS=N] bench/start_profile.sh [BUILD_DIR] [OUT_DIR]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build=${1:-build/linux}
@@ -14,6 +16,7 @@ make_work
 out=${out:-$work}
 mkdir -p "$out"
 own_sim "start profile"
+add_extra_fonts
 export QT_QPA_PLATFORM=offscreen
 
 count_in() { grep -c "$2" "$1" 2> /dev/null || true; }

@@ -59,6 +59,7 @@ constexpr std::uint32_t kAttributeDirectory = 0x10;
 constexpr std::uint32_t kAttributeReparsePoint = 0x400;
 const char* const kMainWindowUrl = "qrc:/Kestrune/window/MainWindow.qml";
 const char* const kFirstPageUrl = "qrc:/Kestrune/pages/home/HomePage.qml";
+constexpr int kLongestHoldMs = 1000;
 
 bool is_plain_file(std::string_view path) {
     const auto attributes = kes::platform::attributes_no_follow(path);
@@ -82,6 +83,23 @@ std::unique_ptr<QQmlComponent> start_reading(QQmlEngine& engine, const char* url
                                            QQmlComponent::Asynchronous);
 }
 
+// The toolkit lists the values of its Qt namespace's enums at the first binding that names one
+// (Qt.PointingHandCursor), a few milliseconds of work on the way to the first frame. A binding of this
+// markup, read on the loader thread ahead of the window's types, does it on the main thread while it
+// would otherwise wait for those types. A hidden start makes no part that names one.
+constexpr char kToolkitEnumsUser[] = "import QtQml\nQtObject { property bool on; property int shape: on ? "
+                                     "Qt.PointingHandCursor : Qt.ArrowCursor }\n";
+
+std::unique_ptr<QQmlComponent> start_reading_enums_user(QQmlEngine& engine) {
+    auto component = std::make_unique<QQmlComponent>(&engine);
+    component->setData(kToolkitEnumsUser, QUrl(QStringLiteral("qrc:/Kestrune/window/toolkit_enums.qml")));
+    return component;
+}
+
+void fill_toolkit_enums(QQmlComponent& user) {
+    const std::unique_ptr<QObject> made(user.create());
+}
+
 // while_reading is start-up work that needs neither the window nor its types: it is done while the loader
 // thread reads them, which the main thread would otherwise wait for.
 Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigReader& font_config,
@@ -97,6 +115,8 @@ Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigRe
     // loader thread reads, and its load would look for translations of the toolkit's own texts.
     main.engine = std::make_unique<QQmlEngine>();
     main.globals->attach(*main.engine);
+    const std::unique_ptr<QQmlComponent> enums_user =
+        background ? nullptr : start_reading_enums_user(*main.engine);
     // The window's types are read on the loader thread while the faces are set up here.
     const std::unique_ptr<QQmlComponent> window_types = start_reading(*main.engine, kMainWindowUrl);
     // The faces before the load: a family switched after it would lay every icon and number out again.
@@ -114,6 +134,7 @@ Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigRe
     // will look for them. A hidden start draws no frame yet.
     if (!background) main.first_faces = look_up_faces(first_frame_faces(main.globals->typography));
     while_reading();
+    if (enums_user) fill_toolkit_enums(*enums_user);
     // Waits for the window's types; then the first page's are read while the window is made, so that
     // making the page at the first show finds them read. A hidden start makes no page.
     QQmlComponent window_read(main.engine.get(), QUrl(QString::fromLatin1(kMainWindowUrl)));
@@ -136,6 +157,18 @@ Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigRe
     main.window->create();
     if (!main.window->handle()) return fail(std::string("the native window couldn't be created"));
     return main;
+}
+
+// Background results that come before the window's first frame wait for it: the loop would serve them
+// first and draw the frame only after them. They run once the loop is back from the frame and has done
+// what the frame itself set off; where no frame comes (a window that starts minimised), a second after
+// the start at most.
+void release_at_the_first_frame(QQuickWindow& window, const std::shared_ptr<shell::QtUiPoster>& poster) {
+    const auto release = [poster] { poster->release(); };
+    QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window,
+        [&window, release] { QTimer::singleShot(0, &window, release); }, Qt::SingleShotConnection);
+    QTimer::singleShot(kLongestHoldMs, &window, release);
 }
 
 void show_at_request(QPointer<QQuickWindow> window) {
@@ -258,6 +291,7 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
     QGuiApplication::setQuitOnLastWindowClosed(false);
     auto poster = std::make_shared<shell::QtUiPoster>();
     poster->open();
+    if (!options.background) poster->hold();
 
     // A later copy's request is served from the event loop, once the window exists. Setting the channel
     // up touches the disk, so it is done while the window's types are read.
@@ -270,6 +304,7 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
     if (!main) return main.error();
     QQuickWindow* window = main->window;
     *asked_window = window;
+    if (!options.background) release_at_the_first_frame(*window, poster);
     globals::SharedGlobals& shared = *main->globals;
 
     Ctx ctx = kes::Ctx::make(data_dir, services, poster);

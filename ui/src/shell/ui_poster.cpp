@@ -25,7 +25,28 @@ void QtUiPoster::post(std::function<void()> closure) {
              ended_ ? "The event loop was already terminated" : "The platform provides no event loop");
         return;
     }
+    const std::lock_guard lock(held_mutex_);
+    if (holding_) {
+        held_.push_back(std::move(closure));
+        return;
+    }
     QMetaObject::invokeMethod(app, std::move(closure), Qt::QueuedConnection);
+}
+
+void QtUiPoster::hold() {
+    const std::lock_guard lock(held_mutex_);
+    holding_ = true;
+}
+
+void QtUiPoster::release() {
+    // Posted under the lock, so a closure posted meanwhile on another thread comes after them.
+    const std::lock_guard lock(held_mutex_);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!holding_ || !app || !running_) return;
+    holding_ = false;
+    for (std::function<void()>& closure : held_)
+        QMetaObject::invokeMethod(app, std::move(closure), Qt::QueuedConnection);
+    held_.clear();
 }
 
 } // namespace kes::ui::shell

@@ -3,6 +3,8 @@
 // loop. Closures posted while no event loop runs are dropped with a warning, never run.
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 #include "base/services.h"
 
@@ -18,10 +20,17 @@ public:
         running_ = false;
         ended_ = true;
     }
+    // From hold to release, closures are kept in the order they came and run from the loop only once
+    // released, ahead of any posted later. Closures held when the poster closes never run.
+    void hold();
+    void release();
 
 private:
     std::atomic<bool> running_ = false;
     std::atomic<bool> ended_ = false;
+    std::mutex held_mutex_;
+    bool holding_ = false;
+    std::vector<std::function<void()>> held_;
 };
 
 } // namespace kes::ui::shell

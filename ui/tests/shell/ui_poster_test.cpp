@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <thread>
+#include <vector>
 
 #include "support/log_capture.h"
 #include "support/suites.h"
@@ -47,6 +48,52 @@ private slots:
         QVERIFY(!ran);
         QCoreApplication::processEvents();
         QVERIFY(ran);
+    }
+
+    // Held closures wait out the loop, then run in the order they came, ahead of one posted after the
+    // release; from the UI thread and from another thread alike.
+    void held_posts_run_in_order_once_released_data() {
+        QTest::addColumn<bool>("from_worker");
+        QTest::newRow("from the UI thread") << false;
+        QTest::newRow("from another thread") << true;
+    }
+
+    void held_posts_run_in_order_once_released() {
+        QFETCH(bool, from_worker);
+        kes::ui::shell::QtUiPoster poster;
+        poster.open();
+        poster.hold();
+        std::vector<int> ran;
+        const auto post_three = [&] {
+            for (int n : {1, 2, 3})
+                poster.post([&ran, n] { ran.push_back(n); });
+        };
+        if (from_worker) {
+            std::thread worker(post_three);
+            worker.join();
+        } else {
+            post_three();
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(ran.empty());
+        poster.release();
+        poster.post([&ran] { ran.push_back(4); });
+        QCoreApplication::processEvents();
+        QCOMPARE(ran, (std::vector<int>{1, 2, 3, 4}));
+        QVERIFY(LogCapture::instance().take().empty());
+    }
+
+    // A poster that closes while it holds runs none of what it held, even when released after.
+    void a_poster_closed_while_holding_runs_nothing_held() {
+        kes::ui::shell::QtUiPoster poster;
+        poster.open();
+        poster.hold();
+        bool ran = false;
+        poster.post([&] { ran = true; });
+        poster.close();
+        poster.release();
+        QCoreApplication::processEvents();
+        QVERIFY(!ran);
     }
 
     void drops_posts_with_a_warning_when_no_loop_runs_data() {
