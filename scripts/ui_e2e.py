@@ -2620,6 +2620,16 @@ def control_named(screen, role, pattern):
                              and node.getState().contains(pyatspi.STATE_ENABLED))
 
 
+def switch_settled(screen, role, name, on):
+    """The shown switch of ROLE named NAME once it reads ON and is no longer busy storing; else None."""
+    pyatspi = screen.pyatspi
+    node = control_named(screen, role, re.escape(name))
+    if node is None:
+        return None
+    state = node.getState()
+    return node if state.contains(pyatspi.STATE_CHECKED) == on and not state.contains(pyatspi.STATE_BUSY) else None
+
+
 def double_press_cases(screen, texts):
     """Every kind of control that acts, from each page's Tab stops (KEYBOARD), as (page tab, role, name
     pattern, kind): a "dialog" opens a dialog, a "switch" flips, a "setting" flips a setting of ui.json
@@ -2733,17 +2743,16 @@ def double_presses_act_once(screen, data, texts):
                                                                                    before, apps):
             return
         if kind == "switch":
-            flipped = wait_until(lambda: (lambda n: n if n is not None and n.getState().contains(
-                pyatspi.STATE_CHECKED) != checked else None)(control_named(screen, role, re.escape(name))),
-                60, step=0.1)
+            flipped = wait_until(lambda: switch_settled(screen, role, name, not checked), 60, step=0.1)
             if flipped is None or not wait_until(lambda: acted(data)[:2] != before[:2], 60, step=0.1):
                 fail("%s did not flip the switch once (it reads %s)" % (what, "unchanged" if flipped is None else
                                                                          "flipped with nothing stored"))
                 return
             if not pressed_once(screen, texts, role, name, "space"):
                 return
-            if not wait_until(lambda: (lambda n: n is not None and n.getState().contains(pyatspi.STATE_CHECKED)
-                                       == checked)(control_named(screen, role, re.escape(name))), 60, step=0.1):
+            # A switch shows its new state at once and stores it meanwhile: the next case's "before" is
+            # read once it is no longer busy, so the store does not land inside that case.
+            if not wait_until(lambda: switch_settled(screen, role, name, checked), 60, step=0.1):
                 fail("after %s one press did not put the switch back" % what)
                 return
         if kind == "setting" and not setting_flipped_once(screen, data, texts, what, name, settings):
