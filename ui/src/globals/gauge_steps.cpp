@@ -1,7 +1,6 @@
 #include "gauge_steps.h"
 
 #include <cmath>
-#include <limits>
 
 #include "gauge_paths.h"
 
@@ -89,7 +88,7 @@ void GaugeSteps::componentComplete() {
 // Texts that came while the step was due show with it, before the dial moves.
 void GaugeSteps::advance() {
     setTextsDue(false);
-    step_ = step_ < std::numeric_limits<int>::max() ? step_ + 1 : step_;
+    ++step_;
     if (step_ < 6) {
         show(from_ + (target_ - from_) * kEasing[step_ - 1]);
         return;
