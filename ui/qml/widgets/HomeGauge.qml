@@ -7,7 +7,8 @@ import Kestrune
 // five eased 50 ms steps from the fraction shown, at once when animations are off or nobody can see
 // the gauge (its window hidden or covered): no step is worked that no one sees. A reading's texts that
 // come while a step is due wait for it, so the number and the dial change in one frame. The steps are
-// worked by GaugeSteps, which moves the arc and the end's group itself: a step runs no script.
+// worked by GaugeSteps, which moves the arc and the end's group and lights the ticks itself: a step
+// runs no script.
 Item {
     id: gauge
 
@@ -36,10 +37,6 @@ Item {
 
     // The fraction drawn.
     readonly property alias shown: steps.shown
-    // The ticks drawn lit, the first ticksLit of them: a change of the lit count relights the ticks
-    // between the two counts alone, where a binding on each tick would be worked out again on all 25.
-    property int ticksLit: 0
-
 
     readonly property real numberBand: compact ? 60 : 72
     readonly property real blockHeight: (compact ? 62 : 74) + (shownLabel.length > 0 ? caption.implicitHeight : 0)
@@ -61,16 +58,6 @@ Item {
     // The value arc's glow colour at the given alpha (of 255).
     function glow(alpha) {
         return Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, alpha / 255);
-    }
-
-    function relight() {
-        const litTicks = steps.litTicks;
-        for (let i = Math.min(ticksLit, litTicks); i < Math.max(ticksLit, litTicks); ++i) {
-            const tick = ticks.itemAt(i);
-            if (tick)
-                tick.lit = i < litTicks;
-        }
-        ticksLit = litTicks;
     }
 
     function textCame() {
@@ -96,7 +83,6 @@ Item {
         size: gauge.size
         arc: arcTiles
         end: endGroup
-        onLitTicksChanged: gauge.relight()
         onTextsDueChanged: {
             if (!textsDue)
                 gauge.showTexts();
@@ -150,13 +136,14 @@ Item {
     }
 
     Repeater {
-        id: ticks
         model: 25
-        onItemAdded: (index, item) => item.lit = index < gauge.ticksLit
+        // The steps light the ticks the shown fraction passes, only those between the lit counts before
+        // and after a step, where a binding on each tick would be worked out again on all 25.
+        onItemAdded: (index, item) => steps.holdTick(index, item)
 
         PathDrawing {
             objectName: "gaugeTick"
-            // Set by the gauge as the shown fraction passes this tick.
+            // Set by the steps as the shown fraction passes this tick.
             property bool lit: false
             width: gauge.size
             height: gauge.size

@@ -171,6 +171,26 @@ void run_to_end(const float* row, float end, int& first, int& after) {
     after = first_in ? other : kArcTile;
 }
 
+// The angles from the arc's start of the centres of the image's covered pixels, whose top left pixel
+// corner lies at origin in the box's pixels, as angular_span reads them. No sweep shows a pixel the full
+// sweep leaves empty, so only these pixels of a tile can ever change.
+void covered_span(const QImage& full, QPointF origin, QPointF centre, qreal& first, qreal& last) {
+    int left = kArcTile, top = kArcTile, right = -1, bottom = -1;
+    for (int y = 0; y < kArcTile; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(full.constScanLine(y));
+        for (int x = 0; x < kArcTile; ++x) {
+            if (line[x] == 0) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0) return;
+    angular_span(QRectF(origin + QPointF(left + 0.5, top + 0.5), QSizeF(right - left, bottom - top)), centre,
+                 first, last);
+}
+
 } // namespace
 
 ArcLook arc_look(qreal size, qreal sweep, qreal stroke_width, qreal dpr, const QColor& from,
@@ -815,9 +835,11 @@ void GaugeArcTiles::lay_out(qreal dpr) {
         const bool painted = !layer.follows() || now[i].end > 0;
         laid_layers_.push_back(Laid{at, now[i].end, painted});
         if (!painted) continue;
-        for (const ArcTile& place : arc_tiles(whole, at)) {
+        for (ArcTile place : arc_tiles(whole, at)) {
             QImage full(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
             if (!paint_arc_tile(full, QPointF(place.corner) - at, whole)) continue;
+            // A step then looks only at tiles whose covered pixels its end passes.
+            covered_span(full, QPointF(place.corner) - at, whole.centre, place.first, place.last);
             const auto [cell, added] = cells.try_emplace({place.corner.x(), place.corner.y()}, tiles_.size());
             if (added) tiles_.push_back(Tile{place.corner, {}, {}, {}, {}, false, false, nullptr});
             tiles_[cell->second].parts.push_back(Part{i, place, std::move(full)});

@@ -1,5 +1,6 @@
 #include "gauge_steps.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "gauge_paths.h"
@@ -115,8 +116,25 @@ void GaugeSteps::show(qreal shown) {
     if (moved) emit shownChanged();
     const int lit = gauge_lit_ticks(float(shown_));
     if (lit == lit_ticks_) return;
+    const int before = lit_ticks_;
     lit_ticks_ = lit;
-    emit litTicksChanged();
+    light(std::min(before, lit), std::max(before, lit));
+}
+
+void GaugeSteps::holdTick(int index, QObject* tick) {
+    if (index < 0 || !tick) return;
+    if (ticks_.size() <= std::size_t(index)) ticks_.resize(std::size_t(index) + 1);
+    const QMetaObject* meta = tick->metaObject();
+    ticks_[std::size_t(index)] = Tick{tick, meta->property(meta->indexOfProperty("lit"))};
+    light(index, index + 1);
+}
+
+// Sets the lit property of the held ticks in [from, to).
+void GaugeSteps::light(int from, int to) {
+    for (int i = from; i < std::min(to, int(ticks_.size())); ++i) {
+        const Tick& tick = ticks_[std::size_t(i)];
+        if (tick.item) tick.lit.write(tick.item, i < lit_ticks_);
+    }
 }
 
 // The arc's layers are drawn only above 0.002.

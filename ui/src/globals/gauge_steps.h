@@ -1,15 +1,18 @@
 #pragma once
 // The Home dial's motion: the fraction it shows, eased to each new target in five 50 ms steps from the
 // fraction shown at that moment and landed on at the sixth, or at once while animations are off or
-// nobody can see the dial. Each step hands the arc its sweep and puts the end's group on the ring
-// itself, and tells of the lit ticks only when their count changes, so a step runs no script.
+// nobody can see the dial. Each step hands the arc its sweep, puts the end's group on the ring and
+// relights the ticks the shown fraction passed itself, so a step runs no script.
 
+#include <QMetaProperty>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
 #include <QQuickItem>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
+
+#include <vector>
 
 #include "gauge_arc_tiles.h"
 
@@ -32,7 +35,6 @@ class GaugeSteps : public QObject, public QQmlParserStatus {
     Q_PROPERTY(qreal shown READ shown NOTIFY shownChanged)
     Q_PROPERTY(int interval READ interval CONSTANT)
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
-    Q_PROPERTY(int litTicks READ litTicks NOTIFY litTicksChanged)
     // Set while a step is due when texts came that should show with it; the step clears it.
     Q_PROPERTY(bool textsDue READ textsDue WRITE setTextsDue NOTIFY textsDueChanged)
 
@@ -54,9 +56,12 @@ public:
     qreal shown() const { return shown_; }
     int interval() const { return timer_.interval(); }
     bool running() const { return timer_.isActive(); }
-    int litTicks() const { return lit_ticks_; }
     bool textsDue() const { return texts_due_; }
     void setTextsDue(bool due);
+
+    // The tick at index, whose bool property lit the steps set from now on: true while the shown
+    // fraction has passed it. Only the ticks between the lit counts before and after a step are set.
+    Q_INVOKABLE void holdTick(int index, QObject* tick);
 
     void classBegin() override {}
     void componentComplete() override;
@@ -70,7 +75,6 @@ signals:
     void endChanged();
     void shownChanged();
     void runningChanged();
-    void litTicksChanged();
     void textsDueChanged();
 
 private:
@@ -79,6 +83,7 @@ private:
     void show(qreal shown);
     void place();
     void stop();
+    void light(int from, int to);
 
     qreal target_ = 0;
     bool animate_ = true;
@@ -90,6 +95,12 @@ private:
     qreal from_ = 0;
     int step_ = 0;
     int lit_ticks_ = 0;
+    // Each tick and its lit property, by index.
+    struct Tick {
+        QPointer<QObject> item;
+        QMetaProperty lit;
+    };
+    std::vector<Tick> ticks_;
     bool texts_due_ = false;
     bool complete_ = false;
     QTimer timer_{this};
