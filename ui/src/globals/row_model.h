@@ -1,7 +1,8 @@
 #pragma once
 // A global's row model: an ordered list of records of one row type, read by the pages as a list model
 // whose roles are the record's fields. Writers bring it in line with a new list through sync_rows (by
-// place) or merge_rows (by a key of each row), which touch only what differs. A page may rewrite one
+// place), sync_moving_rows (by place, rows that changed places moved) or merge_rows (by a key of each
+// row), which touch only what differs. A page may rewrite one
 // field of a row in place (setData), as a switch bound to its row's record does; the row then reports
 // itself changed.
 
