@@ -1,7 +1,8 @@
 #pragma once
 // A global's row model: an ordered list of records of one row type, read by the pages as a list model
 // whose roles are the record's fields. Writers bring it in line with a new list through sync_rows (by
-// place) or merge_rows (by a key of each row), which touch only what differs. A page may rewrite one
+// place), sync_moving_rows (by place, rows that changed places moved) or merge_rows (by a key of each
+// row), which touch only what differs. A page may rewrite one
 // field of a row in place (setData), as a switch bound to its row's record does; the row then reports
 // itself changed.
 
@@ -64,24 +65,36 @@ public:
     // or shrinks at the end.
     void sync_rows(const QList<Row>& rows) {
         const qsizetype common = std::min(rows_.size(), rows.size());
+        for (qsizetype i = 0; i < common; ++i)
+            write_row(i, rows[i]);
+        resize_to(rows);
+    }
+
+    // As sync_rows, for a short list, but rows are moved before they are written: a row whose key stands
+    // further down moves up to its place, and a newcomer takes the place of a row below that leaves
+    // when the row in its place stays further down. So a list that only changed its order moves its
+    // rows instead of rewriting them. Keys may repeat; the first held row of a key is the one moved.
+    template <typename KeyOf> void sync_moving_rows(const QList<Row>& rows, KeyOf key_of) {
+        const auto wanted_from = [&](qsizetype first, const Row& held) {
+            return std::any_of(rows.begin() + first, rows.end(),
+                               [&](const Row& row) { return key_of(row) == key_of(held); });
+        };
+        const qsizetype common = std::min(rows_.size(), rows.size());
         for (qsizetype i = 0; i < common; ++i) {
-            if (rows_[i] == rows[i]) continue;
-            const QList<int> roles = changed_roles(&rows_[i], &rows[i]);
-            rows_[i] = rows[i];
-            const QModelIndex changed = index(int(i));
-            emit dataChanged(changed, changed, roles);
+            if (!(key_of(rows_[i]) == key_of(rows[i]))) {
+                qsizetype from = i + 1;
+                while (from < rows_.size() && !(key_of(rows_[from]) == key_of(rows[i])))
+                    ++from;
+                if (from == rows_.size() && wanted_from(i + 1, rows_[i])) {
+                    from = i + 1;
+                    while (from < rows_.size() && wanted_from(i, rows_[from]))
+                        ++from;
+                }
+                if (from < rows_.size()) move_up(from, i);
+            }
+            write_row(i, rows[i]);
         }
-        if (rows.size() > rows_.size()) {
-            beginInsertRows({}, int(rows_.size()), int(rows.size() - 1));
-            rows_.append(rows.mid(rows_.size()));
-            endInsertRows();
-            emit countChanged();
-        } else if (rows.size() < rows_.size()) {
-            beginRemoveRows({}, int(rows.size()), int(rows_.size() - 1));
-            rows_.resize(rows.size());
-            endRemoveRows();
-            emit countChanged();
-        }
+        resize_to(rows);
     }
 
     // Brings the list in line with rows, matching rows by key_of: a row whose key is met again in order
@@ -173,6 +186,36 @@ protected:
     void* row_at(int row) override { return &rows_[held_at(row)]; }
 
 private:
+    // Row i takes the new record, reporting the fields that changed; an equal record is left alone.
+    void write_row(qsizetype i, const Row& row) {
+        if (rows_[i] == row) return;
+        const QList<int> roles = changed_roles(&rows_[i], &row);
+        rows_[i] = row;
+        const QModelIndex changed = index(int(i));
+        emit dataChanged(changed, changed, roles);
+    }
+
+    void move_up(qsizetype from, qsizetype to) {
+        beginMoveRows({}, int(from), int(from), {}, int(to));
+        std::rotate(rows_.begin() + to, rows_.begin() + from, rows_.begin() + from + 1);
+        endMoveRows();
+    }
+
+    // Grows the list with the rows past its end, or drops its rows past the end of rows.
+    void resize_to(const QList<Row>& rows) {
+        if (rows.size() > rows_.size()) {
+            beginInsertRows({}, int(rows_.size()), int(rows.size() - 1));
+            rows_.append(rows.mid(rows_.size()));
+            endInsertRows();
+            emit countChanged();
+        } else if (rows.size() < rows_.size()) {
+            beginRemoveRows({}, int(rows.size()), int(rows_.size() - 1));
+            rows_.resize(rows.size());
+            endRemoveRows();
+            emit countChanged();
+        }
+    }
+
     // Where the held row is kept: past the gap an edit leaves while it runs.
     qsizetype held_at(int row) const { return row < gap_at_ ? row : row + gap_size_; }
 

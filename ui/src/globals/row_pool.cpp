@@ -22,8 +22,8 @@ void RowPool::setSource(QAbstractItemModel* source) {
         connect(source, &QAbstractItemModel::rowsRemoved, this,
                 [this](const QModelIndex&, int first, int) { refresh(first, INT_MAX); });
         connect(source, &QAbstractItemModel::rowsMoved, this,
-                [this](const QModelIndex&, int first, int, const QModelIndex&, int to) {
-                    refresh(std::min(first, to), INT_MAX);
+                [this](const QModelIndex&, int first, int last, const QModelIndex&, int to) {
+                    move(first, last, to);
                 });
         connect(source, &QAbstractItemModel::modelReset, this, [this] { refresh(0, INT_MAX); });
         connect(source, &QAbstractItemModel::layoutChanged, this, [this] { refresh(0, INT_MAX); });
@@ -93,6 +93,23 @@ void RowPool::refresh(int first, int last) {
         slots_.push_back(std::move(fields));
     }
     endInsertRows();
+}
+
+void RowPool::move(int first, int last, int to) {
+    const int pool = int(slots_.size());
+    // Slots the source's rows did not reach yet: bring them all in line instead.
+    if (roles_.isEmpty() || first < 0 || last >= pool || to < 0 || to > pool ||
+        (to >= first && to <= last + 1)) {
+        refresh(std::min(first, to), INT_MAX);
+        return;
+    }
+    beginMoveRows({}, first, last, {}, to);
+    const auto at = [this](int slot) { return slots_.begin() + slot; };
+    if (to < first)
+        std::rotate(at(to), at(first), at(last + 1));
+    else
+        std::rotate(at(first), at(last + 1), at(to));
+    endMoveRows();
 }
 
 void RowPool::rebuild() {

@@ -2,7 +2,8 @@
 // A short list's rows as a pool of slots for a view: slot N shows the source's row N while the source has
 // that many, and past its end keeps its last fields with `shown` false. Slots are added as the source
 // grows and never taken away, so a view whose list grows and shrinks every second makes each row's items
-// once; a slot whose fields changed names only those, so a row's texts are laid out only where they did.
+// once; a slot whose fields changed names only those, so a row's texts are laid out only where they did,
+// and rows the source moves are moved, not rewritten.
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -35,6 +36,9 @@ private:
     // Brings the slots from `first` to `last` (clamped to the slots and the source) in line with the
     // source, adding slots for rows past the pool's end.
     void refresh(int first, int last);
+    // The source moved its rows FIRST to LAST before row TO: the slots showing them move the same way,
+    // so a view moves their items rather than rewriting them.
+    void move(int first, int last, int to);
     // Forgets the slots and takes the source's roles and rows afresh.
     void rebuild();
 

@@ -931,8 +931,9 @@ private slots:
         QCOMPARE(counted.count(), rows(before).size() == rows(after).size() ? 0 : 1);
     }
 
-    // Lists written by place one after the other, as "name" or "name*" (the same name with another
-    // reading); what the pool reports at the last one: "~slot(roles)" changed, "+first..last" added.
+    // Lists written one after the other as the monitor writes them (by place, a row that changed places
+    // moved), as "name" or "name*" (the same name with another reading); what the pool reports at the
+    // last one: "~slot(roles)" changed, "+first..last" added, "@from>to" a slot moved up.
     void a_row_pool_keeps_a_slot_for_every_row_it_showed_data() {
         QTest::addColumn<QStringList>("lists");
         QTest::addColumn<QString>("reported");
@@ -947,6 +948,15 @@ private slots:
                                     << "~1(name shown) ~2(fraction shown value)";
         QTest::newRow("grows past its slots")
             << QStringList{"a b", "", "c d e"} << "~0(name shown) ~1(name shown) +2..2";
+        QTest::newRow("two programs swap") << QStringList{"a b c", "b a c"} << "@1>0";
+        QTest::newRow("the last climbs to the top")
+            << QStringList{"a b c", "c a b*"} << "@2>0 ~2(fraction value)";
+        QTest::newRow("a newcomer takes a leaving row's slot")
+            << QStringList{"a b c", "d a c"} << "@1>0 ~0(name)";
+        QTest::newRow("a newcomer where the row leaves") << QStringList{"a b c", "a d c"} << "~1(name)";
+        QTest::newRow("turns round while shrinking")
+            << QStringList{"a b c d", "d c"} << "@3>0 @3>1 ~2(shown) ~3(shown)";
+        QTest::newRow("one name twice") << QStringList{"a b a", "a a b"} << "@2>1";
     }
 
     // The pool has a slot for as many rows as the list ever had; the first ones show the list's rows
@@ -985,11 +995,18 @@ private slots:
             seen << QString("-%1..%2").arg(first).arg(last);
         });
         connect(&pool, &QAbstractItemModel::modelReset, this, [&] { seen << "reset"; });
-        // What each slot last showed.
+        // What each slot last showed, moved with the slots the pool says it moved.
         QList<globals::ProcessRowData> kept;
+        connect(&pool, &QAbstractItemModel::rowsMoved, this,
+                [&](const QModelIndex&, int first, int last, const QModelIndex&, int to) {
+                    QCOMPARE(first, last);
+                    QVERIFY(to < first);
+                    kept.move(first, to);
+                    seen << QString("@%1>%2").arg(first).arg(to);
+                });
         for (const QString& list : lists) {
             seen.clear();
-            model.sync_rows(rows(list));
+            model.sync_moving_rows(rows(list), [](const globals::ProcessRowData& row) { return row.name; });
             for (qsizetype i = 0; i < rows(list).size(); ++i) {
                 if (i < kept.size())
                     kept[i] = rows(list)[i];

@@ -1244,6 +1244,78 @@ private slots:
         QCOMPARE(rows[0]->property("value").toString(), QString("30%"));
     }
 
+    // A program that changes places takes its row with it: the rows that only moved lay out no text, and
+    // a newcomer lays out only the row whose slot it took. The rows show the list in order, and a screen
+    // reader hears them in that order.
+    void process_list_moves_the_rows_that_change_places_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("laid_out"); // the names whose rows laid out a text
+        QTest::newRow("two swap") << "a b c"
+                                  << "b a c"
+                                  << "";
+        QTest::newRow("the last to the top") << "a b c"
+                                             << "c a b"
+                                             << "";
+        QTest::newRow("a newcomer on top") << "a b c"
+                                           << "d a b"
+                                           << "d";
+        QTest::newRow("turned round") << "a b c d"
+                                      << "d c b a"
+                                      << "";
+    }
+
+    void process_list_moves_the_rows_that_change_places() {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, laid_out);
+        const auto rows_of = [](const QString& names) {
+            QList<kes::ui::globals::ProcessRowData> list;
+            float fraction = 0.5f;
+            for (const QString& name : names.split(' '))
+                list << kes::ui::globals::ProcessRowData{name, name + "%", fraction /= 2};
+            return list;
+        };
+        const auto by_name = [](const kes::ui::globals::ProcessRowData& row) { return row.name; };
+        WidgetHost host;
+        ProcessRows* model = show_process_card(host, 360, rows_of(before));
+        QVERIFY2(model, qPrintable(host.error));
+        QList<QQuickItem*> rows;
+        for (QQuickItem* child : host.part("processRowsColumn")->childItems())
+            if (child->objectName() == "processRow") rows << child;
+        std::vector<std::unique_ptr<QSignalSpy>> laid;
+        for (QQuickItem* row : rows)
+            for (const char* text : {"processName", "processValue"})
+                laid.push_back(std::make_unique<QSignalSpy>(WidgetHost::find(row, text),
+                                                            SIGNAL(lineLaidOut(QQuickTextLine*))));
+        // Rows keep their fraction by name here, so only a newcomer changes one.
+        QList<kes::ui::globals::ProcessRowData> list = rows_of(after);
+        for (auto& row : list)
+            for (const auto& held : model->rows())
+                if (held.name == row.name) row.fraction = held.fraction;
+        model->sync_moving_rows(list, by_name);
+        QCoreApplication::processEvents();
+        QStringList relaid;
+        for (int i = 0; i < rows.size(); ++i)
+            if (!laid[2 * i]->isEmpty() || !laid[2 * i + 1]->isEmpty())
+                relaid << rows[i]->property("name").toString();
+        relaid.sort();
+        QCOMPARE(relaid.join(' '), laid_out);
+        std::sort(rows.begin(), rows.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
+        QStringList heard;
+        QAccessibleInterface* card = host.accessible();
+        for (int i = 0; i < card->childCount(); ++i)
+            if (card->child(i)->role() == QAccessible::ListItem)
+                heard << card->child(i)->text(QAccessible::Name);
+        QCOMPARE(heard.size(), list.size());
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            QCOMPARE(rows[i]->property("name").toString(), list[i].name);
+            QCOMPARE(painted_text(WidgetHost::find(rows[i], "processName")), list[i].name);
+            QCOMPARE(painted_text(WidgetHost::find(rows[i], "processValue")), list[i].value);
+            QCOMPARE(heard[i], list[i].name + ", " + list[i].value);
+        }
+    }
+
     // Lists as a busy machine's ticks bring them, written as the bridge writes them: names (with "*" for
     // another reading). After each one the card shows exactly the list, row N at place N, a screen
     // reader hears the same rows in that order, and no row item made earlier was destroyed.
@@ -1254,6 +1326,7 @@ private slots:
         QTest::newRow("the last goes, a newcomer first") << QStringList{"a b c", "a b", "d a* b"};
         QTest::newRow("grows one at a time") << QStringList{"a", "a b", "b a c", "b a* c d", "a"};
         QTest::newRow("turns round while shrinking") << QStringList{"a b c d e", "e c", "c e b*"};
+        QTest::newRow("changes places") << QStringList{"a b c", "c a b", "a* c", "d c a"};
     }
 
     void process_list_keeps_its_rows_as_the_list_changes_length() {
@@ -1269,7 +1342,8 @@ private slots:
                 list << kes::ui::globals::ProcessRowData{name.chopped(other ? 1 : 0), other ? "20%" : "10%",
                                                          other ? 0.2f : 0.1f};
             }
-            model->sync_rows(list);
+            model->sync_moving_rows(list,
+                                    [](const kes::ui::globals::ProcessRowData& row) { return row.name; });
             QCoreApplication::processEvents();
             // A view lets go of a row's items later: let it, so a row it let go of is seen gone.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -332,9 +332,11 @@ void write_page(globals::MonitorBridge& bridge, const PageContent& content) {
     bridge.writeGraphicsChart(content.graphics_chart);
     bridge.writeGraphicsMemoryCard(content.graphics_memory);
     bridge.writeGraphicsMemoryChart(content.graphics_memory_chart);
-    // By place: the page keeps a row for each place and rewrites only the fields that changed in it.
-    bridge.processorRowsRows().sync_rows(content.processor_rows);
-    bridge.memoryRowsRows().sync_rows(content.memory_rows);
+    // By place, a program that changed places moved to its new one: the page keeps a row for each place
+    // and rewrites only the fields that changed in it.
+    const auto by_name = [](const ProcessRowData& row) { return row.name; };
+    bridge.processorRowsRows().sync_moving_rows(content.processor_rows, by_name);
+    bridge.memoryRowsRows().sync_moving_rows(content.memory_rows, by_name);
     bridge.writeProcessorRowsEmptyText(content.processor_note);
     bridge.writeMemoryRowsEmptyText(content.memory_note);
 }

@@ -1,0 +1,93 @@
+// The Live monitor's process list once a second: a busy machine's minute of eight programs whose shares
+// swing and overtake each other, written into the list card as the bridge writes it (by place, a
+// program that changed places moved to its new one), beside its peer, the same minute written by place
+// alone. Each side runs its own card, made from the program's markup with the program's globals; what a
+// run counts is the writes, the rows' bindings and the texts laid out again, not the frame drawn after.
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "globals/shared_globals.h"
+#include "paired.h"
+#include "shell/text_split.h"
+#include "shell/window.h"
+
+namespace {
+
+using kes::ui::globals::ProcessRowData;
+using Rows = kes::ui::globals::RowModel<ProcessRowData>;
+
+constexpr int kTicks = 60;
+constexpr int kPrograms = 8;
+
+// Tick T's list, busiest first: each program's share swings with a period that divides the minute, so
+// the minute starts over where it began and a run can follow another.
+QList<ProcessRowData> tick_rows(int tick) {
+    static const char* const names[kPrograms] = {"Browser", "Compiler", "Editor", "Music player",
+                                                 "Indexer", "Chat",     "Backup", "Antivirus"};
+    QList<ProcessRowData> rows;
+    for (int p = 0; p < kPrograms; ++p) {
+        const double phase = 2 * M_PI * tick * (p % 3 + 1) / kTicks + p;
+        const double share = 3 + p + (12 - p) * (1 + std::sin(phase));
+        rows.append({names[p], QString::number(std::lround(share)) + "%", float(share / 100)});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const ProcessRowData& a, const ProcessRowData& b) {
+        return a.fraction > b.fraction;
+    });
+    return rows;
+}
+
+// A process list card, as the page makes it, showing ROWS.
+std::unique_ptr<QObject> make_card(QQmlEngine& engine, Rows& rows) {
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Kestrune\n"
+                      "ProcessListCard { width: 320; height: 380; cardTitle: \"Using the processor\" }\n",
+                      QUrl("qrc:/process_rows_bench.qml"));
+    std::unique_ptr<QObject> card(component.create());
+    if (!card) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        std::exit(1);
+    }
+    card->setProperty("processRows", QVariant::fromValue<QObject*>(&rows));
+    return card;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    kes::ui::globals::SharedGlobals globals;
+    globals.init();
+    kes::ui::shell::window::use_default_font(globals.typography);
+    kes::ui::shell::window::register_numeric_font();
+    globals.textTools.installSplitChars(kes::ui::shell::split_code_points);
+    QQmlEngine engine;
+    globals.attach(engine);
+
+    std::vector<QList<ProcessRowData>> minute;
+    for (int tick = 0; tick < kTicks; ++tick)
+        minute.push_back(tick_rows(tick));
+    Rows moving_rows;
+    Rows placed_rows;
+    const std::unique_ptr<QObject> moving = make_card(engine, moving_rows);
+    const std::unique_ptr<QObject> placed = make_card(engine, placed_rows);
+    const auto by_name = [](const ProcessRowData& row) { return row.name; };
+    kes::bench::paired("Live monitor, a minute of a process list",
+                       {"moved by name",
+                        [&] {
+                            for (const QList<ProcessRowData>& rows : minute)
+                                moving_rows.sync_moving_rows(rows, by_name);
+                        }},
+                       {"by place", [&] {
+                            for (const QList<ProcessRowData>& rows : minute)
+                                placed_rows.sync_rows(rows);
+                        }});
+    return 0;
+}
