@@ -35,7 +35,6 @@ constexpr qreal kFlatness = 0.25;
 // length. Cut at whole pixel columns into pieces of a bounded outline, the shape costs its length and
 // keeps its pixels, each pixel lying wholly in one piece.
 constexpr qreal kBandPieceTravel = 100; // px of the line's travel per piece of a line's stroke
-constexpr qreal kFillPieceTravel = 400; // and of the fade under it, whose pieces cost more to start
 
 // The whole columns at which to cut the shape along the line, from REACH px before its first point to
 // REACH px past its last, each piece covering about TRAVEL px of the line's way.
@@ -274,32 +273,138 @@ void stroke(QPainter& painter, const QPolygonF& line, qreal width, const QColor&
     }
 }
 
-// The area under the line down to BOTTOM, piece by piece.
-void fill_under(QPainter& painter, const QPolygonF& line, qreal bottom, Columns held) {
-    if (!runs_rightward(line)) {
-        QPolygonF whole = line;
-        whole << QPointF(line.last().x(), bottom) << QPointF(line.first().x(), bottom);
-        fill_columns(painter, whole, held.from, held.to);
+// The part of a pixel row a line of height Y (in the row's own units: 0 at its top, growing
+// downward) leaves clear below it down to DEPTH, and its antiderivative over Y: what a straight piece of
+// line sweeping from one height to another covers of the row is their difference over the sweep.
+qreal row_cover(qreal y, qreal depth) {
+    return std::clamp(depth - y, qreal(0), depth);
+}
+
+qreal row_cover_integral(qreal y, qreal depth) {
+    if (y <= 0) return depth * y;
+    if (y >= depth) return depth * depth / 2;
+    return depth * y - y * y / 2;
+}
+
+// The width of the row the piece from A to B (left to right) leaves clear below it.
+qreal piece_cover(QPointF a, QPointF b, qreal row, qreal depth) {
+    const qreal ya = a.y() - row;
+    const qreal yb = b.y() - row;
+    const qreal across = b.x() - a.x();
+    if (std::abs(yb - ya) < 1e-6) return across * row_cover((ya + yb) / 2, depth);
+    return across * (row_cover_integral(yb, depth) - row_cover_integral(ya, depth)) / (yb - ya);
+}
+
+// A channel times an 8-bit weight, as the toolkit's blending rounds it.
+quint32 weigh(quint32 pixel, quint32 weight) {
+    quint32 t = (pixel & 0xff00ff) * weight;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    quint32 u = ((pixel >> 8) & 0xff00ff) * weight;
+    u = u + ((u >> 8) & 0xff00ff) + 0x800080;
+    return (t & 0xff00ff) | (u & 0xff00ff00);
+}
+
+// The fade's premultiplied colour at the device row's centre: the toolkit's gradient looks its colour up
+// in a table of 1024 steps.
+quint32 fade_at(qreal row_centre, qreal top, qreal bottom, const QColor& from, const QColor& to) {
+    constexpr int kSteps = 1024;
+    const qreal t = bottom > top ? std::clamp((row_centre - top) / (bottom - top), qreal(0), qreal(1)) : 0;
+    const qreal at = (int(t * (kSteps - 1) + 0.5) + 0.5) / kSteps;
+    const auto channel = [at](qreal a, qreal b) { return int(std::lround(255 * (a + (b - a) * at))); };
+    const qreal fa = from.alphaF();
+    const qreal ta = to.alphaF();
+    return quint32(channel(fa, ta)) << 24 | quint32(channel(from.redF() * fa, to.redF() * ta)) << 16 |
+           quint32(channel(from.greenF() * fa, to.greenF() * ta)) << 8 |
+           quint32(channel(from.blueF() * fa, to.blueF() * ta));
+}
+
+// The area under a line that runs rightward, down to BOTTOM, laid over the painter's image column by
+// column: each pixel takes the fade's colour by how much of it the area covers, worked out from the
+// line's pieces across it. It costs a few operations a pixel, where the toolkit's rasterizer sets up and
+// walks a whole outline for every few columns.
+void fade_under(QPainter& painter, const QPolygonF& line, qreal bottom, Columns held, const QLineF& fade,
+                const ChartPlotLook& look) {
+    QImage& image = *static_cast<QImage*>(painter.device());
+    const QTransform to_device = painter.deviceTransform();
+    const QPolygonF points = to_device.map(line);
+    const qreal depth_end = to_device.map(QPointF(0, bottom)).y();
+    const qreal fade_top = to_device.map(fade.p1()).y();
+    const qreal fade_bottom = to_device.map(fade.p2()).y();
+    const qreal left = std::max(points.first().x(), to_device.map(QPointF(held.from, 0)).x());
+    const qreal right = std::min(points.last().x(), to_device.map(QPointF(held.to, 0)).x());
+    const int first_column = std::max(0, int(std::floor(left)));
+    const int last_column = std::min(image.width(), int(std::ceil(right)));
+    const int last_row = std::min(image.height(), int(std::ceil(depth_end)));
+    if (first_column >= last_column || last_row <= 0) return;
+    std::vector<quint32> colours(std::size_t(last_row), 0);
+    std::vector<bool> coloured(std::size_t(last_row), false);
+    std::vector<QPointF> pieces;
+    qsizetype next = 1;
+    for (int column = first_column; column < last_column; ++column) {
+        const qreal from = std::max<qreal>(column, left);
+        const qreal to = std::min<qreal>(column + 1, right);
+        if (from >= to) continue;
+        // The line's pieces across the column, as points from its left to its right.
+        while (next + 1 < points.size() && points[next].x() <= from)
+            ++next;
+        const auto height_at = [&](qsizetype i, qreal x) {
+            const QPointF a = points[i - 1];
+            const QPointF b = points[i];
+            return b.x() > a.x() ? a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x()) : b.y();
+        };
+        pieces.clear();
+        pieces.emplace_back(from, height_at(next, from));
+        for (qsizetype i = next; i < points.size() && points[i].x() < to; ++i)
+            if (points[i].x() > from) pieces.emplace_back(points[i]);
+        qsizetype end = next;
+        while (end + 1 < points.size() && points[end].x() < to)
+            ++end;
+        pieces.emplace_back(to, height_at(end, to));
+        qreal highest = pieces.front().y();
+        qreal lowest = highest;
+        for (const QPointF& p : pieces) {
+            highest = std::min(highest, p.y());
+            lowest = std::max(lowest, p.y());
+        }
+        for (int row = std::max(0, int(std::floor(highest))); row < last_row; ++row) {
+            const qreal depth = std::min<qreal>(1, depth_end - row);
+            qreal cover = 0;
+            if (row >= lowest) {
+                cover = (to - from) * depth;
+            } else {
+                for (std::size_t k = 0; k + 1 < pieces.size(); ++k)
+                    cover += piece_cover(pieces[k], pieces[k + 1], row, depth);
+            }
+            // The rasterizer's coverage is in 256ths, a whole pixel counting 255.
+            const quint32 weight = quint32(std::clamp(int(cover * 256), 0, 255));
+            if (weight == 0) continue;
+            if (!coloured[std::size_t(row)]) {
+                colours[std::size_t(row)] =
+                    fade_at(row + 0.5, fade_top, fade_bottom, look.fill_top, look.fill_bottom);
+                coloured[std::size_t(row)] = true;
+            }
+            auto* pixel = reinterpret_cast<quint32*>(image.scanLine(row)) + column;
+            const quint32 source = weigh(colours[std::size_t(row)], weight);
+            *pixel = source + weigh(*pixel, 255 - (source >> 24));
+        }
+    }
+}
+
+// The area under the line down to BOTTOM, fading from FADE's top to its bottom.
+void fill_under(QPainter& painter, const QPolygonF& line, qreal bottom, Columns held, const QLineF& fade,
+                const ChartPlotLook& look) {
+    if (runs_rightward(line)) {
+        fade_under(painter, line, bottom, held, fade, look);
         return;
     }
-    const qsizetype n = line.size();
-    const std::vector<int> edges = piece_edges(line, kFillPieceTravel, 0);
-    qsizetype first = 0;
-    for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
-        while (first + 1 < n && line[first + 1].x() <= edges[e])
-            ++first;
-        const qreal from = std::max<qreal>(edges[e], held.from);
-        const qreal to = std::min<qreal>(edges[e + 1], held.to);
-        if (from >= to) continue;
-        qsizetype last = first;
-        while (last + 1 < n && line[last].x() < edges[e + 1])
-            ++last;
-        QPolygonF piece;
-        piece.reserve(last - first + 3);
-        piece += line.mid(first, last - first + 1);
-        piece << QPointF(line[last].x(), bottom) << QPointF(line[first].x(), bottom);
-        fill_columns(painter, piece, from, to);
-    }
+    QLinearGradient gradient(fade.p1(), fade.p2());
+    gradient.setColorAt(0, look.fill_top);
+    gradient.setColorAt(1, look.fill_bottom);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    QPolygonF whole = line;
+    whole << QPointF(line.last().x(), bottom) << QPointF(line.first().x(), bottom);
+    fill_columns(painter, whole, held.from, held.to);
 }
 
 // Where a chart's slots land in device pixels (see SlotColumns).
@@ -574,14 +679,8 @@ void paint_chart_curves(QPainter& painter, const ChartCurves& curves, const Char
                         qreal bottom, qreal from, qreal to) {
     painter.setRenderHint(QPainter::Antialiasing);
     const Columns held{from, to};
-    if (!curves.fill.isEmpty() && (look.fill_top.alpha() > 0 || look.fill_bottom.alpha() > 0)) {
-        QLinearGradient fade(0, top, 0, bottom);
-        fade.setColorAt(0, look.fill_top);
-        fade.setColorAt(1, look.fill_bottom);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fade);
-        fill_under(painter, curves.line, curves.fill.last().y(), held);
-    }
+    if (!curves.fill.isEmpty() && (look.fill_top.alpha() > 0 || look.fill_bottom.alpha() > 0))
+        fill_under(painter, curves.line, curves.fill.last().y(), held, QLineF(0, top, 0, bottom), look);
     stroke(painter, curves.second, look.second_width, look.second_color, held);
     stroke(painter, curves.line, look.line_width, look.line_color, held);
 }
