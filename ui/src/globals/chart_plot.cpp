@@ -304,19 +304,33 @@ quint32 weigh(quint32 pixel, quint32 weight) {
     return (t & 0xff00ff) | (u & 0xff00ff00);
 }
 
-// The fade's premultiplied colour at the device row's centre: the toolkit's gradient looks its colour up
-// in a table of 1024 steps.
-quint32 fade_at(qreal row_centre, qreal top, qreal bottom, const QColor& from, const QColor& to) {
-    constexpr int kSteps = 1024;
-    const qreal t = bottom > top ? std::clamp((row_centre - top) / (bottom - top), qreal(0), qreal(1)) : 0;
-    const qreal at = (int(t * (kSteps - 1) + 0.5) + 0.5) / kSteps;
-    const auto channel = [at](qreal a, qreal b) { return int(std::lround(255 * (a + (b - a) * at))); };
-    const qreal fa = from.alphaF();
-    const qreal ta = to.alphaF();
-    return quint32(channel(fa, ta)) << 24 | quint32(channel(from.redF() * fa, to.redF() * ta)) << 16 |
-           quint32(channel(from.greenF() * fa, to.greenF() * ta)) << 8 |
-           quint32(channel(from.blueF() * fa, to.blueF() * ta));
-}
+// The fade's premultiplied colours at its two ends, and its colour at a device row's centre: the
+// toolkit's gradient looks its colour up in a table of 1024 steps.
+struct FadeColours {
+    std::array<qreal, 4> top{}; // alpha, red, green, blue, each times alpha, from 0 to 255
+    std::array<qreal, 4> bottom{};
+    qreal from = 0; // the device rows the fade runs between
+    qreal to = 0;
+
+    FadeColours(const QColor& top_color, const QColor& bottom_color, qreal top_row, qreal bottom_row)
+        : top(premultiplied(top_color)), bottom(premultiplied(bottom_color)), from(top_row), to(bottom_row) {}
+
+    static std::array<qreal, 4> premultiplied(const QColor& c) {
+        const qreal a = c.alphaF();
+        return {255 * a, 255 * c.redF() * a, 255 * c.greenF() * a, 255 * c.blueF() * a};
+    }
+
+    quint32 at(int row) const {
+        constexpr int kSteps = 1024;
+        const qreal centre = row + 0.5;
+        const qreal t = to > from ? std::clamp((centre - from) / (to - from), qreal(0), qreal(1)) : 0;
+        const qreal step = (int(t * (kSteps - 1) + 0.5) + 0.5) / kSteps;
+        quint32 pixel = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            pixel = pixel << 8 | quint32(std::lround(top[i] + (bottom[i] - top[i]) * step));
+        return pixel;
+    }
+};
 
 // The area under a line that runs rightward, down to BOTTOM, laid over the painter's image column by
 // column: each pixel takes the fade's colour by how much of it the area covers, worked out from the
@@ -326,20 +340,54 @@ void fade_under(QPainter& painter, const QPolygonF& line, qreal bottom, Columns 
                 const ChartPlotLook& look) {
     QImage& image = *static_cast<QImage*>(painter.device());
     const QTransform to_device = painter.deviceTransform();
-    const QPolygonF points = to_device.map(line);
     const qreal depth_end = to_device.map(QPointF(0, bottom)).y();
-    const qreal fade_top = to_device.map(fade.p1()).y();
-    const qreal fade_bottom = to_device.map(fade.p2()).y();
-    const qreal left = std::max(points.first().x(), to_device.map(QPointF(held.from, 0)).x());
-    const qreal right = std::min(points.last().x(), to_device.map(QPointF(held.to, 0)).x());
+    const FadeColours colours_of(look.fill_top, look.fill_bottom, to_device.map(fade.p1()).y(),
+                                 to_device.map(fade.p2()).y());
+    const qreal left = to_device.map(QPointF(std::max(line.first().x(), held.from), 0)).x();
+    const qreal right = to_device.map(QPointF(std::min(line.last().x(), held.to), 0)).x();
     const int first_column = std::max(0, int(std::floor(left)));
     const int last_column = std::min(image.width(), int(std::ceil(right)));
     const int last_row = std::min(image.height(), int(std::ceil(depth_end)));
     if (first_column >= last_column || last_row <= 0) return;
+    // Only the line's points from the one before the first column to the one past the last.
+    const auto by_x = [](QPointF p, qreal x) { return p.x() < x; };
+    const QTransform to_line = to_device.inverted();
+    const qsizetype lo = std::max<qsizetype>(
+        0, std::lower_bound(line.begin(), line.end(), to_line.map(QPointF(left, 0)).x(), by_x) -
+               line.begin() - 1);
+    const qsizetype hi = std::min<qsizetype>(
+        line.size() - 1,
+        std::lower_bound(line.begin(), line.end(), to_line.map(QPointF(right, 0)).x(), by_x) - line.begin());
+    if (hi <= lo) return;
+    std::vector<QPointF> points;
+    points.reserve(std::size_t(hi - lo + 1));
+    for (qsizetype i = lo; i <= hi; ++i)
+        points.push_back(to_device.map(line[i]));
     std::vector<quint32> colours(std::size_t(last_row), 0);
-    std::vector<bool> coloured(std::size_t(last_row), false);
+    std::vector<char> coloured(std::size_t(last_row), 0);
+    const auto colour = [&](int row) {
+        if (!coloured[std::size_t(row)]) {
+            colours[std::size_t(row)] = colours_of.at(row);
+            coloured[std::size_t(row)] = 1;
+        }
+        return colours[std::size_t(row)];
+    };
+    // Each scan line looked up afresh would copy-check the image at every pixel.
+    auto* const pixels = reinterpret_cast<quint32*>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(quint32));
+    const auto lay = [&](int row, int column, quint32 weight) {
+        if (weight == 0) return;
+        quint32* pixel = pixels + row * stride + column;
+        const quint32 source = weight == 255 ? colour(row) : weigh(colour(row), weight);
+        *pixel = *pixel == 0 ? source : source + weigh(*pixel, 255 - (source >> 24));
+    };
+    const auto height_at = [&](std::size_t i, qreal x) {
+        const QPointF a = points[i - 1];
+        const QPointF b = points[i];
+        return b.x() > a.x() ? a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x()) : b.y();
+    };
     std::vector<QPointF> pieces;
-    qsizetype next = 1;
+    std::size_t next = 1;
     for (int column = first_column; column < last_column; ++column) {
         const qreal from = std::max<qreal>(column, left);
         const qreal to = std::min<qreal>(column + 1, right);
@@ -347,18 +395,12 @@ void fade_under(QPainter& painter, const QPolygonF& line, qreal bottom, Columns 
         // The line's pieces across the column, as points from its left to its right.
         while (next + 1 < points.size() && points[next].x() <= from)
             ++next;
-        const auto height_at = [&](qsizetype i, qreal x) {
-            const QPointF a = points[i - 1];
-            const QPointF b = points[i];
-            return b.x() > a.x() ? a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x()) : b.y();
-        };
         pieces.clear();
         pieces.emplace_back(from, height_at(next, from));
-        for (qsizetype i = next; i < points.size() && points[i].x() < to; ++i)
-            if (points[i].x() > from) pieces.emplace_back(points[i]);
-        qsizetype end = next;
-        while (end + 1 < points.size() && points[end].x() < to)
-            ++end;
+        std::size_t end = next;
+        for (; end < points.size() && points[end].x() < to; ++end)
+            if (points[end].x() > from) pieces.push_back(points[end]);
+        end = std::min(end, points.size() - 1);
         pieces.emplace_back(to, height_at(end, to));
         qreal highest = pieces.front().y();
         qreal lowest = highest;
@@ -366,26 +408,20 @@ void fade_under(QPainter& painter, const QPolygonF& line, qreal bottom, Columns 
             highest = std::min(highest, p.y());
             lowest = std::max(lowest, p.y());
         }
-        for (int row = std::max(0, int(std::floor(highest))); row < last_row; ++row) {
+        // The rows the line crosses, then those wholly under it. The rasterizer's coverage is in 256ths,
+        // a whole pixel counting 255.
+        const int crossed = std::clamp(int(std::ceil(lowest)), 0, last_row);
+        int row = std::max(0, int(std::floor(highest)));
+        for (; row < crossed; ++row) {
             const qreal depth = std::min<qreal>(1, depth_end - row);
             qreal cover = 0;
-            if (row >= lowest) {
-                cover = (to - from) * depth;
-            } else {
-                for (std::size_t k = 0; k + 1 < pieces.size(); ++k)
-                    cover += piece_cover(pieces[k], pieces[k + 1], row, depth);
-            }
-            // The rasterizer's coverage is in 256ths, a whole pixel counting 255.
-            const quint32 weight = quint32(std::clamp(int(cover * 256), 0, 255));
-            if (weight == 0) continue;
-            if (!coloured[std::size_t(row)]) {
-                colours[std::size_t(row)] =
-                    fade_at(row + 0.5, fade_top, fade_bottom, look.fill_top, look.fill_bottom);
-                coloured[std::size_t(row)] = true;
-            }
-            auto* pixel = reinterpret_cast<quint32*>(image.scanLine(row)) + column;
-            const quint32 source = weigh(colours[std::size_t(row)], weight);
-            *pixel = source + weigh(*pixel, 255 - (source >> 24));
+            for (std::size_t k = 0; k + 1 < pieces.size(); ++k)
+                cover += piece_cover(pieces[k], pieces[k + 1], row, depth);
+            lay(row, column, quint32(std::clamp(int(cover * 256), 0, 255)));
+        }
+        for (; row < last_row; ++row) {
+            const qreal depth = std::min<qreal>(1, depth_end - row);
+            lay(row, column, quint32(std::clamp(int((to - from) * depth * 256), 0, 255)));
         }
     }
 }
@@ -452,6 +488,8 @@ qreal narrowest_step(const QPainterPath& path, qreal narrowest) {
 std::vector<ChartStretch> stretches_of(const QPainterPath& path, const SlotMap& map) {
     std::vector<ChartStretch> out;
     if (path.elementCount() == 0) return out;
+    // A curve takes three elements.
+    out.reserve(std::size_t(path.elementCount()) / 3 + 1);
     QPointF start = path.elementAt(0);
     for (int i = 1; i < path.elementCount() && !path.elementAt(i).isMoveTo(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
@@ -602,7 +640,10 @@ ChartCurves fit_chart_curves(const QPainterPath& line, const QPainterPath& secon
     const QRectF view(0, 0, 1000, 1000);
     const qreal drift = slot_drift(columns, plot);
     const auto fit = [&](const QPainterPath& path) {
-        return fit_chart_path(path, view, plot).translated(drift, 0);
+        // Moved in place: the fitted path is its own, so this copies nothing.
+        QPainterPath fitted = fit_chart_path(path, view, plot);
+        fitted.translate(drift, 0);
+        return fitted;
     };
     ChartCurves curves{column_polyline(fit(line)), column_polyline(fit(second)), {}, std::nullopt};
     if (curves.line.size() >= 2)
