@@ -327,7 +327,7 @@ struct FadeColours {
         const qreal step = (int(t * (kSteps - 1) + 0.5) + 0.5) / kSteps;
         quint32 pixel = 0;
         for (std::size_t i = 0; i < 4; ++i)
-            pixel = pixel << 8 | quint32(std::lround(top[i] + (bottom[i] - top[i]) * step));
+            pixel = pixel << 8 | quint32(top[i] + (bottom[i] - top[i]) * step + 0.5);
         return pixel;
     }
 };
