@@ -578,8 +578,9 @@ QPainterPath line_shape(const QPolygonF& line, qreal width) {
 QPolygonF column_polyline(const QPainterPath& fitted) {
     QPolygonF out;
     if (fitted.elementCount() == 0) return out;
-    // A point a column at most, and the two ends.
-    out.reserve(qCeil(fitted.controlPointRect().width()) + 3);
+    // A point a column at most, and the two ends; the chart's paths run from their first point's column
+    // to their last's.
+    out.reserve(qCeil(qAbs(fitted.elementAt(fitted.elementCount() - 1).x - fitted.elementAt(0).x)) + 3);
     const auto keep = [&out](QPointF point) {
         if (std::floor(point.x()) != std::floor(out.last().x())) out << point;
     };
@@ -596,8 +597,8 @@ QPolygonF column_polyline(const QPainterPath& fitted) {
             // and no more than whole columns the curve crosses.
             const QPointF bend_start = start - 2 * first + second;
             const QPointF bend_end = first - 2 * second + end;
-            const qreal bend =
-                std::max(std::hypot(bend_start.x(), bend_start.y()), std::hypot(bend_end.x(), bend_end.y()));
+            const qreal bend = std::sqrt(std::max(QPointF::dotProduct(bend_start, bend_start),
+                                                  QPointF::dotProduct(bend_end, bend_end)));
             const int columns = int(std::abs(std::floor(end.x()) - std::floor(start.x())));
             const int pieces =
                 std::clamp(int(std::ceil(std::sqrt(0.75 * bend / kFlatness))), 1, std::max(columns, 1));
