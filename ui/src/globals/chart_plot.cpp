@@ -387,6 +387,10 @@ void fade_under(QPainter& painter, const QPolygonF& line, qreal bottom, Columns 
         return b.x() > a.x() ? a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x()) : b.y();
     };
     std::vector<QPointF> pieces;
+    // Of each column the line spans whole, the first row wholly under it; those rows are laid row by row
+    // after the columns, along the image's memory.
+    std::vector<int> under(std::size_t(last_column - first_column), last_row);
+    int first_under = last_row;
     std::size_t next = 1;
     for (int column = first_column; column < last_column; ++column) {
         const qreal from = std::max<qreal>(column, left);
@@ -419,9 +423,26 @@ void fade_under(QPainter& painter, const QPolygonF& line, qreal bottom, Columns 
                 cover += piece_cover(pieces[k], pieces[k + 1], row, depth);
             lay(row, column, quint32(std::clamp(int(cover * 256), 0, 255)));
         }
+        if (to - from == 1) {
+            under[std::size_t(column - first_column)] = row;
+            first_under = std::min(first_under, row);
+            continue;
+        }
         for (; row < last_row; ++row) {
             const qreal depth = std::min<qreal>(1, depth_end - row);
             lay(row, column, quint32(std::clamp(int((to - from) * depth * 256), 0, 255)));
+        }
+    }
+    for (int row = first_under; row < last_row; ++row) {
+        const qreal depth = std::min<qreal>(1, depth_end - row);
+        const quint32 weight = quint32(std::clamp(int(depth * 256), 0, 255));
+        if (weight == 0) continue;
+        const quint32 source = weight == 255 ? colour(row) : weigh(colour(row), weight);
+        quint32* const line_pixels = pixels + row * stride;
+        for (int column = first_column; column < last_column; ++column) {
+            if (under[std::size_t(column - first_column)] > row) continue;
+            quint32& pixel = line_pixels[column];
+            pixel = pixel == 0 ? source : source + weigh(pixel, 255 - (source >> 24));
         }
     }
 }
