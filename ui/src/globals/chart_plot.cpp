@@ -35,7 +35,6 @@ constexpr qreal kFlatness = 0.25;
 // length. Cut at whole pixel columns into pieces of a bounded outline, the shape costs its length and
 // keeps its pixels, each pixel lying wholly in one piece.
 constexpr qreal kBandPieceTravel = 100; // px of the line's travel per piece of a line's stroke
-constexpr qreal kFillPieceTravel = 400; // and of the fade under it, whose pieces cost more to start
 
 // The whole columns at which to cut the shape along the line, from REACH px before its first point to
 // REACH px past its last, each piece covering about TRAVEL px of the line's way.
@@ -274,32 +273,195 @@ void stroke(QPainter& painter, const QPolygonF& line, qreal width, const QColor&
     }
 }
 
-// The area under the line down to BOTTOM, piece by piece.
-void fill_under(QPainter& painter, const QPolygonF& line, qreal bottom, Columns held) {
-    if (!runs_rightward(line)) {
-        QPolygonF whole = line;
-        whole << QPointF(line.last().x(), bottom) << QPointF(line.first().x(), bottom);
-        fill_columns(painter, whole, held.from, held.to);
+// The part of a pixel row a line of height Y (in the row's own units: 0 at its top, growing
+// downward) leaves clear below it down to DEPTH, and its antiderivative over Y: what a straight piece of
+// line sweeping from one height to another covers of the row is their difference over the sweep.
+qreal row_cover(qreal y, qreal depth) {
+    return std::clamp(depth - y, qreal(0), depth);
+}
+
+qreal row_cover_integral(qreal y, qreal depth) {
+    if (y <= 0) return depth * y;
+    if (y >= depth) return depth * depth / 2;
+    return depth * y - y * y / 2;
+}
+
+// The width of the row the piece from A to B (left to right) leaves clear below it.
+qreal piece_cover(QPointF a, QPointF b, qreal row, qreal depth) {
+    const qreal ya = a.y() - row;
+    const qreal yb = b.y() - row;
+    const qreal across = b.x() - a.x();
+    if (std::abs(yb - ya) < 1e-6) return across * row_cover((ya + yb) / 2, depth);
+    return across * (row_cover_integral(yb, depth) - row_cover_integral(ya, depth)) / (yb - ya);
+}
+
+// A channel times an 8-bit weight, as the toolkit's blending rounds it.
+quint32 weigh(quint32 pixel, quint32 weight) {
+    quint32 t = (pixel & 0xff00ff) * weight;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    quint32 u = ((pixel >> 8) & 0xff00ff) * weight;
+    u = u + ((u >> 8) & 0xff00ff) + 0x800080;
+    return (t & 0xff00ff) | (u & 0xff00ff00);
+}
+
+// The fade's premultiplied colours at its two ends, and its colour at a device row's centre: the
+// toolkit's gradient looks its colour up in a table of 1024 steps.
+struct FadeColours {
+    std::array<qreal, 4> top{}; // alpha, red, green, blue, each times alpha, from 0 to 255
+    std::array<qreal, 4> bottom{};
+    qreal from = 0; // the device rows the fade runs between
+    qreal to = 0;
+
+    FadeColours(const QColor& top_color, const QColor& bottom_color, qreal top_row, qreal bottom_row)
+        : top(premultiplied(top_color)), bottom(premultiplied(bottom_color)), from(top_row), to(bottom_row) {}
+
+    static std::array<qreal, 4> premultiplied(const QColor& c) {
+        const qreal a = c.alphaF();
+        return {255 * a, 255 * c.redF() * a, 255 * c.greenF() * a, 255 * c.blueF() * a};
+    }
+
+    quint32 at(int row) const {
+        constexpr int kSteps = 1024;
+        const qreal centre = row + 0.5;
+        const qreal t = to > from ? std::clamp((centre - from) / (to - from), qreal(0), qreal(1)) : 0;
+        const qreal step = (int(t * (kSteps - 1) + 0.5) + 0.5) / kSteps;
+        quint32 pixel = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            pixel = pixel << 8 | quint32(top[i] + (bottom[i] - top[i]) * step + 0.5);
+        return pixel;
+    }
+};
+
+// The area under a line that runs rightward, down to BOTTOM, laid over the painter's image column by
+// column: each pixel takes the fade's colour by how much of it the area covers, worked out from the
+// line's pieces across it. It costs a few operations a pixel, where the toolkit's rasterizer sets up and
+// walks a whole outline for every few columns.
+void fade_under(QPainter& painter, const QPolygonF& line, qreal bottom, Columns held, const QLineF& fade,
+                const ChartPlotLook& look) {
+    QImage& image = *static_cast<QImage*>(painter.device());
+    const QTransform to_device = painter.deviceTransform();
+    const qreal depth_end = to_device.map(QPointF(0, bottom)).y();
+    const FadeColours colours_of(look.fill_top, look.fill_bottom, to_device.map(fade.p1()).y(),
+                                 to_device.map(fade.p2()).y());
+    const qreal left = to_device.map(QPointF(std::max(line.first().x(), held.from), 0)).x();
+    const qreal right = to_device.map(QPointF(std::min(line.last().x(), held.to), 0)).x();
+    const int first_column = std::max(0, int(std::floor(left)));
+    const int last_column = std::min(image.width(), int(std::ceil(right)));
+    const int last_row = std::min(image.height(), int(std::ceil(depth_end)));
+    if (first_column >= last_column || last_row <= 0) return;
+    // Only the line's points from the one before the first column to the one past the last.
+    const auto by_x = [](QPointF p, qreal x) { return p.x() < x; };
+    const QTransform to_line = to_device.inverted();
+    const qsizetype lo = std::max<qsizetype>(
+        0, std::lower_bound(line.begin(), line.end(), to_line.map(QPointF(left, 0)).x(), by_x) -
+               line.begin() - 1);
+    const qsizetype hi = std::min<qsizetype>(
+        line.size() - 1,
+        std::lower_bound(line.begin(), line.end(), to_line.map(QPointF(right, 0)).x(), by_x) - line.begin());
+    if (hi <= lo) return;
+    std::vector<QPointF> points;
+    points.reserve(std::size_t(hi - lo + 1));
+    for (qsizetype i = lo; i <= hi; ++i)
+        points.push_back(to_device.map(line[i]));
+    std::vector<quint32> colours(std::size_t(last_row), 0);
+    std::vector<char> coloured(std::size_t(last_row), 0);
+    const auto colour = [&](int row) {
+        if (!coloured[std::size_t(row)]) {
+            colours[std::size_t(row)] = colours_of.at(row);
+            coloured[std::size_t(row)] = 1;
+        }
+        return colours[std::size_t(row)];
+    };
+    // Each scan line looked up afresh would copy-check the image at every pixel.
+    auto* const pixels = reinterpret_cast<quint32*>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(quint32));
+    const auto lay = [&](int row, int column, quint32 weight) {
+        if (weight == 0) return;
+        quint32* pixel = pixels + row * stride + column;
+        const quint32 source = weight == 255 ? colour(row) : weigh(colour(row), weight);
+        *pixel = *pixel == 0 ? source : source + weigh(*pixel, 255 - (source >> 24));
+    };
+    const auto height_at = [&](std::size_t i, qreal x) {
+        const QPointF a = points[i - 1];
+        const QPointF b = points[i];
+        return b.x() > a.x() ? a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x()) : b.y();
+    };
+    std::vector<QPointF> pieces;
+    // Of each column the line spans whole, the first row wholly under it; those rows are laid row by row
+    // after the columns, along the image's memory.
+    std::vector<int> under(std::size_t(last_column - first_column), last_row);
+    int first_under = last_row;
+    std::size_t next = 1;
+    for (int column = first_column; column < last_column; ++column) {
+        const qreal from = std::max<qreal>(column, left);
+        const qreal to = std::min<qreal>(column + 1, right);
+        if (from >= to) continue;
+        // The line's pieces across the column, as points from its left to its right.
+        while (next + 1 < points.size() && points[next].x() <= from)
+            ++next;
+        pieces.clear();
+        pieces.emplace_back(from, height_at(next, from));
+        std::size_t end = next;
+        for (; end < points.size() && points[end].x() < to; ++end)
+            if (points[end].x() > from) pieces.push_back(points[end]);
+        end = std::min(end, points.size() - 1);
+        pieces.emplace_back(to, height_at(end, to));
+        qreal highest = pieces.front().y();
+        qreal lowest = highest;
+        for (const QPointF& p : pieces) {
+            highest = std::min(highest, p.y());
+            lowest = std::max(lowest, p.y());
+        }
+        // The rows the line crosses, then those wholly under it. The rasterizer's coverage is in 256ths,
+        // a whole pixel counting 255.
+        const int crossed = std::clamp(int(std::ceil(lowest)), 0, last_row);
+        int row = std::max(0, int(std::floor(highest)));
+        for (; row < crossed; ++row) {
+            const qreal depth = std::min<qreal>(1, depth_end - row);
+            qreal cover = 0;
+            for (std::size_t k = 0; k + 1 < pieces.size(); ++k)
+                cover += piece_cover(pieces[k], pieces[k + 1], row, depth);
+            lay(row, column, quint32(std::clamp(int(cover * 256), 0, 255)));
+        }
+        if (to - from == 1) {
+            under[std::size_t(column - first_column)] = row;
+            first_under = std::min(first_under, row);
+            continue;
+        }
+        for (; row < last_row; ++row) {
+            const qreal depth = std::min<qreal>(1, depth_end - row);
+            lay(row, column, quint32(std::clamp(int((to - from) * depth * 256), 0, 255)));
+        }
+    }
+    for (int row = first_under; row < last_row; ++row) {
+        const qreal depth = std::min<qreal>(1, depth_end - row);
+        const quint32 weight = quint32(std::clamp(int(depth * 256), 0, 255));
+        if (weight == 0) continue;
+        const quint32 source = weight == 255 ? colour(row) : weigh(colour(row), weight);
+        quint32* const line_pixels = pixels + row * stride;
+        for (int column = first_column; column < last_column; ++column) {
+            if (under[std::size_t(column - first_column)] > row) continue;
+            quint32& pixel = line_pixels[column];
+            pixel = pixel == 0 ? source : source + weigh(pixel, 255 - (source >> 24));
+        }
+    }
+}
+
+// The area under the line down to BOTTOM, fading from FADE's top to its bottom.
+void fill_under(QPainter& painter, const QPolygonF& line, qreal bottom, Columns held, const QLineF& fade,
+                const ChartPlotLook& look) {
+    if (runs_rightward(line)) {
+        fade_under(painter, line, bottom, held, fade, look);
         return;
     }
-    const qsizetype n = line.size();
-    const std::vector<int> edges = piece_edges(line, kFillPieceTravel, 0);
-    qsizetype first = 0;
-    for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
-        while (first + 1 < n && line[first + 1].x() <= edges[e])
-            ++first;
-        const qreal from = std::max<qreal>(edges[e], held.from);
-        const qreal to = std::min<qreal>(edges[e + 1], held.to);
-        if (from >= to) continue;
-        qsizetype last = first;
-        while (last + 1 < n && line[last].x() < edges[e + 1])
-            ++last;
-        QPolygonF piece;
-        piece.reserve(last - first + 3);
-        piece += line.mid(first, last - first + 1);
-        piece << QPointF(line[last].x(), bottom) << QPointF(line[first].x(), bottom);
-        fill_columns(painter, piece, from, to);
-    }
+    QLinearGradient gradient(fade.p1(), fade.p2());
+    gradient.setColorAt(0, look.fill_top);
+    gradient.setColorAt(1, look.fill_bottom);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    QPolygonF whole = line;
+    whole << QPointF(line.last().x(), bottom) << QPointF(line.first().x(), bottom);
+    fill_columns(painter, whole, held.from, held.to);
 }
 
 // Where a chart's slots land in device pixels (see SlotColumns).
@@ -347,6 +509,8 @@ qreal narrowest_step(const QPainterPath& path, qreal narrowest) {
 std::vector<ChartStretch> stretches_of(const QPainterPath& path, const SlotMap& map) {
     std::vector<ChartStretch> out;
     if (path.elementCount() == 0) return out;
+    // A curve takes three elements.
+    out.reserve(std::size_t(path.elementCount()) / 3 + 1);
     QPointF start = path.elementAt(0);
     for (int i = 1; i < path.elementCount() && !path.elementAt(i).isMoveTo(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
@@ -435,8 +599,9 @@ QPainterPath line_shape(const QPolygonF& line, qreal width) {
 QPolygonF column_polyline(const QPainterPath& fitted) {
     QPolygonF out;
     if (fitted.elementCount() == 0) return out;
-    // A point a column at most, and the two ends.
-    out.reserve(qCeil(fitted.controlPointRect().width()) + 3);
+    // A point a column at most, and the two ends; the chart's paths run from their first point's column
+    // to their last's.
+    out.reserve(qCeil(qAbs(fitted.elementAt(fitted.elementCount() - 1).x - fitted.elementAt(0).x)) + 3);
     const auto keep = [&out](QPointF point) {
         if (std::floor(point.x()) != std::floor(out.last().x())) out << point;
     };
@@ -453,8 +618,8 @@ QPolygonF column_polyline(const QPainterPath& fitted) {
             // and no more than whole columns the curve crosses.
             const QPointF bend_start = start - 2 * first + second;
             const QPointF bend_end = first - 2 * second + end;
-            const qreal bend =
-                std::max(std::hypot(bend_start.x(), bend_start.y()), std::hypot(bend_end.x(), bend_end.y()));
+            const qreal bend = std::sqrt(std::max(QPointF::dotProduct(bend_start, bend_start),
+                                                  QPointF::dotProduct(bend_end, bend_end)));
             const int columns = int(std::abs(std::floor(end.x()) - std::floor(start.x())));
             const int pieces =
                 std::clamp(int(std::ceil(std::sqrt(0.75 * bend / kFlatness))), 1, std::max(columns, 1));
@@ -497,7 +662,10 @@ ChartCurves fit_chart_curves(const QPainterPath& line, const QPainterPath& secon
     const QRectF view(0, 0, 1000, 1000);
     const qreal drift = slot_drift(columns, plot);
     const auto fit = [&](const QPainterPath& path) {
-        return fit_chart_path(path, view, plot).translated(drift, 0);
+        // Moved in place: the fitted path is its own, so this copies nothing.
+        QPainterPath fitted = fit_chart_path(path, view, plot);
+        fitted.translate(drift, 0);
+        return fitted;
     };
     ChartCurves curves{column_polyline(fit(line)), column_polyline(fit(second)), {}, std::nullopt};
     if (curves.line.size() >= 2)
@@ -574,14 +742,8 @@ void paint_chart_curves(QPainter& painter, const ChartCurves& curves, const Char
                         qreal bottom, qreal from, qreal to) {
     painter.setRenderHint(QPainter::Antialiasing);
     const Columns held{from, to};
-    if (!curves.fill.isEmpty() && (look.fill_top.alpha() > 0 || look.fill_bottom.alpha() > 0)) {
-        QLinearGradient fade(0, top, 0, bottom);
-        fade.setColorAt(0, look.fill_top);
-        fade.setColorAt(1, look.fill_bottom);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fade);
-        fill_under(painter, curves.line, curves.fill.last().y(), held);
-    }
+    if (!curves.fill.isEmpty() && (look.fill_top.alpha() > 0 || look.fill_bottom.alpha() > 0))
+        fill_under(painter, curves.line, curves.fill.last().y(), held, QLineF(0, top, 0, bottom), look);
     stroke(painter, curves.second, look.second_width, look.second_color, held);
     stroke(painter, curves.line, look.line_width, look.line_color, held);
 }

@@ -99,7 +99,8 @@ struct ChartPlotLook {
 };
 
 // Paints the fill, fading from the plot's top down to the bottom, then the second line, then the line,
-// each line with round ends and joins; only in the columns from FROM to TO where given.
+// each line with round ends and joins; only in the columns from FROM to TO where given. The painter
+// paints on a premultiplied ARGB image, moved and scaled at most.
 void paint_chart_curves(QPainter& painter, const ChartCurves& curves, const ChartPlotLook& look, qreal top,
                         qreal bottom, qreal from = -1e9, qreal to = 1e9);
 

@@ -486,6 +486,88 @@ private slots:
         QVERIFY(qAlpha(pieces.pixel(int(newest.x() + 0.9), int(newest.y()))) > 0x20);
     }
 
+    // The fade is worked out column by column: painted in spans of columns it is the fade painted whole,
+    // byte for byte, so a scrolled chart shows what a chart painted whole shows; and it lies within a few
+    // levels of the toolkit's own antialiased fill of the same shape, on curves of every kind and at two
+    // pixel ratios.
+    void chart_fade_is_the_shape_under_the_line_data() {
+        QTest::addColumn<QList<double>>("readings"); // NaN for a missing reading
+        QTest::addColumn<qreal>("dpr");
+        const double gap = std::nan("");
+        QList<double> flat(60, 50.0);
+        QList<double> zero(60, 0.0);
+        QList<double> steep;
+        QList<double> peak(60, 10.0);
+        QList<double> gaps;
+        QList<double> random;
+        std::uint32_t seed = 12345;
+        for (int i = 0; i < 60; ++i) {
+            steep << (i % 2 ? 100.0 : 0.0);
+            gaps << ((i / 7) % 2 ? gap : 40 + 30 * std::sin(i * 0.7));
+            seed = seed * 1664525u + 1013904223u;
+            random << double(seed >> 8) / double(1u << 24) * 100;
+        }
+        peak[30] = 100;
+        const QList<std::pair<const char*, QList<double>>> curves{{"flat", flat},   {"zero", zero},
+                                                                  {"steep", steep}, {"peak at the top", peak},
+                                                                  {"gaps", gaps},   {"random", random}};
+        for (const auto& [name, readings] : curves)
+            for (const qreal dpr : {1.0, 2.0})
+                QTest::newRow(qPrintable(QString("%1 at %2x").arg(name).arg(dpr))) << readings << dpr;
+        QTest::newRow("three readings") << QList<double>{20, 90, 60} << 1.0;
+    }
+
+    void chart_fade_is_the_shape_under_the_line() {
+        QFETCH(QList<double>, readings);
+        QFETCH(qreal, dpr);
+        monitor::ChartHistory history(false, 100, 1, monitor::ChartKind::Percent);
+        for (const double reading : readings)
+            history.push(0, std::isnan(reading) ? monitor::Reading() : monitor::Reading(reading));
+        const monitor::ChartFields fields = monitor::update_chart(history, Lang::En);
+        const QRectF plot(1.3, 1, 311, 131);
+        const qreal bottom = plot.bottom() + 3;
+        const auto curves =
+            kes::ui::globals::fit_chart_curves(fields.line_path, QPainterPath(), plot, bottom);
+        QVERIFY(curves.line.size() >= 2);
+        kes::ui::globals::ChartPlotLook look;
+        look.fill_top = QColor(0x6b, 0xd3, 0xff, 66);
+        look.fill_bottom = QColor(0x6b, 0xd3, 0xff, 8);
+        const auto blank = [&] {
+            QImage image(int((plot.right() + 2) * dpr), int(bottom * dpr),
+                         QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(dpr);
+            image.fill(Qt::transparent);
+            return image;
+        };
+        QImage whole = blank();
+        {
+            QPainter painter(&whole);
+            kes::ui::globals::paint_chart_curves(painter, curves, look, plot.top(), bottom);
+        }
+        QVERIFY(whole != blank());
+        QImage spans = blank();
+        {
+            QPainter painter(&spans);
+            for (int from = 0; from < spans.width(); from += 7)
+                kes::ui::globals::paint_chart_curves(painter, curves, look, plot.top(), bottom, from / dpr,
+                                                     (from + 7) / dpr);
+        }
+        QCOMPARE(largest_difference(spans, whole), 0);
+        QImage toolkit = blank();
+        {
+            QLinearGradient fade(0, plot.top(), 0, bottom);
+            fade.setColorAt(0, look.fill_top);
+            fade.setColorAt(1, look.fill_bottom);
+            QPainter painter(&toolkit);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fade);
+            painter.drawPolygon(curves.fill);
+        }
+        QVERIFY2(largest_difference(whole, toolkit) <= 2,
+                 qPrintable(QString("off by %1").arg(largest_difference(whole, toolkit))));
+    }
+
     // A tick that moves a full minute on by one reading moves every point it keeps by the same whole
     // number of pixels, 5 or 6 for slots of 311 / 59 px: the minute spans the plot, moved right by at most
     // half a pixel. The chart so scrolls its curves' image and paints only what changed, and each tick's
