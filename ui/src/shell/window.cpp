@@ -92,6 +92,12 @@ bool register_numeric_font() {
     return true;
 }
 
+void set_up_font_database(bool hidden) {
+    // Registering a face empties a filled database again, so the face comes first.
+    register_numeric_font();
+    if (!hidden) (void)QFontDatabase::families();
+}
+
 void use_default_font(const globals::Typography& typography) {
     QFont font = QGuiApplication::font();
     font.setFamilies({typography.textFamily()});

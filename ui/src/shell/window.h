@@ -58,6 +58,11 @@ void refresh_animation_setting(Spi& spi, globals::Motion& motion);
 // when it couldn't be (the window then opens with a fallback face).
 bool register_numeric_font();
 
+// The program's numeric face registered, then the toolkit's font database filled, which lists every
+// installed font; a hidden start fills it later, when it first needs it. Needs the application object.
+// Thread-safe: the font thread does it while the main thread starts the window.
+void set_up_font_database(bool hidden);
+
 // Text that names no font of its own uses Typography's text family at the body size.
 void use_default_font(const globals::Typography& typography);
 
