@@ -108,6 +108,11 @@ Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigRe
     MainWindow main;
     main.globals = std::make_unique<globals::SharedGlobals>();
     main.globals->init();
+    const globals::Typography& typography = main.globals->typography;
+    font_config.then(
+        [background, families = QStringList{typography.textFamily(), typography.displayFamily()}] {
+            set_up_font_database(background, families);
+        });
     // A start to the notification area loads the window hidden, so it makes no part that shows text.
     if (background) main.globals->windowBridge.writeWindowHidden(true);
     // Made before the first font is used, while the font configuration is still being read.
@@ -287,7 +292,6 @@ std::string run(const LaunchOptions& options, const kes::platform::Services& ser
     static char program_name[] = "kestrune";
     static char* argv[] = {program_name, nullptr};
     QGuiApplication app(argc, argv);
-    font_config.then([background = options.background] { set_up_font_database(background); });
     // Hidden to the notification area, the program runs on without a window shown.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     auto poster = std::make_shared<shell::QtUiPoster>();
