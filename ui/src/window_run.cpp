@@ -126,7 +126,6 @@ Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigRe
     const std::unique_ptr<QQmlComponent> window_types = start_reading(*main.engine, kMainWindowUrl);
     // Work that needs no font first, while the font thread fills the toolkit's font database.
     while_reading();
-    if (enums_user) fill_toolkit_enums(*enums_user);
     // The faces before the load: a family switched after it would lay every icon and number out again.
     font_config.finish();
     use_default_font(main.globals->typography);
@@ -140,6 +139,8 @@ Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigRe
     // While the loader thread reads, the first frame's faces are looked up here, where the frame's texts
     // will look for them. A hidden start draws no frame yet.
     if (!background) main.first_faces = look_up_faces(first_frame_faces(main.globals->typography));
+    // Last: made while the loader thread registers the toolkit's types, it would wait for them.
+    if (enums_user) fill_toolkit_enums(*enums_user);
     // Waits for the window's types; then the first page's are read while the window is made, so that
     // making the page at the first show finds them read. A hidden start makes no page.
     QQmlComponent window_read(main.engine.get(), QUrl(QString::fromLatin1(kMainWindowUrl)));
