@@ -109,6 +109,10 @@ report kestrune "$(main_dump kestrune)" "${common[@]}" \
     "our: SoftGlow::updatePaintNode" ':kes::ui::globals::SoftGlow::updatePaintNode\(' \
     "our: GaugeArcTiles::updatePaintNode" ':kes::ui::globals::GaugeArcTiles::updatePaintNode\(' \
     "our: accessibility entry_factory" 'entry_factory\('
+# The font thread ends before the first frame, so its whole life is in its last dump.
+font_thread=$(grep -l 'FontConfigReader::read' "$out"/kestrune.*[0-9]-[0-9][0-9] 2> /dev/null | head -1 || true)
+[ -n "$font_thread" ] && printf '  %-44s %7.1f M\n' "font thread, whole life (not in the total)" \
+    "$(echo "$(total "$font_thread") / 1000000" | bc -l)"
 report bare_window "$(main_dump bare_window)" "${common[@]}"
 report "bare_window --text" "$(main_dump bare_text)" "${common[@]}"
 phase=("start to the window made" "the window made to the Home page made" "the first frame")

@@ -46,8 +46,8 @@ using shell::window::kAppUserModelId;
 using shell::window::look_up_faces;
 using shell::window::privacy_folder;
 using shell::window::refresh_animation_setting;
-using shell::window::register_numeric_font;
 using shell::window::return_freed_memory;
+using shell::window::set_up_font_database;
 using shell::window::start_language;
 using shell::window::use_default_font;
 using shell::window::use_icon_family_on_screen;
@@ -108,6 +108,11 @@ Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigRe
     MainWindow main;
     main.globals = std::make_unique<globals::SharedGlobals>();
     main.globals->init();
+    const globals::Typography& typography = main.globals->typography;
+    font_config.then(
+        [background, families = QStringList{typography.textFamily(), typography.displayFamily()}] {
+            set_up_font_database(background, families);
+        });
     // A start to the notification area loads the window hidden, so it makes no part that shows text.
     if (background) main.globals->windowBridge.writeWindowHidden(true);
     // Made before the first font is used, while the font configuration is still being read.
@@ -119,9 +124,10 @@ Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigRe
         background ? nullptr : start_reading_enums_user(*main.engine);
     // The window's types are read on the loader thread while the faces are set up here.
     const std::unique_ptr<QQmlComponent> window_types = start_reading(*main.engine, kMainWindowUrl);
+    // Work that needs no font first, while the font thread fills the toolkit's font database.
+    while_reading();
     // The faces before the load: a family switched after it would lay every icon and number out again.
     font_config.finish();
-    register_numeric_font();
     use_default_font(main.globals->typography);
     use_icon_family_on_screen(
         main.globals->typography,
@@ -133,7 +139,7 @@ Result<MainWindow, std::string> make_main_window(kes::ui::platform::FontConfigRe
     // While the loader thread reads, the first frame's faces are looked up here, where the frame's texts
     // will look for them. A hidden start draws no frame yet.
     if (!background) main.first_faces = look_up_faces(first_frame_faces(main.globals->typography));
-    while_reading();
+    // Last: made while the loader thread registers the toolkit's types, it would wait for them.
     if (enums_user) fill_toolkit_enums(*enums_user);
     // Waits for the window's types; then the first page's are read while the window is made, so that
     // making the page at the first show finds them read. A hidden start makes no page.

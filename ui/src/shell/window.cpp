@@ -92,6 +92,18 @@ bool register_numeric_font() {
     return true;
 }
 
+void set_up_font_database(bool hidden, const QStringList& text_families) {
+    // Registering a face empties a filled database again, so the face comes first.
+    register_numeric_font();
+    if (hidden) return;
+    (void)QFontDatabase::families();
+    for (const QString& family : text_families) {
+        QFont font;
+        font.setFamily(family);
+        (void)QFontMetricsF(font).height();
+    }
+}
+
 void use_default_font(const globals::Typography& typography) {
     QFont font = QGuiApplication::font();
     font.setFamilies({typography.textFamily()});

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "base/result.h"
 #include "base/services.h"
@@ -57,6 +58,13 @@ void refresh_animation_setting(Spi& spi, globals::Motion& motion);
 // Registers the Barlow Semi Condensed SemiBold face embedded in the program; false, with a log record,
 // when it couldn't be (the window then opens with a fallback face).
 bool register_numeric_font();
+
+// The program's numeric face registered, then the toolkit's font database filled, which lists every
+// installed font, and each of the text families looked up: one not installed is matched through a
+// list of fallbacks that the toolkit sorts from every installed font and keeps for all threads. A
+// hidden start does the rest later, when it first needs it. Needs the application object. Thread-safe:
+// the font thread does it while the main thread starts the window.
+void set_up_font_database(bool hidden, const QStringList& text_families);
 
 // Text that names no font of its own uses Typography's text family at the body size.
 void use_default_font(const globals::Typography& typography);

@@ -7,7 +7,9 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "globals/icon_font.h"
 #include "globals/shared_globals.h"
@@ -96,6 +98,30 @@ private slots:
             QCOMPARE(reader.installed(family.toStdString()),
                      std::optional<bool>(QFontDatabase::hasFamily(family)));
         QCOMPARE(reader.installed("Segoe Fluent Icons"), std::nullopt);
+    }
+
+    // Work handed to the font thread runs there, once, before finish() returns; handed once the thread
+    // has ended, it runs at once where it was handed.
+    void the_font_thread_does_the_work_handed_to_it_data() {
+        QTest::addColumn<bool>("before_finish");
+        QTest::newRow("handed while the thread runs") << true;
+        QTest::newRow("handed after finish") << false;
+    }
+
+    void the_font_thread_does_the_work_handed_to_it() {
+        QFETCH(bool, before_finish);
+        kes::ui::platform::FontConfigReader reader({});
+        std::atomic<int> runs = 0;
+        std::thread::id ran_on;
+        const auto work = [&] {
+            ran_on = std::this_thread::get_id();
+            ++runs;
+        };
+        if (before_finish) reader.then(work);
+        reader.finish();
+        if (!before_finish) reader.then(work);
+        QCOMPARE(runs.load(), 1);
+        QCOMPARE(ran_on != std::this_thread::get_id(), before_finish);
     }
 
     // The icon family follows what the font thread found; what it left unknown, the toolkit answers.

@@ -73,9 +73,39 @@ void FontConfigReader::read() {
     }
 }
 
+void FontConfigReader::run() {
+    read();
+    const std::function<void()> work = next_work();
+    if (!work) return;
+    try {
+        work();
+    } catch (...) {
+        base::logging::warn(kTarget, "Setting up the fonts on the font thread failed");
+    }
+}
+
+std::function<void()> FontConfigReader::next_work() {
+    std::unique_lock lock(mutex_);
+    handed_.wait(lock, [this] { return work_handed_ || finishing_; });
+    return std::move(work_);
+}
+
+void FontConfigReader::then(std::function<void()> work) {
+    if (!thread_.joinable()) {
+        work();
+        return;
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        work_ = std::move(work);
+        work_handed_ = true;
+    }
+    handed_.notify_one();
+}
+
 FontConfigReader::FontConfigReader(std::vector<std::string> families) : families_(std::move(families)) {
     try {
-        thread_ = std::thread(&FontConfigReader::read, this);
+        thread_ = std::thread(&FontConfigReader::run, this);
     } catch (const std::system_error&) {
         // No thread: the toolkit reads the configuration itself, as it would anyway.
     }
@@ -86,7 +116,13 @@ FontConfigReader::~FontConfigReader() {
 }
 
 void FontConfigReader::finish() {
-    if (thread_.joinable()) thread_.join();
+    if (!thread_.joinable()) return;
+    {
+        const std::lock_guard lock(mutex_);
+        finishing_ = true;
+    }
+    handed_.notify_one();
+    thread_.join();
 }
 
 bool FontConfigReader::stand_in_listed() {
