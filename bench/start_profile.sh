@@ -71,10 +71,14 @@ kill "$seed"; wait "$seed" 2> /dev/null || true
 profile kestrune "$log" "Window shown in" "" "$build/bin/kestrune"
 profile bare_window "$work/bare_window.out" "Window shown in" "" "$build/bin/bare_window"
 profile bare_text "$work/bare_text.out" "Window shown in" "" "$build/bin/bare_window" --text
-# Again in three parts: to the window made from its markup, from there to the Home page made, and the
-# first frame.
+# Again in parts, cut where the main thread starts waiting for the window's types (the synchronous
+# component), makes the native window, shows the window (which makes the Home page) and is back from
+# showing it (after setVisible: callgrind takes one trigger per function). Nothing else before the first
+# frame makes a component by that constructor, a native window or a shown window; the window's markup
+# also calls setVisible while it is made, a dump that stays inside its part.
 profile phases "$log" "Window shown in" \
-    "--dump-before=QQmlComponent::create(QQmlContext*) --dump-after=QQmlComponent::createObject(*" "$build/bin/kestrune"
+    "--dump-before=QQmlComponent::QQmlComponent(QQmlEngine*,?QUrl?const&,?QObject*) --dump-before=QWindow::create() --dump-before=QWindow::show() --dump-after=QWindow::setVisible(bool)" \
+    "$build/bin/kestrune"
 
 common=(
     "dynamic linking before main (_dl_start)" ':_dl_start '
@@ -96,6 +100,7 @@ report kestrune "$(main_dump kestrune)" "${common[@]}" \
     "Home page (QQmlComponent::createObject)" ':QQmlComponent::createObject\(' \
     "  of it Loaders (QQuickLoader::componentComplete)" 'QQuickLoader::componentComplete\(' \
     "  of it Repeaters (QQuickRepeater::regenerate)" ':QQuickRepeater::regenerate\(' \
+    "Qt enum table (QQmlType::enumValue; in create)" ':QQmlType::enumValue\(QQmlEnginePrivate\*, QV4::String' \
     "our: SharedGlobals ctor + init" ':kes::ui::globals::SharedGlobals::(SharedGlobals|init)\(' \
     "our: register_numeric_font" ':kes::ui::shell::window::register_numeric_font\(' \
     "our: use_icon_family_on_screen" ':kes::ui::shell::window::use_icon_family_on_screen\(' \
@@ -115,8 +120,17 @@ font_thread=$(grep -l 'FontConfigReader::read' "$out"/kestrune.*[0-9]-[0-9][0-9]
     "$(echo "$(total "$font_thread") / 1000000" | bc -l)"
 report bare_window "$(main_dump bare_window)" "${common[@]}"
 report "bare_window --text" "$(main_dump bare_text)" "${common[@]}"
-phase=("start to the window made" "the window made to the Home page made" "the first frame")
-for part in 1 2 3; do
-    dump=$(ls "$out"/phases.*."$part"-01)
-    printf 'kestrune, %-40s %7.1f M\n' "${phase[part - 1]}:" "$(echo "$(total "$dump") / 1000000" | bc -l)"
+# Each dump names the trigger that ended it; a part ends at its own trigger's first dump in this order.
+phase=("start to the wait for the window's types" "the window made from its markup" "the shell and the bridges"
+    "the Home page made (show)" "the first frame")
+ends=("QQmlComponent::QQmlComponent" "QWindow::create" "QWindow::show" "QWindow::setVisible" "ms_since_process_created")
+sums=(0 0 0 0 0)
+part=0
+while read -r dump; do
+    [ "$part" -lt 5 ] || break
+    sums[part]=$((sums[part] + $(total "$dump")))
+    grep -q "^desc: Trigger: .*${ends[part]}" "$dump" && part=$((part + 1))
+done < <(ls "$out"/phases.*.*-01 | sort -V)
+for part in 0 1 2 3 4; do
+    printf 'kestrune, %-44s %7.1f M\n' "${phase[part]}:" "$(echo "${sums[part]} / 1000000" | bc -l)"
 done
