@@ -13,9 +13,8 @@ void RowPool::setSource(QAbstractItemModel* source) {
     source_ = source;
     if (source) {
         connect(source, &QAbstractItemModel::dataChanged, this,
-                [this](const QModelIndex& top_left, const QModelIndex& bottom_right) {
-                    refresh(top_left.row(), bottom_right.row());
-                });
+                [this](const QModelIndex& top_left, const QModelIndex& bottom_right,
+                       const QList<int>& roles) { refresh(top_left.row(), bottom_right.row(), roles); });
         // Every row from the first one touched may now stand in another slot.
         connect(source, &QAbstractItemModel::rowsInserted, this,
                 [this](const QModelIndex&, int first, int) { refresh(first, INT_MAX); });
@@ -50,7 +49,7 @@ QHash<int, QByteArray> RowPool::roleNames() const {
     return names;
 }
 
-void RowPool::refresh(int first, int last) {
+void RowPool::refresh(int first, int last, const QList<int>& roles) {
     if (!source_) return;
     // A list model of the markup learns its roles from its first row.
     if (roles_.isEmpty()) {
@@ -63,6 +62,8 @@ void RowPool::refresh(int first, int last) {
     const int pool = int(slots_.size());
     int from = std::max(first, 0);
     int to = std::min(last, pool - 1);
+    // A slot that starts showing a row takes all its fields.
+    const bool every_field = roles.isEmpty() || was_shown != count;
     // The slots that start or stop showing a row are looked at too.
     if (was_shown != count) {
         from = std::min(from, std::min(was_shown, count));
@@ -74,6 +75,7 @@ void RowPool::refresh(int first, int last) {
             QList<QVariant>& fields = slots_[std::size_t(slot)];
             const QModelIndex row = source_->index(slot, 0);
             for (qsizetype field = 0; field < field_roles_.size(); ++field) {
+                if (!every_field && !roles.contains(field_roles_[field])) continue;
                 QVariant value = source_->data(row, field_roles_[field]);
                 if (value == fields[field]) continue;
                 fields[field] = std::move(value);

@@ -34,8 +34,8 @@ signals:
 
 private:
     // Brings the slots from `first` to `last` (clamped to the slots and the source) in line with the
-    // source, adding slots for rows past the pool's end.
-    void refresh(int first, int last);
+    // source, adding slots for rows past the pool's end; with ROLES, a slot reads only those fields.
+    void refresh(int first, int last, const QList<int>& roles = {});
     // The source moved its rows FIRST to LAST before row TO: the slots showing them move the same way,
     // so a view moves their items rather than rewriting them.
     void move(int first, int last, int to);

@@ -1188,6 +1188,8 @@ private slots:
         QCOMPARE(valueText->x(), nameText->width() + 10);
         if (width > 100) QCOMPARE(valueText->x() + valueWidth, width);
         QCOMPARE(nameText->property("truncated").toBool(), nameText->implicitWidth() > nameText->width());
+        // What the name draws stays within its width: a name laid out whole past it is not drawn at all.
+        QVERIFY(nameText->property("contentWidth").toReal() <= nameText->width());
         QCOMPARE(nameText->property("font").value<QFont>().pixelSize(), 14);
         QCOMPARE(valueText->property("font").value<QFont>().pixelSize(), 15);
         QCOMPARE(valueText->property("font").value<QFont>().weight(), 600);

@@ -18,7 +18,6 @@ Item {
     readonly property real nameAdvance: nameMetrics.advanceWidth
 
     implicitHeight: lineHeight + 12
-    implicitWidth: nameText.implicitWidth + 10 + valueText.implicitWidth
 
     Accessible.role: Accessible.ListItem
     Accessible.name: name + ", " + value
@@ -62,7 +61,6 @@ Item {
         objectName: "processValue"
         x: row.nameWidth + 10
         y: 0
-        width: implicitWidth
         height: row.lineHeight
         text: row.value
         font.family: "Barlow Semi Condensed"
