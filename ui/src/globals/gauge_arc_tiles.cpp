@@ -477,7 +477,7 @@ QImage GaugeArcTiles::shown_image_layer_by_layer(Tile& tile, const std::vector<A
 }
 
 // How each part shows at its layer's end, and whether one pass composes them: it does where the parts
-// that stop in the tile stop at one end, as the dial's do, and at most one part passes the whole tile.
+// that stop in the tile stop at one end, as the dial's do.
 GaugeArcTiles::Showing GaugeArcTiles::classify(const Tile& tile, const std::vector<ArcLook>& looks) {
     Showing showing;
     for (const Part& part : tile.parts) {
@@ -504,7 +504,6 @@ GaugeArcTiles::Showing GaugeArcTiles::classify(const Tile& tile, const std::vect
         if (showing.widest ? looks[part.layer].end != showing.end : showing.passing_parts > 1)
             showing.one_pass = false;
     }
-    if (showing.widest && showing.passing_parts > 1) showing.one_pass = false;
     return showing;
 }
 
@@ -515,14 +514,26 @@ QImage GaugeArcTiles::shown_without_end(const Tile& tile, const Showing& showing
     return tile.full;
 }
 
-// Each row up to the end shows every part's full sweep; past it, the part that passes the whole tile.
-// Says where each row's pixels past the end lie.
+// Each row up to the end shows every part's full sweep; past it, the parts that pass the whole tile,
+// one over another. Says where each row's pixels past the end lie.
 GaugeArcTiles::PastRuns GaugeArcTiles::fill_rows(QImage& image, const Tile& tile, const Showing& showing) {
     PastRuns past_runs{};
     auto* bits = reinterpret_cast<QRgb*>(image.bits());
     const auto* along = reinterpret_cast<const QRgb*>(tile.full.constBits());
-    const QRgb* past =
-        showing.passing ? reinterpret_cast<const QRgb*>(showing.passing->full.constBits()) : nullptr;
+    std::vector<const QRgb*> passing;
+    for (std::size_t i = 0; i < tile.parts.size(); ++i)
+        if (showing.shows[i] == Shows::whole)
+            passing.push_back(reinterpret_cast<const QRgb*>(tile.parts[i].full.constBits()));
+    const auto fill_past = [&passing](QRgb* line, int row, int from, int to) {
+        if (passing.empty()) {
+            std::fill(line + from, line + to, QRgb(0));
+            return;
+        }
+        std::copy(passing[0] + row + from, passing[0] + row + to, line + from);
+        for (std::size_t k = 1; k < passing.size(); ++k)
+            for (int x = from; x < to; ++x)
+                line[x] = over(passing[k][row + x], line[x]);
+    };
     const float stop = float(showing.end);
     for (int y = 0; y < kArcTile; ++y) {
         const int row = y * kArcTile;
@@ -531,13 +542,8 @@ GaugeArcTiles::PastRuns GaugeArcTiles::fill_rows(QImage& image, const Tile& tile
         // The run up to the end begins the row or ends it, so the pixels past the end are one run too.
         past_runs[std::size_t(y)] = in_first == 0 ? std::pair{in_end, kArcTile} : std::pair{0, in_first};
         QRgb* line = bits + row;
-        if (past) {
-            std::copy(past + row, past + row + in_first, line);
-            std::copy(past + row + in_end, past + row + kArcTile, line + in_end);
-        } else {
-            std::fill(line, line + in_first, QRgb(0));
-            std::fill(line + in_end, line + kArcTile, QRgb(0));
-        }
+        fill_past(line, row, 0, in_first);
+        fill_past(line, row, in_end, kArcTile);
         std::copy(along + row + in_first, along + row + in_end, line + in_first);
     }
     return past_runs;
@@ -688,7 +694,7 @@ void GaugeArcTiles::draw_caps(QImage& image, const Tile& tile, const Showing& sh
 
 // The tile's parts at their layers' ends drawn one over another, pixel for pixel what drawing each
 // part's arc_tile_image over the last shows. In one pass where classify allows it: a pixel up to the
-// end shows every part's full sweep, one past it the part that passes the whole tile, and only the
+// end shows every part's full sweep, one past it the parts that pass the whole tile, and only the
 // pixels under the end's caps are drawn over one another; else each part is made and drawn in turn.
 QImage GaugeArcTiles::shown_image(Tile& tile, const std::vector<ArcLook>& looks,
                                   const std::vector<EndCap>& ends) const {
