@@ -520,19 +520,28 @@ GaugeArcTiles::PastRuns GaugeArcTiles::fill_rows(QImage& image, const Tile& tile
     PastRuns past_runs{};
     auto* bits = reinterpret_cast<QRgb*>(image.bits());
     const auto* along = reinterpret_cast<const QRgb*>(tile.full.constBits());
-    std::vector<const QRgb*> passing;
-    for (std::size_t i = 0; i < tile.parts.size(); ++i)
-        if (showing.shows[i] == Shows::whole)
-            passing.push_back(reinterpret_cast<const QRgb*>(tile.parts[i].full.constBits()));
-    const auto fill_past = [&passing](QRgb* line, int row, int from, int to) {
-        if (passing.empty()) {
+    // The parts that pass the whole tile, one over another in order; most often one part or none.
+    const auto fill_past = [&tile, &showing](QRgb* line, int row, int from, int to) {
+        if (showing.passing_parts == 0) {
             std::fill(line + from, line + to, QRgb(0));
             return;
         }
-        std::copy(passing[0] + row + from, passing[0] + row + to, line + from);
-        for (std::size_t k = 1; k < passing.size(); ++k)
-            for (int x = from; x < to; ++x)
-                line[x] = over(passing[k][row + x], line[x]);
+        if (showing.passing_parts == 1) {
+            const auto* part = reinterpret_cast<const QRgb*>(showing.passing->full.constBits()) + row;
+            std::copy(part + from, part + to, line + from);
+            return;
+        }
+        bool first = true;
+        for (std::size_t i = 0; i < tile.parts.size(); ++i) {
+            if (showing.shows[i] != Shows::whole) continue;
+            const auto* part = reinterpret_cast<const QRgb*>(tile.parts[i].full.constBits()) + row;
+            if (first)
+                std::copy(part + from, part + to, line + from);
+            else
+                for (int x = from; x < to; ++x)
+                    line[x] = over(part[x], line[x]);
+            first = false;
+        }
     };
     const float stop = float(showing.end);
     for (int y = 0; y < kArcTile; ++y) {
@@ -579,10 +588,17 @@ void GaugeArcTiles::draw_caps(QImage& image, const Tile& tile, const Showing& sh
         // The first column whose pixel centre lies at or right of the stop, or the tile's width.
         int middle = kArcTile;
         // Each column's pixel centre and distance across from the stop, worked out once a tile as
-        // each pixel would work them out.
-        std::array<qreal, kArcTile> px{};
-        std::array<qreal, kArcTile> dx{};
+        // each pixel would work them out; only for the columns the widest cap spans.
+        std::array<qreal, kArcTile> px;
+        std::array<qreal, kArcTile> dx;
     };
+    const ArcLook& outer_look = looks[showing.widest->layer];
+    const QPointF outer_origin = QPointF(tile.corner) - laid_layers_[showing.widest->layer].at;
+    const QPointF outer_stop = ends[showing.widest->layer].stop;
+    const qreal r = outer_look.half_width + 0.5;
+    // Every row's run lies within these columns.
+    const int lo = std::clamp(int(std::floor(outer_stop.x() - r - outer_origin.x() - 0.5)), 0, kArcTile - 1);
+    const int hi = std::clamp(int(std::ceil(outer_stop.x() + r - outer_origin.x() - 0.5)), 0, kArcTile - 1);
     // Made in place: a cap is too big to be moved as the list grows.
     std::vector<Cap> caps;
     caps.reserve(tile.parts.size());
@@ -594,19 +610,15 @@ void GaugeArcTiles::draw_caps(QImage& image, const Tile& tile, const Showing& sh
         if (showing.shows[i] == Shows::to_end) {
             cap.end = &ends[tile.parts[i].layer];
             cap.origin = QPointF(tile.corner) - laid_layers_[tile.parts[i].layer].at;
-            for (int x = 0; x < kArcTile; ++x) {
+            for (int x = lo; x <= hi; ++x) {
                 cap.px[std::size_t(x)] = cap.origin.x() + x + 0.5;
                 cap.dx[std::size_t(x)] = cap.origin.x() + x + 0.5 - cap.end->stop.x();
             }
-            cap.middle = first_where(0, kArcTile, int(cap.end->stop.x() - cap.origin.x() - 0.5) + 1,
+            cap.middle = first_where(lo, hi + 1, int(cap.end->stop.x() - cap.origin.x() - 0.5) + 1,
                                      [&cap](int x) { return cap.dx[std::size_t(x)] >= 0; });
         }
     }
     auto* bits = reinterpret_cast<QRgb*>(image.bits());
-    const ArcLook& outer_look = looks[showing.widest->layer];
-    const QPointF outer_origin = QPointF(tile.corner) - laid_layers_[showing.widest->layer].at;
-    const QPointF outer_stop = ends[showing.widest->layer].stop;
-    const qreal r = outer_look.half_width + 0.5;
     const int top = std::max(0, int(std::floor(outer_stop.y() - r - outer_origin.y() - 0.5)));
     const int bottom = std::min(kArcTile - 1, int(std::ceil(outer_stop.y() + r - outer_origin.y() - 0.5)));
     for (int y = top; y <= bottom; ++y) {
