@@ -117,6 +117,28 @@ struct Ink {
     qreal cap_out2 = 0;
 };
 
+} // namespace
+
+// A layer's end cap at its look: worked out once a frame, not once for each tile the end stops in.
+struct GaugeArcTiles::EndCap {
+    explicit EndCap(const ArcLook& look)
+        : ink(look), stop(on_ring(look, look.end)), reach(look.half_width + 0.5) {
+        const qreal within = reach - 1 - 1e-6;
+        if (within > 0) most_within2 = within * within;
+        if (ink.plain) most = ink.at(QPointF(), ink.most);
+    }
+
+    Ink ink;
+    QPointF stop;
+    qreal reach = 0;
+    // Nearer the stop than this (squared), a pixel is covered the most, with no root taken; the
+    // margin keeps rounding from letting one through that the distance would cover less.
+    qreal most_within2 = -1;
+    QRgb most = 0; // that pixel, for a plain stroke
+};
+
+namespace {
+
 // A pixel off the sweep, covered by the nearer of the two round caps if by either.
 QRgb cap_pixel(const Ink& ink, QPointF p, QPointF start, QPointF end) {
     const QPointF a = p - start, b = p - end;
@@ -455,7 +477,7 @@ QImage GaugeArcTiles::shown_image_layer_by_layer(Tile& tile, const std::vector<A
 }
 
 // How each part shows at its layer's end, and whether one pass composes them: it does where the parts
-// that stop in the tile stop at one end, as the dial's do, and at most one part passes the whole tile.
+// that stop in the tile stop at one end, as the dial's do.
 GaugeArcTiles::Showing GaugeArcTiles::classify(const Tile& tile, const std::vector<ArcLook>& looks) {
     Showing showing;
     for (const Part& part : tile.parts) {
@@ -482,7 +504,6 @@ GaugeArcTiles::Showing GaugeArcTiles::classify(const Tile& tile, const std::vect
         if (showing.widest ? looks[part.layer].end != showing.end : showing.passing_parts > 1)
             showing.one_pass = false;
     }
-    if (showing.widest && showing.passing_parts > 1) showing.one_pass = false;
     return showing;
 }
 
@@ -493,14 +514,35 @@ QImage GaugeArcTiles::shown_without_end(const Tile& tile, const Showing& showing
     return tile.full;
 }
 
-// Each row up to the end shows every part's full sweep; past it, the part that passes the whole tile.
-// Says where each row's pixels past the end lie.
+// Each row up to the end shows every part's full sweep; past it, the parts that pass the whole tile,
+// one over another. Says where each row's pixels past the end lie.
 GaugeArcTiles::PastRuns GaugeArcTiles::fill_rows(QImage& image, const Tile& tile, const Showing& showing) {
     PastRuns past_runs{};
     auto* bits = reinterpret_cast<QRgb*>(image.bits());
     const auto* along = reinterpret_cast<const QRgb*>(tile.full.constBits());
-    const QRgb* past =
-        showing.passing ? reinterpret_cast<const QRgb*>(showing.passing->full.constBits()) : nullptr;
+    // The parts that pass the whole tile, one over another in order; most often one part or none.
+    const auto fill_past = [&tile, &showing](QRgb* line, int row, int from, int to) {
+        if (showing.passing_parts == 0) {
+            std::fill(line + from, line + to, QRgb(0));
+            return;
+        }
+        if (showing.passing_parts == 1) {
+            const auto* part = reinterpret_cast<const QRgb*>(showing.passing->full.constBits()) + row;
+            std::copy(part + from, part + to, line + from);
+            return;
+        }
+        bool first = true;
+        for (std::size_t i = 0; i < tile.parts.size(); ++i) {
+            if (showing.shows[i] != Shows::whole) continue;
+            const auto* part = reinterpret_cast<const QRgb*>(tile.parts[i].full.constBits()) + row;
+            if (first)
+                std::copy(part + from, part + to, line + from);
+            else
+                for (int x = from; x < to; ++x)
+                    line[x] = over(part[x], line[x]);
+            first = false;
+        }
+    };
     const float stop = float(showing.end);
     for (int y = 0; y < kArcTile; ++y) {
         const int row = y * kArcTile;
@@ -509,13 +551,8 @@ GaugeArcTiles::PastRuns GaugeArcTiles::fill_rows(QImage& image, const Tile& tile
         // The run up to the end begins the row or ends it, so the pixels past the end are one run too.
         past_runs[std::size_t(y)] = in_first == 0 ? std::pair{in_end, kArcTile} : std::pair{0, in_first};
         QRgb* line = bits + row;
-        if (past) {
-            std::copy(past + row, past + row + in_first, line);
-            std::copy(past + row + in_end, past + row + kArcTile, line + in_end);
-        } else {
-            std::fill(line, line + in_first, QRgb(0));
-            std::fill(line + in_end, line + kArcTile, QRgb(0));
-        }
+        fill_past(line, row, 0, in_first);
+        fill_past(line, row, in_end, kArcTile);
         std::copy(along + row + in_first, along + row + in_end, line + in_first);
     }
     return past_runs;
@@ -542,50 +579,46 @@ template <class Holds> int first_where(int first, int after, int guess, Holds ho
 // the columns it covers, and those it covers the most, are each one run, found from where the disc's
 // chord would put its ends.
 void GaugeArcTiles::draw_caps(QImage& image, const Tile& tile, const Showing& showing,
-                              const PastRuns& past_runs, const std::vector<ArcLook>& looks) const {
+                              const PastRuns& past_runs, const std::vector<ArcLook>& looks,
+                              const std::vector<EndCap>& ends) const {
     struct Cap {
         const QRgb* whole = nullptr; // the part's pixels where it passes the whole tile
-        std::optional<Ink> ink;
+        const EndCap* end = nullptr;
         QPointF origin;
-        QPointF stop;
-        qreal reach = 0;
-        // Nearer the stop than this (squared), a pixel is covered the most, with no root taken; the
-        // margin keeps rounding from letting one through that the distance would cover less.
-        qreal most_within2 = -1;
-        QRgb most = 0; // that pixel, for a plain stroke
+        // The first column whose pixel centre lies at or right of the stop, or the tile's width.
+        int middle = kArcTile;
         // Each column's pixel centre and distance across from the stop, worked out once a tile as
-        // each pixel would work them out.
-        std::array<qreal, kArcTile> px{};
-        std::array<qreal, kArcTile> dx{};
+        // each pixel would work them out; only for the columns the widest cap spans.
+        std::array<qreal, kArcTile> px;
+        std::array<qreal, kArcTile> dx;
     };
+    const ArcLook& outer_look = looks[showing.widest->layer];
+    const QPointF outer_origin = QPointF(tile.corner) - laid_layers_[showing.widest->layer].at;
+    const QPointF outer_stop = ends[showing.widest->layer].stop;
+    const qreal r = outer_look.half_width + 0.5;
+    // Every row's run lies within these columns.
+    const int lo = std::clamp(int(std::floor(outer_stop.x() - r - outer_origin.x() - 0.5)), 0, kArcTile - 1);
+    const int hi = std::clamp(int(std::ceil(outer_stop.x() + r - outer_origin.x() - 0.5)), 0, kArcTile - 1);
     // Made in place: a cap is too big to be moved as the list grows.
     std::vector<Cap> caps;
     caps.reserve(tile.parts.size());
     for (std::size_t i = 0; i < tile.parts.size(); ++i) {
         if (showing.shows[i] == Shows::nothing) continue;
-        const ArcLook& look = looks[tile.parts[i].layer];
         Cap& cap = caps.emplace_back();
         if (showing.shows[i] == Shows::whole)
             cap.whole = reinterpret_cast<const QRgb*>(tile.parts[i].full.constBits());
         if (showing.shows[i] == Shows::to_end) {
-            cap.ink.emplace(look);
+            cap.end = &ends[tile.parts[i].layer];
             cap.origin = QPointF(tile.corner) - laid_layers_[tile.parts[i].layer].at;
-            cap.stop = on_ring(look, look.end);
-            cap.reach = look.half_width + 0.5;
-            const qreal within = cap.reach - 1 - 1e-6;
-            if (within > 0) cap.most_within2 = within * within;
-            if (cap.ink->plain) cap.most = cap.ink->at(QPointF(), cap.ink->most);
-            for (int x = 0; x < kArcTile; ++x) {
+            for (int x = lo; x <= hi; ++x) {
                 cap.px[std::size_t(x)] = cap.origin.x() + x + 0.5;
-                cap.dx[std::size_t(x)] = cap.origin.x() + x + 0.5 - cap.stop.x();
+                cap.dx[std::size_t(x)] = cap.origin.x() + x + 0.5 - cap.end->stop.x();
             }
+            cap.middle = first_where(lo, hi + 1, int(cap.end->stop.x() - cap.origin.x() - 0.5) + 1,
+                                     [&cap](int x) { return cap.dx[std::size_t(x)] >= 0; });
         }
     }
     auto* bits = reinterpret_cast<QRgb*>(image.bits());
-    const ArcLook& outer_look = looks[showing.widest->layer];
-    const QPointF outer_origin = QPointF(tile.corner) - laid_layers_[showing.widest->layer].at;
-    const QPointF outer_stop = on_ring(outer_look, outer_look.end);
-    const qreal r = outer_look.half_width + 0.5;
     const int top = std::max(0, int(std::floor(outer_stop.y() - r - outer_origin.y() - 0.5)));
     const int bottom = std::min(kArcTile - 1, int(std::ceil(outer_stop.y() + r - outer_origin.y() - 0.5)));
     for (int y = top; y <= bottom; ++y) {
@@ -600,7 +633,8 @@ void GaugeArcTiles::draw_caps(QImage& image, const Tile& tile, const Showing& sh
         const int first = std::max(left, past_runs[std::size_t(y)].first);
         const int after = std::min(right + 1, past_runs[std::size_t(y)].second);
         if (first >= after) continue;
-        std::array<QRgb, kArcTile> shown{};
+        std::array<QRgb, kArcTile> shown;
+        std::fill(shown.begin() + first, shown.begin() + after, QRgb(0));
         for (const Cap& cap : caps) {
             if (cap.whole) {
                 const QRgb* line = cap.whole + y * kArcTile;
@@ -609,8 +643,9 @@ void GaugeArcTiles::draw_caps(QImage& image, const Tile& tile, const Showing& sh
                 continue;
             }
             // As arc_tile_image works out the cap's pixel, to the last bit.
-            const Ink& ink = *cap.ink;
-            const qreal down = cap.origin.y() + y + 0.5 - cap.stop.y();
+            const EndCap& end = *cap.end;
+            const Ink& ink = end.ink;
+            const qreal down = cap.origin.y() + y + 0.5 - end.stop.y();
             const qreal dy2 = down * down;
             // A cap whose disc the row misses covers none of its pixels: a pixel's distance is never
             // below the row's.
@@ -620,9 +655,8 @@ void GaugeArcTiles::draw_caps(QImage& image, const Tile& tile, const Showing& sh
                 return cap.dx[std::size_t(x)] * cap.dx[std::size_t(x)] + dy2;
             };
             // Where the row crosses the column of the stop, and the columns within a distance of it.
-            const qreal centre = cap.stop.x() - cap.origin.x() - 0.5;
-            const int middle = first_where(first, after, int(centre) + 1,
-                                           [&cap](int x) { return cap.dx[std::size_t(x)] >= 0; });
+            const qreal centre = end.stop.x() - cap.origin.x() - 0.5;
+            const int middle = std::clamp(cap.middle, first, after);
             const auto run = [&](qreal within2, int& from, int& to) {
                 if (within2 <= dy2) {
                     from = to = middle;
@@ -636,24 +670,24 @@ void GaugeArcTiles::draw_caps(QImage& image, const Tile& tile, const Showing& sh
             };
             int covered_from = 0, covered_to = 0, most_from = 0, most_to = 0;
             run(ink.cap_out2, covered_from, covered_to);
-            run(cap.most_within2, most_from, most_to);
+            run(end.most_within2, most_from, most_to);
             if (most_from >= most_to) most_from = most_to = covered_to;
             const auto edge = [&](int x) {
                 const qreal apart2 = d2(x);
                 shown[std::size_t(x)] =
-                    over(ink.at(QPointF(cap.px[std::size_t(x)], py), cap.reach - std::sqrt(apart2)),
+                    over(ink.at(QPointF(cap.px[std::size_t(x)], py), end.reach - std::sqrt(apart2)),
                          shown[std::size_t(x)]);
             };
             for (int x = covered_from; x < most_from; ++x)
                 edge(x);
             if (ink.plain) {
                 // Most of the run lies over the same pixel, and one pixel over another is always the same.
-                QRgb below = 0, drawn = over(cap.most, 0);
+                QRgb below = 0, drawn = over(end.most, 0);
                 for (int x = most_from; x < most_to; ++x) {
                     QRgb& pixel = shown[std::size_t(x)];
                     if (pixel != below) {
                         below = pixel;
-                        drawn = over(cap.most, below);
+                        drawn = over(end.most, below);
                     }
                     pixel = drawn;
                 }
@@ -672,9 +706,10 @@ void GaugeArcTiles::draw_caps(QImage& image, const Tile& tile, const Showing& sh
 
 // The tile's parts at their layers' ends drawn one over another, pixel for pixel what drawing each
 // part's arc_tile_image over the last shows. In one pass where classify allows it: a pixel up to the
-// end shows every part's full sweep, one past it the part that passes the whole tile, and only the
+// end shows every part's full sweep, one past it the parts that pass the whole tile, and only the
 // pixels under the end's caps are drawn over one another; else each part is made and drawn in turn.
-QImage GaugeArcTiles::shown_image(Tile& tile, const std::vector<ArcLook>& looks) const {
+QImage GaugeArcTiles::shown_image(Tile& tile, const std::vector<ArcLook>& looks,
+                                  const std::vector<EndCap>& ends) const {
     const Showing showing = classify(tile, looks);
     if (!showing.one_pass) return shown_image_layer_by_layer(tile, looks);
     if (!showing.widest) return shown_without_end(tile, showing);
@@ -683,7 +718,7 @@ QImage GaugeArcTiles::shown_image(Tile& tile, const std::vector<ArcLook>& looks)
                                       looks[showing.widest->layer]);
     QImage image(kArcTile, kArcTile, QImage::Format_ARGB32_Premultiplied);
     const PastRuns past_runs = fill_rows(image, tile, showing);
-    draw_caps(image, tile, showing, past_runs, looks);
+    draw_caps(image, tile, showing, past_runs, looks, ends);
     const auto* all = reinterpret_cast<const QRgb*>(image.constBits());
     if (std::all_of(all, all + kArcTile * kArcTile, [](QRgb pixel) { return pixel == 0; })) return {};
     return image;
@@ -744,6 +779,14 @@ GaugeArcLayer* GaugeArcTiles::layer_at(QQmlListProperty<GaugeArcLayer>* list, qs
 
 ArcLook GaugeArcTiles::look_of(const GaugeArcLayer& layer, qreal sweep, qreal dpr) const {
     return arc_look(size_, sweep, layer.strokeWidth(), dpr, layer.strokeColor(), layer.strokeEndColor());
+}
+
+std::vector<GaugeArcTiles::EndCap> GaugeArcTiles::end_caps(const std::vector<ArcLook>& looks) {
+    std::vector<EndCap> all;
+    all.reserve(looks.size());
+    for (const ArcLook& look : looks)
+        all.emplace_back(look);
+    return all;
 }
 
 std::vector<ArcLook> GaugeArcTiles::looks(qreal dpr) const {
@@ -825,6 +868,7 @@ void GaugeArcTiles::lay_out(qreal dpr) {
     laid_layers_.clear();
     std::map<std::pair<int, int>, std::size_t> cells;
     const std::vector<ArcLook> now = looks(dpr);
+    const std::vector<EndCap> ends = end_caps(now);
     for (std::size_t i = 0; i < layers_.size(); ++i) {
         const GaugeArcLayer& layer = *layers_[i];
         const qreal half = layer.strokeWidth() / 2;
@@ -850,7 +894,7 @@ void GaugeArcTiles::lay_out(qreal dpr) {
         for (const Part& part : tile.parts)
             fulls.push_back(part.full);
         tile.full = drawn_over(fulls);
-        tile.image = shown_image(tile, now);
+        tile.image = shown_image(tile, now, ends);
         tile.stale = true;
     }
 }
@@ -872,11 +916,15 @@ QSGNode* GaugeArcTiles::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         laid_ = true;
     }
     std::vector<ArcLook> now;
+    std::vector<EndCap> ends;
     for (Tile& tile : tiles_) {
         if (tile.moved) {
             tile.moved = false;
-            if (now.empty()) now = looks(dpr);
-            QImage image = shown_image(tile, now);
+            if (now.empty()) {
+                now = looks(dpr);
+                ends = end_caps(now);
+            }
+            QImage image = shown_image(tile, now, ends);
             if (image != tile.image) {
                 tile.image = std::move(image);
                 tile.stale = true;

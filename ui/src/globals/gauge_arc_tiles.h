@@ -182,6 +182,8 @@ private:
         bool painted = true;
     };
 
+    struct EndCap;
+
     enum class Shows { nothing, whole, to_end };
     // How each part of a tile shows at its layer's end.
     struct Showing {
@@ -205,10 +207,11 @@ private:
 
     ArcLook look_of(const GaugeArcLayer& layer, qreal sweep, qreal dpr) const;
     std::vector<ArcLook> looks(qreal dpr) const;
-    QImage shown_image(Tile& tile, const std::vector<ArcLook>& looks) const;
+    static std::vector<EndCap> end_caps(const std::vector<ArcLook>& looks);
+    QImage shown_image(Tile& tile, const std::vector<ArcLook>& looks, const std::vector<EndCap>& ends) const;
     QImage shown_image_layer_by_layer(Tile& tile, const std::vector<ArcLook>& looks) const;
     void draw_caps(QImage& image, const Tile& tile, const Showing& showing, const PastRuns& past_runs,
-                   const std::vector<ArcLook>& looks) const;
+                   const std::vector<ArcLook>& looks, const std::vector<EndCap>& ends) const;
     void lay_out(qreal dpr);
     void relayout();
     bool mark_moved_tiles(const std::vector<std::size_t>& layers);

@@ -306,6 +306,8 @@ private slots:
         QTest::addColumn<qreal>("from");
         QTest::addColumn<qreal>("to");
         QTest::newRow("a step inside the first third") << 264.0 << QPointF(20, 20) << 0.21 << 0.24;
+        // A tile the narrower glows pass whole while the wider ones stop in it.
+        QTest::newRow("narrow glows passing a tile") << 264.0 << QPointF(20, 20) << 0.29 << 0.3;
         QTest::newRow("from nothing to a sliver") << 264.0 << QPointF(20, 20) << 0.0 << 0.004;
         QTest::newRow("past the top, off the pixel grid") << 264.0 << QPointF(33.5, 17.25) << 0.48 << 0.63;
         QTest::newRow("near the track's end") << 264.0 << QPointF(20, 20) << 0.9 << 0.995;
