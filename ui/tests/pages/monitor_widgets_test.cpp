@@ -1117,6 +1117,56 @@ private slots:
         QCOMPARE(grab_item(card), with);
     }
 
+    // Whatever a tick redraws in a metric card lies over its backing: the value, the caption or legend,
+    // the chart and the marker, wherever the newest reading puts it.
+    void card_backing_lies_under_what_a_tick_redraws_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("legend");
+        QTest::addColumn<double>("mx");
+        QTest::addColumn<double>("my");
+        QTest::newRow("a zero reading, two-line legend") << QSize(217, 182) << true << 1.0 << 1.0;
+        QTest::newRow("a zero reading, wide card") << QSize(446, 182) << false << 1.0 << 1.0;
+        QTest::newRow("the top of the scale") << QSize(217, 182) << false << 1.0 << 0.0;
+        QTest::newRow("a tall card") << QSize(300, 360) << true << 1.0 << 1.0;
+    }
+
+    void card_backing_lies_under_what_a_tick_redraws() {
+        QFETCH(QSize, size);
+        QFETCH(bool, legend);
+        QFETCH(double, mx);
+        QFETCH(double, my);
+        CardHost c("", size + QSize(40, 40));
+        QVERIFY2(c.card, qPrintable(c.host.error));
+        MonitorCardData r = charted_record(legend);
+        if (legend) {
+            r.firstLine = "Reading 608 KB/s";
+            r.secondLine = "Writing 8.5 MB/s";
+        }
+        MonitorChartData chart = charted_chart(legend);
+        chart.dotX = mx;
+        chart.dotY = my;
+        chart.hasDot = true;
+        c.show(r, chart);
+        QCoreApplication::processEvents();
+        const QRectF backing = box(c.part("cardBacking"));
+        QQuickItem* curves = c.part("liveChartCurves");
+        QVERIFY(curves);
+        QList<QQuickItem*> parts = {curves, loaded(c.part("metricValuePart")),
+                                    loaded(c.part(legend ? "metricLegendPart" : "metricCaptionPart"))};
+        parts += curves->childItems();
+        QCOMPARE(parts.size(), 4);
+        for (QQuickItem* part : parts) {
+            QVERIFY(part);
+            const QRectF place = part->mapRectToItem(c.card, QRectF(0, 0, part->width(), part->height()));
+            QVERIFY2(backing.contains(place), qPrintable(QString("%1 at %2,%3 %4x%5")
+                                                             .arg(part->metaObject()->className())
+                                                             .arg(place.x())
+                                                             .arg(place.y())
+                                                             .arg(place.width())
+                                                             .arg(place.height())));
+        }
+    }
+
     // ---- Process rows and list ----
 
     void process_row_fill_is_never_narrower_than_a_dot_data() {

@@ -75,13 +75,14 @@ Rectangle {
     Accessible.description: accessibleText
 
     // The card's colour again, square inside the rounded corners: an opaque fill the renderer stops at,
-    // so what a tick redraws in the card is not carried on to what lies beneath it.
+    // so what a tick redraws in the card is not carried on to what lies beneath it. It reaches down past
+    // the marker of a reading on the chart's baseline, which overhangs the chart.
     Rectangle {
         objectName: "cardBacking"
-        x: 5
-        y: 14
-        width: Math.max(card.width - 10, 0)
-        height: Math.max(card.height - 28, 0)
+        x: 14
+        y: 8
+        width: Math.max(card.width - 28, 0)
+        height: Math.max(card.height - 16, 0)
         color: card.color
     }
 
