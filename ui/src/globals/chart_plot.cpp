@@ -276,7 +276,8 @@ QPainterPath band_shape(const QPolygonF& line, const LineBand& band, qreal width
 class CoverGrid {
 public:
     CoverGrid(int columns, int rows)
-        : columns_(columns), rows_(rows), cells_(std::size_t((columns + 2) * rows)) {}
+        : columns_(columns), rows_(rows), cells_(std::size_t((columns + 2) * rows)),
+          reach_(std::size_t(rows), {columns, 0}) {}
 
     void add(const QPolygonF& polygon, QPointF origin) {
         for (qsizetype i = 0; i < polygon.size(); ++i)
@@ -289,7 +290,7 @@ public:
         for (int row = 0; row < rows_; ++row) {
             double* cell = &cells_[std::size_t(row * (columns_ + 2))];
             double run = 0;
-            for (int column = 0; column < columns_; ++column) {
+            for (int column = reach_[std::size_t(row)].first; column < reach(row).second; ++column) {
                 run += cell[column];
                 cell[column] = std::min(std::abs(run), 1.0);
             }
@@ -297,6 +298,13 @@ public:
     }
 
     double at(int column, int row) const { return cells_[std::size_t(row * (columns_ + 2) + column)]; }
+
+    // The columns of the row an edge touched; left and right of them nothing is covered, as a closed
+    // polygon's edges add up to nothing.
+    std::pair<int, int> reach(int row) const {
+        const auto [from, to] = reach_[std::size_t(row)];
+        return {from, std::min(to, columns_)};
+    }
 
 private:
     void add_edge(QPointF a, QPointF b) {
@@ -312,17 +320,19 @@ private:
             const double down = std::min<double>(row + 1, b.y()) - top;
             const double next = x + slope * down;
             double* cell = &cells_[std::size_t(row * (columns_ + 2))];
-            add_across(cell, std::min(x, next), std::max(x, next), down * sign);
+            add_across(cell, reach_[std::size_t(row)], std::min(x, next), std::max(x, next), down * sign);
             x = next;
         }
     }
 
     // The row's share of an edge crossing it from X0 to X1 (X0 <= X1) for HEIGHT of the row.
-    void add_across(double* cell, double x0, double x1, double height) const {
+    void add_across(double* cell, std::pair<int, int>& reach, double x0, double x1, double height) const {
         x0 = std::clamp<double>(x0, 0, columns_);
         x1 = std::clamp<double>(x1, 0, columns_);
         const int left = int(std::floor(x0));
         const int right = int(std::ceil(x1));
+        reach.first = std::min(reach.first, left);
+        reach.second = std::max(reach.second, right + 2);
         if (right <= left + 1) {
             const double mid = 0.5 * (x0 + x1) - left;
             cell[left] += double(height * (1 - mid));
@@ -352,6 +362,7 @@ private:
     int columns_;
     int rows_;
     std::vector<double> cells_;
+    std::vector<std::pair<int, int>> reach_;
 };
 
 // Lays COLOUR over the painter's image where the polygons cover it, in the device columns FROM..TO that
@@ -373,10 +384,12 @@ void lay_cover(QPainter& painter, const std::vector<std::vector<QPolygonF>>& gro
             bounds |= shapes.back().back().boundingRect();
         }
     }
+    // The grid holds every column the shapes reach, also past the image's sides, so an edge is never
+    // bent onto a side.
     const int left =
-        std::max({0, int(std::floor(to_device.map(QPointF(from, 0)).x())), int(std::floor(bounds.left()))});
-    const int right = std::min(
-        {image.width(), int(std::ceil(to_device.map(QPointF(to, 0)).x())), int(std::ceil(bounds.right()))});
+        std::max(int(std::floor(to_device.map(QPointF(from, 0)).x())), int(std::floor(bounds.left())));
+    const int right =
+        std::min(int(std::ceil(to_device.map(QPointF(to, 0)).x())), int(std::ceil(bounds.right())));
     const int top = std::max(0, int(std::floor(bounds.top())));
     const int bottom = std::min(image.height(), int(std::ceil(bounds.bottom())));
     if (bounds.isNull() || left >= right || top >= bottom) return;
@@ -393,8 +406,17 @@ void lay_cover(QPainter& painter, const std::vector<std::vector<QPolygonF>>& gro
     const quint32 source = qPremultiply(colour.rgba());
     auto* const pixels = reinterpret_cast<quint32*>(image.bits());
     const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(quint32));
+    const int width = image.width();
     for (int row = top; row < bottom; ++row) {
-        for (int column = left; column < right; ++column) {
+        int from_column = right - left;
+        int to_column = 0;
+        for (const CoverGrid& grid : grids) {
+            const auto [reach_from, reach_to] = grid.reach(row - top);
+            from_column = std::min(from_column, reach_from);
+            to_column = std::max(to_column, reach_to);
+        }
+        for (int column = std::max(left + from_column, 0); column < std::min(left + to_column, width);
+             ++column) {
             double cover = 0;
             for (const CoverGrid& grid : grids)
                 cover = std::max(cover, grid.at(column - left, row - top));
