@@ -206,54 +206,22 @@ quint32 weigh(quint32 pixel, quint32 weight) {
     return (t & 0xff00ff) | (u & 0xff00ff00);
 }
 
-// The part of the polygon on the side of the line through AT that OUTWARD points to.
-QPolygonF clip_beyond(const QPolygonF& polygon, QPointF at, QPointF outward) {
-    QPolygonF out;
-    const qsizetype n = polygon.size();
-    out.reserve(n + 2);
-    for (qsizetype i = 0; i < n; ++i) {
-        const QPointF a = polygon[i];
-        const QPointF b = polygon[(i + 1) % n];
-        const qreal da = QPointF::dotProduct(a - at, outward);
-        const qreal db = QPointF::dotProduct(b - at, outward);
-        if (da >= 0) out << a;
-        if ((da >= 0) != (db >= 0)) out << a + (b - a) * (da / (da - db));
-    }
-    return out;
-}
-
-QPointF unit(QPointF d) {
-    const qreal length = std::hypot(d.x(), d.y());
-    return length > 0 ? d / length : QPointF();
-}
-
-// The band of the stretch of line FIRST..LAST and the discs of its points, cut to the columns FROM..TO,
-// in groups that do not overlap within themselves: each run of the band with the half of each end's
-// disc that lies past it, then each join's disc alone.
-std::vector<std::vector<QPolygonF>> band_polygons(const QPolygonF& line, const LineBand& band, qreal width,
-                                                  qsizetype first, qsizetype last, qreal from, qreal to) {
-    std::vector<std::vector<QPolygonF>> out;
-    const std::vector<QPolygonF> pieces = band.pieces(first, last);
-    if (pieces.empty()) return out;
-    const qreal orientation = signed_area(pieces.front());
-    const auto cut = [&](const QPolygonF& polygon) {
-        return clip_at(clip_at(polygon, from, true), to, false);
-    };
-    for (const QPolygonF& piece : pieces)
-        out.push_back({cut(piece)});
-    const qsizetype n = line.size();
+// The band of the stretch of line FIRST..LAST and the discs of its points, cut to the columns FROM..TO.
+std::vector<QPolygonF> band_polygons(const QPolygonF& line, const LineBand& band, qreal width,
+                                     qsizetype first, qsizetype last, qreal from, qreal to) {
+    std::vector<QPolygonF> out = band.pieces(first, last);
+    if (out.empty()) return out;
+    const qreal orientation = signed_area(out.front());
+    for (QPolygonF& piece : out)
+        piece = clip_at(clip_at(piece, from, true), to, false);
     const auto begin = std::lower_bound(band.discs.begin(), band.discs.end(), first);
     const auto end = std::upper_bound(band.discs.begin(), band.discs.end(), last);
     for (auto at = begin; at != end; ++at) {
         const QPointF centre = line[*at];
         if (centre.x() + width < from || centre.x() - width > to) continue;
         const QPolygonF round = disc(centre, width, orientation);
-        if (*at == 0)
-            out.front().push_back(cut(clip_beyond(round, centre, unit(line[0] - line[1]))));
-        else if (*at == n - 1)
-            out.back().push_back(cut(clip_beyond(round, centre, unit(line[n - 1] - line[n - 2]))));
-        else
-            out.push_back({cut(round)});
+        const bool inside = centre.x() - width / 2 >= from && centre.x() + width / 2 <= to;
+        out.push_back(inside ? round : clip_at(clip_at(round, from, true), to, false));
     }
     return out;
 }
@@ -263,9 +231,8 @@ QPainterPath band_shape(const QPolygonF& line, const LineBand& band, qreal width
                         qsizetype last, qreal from, qreal to) {
     QPainterPath shape;
     shape.setFillRule(Qt::WindingFill);
-    for (const auto& group : band_polygons(line, band, width, first, last, from, to))
-        for (const QPolygonF& polygon : group)
-            shape.addPolygon(polygon);
+    for (const QPolygonF& polygon : band_polygons(line, band, width, first, last, from, to))
+        shape.addPolygon(polygon);
     return shape;
 }
 
@@ -366,23 +333,20 @@ private:
 };
 
 // Lays COLOUR over the painter's image where the polygons cover it, in the device columns FROM..TO that
-// they were cut to: each pixel by the part of it the polygon covering most of it covers, so a disc over
-// the band adds nothing where the band covers it already. The toolkit's rasterizer sets up and walks an
-// outline for every piece of a line; this costs a few operations a pixel.
-void lay_cover(QPainter& painter, const std::vector<std::vector<QPolygonF>>& groups, const QColor& colour,
-               qreal from, qreal to) {
+// they were cut to, each pixel by the part of it they cover: their parts added up and held to whole, as
+// the toolkit's rasterizer adds up the parts of overlapping outlines. That rasterizer sets up and walks
+// the outline of every piece of a line; this costs a few operations a pixel.
+void lay_cover(QPainter& painter, const std::vector<QPolygonF>& polygons, const QColor& colour, qreal from,
+               qreal to) {
     QImage& image = *static_cast<QImage*>(painter.device());
     const QTransform to_device = painter.deviceTransform();
-    std::vector<std::vector<QPolygonF>> shapes;
-    shapes.reserve(groups.size());
+    std::vector<QPolygonF> shapes;
+    shapes.reserve(polygons.size());
     QRectF bounds;
-    for (const auto& group : groups) {
-        shapes.emplace_back();
-        for (const QPolygonF& polygon : group) {
-            if (polygon.size() < 3) continue;
-            shapes.back().push_back(to_device.map(polygon));
-            bounds |= shapes.back().back().boundingRect();
-        }
+    for (const QPolygonF& polygon : polygons) {
+        if (polygon.size() < 3) continue;
+        shapes.push_back(to_device.map(polygon));
+        bounds |= shapes.back().boundingRect();
     }
     // The grid holds every column the shapes reach, also past the image's sides, so an edge is never
     // bent onto a side.
@@ -392,34 +356,21 @@ void lay_cover(QPainter& painter, const std::vector<std::vector<QPolygonF>>& gro
         std::min(int(std::ceil(to_device.map(QPointF(to, 0)).x())), int(std::ceil(bounds.right())));
     const int top = std::max(0, int(std::floor(bounds.top())));
     const int bottom = std::min(image.height(), int(std::ceil(bounds.bottom())));
-    if (bounds.isNull() || left >= right || top >= bottom) return;
+    if (shapes.empty() || left >= right || top >= bottom) return;
     const QPointF origin(left, top);
-    std::vector<CoverGrid> grids;
-    grids.reserve(shapes.size());
-    for (const auto& shape : shapes) {
-        if (shape.empty()) continue;
-        grids.emplace_back(right - left, bottom - top);
-        for (const QPolygonF& polygon : shape)
-            grids.back().add(polygon, origin);
-        grids.back().sum_rows();
-    }
+    CoverGrid grid(right - left, bottom - top);
+    for (const QPolygonF& shape : shapes)
+        grid.add(shape, origin);
+    grid.sum_rows();
     const quint32 source = qPremultiply(colour.rgba());
     auto* const pixels = reinterpret_cast<quint32*>(image.bits());
     const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(quint32));
     const int width = image.width();
     for (int row = top; row < bottom; ++row) {
-        int from_column = right - left;
-        int to_column = 0;
-        for (const CoverGrid& grid : grids) {
-            const auto [reach_from, reach_to] = grid.reach(row - top);
-            from_column = std::min(from_column, reach_from);
-            to_column = std::max(to_column, reach_to);
-        }
+        const auto [from_column, to_column] = grid.reach(row - top);
         for (int column = std::max(left + from_column, 0); column < std::min(left + to_column, width);
              ++column) {
-            double cover = 0;
-            for (const CoverGrid& grid : grids)
-                cover = std::max(cover, grid.at(column - left, row - top));
+            const double cover = grid.at(column - left, row - top);
             // The rasterizer's coverage is in 256ths, a whole pixel counting 255.
             // Summed in another order, a part that falls on a step could land a hair below it.
             const quint32 weight = quint32(std::clamp(int(cover * 256 + 1e-9), 0, 255));
@@ -431,33 +382,9 @@ void lay_cover(QPainter& painter, const std::vector<std::vector<QPolygonF>>& gro
     }
 }
 
-// A join's disc overlaps the runs on both sides of it, where the part each covers of a pixel does not
-// tell the part they cover together: the columns within reach of a join are filled by the toolkit's
-// rasterizer, which fills the shape whole, and the rest are laid from their covered parts.
 void fill_band_piece(QPainter& painter, const QPolygonF& line, const LineBand& band, qreal width,
                      const QColor& colour, qsizetype first, qsizetype last, qreal from, qreal to) {
-    std::vector<std::pair<qreal, qreal>> joins;
-    for (const qsizetype at : band.discs) {
-        if (at < first || at > last || at == 0 || at == line.size() - 1) continue;
-        // Whole columns, so each is painted by one way whatever the columns around it.
-        const qreal left = std::floor(line[at].x() - width - 1);
-        const qreal right = std::ceil(line[at].x() + width + 1);
-        if (right <= from || left >= to) continue;
-        if (!joins.empty() && left <= joins.back().second)
-            joins.back().second = right;
-        else
-            joins.emplace_back(left, right);
-    }
-    qreal at = from;
-    for (const auto& [left, right] : joins) {
-        if (left > at)
-            lay_cover(painter, band_polygons(line, band, width, first, last, at, left), colour, at, left);
-        const qreal end = std::min(right, to);
-        const qreal start = std::max(left, at);
-        if (end > start) painter.drawPath(band_shape(line, band, width, first, last, start, end));
-        at = std::max(at, end);
-    }
-    if (to > at) lay_cover(painter, band_polygons(line, band, width, first, last, at, to), colour, at, to);
+    lay_cover(painter, band_polygons(line, band, width, first, last, from, to), colour, from, to);
 }
 
 // The line, round at its ends and joins, filled piece by piece: each piece the band of the stretch of

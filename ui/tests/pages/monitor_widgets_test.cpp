@@ -238,20 +238,9 @@ public:
     }
 };
 
-// How far, in levels a channel, the lines laid from their covered parts may lie from the toolkit's fill.
+// How far, in levels a channel, the lines laid from their covered parts may lie from the toolkit's fill,
+// which rounds its outlines' points to fixed fractions of a pixel.
 constexpr int kLineLevels = 4;
-
-// Whether the line turns by more than 40 degrees at a point: there the toolkit fills the join, and its
-// rasterizer's rounding at the cuts between spans of columns moves a few pixels by a level or so.
-bool turns_sharply(const QPolygonF& line) {
-    for (qsizetype i = 1; i + 1 < line.size(); ++i) {
-        const QLineF before(line[i - 1], line[i]);
-        const QLineF after(line[i], line[i + 1]);
-        const qreal turn = std::abs(before.angleTo(after));
-        if (std::min(turn, 360 - turn) > 40) return true;
-    }
-    return false;
-}
 
 // Curves of every kind at two pixel ratios, for the charts' own fills to be checked against the toolkit's.
 void curve_rows() {
@@ -630,9 +619,7 @@ private slots:
                 kes::ui::globals::paint_chart_curves(painter, curves, look, plot.top(), bottom, from / dpr,
                                                      (from + 7) / dpr);
         }
-        const int span_levels = turns_sharply(curves.line) || turns_sharply(curves.second) ? 3 : 0;
-        QVERIFY2(largest_difference(spans, whole) <= span_levels,
-                 qPrintable(QString("spans off by %1").arg(largest_difference(spans, whole))));
+        QCOMPARE(largest_difference(spans, whole), 0);
         QImage toolkit = blank();
         {
             QPainter painter(&toolkit);
