@@ -197,17 +197,23 @@ qreal signed_area(const QPolygonF& polygon) {
     return sum;
 }
 
-// The band of the stretch of line FIRST..LAST and the discs of its points, cut to the columns FROM..TO,
-// as one shape, so a disc over the band is not painted twice.
-QPainterPath band_shape(const QPolygonF& line, const LineBand& band, qreal width, qsizetype first,
-                        qsizetype last, qreal from, qreal to) {
-    QPainterPath shape;
-    shape.setFillRule(Qt::WindingFill);
-    const std::vector<QPolygonF> pieces = band.pieces(first, last);
-    if (pieces.empty()) return shape;
-    for (const QPolygonF& piece : pieces)
-        shape.addPolygon(clip_at(clip_at(piece, from, true), to, false));
-    const qreal orientation = signed_area(pieces.front());
+// A channel times an 8-bit weight, as the toolkit's blending rounds it.
+quint32 weigh(quint32 pixel, quint32 weight) {
+    quint32 t = (pixel & 0xff00ff) * weight;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    quint32 u = ((pixel >> 8) & 0xff00ff) * weight;
+    u = u + ((u >> 8) & 0xff00ff) + 0x800080;
+    return (t & 0xff00ff) | (u & 0xff00ff00);
+}
+
+// The band of the stretch of line FIRST..LAST and the discs of its points, cut to the columns FROM..TO.
+std::vector<QPolygonF> band_polygons(const QPolygonF& line, const LineBand& band, qreal width,
+                                     qsizetype first, qsizetype last, qreal from, qreal to) {
+    std::vector<QPolygonF> out = band.pieces(first, last);
+    if (out.empty()) return out;
+    const qreal orientation = signed_area(out.front());
+    for (QPolygonF& piece : out)
+        piece = clip_at(clip_at(piece, from, true), to, false);
     const auto begin = std::lower_bound(band.discs.begin(), band.discs.end(), first);
     const auto end = std::upper_bound(band.discs.begin(), band.discs.end(), last);
     for (auto at = begin; at != end; ++at) {
@@ -215,21 +221,170 @@ QPainterPath band_shape(const QPolygonF& line, const LineBand& band, qreal width
         if (centre.x() + width < from || centre.x() - width > to) continue;
         const QPolygonF round = disc(centre, width, orientation);
         const bool inside = centre.x() - width / 2 >= from && centre.x() + width / 2 <= to;
-        shape.addPolygon(inside ? round : clip_at(clip_at(round, from, true), to, false));
+        out.push_back(inside ? round : clip_at(clip_at(round, from, true), to, false));
     }
+    return out;
+}
+
+// The same as one shape, so a disc over the band is not painted twice.
+QPainterPath band_shape(const QPolygonF& line, const LineBand& band, qreal width, qsizetype first,
+                        qsizetype last, qreal from, qreal to) {
+    QPainterPath shape;
+    shape.setFillRule(Qt::WindingFill);
+    for (const QPolygonF& polygon : band_polygons(line, band, width, first, last, from, to))
+        shape.addPolygon(polygon);
     return shape;
 }
 
-void fill_band_piece(QPainter& painter, const QPolygonF& line, const LineBand& band, qreal width,
-                     qsizetype first, qsizetype last, qreal from, qreal to) {
-    const auto begin = std::lower_bound(band.discs.begin(), band.discs.end(), first);
-    const auto end = std::upper_bound(band.discs.begin(), band.discs.end(), last);
-    const std::vector<QPolygonF> pieces = begin == end ? band.pieces(first, last) : std::vector<QPolygonF>();
-    if (pieces.size() == 1) {
-        fill_columns(painter, pieces.front(), from, to);
-        return;
+// The part of each pixel of a grid a polygon covers, added up edge by edge: each edge adds to every
+// cell it crosses the signed area between it and the cell's right side, and to the next cell what it
+// leaves for the cells right of it; summed along a row, a cell's total is its covered part. The grid is
+// COLUMNS wide and as many rows high as it holds cells for; points are in its cells' units.
+class CoverGrid {
+public:
+    CoverGrid(int columns, int rows)
+        : columns_(columns), rows_(rows), cells_(std::size_t((columns + 2) * rows)),
+          reach_(std::size_t(rows), {columns, 0}) {}
+
+    void add(const QPolygonF& polygon, QPointF origin) {
+        for (qsizetype i = 0; i < polygon.size(); ++i)
+            add_edge(polygon[i] - origin, polygon[(i + 1) % polygon.size()] - origin);
     }
-    painter.drawPath(band_shape(line, band, width, first, last, from, to));
+
+    // Each cell's covered part, from 0 to 1, a winding over one held to whole, in place of the
+    // area added.
+    void sum_rows() {
+        for (int row = 0; row < rows_; ++row) {
+            double* cell = &cells_[std::size_t(row * (columns_ + 2))];
+            double run = 0;
+            for (int column = reach_[std::size_t(row)].first; column < reach(row).second; ++column) {
+                run += cell[column];
+                cell[column] = std::min(std::abs(run), 1.0);
+            }
+        }
+    }
+
+    double at(int column, int row) const { return cells_[std::size_t(row * (columns_ + 2) + column)]; }
+
+    // The columns of the row an edge touched; left and right of them nothing is covered, as a closed
+    // polygon's edges add up to nothing.
+    std::pair<int, int> reach(int row) const {
+        const auto [from, to] = reach_[std::size_t(row)];
+        return {from, std::min(to, columns_)};
+    }
+
+private:
+    void add_edge(QPointF a, QPointF b) {
+        if (a.y() == b.y()) return;
+        const double sign = a.y() < b.y() ? 1 : -1;
+        if (a.y() > b.y()) std::swap(a, b);
+        const double slope = (b.x() - a.x()) / (b.y() - a.y());
+        const int first = std::max(0, int(std::floor(a.y())));
+        const int last = std::min(rows_, int(std::ceil(b.y())));
+        double x = a.x() + (std::max<double>(first, a.y()) - a.y()) * slope;
+        for (int row = first; row < last; ++row) {
+            const double top = std::max<double>(row, a.y());
+            const double down = std::min<double>(row + 1, b.y()) - top;
+            const double next = x + slope * down;
+            double* cell = &cells_[std::size_t(row * (columns_ + 2))];
+            add_across(cell, reach_[std::size_t(row)], std::min(x, next), std::max(x, next), down * sign);
+            x = next;
+        }
+    }
+
+    // The row's share of an edge crossing it from X0 to X1 (X0 <= X1) for HEIGHT of the row.
+    void add_across(double* cell, std::pair<int, int>& reach, double x0, double x1, double height) const {
+        x0 = std::clamp<double>(x0, 0, columns_);
+        x1 = std::clamp<double>(x1, 0, columns_);
+        const int left = int(std::floor(x0));
+        const int right = int(std::ceil(x1));
+        reach.first = std::min(reach.first, left);
+        reach.second = std::max(reach.second, right + 2);
+        if (right <= left + 1) {
+            const double mid = 0.5 * (x0 + x1) - left;
+            cell[left] += double(height * (1 - mid));
+            cell[left + 1] += double(height * mid);
+            return;
+        }
+        // The edge's height over its width: the cells it passes whole take that much each.
+        const double per = 1 / (x1 - x0);
+        const double in_first = x0 - left;
+        const double first_share = 0.5 * per * (1 - in_first) * (1 - in_first);
+        const double in_last = x1 - right + 1;
+        const double last_share = 0.5 * per * in_last * in_last;
+        cell[left] += double(height * first_share);
+        if (right == left + 2) {
+            cell[left + 1] += double(height * (1 - first_share - last_share));
+        } else {
+            const double second = per * (1.5 - in_first);
+            cell[left + 1] += double(height * (second - first_share));
+            for (int column = left + 2; column < right - 1; ++column)
+                cell[column] += double(height * per);
+            const double before_last = second + double(right - left - 3) * per;
+            cell[right - 1] += double(height * (1 - before_last - last_share));
+        }
+        cell[right] += double(height * last_share);
+    }
+
+    int columns_;
+    int rows_;
+    std::vector<double> cells_;
+    std::vector<std::pair<int, int>> reach_;
+};
+
+// Lays COLOUR over the painter's image where the polygons cover it, in the device columns FROM..TO that
+// they were cut to, each pixel by the part of it they cover: their parts added up and held to whole, as
+// the toolkit's rasterizer adds up the parts of overlapping outlines. That rasterizer sets up and walks
+// the outline of every piece of a line; this costs a few operations a pixel.
+void lay_cover(QPainter& painter, const std::vector<QPolygonF>& polygons, const QColor& colour, qreal from,
+               qreal to) {
+    QImage& image = *static_cast<QImage*>(painter.device());
+    const QTransform to_device = painter.deviceTransform();
+    std::vector<QPolygonF> shapes;
+    shapes.reserve(polygons.size());
+    QRectF bounds;
+    for (const QPolygonF& polygon : polygons) {
+        if (polygon.size() < 3) continue;
+        shapes.push_back(to_device.map(polygon));
+        bounds |= shapes.back().boundingRect();
+    }
+    // The grid holds every column the shapes reach, also past the image's sides, so an edge is never
+    // bent onto a side.
+    const int left =
+        std::max(int(std::floor(to_device.map(QPointF(from, 0)).x())), int(std::floor(bounds.left())));
+    const int right =
+        std::min(int(std::ceil(to_device.map(QPointF(to, 0)).x())), int(std::ceil(bounds.right())));
+    const int top = std::max(0, int(std::floor(bounds.top())));
+    const int bottom = std::min(image.height(), int(std::ceil(bounds.bottom())));
+    if (shapes.empty() || left >= right || top >= bottom) return;
+    const QPointF origin(left, top);
+    CoverGrid grid(right - left, bottom - top);
+    for (const QPolygonF& shape : shapes)
+        grid.add(shape, origin);
+    grid.sum_rows();
+    const quint32 source = qPremultiply(colour.rgba());
+    auto* const pixels = reinterpret_cast<quint32*>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(quint32));
+    const int width = image.width();
+    for (int row = top; row < bottom; ++row) {
+        const auto [from_column, to_column] = grid.reach(row - top);
+        for (int column = std::max(left + from_column, 0); column < std::min(left + to_column, width);
+             ++column) {
+            const double cover = grid.at(column - left, row - top);
+            // The rasterizer's coverage is in 256ths, a whole pixel counting 255.
+            // Summed in another order, a part that falls on a step could land a hair below it.
+            const quint32 weight = quint32(std::clamp(int(cover * 256 + 1e-9), 0, 255));
+            if (weight == 0) continue;
+            quint32& pixel = pixels[row * stride + column];
+            const quint32 laid = weight == 255 ? source : weigh(source, weight);
+            pixel = pixel == 0 ? laid : laid + weigh(pixel, 255 - (laid >> 24));
+        }
+    }
+}
+
+void fill_band_piece(QPainter& painter, const QPolygonF& line, const LineBand& band, qreal width,
+                     const QColor& colour, qsizetype first, qsizetype last, qreal from, qreal to) {
+    lay_cover(painter, band_polygons(line, band, width, first, last, from, to), colour, from, to);
 }
 
 // The line, round at its ends and joins, filled piece by piece: each piece the band of the stretch of
@@ -268,8 +423,8 @@ void stroke(QPainter& painter, const QPolygonF& line, qreal width, const QColor&
         const qsizetype end = std::min(last + 1, n - 1);
         if (end <= start) continue;
         const QPolygonF stretch = line.mid(start, end - start + 1);
-        fill_band_piece(painter, stretch, line_band(stretch, width), width, first - start, last - start, from,
-                        to);
+        fill_band_piece(painter, stretch, line_band(stretch, width), width, color, first - start,
+                        last - start, from, to);
     }
 }
 
@@ -293,15 +448,6 @@ qreal piece_cover(QPointF a, QPointF b, qreal row, qreal depth) {
     const qreal across = b.x() - a.x();
     if (std::abs(yb - ya) < 1e-6) return across * row_cover((ya + yb) / 2, depth);
     return across * (row_cover_integral(yb, depth) - row_cover_integral(ya, depth)) / (yb - ya);
-}
-
-// A channel times an 8-bit weight, as the toolkit's blending rounds it.
-quint32 weigh(quint32 pixel, quint32 weight) {
-    quint32 t = (pixel & 0xff00ff) * weight;
-    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
-    quint32 u = ((pixel >> 8) & 0xff00ff) * weight;
-    u = u + ((u >> 8) & 0xff00ff) + 0x800080;
-    return (t & 0xff00ff) | (u & 0xff00ff00);
 }
 
 // The fade's premultiplied colours at its two ends, and its colour at a device row's centre: the

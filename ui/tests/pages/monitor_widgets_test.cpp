@@ -238,6 +238,38 @@ public:
     }
 };
 
+// How far, in levels a channel, the lines laid from their covered parts may lie from the toolkit's fill,
+// which rounds its outlines' points to fixed fractions of a pixel.
+constexpr int kLineLevels = 4;
+
+// Curves of every kind at two pixel ratios, for the charts' own fills to be checked against the toolkit's.
+void curve_rows() {
+    QTest::addColumn<QList<double>>("readings"); // NaN for a missing reading
+    QTest::addColumn<qreal>("dpr");
+    const double gap = std::nan("");
+    QList<double> flat(60, 50.0);
+    QList<double> zero(60, 0.0);
+    QList<double> steep;
+    QList<double> peak(60, 10.0);
+    QList<double> gaps;
+    QList<double> random;
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 60; ++i) {
+        steep << (i % 2 ? 100.0 : 0.0);
+        gaps << ((i / 7) % 2 ? gap : 40 + 30 * std::sin(i * 0.7));
+        seed = seed * 1664525u + 1013904223u;
+        random << double(seed >> 8) / double(1u << 24) * 100;
+    }
+    peak[30] = 100;
+    const QList<std::pair<const char*, QList<double>>> curves{{"flat", flat},   {"zero", zero},
+                                                              {"steep", steep}, {"peak at the top", peak},
+                                                              {"gaps", gaps},   {"random", random}};
+    for (const auto& [name, readings] : curves)
+        for (const qreal dpr : {1.0, 2.0})
+            QTest::newRow(qPrintable(QString("%1 at %2x").arg(name).arg(dpr))) << readings << dpr;
+    QTest::newRow("three readings") << QList<double>{20, 90, 60} << 1.0;
+}
+
 class MonitorWidgetsTest : public QObject {
     Q_OBJECT
 
@@ -490,32 +522,7 @@ private slots:
     // byte for byte, so a scrolled chart shows what a chart painted whole shows; and it lies within a few
     // levels of the toolkit's own antialiased fill of the same shape, on curves of every kind and at two
     // pixel ratios.
-    void chart_fade_is_the_shape_under_the_line_data() {
-        QTest::addColumn<QList<double>>("readings"); // NaN for a missing reading
-        QTest::addColumn<qreal>("dpr");
-        const double gap = std::nan("");
-        QList<double> flat(60, 50.0);
-        QList<double> zero(60, 0.0);
-        QList<double> steep;
-        QList<double> peak(60, 10.0);
-        QList<double> gaps;
-        QList<double> random;
-        std::uint32_t seed = 12345;
-        for (int i = 0; i < 60; ++i) {
-            steep << (i % 2 ? 100.0 : 0.0);
-            gaps << ((i / 7) % 2 ? gap : 40 + 30 * std::sin(i * 0.7));
-            seed = seed * 1664525u + 1013904223u;
-            random << double(seed >> 8) / double(1u << 24) * 100;
-        }
-        peak[30] = 100;
-        const QList<std::pair<const char*, QList<double>>> curves{{"flat", flat},   {"zero", zero},
-                                                                  {"steep", steep}, {"peak at the top", peak},
-                                                                  {"gaps", gaps},   {"random", random}};
-        for (const auto& [name, readings] : curves)
-            for (const qreal dpr : {1.0, 2.0})
-                QTest::newRow(qPrintable(QString("%1 at %2x").arg(name).arg(dpr))) << readings << dpr;
-        QTest::newRow("three readings") << QList<double>{20, 90, 60} << 1.0;
-    }
+    void chart_fade_is_the_shape_under_the_line_data() { curve_rows(); }
 
     void chart_fade_is_the_shape_under_the_line() {
         QFETCH(QList<double>, readings);
@@ -566,6 +573,66 @@ private slots:
         }
         QVERIFY2(largest_difference(whole, toolkit) <= 2,
                  qPrintable(QString("off by %1").arg(largest_difference(whole, toolkit))));
+    }
+
+    // The lines are laid from their shapes' covered part of each pixel: painted in spans of columns they
+    // are the lines painted whole, byte for byte, so a scrolled chart shows what a chart painted whole
+    // shows; and they lie within a few levels of the toolkit's antialiased fill of the same round
+    // shapes.
+    void chart_lines_are_their_round_shapes_data() { curve_rows(); }
+
+    void chart_lines_are_their_round_shapes() {
+        QFETCH(QList<double>, readings);
+        QFETCH(qreal, dpr);
+        monitor::ChartHistory history(false, 100, 2, monitor::ChartKind::Percent);
+        for (qsizetype i = 0; i < readings.size(); ++i) {
+            const double reading = readings[i];
+            history.push(0, std::isnan(reading) ? monitor::Reading() : monitor::Reading(reading));
+            history.push(1, std::isnan(reading) ? monitor::Reading() : monitor::Reading(100 - reading / 2));
+        }
+        const monitor::ChartFields fields = monitor::update_chart(history, Lang::En);
+        const QRectF plot(1.3, 1, 311, 131);
+        const qreal bottom = plot.bottom() + 3;
+        const auto curves =
+            kes::ui::globals::fit_chart_curves(fields.line_path, fields.second_path, plot, bottom);
+        QVERIFY(curves.line.size() >= 2);
+        kes::ui::globals::ChartPlotLook look;
+        look.line_color = QColor(0x6b, 0xd3, 0xff);
+        look.second_color = QColor(0xbd, 0xc8, 0xd5, 178);
+        const auto blank = [&] {
+            QImage image(int((plot.right() + 2) * dpr), int(bottom * dpr),
+                         QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(dpr);
+            image.fill(Qt::transparent);
+            return image;
+        };
+        QImage whole = blank();
+        {
+            QPainter painter(&whole);
+            kes::ui::globals::paint_chart_curves(painter, curves, look, plot.top(), bottom);
+        }
+        QVERIFY(whole != blank());
+        QImage spans = blank();
+        {
+            QPainter painter(&spans);
+            for (int from = 0; from < spans.width(); from += 7)
+                kes::ui::globals::paint_chart_curves(painter, curves, look, plot.top(), bottom, from / dpr,
+                                                     (from + 7) / dpr);
+        }
+        QCOMPARE(largest_difference(spans, whole), 0);
+        QImage toolkit = blank();
+        {
+            QPainter painter(&toolkit);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(look.second_color);
+            painter.drawPath(kes::ui::globals::line_shape(curves.second, look.second_width));
+            painter.setBrush(look.line_color);
+            painter.drawPath(kes::ui::globals::line_shape(curves.line, look.line_width));
+        }
+        const int off = largest_difference(whole, toolkit);
+        QVERIFY2(off <= kLineLevels,
+                 qPrintable(QString("off by %1 in %2 pixels").arg(off).arg(pixels_off(whole, toolkit, 2))));
     }
 
     // A tick that moves a full minute on by one reading moves every point it keeps by the same whole
