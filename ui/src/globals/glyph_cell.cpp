@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QQuickWindow>
+#include <QRawFont>
 #include <QSGRendererInterface>
 #include <QTextLayout>
 
@@ -150,10 +151,17 @@ GlyphCell::Laid GlyphCell::laid_out() const {
     }
     layout.endLayout();
     if (!text_.isEmpty()) laid.runs = layout.glyphRuns();
-    for (const QGlyphRun& run : laid.runs)
-        laid.ink |= run.boundingRect();
+    // The glyphs' outlines, not the line's box: a cell's node repaints when anything over its box
+    // changes, and the line's box reaches well above and below a digit and into the next cell.
+    for (const QGlyphRun& run : laid.runs) {
+        const QRawFont raw = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> places = run.positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < places.size(); ++i)
+            laid.ink |= raw.boundingRect(glyphs[i]).translated(places[i]);
+    }
     // The antialiased edge may reach a pixel past the outline's box.
-    laid.ink.adjust(-2, -2, 2, 2);
+    if (!laid.ink.isNull()) laid.ink.adjust(-2, -2, 2, 2);
     return laid;
 }
 

@@ -12,11 +12,13 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <utility>
 #include <vector>
 
 #include "globals/gauge_paths.h"
+#include "globals/glyph_cell.h"
 #include "globals/soft_glow.h"
 #include "support/suites.h"
 #include "widget_host.h"
@@ -206,6 +208,63 @@ private slots:
                          qPrintable(QString(property) + " " + next));
             }
         }
+    }
+
+    // A cell's node covers the pixels its glyphs paint and hardly more, so what changes beside a digit,
+    // above or below it repaints none of it.
+    void glyph_cell_node_covers_its_glyphs_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("alignment");
+        QTest::addColumn<int>("size");
+        QTest::newRow("narrow digit, centred") << "1"
+                                               << "AlignHCenter" << 90;
+        QTest::newRow("slanted digit, at the left") << "7"
+                                                    << "AlignLeft" << 90;
+        QTest::newRow("sign") << "%"
+                              << "AlignRight" << 90;
+        QTest::newRow("point, low in the line") << "."
+                                                << "AlignHCenter" << 90;
+        QTest::newRow("cached size") << "4"
+                                     << "AlignHCenter" << 38;
+    }
+    void glyph_cell_node_covers_its_glyphs() {
+        QFETCH(QString, text);
+        QFETCH(QString, alignment);
+        QFETCH(int, size);
+        WidgetHost host;
+        QVERIFY2(host.show_window(
+                     QString("import QtQuick\nimport Kestrune\n"
+                             "Window {\n width: 120; height: 130; color: \"#000000\"\n"
+                             " GlyphCell {\n objectName: \"cell\"; x: 20; y: 10; width: 70; height: 100\n"
+                             "  text: \"%1\"; color: \"#ffffff\"; horizontalAlignment: Text.%2\n"
+                             "  font.family: \"Barlow Semi Condensed\"; font.weight: 600\n"
+                             "  font.pixelSize: %3\n }\n}\n")
+                         .arg(text, alignment)
+                         .arg(size)),
+                 qPrintable(host.error));
+        QQuickItem* cell = host.part("cell");
+        const QImage shot = host.window->grabWindow();
+        QRect painted;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (qRed(shot.pixel(x, y)) != 0) painted |= QRect(x, y, 1, 1);
+        QVERIFY(!painted.isEmpty());
+        // The same cell's node, made outside the window.
+        struct Probe : kes::ui::globals::GlyphCell {
+            using GlyphCell::updatePaintNode;
+        } probe;
+        probe.setFont(font_of(cell));
+        probe.setHorizontalAlignment(Qt::AlignmentFlag(cell->property("horizontalAlignment").toInt()));
+        probe.setWidth(cell->width());
+        probe.setHeight(cell->height());
+        probe.setText(text);
+        std::unique_ptr<QSGNode> node(probe.updatePaintNode(nullptr, nullptr));
+        const QRectF covered =
+            static_cast<kes::ui::globals::GlyphCellNode*>(node.get())->rect().translated(20, 10);
+        QVERIFY2(covered.contains(QRectF(painted)), qPrintable(text));
+        constexpr qreal kSlack = 3;
+        QVERIFY2(QRectF(painted).adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(covered),
+                 qPrintable(text));
     }
 
     // ---- StatValue ----
