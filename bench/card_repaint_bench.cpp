@@ -18,8 +18,7 @@
 #include "bridge/monitor/page.h"
 #include "globals/shared_globals.h"
 #include "paired.h"
-#include "shell/text_split.h"
-#include "shell/window.h"
+#include "program_globals.h"
 
 namespace {
 
@@ -95,12 +94,8 @@ int main(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
     kes::ui::globals::SharedGlobals globals;
-    globals.init();
-    kes::ui::shell::window::use_default_font(globals.typography);
-    kes::ui::shell::window::register_numeric_font();
-    globals.textTools.installSplitChars(kes::ui::shell::split_code_points);
     QQmlEngine engine;
-    globals.attach(engine);
+    kes::bench::attach_program_globals(globals, engine);
 
     const std::vector<MonitorChartData> minute = minute_of_charts();
     CardWindow card = make_card(engine);

@@ -16,8 +16,7 @@
 
 #include "globals/shared_globals.h"
 #include "paired.h"
-#include "shell/text_split.h"
-#include "shell/window.h"
+#include "program_globals.h"
 
 namespace {
 
@@ -64,12 +63,8 @@ std::unique_ptr<QObject> make_card(QQmlEngine& engine, Rows& rows) {
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     kes::ui::globals::SharedGlobals globals;
-    globals.init();
-    kes::ui::shell::window::use_default_font(globals.typography);
-    kes::ui::shell::window::register_numeric_font();
-    globals.textTools.installSplitChars(kes::ui::shell::split_code_points);
     QQmlEngine engine;
-    globals.attach(engine);
+    kes::bench::attach_program_globals(globals, engine);
 
     std::vector<QList<ProcessRowData>> minute;
     for (int tick = 0; tick < kTicks; ++tick)

@@ -195,6 +195,37 @@ int largest_difference(const QImage& a, const QImage& b) {
     return largest;
 }
 
+// The curves painted whole and in spans of 7 pixel columns, each onto a transparent image of the
+// chart's size.
+struct PaintedBothWays {
+    QImage blank;
+    QImage whole;
+    QImage spans;
+};
+
+PaintedBothWays paint_whole_and_in_spans(const kes::ui::globals::ChartCurves& curves,
+                                         const kes::ui::globals::ChartPlotLook& look, const QRectF& plot,
+                                         qreal bottom, qreal dpr) {
+    PaintedBothWays painted;
+    painted.blank =
+        QImage(int((plot.right() + 2) * dpr), int(bottom * dpr), QImage::Format_ARGB32_Premultiplied);
+    painted.blank.setDevicePixelRatio(dpr);
+    painted.blank.fill(Qt::transparent);
+    painted.whole = painted.blank;
+    {
+        QPainter painter(&painted.whole);
+        kes::ui::globals::paint_chart_curves(painter, curves, look, plot.top(), bottom);
+    }
+    painted.spans = painted.blank;
+    {
+        QPainter painter(&painted.spans);
+        for (int from = 0; from < painted.spans.width(); from += 7)
+            kes::ui::globals::paint_chart_curves(painter, curves, look, plot.top(), bottom, from / dpr,
+                                                 (from + 7) / dpr);
+    }
+    return painted;
+}
+
 // The pixels where two images of one size differ in a channel by more than BY.
 int pixels_off(const QImage& a, const QImage& b, int by) {
     int count = 0;
@@ -539,28 +570,11 @@ private slots:
         kes::ui::globals::ChartPlotLook look;
         look.fill_top = QColor(0x6b, 0xd3, 0xff, 66);
         look.fill_bottom = QColor(0x6b, 0xd3, 0xff, 8);
-        const auto blank = [&] {
-            QImage image(int((plot.right() + 2) * dpr), int(bottom * dpr),
-                         QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(dpr);
-            image.fill(Qt::transparent);
-            return image;
-        };
-        QImage whole = blank();
-        {
-            QPainter painter(&whole);
-            kes::ui::globals::paint_chart_curves(painter, curves, look, plot.top(), bottom);
-        }
-        QVERIFY(whole != blank());
-        QImage spans = blank();
-        {
-            QPainter painter(&spans);
-            for (int from = 0; from < spans.width(); from += 7)
-                kes::ui::globals::paint_chart_curves(painter, curves, look, plot.top(), bottom, from / dpr,
-                                                     (from + 7) / dpr);
-        }
-        QCOMPARE(largest_difference(spans, whole), 0);
-        QImage toolkit = blank();
+        const PaintedBothWays painted = paint_whole_and_in_spans(curves, look, plot, bottom, dpr);
+        const QImage& whole = painted.whole;
+        QVERIFY(whole != painted.blank);
+        QCOMPARE(largest_difference(painted.spans, whole), 0);
+        QImage toolkit = painted.blank;
         {
             QLinearGradient fade(0, plot.top(), 0, bottom);
             fade.setColorAt(0, look.fill_top);
@@ -599,28 +613,11 @@ private slots:
         kes::ui::globals::ChartPlotLook look;
         look.line_color = QColor(0x6b, 0xd3, 0xff);
         look.second_color = QColor(0xbd, 0xc8, 0xd5, 178);
-        const auto blank = [&] {
-            QImage image(int((plot.right() + 2) * dpr), int(bottom * dpr),
-                         QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(dpr);
-            image.fill(Qt::transparent);
-            return image;
-        };
-        QImage whole = blank();
-        {
-            QPainter painter(&whole);
-            kes::ui::globals::paint_chart_curves(painter, curves, look, plot.top(), bottom);
-        }
-        QVERIFY(whole != blank());
-        QImage spans = blank();
-        {
-            QPainter painter(&spans);
-            for (int from = 0; from < spans.width(); from += 7)
-                kes::ui::globals::paint_chart_curves(painter, curves, look, plot.top(), bottom, from / dpr,
-                                                     (from + 7) / dpr);
-        }
-        QCOMPARE(largest_difference(spans, whole), 0);
-        QImage toolkit = blank();
+        const PaintedBothWays painted = paint_whole_and_in_spans(curves, look, plot, bottom, dpr);
+        const QImage& whole = painted.whole;
+        QVERIFY(whole != painted.blank);
+        QCOMPARE(largest_difference(painted.spans, whole), 0);
+        QImage toolkit = painted.blank;
         {
             QPainter painter(&toolkit);
             painter.setRenderHint(QPainter::Antialiasing);
