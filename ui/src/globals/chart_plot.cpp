@@ -302,8 +302,8 @@ private:
         reach.second = std::max(reach.second, right + 2);
         if (right <= left + 1) {
             const double mid = 0.5 * (x0 + x1) - left;
-            cell[left] += double(height * (1 - mid));
-            cell[left + 1] += double(height * mid);
+            cell[left] += height * (1 - mid);
+            cell[left + 1] += height * mid;
             return;
         }
         // The edge's height over its width: the cells it passes whole take that much each.
@@ -312,18 +312,18 @@ private:
         const double first_share = 0.5 * per * (1 - in_first) * (1 - in_first);
         const double in_last = x1 - right + 1;
         const double last_share = 0.5 * per * in_last * in_last;
-        cell[left] += double(height * first_share);
+        cell[left] += height * first_share;
         if (right == left + 2) {
-            cell[left + 1] += double(height * (1 - first_share - last_share));
+            cell[left + 1] += height * (1 - first_share - last_share);
         } else {
             const double second = per * (1.5 - in_first);
-            cell[left + 1] += double(height * (second - first_share));
+            cell[left + 1] += height * (second - first_share);
             for (int column = left + 2; column < right - 1; ++column)
-                cell[column] += double(height * per);
+                cell[column] += height * per;
             const double before_last = second + double(right - left - 3) * per;
-            cell[right - 1] += double(height * (1 - before_last - last_share));
+            cell[right - 1] += height * (1 - before_last - last_share);
         }
-        cell[right] += double(height * last_share);
+        cell[right] += height * last_share;
     }
 
     int columns_;
