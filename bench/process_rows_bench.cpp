@@ -3,6 +3,8 @@
 // program that changed places moved to its new one), beside its peer, the same minute written by place
 // alone. Each side runs its own card, made from the program's markup with the program's globals; what a
 // run counts is the writes, the rows' bindings and the texts laid out again, not the frame drawn after.
+// Then a minute where most programs use well under 1 % and their bars sit at the least length, written
+// by the program's card beside one whose pool passes on every share, moved bar or not.
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "globals/row_pool.h"
 #include "globals/shared_globals.h"
 #include "paired.h"
 #include "program_globals.h"
@@ -27,14 +30,16 @@ constexpr int kTicks = 60;
 constexpr int kPrograms = 8;
 
 // Tick T's list, busiest first: each program's share swings with a period that divides the minute, so
-// the minute starts over where it began and a run can follow another.
-QList<ProcessRowData> tick_rows(int tick) {
+// the minute starts over where it began and a run can follow another. Past the first BUSY programs the
+// shares swing between 0.1 % and 1.1 %.
+QList<ProcessRowData> tick_rows(int tick, int busy = kPrograms) {
     static const char* const names[kPrograms] = {"Browser", "Compiler", "Editor", "Music player",
                                                  "Indexer", "Chat",     "Backup", "Antivirus"};
     QList<ProcessRowData> rows;
     for (int p = 0; p < kPrograms; ++p) {
         const double phase = 2 * M_PI * tick * (p % 3 + 1) / kTicks + p;
-        const double share = 3 + p + (12 - p) * (1 + std::sin(phase));
+        const double share =
+            p < busy ? 3 + p + (12 - p) * (1 + std::sin(phase)) : 0.6 + 0.5 * std::sin(phase);
         rows.append({names[p], QString::number(std::lround(share)) + "%", float(share / 100)});
     }
     std::stable_sort(rows.begin(), rows.end(), [](const ProcessRowData& a, const ProcessRowData& b) {
@@ -83,6 +88,25 @@ int main(int argc, char** argv) {
                        {"by place", [&] {
                             for (const QList<ProcessRowData>& rows : minute)
                                 placed_rows.sync_rows(rows);
+                        }});
+
+    std::vector<QList<ProcessRowData>> quiet_minute;
+    for (int tick = 0; tick < kTicks; ++tick)
+        quiet_minute.push_back(tick_rows(tick, 2));
+    Rows kept_rows;
+    Rows passed_rows;
+    const std::unique_ptr<QObject> kept = make_card(engine, kept_rows);
+    const std::unique_ptr<QObject> passed = make_card(engine, passed_rows);
+    passed->findChild<kes::ui::globals::RowPool*>()->setBarRole({});
+    kes::bench::paired("Live monitor, a quiet minute of a process list",
+                       {"still bars kept",
+                        [&] {
+                            for (const QList<ProcessRowData>& rows : quiet_minute)
+                                kept_rows.sync_moving_rows(rows, by_name);
+                        }},
+                       {"every share passed on", [&] {
+                            for (const QList<ProcessRowData>& rows : quiet_minute)
+                                passed_rows.sync_moving_rows(rows, by_name);
                         }});
     return 0;
 }

@@ -32,6 +32,43 @@ void RowPool::setSource(QAbstractItemModel* source) {
     emit sourceChanged();
 }
 
+void RowPool::setBarRole(const QString& role) {
+    if (bar_role_ == role) return;
+    bar_role_ = role;
+    bar_changed();
+}
+
+void RowPool::setBarSpan(qreal span) {
+    if (bar_span_ == span) return;
+    bar_span_ = span;
+    bar_changed();
+}
+
+void RowPool::setBarLeast(qreal least) {
+    if (bar_least_ == least) return;
+    bar_least_ = least;
+    bar_changed();
+}
+
+void RowPool::bar_changed() {
+    bar_field_ = field_roles_.indexOf(roles_.key(bar_role_.toUtf8(), -1));
+    if (bar_field_ >= 0) refresh(0, INT_MAX, {field_roles_[bar_field_]});
+    emit barChanged();
+}
+
+bool RowPool::shows_alike(qsizetype field, const QVariant& held, const QVariant& value) const {
+    if (value == held) return true;
+    if (field != bar_field_) return false;
+    // The row's own arithmetic, so an equal length is an equal bar to the last pixel.
+    const double before = held.toDouble();
+    const double after = value.toDouble();
+    if (!(before > 0) || !(after > 0)) return false;
+    const auto length = [this](double share) {
+        return std::max(bar_span_ * std::min(share, 1.0), bar_least_);
+    };
+    return length(before) == length(after);
+}
+
 int RowPool::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(slots_.size());
 }
@@ -77,7 +114,7 @@ void RowPool::refresh(int first, int last, const QList<int>& roles) {
             for (qsizetype field = 0; field < field_roles_.size(); ++field) {
                 if (!every_field && !roles.contains(field_roles_[field])) continue;
                 QVariant value = source_->data(row, field_roles_[field]);
-                if (value == fields[field]) continue;
+                if (shows_alike(field, fields[field], value)) continue;
                 fields[field] = std::move(value);
                 changed << field_roles_[field];
             }
@@ -122,6 +159,7 @@ void RowPool::rebuild() {
     field_roles_ = roles_.keys();
     std::sort(field_roles_.begin(), field_roles_.end());
     shown_role_ = field_roles_.isEmpty() ? Qt::UserRole : field_roles_.last() + 1;
+    bar_field_ = field_roles_.indexOf(roles_.key(bar_role_.toUtf8(), -1));
     endResetModel();
     refresh(0, INT_MAX);
 }

@@ -1025,6 +1025,54 @@ private slots:
         QCOMPARE(seen.join(' '), reported);
     }
 
+    // A row's share written twice into a pool whose bar is 100 px with a 6 px least length, then the bar
+    // given SPAN: what the pool reports after the first write, and the share its slot holds at the end.
+    void a_row_pool_passes_on_a_share_only_where_its_bar_changes_data() {
+        QTest::addColumn<float>("first");
+        QTest::addColumn<float>("second");
+        QTest::addColumn<double>("span");
+        QTest::addColumn<QString>("reported");
+        QTest::addColumn<float>("held");
+        QTest::newRow("stays at the least length") << 0.01f << 0.05f << 100.0 << "" << 0.01f;
+        QTest::newRow("leaves the least length") << 0.05f << 0.07f << 100.0 << "~0(fraction)" << 0.07f;
+        QTest::newRow("falls to nothing") << 0.05f << 0.0f << 100.0 << "~0(fraction)" << 0.0f;
+        QTest::newRow("starts from nothing") << 0.0f << 0.01f << 100.0 << "~0(fraction)" << 0.01f;
+        QTest::newRow("stays past the full bar") << 1.5f << 2.0f << 100.0 << "" << 1.5f;
+        QTest::newRow("a longer bar") << 0.3f << 0.31f << 100.0 << "~0(fraction)" << 0.31f;
+        QTest::newRow("the bar widens past both") << 0.01f << 0.05f << 1000.0 << "~0(fraction)" << 0.05f;
+        QTest::newRow("the bar widens, both still at the least")
+            << 0.001f << 0.005f << 1000.0 << "" << 0.001f;
+        QTest::newRow("the bar narrows under both") << 0.07f << 0.1f << 50.0 << "~0(fraction)" << 0.1f;
+    }
+
+    void a_row_pool_passes_on_a_share_only_where_its_bar_changes() {
+        QFETCH(float, first);
+        QFETCH(float, second);
+        QFETCH(double, span);
+        QFETCH(QString, reported);
+        QFETCH(float, held);
+        globals::RowModel<globals::ProcessRowData> model;
+        globals::RowPool pool;
+        QAbstractItemModelTester tester(&pool, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        pool.setBarRole("fraction");
+        pool.setBarSpan(100);
+        pool.setBarLeast(6);
+        pool.setSource(&model);
+        model.sync_rows({{"a", "1%", first}});
+        QStringList seen;
+        connect(&pool, &QAbstractItemModel::dataChanged, this,
+                [&](const QModelIndex& from, const QModelIndex&, const QList<int>& roles) {
+                    QStringList named;
+                    for (const int changed : roles)
+                        named << QString::fromUtf8(pool.roleNames().value(changed));
+                    seen << QString("~%1(%2)").arg(from.row()).arg(named.join(' '));
+                });
+        model.sync_rows({{"a", "1%", second}});
+        pool.setBarSpan(span);
+        QCOMPARE(seen.join(' '), reported);
+        QCOMPARE(pool.index(0).data(pool.roleNames().key("fraction")).toFloat(), held);
+    }
+
     // A Repeater over a model of thousands of rows follows a run of searches: it shows the rows that
     // match, and a row that stays from one search to the next is the very item it was.
     void a_repeater_keeps_the_items_of_rows_that_stay() {

@@ -83,8 +83,12 @@ Rectangle {
         Repeater {
             // The rows are kept as the list shrinks, hidden, and shown again as it grows: making a row
             // costs far more than rewriting one, and a busy machine's list changes length most seconds.
+            // A share whose bar keeps its length (most rows sit at the bar's least width) wakes no row.
             model: RowPool {
                 source: card.processRows
+                barRole: "fraction"
+                barSpan: card.innerWidth // each row's width
+                barLeast: 6 // the row's least fill
             }
 
             // The record's fields reach the row as the pool's roles, written by the pool itself, so no
