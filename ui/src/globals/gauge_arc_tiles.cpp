@@ -796,18 +796,40 @@ std::vector<ArcLook> GaugeArcTiles::looks(qreal dpr) const {
     return all;
 }
 
+// Every layer's look now: those the steps since the last frame worked out as they marked the tiles,
+// the others' worked out here.
+std::vector<ArcLook> GaugeArcTiles::step_looks(qreal dpr) {
+    std::vector<ArcLook> all;
+    all.reserve(layers_.size());
+    for (std::size_t i = 0; i < layers_.size(); ++i) {
+        const bool kept = i < step_looks_.size() && step_looks_[i];
+        all.push_back(kept ? *step_looks_[i] : look_of(*layers_[i], layers_[i]->sweep(), dpr));
+    }
+    step_looks_.clear();
+    return all;
+}
+
 // A sweep that moves the layer's end on the pixel grid marks the tiles it passes, for the next frame to
 // make again; one that does not asks for no frame. Tiles not yet laid, or laid at another place on the
 // pixel grid, or a layer laid unpainted that now shows, are laid and painted whole by the next frame.
 bool GaugeArcTiles::mark_moved_tiles(const std::vector<std::size_t>& layers) {
-    if (!laid_ || !window()) return true;
+    if (!laid_ || !window()) {
+        step_looks_.clear();
+        return true;
+    }
     const qreal dpr = window()->effectiveDevicePixelRatio();
-    if (mapToScene(QPointF(0, 0)) * dpr != placed_at_ || dpr != placed_dpr_) return true;
+    if (mapToScene(QPointF(0, 0)) * dpr != placed_at_ || dpr != placed_dpr_) {
+        step_looks_.clear();
+        return true;
+    }
     // What the layers whose end moved may change, none for the others.
     std::vector<std::optional<TouchedSpan>> spans(layers_.size());
+    step_looks_.resize(layers_.size());
     bool any = false;
     for (const std::size_t layer : layers) {
-        const ArcLook look = look_of(*layers_[layer], layers_[layer]->sweep(), dpr);
+        // Kept for the next frame, which composes the moved tiles with it.
+        const ArcLook& look =
+            step_looks_[layer].emplace(look_of(*layers_[layer], layers_[layer]->sweep(), dpr));
         if (look.end == laid_layers_[layer].end) continue;
         if (!laid_layers_[layer].painted) {
             laid_ = false;
@@ -832,12 +854,14 @@ bool GaugeArcTiles::mark_moved_tiles(const std::vector<std::size_t>& layers) {
 
 void GaugeArcTiles::relayout() {
     laid_ = false;
+    step_looks_.clear();
     update();
 }
 
 void GaugeArcTiles::geometryChange(const QRectF& now, const QRectF& before) {
     QQuickItem::geometryChange(now, before);
     laid_ = false;
+    step_looks_.clear();
     update();
 }
 
@@ -914,6 +938,7 @@ QSGNode* GaugeArcTiles::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         placed_dpr_ = dpr;
         lay_out(dpr);
         laid_ = true;
+        step_looks_.clear();
     }
     std::vector<ArcLook> now;
     std::vector<EndCap> ends;
@@ -921,7 +946,7 @@ QSGNode* GaugeArcTiles::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         if (tile.moved) {
             tile.moved = false;
             if (now.empty()) {
-                now = looks(dpr);
+                now = step_looks(dpr);
                 ends = end_caps(now);
             }
             QImage image = shown_image(tile, now, ends);

@@ -13,6 +13,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -207,6 +208,7 @@ private:
 
     ArcLook look_of(const GaugeArcLayer& layer, qreal sweep, qreal dpr) const;
     std::vector<ArcLook> looks(qreal dpr) const;
+    std::vector<ArcLook> step_looks(qreal dpr);
     static std::vector<EndCap> end_caps(const std::vector<ArcLook>& looks);
     QImage shown_image(Tile& tile, const std::vector<ArcLook>& looks, const std::vector<EndCap>& ends) const;
     QImage shown_image_layer_by_layer(Tile& tile, const std::vector<ArcLook>& looks) const;
@@ -228,6 +230,9 @@ private:
     QMetaObject::Connection frame_watch_;
     // The dial's sweep is being handed to its layers, which are marked together once it has been.
     bool following_ = false;
+    // The looks of the layers whose sweep moved since the last frame, as their tiles were marked with
+    // them; empty once used or laid again.
+    std::vector<std::optional<ArcLook>> step_looks_;
 };
 
 } // namespace kes::ui::globals

@@ -305,15 +305,28 @@ private slots:
         QTest::addColumn<QPointF>("at");
         QTest::addColumn<qreal>("from");
         QTest::addColumn<qreal>("to");
-        QTest::newRow("a step inside the first third") << 264.0 << QPointF(20, 20) << 0.21 << 0.24;
+        // Where the dial stands for the step, moved there with it before the next frame.
+        QTest::addColumn<QPointF>("then_at");
+        QTest::newRow("a step inside the first third")
+            << 264.0 << QPointF(20, 20) << 0.21 << 0.24 << QPointF(20, 20);
         // A tile the narrower glows pass whole while the wider ones stop in it.
-        QTest::newRow("narrow glows passing a tile") << 264.0 << QPointF(20, 20) << 0.29 << 0.3;
-        QTest::newRow("from nothing to a sliver") << 264.0 << QPointF(20, 20) << 0.0 << 0.004;
-        QTest::newRow("past the top, off the pixel grid") << 264.0 << QPointF(33.5, 17.25) << 0.48 << 0.63;
-        QTest::newRow("near the track's end") << 264.0 << QPointF(20, 20) << 0.9 << 0.995;
-        QTest::newRow("down to nothing") << 264.0 << QPointF(20, 20) << 0.7 << 0.0;
-        QTest::newRow("compact, a step back") << 232.0 << QPointF(44, 30) << 0.41 << 0.37;
-        QTest::newRow("compact, full") << 232.0 << QPointF(44, 30) << 0.8 << 1.0;
+        QTest::newRow("narrow glows passing a tile")
+            << 264.0 << QPointF(20, 20) << 0.29 << 0.3 << QPointF(20, 20);
+        QTest::newRow("from nothing to a sliver")
+            << 264.0 << QPointF(20, 20) << 0.0 << 0.004 << QPointF(20, 20);
+        QTest::newRow("past the top, off the pixel grid")
+            << 264.0 << QPointF(33.5, 17.25) << 0.48 << 0.63 << QPointF(33.5, 17.25);
+        QTest::newRow("near the track's end") << 264.0 << QPointF(20, 20) << 0.9 << 0.995 << QPointF(20, 20);
+        QTest::newRow("down to nothing") << 264.0 << QPointF(20, 20) << 0.7 << 0.0 << QPointF(20, 20);
+        QTest::newRow("compact, a step back") << 232.0 << QPointF(44, 30) << 0.41 << 0.37 << QPointF(44, 30);
+        QTest::newRow("compact, full") << 232.0 << QPointF(44, 30) << 0.8 << 1.0 << QPointF(44, 30);
+        // The dial's holder moved on the pixel grid, and off it, as the step comes.
+        QTest::newRow("moved a pixel with a step")
+            << 264.0 << QPointF(20, 20) << 0.21 << 0.24 << QPointF(21, 20);
+        QTest::newRow("moved off the grid with a step")
+            << 264.0 << QPointF(20, 20) << 0.48 << 0.63 << QPointF(20.5, 19.75);
+        QTest::newRow("moved with a step that moves no pixel")
+            << 264.0 << QPointF(20, 20) << 0.3 << 0.3000001 << QPointF(23.5, 22.25);
     }
 
     void the_dial_shows_its_layers_tiles_one_over_another() {
@@ -321,6 +334,7 @@ private slots:
         QFETCH(QPointF, at);
         QFETCH(qreal, from);
         QFETCH(qreal, to);
+        QFETCH(QPointF, then_at);
         const qreal k = size / 264;
         struct Layer {
             qreal width;
@@ -352,7 +366,7 @@ private slots:
             return differ == 0;
         };
         // Each layer's tiles made alone, drawn over one another per cell, and the cell over the window.
-        const auto expected = [&](qreal fraction) {
+        const auto expected = [&](qreal fraction, QPointF at) {
             std::map<std::pair<int, int>, std::vector<QImage>> cells;
             std::map<std::pair<int, int>, std::vector<float>> angles;
             for (const Layer& l : layers) {
@@ -385,7 +399,9 @@ private slots:
         QQuickWindow quick;
         quick.setColor(QColor("#0e2238"));
         quick.resize(window_size);
-        auto* arc = new GaugeArcTiles(quick.contentItem());
+        // Held, as in the page, by an item whose move the arc is not told of.
+        auto* holder = new QQuickItem(quick.contentItem());
+        auto* arc = new GaugeArcTiles(holder);
         arc->setPosition(at);
         arc->setSize(size);
         for (const Layer& l : layers) {
@@ -404,11 +420,12 @@ private slots:
         quick.show();
         QVERIFY(QTest::qWaitForWindowExposed(&quick));
         QTRY_VERIFY(frames > 0);
-        QVERIFY2(same_pixels(quick.grabWindow(), expected(from)), qPrintable(first_difference));
+        QVERIFY2(same_pixels(quick.grabWindow(), expected(from, at)), qPrintable(first_difference));
         const int before = frames;
+        holder->setPosition(then_at - at);
         arc->setSweep(to > 0.002 ? to * 240 : 0);
         QTRY_VERIFY(frames > before);
-        QVERIFY2(same_pixels(quick.grabWindow(), expected(to)), qPrintable(first_difference));
+        QVERIFY2(same_pixels(quick.grabWindow(), expected(to, then_at)), qPrintable(first_difference));
     }
 
     // A sweep that moves no pixel leaves the arc out of the next frame; one that does is drawn in it,
