@@ -4,6 +4,7 @@
 #include <QMutexLocker>
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QThreadPool>
 #include <QtMath>
 
 #include <algorithm>
@@ -82,9 +83,14 @@ void box_pass_columns(QImage& mask, int r, const std::vector<uchar>& means) {
     }
 }
 
+// The half width of the box passes for a deviation.
+int box_radius(qreal deviation) {
+    return qMax(0, qRound((std::sqrt(4 * deviation * deviation + 1) - 1) / 2));
+}
+
 // Three box passes each way come close to a Gaussian; the box width is chosen from the deviation.
 void blur_coverage(QImage& mask, qreal deviation) {
-    const int r = qMax(0, qRound((std::sqrt(4 * deviation * deviation + 1) - 1) / 2));
+    const int r = box_radius(deviation);
     if (r == 0) return;
     const std::vector<uchar> means = box_means(r);
     for (int pass = 0; pass < 3; ++pass) {
@@ -166,8 +172,48 @@ QRgb scaled(QRgb pixel, uint alpha) {
     return high | low;
 }
 
-// The shape's blurred coverage in the colour.
-QImage coloured_glow(QSize size, qreal radius, qreal blur, const QColor& color) {
+// The last few glows made: a glow drawn again, or by another item of the same look, blurs nothing.
+// Windows may render on threads of their own, and glows are made ahead on the pool's.
+struct KnownGlow {
+    QSize size;
+    qreal radius;
+    qreal blur;
+    QRgb color;
+    QImage glow;
+};
+
+QMutex known_guard;
+std::deque<KnownGlow> known_glows;
+
+// How many columns at either end of a glow its width reaches: the blur's margin, the corner and the
+// reach of three box passes, with a column to spare. Every column between them is alike.
+int end_columns(qreal radius, qreal blur) {
+    return qCeil(blur + std::max<qreal>(radius, 0)) + 3 * box_radius(blur / 2) + 2;
+}
+
+bool widens(int width, int ends) {
+    return width > 2 * ends;
+}
+
+// The glow from, of the same height and look, at another width: its end columns kept and the alike
+// column between them repeated, as blurring the wider or narrower shape would give them.
+QImage widened(const QImage& from, int width, int ends) {
+    QImage glow(width, from.height(), QImage::Format_ARGB32_Premultiplied);
+    if (glow.isNull()) return {};
+    const int from_width = from.width();
+    for (int y = 0; y < from.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(from.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(glow.scanLine(y));
+        std::copy(in, in + ends, out);
+        std::fill(out + ends, out + width - ends, in[ends]);
+        std::copy(in + from_width - ends, in + from_width, out + width - ends);
+    }
+    return glow;
+}
+
+} // namespace
+
+QImage blurred_glow(QSize size, qreal radius, qreal blur, const QColor& color) {
     const QImage mask = blurred_shape(size, radius, blur);
     if (mask.isNull()) return {};
     QImage glow(size, QImage::Format_ARGB32_Premultiplied);
@@ -186,37 +232,51 @@ QImage coloured_glow(QSize size, qreal radius, qreal blur, const QColor& color) 
     return glow;
 }
 
-// The last few glows made: a glow drawn again, or by another item of the same look, blurs nothing.
-// Windows may render on threads of their own.
-struct KnownGlow {
-    QSize size;
-    qreal radius;
-    qreal blur;
-    QRgb color;
-    QImage glow;
-};
-
-} // namespace
-
 QImage soft_glow_image(QSize size, qreal radius, qreal blur, const QColor& color) {
     constexpr std::size_t kKept = 8;
-    static QMutex guard;
-    static std::deque<KnownGlow> kept;
-    QMutexLocker lock(&guard);
     const QRgb rgba = color.rgba();
-    const auto found = std::find_if(kept.begin(), kept.end(), [&](const KnownGlow& known) {
-        return known.size == size && known.radius == radius && known.blur == blur && known.color == rgba;
-    });
-    if (found != kept.end()) return found->glow;
-    QImage glow = coloured_glow(size, radius, blur, color);
-    kept.push_front({size, radius, blur, rgba, glow});
-    if (kept.size() > kKept) kept.pop_back();
+    const int ends = end_columns(radius, blur);
+    QImage base;
+    {
+        const QMutexLocker lock(&known_guard);
+        const auto alike = [&](const KnownGlow& known) {
+            return known.size.height() == size.height() && known.radius == radius && known.blur == blur &&
+                   known.color == rgba;
+        };
+        const auto found = std::find_if(known_glows.begin(), known_glows.end(), [&](const KnownGlow& known) {
+            return alike(known) && known.size == size;
+        });
+        if (found != known_glows.end()) return found->glow;
+        if (widens(size.width(), ends)) {
+            const auto wider =
+                std::find_if(known_glows.begin(), known_glows.end(), [&](const KnownGlow& known) {
+                    return alike(known) && !known.glow.isNull() && widens(known.size.width(), ends);
+                });
+            if (wider != known_glows.end()) base = wider->glow;
+        }
+    }
+    // Made with the lock let go: a glow made ahead on another thread keeps no painting waiting.
+    QImage glow = base.isNull() ? blurred_glow(size, radius, blur, color) : widened(base, size.width(), ends);
+    const QMutexLocker lock(&known_guard);
+    known_glows.push_front({size, radius, blur, rgba, glow});
+    if (known_glows.size() > kKept) known_glows.pop_back();
     return glow;
 }
 
 SoftGlow::SoftGlow(QQuickItem* parent) : QQuickItem(parent) {
     setFlag(ItemHasContents);
     connect(this, &SoftGlow::lookChanged, this, [this] { update(); });
+}
+
+void SoftGlow::componentComplete() {
+    QQuickItem::componentComplete();
+    // Made ahead on the pool while the rest of the page is made, the first frame finds the glow, or one
+    // of its height to widen, already blurred.
+    const QSize size = this->size().toSize();
+    if (size.isEmpty()) return;
+    QThreadPool::globalInstance()->start([size, radius = radius_, blur = blur_, color = color_] {
+        (void)soft_glow_image(size, radius, blur, color);
+    });
 }
 
 void SoftGlow::setColor(const QColor& color) {

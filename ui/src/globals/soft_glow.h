@@ -12,6 +12,10 @@ namespace kes::ui::globals {
 
 // The glow of a rounded rectangle of the given corner radius inset by blur in an image of the given
 // size: the shape's coverage blurred to a Gaussian of deviation blur / 2, in the colour.
+QImage blurred_glow(QSize size, qreal radius, qreal blur, const QColor& color);
+
+// The same glow, kept: one asked again is shared, and one of the height and look of a kept one is that
+// one widened or narrowed, with no blur.
 QImage soft_glow_image(QSize size, qreal radius, qreal blur, const QColor& color);
 
 class SoftGlow : public QQuickItem {
@@ -32,6 +36,7 @@ public:
     void setBlur(qreal blur);
 
 protected:
+    void componentComplete() override;
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
     void geometryChange(const QRectF& now, const QRectF& before) override;
 

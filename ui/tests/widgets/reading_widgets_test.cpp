@@ -723,6 +723,49 @@ private slots:
                  qPrintable(QString("%1 off at %2,%3").arg(worst).arg(at.x()).arg(at.y())));
     }
 
+    // A glow asked at another width than a kept one of its height and look is that one widened or
+    // narrowed: it must be, pixel for pixel, the glow blurred at its own width.
+    void a_kept_glow_at_another_width_is_the_one_blurred_there_data() {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<qreal>("radius");
+        QTest::addColumn<qreal>("blur");
+        QTest::addColumn<int>("made");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("alpha");
+        QTest::newRow("button widened") << 100 << 28.0 << 22.0 << 272 << 316 << 97;
+        QTest::newRow("button narrowed") << 100 << 28.0 << 22.0 << 316 << 240 << 98;
+        QTest::newRow("compact button") << 92 << 24.0 << 22.0 << 272 << 284 << 99;
+        QTest::newRow("button at its narrowest") << 100 << 28.0 << 22.0 << 400 << 171 << 100;
+        QTest::newRow("button too narrow to widen") << 100 << 28.0 << 22.0 << 400 << 150 << 101;
+        QTest::newRow("dialog") << 340 << 28.0 << 24.0 << 488 << 520 << 70;
+        QTest::newRow("progress") << 38 << 5.0 << 14.0 << 348 << 91 << 140;
+        QTest::newRow("progress too narrow") << 38 << 5.0 << 14.0 << 348 << 60 << 141;
+        QTest::newRow("corner past the height") << 38 << 30.0 << 14.0 << 200 << 300 << 142;
+    }
+
+    void a_kept_glow_at_another_width_is_the_one_blurred_there() {
+        QFETCH(int, height);
+        QFETCH(qreal, radius);
+        QFETCH(qreal, blur);
+        QFETCH(int, made);
+        QFETCH(int, asked);
+        QFETCH(int, alpha);
+        const QColor colour = tint("#6bd3ff", alpha / 255.0);
+        const QImage kept = kes::ui::globals::soft_glow_image(QSize(made, height), radius, blur, colour);
+        QCOMPARE(kept, kes::ui::globals::blurred_glow(QSize(made, height), radius, blur, colour));
+        const QImage glow = kes::ui::globals::soft_glow_image(QSize(asked, height), radius, blur, colour);
+        const QImage blurred = kes::ui::globals::blurred_glow(QSize(asked, height), radius, blur, colour);
+        QCOMPARE(glow.size(), QSize(asked, height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < asked; ++x)
+                if (glow.pixel(x, y) != blurred.pixel(x, y))
+                    QFAIL(qPrintable(QString("%1 against %2 at %3,%4")
+                                         .arg(glow.pixel(x, y), 8, 16)
+                                         .arg(blurred.pixel(x, y), 8, 16)
+                                         .arg(x)
+                                         .arg(y)));
+    }
+
     void progress_track_speaks_portuguese() {
         WidgetHost host;
         QVERIFY(host.speak_portuguese());
