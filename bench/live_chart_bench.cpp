@@ -1,7 +1,9 @@
 // The Live monitor's charts once a second: one chart frame (its paths fitted and painted into the
 // chart's one image as its painted item does), and one page tick of all seven cards (the bridge's
 // paths built from full minutes, then every chart's frame); each beside its peer, the same readings
-// drawn by QPainter as straight polylines into the same image.
+// drawn by QPainter as straight polylines into the same image. Then the bridge's part of a tick alone:
+// a new reading for every series of the seven full minutes, the charts kept by the page (their paths
+// moved in place) beside the same charts built anew.
 
 #include <QImage>
 #include <QPainter>
@@ -117,6 +119,33 @@ int main() {
                        {"QPainter polylines", [&] {
                             for (std::size_t card = 0; card < histories.size(); ++card)
                                 draw_polylines(charts[card], histories[card]);
+                        }});
+    std::array<ChartHistory, 7> kept_histories = page_histories();
+    std::array<ChartHistory, 7> built_histories = page_histories();
+    std::array<kes::ui::bridge::monitor::ChartCache, 7> caches;
+    // Each run moves every minute on by a reading that differs from the last.
+    const auto move_on = [](std::array<ChartHistory, 7>& histories, int& tick) {
+        ++tick;
+        for (ChartHistory& history : histories)
+            for (std::size_t s = 0; s < history.series().size(); ++s)
+                history.push(s, history.floor() * (0.5 + 0.4 * std::sin(tick / 5.0 + double(s))));
+    };
+    // The page hands each chart's paths on and holds them till the next tick, as the shown record does.
+    std::array<ChartFields, 7> held;
+    int kept_tick = 0;
+    int built_tick = 0;
+    kes::bench::paired("Live monitor, the bridge's seven charts moved on by a reading",
+                       {"kept charts",
+                        [&] {
+                            move_on(kept_histories, kept_tick);
+                            for (std::size_t card = 0; card < kept_histories.size(); ++card)
+                                held[card] = caches[card].chart(kept_histories[card], kes::i18n::Lang::En);
+                        }},
+                       {"built anew", [&] {
+                            move_on(built_histories, built_tick);
+                            for (const ChartHistory& history : built_histories)
+                                kes::bench::keep(
+                                    kes::ui::bridge::monitor::update_chart(history, kes::i18n::Lang::En));
                         }});
     return 0;
 }

@@ -955,10 +955,29 @@ ChartPlot::ChartPlot(QQuickItem* parent) : QQuickPaintedItem(parent), marker_(ne
             [this] { setOpaquePainting(fillColor().alpha() == 255); });
 }
 
+namespace {
+
+// Whether the paths hold the same elements, exactly: the toolkit's comparison works out a path's bounds
+// first, which costs more than going through the elements.
+bool same_path(const QPainterPath& a, const QPainterPath& b) {
+    const int n = a.elementCount();
+    if (n != b.elementCount() || a.fillRule() != b.fillRule()) return false;
+    for (int i = 0; i < n; ++i) {
+        const QPainterPath::Element e = a.elementAt(i);
+        const QPainterPath::Element f = b.elementAt(i);
+        if (e.type != f.type || e.x != f.x || e.y != f.y) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 // A record whose paths are the ones shown is not fitted or painted again; its marker only moves.
 void ChartPlot::setChart(const MonitorChartData& chart) {
-    if (chart == chart_) return;
-    const bool moved = chart.linePath != chart_.linePath || chart.secondPath != chart_.secondPath;
+    const bool moved =
+        !same_path(chart.linePath, chart_.linePath) || !same_path(chart.secondPath, chart_.secondPath);
+    if (!moved && chart.dotX == chart_.dotX && chart.dotY == chart_.dotY && chart.hasDot == chart_.hasDot)
+        return;
     const MonitorChartData old = std::exchange(chart_, chart);
     emit chartChanged();
     if (moved && !scroll_on(old)) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "bridge/monitor/texts.h"
@@ -25,8 +26,16 @@ std::vector<double> smooth_once(const std::vector<double>& v) {
 
 // A coordinate kept to hundredths of a unit, as the chart's figures have always been given, so a
 // chart draws what it drew from them.
+// std::round's halves away from zero, without its library call: a chart's coordinates lie well inside
+// what a 64-bit integer holds.
 double hundredths(double v) {
-    return std::round(v * 100) / 100;
+    const double x = v * 100;
+    if (!(std::abs(x) < 0x1p52)) return std::round(x) / 100;
+    const double whole = static_cast<double>(static_cast<std::int64_t>(x));
+    // Exact, as WHOLE is X with its fraction cut off.
+    const double part = x - whole;
+    const double near = part >= 0.5 ? whole + 1 : part <= -0.5 ? whole - 1 : whole;
+    return std::copysign(near, x) / 100;
 }
 
 // Zero at a peak, a trough or a flat side, else the harmonic mean of the neighbouring secants.
@@ -62,15 +71,17 @@ std::vector<Point> to_points(const std::vector<Reading>& readings, std::size_t s
     return points;
 }
 
-QPainterPath curve(const std::vector<Point>& points) {
+namespace {
+
+// The positions of the path's elements, in the order curve() adds them.
+std::vector<QPointF> curve_positions(const std::vector<Point>& points) {
     const std::size_t n = points.size();
-    QPainterPath out;
-    // A move and three elements a segment, so the path grows without being copied.
-    out.reserve(int(1 + 3 * (n - 1)));
-    out.moveTo(hundredths(points[0].x), hundredths(points[0].y));
+    std::vector<QPointF> out;
+    out.reserve(1 + 3 * (n - 1));
+    out.emplace_back(hundredths(points[0].x), hundredths(points[0].y));
     if (n == 1) return out;
     if (n == 2) {
-        out.lineTo(hundredths(points[1].x), hundredths(points[1].y));
+        out.emplace_back(hundredths(points[1].x), hundredths(points[1].y));
         return out;
     }
     std::vector<double> d(n - 1);
@@ -87,10 +98,44 @@ QPainterPath curve(const std::vector<Point>& points) {
         const Point& a = points[i];
         const Point& b = points[i + 1];
         const double h = (b.x - a.x) / 3;
-        out.cubicTo(hundredths(a.x + h), hundredths(a.y + m[i] * h), hundredths(b.x - h),
-                    hundredths(b.y - m[i + 1] * h), hundredths(b.x), hundredths(b.y));
+        out.emplace_back(hundredths(a.x + h), hundredths(a.y + m[i] * h));
+        out.emplace_back(hundredths(b.x - h), hundredths(b.y - m[i + 1] * h));
+        out.emplace_back(hundredths(b.x), hundredths(b.y));
     }
     return out;
+}
+
+QPainterPath curve_through(const std::vector<QPointF>& at) {
+    QPainterPath out;
+    // A move and three elements a segment, so the path grows without being copied.
+    out.reserve(int(at.size()));
+    out.moveTo(at[0]);
+    if (at.size() == 2) out.lineTo(at[1]);
+    for (std::size_t i = 1; i + 2 < at.size(); i += 3)
+        out.cubicTo(at[i], at[i + 1], at[i + 2]);
+    return out;
+}
+
+// PATH made the curve through POINTS: in place where it was one through as many points (the same
+// elements, only moved), which costs a fraction of adding the elements again.
+void remake_curve(QPainterPath& path, const std::vector<Point>& points) {
+    if (points.empty()) {
+        path = QPainterPath();
+        return;
+    }
+    const std::vector<QPointF> at = curve_positions(points);
+    if (path.elementCount() != int(at.size())) {
+        path = curve_through(at);
+        return;
+    }
+    for (std::size_t i = 0; i < at.size(); ++i)
+        path.setElementPositionAt(int(i), at[i].x(), at[i].y());
+}
+
+} // namespace
+
+QPainterPath curve(const std::vector<Point>& points) {
+    return curve_through(curve_positions(points));
 }
 
 namespace {
@@ -161,33 +206,44 @@ void ChartHistory::clear() {
         ring.clear();
 }
 
-ChartFields update_chart(const ChartHistory& history, i18n::Lang lang) {
+namespace {
+
+// The fields' paths and dot made those of the history, the paths in place where they can be.
+void remake_chart(const ChartHistory& history, ChartFields& fields) {
     const auto& series = history.series();
     const double scale = scale_of(history);
     std::size_t slot_count = 0;
     for (const auto& ring : series)
         slot_count = std::max(slot_count, ring.size());
 
-    ChartFields fields;
     const std::vector<Point> points = to_points(series[0], slot_count, scale);
-    if (!points.empty()) {
-        fields.line_path = curve(points);
-        fields.dot_x = static_cast<float>(points.back().x / 1000);
-        fields.dot_y = static_cast<float>(points.back().y / 1000);
-        fields.has_dot = true;
-    }
-    if (series.size() > 1) {
-        const std::vector<Point> second = to_points(series[1], slot_count, scale);
-        if (!second.empty()) fields.second_path = curve(second);
-    }
+    remake_curve(fields.line_path, points);
+    fields.has_dot = !points.empty();
+    fields.dot_x = fields.has_dot ? static_cast<float>(points.back().x / 1000) : 0;
+    fields.dot_y = fields.has_dot ? static_cast<float>(points.back().y / 1000) : 0;
+    if (series.size() > 1)
+        remake_curve(fields.second_path, to_points(series[1], slot_count, scale));
+    else
+        fields.second_path = QPainterPath();
+}
+
+} // namespace
+
+ChartFields update_chart(const ChartHistory& history, i18n::Lang lang) {
+    ChartFields fields;
+    remake_chart(history, fields);
     fields.label = caption(history, peak_of(history), lang);
     return fields;
 }
 
+// The caption is written again only for a new language or peak.
 const ChartFields& ChartCache::chart(const ChartHistory& history, i18n::Lang lang) {
     if (lang_ == lang && series_ == history.series()) return fields_;
-    fields_ = update_chart(history, lang);
+    remake_chart(history, fields_);
+    const double peak = peak_of(history);
+    if (lang_ != lang || peak_ != peak) fields_.label = caption(history, peak, lang);
     lang_ = lang;
+    peak_ = peak;
     series_ = history.series();
     return fields_;
 }

@@ -70,13 +70,16 @@ ChartFields update_chart(const ChartHistory& history, i18n::Lang lang);
 
 // The chart of one card's history as last built, built again only once the readings or the language
 // differ from those it was built from: a card whose readings stay as they were (a flat minute, or none)
-// costs a look at its readings a tick rather than its paths made again.
+// costs a look at its readings a tick rather than its paths made again. Built again, the paths are moved
+// in place where they keep their points' count, as they do once the minute is full, which costs a
+// fraction of making them anew; the fields are those update_chart gives.
 class ChartCache {
 public:
     const ChartFields& chart(const ChartHistory& history, i18n::Lang lang);
 
 private:
     std::optional<i18n::Lang> lang_;
+    std::optional<double> peak_;
     std::vector<std::vector<Reading>> series_;
     ChartFields fields_;
 };

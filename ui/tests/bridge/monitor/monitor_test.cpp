@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
@@ -233,6 +234,17 @@ private slots:
                  std::string("M0.00 1000.00 C166.67 833.33 333.33 666.67 500.00 500.00 C666.67 333.33 "
                              "833.33 166.67 1000.00 0.00"));
 
+        // Each coordinate is kept to the nearest hundredth, halves away from zero, as std::round does.
+        for (const double v : {0.125, -0.125, 0.0049999999999999999, -0.001, 2.675, -2.675, 0.5 / 100,
+                               0.49999999999999994 / 100, 999.995, -1e-300, 123456789.125, 4e15, -4e15}) {
+            const QPainterPath one = chart::curve({{v, -v}});
+            const double want = std::round(v * 100) / 100;
+            QVERIFY2(one.elementAt(0).x == want && std::signbit(one.elementAt(0).x) == std::signbit(want),
+                     std::to_string(v).c_str());
+            QVERIFY2(one.elementAt(0).y == -want && std::signbit(one.elementAt(0).y) == std::signbit(-want),
+                     std::to_string(v).c_str());
+        }
+
         const struct {
             const char* what;
             std::vector<chart::Reading> readings;
@@ -326,6 +338,88 @@ private slots:
             QVERIFY2(kept.label == built.label, step.what);
             QVERIFY2(kept.has_dot == built.has_dot && kept.dot_x == built.dot_x && kept.dot_y == built.dot_y,
                      step.what);
+        }
+    }
+
+    // A kept chart built tick after tick, its paths moved in place once they keep their points' count,
+    // holds exactly the elements, dot and caption that a chart built anew from the same history holds.
+    void a_kept_chart_built_tick_by_tick_is_the_one_built_anew() {
+        struct Tick {
+            std::optional<double> first;
+            std::optional<double> second;
+            Lang lang = Lang::En;
+            bool clear = false;
+        };
+        const auto wave = [](int from, int to, double base, double swing, Lang lang = Lang::En) {
+            std::vector<Tick> ticks;
+            for (int i = from; i < to; ++i)
+                ticks.push_back({base + swing * std::sin(i / 3.0), base + swing * std::cos(i / 7.0), lang});
+            return ticks;
+        };
+        const auto joined = [](std::vector<std::vector<Tick>> parts) {
+            std::vector<Tick> ticks;
+            for (auto& part : parts)
+                ticks.insert(ticks.end(), part.begin(), part.end());
+            return ticks;
+        };
+        struct Case {
+            const char* what;
+            bool auto_scale;
+            double floor;
+            std::size_t series;
+            ChartKind kind;
+            std::vector<Tick> ticks;
+        };
+        const std::vector<Case> cases = {
+            {"a minute filling and then moving on", false, 100, 1, ChartKind::Percent, wave(0, 75, 50, 40)},
+            {"two rates with peaks rising and falling", true, 1048576, 2, ChartKind::Rate,
+             joined({wave(0, 65, 3e6, 2.5e6), wave(65, 80, 9e6, 8e6), wave(80, 150, 1e6, 5e5)})},
+            {"readings past the scale and below nothing", false, 100, 2, ChartKind::Percent,
+             wave(0, 70, 50, 90)},
+            {"readings gone missing inside the minute", false, 100, 2, ChartKind::Percent,
+             joined({wave(0, 61, 30, 20),
+                     {{std::nullopt, 4.0}, {std::nullopt, std::nullopt}, {7.0, std::nullopt}},
+                     wave(61, 130, 30, 20)})},
+            {"a language changed and the minute cleared", true, 262144, 2, ChartKind::Rate,
+             joined({wave(0, 62, 5e5, 4e5),
+                     wave(62, 66, 5e5, 4e5, Lang::PtBr),
+                     {{3e5, 1e5, Lang::PtBr, true}},
+                     wave(66, 70, 5e5, 4e5, Lang::PtBr),
+                     wave(70, 140, 2e5, 1e5)})},
+            {"one reading, then two",
+             false,
+             90,
+             1,
+             ChartKind::Temperature,
+             {{40.0, {}}, {41.0, {}}, {std::nullopt, std::nullopt, Lang::En, true}, {39.0, {}}, {38.5, {}}}},
+        };
+        using Elements = std::vector<std::tuple<int, double, double>>;
+        const auto elements = [](const QPainterPath& path) {
+            Elements out;
+            for (int i = 0; i < path.elementCount(); ++i) {
+                const QPainterPath::Element e = path.elementAt(i);
+                out.emplace_back(int(e.type), e.x, e.y);
+            }
+            return out;
+        };
+        for (const Case& c : cases) {
+            ChartHistory history(c.auto_scale, c.floor, c.series, c.kind);
+            monitor::ChartCache cache;
+            for (std::size_t t = 0; t < c.ticks.size(); ++t) {
+                const Tick& tick = c.ticks[t];
+                if (tick.clear) history.clear();
+                history.push(0, tick.first);
+                if (c.series > 1) history.push(1, tick.second);
+                const monitor::ChartFields& kept = cache.chart(history, tick.lang);
+                const monitor::ChartFields built = monitor::update_chart(history, tick.lang);
+                const std::string where = std::string(c.what) + ", tick " + std::to_string(t);
+                QVERIFY2(elements(kept.line_path) == elements(built.line_path), where.c_str());
+                QVERIFY2(elements(kept.second_path) == elements(built.second_path), where.c_str());
+                QVERIFY2(kept.label == built.label, where.c_str());
+                QVERIFY2(kept.has_dot == built.has_dot && kept.dot_x == built.dot_x &&
+                             kept.dot_y == built.dot_y,
+                         where.c_str());
+            }
         }
     }
 
