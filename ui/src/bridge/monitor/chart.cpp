@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 
 #include "bridge/monitor/texts.h"
@@ -26,16 +25,8 @@ std::vector<double> smooth_once(const std::vector<double>& v) {
 
 // A coordinate kept to hundredths of a unit, as the chart's figures have always been given, so a
 // chart draws what it drew from them.
-// std::round's halves away from zero, without its library call: a chart's coordinates lie well inside
-// what a 64-bit integer holds.
 double hundredths(double v) {
-    const double x = v * 100;
-    if (!(std::abs(x) < 0x1p52)) return std::round(x) / 100;
-    const double whole = static_cast<double>(static_cast<std::int64_t>(x));
-    // Exact, as WHOLE is X with its fraction cut off.
-    const double part = x - whole;
-    const double near = part >= 0.5 ? whole + 1 : part <= -0.5 ? whole - 1 : whole;
-    return std::copysign(near, x) / 100;
+    return std::round(v * 100) / 100;
 }
 
 // Zero at a peak, a trough or a flat side, else the harmonic mean of the neighbouring secants.

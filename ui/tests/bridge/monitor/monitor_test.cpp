@@ -234,17 +234,6 @@ private slots:
                  std::string("M0.00 1000.00 C166.67 833.33 333.33 666.67 500.00 500.00 C666.67 333.33 "
                              "833.33 166.67 1000.00 0.00"));
 
-        // Each coordinate is kept to the nearest hundredth, halves away from zero, as std::round does.
-        for (const double v : {0.125, -0.125, 0.0049999999999999999, -0.001, 2.675, -2.675, 0.5 / 100,
-                               0.49999999999999994 / 100, 999.995, -1e-300, 123456789.125, 4e15, -4e15}) {
-            const QPainterPath one = chart::curve({{v, -v}});
-            const double want = std::round(v * 100) / 100;
-            QVERIFY2(one.elementAt(0).x == want && std::signbit(one.elementAt(0).x) == std::signbit(want),
-                     std::to_string(v).c_str());
-            QVERIFY2(one.elementAt(0).y == -want && std::signbit(one.elementAt(0).y) == std::signbit(-want),
-                     std::to_string(v).c_str());
-        }
-
         const struct {
             const char* what;
             std::vector<chart::Reading> readings;
