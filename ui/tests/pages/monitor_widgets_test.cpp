@@ -1335,6 +1335,24 @@ private slots:
         }
     }
 
+    // The pool writes each new name into a row it keeps: the name is elided exactly where it does not fit,
+    // whichever name the row held before, and what it draws stays within its width.
+    void process_row_elides_a_new_name_only_where_it_does_not_fit() {
+        WidgetHost host;
+        QQuickItem* row = host.load("ProcessListRow", "width: 240; name: \"Browser\"; value: \"9%\"");
+        QVERIFY2(row, qPrintable(host.error));
+        QQuickItem* nameText = host.part("processName");
+        const QString far_too_long = "A program with a name far too long to fit";
+        for (const QString& name :
+             {far_too_long, QString("Editor"), far_too_long + " again", far_too_long, QString("Browser")}) {
+            row->setProperty("name", name);
+            QCoreApplication::processEvents();
+            QCOMPARE(nameText->property("truncated").toBool(), nameText->implicitWidth() > nameText->width());
+            QCOMPARE(nameText->property("truncated").toBool(), name.startsWith(far_too_long));
+            QVERIFY(nameText->property("contentWidth").toReal() <= nameText->width());
+        }
+    }
+
     // Placeholder while the model is empty; rows spread from the column's top to its bottom.
     void process_list_spreads_its_rows_or_shows_the_placeholder_data() {
         QTest::addColumn<int>("count");

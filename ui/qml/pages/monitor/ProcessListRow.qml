@@ -14,8 +14,9 @@ Item {
     readonly property real ellipsisWidth: ellipsis.advanceWidth
     readonly property real nameMinimum: Math.min(nameText.implicitWidth, ellipsisWidth)
     readonly property real nameWidth: Math.max(width - 10 - valueText.implicitWidth, nameMinimum)
-    // Measured once a name: the metrics measure again at every read.
-    readonly property real nameAdvance: nameMetrics.advanceWidth
+    // The whole name's width, elided or not, as its text item laid it out: taken once the item is made
+    // and after each new name's layout, never from inside one, where a change of eliding would be lost.
+    property real nameNatural: 0
 
     implicitHeight: lineHeight + 12
 
@@ -26,13 +27,6 @@ Item {
         id: ellipsis
         font: nameText.font
         text: "…"
-    }
-
-    // The name's own width, measured apart from its text item, whose sizes follow its eliding.
-    TextMetrics {
-        id: nameMetrics
-        font: nameText.font
-        text: row.name
     }
 
     Text {
@@ -50,9 +44,13 @@ Item {
         // Eliding only near the edge, where the name may not fit: a name well inside its width is not
         // laid out again each time the reading beside it changes its width. Eliding never cuts a name
         // that fits.
-        elide: row.nameAdvance > width - 1 ? Text.ElideRight : Text.ElideNone
+        elide: row.nameNatural > width - 1 ? Text.ElideRight : Text.ElideNone
         wrapMode: Text.NoWrap
         Accessible.ignored: true
+        // The item signals a new name once it has laid it out, so its layout stands in for a second
+        // measurement.
+        onTextChanged: row.nameNatural = implicitWidth
+        Component.onCompleted: row.nameNatural = implicitWidth
     }
 
     Text {
