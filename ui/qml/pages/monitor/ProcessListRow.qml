@@ -47,9 +47,10 @@ Item {
         elide: row.nameNatural > width - 1 ? Text.ElideRight : Text.ElideNone
         wrapMode: Text.NoWrap
         Accessible.ignored: true
-        // The item signals a new name once it has laid it out, so its layout stands in for a second
-        // measurement.
+        // The item signals a new name or font once it has laid the name out, so its layout stands in
+        // for a second measurement.
         onTextChanged: row.nameNatural = implicitWidth
+        onFontChanged: row.nameNatural = implicitWidth
         Component.onCompleted: row.nameNatural = implicitWidth
     }
 
