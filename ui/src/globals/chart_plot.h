@@ -85,6 +85,14 @@ struct ChartCurves {
 ChartCurves fit_chart_curves(const QPainterPath& line, const QPainterPath& second, const QRectF& plot,
                              qreal bottom, const SlotColumns& columns = {});
 
+// The curves fit_chart_curves fits, held to the points a painting of the columns FROM..TO with lines
+// reaching REACH px reads, which it then paints as from the whole curves; none where such a part
+// cannot be told from them without fitting them whole (a line that does not run rightward, or columns
+// too many for one piece). The columns are in the painter's units. Their marker is left out.
+std::optional<ChartCurves> fit_chart_curves_near(const QPainterPath& line, const QPainterPath& second,
+                                                 const QRectF& plot, qreal bottom, const SlotColumns& columns,
+                                                 qreal reach, qreal from, qreal to);
+
 struct ChartPlotLook {
     qreal line_width = 2;
     QColor line_color = Qt::transparent;
@@ -183,9 +191,9 @@ public:
     qreal baselineRow() const { return frame_.baseline_row; }
     qreal frameWidth() const { return frame_.width; }
     QColor frameColor() const { return frame_.color; }
-    QRectF lineBounds() const { return curves_.line.boundingRect(); }
-    QRectF secondBounds() const { return curves_.second.boundingRect(); }
-    QRectF fillBounds() const { return curves_.fill.boundingRect(); }
+    QRectF lineBounds() const { return curves().line.boundingRect(); }
+    QRectF secondBounds() const { return curves().second.boundingRect(); }
+    QRectF fillBounds() const { return curves().fill.boundingRect(); }
     QRectF markerBounds() const;
 
     void setChart(const MonitorChartData& chart);
@@ -219,6 +227,8 @@ signals:
 
 private:
     void refit();
+    const ChartCurves& curves() const;
+    qreal curves_top() const;
     void repaint_whole();
     bool scroll_on(const MonitorChartData& old);
     void bring_image_up_to_date();
@@ -228,7 +238,10 @@ private:
     MonitorChartData chart_;
     QRectF plot_;
     qreal fade_bottom_ = 0;
-    ChartCurves curves_;
+    // Fitted when first wanted after a scroll: a tick paints only a few columns, which need but a few
+    // of the points.
+    mutable ChartCurves curves_;
+    mutable bool curves_fitted_ = true;
     ChartPlotLook look_;
     ChartFrame frame_;
     QImage grid_strip_; // drawn again for a new frame
