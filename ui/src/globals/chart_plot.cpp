@@ -654,32 +654,41 @@ qreal narrowest_step(const QPainterPath& path, qreal narrowest) {
     return narrowest;
 }
 
-std::vector<ChartStretch> stretches_of(const QPainterPath& path, const SlotMap& map) {
+// The stretches of the path's first subpath; RISING tells whether the path is that subpath alone and
+// its points run rightward strictly.
+std::vector<ChartStretch> stretches_of(const QPainterPath& path, const SlotMap& map, bool& rising) {
     std::vector<ChartStretch> out;
-    if (path.elementCount() == 0) return out;
+    const int n = path.elementCount();
+    rising = true;
+    if (n == 0) return out;
     // A curve takes three elements.
-    out.reserve(std::size_t(path.elementCount()) / 3 + 1);
+    out.reserve(std::size_t(n) / 3 + 1);
     QPointF start = path.elementAt(0);
-    for (int i = 1; i < path.elementCount() && !path.elementAt(i).isMoveTo(); ++i) {
+    int i = 1;
+    for (; i < n; ++i) {
         const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo()) break;
         ChartStretch stretch;
         QPointF end = e;
-        if (e.isCurveTo() && i + 2 < path.elementCount()) {
+        if (e.isCurveTo() && i + 2 < n) {
             const QPointF first = e;
             const QPointF second = path.elementAt(i + 1);
             end = path.elementAt(i + 2);
             stretch.curve = true;
             stretch.shape = {start.y(), first.x() - start.x(), first.y(), end.x() - second.x(), second.y(),
                              end.y()};
+            rising = rising && start.x() < first.x() && first.x() < second.x() && second.x() < end.x();
             i += 2;
         } else {
             stretch.shape = {start.y(), 0, 0, 0, 0, end.y()};
+            rising = rising && start.x() < end.x();
         }
         stretch.from = map.slot_of(start.x());
         stretch.to = map.slot_of(end.x());
         out.push_back(stretch);
         start = end;
     }
+    rising = rising && i >= n;
     return out;
 }
 
@@ -767,17 +776,36 @@ struct PolylineRun {
     bool last = false;
 };
 
+// The first element of the stretch that holds the first of the path's elements lying at or past X, for
+// a path of one subpath whose elements run rightward.
+int stretch_reaching(const QPainterPath& path, const PathFit& fit, qreal x) {
+    int lo = 1;
+    int hi = path.elementCount();
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (fit.at(path, mid).x() < x)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    while (lo > 1 && lo < path.elementCount() && path.elementAt(lo).type == QPainterPath::CurveToDataElement)
+        --lo;
+    return lo;
+}
+
 // The points of the column polyline of the path as FIT lands it (see column_polyline) that the
-// stretches between two of its points reaching the columns FROM..TO keep, the whole where WHOLE. A
-// stretch's points follow from its own elements and the column of the point kept last, which is always
-// the column its first element lands in, so those of the stretches out of reach are never worked out.
-// The run is empty where no stretch reaches the columns.
+// stretches between two of its points reaching the columns FROM..TO keep, the whole where WHOLE; but
+// for the whole, the path is of one subpath whose elements run rightward. A stretch's points follow
+// from its own elements and the column of the point kept last, which is always the column its first
+// element lands in, so those of the stretches out of reach are never worked out. The run is empty where
+// no stretch reaches the columns.
 PolylineRun polyline_run(const QPainterPath& path, const PathFit& fit, bool whole, qreal from, qreal to) {
     PolylineRun run;
     QPolygonF& out = run.points;
     const int n = path.elementCount();
     if (n == 0) return {{}, true, true};
-    QPointF start = fit.at(path, 0);
+    const int begin = whole ? 1 : stretch_reaching(path, fit, from);
+    QPointF start = fit.at(path, begin - 1);
     // A point a column at most, and the two ends; the chart's paths run from their first point's column
     // to their last's.
     const qreal span = qAbs(fit.at(path, n - 1).x() - start.x());
@@ -790,7 +818,7 @@ PolylineRun polyline_run(const QPainterPath& path, const PathFit& fit, bool whol
     };
     if (n == 1 || path.elementAt(1).isMoveTo()) return {{start}, true, true};
     bool inside = false;
-    for (int i = 1; i < n && !path.elementAt(i).isMoveTo(); ++i) {
+    for (int i = begin; i < n && !path.elementAt(i).isMoveTo(); ++i) {
         const bool curve = path.elementAt(i).isCurveTo() && i + 2 < n;
         const QPointF end = fit.at(path, curve ? i + 2 : i);
         qreal left = std::min(start.x(), end.x());
@@ -844,13 +872,6 @@ PolylineRun polyline_run(const QPainterPath& path, const PathFit& fit, bool whol
     else
         out << start;
     return run;
-}
-
-// Whether the path's points run rightward strictly: so do the curves through them, and the polyline.
-bool rises_rightward(const QPainterPath& path) {
-    for (int i = 1; i < path.elementCount() && !path.elementAt(i).isMoveTo(); ++i)
-        if (!(path.elementAt(i).x > path.elementAt(i - 1).x)) return false;
-    return true;
 }
 
 // Whether the run stands for its whole polyline in a painting of the columns FROM..TO with a line
@@ -907,9 +928,7 @@ ChartCurves fit_chart_curves(const QPainterPath& line, const QPainterPath& secon
 std::optional<ChartCurves> fit_chart_curves_near(const QPainterPath& line, const QPainterPath& second,
                                                  const QRectF& plot, qreal bottom, const SlotColumns& columns,
                                                  qreal reach, qreal from, qreal to) {
-    if (columns.count < 2 || to - from > kFewColumns || !(plot.width() > 0) || !rises_rightward(line) ||
-        !rises_rightward(second))
-        return std::nullopt;
+    if (columns.count < 2 || to - from > kFewColumns || !(plot.width() > 0)) return std::nullopt;
     const QTransform map = chart_path_map(QRectF(0, 0, 1000, 1000), plot);
     const PathFit fit{map.m11(), map.m22(), map.dx(), map.dy(), slot_drift(columns, plot)};
     // Two slots past the reach on either side hold the two points a stroke reads there, unless a gap
@@ -951,9 +970,11 @@ changed_columns(const MonitorChartData& old, const MonitorChartData& now, const 
     const std::array<std::pair<const QPainterPath*, const QPainterPath*>, 2> paths{
         std::pair{&old.linePath, &now.linePath}, std::pair{&old.secondPath, &now.secondPath}};
     for (std::size_t p = 0; p < paths.size(); ++p) {
-        const std::vector<ChartStretch> before =
-            known.count == columns.count ? std::move(known.paths[p]) : stretches_of(*paths[p].first, map);
-        stretches.paths[p] = stretches_of(*paths[p].second, map);
+        bool old_rising = false;
+        const std::vector<ChartStretch> before = known.count == columns.count
+                                                     ? std::move(known.paths[p])
+                                                     : stretches_of(*paths[p].first, map, old_rising);
+        stretches.paths[p] = stretches_of(*paths[p].second, map, stretches.rising[p]);
         const std::vector<ChartStretch>& after = stretches.paths[p];
         std::vector<bool> matched(before.size(), false);
         for (std::size_t k = 0; k < after.size(); ++k) {
@@ -1244,22 +1265,21 @@ const ChartCurves& ChartPlot::curves() const {
     return curves_;
 }
 
-// Where the curves' reach may begin, in the item: their lines lie within their points' box.
+// Where the curves' reach may begin, in the item: above it the image holds nothing. Between a scroll
+// and the whole curves' fit, from their stretches, as a curve lies within its control points.
 qreal ChartPlot::curves_top() const {
-    const qreal reach = std::max(look_.line_width, look_.second_width) + 1;
     qreal top = height();
-    for (const QPainterPath* path : {&chart_.linePath, &chart_.secondPath}) {
-        if (path->elementCount() == 0) continue;
-        qreal low = path->elementAt(0).y;
-        qreal high = low;
-        for (int i = 1; i < path->elementCount(); ++i) {
-            low = std::min(low, path->elementAt(i).y);
-            high = std::max(high, path->elementAt(i).y);
-        }
+    if (curves_fitted_ || stretches_.count == 0) {
+        for (const QPolygonF* line : {&curves().line, &curves().second})
+            if (!line->isEmpty()) top = std::min(top, line->boundingRect().top());
+    } else {
         const qreal scale = plot_.height() / 1000;
-        top = std::min({top, plot_.top() + low * scale, plot_.top() + high * scale});
+        for (const std::vector<ChartStretch>& stretches : stretches_.paths)
+            for (const ChartStretch& stretch : stretches)
+                for (const qreal y : {stretch.shape[0], stretch.shape[2], stretch.shape[4], stretch.shape[5]})
+                    top = std::min({top, plot_.top() + y * scale});
     }
-    return std::max<qreal>(0, std::floor(top - reach));
+    return std::max<qreal>(0, std::floor(top - std::max(look_.line_width, look_.second_width) - 1));
 }
 
 // The slots are laid on the device pixels of the window the chart is shown in.
@@ -1313,9 +1333,10 @@ void ChartPlot::bring_image_up_to_date() {
             const qreal left = from / dpr;
             const qreal right = to / dpr;
             const std::optional<ChartCurves> near =
-                curves_fitted_ ? std::nullopt
-                               : fit_chart_curves_near(chart_.linePath, chart_.secondPath, plot_,
-                                                       fade_bottom_, columns_, reach, left, right);
+                curves_fitted_ || !stretches_.rising[0] || !stretches_.rising[1]
+                    ? std::nullopt
+                    : fit_chart_curves_near(chart_.linePath, chart_.secondPath, plot_, fade_bottom_, columns_,
+                                            reach, left, right);
             paint_chart_curves(painter, near ? *near : curves(), look_, plot_.top(), fade_bottom_, left,
                                right);
         }

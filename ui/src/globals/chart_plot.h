@@ -68,10 +68,12 @@ struct ChartStretch {
     std::array<qreal, 6> shape{};
 };
 
-// The stretches of a record's two paths, in slots of a minute of COUNT slots.
+// The stretches of a record's two paths, in slots of a minute of COUNT slots, and whether each path is
+// one subpath whose points run rightward strictly, as the curves through them then do.
 struct ChartStretches {
     int count = 0;
     std::array<std::vector<ChartStretch>, 2> paths;
+    std::array<bool, 2> rising{};
 };
 
 struct ChartCurves {
@@ -86,9 +88,10 @@ ChartCurves fit_chart_curves(const QPainterPath& line, const QPainterPath& secon
                              qreal bottom, const SlotColumns& columns = {});
 
 // The curves fit_chart_curves fits, held to the points a painting of the columns FROM..TO with lines
-// reaching REACH px reads, which it then paints as from the whole curves; none where such a part
-// cannot be told from them without fitting them whole (a line that does not run rightward, or columns
-// too many for one piece). The columns are in the painter's units. Their marker is left out.
+// reaching REACH px reads, which it then paints as from the whole curves; none for columns too many
+// for one piece. Each path is one subpath whose points run rightward strictly (see ChartStretches):
+// only then does a part tell how its whole is painted. The columns are in the painter's units. Their
+// marker is left out.
 std::optional<ChartCurves> fit_chart_curves_near(const QPainterPath& line, const QPainterPath& second,
                                                  const QRectF& plot, qreal bottom, const SlotColumns& columns,
                                                  qreal reach, qreal from, qreal to);

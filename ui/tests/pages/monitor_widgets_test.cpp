@@ -742,8 +742,8 @@ private slots:
     // A tick paints its few columns from only the points of the curves that reach them, fitted alone:
     // they are the whole curves' own points, bit for bit, and paint those columns byte for byte as the
     // whole curves do, at the newest end, the oldest and between, as the minute fills, once it is full,
-    // across a rescale and across a gap, also where a slot is narrower than a pixel. Curves that do not
-    // run rightward, or columns too many for one piece, are left to the whole fit.
+    // across a rescale and across a gap, also where a slot is narrower than a pixel. Columns too many
+    // for one piece are left to the whole fit.
     void chart_curves_near_columns_are_the_whole_curves_data() {
         QTest::addColumn<qreal>("width");
         QTest::addColumn<qreal>("dpr");
@@ -817,8 +817,6 @@ private slots:
         const globals::SlotColumns columns{60, 7, dpr};
         QVERIFY(globals::fit_chart_curves_near(fields.line_path, fields.second_path, plot, bottom, columns,
                                                reach, 100, 100 + 65) == std::nullopt);
-        QVERIFY(globals::fit_chart_curves_near(fields.line_path, *parse_chart_path("M500 0 L500 1000"), plot,
-                                               bottom, columns, reach, 100, 120) == std::nullopt);
     }
 
     // The fade is strongest at the plot's top edge and gone at the item's bottom; the main line is drawn
