@@ -3,11 +3,15 @@
 // paths built from full minutes, then every chart's frame); each beside its peer, the same readings
 // drawn by QPainter as straight polylines into the same image. Then the bridge's part of a tick alone:
 // a new reading for every series of the seven full minutes, the charts kept by the page (their paths
-// moved in place) beside the same charts built anew.
+// moved in place) beside the same charts built anew. Last the chart items' part: the seven items given
+// each tick's records and painted, scrolling their curves, beside the same items painted whole each tick.
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPolygonF>
+
+#include <memory>
 
 #include <array>
 #include <cmath>
@@ -15,6 +19,7 @@
 #include <vector>
 
 #include "bridge/monitor/chart.h"
+#include "bridge/monitor/page.h"
 #include "globals/chart_plot.h"
 #include "paired.h"
 
@@ -100,9 +105,78 @@ void draw_polylines(ChartImage& chart, const ChartHistory& history) {
     }
 }
 
+// The records of each of the seven charts for TICKS ticks after their minutes filled.
+std::array<std::vector<kes::ui::globals::MonitorChartData>, 7> page_ticks(int ticks) {
+    std::array<ChartHistory, 7> histories = page_histories();
+    std::array<std::vector<kes::ui::globals::MonitorChartData>, 7> records;
+    for (int tick = 0; tick < ticks; ++tick)
+        for (std::size_t card = 0; card < histories.size(); ++card) {
+            ChartHistory& history = histories[card];
+            for (std::size_t s = 0; s < history.series().size(); ++s)
+                history.push(s, history.floor() * (0.5 + 0.4 * std::sin(tick / 5.0 + double(card + s))));
+            records[card].push_back(kes::ui::bridge::monitor::chart_record(
+                kes::ui::bridge::monitor::update_chart(history, kes::i18n::Lang::En)));
+        }
+    return records;
+}
+
+// A chart item as a wide card lays it out, with its frame.
+std::unique_ptr<globals::ChartPlot> chart_item() {
+    auto plot = std::make_unique<globals::ChartPlot>();
+    plot->setSize(QSizeF(kPlotWidth + 2, kPlotHeight + 4));
+    plot->setPlot(QRectF(1, 1, kPlotWidth, kPlotHeight));
+    plot->setFadeBottom(kPlotHeight + 4);
+    plot->setLineColor(kLook.line_color);
+    plot->setSecondColor(kLook.second_color);
+    plot->setFillTop(kLook.fill_top);
+    plot->setFillBottom(kLook.fill_bottom);
+    plot->setGridRows({33, 66, 99});
+    plot->setBaselineRow(kPlotHeight + 1);
+    plot->setFrameWidth(kPlotWidth);
+    plot->setFrameColor(QColor(255, 255, 255, 20));
+    return plot;
+}
+
+// Seven chart items, each given its next record and painted as the scene graph paints it, scrolling
+// its curves; or with a change of look there and back first, so each is painted whole.
+struct PageItems {
+    std::array<std::unique_ptr<globals::ChartPlot>, 7> plots;
+    const std::array<std::vector<kes::ui::globals::MonitorChartData>, 7>* records;
+    QImage image{int(kPlotWidth + 2), int(kPlotHeight + 4), QImage::Format_ARGB32_Premultiplied};
+    std::size_t tick = 0;
+
+    explicit PageItems(const std::array<std::vector<kes::ui::globals::MonitorChartData>, 7>& ticks)
+        : records(&ticks) {
+        for (auto& plot : plots)
+            plot = chart_item();
+        // The first records are painted whole by either side.
+        tick_all(false);
+    }
+
+    // Each side a function of its own, for a profile to tell them apart.
+    [[gnu::noinline]] void scroll() { tick_all(false); }
+    [[gnu::noinline]] void paint_whole() { tick_all(true); }
+
+    void tick_all(bool whole) {
+        tick = (tick + 1) % (*records)[0].size();
+        for (std::size_t card = 0; card < plots.size(); ++card) {
+            globals::ChartPlot& plot = *plots[card];
+            plot.setChart((*records)[card][tick]);
+            if (whole) {
+                plot.setLineWidth(3);
+                plot.setLineWidth(2);
+            }
+            image.fill(QColor(0x1c, 0x20, 0x25));
+            QPainter painter(&image);
+            plot.paint(&painter);
+        }
+    }
+};
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
     const std::array<ChartHistory, 7> histories = page_histories();
     const ChartFields fields = kes::ui::bridge::monitor::update_chart(histories[2], kes::i18n::Lang::En);
     ChartImage one;
@@ -147,5 +221,11 @@ int main() {
                                 kes::bench::keep(
                                     kes::ui::bridge::monitor::update_chart(history, kes::i18n::Lang::En));
                         }});
+    const auto records = page_ticks(240);
+    PageItems scrolled(records);
+    PageItems whole(records);
+    kes::bench::paired("Live monitor, the seven chart items given a tick's records and painted",
+                       {"scrolled", [&] { scrolled.scroll(); }},
+                       {"painted whole", [&] { whole.paint_whole(); }});
     return 0;
 }

@@ -4,13 +4,17 @@
 #include <QPen>
 
 namespace kes::ui::globals {
-QPainterPath fit_chart_path(const QPainterPath& path, const QRectF& view, const QRectF& box) {
-    if (view.width() <= 0 || view.height() <= 0) return {};
+QTransform chart_path_map(const QRectF& view, const QRectF& box) {
     QTransform map;
     map.translate(box.x(), box.y());
     map.scale(box.width() / view.width(), box.height() / view.height());
     map.translate(-view.x(), -view.y());
-    return map.map(path);
+    return map;
+}
+
+QPainterPath fit_chart_path(const QPainterPath& path, const QRectF& view, const QRectF& box) {
+    if (view.width() <= 0 || view.height() <= 0) return {};
+    return chart_path_map(view, box).map(path);
 }
 
 void paint_chart_path(QPainter& painter, const QPainterPath& fitted, const ChartPathLook& look) {

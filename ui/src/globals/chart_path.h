@@ -5,8 +5,13 @@
 #include <QColor>
 #include <QPainterPath>
 #include <QRectF>
+#include <QTransform>
 
 namespace kes::ui::globals {
+
+// The map from the view box onto the box, each coordinate scaled on its own axis; the view box is not
+// empty.
+QTransform chart_path_map(const QRectF& view, const QRectF& box);
 
 // The path moved from the view box onto the box, each coordinate scaled on its own axis.
 QPainterPath fit_chart_path(const QPainterPath& path, const QRectF& view, const QRectF& box);

@@ -36,6 +36,9 @@ constexpr qreal kFlatness = 0.25;
 // keeps its pixels, each pixel lying wholly in one piece.
 constexpr qreal kBandPieceTravel = 100; // px of the line's travel per piece of a line's stroke
 
+// A stroke held to this many columns or fewer is one piece.
+constexpr qreal kFewColumns = 64;
+
 // The whole columns at which to cut the shape along the line, from REACH px before its first point to
 // REACH px past its last, each piece covering about TRAVEL px of the line's way.
 std::vector<int> piece_edges(const QPolygonF& line, qreal travel, qreal reach) {
@@ -399,7 +402,6 @@ void stroke(QPainter& painter, const QPolygonF& line, qreal width, const QColor&
         painter.drawPath(band_shape(line, line_band(line, width), width, 0, n - 1, held.from, held.to));
         return;
     }
-    constexpr qreal kFewColumns = 64;
     std::vector<qreal> edges{held.from, held.to};
     if (held.to - held.from > kFewColumns) {
         const std::vector<int> pieces = piece_edges(line, kBandPieceTravel, width);
@@ -652,32 +654,41 @@ qreal narrowest_step(const QPainterPath& path, qreal narrowest) {
     return narrowest;
 }
 
-std::vector<ChartStretch> stretches_of(const QPainterPath& path, const SlotMap& map) {
+// The stretches of the path's first subpath; RISING tells whether the path is that subpath alone and
+// its points run rightward strictly.
+std::vector<ChartStretch> stretches_of(const QPainterPath& path, const SlotMap& map, bool& rising) {
     std::vector<ChartStretch> out;
-    if (path.elementCount() == 0) return out;
+    const int n = path.elementCount();
+    rising = true;
+    if (n == 0) return out;
     // A curve takes three elements.
-    out.reserve(std::size_t(path.elementCount()) / 3 + 1);
+    out.reserve(std::size_t(n) / 3 + 1);
     QPointF start = path.elementAt(0);
-    for (int i = 1; i < path.elementCount() && !path.elementAt(i).isMoveTo(); ++i) {
+    int i = 1;
+    for (; i < n; ++i) {
         const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo()) break;
         ChartStretch stretch;
         QPointF end = e;
-        if (e.isCurveTo() && i + 2 < path.elementCount()) {
+        if (e.isCurveTo() && i + 2 < n) {
             const QPointF first = e;
             const QPointF second = path.elementAt(i + 1);
             end = path.elementAt(i + 2);
             stretch.curve = true;
             stretch.shape = {start.y(), first.x() - start.x(), first.y(), end.x() - second.x(), second.y(),
                              end.y()};
+            rising = rising && start.x() < first.x() && first.x() < second.x() && second.x() < end.x();
             i += 2;
         } else {
             stretch.shape = {start.y(), 0, 0, 0, 0, end.y()};
+            rising = rising && start.x() < end.x();
         }
         stretch.from = map.slot_of(start.x());
         stretch.to = map.slot_of(end.x());
         out.push_back(stretch);
         start = end;
     }
+    rising = rising && i >= n;
     return out;
 }
 
@@ -742,23 +753,98 @@ QPainterPath line_shape(const QPolygonF& line, qreal width) {
     return band_shape(line, line_band(line, width), width, 0, line.size() - 1, -1e9, 1e9);
 }
 
-QPolygonF column_polyline(const QPainterPath& fitted) {
-    QPolygonF out;
-    if (fitted.elementCount() == 0) return out;
+namespace {
+
+// Where a path's elements land: scaled and moved as the toolkit maps a path onto a box, then moved right.
+struct PathFit {
+    qreal sx = 1;
+    qreal sy = 1;
+    qreal dx = 0;
+    qreal dy = 0;
+    qreal drift = 0;
+
+    QPointF at(const QPainterPath& path, int i) const {
+        const QPainterPath::Element& e = path.elementAt(i);
+        return QPointF(sx * e.x + dx + drift, sy * e.y + dy);
+    }
+};
+
+// A run of a path's column polyline, and whether it holds the polyline's first and last points.
+struct PolylineRun {
+    QPolygonF points;
+    bool first = false;
+    bool last = false;
+};
+
+// The first element of the stretch that holds the first of the path's elements lying at or past X, for
+// a path of one subpath whose elements run rightward.
+int stretch_reaching(const QPainterPath& path, const PathFit& fit, qreal x) {
+    int lo = 1;
+    int hi = path.elementCount();
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (fit.at(path, mid).x() < x)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    while (lo > 1 && lo < path.elementCount() && path.elementAt(lo).type == QPainterPath::CurveToDataElement)
+        --lo;
+    return lo;
+}
+
+// The points of the column polyline of the path as FIT lands it (see column_polyline) that the
+// stretches between two of its points reaching the columns FROM..TO keep, the whole where WHOLE; but
+// for the whole, the path is of one subpath whose elements run rightward. A stretch's points follow
+// from its own elements and the column of the point kept last, which is always the column its first
+// element lands in, so those of the stretches out of reach are never worked out. The run is empty where
+// no stretch reaches the columns.
+PolylineRun polyline_run(const QPainterPath& path, const PathFit& fit, bool whole, qreal from, qreal to) {
+    PolylineRun run;
+    QPolygonF& out = run.points;
+    const int n = path.elementCount();
+    if (n == 0) return {{}, true, true};
+    const int begin = whole ? 1 : stretch_reaching(path, fit, from);
+    QPointF start = fit.at(path, begin - 1);
     // A point a column at most, and the two ends; the chart's paths run from their first point's column
     // to their last's.
-    out.reserve(qCeil(qAbs(fitted.elementAt(fitted.elementCount() - 1).x - fitted.elementAt(0).x)) + 3);
-    const auto keep = [&out](QPointF point) {
-        if (std::floor(point.x()) != std::floor(out.last().x())) out << point;
+    const qreal span = qAbs(fit.at(path, n - 1).x() - start.x());
+    out.reserve(qCeil(whole ? span : std::min(span, to - from)) + 3);
+    qreal column = std::floor(start.x()); // of the point kept last
+    const auto keep = [&](QPointF point) {
+        if (std::floor(point.x()) == column) return;
+        out << point;
+        column = std::floor(point.x());
     };
-    QPointF start = fitted.elementAt(0);
-    out << start;
-    for (int i = 1; i < fitted.elementCount() && !fitted.elementAt(i).isMoveTo(); ++i) {
-        const QPainterPath::Element element = fitted.elementAt(i);
-        if (element.isCurveTo() && i + 2 < fitted.elementCount()) {
-            const QPointF first = element;
-            const QPointF second = fitted.elementAt(i + 1);
-            const QPointF end = fitted.elementAt(i + 2);
+    if (n == 1 || path.elementAt(1).isMoveTo()) return {{start}, true, true};
+    bool inside = false;
+    for (int i = begin; i < n && !path.elementAt(i).isMoveTo(); ++i) {
+        const bool curve = path.elementAt(i).isCurveTo() && i + 2 < n;
+        const QPointF end = fit.at(path, curve ? i + 2 : i);
+        qreal left = std::min(start.x(), end.x());
+        qreal right = std::max(start.x(), end.x());
+        QPointF first;
+        QPointF second;
+        if (curve) {
+            first = fit.at(path, i);
+            second = fit.at(path, i + 1);
+            left = std::min({left, first.x(), second.x()});
+            right = std::max({right, first.x(), second.x()});
+        }
+        if (!whole && (right < from || left > to)) {
+            // Past the run: the rest of the polyline is not in it.
+            if (inside) return run;
+            column = std::floor(end.x());
+            start = end;
+            i += curve ? 2 : 0;
+            continue;
+        }
+        if (!inside) {
+            inside = true;
+            run.first = i == 1;
+            if (run.first) out << start;
+        }
+        if (curve) {
             // As few even steps of the parameter as keep each piece within the flatness of the curve
             // (a piece strays at most 3/4 of the control points' bend over the square of the count),
             // and no more than whole columns the curve crosses.
@@ -772,18 +858,37 @@ QPolygonF column_polyline(const QPainterPath& fitted) {
             for (int k = 1; k < pieces; ++k)
                 keep(bezier_at(start, first, second, end, qreal(k) / pieces));
             i += 2;
-            start = end;
-        } else {
-            start = element;
         }
+        start = end;
         keep(start);
     }
-    if (out.last() == start) return out;
-    if (out.size() > 1 && std::floor(out.last().x()) == std::floor(start.x()))
+    // The last point is the path's end; a run that holds none of the points before it cannot tell
+    // where it goes.
+    if (out.isEmpty()) return {};
+    run.last = true;
+    if (out.last() == start) return run;
+    if ((out.size() > 1 || !run.first) && std::floor(out.last().x()) == std::floor(start.x()))
         out.last() = start;
     else
         out << start;
-    return out;
+    return run;
+}
+
+// Whether the run stands for its whole polyline in a painting of the columns FROM..TO with a line
+// reaching REACH: a stroke takes the points from the one before the last lying short of the reach to
+// the one after the first lying past it, and the fade one point either side of the columns.
+bool stands_for_whole(const PolylineRun& run, qreal from, qreal to, qreal reach) {
+    const auto before =
+        std::count_if(run.points.begin(), run.points.end(), [&](QPointF p) { return p.x() < from - reach; });
+    const auto after =
+        std::count_if(run.points.begin(), run.points.end(), [&](QPointF p) { return p.x() > to + reach; });
+    return (run.first || before >= 2) && (run.last || after >= 2);
+}
+
+} // namespace
+
+QPolygonF column_polyline(const QPainterPath& fitted) {
+    return polyline_run(fitted, {}, true, 0, 0).points;
 }
 
 int slot_count(const QPainterPath& line, const QPainterPath& second) {
@@ -820,6 +925,31 @@ ChartCurves fit_chart_curves(const QPainterPath& line, const QPainterPath& secon
     return curves;
 }
 
+std::optional<ChartCurves> fit_chart_curves_near(const QPainterPath& line, const QPainterPath& second,
+                                                 const QRectF& plot, qreal bottom, const SlotColumns& columns,
+                                                 qreal reach, qreal from, qreal to) {
+    if (columns.count < 2 || to - from > kFewColumns || !(plot.width() > 0)) return std::nullopt;
+    const QTransform map = chart_path_map(QRectF(0, 0, 1000, 1000), plot);
+    const PathFit fit{map.m11(), map.m22(), map.dx(), map.dy(), slot_drift(columns, plot)};
+    // Two slots past the reach on either side hold the two points a stroke reads there, unless a gap
+    // spans more: then a wider run.
+    const qreal slot = plot.width() / (columns.count - 1);
+    ChartCurves curves;
+    for (const auto& [path, polyline] :
+         {std::pair{&line, &curves.line}, std::pair{&second, &curves.second}}) {
+        PolylineRun run;
+        for (qreal margin = reach + 2 * slot + 2;; margin *= 4) {
+            run = polyline_run(*path, fit, false, from - margin, to + margin);
+            if (stands_for_whole(run, from, to, reach)) break;
+        }
+        *polyline = std::move(run.points);
+    }
+    if (curves.line.size() >= 2)
+        curves.fill << curves.line << QPointF(curves.line.last().x(), bottom)
+                    << QPointF(curves.line.first().x(), bottom);
+    return curves;
+}
+
 namespace {
 
 // The columns, in device pixels from 0, that a tick from the record OLD to NEW repaints once the curves'
@@ -840,9 +970,11 @@ changed_columns(const MonitorChartData& old, const MonitorChartData& now, const 
     const std::array<std::pair<const QPainterPath*, const QPainterPath*>, 2> paths{
         std::pair{&old.linePath, &now.linePath}, std::pair{&old.secondPath, &now.secondPath}};
     for (std::size_t p = 0; p < paths.size(); ++p) {
-        const std::vector<ChartStretch> before =
-            known.count == columns.count ? std::move(known.paths[p]) : stretches_of(*paths[p].first, map);
-        stretches.paths[p] = stretches_of(*paths[p].second, map);
+        bool old_rising = false;
+        const std::vector<ChartStretch> before = known.count == columns.count
+                                                     ? std::move(known.paths[p])
+                                                     : stretches_of(*paths[p].first, map, old_rising);
+        stretches.paths[p] = stretches_of(*paths[p].second, map, stretches.rising[p]);
         const std::vector<ChartStretch>& after = stretches.paths[p];
         std::vector<bool> matched(before.size(), false);
         for (std::size_t k = 0; k < after.size(); ++k) {
@@ -1008,7 +1140,7 @@ bool ChartPlot::scroll_on(const MonitorChartData& old) {
     if (3 * painted > curves_image_.width()) return false;
     const int shift = slot_shift(next, plot_.width());
     columns_ = next;
-    curves_ = fit_chart_curves(chart_.linePath, chart_.secondPath, plot_, fade_bottom_, columns_);
+    curves_fitted_ = false;
     shift_ += shift;
     for (auto& [from, to] : dirty_) {
         from -= shift;
@@ -1118,10 +1250,36 @@ QRectF ChartPlot::markerBounds() const {
 
 void ChartPlot::refit() {
     columns_.count = slot_count(chart_.linePath, chart_.secondPath);
-    curves_ = fit_chart_curves(chart_.linePath, chart_.secondPath, plot_, fade_bottom_, columns_);
+    curves_fitted_ = false;
     place_marker();
     emit fittedChanged();
     repaint_whole();
+}
+
+const ChartCurves& ChartPlot::curves() const {
+    if (curves_fitted_) return curves_;
+    const std::optional<QPointF> marker = curves_.marker;
+    curves_ = fit_chart_curves(chart_.linePath, chart_.secondPath, plot_, fade_bottom_, columns_);
+    curves_.marker = marker;
+    curves_fitted_ = true;
+    return curves_;
+}
+
+// Where the curves' reach may begin, in the item: above it the image holds nothing. Between a scroll
+// and the whole curves' fit, from their stretches, as a curve lies within its control points.
+qreal ChartPlot::curves_top() const {
+    qreal top = height();
+    if (curves_fitted_ || stretches_.count == 0) {
+        for (const QPolygonF* line : {&curves().line, &curves().second})
+            if (!line->isEmpty()) top = std::min(top, line->boundingRect().top());
+    } else {
+        const qreal scale = plot_.height() / 1000;
+        for (const std::vector<ChartStretch>& stretches : stretches_.paths)
+            for (const ChartStretch& stretch : stretches)
+                for (const qreal y : {stretch.shape[0], stretch.shape[2], stretch.shape[4], stretch.shape[5]})
+                    top = std::min({top, plot_.top() + y * scale});
+    }
+    return std::max<qreal>(0, std::floor(top - std::max(look_.line_width, look_.second_width) - 1));
 }
 
 // The slots are laid on the device pixels of the window the chart is shown in.
@@ -1151,7 +1309,7 @@ void ChartPlot::bring_image_up_to_date() {
         curves_image_.setDevicePixelRatio(dpr);
         curves_image_.fill(Qt::transparent);
         QPainter painter(&curves_image_);
-        paint_chart_curves(painter, curves_, look_, plot_.top(), fade_bottom_);
+        paint_chart_curves(painter, curves(), look_, plot_.top(), fade_bottom_);
     } else if (shift_ != 0 || !dirty_.isEmpty()) {
         scroll_left(curves_image_, shift_);
         // Ticks between two frames may name the same columns: each is cleared and painted once, as a
@@ -1170,8 +1328,18 @@ void ChartPlot::bring_image_up_to_date() {
         for (const auto& [from, to] : std::as_const(held))
             clear_columns(curves_image_, from, to);
         QPainter painter(&curves_image_);
-        for (const auto& [from, to] : std::as_const(held))
-            paint_chart_curves(painter, curves_, look_, plot_.top(), fade_bottom_, from / dpr, to / dpr);
+        const qreal reach = std::max(look_.line_width, look_.second_width);
+        for (const auto& [from, to] : std::as_const(held)) {
+            const qreal left = from / dpr;
+            const qreal right = to / dpr;
+            const std::optional<ChartCurves> near =
+                curves_fitted_ || !stretches_.rising[0] || !stretches_.rising[1]
+                    ? std::nullopt
+                    : fit_chart_curves_near(chart_.linePath, chart_.secondPath, plot_, fade_bottom_, columns_,
+                                            reach, left, right);
+            paint_chart_curves(painter, near ? *near : curves(), look_, plot_.top(), fade_bottom_, left,
+                               right);
+        }
     }
     whole_ = false;
     shift_ = 0;
@@ -1199,10 +1367,7 @@ void ChartPlot::paint(QPainter* painter) {
     paint_chart_frame(*painter, frame, grid_strip_);
     bring_image_up_to_date();
     // Nothing is drawn above the lines' reach: the rows from there down are all the image holds.
-    qreal top = height();
-    for (const QPolygonF* line : {&curves_.line, &curves_.second})
-        if (!line->isEmpty()) top = std::min(top, line->boundingRect().top());
-    top = std::max<qreal>(0, std::floor(top - std::max(look_.line_width, look_.second_width) - 1));
+    const qreal top = curves_top();
     if (top >= height()) return;
     const qreal dpr = curves_image_.devicePixelRatio();
     const QRectF rows(0, top, width(), height() - top);

@@ -68,10 +68,12 @@ struct ChartStretch {
     std::array<qreal, 6> shape{};
 };
 
-// The stretches of a record's two paths, in slots of a minute of COUNT slots.
+// The stretches of a record's two paths, in slots of a minute of COUNT slots, and whether each path is
+// one subpath whose points run rightward strictly, as the curves through them then do.
 struct ChartStretches {
     int count = 0;
     std::array<std::vector<ChartStretch>, 2> paths;
+    std::array<bool, 2> rising{};
 };
 
 struct ChartCurves {
@@ -84,6 +86,15 @@ struct ChartCurves {
 // The record's two paths fitted from the view box onto the plot box as column polylines, and the fill.
 ChartCurves fit_chart_curves(const QPainterPath& line, const QPainterPath& second, const QRectF& plot,
                              qreal bottom, const SlotColumns& columns = {});
+
+// The curves fit_chart_curves fits, held to the points a painting of the columns FROM..TO with lines
+// reaching REACH px reads, which it then paints as from the whole curves; none for columns too many
+// for one piece. Each path is one subpath whose points run rightward strictly (see ChartStretches):
+// only then does a part tell how its whole is painted. The columns are in the painter's units. Their
+// marker is left out.
+std::optional<ChartCurves> fit_chart_curves_near(const QPainterPath& line, const QPainterPath& second,
+                                                 const QRectF& plot, qreal bottom, const SlotColumns& columns,
+                                                 qreal reach, qreal from, qreal to);
 
 struct ChartPlotLook {
     qreal line_width = 2;
@@ -183,9 +194,9 @@ public:
     qreal baselineRow() const { return frame_.baseline_row; }
     qreal frameWidth() const { return frame_.width; }
     QColor frameColor() const { return frame_.color; }
-    QRectF lineBounds() const { return curves_.line.boundingRect(); }
-    QRectF secondBounds() const { return curves_.second.boundingRect(); }
-    QRectF fillBounds() const { return curves_.fill.boundingRect(); }
+    QRectF lineBounds() const { return curves().line.boundingRect(); }
+    QRectF secondBounds() const { return curves().second.boundingRect(); }
+    QRectF fillBounds() const { return curves().fill.boundingRect(); }
     QRectF markerBounds() const;
 
     void setChart(const MonitorChartData& chart);
@@ -219,6 +230,8 @@ signals:
 
 private:
     void refit();
+    const ChartCurves& curves() const;
+    qreal curves_top() const;
     void repaint_whole();
     bool scroll_on(const MonitorChartData& old);
     void bring_image_up_to_date();
@@ -228,7 +241,10 @@ private:
     MonitorChartData chart_;
     QRectF plot_;
     qreal fade_bottom_ = 0;
-    ChartCurves curves_;
+    // Fitted when first wanted after a scroll: a tick paints only a few columns, which need but a few
+    // of the points.
+    mutable ChartCurves curves_;
+    mutable bool curves_fitted_ = true;
     ChartPlotLook look_;
     ChartFrame frame_;
     QImage grid_strip_; // drawn again for a new frame

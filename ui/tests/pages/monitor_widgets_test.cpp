@@ -739,6 +739,86 @@ private slots:
         }
     }
 
+    // A tick paints its few columns from only the points of the curves that reach them, fitted alone:
+    // they are the whole curves' own points, bit for bit, and paint those columns byte for byte as the
+    // whole curves do, at the newest end, the oldest and between, as the minute fills, once it is full,
+    // across a rescale and across a gap, also where a slot is narrower than a pixel. Columns too many
+    // for one piece are left to the whole fit.
+    void chart_curves_near_columns_are_the_whole_curves_data() {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<qreal>("dpr");
+        QTest::newRow("1x") << qreal(311) << 1.0;
+        QTest::newRow("1.5x") << qreal(311) << 1.5;
+        QTest::newRow("2x") << qreal(311) << 2.0;
+        QTest::newRow("narrow") << qreal(40) << 1.0;
+    }
+
+    void chart_curves_near_columns_are_the_whole_curves() {
+        QFETCH(qreal, width);
+        QFETCH(qreal, dpr);
+        namespace globals = kes::ui::globals;
+        monitor::ChartHistory history(true, 1000, 2, monitor::ChartKind::Rate);
+        const QRectF plot(1, 1, width, 131);
+        const qreal bottom = plot.bottom() + 3;
+        globals::ChartPlotLook look;
+        look.line_color = QColor(0x6b, 0xd3, 0xff);
+        look.second_color = QColor(0xbd, 0xc8, 0xd5, 178);
+        look.fill_top = QColor(0x6b, 0xd3, 0xff, 66);
+        look.fill_bottom = QColor(0x6b, 0xd3, 0xff, 8);
+        const qreal reach = std::max(look.line_width, look.second_width);
+        const auto same_run = [](const QPolygonF& part, const QPolygonF& whole) {
+            const auto bitwise = [](QPointF a, QPointF b) { return a.x() == b.x() && a.y() == b.y(); };
+            for (qsizetype at = 0; at + part.size() <= whole.size(); ++at)
+                if (std::equal(part.begin(), part.end(), whole.begin() + at, bitwise)) return true;
+            return false;
+        };
+        const auto painted = [&](const globals::ChartCurves& curves, qreal from, qreal to) {
+            QImage image(int((plot.right() + 2) * dpr), int(bottom * dpr),
+                         QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(dpr);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            globals::paint_chart_curves(painter, curves, look, plot.top(), bottom, from, to);
+            return image;
+        };
+        int parts = 0;
+        for (int tick = 0; tick < 130; ++tick) {
+            // A peak past the scale at 70 rescales the minute; 90 to 96 bring no reading.
+            const bool gap = tick >= 90 && tick < 97;
+            history.push(0,
+                         gap ? monitor::Reading()
+                             : monitor::Reading(500 + 400 * std::sin(tick * 2.3) + (tick == 70 ? 4000 : 0)));
+            history.push(1, gap ? monitor::Reading() : monitor::Reading(500 + 300 * std::sin(tick * 0.4)));
+            const monitor::ChartFields fields = monitor::update_chart(history, Lang::En);
+            const globals::SlotColumns columns{globals::slot_count(fields.line_path, fields.second_path),
+                                               tick, dpr};
+            if (columns.count < 2) continue;
+            const globals::ChartCurves whole =
+                globals::fit_chart_curves(fields.line_path, fields.second_path, plot, bottom, columns);
+            const qreal newest = whole.line.last().x();
+            const qreal oldest = whole.line.first().x();
+            for (const auto& [from, to] :
+                 {std::pair{newest - 20, newest + 6}, std::pair{oldest - 6, oldest + 15},
+                  std::pair{plot.center().x() - 2, plot.center().x() + 3}}) {
+                const QString at = QString("tick %1, columns %2 to %3").arg(tick).arg(from).arg(to);
+                const std::optional<globals::ChartCurves> near = globals::fit_chart_curves_near(
+                    fields.line_path, fields.second_path, plot, bottom, columns, reach, from, to);
+                QVERIFY2(near, qPrintable(at));
+                QVERIFY2(same_run(near->line, whole.line), qPrintable(at));
+                QVERIFY2(same_run(near->second, whole.second), qPrintable(at));
+                QVERIFY2(near->line.size() >= 2, qPrintable(at));
+                parts += near->line.size() < whole.line.size();
+                QVERIFY2(painted(*near, from, to) == painted(whole, from, to), qPrintable(at));
+            }
+        }
+        QVERIFY(parts > 0);
+
+        const monitor::ChartFields fields = monitor::update_chart(history, Lang::En);
+        const globals::SlotColumns columns{60, 7, dpr};
+        QVERIFY(globals::fit_chart_curves_near(fields.line_path, fields.second_path, plot, bottom, columns,
+                                               reach, 100, 100 + 65) == std::nullopt);
+    }
+
     // The fade is strongest at the plot's top edge and gone at the item's bottom; the main line is drawn
     // over the second where they cross, each at its own width.
     void chart_plot_paints_the_fade_then_the_lines() {
