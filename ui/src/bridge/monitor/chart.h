@@ -3,6 +3,7 @@
 // draws in a 1000 × 1000 view box (y grows downward), with the dot at the newest reading and the
 // caption at the top of the scale. The paths are handed over as geometry, not as text to be read back.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -56,6 +57,16 @@ private:
     std::vector<std::vector<Reading>> series_;
 };
 
+// Where a ring's points stand across the box (its slots) and what its curve's elements take from that
+// alone: a minute that moves on keeps its slots, so these are worked out again only when they move.
+struct CurveLayout {
+    std::size_t slot_count = 0;
+    std::vector<bool> present;  // each reading's
+    std::vector<double> xs;     // each point's
+    std::vector<double> widths; // each segment's
+    std::vector<double> element_xs;
+};
+
 // What the chart puts into its card.
 struct ChartFields {
     QPainterPath line_path;
@@ -81,6 +92,7 @@ private:
     std::optional<i18n::Lang> lang_;
     std::optional<double> peak_;
     std::vector<std::vector<Reading>> series_;
+    std::array<CurveLayout, 2> layouts_;
     ChartFields fields_;
 };
 

@@ -1,7 +1,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -330,8 +332,9 @@ private slots:
         }
     }
 
-    // A kept chart built tick after tick, its paths moved in place once they keep their points' count,
-    // holds exactly the elements, dot and caption that a chart built anew from the same history holds.
+    // A kept chart built tick after tick, its paths moved in place once they keep their points' count
+    // and only where they moved, holds exactly the elements (to the last bit, a zero's sign too), dot
+    // and caption that a chart built anew from the same history holds.
     void a_kept_chart_built_tick_by_tick_is_the_one_built_anew() {
         struct Tick {
             std::optional<double> first;
@@ -344,6 +347,9 @@ private slots:
             for (int i = from; i < to; ++i)
                 ticks.push_back({base + swing * std::sin(i / 3.0), base + swing * std::cos(i / 7.0), lang});
             return ticks;
+        };
+        const auto flat = [](int from, int to, double level) {
+            return std::vector<Tick>(std::size_t(to - from), Tick{level, 0.0});
         };
         const auto joined = [](std::vector<std::vector<Tick>> parts) {
             std::vector<Tick> ticks;
@@ -375,6 +381,10 @@ private slots:
                      {{3e5, 1e5, Lang::PtBr, true}},
                      wave(66, 70, 5e5, 4e5, Lang::PtBr),
                      wave(70, 140, 2e5, 1e5)})},
+            {"a quiet minute a busy moment moves through", false, 100, 2, ChartKind::Percent,
+             joined({flat(0, 61, 5.0), {{80.0, 0.0}, {95.0, 0.0}}, flat(63, 130, 5.0)})},
+            {"readings at the top of the scale, then a dip", false, 100, 1, ChartKind::Percent,
+             joined({flat(0, 61, 100.0), {{40.0, {}}}, flat(62, 128, 100.0)})},
             {"one reading, then two",
              false,
              90,
@@ -382,12 +392,13 @@ private slots:
              ChartKind::Temperature,
              {{40.0, {}}, {41.0, {}}, {std::nullopt, std::nullopt, Lang::En, true}, {39.0, {}}, {38.5, {}}}},
         };
-        using Elements = std::vector<std::tuple<int, double, double>>;
+        using Elements = std::vector<std::tuple<int, std::uint64_t, std::uint64_t>>;
         const auto elements = [](const QPainterPath& path) {
             Elements out;
             for (int i = 0; i < path.elementCount(); ++i) {
                 const QPainterPath::Element e = path.elementAt(i);
-                out.emplace_back(int(e.type), e.x, e.y);
+                out.emplace_back(int(e.type), std::bit_cast<std::uint64_t>(e.x),
+                                 std::bit_cast<std::uint64_t>(e.y));
             }
             return out;
         };
