@@ -234,14 +234,12 @@ PageContent before_first_sample(const Msg& cpu_name, Lang lang) {
 }
 
 // The cards and lists of the newest sample; their charts come after.
-PageContent sample_content(const LiveSample& sample, const Msg& cpu_name, Lang lang) {
+PageContent sample_content(const LiveSample& sample, KeptPage& kept, const Msg& cpu_name, Lang lang) {
     PageContent content;
     content.processor = processor_card(sample, cpu_name, lang);
     content.memory = memory_card(sample, lang);
-    content.disk = io_card_texts(lang, sample.disk_read_per_sec, sample.disk_write_per_sec, "Reading {rate}",
-                                 "Writing {rate}");
-    content.network = io_card_texts(lang, sample.net_received_per_sec, sample.net_sent_per_sec,
-                                    "Downloading {rate}", "Uploading {rate}");
+    content.disk = kept.disk_card.card(lang, sample.disk_read_per_sec, sample.disk_write_per_sec);
+    content.network = kept.network_card.card(lang, sample.net_received_per_sec, sample.net_sent_per_sec);
     content.temperature = temperature_card(sample, lang);
     content.graphics = graphics_card(sample, lang);
     content.graphics_memory = graphics_memory_card(sample, lang);
@@ -301,19 +299,28 @@ void take_in(MonitorHistories& histories, std::vector<AdapterId>& adapter_ids, c
     }
 }
 
-PageContent page_content(const LiveSample* latest, const MonitorHistories& histories, MonitorCharts& charts,
+const MonitorCardData& IoCardCache::card(Lang lang, std::optional<double> first,
+                                         std::optional<double> second) {
+    if (lang_ == lang && first_ == first && second_ == second) return card_;
+    card_ = io_card_texts(lang, first, second, first_template_, second_template_);
+    lang_ = lang;
+    first_ = first;
+    second_ = second;
+    return card_;
+}
+
+PageContent page_content(const LiveSample* latest, const MonitorHistories& histories, KeptPage& kept,
                          const Msg& cpu_name, Lang lang) {
     PageContent content =
-        latest ? sample_content(*latest, cpu_name, lang) : before_first_sample(cpu_name, lang);
-    content.processor_chart = chart_of(content.processor, histories.cpu, charts.cpu, lang);
-    content.memory_chart = chart_of(content.memory, histories.memory, charts.memory, lang);
-    content.disk_chart = chart_of(content.disk, histories.disk, charts.disk, lang);
-    content.network_chart = chart_of(content.network, histories.network, charts.network, lang);
-    content.temperature_chart =
-        chart_of(content.temperature, histories.temperature, charts.temperature, lang);
-    content.graphics_chart = chart_of(content.graphics, histories.gpu, charts.gpu, lang);
+        latest ? sample_content(*latest, kept, cpu_name, lang) : before_first_sample(cpu_name, lang);
+    content.processor_chart = chart_of(content.processor, histories.cpu, kept.cpu, lang);
+    content.memory_chart = chart_of(content.memory, histories.memory, kept.memory, lang);
+    content.disk_chart = chart_of(content.disk, histories.disk, kept.disk, lang);
+    content.network_chart = chart_of(content.network, histories.network, kept.network, lang);
+    content.temperature_chart = chart_of(content.temperature, histories.temperature, kept.temperature, lang);
+    content.graphics_chart = chart_of(content.graphics, histories.gpu, kept.gpu, lang);
     content.graphics_memory_chart =
-        chart_of(content.graphics_memory, histories.gpu_memory, charts.gpu_memory, lang);
+        chart_of(content.graphics_memory, histories.gpu_memory, kept.gpu_memory, lang);
     return content;
 }
 
@@ -334,7 +341,7 @@ void write_page(globals::MonitorBridge& bridge, const PageContent& content) {
     bridge.writeGraphicsMemoryChart(content.graphics_memory_chart);
     // By place, a program that changed places moved to its new one: the page keeps a row for each place
     // and rewrites only the fields that changed in it.
-    const auto by_name = [](const ProcessRowData& row) { return row.name; };
+    const auto by_name = [](const ProcessRowData& row) -> const QString& { return row.name; };
     bridge.processorRowsRows().sync_moving_rows(content.processor_rows, by_name);
     bridge.memoryRowsRows().sync_moving_rows(content.memory_rows, by_name);
     bridge.writeProcessorRowsEmptyText(content.processor_note);

@@ -65,8 +65,28 @@ struct PageContent {
     QString memory_note;
 };
 
-// The charts last built from MonitorHistories, one for each of its histories in its order.
-struct MonitorCharts {
+// A disk or network card as last made from its two rates, made again only for other rates or another
+// language: a quiet machine's rates stay as they were most seconds.
+class IoCardCache {
+public:
+    IoCardCache(const char* first_template, const char* second_template)
+        : first_template_(first_template), second_template_(second_template) {}
+
+    const globals::MonitorCardData& card(i18n::Lang lang, std::optional<double> first,
+                                         std::optional<double> second);
+
+private:
+    const char* first_template_;
+    const char* second_template_;
+    std::optional<i18n::Lang> lang_;
+    std::optional<double> first_;
+    std::optional<double> second_;
+    globals::MonitorCardData card_;
+};
+
+// What the page keeps from one tick to the next: the charts last built from MonitorHistories, one for
+// each of its histories in its order, and the disk and network cards last made.
+struct KeptPage {
     ChartCache cpu;
     ChartCache memory;
     ChartCache disk;
@@ -74,11 +94,13 @@ struct MonitorCharts {
     ChartCache temperature;
     ChartCache gpu;
     ChartCache gpu_memory;
+    IoCardCache disk_card{"Reading {rate}", "Writing {rate}"};
+    IoCardCache network_card{"Downloading {rate}", "Uploading {rate}"};
 };
 
-// The page for the newest sample, or "—" and "Measuring…" before the first one; a chart is built again
-// only where its history changed since CHARTS last built it.
-PageContent page_content(const LiveSample* latest, const MonitorHistories& histories, MonitorCharts& charts,
+// The page for the newest sample, or "—" and "Measuring…" before the first one; a chart or a disk or
+// network card is made again only where what it shows changed since KEPT last made it.
+PageContent page_content(const LiveSample* latest, const MonitorHistories& histories, KeptPage& kept,
                          const i18n::Msg& cpu_name, i18n::Lang lang);
 // Writes cards and charts, then lists, then notes; an unchanged card, chart, row or note is not written.
 void write_page(globals::MonitorBridge& bridge, const PageContent& content);

@@ -71,8 +71,8 @@ monitor::PageContent content_of(const LiveSample& s, Lang lang = Lang::En) {
     monitor::MonitorHistories histories;
     std::vector<monitor::AdapterId> ids;
     monitor::take_in(histories, ids, s);
-    monitor::MonitorCharts charts;
-    return monitor::page_content(&s, histories, charts, Msg::raw("Ryzen 5 5600"), lang);
+    monitor::KeptPage kept;
+    return monitor::page_content(&s, histories, kept, Msg::raw("Ryzen 5 5600"), lang);
 }
 
 // A sampler whose thread the test plays: it counts as running until the test says it ended, and what
@@ -329,6 +329,31 @@ private slots:
             QVERIFY2(kept.label == built.label, step.what);
             QVERIFY2(kept.has_dot == built.has_dot && kept.dot_x == built.dot_x && kept.dot_y == built.dot_y,
                      step.what);
+        }
+    }
+
+    // A kept disk card is the one its rates and language give at every step, kept or made again.
+    void a_kept_io_card_follows_its_rates() {
+        struct Step {
+            const char* what;
+            std::optional<double> first;
+            std::optional<double> second;
+            Lang lang;
+        };
+        const std::vector<Step> steps = {
+            {"first rates", 1500.0, 0.0, Lang::En},
+            {"the same rates again", 1500.0, 0.0, Lang::En},
+            {"another language", 1500.0, 0.0, Lang::PtBr},
+            {"the second rate changed", 1500.0, 3e6, Lang::PtBr},
+            {"the first rate changed", 2e6, 3e6, Lang::PtBr},
+            {"a rate gone missing", std::nullopt, 3e6, Lang::PtBr},
+            {"both back", 2e6, 3e6, Lang::En},
+        };
+        monitor::IoCardCache cache("Reading {rate}", "Writing {rate}");
+        for (const Step& step : steps) {
+            const auto built = monitor::io_card_texts(step.lang, step.first, step.second, "Reading {rate}",
+                                                      "Writing {rate}");
+            QVERIFY2(cache.card(step.lang, step.first, step.second) == built, step.what);
         }
     }
 
@@ -642,18 +667,18 @@ private slots:
         monitor::MonitorHistories histories;
         std::vector<monitor::AdapterId> ids;
         const Msg cpu = Msg::raw("Ryzen 5 5600");
-        monitor::MonitorCharts charts;
+        monitor::KeptPage kept;
         const LiveSample first = sample(1);
         monitor::take_in(histories, ids, first);
-        monitor::write_page(b, monitor::page_content(&first, histories, charts, cpu, Lang::En));
+        monitor::write_page(b, monitor::page_content(&first, histories, kept, cpu, Lang::En));
         QSignalSpy card(&b, &globals::MonitorBridge::memoryCardChanged);
         QSignalSpy chart(&b, &globals::MonitorBridge::memoryChartChanged);
         const LiveSample again = sample(2);
         monitor::take_in(histories, ids, again);
-        monitor::write_page(b, monitor::page_content(&again, histories, charts, cpu, Lang::En));
+        monitor::write_page(b, monitor::page_content(&again, histories, kept, cpu, Lang::En));
         QCOMPARE(card.count(), 0);
         QCOMPARE(chart.count(), 1);
-        monitor::write_page(b, monitor::page_content(&again, histories, charts, cpu, Lang::PtBr));
+        monitor::write_page(b, monitor::page_content(&again, histories, kept, cpu, Lang::PtBr));
         QCOMPARE(card.count(), 1);
         QCOMPARE(chart.count(), 1);
         QCOMPARE(b.memoryChart().linePath.elementCount(), 2);
