@@ -193,29 +193,24 @@ ProcessRowData process_row(const std::string& name, std::string value, double fr
             static_cast<float>(std::clamp(fraction, 0.0, 1.0))};
 }
 
-void processor_list(PageContent& content, const LiveSample& sample, Lang lang) {
+void processor_list(PageContent& content, const LiveSample& sample, ProcessRowsCache& kept, Lang lang) {
     if (!sample.cpu_rows) {
         content.processor_note = text("Measuring…", lang);
         return;
     }
     if (sample.cpu_rows->empty())
         content.processor_note = text("Nothing is keeping the processor busy.", lang);
-    for (const ProcessRow& row : *sample.cpu_rows)
-        content.processor_rows.append(process_row(
-            i18n::render(row.label, lang), process_cpu_text(row.cpu_percent, lang), row.cpu_percent / 100));
+    content.processor_rows = kept.rows(*sample.cpu_rows, &ProcessRow::cpu_percent, 100, lang);
 }
 
-void memory_list(PageContent& content, const LiveSample& sample, Lang lang) {
+void memory_list(PageContent& content, const LiveSample& sample, ProcessRowsCache& kept, Lang lang) {
     if (!sample.memory_rows) {
         content.memory_note = text("Measuring…", lang);
         return;
     }
     if (sample.memory_rows->empty()) content.memory_note = text("No programs to show yet.", lang);
     const double total = sample.memory_total > 0 ? sample.memory_total : 1;
-    for (const ProcessRow& row : *sample.memory_rows)
-        content.memory_rows.append(process_row(i18n::render(row.label, lang),
-                                               size_parts(row.memory_bytes, lang).joined(),
-                                               row.memory_bytes / total));
+    content.memory_rows = kept.rows(*sample.memory_rows, &ProcessRow::memory_bytes, total, lang);
 }
 
 PageContent before_first_sample(const Msg& cpu_name, Lang lang) {
@@ -243,8 +238,8 @@ PageContent sample_content(const LiveSample& sample, KeptPage& kept, const Msg& 
     content.temperature = temperature_card(sample, lang);
     content.graphics = graphics_card(sample, lang);
     content.graphics_memory = graphics_memory_card(sample, lang);
-    processor_list(content, sample, lang);
-    memory_list(content, sample, lang);
+    processor_list(content, sample, kept.processor_rows, lang);
+    memory_list(content, sample, kept.memory_rows, lang);
     return content;
 }
 
@@ -307,6 +302,29 @@ const MonitorCardData& IoCardCache::card(Lang lang, std::optional<double> first,
     first_ = first;
     second_ = second;
     return card_;
+}
+
+QList<ProcessRowData> ProcessRowsCache::rows(const std::vector<ProcessRow>& programs,
+                                             double ProcessRow::*figure, double whole, Lang lang) {
+    if (lang_ != lang) kept_.clear();
+    lang_ = lang;
+    std::vector<Kept> made;
+    made.reserve(programs.size());
+    QList<ProcessRowData> rows;
+    rows.reserve(qsizetype(programs.size()));
+    for (const ProcessRow& program : programs) {
+        Kept row{i18n::render(program.label, lang), program.*figure, whole, {}};
+        const auto seen = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& held) {
+            return held.label == row.label && held.figure == row.figure && held.whole == whole;
+        });
+        row.row = seen != kept_.end()
+                      ? seen->row
+                      : process_row(row.label, figure_text_(row.figure, lang), row.figure / whole);
+        rows.append(row.row);
+        made.push_back(std::move(row));
+    }
+    kept_ = std::move(made);
+    return rows;
 }
 
 PageContent page_content(const LiveSample* latest, const MonitorHistories& histories, KeptPage& kept,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bridge/monitor/chart.h"
+#include "bridge/monitor/texts.h"
 #include "i18n/msg.h"
 #include "monitor/live_sample.h"
 #include "monitor_bridge_global.h"
@@ -84,8 +85,35 @@ private:
     globals::MonitorCardData card_;
 };
 
+// A process list's rows as last made, a row's texts made again only for a name, a figure or a whole
+// not seen in the last list, or another language: most programs keep their figures from one second
+// to the next, in whatever order they come.
+class ProcessRowsCache {
+public:
+    // The text of a row's figure.
+    using FigureText = std::string (*)(double figure, i18n::Lang lang);
+
+    explicit ProcessRowsCache(FigureText figure_text) : figure_text_(figure_text) {}
+
+    // Each program's row: its name on one line, its figure's text and its figure's share of WHOLE.
+    QList<globals::ProcessRowData> rows(const std::vector<ProcessRow>& programs, double ProcessRow::*figure,
+                                        double whole, i18n::Lang lang);
+
+private:
+    struct Kept {
+        std::string label;
+        double figure = 0;
+        double whole = 0;
+        globals::ProcessRowData row;
+    };
+
+    FigureText figure_text_;
+    std::optional<i18n::Lang> lang_;
+    std::vector<Kept> kept_;
+};
+
 // What the page keeps from one tick to the next: the charts last built from MonitorHistories, one for
-// each of its histories in its order, and the disk and network cards last made.
+// each of its histories in its order, the disk and network cards and the process rows last made.
 struct KeptPage {
     ChartCache cpu;
     ChartCache memory;
@@ -96,6 +124,8 @@ struct KeptPage {
     ChartCache gpu_memory;
     IoCardCache disk_card{"Reading {rate}", "Writing {rate}"};
     IoCardCache network_card{"Downloading {rate}", "Uploading {rate}"};
+    ProcessRowsCache processor_rows{process_cpu_text};
+    ProcessRowsCache memory_rows{size_text};
 };
 
 // The page for the newest sample, or "—" and "Measuring…" before the first one; a chart or a disk or

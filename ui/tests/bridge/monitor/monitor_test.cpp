@@ -357,9 +357,52 @@ private slots:
         }
     }
 
+    // A kept process list gives at every step the rows a list made anew gives: rows that stay or move
+    // keep their texts, and a changed figure, whole, name or language makes a row again.
+    void a_kept_process_list_follows_its_programs() {
+        const auto program = [](const char* name, double bytes) {
+            return ProcessRow{Msg::raw(name), 0, bytes, 1};
+        };
+        struct Step {
+            const char* what;
+            std::vector<ProcessRow> programs;
+            double whole;
+            Lang lang;
+        };
+        const std::vector<Step> steps = {
+            {"a first list",
+             {program("a.exe", 3e8), program("b.exe", 2e9), program("b.exe", 5e8)},
+             8e9,
+             Lang::En},
+            {"the same list again",
+             {program("a.exe", 3e8), program("b.exe", 2e9), program("b.exe", 5e8)},
+             8e9,
+             Lang::En},
+            {"the list reordered",
+             {program("b.exe", 5e8), program("a.exe", 3e8), program("b.exe", 2e9)},
+             8e9,
+             Lang::En},
+            {"a figure changed",
+             {program("b.exe", 5e8), program("a.exe", 4e8), program("b.exe", 2e9)},
+             8e9,
+             Lang::En},
+            {"another whole", {program("b.exe", 5e8), program("a.exe", 4e8)}, 16e9, Lang::En},
+            {"a name changed", {program("c.exe", 5e8), program("a.exe", 4e8)}, 16e9, Lang::En},
+            {"another language", {program("c.exe", 5e8), program("a.exe", 4e8)}, 16e9, Lang::PtBr},
+            {"no programs", {}, 16e9, Lang::PtBr},
+        };
+        monitor::ProcessRowsCache kept(monitor::size_text);
+        for (const Step& step : steps) {
+            monitor::ProcessRowsCache anew(monitor::size_text);
+            const auto made = anew.rows(step.programs, &ProcessRow::memory_bytes, step.whole, step.lang);
+            QVERIFY2(kept.rows(step.programs, &ProcessRow::memory_bytes, step.whole, step.lang) == made,
+                     step.what);
+        }
+    }
+
     // A kept chart built tick after tick, its paths moved in place once they keep their points' count
-    // and only where they moved, holds exactly the elements (to the last bit, a zero's sign too), dot
-    // and caption that a chart built anew from the same history holds.
+    // and only where they moved, holds exactly the elements (bit for bit), dot and caption that a chart
+    // built anew from the same history holds.
     void a_kept_chart_built_tick_by_tick_is_the_one_built_anew() {
         struct Tick {
             std::optional<double> first;
