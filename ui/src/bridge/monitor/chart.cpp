@@ -89,6 +89,7 @@ std::size_t element_count(std::size_t n) {
 
 void lay_out(CurveLayout& layout, std::vector<double> xs) {
     layout.xs = std::move(xs);
+    layout.element_ys.clear();
     const std::vector<double>& x = layout.xs;
     const std::size_t n = x.size();
     layout.widths.assign(n > 0 ? n - 1 : 0, 0);
@@ -151,24 +152,31 @@ bool same(double a, double b) {
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
-// PATH made the curve through the points at the slots' xs and YS: in place where it was one through
+// PATH made the curve through the points at the layout's xs and YS: in place where it was one through
 // as many points, moving only the elements that moved, which costs a fraction of adding them again; a
 // stretch of the minute that stays as it was leaves its elements, and a path left whole stays shared.
-void remake_curve(QPainterPath& path, const CurveLayout& layout, const std::vector<double>& ys) {
+// The layout keeps the ys the path's elements were given, so a path still at its xs is compared with
+// those rather than read back.
+void remake_curve(QPainterPath& path, CurveLayout& layout, const std::vector<double>& ys) {
     if (ys.empty()) {
         path = QPainterPath();
+        layout.element_ys.clear();
         return;
     }
     const std::vector<double>& xs = layout.element_xs;
-    const std::vector<double> at = element_ys(layout, ys);
+    std::vector<double> at = element_ys(layout, ys);
     if (path.elementCount() != int(at.size())) {
         path = curve_through(xs, at);
-        return;
+    } else if (layout.element_ys.size() == at.size()) {
+        for (std::size_t i = 0; i < at.size(); ++i)
+            if (!same(layout.element_ys[i], at[i])) path.setElementPositionAt(int(i), xs[i], at[i]);
+    } else {
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            const QPainterPath::Element& e = path.elementAt(int(i));
+            if (!same(e.x, xs[i]) || !same(e.y, at[i])) path.setElementPositionAt(int(i), xs[i], at[i]);
+        }
     }
-    for (std::size_t i = 0; i < at.size(); ++i) {
-        const QPainterPath::Element& e = path.elementAt(int(i));
-        if (!same(e.x, xs[i]) || !same(e.y, at[i])) path.setElementPositionAt(int(i), xs[i], at[i]);
-    }
+    layout.element_ys = std::move(at);
 }
 
 } // namespace
@@ -205,7 +213,9 @@ std::vector<double> present(const std::vector<Reading>& readings) {
     return values;
 }
 
+// The largest reading of a rate chart, which its caption names; 0 for the others, whose captions name none.
 double peak_of(const ChartHistory& history) {
+    if (history.kind() != ChartKind::Rate) return 0;
     double peak = 0;
     for (const auto& series : history.series())
         peak = std::max(peak, largest(present(series)));

@@ -65,6 +65,7 @@ struct CurveLayout {
     std::vector<double> xs;     // each point's
     std::vector<double> widths; // each segment's
     std::vector<double> element_xs;
+    std::vector<double> element_ys; // those last given to the curve made at these xs, if any
 };
 
 // What the chart puts into its card.
