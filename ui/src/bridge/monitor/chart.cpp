@@ -68,25 +68,13 @@ std::vector<double> ys_of(const std::vector<Reading>& readings, double scale) {
     return ys;
 }
 
-} // namespace
-
-std::vector<Point> to_points(const std::vector<Reading>& readings, std::size_t slot_count, double scale) {
-    const std::vector<double> xs = xs_of(readings, slot_count);
-    const std::vector<double> ys = ys_of(readings, scale);
-    std::vector<Point> points;
-    points.reserve(xs.size());
-    for (std::size_t k = 0; k < xs.size(); ++k)
-        points.push_back({xs[k], ys[k]});
-    return points;
-}
-
-namespace {
-
 // The number of elements curve() gives for N points: a move, then a line or three a segment.
 std::size_t element_count(std::size_t n) {
     return n <= 2 ? n : 1 + 3 * (n - 1);
 }
 
+// LAYOUT made the one of points at XS: the segments' widths and the elements' xs, rounded as the
+// elements' coordinates are; no ys are kept for it yet.
 void lay_out(CurveLayout& layout, std::vector<double> xs) {
     layout.xs = std::move(xs);
     layout.element_ys.clear();

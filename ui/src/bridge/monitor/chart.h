@@ -25,9 +25,6 @@ using Reading = std::optional<double>;
 
 // Two passes of a three-point average; the first value keeps 2 parts of 3, the last 3 parts of 4.
 std::vector<double> smooth(const std::vector<double>& values);
-// The present readings spread over the slots, the newest at x = 1000, 0 at the bottom and the scale at
-// the top; absent readings give no point.
-std::vector<Point> to_points(const std::vector<Reading>& readings, std::size_t slot_count, double scale);
 // A move to the first point and a monotone cubic curve through the rest (a straight line for two). The
 // points must not be empty.
 QPainterPath curve(const std::vector<Point>& points);
@@ -84,7 +81,8 @@ ChartFields update_chart(const ChartHistory& history, i18n::Lang lang);
 // differ from those it was built from: a card whose readings stay as they were (a flat minute, or none)
 // costs a look at its readings a tick rather than its paths made again. Built again, the paths are moved
 // in place where they keep their points' count, as they do once the minute is full, which costs a
-// fraction of making them anew; the fields are those update_chart gives.
+// fraction of making them anew, and only the elements that moved are written; the xs of slots that stay
+// are worked out once. The fields are those update_chart gives.
 class ChartCache {
 public:
     const ChartFields& chart(const ChartHistory& history, i18n::Lang lang);
