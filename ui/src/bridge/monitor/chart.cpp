@@ -105,21 +105,24 @@ std::vector<double> element_ys(const CurveLayout& layout, const std::vector<doub
     out.push_back(hundredths(ys[0]));
     if (n == 2) out.push_back(hundredths(ys[1]));
     if (n <= 2) return out;
-    std::vector<double> d(n - 1);
-    for (std::size_t i = 0; i + 1 < n; ++i) {
+    // The secant of segment I, and each point's tangent from the secants either side, worked out as
+    // the segments are walked.
+    const auto secant = [&](std::size_t i) {
         const double dx = layout.widths[i];
-        d[i] = dx == 0 ? 0 : (ys[i + 1] - ys[i]) / dx;
-    }
-    std::vector<double> m(n);
-    m[0] = d[0];
-    m[n - 1] = d[n - 2];
-    for (std::size_t i = 1; i + 1 < n; ++i)
-        m[i] = tangent(d[i - 1], d[i]);
+        return dx == 0 ? 0 : (ys[i + 1] - ys[i]) / dx;
+    };
+    double d_here = secant(0);
+    double m_here = d_here;
     for (std::size_t i = 0; i + 1 < n; ++i) {
+        const bool last = i + 2 == n;
+        const double d_next = last ? d_here : secant(i + 1);
+        const double m_next = last ? d_here : tangent(d_here, d_next);
         const double h = layout.widths[i] / 3;
-        out.push_back(hundredths(ys[i] + m[i] * h));
-        out.push_back(hundredths(ys[i + 1] - m[i + 1] * h));
+        out.push_back(hundredths(ys[i] + m_here * h));
+        out.push_back(hundredths(ys[i + 1] - m_next * h));
         out.push_back(hundredths(ys[i + 1]));
+        d_here = d_next;
+        m_here = m_next;
     }
     return out;
 }
