@@ -14,14 +14,23 @@ namespace {
 
 constexpr double kBox = 1000.0;
 
-std::vector<double> smooth_once(const std::vector<double>& v) {
+// One pass of the average over V, in place: each value's left neighbour is carried as it was.
+void smooth_once(std::vector<double>& v) {
     const std::size_t n = v.size();
-    std::vector<double> w(n);
-    w[0] = (2 * v[0] + v[1]) / 3;
-    for (std::size_t i = 1; i + 1 < n; ++i)
-        w[i] = (2 * v[i] + v[i - 1] + v[i + 1]) * 0.25;
-    w[n - 1] = (3 * v[n - 1] + v[n - 2]) * 0.25;
-    return w;
+    double before = v[0];
+    v[0] = (2 * v[0] + v[1]) / 3;
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        const double here = v[i];
+        v[i] = (2 * here + before + v[i + 1]) * 0.25;
+        before = here;
+    }
+    v[n - 1] = (3 * v[n - 1] + before) * 0.25;
+}
+
+void smooth_in_place(std::vector<double>& values) {
+    if (values.size() <= 2) return;
+    smooth_once(values);
+    smooth_once(values);
 }
 
 // A coordinate kept to hundredths of a unit, as the chart's figures have always been given, so a
@@ -39,8 +48,9 @@ double tangent(double before, double after) {
 } // namespace
 
 std::vector<double> smooth(const std::vector<double>& values) {
-    if (values.size() <= 2) return values;
-    return smooth_once(smooth_once(values));
+    std::vector<double> out = values;
+    smooth_in_place(out);
+    return out;
 }
 
 namespace {
@@ -62,7 +72,7 @@ std::vector<double> ys_of(const std::vector<Reading>& readings, double scale) {
     ys.reserve(readings.size());
     for (const Reading& reading : readings)
         if (reading) ys.push_back(std::min(scale, std::max(0.0, *reading)));
-    ys = smooth(ys);
+    smooth_in_place(ys);
     for (double& y : ys)
         y = (1 - y / scale) * kBox;
     return ys;
