@@ -3,6 +3,7 @@
 // draws in a 1000 × 1000 view box (y grows downward), with the dot at the newest reading and the
 // caption at the top of the scale. The paths are handed over as geometry, not as text to be read back.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -24,9 +25,6 @@ using Reading = std::optional<double>;
 
 // Two passes of a three-point average; the first value keeps 2 parts of 3, the last 3 parts of 4.
 std::vector<double> smooth(const std::vector<double>& values);
-// The present readings spread over the slots, the newest at x = 1000, 0 at the bottom and the scale at
-// the top; absent readings give no point.
-std::vector<Point> to_points(const std::vector<Reading>& readings, std::size_t slot_count, double scale);
 // A move to the first point and a monotone cubic curve through the rest (a straight line for two). The
 // points must not be empty.
 QPainterPath curve(const std::vector<Point>& points);
@@ -56,6 +54,17 @@ private:
     std::vector<std::vector<Reading>> series_;
 };
 
+// Where a ring's points stand across the box (its slots) and what its curve's elements take from that
+// alone: a minute that moves on keeps its slots, so these are worked out again only when they move.
+struct CurveLayout {
+    std::size_t slot_count = 0;
+    std::vector<bool> present;  // each reading's
+    std::vector<double> xs;     // each point's
+    std::vector<double> widths; // each segment's
+    std::vector<double> element_xs;
+    std::vector<double> element_ys; // those last given to the curve made at these xs, if any
+};
+
 // What the chart puts into its card.
 struct ChartFields {
     QPainterPath line_path;
@@ -72,7 +81,8 @@ ChartFields update_chart(const ChartHistory& history, i18n::Lang lang);
 // differ from those it was built from: a card whose readings stay as they were (a flat minute, or none)
 // costs a look at its readings a tick rather than its paths made again. Built again, the paths are moved
 // in place where they keep their points' count, as they do once the minute is full, which costs a
-// fraction of making them anew; the fields are those update_chart gives.
+// fraction of making them anew, and only the elements that moved are written; the xs of slots that stay
+// are worked out once. The fields are those update_chart gives.
 class ChartCache {
 public:
     const ChartFields& chart(const ChartHistory& history, i18n::Lang lang);
@@ -81,6 +91,7 @@ private:
     std::optional<i18n::Lang> lang_;
     std::optional<double> peak_;
     std::vector<std::vector<Reading>> series_;
+    std::array<CurveLayout, 2> layouts_;
     ChartFields fields_;
 };
 

@@ -185,8 +185,8 @@ void on_tick(MonitorPageState& state) {
 }
 
 void refresh_page(MonitorPageState& state) {
-    const PageContent content = page_content(state.latest.get(), state.histories, state.charts,
-                                             state.cpu_name, state.shell->current_language);
+    const PageContent content = page_content(state.latest.get(), state.histories, state.kept, state.cpu_name,
+                                             state.shell->current_language);
     write_page(bridge_of(state), content);
 }
 

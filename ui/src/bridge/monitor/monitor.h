@@ -39,7 +39,7 @@ struct MonitorPageState {
 
     std::optional<std::uint64_t> last_seen;
     MonitorHistories histories;
-    MonitorCharts charts;
+    KeptPage kept;
     std::vector<AdapterId> adapter_ids;
     std::unique_ptr<kes::monitor::sampler::Sampler> sampler; // from a start until the next stop
     std::shared_ptr<const LiveSample> latest;                // kept across stops and starts

@@ -193,29 +193,24 @@ ProcessRowData process_row(const std::string& name, std::string value, double fr
             static_cast<float>(std::clamp(fraction, 0.0, 1.0))};
 }
 
-void processor_list(PageContent& content, const LiveSample& sample, Lang lang) {
+void processor_list(PageContent& content, const LiveSample& sample, ProcessRowsCache& kept, Lang lang) {
     if (!sample.cpu_rows) {
         content.processor_note = text("Measuring…", lang);
         return;
     }
     if (sample.cpu_rows->empty())
         content.processor_note = text("Nothing is keeping the processor busy.", lang);
-    for (const ProcessRow& row : *sample.cpu_rows)
-        content.processor_rows.append(process_row(
-            i18n::render(row.label, lang), process_cpu_text(row.cpu_percent, lang), row.cpu_percent / 100));
+    content.processor_rows = kept.rows(*sample.cpu_rows, &ProcessRow::cpu_percent, 100, lang);
 }
 
-void memory_list(PageContent& content, const LiveSample& sample, Lang lang) {
+void memory_list(PageContent& content, const LiveSample& sample, ProcessRowsCache& kept, Lang lang) {
     if (!sample.memory_rows) {
         content.memory_note = text("Measuring…", lang);
         return;
     }
     if (sample.memory_rows->empty()) content.memory_note = text("No programs to show yet.", lang);
     const double total = sample.memory_total > 0 ? sample.memory_total : 1;
-    for (const ProcessRow& row : *sample.memory_rows)
-        content.memory_rows.append(process_row(i18n::render(row.label, lang),
-                                               size_parts(row.memory_bytes, lang).joined(),
-                                               row.memory_bytes / total));
+    content.memory_rows = kept.rows(*sample.memory_rows, &ProcessRow::memory_bytes, total, lang);
 }
 
 PageContent before_first_sample(const Msg& cpu_name, Lang lang) {
@@ -234,19 +229,17 @@ PageContent before_first_sample(const Msg& cpu_name, Lang lang) {
 }
 
 // The cards and lists of the newest sample; their charts come after.
-PageContent sample_content(const LiveSample& sample, const Msg& cpu_name, Lang lang) {
+PageContent sample_content(const LiveSample& sample, KeptPage& kept, const Msg& cpu_name, Lang lang) {
     PageContent content;
     content.processor = processor_card(sample, cpu_name, lang);
     content.memory = memory_card(sample, lang);
-    content.disk = io_card_texts(lang, sample.disk_read_per_sec, sample.disk_write_per_sec, "Reading {rate}",
-                                 "Writing {rate}");
-    content.network = io_card_texts(lang, sample.net_received_per_sec, sample.net_sent_per_sec,
-                                    "Downloading {rate}", "Uploading {rate}");
+    content.disk = kept.disk_card.card(lang, sample.disk_read_per_sec, sample.disk_write_per_sec);
+    content.network = kept.network_card.card(lang, sample.net_received_per_sec, sample.net_sent_per_sec);
     content.temperature = temperature_card(sample, lang);
     content.graphics = graphics_card(sample, lang);
     content.graphics_memory = graphics_memory_card(sample, lang);
-    processor_list(content, sample, lang);
-    memory_list(content, sample, lang);
+    processor_list(content, sample, kept.processor_rows, lang);
+    memory_list(content, sample, kept.memory_rows, lang);
     return content;
 }
 
@@ -301,19 +294,51 @@ void take_in(MonitorHistories& histories, std::vector<AdapterId>& adapter_ids, c
     }
 }
 
-PageContent page_content(const LiveSample* latest, const MonitorHistories& histories, MonitorCharts& charts,
+const MonitorCardData& IoCardCache::card(Lang lang, std::optional<double> first,
+                                         std::optional<double> second) {
+    if (lang_ == lang && first_ == first && second_ == second) return card_;
+    card_ = io_card_texts(lang, first, second, first_template_, second_template_);
+    lang_ = lang;
+    first_ = first;
+    second_ = second;
+    return card_;
+}
+
+QList<ProcessRowData> ProcessRowsCache::rows(const std::vector<ProcessRow>& programs,
+                                             double ProcessRow::*figure, double whole, Lang lang) {
+    if (lang_ != lang) kept_.clear();
+    lang_ = lang;
+    std::vector<Kept> made;
+    made.reserve(programs.size());
+    QList<ProcessRowData> rows;
+    rows.reserve(qsizetype(programs.size()));
+    for (const ProcessRow& program : programs) {
+        Kept row{i18n::render(program.label, lang), program.*figure, whole, {}};
+        const auto seen = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& held) {
+            return held.label == row.label && held.figure == row.figure && held.whole == whole;
+        });
+        row.row = seen != kept_.end()
+                      ? seen->row
+                      : process_row(row.label, figure_text_(row.figure, lang), row.figure / whole);
+        rows.append(row.row);
+        made.push_back(std::move(row));
+    }
+    kept_ = std::move(made);
+    return rows;
+}
+
+PageContent page_content(const LiveSample* latest, const MonitorHistories& histories, KeptPage& kept,
                          const Msg& cpu_name, Lang lang) {
     PageContent content =
-        latest ? sample_content(*latest, cpu_name, lang) : before_first_sample(cpu_name, lang);
-    content.processor_chart = chart_of(content.processor, histories.cpu, charts.cpu, lang);
-    content.memory_chart = chart_of(content.memory, histories.memory, charts.memory, lang);
-    content.disk_chart = chart_of(content.disk, histories.disk, charts.disk, lang);
-    content.network_chart = chart_of(content.network, histories.network, charts.network, lang);
-    content.temperature_chart =
-        chart_of(content.temperature, histories.temperature, charts.temperature, lang);
-    content.graphics_chart = chart_of(content.graphics, histories.gpu, charts.gpu, lang);
+        latest ? sample_content(*latest, kept, cpu_name, lang) : before_first_sample(cpu_name, lang);
+    content.processor_chart = chart_of(content.processor, histories.cpu, kept.cpu, lang);
+    content.memory_chart = chart_of(content.memory, histories.memory, kept.memory, lang);
+    content.disk_chart = chart_of(content.disk, histories.disk, kept.disk, lang);
+    content.network_chart = chart_of(content.network, histories.network, kept.network, lang);
+    content.temperature_chart = chart_of(content.temperature, histories.temperature, kept.temperature, lang);
+    content.graphics_chart = chart_of(content.graphics, histories.gpu, kept.gpu, lang);
     content.graphics_memory_chart =
-        chart_of(content.graphics_memory, histories.gpu_memory, charts.gpu_memory, lang);
+        chart_of(content.graphics_memory, histories.gpu_memory, kept.gpu_memory, lang);
     return content;
 }
 
@@ -334,7 +359,7 @@ void write_page(globals::MonitorBridge& bridge, const PageContent& content) {
     bridge.writeGraphicsMemoryChart(content.graphics_memory_chart);
     // By place, a program that changed places moved to its new one: the page keeps a row for each place
     // and rewrites only the fields that changed in it.
-    const auto by_name = [](const ProcessRowData& row) { return row.name; };
+    const auto by_name = [](const ProcessRowData& row) -> const QString& { return row.name; };
     bridge.processorRowsRows().sync_moving_rows(content.processor_rows, by_name);
     bridge.memoryRowsRows().sync_moving_rows(content.memory_rows, by_name);
     bridge.writeProcessorRowsEmptyText(content.processor_note);

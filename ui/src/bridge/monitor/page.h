@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bridge/monitor/chart.h"
+#include "bridge/monitor/texts.h"
 #include "i18n/msg.h"
 #include "monitor/live_sample.h"
 #include "monitor_bridge_global.h"
@@ -65,8 +66,55 @@ struct PageContent {
     QString memory_note;
 };
 
-// The charts last built from MonitorHistories, one for each of its histories in its order.
-struct MonitorCharts {
+// A disk or network card as last made from its two rates, made again only for other rates or another
+// language: a quiet machine's rates stay as they were most seconds.
+class IoCardCache {
+public:
+    IoCardCache(const char* first_template, const char* second_template)
+        : first_template_(first_template), second_template_(second_template) {}
+
+    const globals::MonitorCardData& card(i18n::Lang lang, std::optional<double> first,
+                                         std::optional<double> second);
+
+private:
+    const char* first_template_;
+    const char* second_template_;
+    std::optional<i18n::Lang> lang_;
+    std::optional<double> first_;
+    std::optional<double> second_;
+    globals::MonitorCardData card_;
+};
+
+// A process list's rows as last made, a row's texts made again only for a name, a figure or a whole
+// not seen in the last list, or another language: most programs keep their figures from one second
+// to the next, in whatever order they come.
+class ProcessRowsCache {
+public:
+    // The text of a row's figure.
+    using FigureText = std::string (*)(double figure, i18n::Lang lang);
+
+    explicit ProcessRowsCache(FigureText figure_text) : figure_text_(figure_text) {}
+
+    // Each program's row: its name on one line, its figure's text and its figure's share of WHOLE.
+    QList<globals::ProcessRowData> rows(const std::vector<ProcessRow>& programs, double ProcessRow::*figure,
+                                        double whole, i18n::Lang lang);
+
+private:
+    struct Kept {
+        std::string label;
+        double figure = 0;
+        double whole = 0;
+        globals::ProcessRowData row;
+    };
+
+    FigureText figure_text_;
+    std::optional<i18n::Lang> lang_;
+    std::vector<Kept> kept_;
+};
+
+// What the page keeps from one tick to the next: the charts last built from MonitorHistories, one for
+// each of its histories in its order, the disk and network cards and the process rows last made.
+struct KeptPage {
     ChartCache cpu;
     ChartCache memory;
     ChartCache disk;
@@ -74,11 +122,15 @@ struct MonitorCharts {
     ChartCache temperature;
     ChartCache gpu;
     ChartCache gpu_memory;
+    IoCardCache disk_card{"Reading {rate}", "Writing {rate}"};
+    IoCardCache network_card{"Downloading {rate}", "Uploading {rate}"};
+    ProcessRowsCache processor_rows{process_cpu_text};
+    ProcessRowsCache memory_rows{size_text};
 };
 
-// The page for the newest sample, or "—" and "Measuring…" before the first one; a chart is built again
-// only where its history changed since CHARTS last built it.
-PageContent page_content(const LiveSample* latest, const MonitorHistories& histories, MonitorCharts& charts,
+// The page for the newest sample, or "—" and "Measuring…" before the first one; a chart or a disk or
+// network card is made again only where what it shows changed since KEPT last made it.
+PageContent page_content(const LiveSample* latest, const MonitorHistories& histories, KeptPage& kept,
                          const i18n::Msg& cpu_name, i18n::Lang lang);
 // Writes cards and charts, then lists, then notes; an unchanged card, chart, row or note is not written.
 void write_page(globals::MonitorBridge& bridge, const PageContent& content);

@@ -38,6 +38,10 @@ ValueUnit size_parts(double bytes, i18n::Lang lang) {
     return {i18n::format_fixed(bytes / kMegabyte, 0, lang), " MB"};
 }
 
+std::string size_text(double bytes, i18n::Lang lang) {
+    return size_parts(bytes, lang).joined();
+}
+
 ValueUnit memory_used_parts(double bytes, i18n::Lang lang) {
     return {short_number(bytes / kGigabyte, lang), " GB"};
 }

@@ -25,6 +25,8 @@ std::string rate_per_second_text(double bytes_per_second, i18n::Lang lang);
 std::string gigabyte_text(double bytes, i18n::Lang lang);
 // GB from 1 GB up, else whole MB; no KB step.
 ValueUnit size_parts(double bytes, i18n::Lang lang);
+// The same as one text: "512 MB".
+std::string size_text(double bytes, i18n::Lang lang);
 // GB even below 1 GB.
 ValueUnit memory_used_parts(double bytes, i18n::Lang lang);
 ValueUnit percent_parts(double percent, i18n::Lang lang);

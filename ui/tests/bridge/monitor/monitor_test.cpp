@@ -1,7 +1,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -69,8 +71,8 @@ monitor::PageContent content_of(const LiveSample& s, Lang lang = Lang::En) {
     monitor::MonitorHistories histories;
     std::vector<monitor::AdapterId> ids;
     monitor::take_in(histories, ids, s);
-    monitor::MonitorCharts charts;
-    return monitor::page_content(&s, histories, charts, Msg::raw("Ryzen 5 5600"), lang);
+    monitor::KeptPage kept;
+    return monitor::page_content(&s, histories, kept, Msg::raw("Ryzen 5 5600"), lang);
 }
 
 // A sampler whose thread the test plays: it counts as running until the test says it ended, and what
@@ -330,8 +332,77 @@ private slots:
         }
     }
 
-    // A kept chart built tick after tick, its paths moved in place once they keep their points' count,
-    // holds exactly the elements, dot and caption that a chart built anew from the same history holds.
+    // A kept disk card is the one its rates and language give at every step, kept or made again.
+    void a_kept_io_card_follows_its_rates() {
+        struct Step {
+            const char* what;
+            std::optional<double> first;
+            std::optional<double> second;
+            Lang lang;
+        };
+        const std::vector<Step> steps = {
+            {"first rates", 1500.0, 0.0, Lang::En},
+            {"the same rates again", 1500.0, 0.0, Lang::En},
+            {"another language", 1500.0, 0.0, Lang::PtBr},
+            {"the second rate changed", 1500.0, 3e6, Lang::PtBr},
+            {"the first rate changed", 2e6, 3e6, Lang::PtBr},
+            {"a rate gone missing", std::nullopt, 3e6, Lang::PtBr},
+            {"both back", 2e6, 3e6, Lang::En},
+        };
+        monitor::IoCardCache cache("Reading {rate}", "Writing {rate}");
+        for (const Step& step : steps) {
+            const auto built = monitor::io_card_texts(step.lang, step.first, step.second, "Reading {rate}",
+                                                      "Writing {rate}");
+            QVERIFY2(cache.card(step.lang, step.first, step.second) == built, step.what);
+        }
+    }
+
+    // A kept process list gives at every step the rows a list made anew gives: rows that stay or move
+    // keep their texts, and a changed figure, whole, name or language makes a row again.
+    void a_kept_process_list_follows_its_programs() {
+        const auto program = [](const char* name, double bytes) {
+            return ProcessRow{Msg::raw(name), 0, bytes, 1};
+        };
+        struct Step {
+            const char* what;
+            std::vector<ProcessRow> programs;
+            double whole;
+            Lang lang;
+        };
+        const std::vector<Step> steps = {
+            {"a first list",
+             {program("a.exe", 3e8), program("b.exe", 2e9), program("b.exe", 5e8)},
+             8e9,
+             Lang::En},
+            {"the same list again",
+             {program("a.exe", 3e8), program("b.exe", 2e9), program("b.exe", 5e8)},
+             8e9,
+             Lang::En},
+            {"the list reordered",
+             {program("b.exe", 5e8), program("a.exe", 3e8), program("b.exe", 2e9)},
+             8e9,
+             Lang::En},
+            {"a figure changed",
+             {program("b.exe", 5e8), program("a.exe", 4e8), program("b.exe", 2e9)},
+             8e9,
+             Lang::En},
+            {"another whole", {program("b.exe", 5e8), program("a.exe", 4e8)}, 16e9, Lang::En},
+            {"a name changed", {program("c.exe", 5e8), program("a.exe", 4e8)}, 16e9, Lang::En},
+            {"another language", {program("c.exe", 5e8), program("a.exe", 4e8)}, 16e9, Lang::PtBr},
+            {"no programs", {}, 16e9, Lang::PtBr},
+        };
+        monitor::ProcessRowsCache kept(monitor::size_text);
+        for (const Step& step : steps) {
+            monitor::ProcessRowsCache anew(monitor::size_text);
+            const auto made = anew.rows(step.programs, &ProcessRow::memory_bytes, step.whole, step.lang);
+            QVERIFY2(kept.rows(step.programs, &ProcessRow::memory_bytes, step.whole, step.lang) == made,
+                     step.what);
+        }
+    }
+
+    // A kept chart built tick after tick, its paths moved in place once they keep their points' count
+    // and only where they moved, holds exactly the elements (bit for bit), dot and caption that a chart
+    // built anew from the same history holds.
     void a_kept_chart_built_tick_by_tick_is_the_one_built_anew() {
         struct Tick {
             std::optional<double> first;
@@ -344,6 +415,9 @@ private slots:
             for (int i = from; i < to; ++i)
                 ticks.push_back({base + swing * std::sin(i / 3.0), base + swing * std::cos(i / 7.0), lang});
             return ticks;
+        };
+        const auto flat = [](int from, int to, double level) {
+            return std::vector<Tick>(std::size_t(to - from), Tick{level, 0.0});
         };
         const auto joined = [](std::vector<std::vector<Tick>> parts) {
             std::vector<Tick> ticks;
@@ -375,6 +449,10 @@ private slots:
                      {{3e5, 1e5, Lang::PtBr, true}},
                      wave(66, 70, 5e5, 4e5, Lang::PtBr),
                      wave(70, 140, 2e5, 1e5)})},
+            {"a quiet minute a busy moment moves through", false, 100, 2, ChartKind::Percent,
+             joined({flat(0, 61, 5.0), {{80.0, 0.0}, {95.0, 0.0}}, flat(63, 130, 5.0)})},
+            {"readings at the top of the scale, then a dip", false, 100, 1, ChartKind::Percent,
+             joined({flat(0, 61, 100.0), {{40.0, {}}}, flat(62, 128, 100.0)})},
             {"one reading, then two",
              false,
              90,
@@ -382,12 +460,13 @@ private slots:
              ChartKind::Temperature,
              {{40.0, {}}, {41.0, {}}, {std::nullopt, std::nullopt, Lang::En, true}, {39.0, {}}, {38.5, {}}}},
         };
-        using Elements = std::vector<std::tuple<int, double, double>>;
+        using Elements = std::vector<std::tuple<int, std::uint64_t, std::uint64_t>>;
         const auto elements = [](const QPainterPath& path) {
             Elements out;
             for (int i = 0; i < path.elementCount(); ++i) {
                 const QPainterPath::Element e = path.elementAt(i);
-                out.emplace_back(int(e.type), e.x, e.y);
+                out.emplace_back(int(e.type), std::bit_cast<std::uint64_t>(e.x),
+                                 std::bit_cast<std::uint64_t>(e.y));
             }
             return out;
         };
@@ -631,18 +710,18 @@ private slots:
         monitor::MonitorHistories histories;
         std::vector<monitor::AdapterId> ids;
         const Msg cpu = Msg::raw("Ryzen 5 5600");
-        monitor::MonitorCharts charts;
+        monitor::KeptPage kept;
         const LiveSample first = sample(1);
         monitor::take_in(histories, ids, first);
-        monitor::write_page(b, monitor::page_content(&first, histories, charts, cpu, Lang::En));
+        monitor::write_page(b, monitor::page_content(&first, histories, kept, cpu, Lang::En));
         QSignalSpy card(&b, &globals::MonitorBridge::memoryCardChanged);
         QSignalSpy chart(&b, &globals::MonitorBridge::memoryChartChanged);
         const LiveSample again = sample(2);
         monitor::take_in(histories, ids, again);
-        monitor::write_page(b, monitor::page_content(&again, histories, charts, cpu, Lang::En));
+        monitor::write_page(b, monitor::page_content(&again, histories, kept, cpu, Lang::En));
         QCOMPARE(card.count(), 0);
         QCOMPARE(chart.count(), 1);
-        monitor::write_page(b, monitor::page_content(&again, histories, charts, cpu, Lang::PtBr));
+        monitor::write_page(b, monitor::page_content(&again, histories, kept, cpu, Lang::PtBr));
         QCOMPARE(card.count(), 1);
         QCOMPARE(chart.count(), 1);
         QCOMPARE(b.memoryChart().linePath.elementCount(), 2);
