@@ -11,10 +11,9 @@
 #include <QPainter>
 #include <QPolygonF>
 
-#include <memory>
-
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 

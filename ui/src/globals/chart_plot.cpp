@@ -908,6 +908,17 @@ qreal slot_drift(const SlotColumns& columns, const QRectF& plot) {
     return columns.count >= 2 ? SlotMap(columns, plot).drift() / columns.dpr : 0;
 }
 
+namespace {
+
+// The fade's outline: under the line, down to the bottom; none for a line of fewer than two points.
+void close_fill(ChartCurves& curves, qreal bottom) {
+    if (curves.line.size() >= 2)
+        curves.fill << curves.line << QPointF(curves.line.last().x(), bottom)
+                    << QPointF(curves.line.first().x(), bottom);
+}
+
+} // namespace
+
 ChartCurves fit_chart_curves(const QPainterPath& line, const QPainterPath& second, const QRectF& plot,
                              qreal bottom, const SlotColumns& columns) {
     const QRectF view(0, 0, 1000, 1000);
@@ -919,9 +930,7 @@ ChartCurves fit_chart_curves(const QPainterPath& line, const QPainterPath& secon
         return fitted;
     };
     ChartCurves curves{column_polyline(fit(line)), column_polyline(fit(second)), {}, std::nullopt};
-    if (curves.line.size() >= 2)
-        curves.fill << curves.line << QPointF(curves.line.last().x(), bottom)
-                    << QPointF(curves.line.first().x(), bottom);
+    close_fill(curves, bottom);
     return curves;
 }
 
@@ -944,9 +953,7 @@ std::optional<ChartCurves> fit_chart_curves_near(const QPainterPath& line, const
         }
         *polyline = std::move(run.points);
     }
-    if (curves.line.size() >= 2)
-        curves.fill << curves.line << QPointF(curves.line.last().x(), bottom)
-                    << QPointF(curves.line.first().x(), bottom);
+    close_fill(curves, bottom);
     return curves;
 }
 
@@ -1277,7 +1284,7 @@ qreal ChartPlot::curves_top() const {
         for (const std::vector<ChartStretch>& stretches : stretches_.paths)
             for (const ChartStretch& stretch : stretches)
                 for (const qreal y : {stretch.shape[0], stretch.shape[2], stretch.shape[4], stretch.shape[5]})
-                    top = std::min({top, plot_.top() + y * scale});
+                    top = std::min(top, plot_.top() + y * scale);
     }
     return std::max<qreal>(0, std::floor(top - std::max(look_.line_width, look_.second_width) - 1));
 }

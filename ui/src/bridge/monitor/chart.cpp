@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "bridge/monitor/texts.h"
 #include "i18n/numbers.h"
@@ -27,10 +28,12 @@ void smooth_once(std::vector<double>& v) {
     v[n - 1] = (3 * v[n - 1] + before) * 0.25;
 }
 
-void smooth_in_place(std::vector<double>& values) {
-    if (values.size() <= 2) return;
+// Two passes of a three-point average; the first value keeps 2 parts of 3, the last 3 parts of 4.
+std::vector<double> smoothed(std::vector<double> values) {
+    if (values.size() <= 2) return values;
     smooth_once(values);
     smooth_once(values);
+    return values;
 }
 
 // A coordinate kept to hundredths of a unit, as the chart's figures have always been given, so a
@@ -46,12 +49,6 @@ double tangent(double before, double after) {
 }
 
 } // namespace
-
-std::vector<double> smooth(const std::vector<double>& values) {
-    std::vector<double> out = values;
-    smooth_in_place(out);
-    return out;
-}
 
 namespace {
 
@@ -72,7 +69,7 @@ std::vector<double> ys_of(const std::vector<Reading>& readings, double scale) {
     ys.reserve(readings.size());
     for (const Reading& reading : readings)
         if (reading) ys.push_back(std::min(scale, std::max(0.0, *reading)));
-    smooth_in_place(ys);
+    ys = smoothed(std::move(ys));
     for (double& y : ys)
         y = (1 - y / scale) * kBox;
     return ys;
@@ -227,7 +224,7 @@ double scale_of(const ChartHistory& history) {
     if (!history.auto_scale()) return std::max(history.floor(), std::numeric_limits<double>::min());
     double top = 0;
     for (const auto& series : history.series())
-        top = std::max(top, largest(smooth(present(series))));
+        top = std::max(top, largest(smoothed(present(series))));
     const double scaled = kAutoScaleHeadroom * top;
     return std::isnan(scaled) ? history.floor() : std::max(history.floor(), scaled);
 }

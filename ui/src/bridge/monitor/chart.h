@@ -23,8 +23,6 @@ struct Point {
 
 using Reading = std::optional<double>;
 
-// Two passes of a three-point average; the first value keeps 2 parts of 3, the last 3 parts of 4.
-std::vector<double> smooth(const std::vector<double>& values);
 // A move to the first point and a monotone cubic curve through the rest (a straight line for two). The
 // points must not be empty.
 QPainterPath curve(const std::vector<Point>& points);

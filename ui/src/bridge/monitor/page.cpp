@@ -306,16 +306,17 @@ const MonitorCardData& IoCardCache::card(Lang lang, std::optional<double> first,
 
 QList<ProcessRowData> ProcessRowsCache::rows(const std::vector<ProcessRow>& programs,
                                              double ProcessRow::*figure, double whole, Lang lang) {
-    if (lang_ != lang) kept_.clear();
+    if (lang_ != lang || whole_ != whole) kept_.clear();
     lang_ = lang;
+    whole_ = whole;
     std::vector<Kept> made;
     made.reserve(programs.size());
     QList<ProcessRowData> rows;
     rows.reserve(qsizetype(programs.size()));
     for (const ProcessRow& program : programs) {
-        Kept row{i18n::render(program.label, lang), program.*figure, whole, {}};
+        Kept row{i18n::render(program.label, lang), program.*figure, {}};
         const auto seen = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& held) {
-            return held.label == row.label && held.figure == row.figure && held.whole == whole;
+            return held.label == row.label && held.figure == row.figure;
         });
         row.row = seen != kept_.end()
                       ? seen->row

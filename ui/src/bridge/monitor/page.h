@@ -103,12 +103,12 @@ private:
     struct Kept {
         std::string label;
         double figure = 0;
-        double whole = 0;
         globals::ProcessRowData row;
     };
 
     FigureText figure_text_;
     std::optional<i18n::Lang> lang_;
+    std::optional<double> whole_; // of the kept rows
     std::vector<Kept> kept_;
 };
 
