@@ -635,6 +635,13 @@ def read_live_monitor(screen, data, texts):
     for name in texts["monitor-lists"]:
         if screen.wait_for(pyatspi.ROLE_LIST, name, 60) is None:
             fail("the Live monitor page has no list named %r" % name)
+    # Each program of the memory list is heard as its name and its size.
+    memory = screen.find(pyatspi.ROLE_LIST, texts["monitor-lists"][1])
+    program = re.compile(r".+, \d+([.,]\d+)? [MG]B")
+    rows = lambda: [row for row in Screen.texts_in(memory) if program.fullmatch(row)] if memory else []
+    if wait_until(rows, 60, step=0.1) is None:
+        fail("the %r list reads no program with its size: %r"
+             % (texts["monitor-lists"][1], Screen.texts_in(memory) if memory else None))
     started = said("Live monitor readings started")
     screen.press(home)
     if not wait_until(lambda: said("Live monitor readings stopped") >= 1, 60):
