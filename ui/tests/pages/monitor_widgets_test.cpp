@@ -1341,8 +1341,13 @@ private slots:
         QCOMPARE(box(host.part("usageBar")), QRectF(0, line + 6, width, 6));
         QCOMPARE(box(host.part("processBarTrack")), QRectF(0, 0, width, 6));
         QCOMPARE(host.colour("processBarTrack"), QColor("#31353a"));
-        QQuickItem* bar = loaded(host.part("processBarFill"));
-        QCOMPARE(active(host.part("processBarFill")), fill >= 0);
+        QQuickItem* bar = host.part("processBarFill");
+        QVERIFY(bar);
+        // The share crossing zero and back, as a quiet program's does from one second to the next.
+        for (const double share : {fraction, 0.0, fraction}) {
+            row->setProperty("fraction", share);
+            QCOMPARE(bar->isVisible(), share == fraction && fill >= 0);
+        }
         if (fill < 0) return;
         QCOMPARE(box(bar), QRectF(0, 0, fill, 6));
         QCOMPARE(bar->property("color").value<QColor>(), QColor("#6bd3ff"));
@@ -1474,9 +1479,10 @@ private slots:
         QQuickItem* title = host.part("processListTitle");
         QCOMPARE(box(title).topLeft(), QPointF(22, 16));
         QCOMPARE(title->width(), 276.0);
-        QQuickItem* placeholder = loaded(host.part("processListPlaceholder"));
-        QCOMPARE(active(host.part("processListPlaceholder")), count == 0);
-        const qreal top = 16 + title->height() + 10 + (placeholder ? placeholder->height() : 0);
+        QQuickItem* placeholder = host.part("processListPlaceholder");
+        QVERIFY(placeholder);
+        QCOMPARE(placeholder->isVisible(), count == 0);
+        const qreal top = 16 + title->height() + 10 + (count == 0 ? placeholder->height() : 0);
         QQuickItem* column = host.part("processRowsColumn");
         QCOMPARE(box(column), QRectF(22, top, 276, qMax(height - 18 - top, 0.0)));
         if (count == 0) {
@@ -1501,8 +1507,12 @@ private slots:
         QCOMPARE(QAccessible::queryAccessibleInterface(rows.last())->text(QAccessible::Name),
                  QString("Program %1, %2%").arg(count - 1).arg(11 - count));
         // The last row going brings the placeholder back; the first row arriving removes it.
+        // A hidden placeholder is not heard.
+        for (int i = 0; i < a->childCount(); ++i)
+            QVERIFY(a->child(i)->role() != QAccessible::StaticText);
         QVERIFY(QMetaObject::invokeMethod(host.window->findChild<QAbstractListModel*>(), "clear"));
-        QVERIFY(active(host.part("processListPlaceholder")));
+        QVERIFY(placeholder->isVisible());
+        QCOMPARE(box(column).top(), 16 + title->height() + 10 + placeholder->height());
         QVERIFY(card->clip());
     }
 
@@ -1668,7 +1678,7 @@ private slots:
                 QCOMPARE(QAccessible::queryAccessibleInterface(shown[i])->text(QAccessible::Name), heard);
                 QCOMPARE(heard_rows[i], heard);
             }
-            QCOMPARE(active(host.part("processListPlaceholder")), list.isEmpty());
+            QCOMPARE(host.part("processListPlaceholder")->isVisible(), list.isEmpty());
         }
     }
 

@@ -14,7 +14,7 @@ Rectangle {
     readonly property real innerWidth: width - 44
     readonly property int rowCount: processRows ? processRows.count : 0
     readonly property real rowsTop: heading.y + heading.height + 10
-                                    + (placeholder.item ? placeholder.item.height : 0)
+                                    + (rowCount === 0 ? placeholder.height : 0)
     readonly property real rowsHeight: Math.max(height - 18 - rowsTop, 0)
 
     color: Theme.surfaceContainer
@@ -53,24 +53,25 @@ Rectangle {
         Accessible.ignored: true
     }
 
-    Loader {
+    // Hidden rather than unloaded while there are rows: a quiet machine's list empties and fills again
+    // often, and making the text again each time costs far more than showing it.
+    Text {
         id: placeholder
         objectName: "processListPlaceholder"
-        active: card.rowCount === 0
+        visible: card.rowCount === 0
+        textFormat: Text.PlainText
         x: 22
         y: heading.y + heading.height + 10
-        sourceComponent: Text {
-            textFormat: Text.PlainText
-            width: card.innerWidth
-            height: implicitHeight
-            text: card.placeholderText
-            font.family: Typography.textFamily
-            font.pixelSize: 12
-            color: Theme.textSecondary
-            wrapMode: Text.WordWrap
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-        }
+        width: card.innerWidth
+        height: implicitHeight
+        text: card.placeholderText
+        font.family: Typography.textFamily
+        font.pixelSize: 12
+        color: Theme.textSecondary
+        wrapMode: Text.WordWrap
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+        Accessible.ignored: card.rowCount !== 0
     }
 
     Item {

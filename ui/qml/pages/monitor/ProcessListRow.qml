@@ -88,17 +88,17 @@ Item {
             color: Theme.surfaceContainerHighest
         }
 
-        Loader {
+        // Hidden rather than unloaded at no share: a program's share moves across zero most seconds on
+        // a quiet machine, and making the fill again each time costs far more than showing it.
+        Rectangle {
             objectName: "processBarFill"
-            active: row.fraction > 0
-            sourceComponent: Rectangle {
-                x: 0
-                y: 0
-                width: Math.max(row.width * Math.min(row.fraction, 1), 6)
-                height: 6
-                radius: 3
-                color: Theme.primary
-            }
+            visible: row.fraction > 0
+            x: 0
+            y: 0
+            width: Math.max(row.width * Math.min(row.fraction, 1), 6)
+            height: 6
+            radius: 3
+            color: Theme.primary
         }
     }
 }
