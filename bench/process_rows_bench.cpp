@@ -4,7 +4,9 @@
 // alone. Each side runs its own card, made from the program's markup with the program's globals; what a
 // run counts is the writes, the rows' bindings and the texts laid out again, not the frame drawn after.
 // Then a minute where most programs use well under 1 % and their bars sit at the least length, written
-// by the program's card beside one whose pool passes on every share, moved bar or not.
+// by the program's card beside one whose pool passes on every share, moved bar or not. Last, an idle
+// machine's minute, where the two programs that wake now and then leave the list empty one second in
+// three, beside the same minute with a third program that never sleeps, so the list never empties.
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -107,6 +109,35 @@ int main(int argc, char** argv) {
                        {"every share passed on", [&] {
                             for (const QList<ProcessRowData>& rows : quiet_minute)
                                 passed_rows.sync_moving_rows(rows, by_name);
+                        }});
+
+    // Tick T of the idle minute: the two programs wake in turn, and both sleep one tick in three.
+    const auto idle_rows = [](int tick, bool keeper) {
+        QList<ProcessRowData> rows;
+        if (keeper) rows.append({"Indexer", "<1%", 0.004f});
+        if (tick % 3 == 0) rows.append({"Browser", "1%", 0.012f});
+        if (tick % 3 == 1) rows.append({"Chat", "<1%", 0.003f});
+        return rows;
+    };
+    std::vector<QList<ProcessRowData>> idle_minute;
+    std::vector<QList<ProcessRowData>> kept_minute;
+    for (int tick = 0; tick < kTicks; ++tick) {
+        idle_minute.push_back(idle_rows(tick, false));
+        kept_minute.push_back(idle_rows(tick, true));
+    }
+    Rows emptied_rows;
+    Rows never_empty_rows;
+    const std::unique_ptr<QObject> emptied = make_card(engine, emptied_rows);
+    const std::unique_ptr<QObject> never_empty = make_card(engine, never_empty_rows);
+    kes::bench::paired("Live monitor, an idle minute of a process list",
+                       {"empty one second in three",
+                        [&] {
+                            for (const QList<ProcessRowData>& rows : idle_minute)
+                                emptied_rows.sync_moving_rows(rows, by_name);
+                        }},
+                       {"never empty", [&] {
+                            for (const QList<ProcessRowData>& rows : kept_minute)
+                                never_empty_rows.sync_moving_rows(rows, by_name);
                         }});
     return 0;
 }
