@@ -56,10 +56,10 @@ Rectangle {
     // Hidden rather than unloaded while there are rows: a quiet machine's list empties and fills again
     // often, and making the text again each time costs far more than showing it.
     Text {
+        textFormat: Text.PlainText
         id: placeholder
         objectName: "processListPlaceholder"
         visible: card.rowCount === 0
-        textFormat: Text.PlainText
         x: 22
         y: heading.y + heading.height + 10
         width: card.innerWidth
