@@ -748,6 +748,57 @@ private slots:
         QCOMPARE(globals.monitorBridge.drivesRows().rows(), QList<globals::DriveHealthRowData>{{}});
     }
 
+    // A chart record is the same as another when its marker and its paths' fill rules and elements are,
+    // wherever their paths are kept: a record made again element for element is not written again, and
+    // one that differs anywhere, at its paths' start as well as at their end, is written once.
+    void a_chart_record_is_written_only_when_it_differs_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("made again") << "" << false;
+        QTest::newRow("last element moved") << "last" << true;
+        QTest::newRow("first element moved") << "first" << true;
+        QTest::newRow("an element of another kind") << "kind" << true;
+        QTest::newRow("one element more") << "more" << true;
+        QTest::newRow("another fill rule") << "rule" << true;
+        QTest::newRow("second path moved") << "second" << true;
+        QTest::newRow("marker moved") << "dot" << true;
+    }
+
+    void a_chart_record_is_written_only_when_it_differs() {
+        QFETCH(QString, change);
+        QFETCH(bool, written);
+        const auto record = [](const QString& change) {
+            globals::MonitorChartData r;
+            r.linePath.moveTo(change == "first" ? 0.5 : 0, 40);
+            r.linePath.lineTo(10, 30);
+            if (change == "kind")
+                r.linePath.moveTo(15, 25);
+            else
+                r.linePath.lineTo(15, 25);
+            r.linePath.cubicTo(12, 28, 18, 22, 20, change == "last" ? 21 : 20);
+            if (change == "more") r.linePath.lineTo(30, 10);
+            if (change == "rule") r.linePath.setFillRule(Qt::WindingFill);
+            r.secondPath.moveTo(0, 50);
+            r.secondPath.lineTo(20, change == "second" ? 45 : 44);
+            r.dotX = 0.02;
+            r.dotY = change == "dot" ? 0.25 : 0.2;
+            r.hasDot = true;
+            return r;
+        };
+        SharedGlobals globals;
+        globals.init();
+        globals::MonitorBridge& bridge = globals.monitorBridge;
+        bridge.writeProcessorChart(record(""));
+        QSignalSpy changed(&bridge, &globals::MonitorBridge::processorChartChanged);
+        const globals::MonitorChartData next = record(change);
+        QCOMPARE(next == bridge.processorChart(), !written);
+        QCOMPARE(bridge.processorChart() == next, !written);
+        bridge.writeProcessorChart(next);
+        QCOMPARE(changed.count(), written ? 1 : 0);
+        QCOMPARE(bridge.processorChart().linePath.elementCount(), next.linePath.elementCount());
+        QCOMPARE(bridge.processorChart().linePath.fillRule(), next.linePath.fillRule());
+    }
+
     void a_row_model_names_its_roles_after_the_fields() {
         SharedGlobals globals;
         globals.init();

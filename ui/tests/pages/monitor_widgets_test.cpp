@@ -166,6 +166,14 @@ struct CardHost {
     QString description() const { return host.accessible()->text(QAccessible::Description); }
 };
 
+// An item's accessibility attachment: it sends the screen reader an event each time it signals a new
+// name or description.
+QObject* accessibility_of(QObject* item) {
+    for (QObject* child : item->children())
+        if (QByteArrayView(child->metaObject()->className()) == "QQuickAccessibleAttached") return child;
+    return nullptr;
+}
+
 // The largest difference of any channel between two images of one size.
 using ProcessRows = kes::ui::globals::RowModel<kes::ui::globals::ProcessRowData>;
 
@@ -947,6 +955,79 @@ private slots:
         QAccessibleInterface* tile = QAccessible::queryAccessibleInterface(loaded(c.part("metricValuePart")));
         QCOMPARE(tile->role(), QAccessible::StaticText);
         QCOMPARE(tile->text(QAccessible::Name), fresh ? QString("—") : QString("2.0 MB/s"));
+    }
+
+    // A new record is announced once, with the description of all its new texts, whichever of them
+    // changed, never with a description made of some new texts and some old; one that changes none of
+    // the described texts is not announced. The texts shown follow
+    // the record field by field.
+    void metric_card_announces_a_record_once_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QStringList>("heard");
+        QTest::newRow("value and both legends")
+            << "3.1"
+            << "Reading 2.6 MB/s"
+            << "Writing 500 KB/s"
+            << "2 MB/s" << QStringList{"3.1 MB/s. Reading 2.6 MB/s. Writing 500 KB/s"};
+        QTest::newRow("second legend alone")
+            << "2.0"
+            << "Reading 1.5 MB/s"
+            << "Writing 400 KB/s"
+            << "2 MB/s" << QStringList{"2.0 MB/s. Reading 1.5 MB/s. Writing 400 KB/s"};
+        QTest::newRow("the chart's caption alone") << "2.0"
+                                                   << "Reading 1.5 MB/s"
+                                                   << "Writing 512 KB/s"
+                                                   << "4 MB/s" << QStringList{};
+        QTest::newRow("legends gone") << "2.0"
+                                      << ""
+                                      << ""
+                                      << "2 MB/s" << QStringList{"2.0 MB/s. Disk activity"};
+    }
+
+    void metric_card_announces_a_record_once() {
+        QFETCH(QString, value);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, label);
+        QFETCH(QStringList, heard);
+        CardHost c("");
+        QVERIFY2(c.card, qPrintable(c.host.error));
+        MonitorCardData r = fresh_record();
+        r.value = "2.0";
+        r.unit = " MB/s";
+        r.detail = "Disk activity";
+        r.firstLine = "Reading 1.5 MB/s";
+        r.secondLine = "Writing 512 KB/s";
+        r.chartLabel = "2 MB/s";
+        c.show(r);
+        QCOMPARE(c.description(), QString("2.0 MB/s. Reading 1.5 MB/s. Writing 512 KB/s"));
+        r.value = value;
+        r.firstLine = first;
+        r.secondLine = second;
+        r.chartLabel = label;
+        QObject* accessibility = accessibility_of(c.card);
+        QVERIFY(accessibility);
+        QSignalSpy announced(accessibility, SIGNAL(descriptionChanged()));
+        c.card->setProperty("record", QVariant::fromValue(r));
+        QCOMPARE(announced.count(), heard.size());
+        QCOMPARE(c.description(),
+                 heard.isEmpty() ? QString("2.0 MB/s. Reading 1.5 MB/s. Writing 512 KB/s") : heard.back());
+        QQuickItem* tile = loaded(c.part("metricValuePart"));
+        QVERIFY(tile);
+        QCOMPARE(tile->property("value").toString(), value);
+        QCOMPARE(WidgetHost::find(c.card, "chartCaption")->property("text").toString(), label);
+        if (first.isEmpty()) {
+            QCOMPARE(loaded(c.part("metricCaptionPart"))->property("text").toString(), r.detail);
+            return;
+        }
+        QCOMPARE(WidgetHost::find(c.part("metricFirstLegend"), "legendText")->property("text").toString(),
+                 first);
+        QQuickItem* secondLine = loaded(c.part("metricSecondLegendPart"));
+        QVERIFY(secondLine);
+        QCOMPARE(WidgetHost::find(secondLine, "legendText")->property("text").toString(), second);
     }
 
     // Cells stack from 16 px down with 2, 2 and 6 px between them; the chart takes the rest, at least 40.

@@ -9,8 +9,9 @@ Item {
     id: liveChart
 
     property string label
-    // The chart record: its paths and marker, handed to the painted item as it stands.
-    property monitorChartData chart
+    // The chart record: its paths and marker, the painted item's own, so a new record reaches it
+    // without being copied into and compared in a property of this item first.
+    property alias chart: curves.chart
     property bool accent: false
 
     readonly property real plotWidth: Math.max(width - 5, 1)
@@ -79,6 +80,7 @@ Item {
         // the grid lines' last pixel and, for the fade, down to the chart's bottom edge. Its fill is the
         // card's colour, so it is opaque.
         ChartPlot {
+            id: curves
             objectName: "liveChartCurves"
             x: -1
             y: -1
@@ -91,7 +93,6 @@ Item {
             baselineRow: baseline.y - 15
             frameWidth: liveChart.width
             frameColor: liveChart.frameColor
-            chart: liveChart.chart
             lineWidth: 2
             lineColor: Theme.primary
             secondWidth: 1.5

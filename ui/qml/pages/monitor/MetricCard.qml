@@ -35,8 +35,12 @@ Rectangle {
     readonly property color strongColor: accent ? Theme.white : Theme.text
     readonly property bool hasMessage: noteText.length > 0
     readonly property bool hasLegend: firstLineText.length > 0
-    readonly property string accessibleText: (hasMessage ? noteText : valueText + unitText) + ". "
-                                             + (hasLegend ? firstLineText + ". " + secondLineText : detailText)
+    // Read off the record as a whole rather than off the fields the handler stores one by one: a record
+    // that changes several of them is announced once, with its new texts only.
+    readonly property string accessibleText: (record.note.length > 0 ? record.note : record.value + record.unit)
+                                             + ". " + (record.firstLine.length > 0
+                                                       ? record.firstLine + ". " + record.secondLine
+                                                       : record.detail)
 
     // The column's cells from the top padding down; the last slot takes what is left above the
     // bottom padding, the chart at least 40 px.
