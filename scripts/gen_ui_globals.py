@@ -216,8 +216,12 @@ def record_header(record):
     return out
 
 
+def is_path(field):
+    return field["type"] == "path" and not field["listed"]
+
+
 def has_path(record):
-    return any(f["type"] == "path" and not f["listed"] for f in record["fields"])
+    return any(is_path(f) for f in record["fields"])
 
 
 # The same path: the toolkit's comparison, which knows copies of one path at once but first works out
@@ -234,8 +238,8 @@ SAME_PATH = ["namespace {", "", "bool same_path(const QPainterPath& a, const QPa
 def record_equality(record):
     name = record["name"]
     # The other fields first: they cost less to compare, and a chart that moved mostly moved its dot.
-    terms = [f"a.{f['camel']} == b.{f['camel']}" for f in record["fields"] if f["type"] != "path"]
-    terms += [f"same_path(a.{f['camel']}, b.{f['camel']})" for f in record["fields"] if f["type"] == "path"]
+    terms = [f"a.{f['camel']} == b.{f['camel']}" for f in record["fields"] if not is_path(f)]
+    terms += [f"same_path(a.{f['camel']}, b.{f['camel']})" for f in record["fields"] if is_path(f)]
     return [f"bool operator==(const {name}& a, const {name}& b) {{",
             "    return " + " &&\n           ".join(terms) + ";", "}", ""]
 

@@ -959,8 +959,7 @@ private slots:
 
     // A new record is announced once, with the description of all its new texts, whichever of them
     // changed, never with a description made of some new texts and some old; one that changes none of
-    // the described texts is not announced. The texts shown follow
-    // the record field by field.
+    // the described texts is not announced. The texts shown follow the record field by field.
     void metric_card_announces_a_record_once_data() {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("first");
@@ -1587,10 +1586,10 @@ private slots:
         if (count > 1 && gap > 0) QCOMPARE(rows.last()->y() + rowHeight, column->height());
         QCOMPARE(QAccessible::queryAccessibleInterface(rows.last())->text(QAccessible::Name),
                  QString("Program %1, %2%").arg(count - 1).arg(11 - count));
-        // The last row going brings the placeholder back; the first row arriving removes it.
         // A hidden placeholder is not heard.
         for (int i = 0; i < a->childCount(); ++i)
             QVERIFY(a->child(i)->role() != QAccessible::StaticText);
+        // The last row going brings the placeholder back; the first row arriving removes it.
         QVERIFY(QMetaObject::invokeMethod(host.window->findChild<QAbstractListModel*>(), "clear"));
         QVERIFY(placeholder->isVisible());
         QCOMPARE(box(column).top(), 16 + title->height() + 10 + placeholder->height());
