@@ -72,55 +72,31 @@ start_tray_host() {
     return 1
 }
 
-# Runs the calling script again, with its arguments, in a user and mount namespace of its own, where
-# made_up_load may lay a file over /proc/stat; returns at once when already there. Exits the script
-# when unshare is missing.   usage: own_namespace "$@"
+# Runs the calling script again, with its arguments, in a user, mount and process namespace of its own,
+# with a /proc of its own that lists only the benchmark's processes, where made_up_load may lay files
+# over what the monitor reads; returns at once when already there. Exits the script when unshare is
+# missing.   usage: own_namespace "$@"
 own_namespace() {
     [ -n "${KES_BENCH_NAMESPACE:-}" ] && return 0
     command -v unshare > /dev/null || { echo "unshare not installed; skipped"; exit 0; }
-    KES_BENCH_NAMESPACE=1 exec unshare --user --map-root-user --mount bash "$0" "$@"
+    KES_BENCH_NAMESPACE=1 exec unshare --user --map-root-user --mount --pid --fork --mount-proc bash "$0" "$@"
 }
 
-# Lays over /proc/stat a copy of it whose first line's times follow a made-up processor load, so every
-# program the benchmark runs reads the same load whatever this machine does: a writer in $work rewrites
-# the line ten times a second, in place and always the same length. The load is what set_load last
-# wrote. Run in the benchmark's own shell, after make_work and own_namespace: its EXIT trap ends the
-# writer. Needs python3.
+# Lays made-up readings over what the monitor reads, so every program the benchmark runs reads the same
+# processor load, programs, disks and networks whatever this machine does (bench/made_up_pc.py). The load
+# is what set_load last wrote. Run in the benchmark's own shell, after make_work and own_namespace: its
+# EXIT trap ends the writer. Needs python3.
 made_up_load() {
     set_load curve
-    cp /proc/stat "$work/stat"
-    python3 - "$work/stat" "$work/load" <<'EOF' &
-import math, os, sys, time
-path, control = sys.argv[1:]
-rest = open(path).read().split("\n", 1)[1]
-busy = idle = 0.0
-last = time.monotonic()
-with open(path, "r+") as f:
-    while True:
-        now = time.monotonic()
-        with open(control) as c:
-            kind = c.read().strip()
-            set_at = os.fstat(c.fileno()).st_mtime
-        t = time.time() - set_at
-        if kind == "curve":
-            # From the moment the curve was set: a swing between about 15 % and 85 % over a few seconds.
-            load = 0.5 + 0.25 * math.sin(2 * math.pi * t / 9) + 0.1 * math.sin(2 * math.pi * t / 2.3)
-        elif kind == "quiet":
-            # A desktop at rest: a few per cent, never still, between about 1.5 % and 8.5 %.
-            load = 0.05 + 0.02 * math.sin(2 * math.pi * t / 7) + 0.015 * math.sin(2 * math.pi * t / 1.9)
-        else:
-            load = float(kind)
-        # A processor's 100 ticks a second on each of 16.
-        busy += 1600 * (now - last) * load
-        idle += 1600 * (now - last) * (1 - load)
-        last = now
-        f.seek(0)
-        f.write("cpu  %012d 0 0 %012d 0 0 0 0 0 0\n%s" % (busy, idle, rest))
-        f.flush()
-        time.sleep(0.1)
-EOF
-    for _ in $(seq 100); do grep -q '^cpu  0' "$work/stat" && break; sleep 0.05; done
-    mount --bind "$work/stat" /proc/stat
+    python3 "$(dirname "${BASH_SOURCE[0]}")/made_up_pc.py" "$work" &
+    local writer=$!
+    for _ in $(seq 200); do
+        [ -e "$work/ready" ] && return 0
+        kill -0 "$writer" 2> /dev/null || break
+        sleep 0.05
+    done
+    echo "the made-up readings were not laid" >&2
+    exit 1
 }
 
 # The load made_up_load shows from now on: "curve" (a busy machine's swing) or "quiet" (a machine at

@@ -3,8 +3,8 @@
 # program under callgrind, threads kept apart, on Home under an Xvfb of its own, its collection switched on
 # once the page has settled and off SECONDS later (20 by default). The processor load both read follows one
 # made-up curve rather than this machine's, started again as the collection starts, so the dial moves
-# alike in either and from one run to the next: the script runs itself in a user and mount namespace of
-# its own, where /proc/stat is a file it rewrites ten times a second. LOAD is that curve: "curve", a busy
+# alike in either and from one run to the next: the script runs itself in a user, mount and process
+# namespace of its own, where the readings are files it rewrites ten times a second (bench/made_up_pc.py). LOAD is that curve: "curve", a busy
 # machine's swing (the default), or "quiet", a machine at rest. PAGES is "fresh" (the default), Home as
 # the program starts, or "visited": each page opened from the sidebar first, then Home again. Prints per build the UI thread's
 # instructions in all and a second, the frames drawn and the sweeps given to the dial's layers, and the

@@ -16,11 +16,12 @@
 # window, moved off its corner so that its dot stays in sight. Home is counted a second time beside a
 # content floor: the same stepping window with a page's worth of static content under the dot
 # (--steps --cards), raised in the stepping window's place for that count.
-# The processor load the program reads is not this machine's but a made-up one, so the dial and the
-# charts move alike from one run to the next and two builds' runs can be set side by side: the script
-# runs itself in a user and mount namespace of its own, where /proc/stat is a file it rewrites ten
-# times a second. Each case starts its curve again (a busy machine's swing, or the quiet one) as its
-# settling starts; the flat case holds the load full. The Live monitor is counted twice: from a few seconds
+# The readings the program takes are not this machine's but made-up ones, so the dial, the charts and
+# the process lists move alike from one run to the next and two builds' runs can be set side by side:
+# the script runs itself in a user, mount and process namespace of its own, where the processor load,
+# a desktop's programs, the disks and the networks are files it rewrites ten times a second
+# (bench/made_up_pc.py). Each case starts its curve again (a busy machine's swing, or the quiet one) as
+# its settling starts; the flat case holds the load full and the programs still. The Live monitor is counted twice: from a few seconds
 # after it opens, while its charts spread their first minute over more slots each tick, and once they hold
 # a full minute, which each tick moves on by one slot. CASES, an extended regular expression, picks the
 # cases counted by name (all by default). Needs unshare and python3.

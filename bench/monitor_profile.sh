@@ -4,10 +4,11 @@
 # has had its first readings and switched off SECONDS later (20 by default). Prints the UI thread's
 # instructions a tick, against the frames drawn in that time, and the inclusive share of each named cost;
 # with OUT_DIR the profile stays there for callgrind_annotate. Instructions, not time: on a shared machine
-# they change only with what the program does. The processor load the program reads is the made-up
-# busy machine's swing of bench/idle_cost.sh, started again as the collection starts, so the charts
-# move alike from one run to the next. The collection starts once the charts hold a full minute, so a tick
-# moves their curves on instead of spreading them over more slots. With PEER_BUILD_DIR the peer's program
+# they change only with what the program does. The readings the program takes are the made-up busy
+# machine's of bench/idle_cost.sh (its processor load, programs, disks and networks), their swing
+# started again as the collection starts, so the charts and lists move alike from one run to the next.
+# The collection starts once the charts hold a full minute, so a tick moves their curves on instead of
+# spreading them over more slots. With PEER_BUILD_DIR the peer's program
 # is profiled the same way, the two runs taken in turn twice (A B A B), and each figure is printed with
 # its ratio to the peer's. Needs valgrind, unshare and python3.
 #   usage: bench/monitor_profile.sh [BUILD_DIR] [SECONDS] [OUT_DIR] [PEER_BUILD_DIR]
