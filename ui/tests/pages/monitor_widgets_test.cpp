@@ -1393,48 +1393,59 @@ private slots:
 
     // ---- Process rows and list ----
 
+    // The row's one painted item, which draws its texts and bar.
+    static QQuickItem* row_plot(QQuickItem* row) { return WidgetHost::find(row, "usageRowPlot"); }
+
     void process_row_fill_is_never_narrower_than_a_dot_data() {
         QTest::addColumn<qreal>("width");
         QTest::addColumn<double>("fraction");
-        QTest::addColumn<qreal>("fill"); // -1: no fill part
-        QTest::newRow("nothing") << 200.0 << 0.0 << -1.0;
-        QTest::newRow("negative") << 200.0 << -0.2 << -1.0;
-        QTest::newRow("a trace") << 200.0 << 0.001 << 6.0;
-        QTest::newRow("half") << 200.0 << 0.5 << 100.0;
-        QTest::newRow("all") << 200.0 << 1.0 << 200.0;
-        QTest::newRow("more than all") << 200.0 << 1.5 << 200.0;
-        QTest::newRow("bar narrower than a dot") << 4.0 << 0.5 << 6.0;
+        QTest::addColumn<int>("fill"); // pixels; 0: no fill
+        QTest::newRow("nothing") << 200.0 << 0.0 << 0;
+        QTest::newRow("negative") << 200.0 << -0.2 << 0;
+        QTest::newRow("a trace") << 200.0 << 0.001 << 6;
+        QTest::newRow("half") << 200.0 << 0.5 << 100;
+        QTest::newRow("all") << 200.0 << 1.0 << 200;
+        QTest::newRow("more than all") << 200.0 << 1.5 << 200;
+        QTest::newRow("bar narrower than a dot") << 4.0 << 0.5 << 6;
     }
 
     void process_row_fill_is_never_narrower_than_a_dot() {
         QFETCH(qreal, width);
         QFETCH(double, fraction);
-        QFETCH(qreal, fill);
+        QFETCH(int, fill);
         WidgetHost host;
         QQuickItem* row = host.load("ProcessListRow", QString("width: %1; name: \"Browser\"; value: \"12%\"; "
                                                               "fraction: %2")
                                                           .arg(width)
                                                           .arg(fraction));
         QVERIFY2(row, qPrintable(host.error));
+        QQuickItem* plot = row_plot(row);
+        QVERIFY(plot);
         const qreal line = row->property("lineHeight").toReal();
+        QCOMPARE(line, plot->property("lineHeight").toReal());
         QCOMPARE(row->implicitHeight(), line + 12);
-        QCOMPARE(box(host.part("usageBar")), QRectF(0, line + 6, width, 6));
-        QCOMPARE(box(host.part("processBarTrack")), QRectF(0, 0, width, 6));
-        QCOMPARE(host.colour("processBarTrack"), QColor("#31353a"));
-        QQuickItem* bar = host.part("processBarFill");
-        QVERIFY(bar);
-        // The share crossing zero and back, as a quiet program's does from one second to the next.
+        QCOMPARE(box(plot), QRectF(0, 0, width, line + 12));
+        const QColor track("#31353a"), bar("#6bd3ff");
+        QCOMPARE(plot->property("trackColor").value<QColor>(), track);
+        QCOMPARE(plot->property("barColor").value<QColor>(), bar);
+        // A pixel of the bar's middle row, counted from the row's left edge.
+        const auto bar_pixel = [&](int x) {
+            return host.window->grabWindow().pixelColor(20 + x, 20 + qRound(line + 6) + 3);
+        };
+        // The share crossing zero and back, as a quiet program's does from one second to the next: the
+        // fill's middle has the fill's colour and the track shows past its round end, or all along it.
         for (const double share : {fraction, 0.0, fraction}) {
             row->setProperty("fraction", share);
-            QCOMPARE(bar->isVisible(), share == fraction && fill >= 0);
+            const int shown = share == fraction ? fill : 0;
+            const int middle = std::min(shown, int(width)) / 2;
+            if (shown > 0) QCOMPARE(bar_pixel(middle), bar);
+            if (shown + 3 < width) QCOMPARE(bar_pixel((shown + int(width)) / 2), track);
         }
-        if (fill < 0) return;
-        QCOMPARE(box(bar), QRectF(0, 0, fill, 6));
-        QCOMPARE(bar->property("color").value<QColor>(), QColor("#6bd3ff"));
-        QCOMPARE(bar->property("radius").toReal(), 3.0);
     }
 
-    // The reading keeps its width at the right edge; the name gives way, down to "…".
+    // The reading keeps its width at the right edge; the name gives way, down to "…", and is cut only
+    // where it does not fit. Both texts draw as text elements of the same fonts and widths do, to the
+    // pixel.
     void process_row_name_gives_way_to_the_reading_data() {
         QTest::addColumn<qreal>("width");
         QTest::addColumn<QString>("name");
@@ -1447,6 +1458,8 @@ private slots:
                                      << "870 MB";
         QTest::newRow("no reading") << 240.0 << "Browser"
                                     << "";
+        QTest::newRow("accents and a mark") << 240.0 << "Configurações ‹U+200B›"
+                                            << "<1%";
     }
 
     void process_row_name_gives_way_to_the_reading() {
@@ -1457,64 +1470,70 @@ private slots:
         QQuickItem* row = host.load(
             "ProcessListRow", QString("width: %1; name: \"%2\"; value: \"%3\"").arg(width).arg(name, value));
         QVERIFY2(row, qPrintable(host.error));
-        QQuickItem* nameText = host.part("processName");
-        QQuickItem* valueText = host.part("processValue");
+        QQuickItem* plot = row_plot(row);
+        QVERIFY(plot);
+        const QFont nameFont = plot->property("nameFont").value<QFont>();
+        const QFont valueFont = plot->property("valueFont").value<QFont>();
+        QCOMPARE(nameFont.pixelSize(), 14);
+        QCOMPARE(valueFont.pixelSize(), 15);
+        QCOMPARE(valueFont.weight(), 600);
+        QCOMPARE(valueFont.family(), QString("Barlow Semi Condensed"));
+        // The same texts as text elements, on the row's own colour.
+        WidgetHost texts;
+        const auto quoted = [](const QString& text) { return "\"" + text + "\""; };
+        QVERIFY2(
+            texts.show_window(
+                QString("import QtQuick\nWindow {\n width: 480; height: 160; color: \"%1\"\n"
+                        " Text { objectName: \"name\"; x: 20; y: 20; text: %2; textFormat: Text.PlainText\n"
+                        "  font.family: \"%3\"; font.pixelSize: 14; color: \"%4\"; elide: Text.ElideRight }\n"
+                        " Text { objectName: \"value\"; y: 20; text: %5; textFormat: Text.PlainText\n"
+                        "  font.family: \"Barlow Semi Condensed\"; font.pixelSize: 15; font.weight: 600\n"
+                        "  color: \"%6\" }\n}\n")
+                    .arg(plot->property("fillColor").value<QColor>().name(), quoted(name), nameFont.family(),
+                         plot->property("nameColor").value<QColor>().name(), quoted(value),
+                         plot->property("valueColor").value<QColor>().name())),
+            qPrintable(texts.error));
+        QQuickItem* nameText = texts.part("name");
+        QQuickItem* valueText = texts.part("value");
         const qreal valueWidth = valueText->implicitWidth();
-        const qreal ellipsis =
-            QFontMetricsF(nameText->property("font").value<QFont>()).horizontalAdvance("…");
-        QCOMPARE(valueText->width(), valueWidth);
-        QCOMPARE(nameText->width(), qMax(width - 10 - valueWidth, qMin(nameText->implicitWidth(), ellipsis)));
-        QCOMPARE(valueText->x(), nameText->width() + 10);
-        if (width > 100) QCOMPARE(valueText->x() + valueWidth, width);
-        QCOMPARE(nameText->property("truncated").toBool(), nameText->implicitWidth() > nameText->width());
-        // What the name draws stays within its width: a name laid out whole past it is not drawn at all.
-        QVERIFY(nameText->property("contentWidth").toReal() <= nameText->width());
-        QCOMPARE(nameText->property("font").value<QFont>().pixelSize(), 14);
-        QCOMPARE(valueText->property("font").value<QFont>().pixelSize(), 15);
-        QCOMPARE(valueText->property("font").value<QFont>().weight(), 600);
+        const qreal ellipsis = QFontMetricsF(nameFont).horizontalAdvance("…");
+        const qreal nameWidth = qMax(width - 10 - valueWidth, qMin(nameText->implicitWidth(), ellipsis));
+        QCOMPARE(plot->property("valueWidth").toReal(), valueWidth);
+        QCOMPARE(plot->property("nameWidth").toReal(), nameWidth);
+        if (width > 100) QCOMPARE(nameWidth + 10 + valueWidth, width);
+        nameText->setWidth(nameWidth);
+        valueText->setX(20 + nameWidth + 10);
+        QCoreApplication::processEvents();
+        const bool cut = nameText->property("truncated").toBool();
+        QCOMPARE(plot->property("shownName").toString() != name, cut);
+        if (cut) QVERIFY(plot->property("shownName").toString().endsWith("…"));
+        const QRect line(20, 20, int(width), int(plot->property("lineHeight").toReal()));
+        QCOMPARE(host.window->grabWindow().copy(line), texts.window->grabWindow().copy(line));
         QAccessibleInterface* a = host.accessible();
         QCOMPARE(a->role(), QAccessible::ListItem);
         QCOMPARE(a->text(QAccessible::Name), name + ", " + value);
     }
 
-    // A name that fits is not laid out again when the reading beside it changes its width every second;
-    // a name that does not fit is elided again. (A text that reports its lines laid out elides none, so
-    // only the fitting name is watched.)
-    void process_row_lays_out_a_fitting_name_once() {
-        for (const bool fits : {true, false}) {
-            WidgetHost host;
-            const QString name = fits ? "Browser" : "A program with a name far too long to fit";
-            QQuickItem* row =
-                host.load("ProcessListRow", QString("width: 240; name: \"%1\"; value: \"9%\"").arg(name));
-            QVERIFY2(row, qPrintable(host.error));
-            QQuickItem* nameText = host.part("processName");
-            std::optional<QSignalSpy> laidOut;
-            if (fits) laidOut.emplace(nameText, SIGNAL(lineLaidOut(QQuickTextLine*)));
-            for (const char* value : {"100%", "<1%", "12%", "100%"}) {
-                row->setProperty("value", value);
-                QCoreApplication::processEvents();
-                QCOMPARE(nameText->width(), 240 - 10 - host.part("processValue")->implicitWidth());
-                QCOMPARE(nameText->property("truncated").toBool(), !fits);
-            }
-            if (laidOut) QCOMPARE(laidOut->count(), 0);
-        }
-    }
-
-    // The pool writes each new name into a row it keeps: the name is elided exactly where it does not fit,
+    // The pool writes each new name into a row it keeps: the name is cut exactly where it does not fit,
     // whichever name the row held before, and what it draws stays within its width.
     void process_row_elides_a_new_name_only_where_it_does_not_fit() {
         WidgetHost host;
         QQuickItem* row = host.load("ProcessListRow", "width: 240; name: \"Browser\"; value: \"9%\"");
         QVERIFY2(row, qPrintable(host.error));
-        QQuickItem* nameText = host.part("processName");
+        QQuickItem* plot = row_plot(row);
+        QVERIFY(plot);
+        const QFontMetricsF metrics(plot->property("nameFont").value<QFont>());
         const QString far_too_long = "A program with a name far too long to fit";
         for (const QString& name :
              {far_too_long, QString("Editor"), far_too_long + " again", far_too_long, QString("Browser")}) {
-            row->setProperty("name", name);
-            QCoreApplication::processEvents();
-            QCOMPARE(nameText->property("truncated").toBool(), nameText->implicitWidth() > nameText->width());
-            QCOMPARE(nameText->property("truncated").toBool(), name.startsWith(far_too_long));
-            QVERIFY(nameText->property("contentWidth").toReal() <= nameText->width());
+            for (const char* value : {"100%", "<1%", "12%"}) {
+                row->setProperty("name", name);
+                row->setProperty("value", value);
+                const QString shown = plot->property("shownName").toString();
+                QCOMPARE(shown != name, name.startsWith(far_too_long));
+                QVERIFY(metrics.horizontalAdvance(shown) <= plot->property("nameWidth").toReal());
+                QCOMPARE(plot->property("value").toString(), QString(value));
+            }
         }
     }
 
@@ -1596,8 +1615,8 @@ private slots:
         QVERIFY(card->clip());
     }
 
-    // A record rewritten in place reaches its row's texts and bar; the rows whose records stayed are not
-    // laid out again.
+    // A record rewritten in place reaches its row's texts and bar; the rows whose records stayed lay
+    // nothing out again.
     void process_list_rewrites_only_the_row_that_changed() {
         WidgetHost host;
         QList<kes::ui::globals::ProcessRowData> list{
@@ -1615,12 +1634,12 @@ private slots:
         };
         std::vector<std::unique_ptr<QSignalSpy>> laid_out;
         for (QQuickItem* row : rows)
-            laid_out.push_back(std::make_unique<QSignalSpy>(part(row, "processValue"),
-                                                            SIGNAL(lineLaidOut(QQuickTextLine*))));
+            laid_out.push_back(
+                std::make_unique<QSignalSpy>(part(row, "usageRowPlot"), SIGNAL(textsLaidOut())));
         list[1] = {"Editor", "100%", 1.0f};
         model->sync_rows(list);
         QCoreApplication::processEvents();
-        QCOMPARE(painted_text(part(rows[1], "processValue")), QString("100%"));
+        QCOMPARE(row_plot(rows[1])->property("value").toString(), QString("100%"));
         QCOMPARE(rows[1]->property("fraction").toReal(), 1.0);
         QCOMPARE(QAccessible::queryAccessibleInterface(rows[1])->text(QAccessible::Name),
                  QString("Editor, 100%"));
@@ -1671,9 +1690,7 @@ private slots:
             if (child->objectName() == "processRow") rows << child;
         std::vector<std::unique_ptr<QSignalSpy>> laid;
         for (QQuickItem* row : rows)
-            for (const char* text : {"processName", "processValue"})
-                laid.push_back(std::make_unique<QSignalSpy>(WidgetHost::find(row, text),
-                                                            SIGNAL(lineLaidOut(QQuickTextLine*))));
+            laid.push_back(std::make_unique<QSignalSpy>(row_plot(row), SIGNAL(textsLaidOut())));
         // Rows keep their fraction by name here, so only a newcomer changes one.
         QList<kes::ui::globals::ProcessRowData> list = rows_of(after);
         for (auto& row : list)
@@ -1683,8 +1700,7 @@ private slots:
         QCoreApplication::processEvents();
         QStringList relaid;
         for (int i = 0; i < rows.size(); ++i)
-            if (!laid[2 * i]->isEmpty() || !laid[2 * i + 1]->isEmpty())
-                relaid << rows[i]->property("name").toString();
+            if (!laid[i]->isEmpty()) relaid << rows[i]->property("name").toString();
         relaid.sort();
         QCOMPARE(relaid.join(' '), laid_out);
         std::sort(rows.begin(), rows.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
@@ -1696,8 +1712,8 @@ private slots:
         QCOMPARE(heard.size(), list.size());
         for (qsizetype i = 0; i < list.size(); ++i) {
             QCOMPARE(rows[i]->property("name").toString(), list[i].name);
-            QCOMPARE(painted_text(WidgetHost::find(rows[i], "processName")), list[i].name);
-            QCOMPARE(painted_text(WidgetHost::find(rows[i], "processValue")), list[i].value);
+            QCOMPARE(row_plot(rows[i])->property("shownName").toString(), list[i].name);
+            QCOMPARE(row_plot(rows[i])->property("value").toString(), list[i].value);
             QCOMPARE(heard[i], list[i].name + ", " + list[i].value);
         }
     }
@@ -1753,7 +1769,7 @@ private slots:
             for (qsizetype i = 0; i < list.size(); ++i) {
                 const QString heard = list[i].name + ", " + list[i].value;
                 QCOMPARE(shown[i]->property("name").toString(), list[i].name);
-                QCOMPARE(painted_text(WidgetHost::find(shown[i], "processValue")), list[i].value);
+                QCOMPARE(row_plot(shown[i])->property("value").toString(), list[i].value);
                 QCOMPARE(shown[i]->property("fraction").toReal(), qreal(list[i].fraction));
                 QCOMPARE(QAccessible::queryAccessibleInterface(shown[i])->text(QAccessible::Name), heard);
                 QCOMPARE(heard_rows[i], heard);
@@ -1774,11 +1790,11 @@ private slots:
         for (QQuickItem* child : host.part("processRowsColumn")->childItems())
             if (child->objectName() == "processRow") rows << child;
         QCOMPARE(rows.size(), names.size());
+        // Drawn whole, or its start whole with an ellipsis where it does not fit.
         for (int i = 0; i < names.size(); ++i) {
-            QQuickItem* name = nullptr;
-            for (QQuickItem* child : rows[i]->childItems())
-                if (child->objectName() == "processName") name = child;
-            QCOMPARE(painted_text(name), names[i]);
+            const QString shown = row_plot(rows[i])->property("shownName").toString();
+            QVERIFY2(shown == names[i] || (shown.endsWith("…") && names[i].startsWith(shown.chopped(1))),
+                     qPrintable(shown));
             QCOMPARE(QAccessible::queryAccessibleInterface(rows[i])->text(QAccessible::Name),
                      names[i] + ", 1%");
         }

@@ -1,0 +1,187 @@
+#include "usage_row_plot.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace kes::ui::globals {
+namespace {
+
+// A row shows a handful of names and readings in turn; past this many layouts of a kind the oldest goes.
+constexpr std::size_t kLayoutsKept = 32;
+constexpr qreal kGap = 10;      // between the name and the reading
+constexpr qreal kBarGap = 6;    // between the text line and the bar
+constexpr qreal kBarHeight = 6; // also the least fill: a round dot
+
+// The layout's text on one line at the top left, laid out with the font's design metrics as a text
+// element of the toolkit's own rendering lays it out.
+void lay_line(QTextLayout& layout) {
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setUseDesignMetrics(true);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+}
+
+// A round dot of the bar's height: the least fill, and in halves each bar's ends.
+QImage dot_of(const QColor& color) {
+    const int side = static_cast<int>(kBarHeight);
+    QImage dot(side, side, QImage::Format_ARGB32_Premultiplied);
+    dot.fill(Qt::transparent);
+    QPainter painter(&dot);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(0, 0, kBarHeight, kBarHeight));
+    return dot;
+}
+
+// A bar WIDTH pixels long from the left at TOP: the dot's halves at its ends, square between them.
+void draw_bar(QPainter& painter, const QImage& dot, const QColor& color, int top, int width) {
+    const int half = dot.width() / 2;
+    if (width <= dot.width()) {
+        painter.drawImage(QPoint(0, top), dot);
+        return;
+    }
+    painter.drawImage(QPoint(0, top), dot, QRect(0, 0, half, dot.height()));
+    painter.fillRect(QRect(half, top, width - 2 * half, dot.height()), color);
+    painter.drawImage(QPoint(width - half, top), dot, QRect(half, 0, dot.width() - half, dot.height()));
+}
+
+} // namespace
+
+const UsageRowPlot::Laid& UsageRowPlot::Layouts::of(const QString& text, const QFont& font) {
+    const auto found =
+        std::find_if(laid_.begin(), laid_.end(), [&](const Laid& l) { return l.text == text; });
+    if (found != laid_.end()) return *found;
+    if (laid_.size() >= kLayoutsKept) laid_.erase(laid_.begin());
+    QTextLayout layout(text, font);
+    lay_line(layout);
+    Laid laid{text, {}, 0, QFontMetricsF(font).height()};
+    if (!text.isEmpty() && layout.lineCount() > 0) {
+        laid.runs = layout.glyphRuns();
+        laid.natural_width = layout.lineAt(0).naturalTextWidth();
+        laid.height = layout.lineAt(0).height();
+    }
+    laid_.push_back(std::move(laid));
+    return laid_.back();
+}
+
+UsageRowPlot::UsageRowPlot(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setOpaquePainting(true);
+    ellipsis_width_ = QFontMetricsF(name_font_).horizontalAdvance(QStringLiteral("…"));
+    track_dot_ = dot_of(track_color_);
+    bar_dot_ = dot_of(bar_color_);
+    lay_out();
+}
+
+void UsageRowPlot::setName(const QString& name) {
+    if (name == name_) return;
+    name_ = name;
+    lay_out();
+    emit nameChanged();
+}
+
+void UsageRowPlot::setValue(const QString& value) {
+    if (value == value_) return;
+    value_ = value;
+    lay_out();
+    emit valueChanged();
+}
+
+void UsageRowPlot::setFraction(qreal fraction) {
+    if (fraction == fraction_) return;
+    fraction_ = fraction;
+    update();
+    emit fractionChanged();
+}
+
+void UsageRowPlot::setNameFont(const QFont& font) {
+    if (font == name_font_) return;
+    name_font_ = font;
+    ellipsis_width_ = QFontMetricsF(font).horizontalAdvance(QStringLiteral("…"));
+    names_.forget();
+    cut_names_.forget();
+    lay_out();
+    emit lookChanged();
+}
+
+void UsageRowPlot::setValueFont(const QFont& font) {
+    if (font == value_font_) return;
+    value_font_ = font;
+    values_.forget();
+    lay_out();
+    emit lookChanged();
+}
+
+bool UsageRowPlot::set_look(QColor& field, const QColor& color) {
+    if (color == field) return false;
+    field = color;
+    update();
+    emit lookChanged();
+    return true;
+}
+
+void UsageRowPlot::setNameColor(const QColor& color) {
+    set_look(name_color_, color);
+}
+
+void UsageRowPlot::setValueColor(const QColor& color) {
+    set_look(value_color_, color);
+}
+
+void UsageRowPlot::setTrackColor(const QColor& color) {
+    if (set_look(track_color_, color)) track_dot_ = dot_of(color);
+}
+
+void UsageRowPlot::setBarColor(const QColor& color) {
+    if (set_look(bar_color_, color)) bar_dot_ = dot_of(color);
+}
+
+void UsageRowPlot::geometryChange(const QRectF& now, const QRectF& before) {
+    QQuickPaintedItem::geometryChange(now, before);
+    if (now.width() != before.width()) lay_out();
+}
+
+// The reading keeps its width at the right; the name gives way, down to its ellipsis, and is cut only
+// where it does not fit.
+void UsageRowPlot::lay_out() {
+    name_laid_ = names_.of(name_, name_font_);
+    value_laid_ = values_.of(value_, value_font_);
+    const qreal height = std::max(name_laid_.height, value_laid_.height);
+    const qreal least = std::min(name_laid_.natural_width, ellipsis_width_);
+    name_width_ = std::max(width() - kGap - valueWidth(), least);
+    shown_name_ = name_;
+    if (name_laid_.natural_width > name_width_) {
+        shown_name_ = QFontMetricsF(name_font_).elidedText(name_, Qt::ElideRight, name_width_);
+        name_laid_ = cut_names_.of(shown_name_, name_font_);
+    }
+    if (height != line_height_) {
+        line_height_ = height;
+        emit lineHeightChanged();
+    }
+    update();
+    emit textsLaidOut();
+}
+
+void UsageRowPlot::paint(QPainter* painter) {
+    painter->setPen(name_color_);
+    for (const QGlyphRun& run : name_laid_.runs)
+        painter->drawGlyphRun(QPointF(0, 0), run);
+    painter->setPen(value_color_);
+    for (const QGlyphRun& run : value_laid_.runs)
+        painter->drawGlyphRun(QPointF(name_width_ + kGap, 0), run);
+    // Drawn on whole pixels: the item's image is laid on the window on whole pixels too.
+    const int top = qRound(line_height_ + kBarGap);
+    draw_bar(*painter, track_dot_, track_color_, top, qRound(width()));
+    if (fraction_ <= 0) return;
+    const qreal fill = std::max(width() * std::min<qreal>(fraction_, 1), kBarHeight);
+    draw_bar(*painter, bar_dot_, bar_color_, top, qRound(fill));
+}
+
+} // namespace kes::ui::globals
