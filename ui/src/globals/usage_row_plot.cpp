@@ -2,9 +2,11 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kes::ui::globals {
 namespace {
@@ -107,6 +109,7 @@ void UsageRowPlot::setNameFont(const QFont& font) {
     ellipsis_width_ = QFontMetricsF(font).horizontalAdvance(QStringLiteral("…"));
     names_.forget();
     cut_names_.forget();
+    drawn_.clear();
     lay_out();
     emit lookChanged();
 }
@@ -115,6 +118,7 @@ void UsageRowPlot::setValueFont(const QFont& font) {
     if (font == value_font_) return;
     value_font_ = font;
     values_.forget();
+    drawn_.clear();
     lay_out();
     emit lookChanged();
 }
@@ -169,13 +173,50 @@ void UsageRowPlot::lay_out() {
     emit textsLaidOut();
 }
 
+// The glyphs are drawn once into an image of the pixels they may cover, at the same place within a
+// pixel, and that image is laid on the row each time: a text the row showed before costs a copy.
+void UsageRowPlot::draw_text(QPainter& painter, const Layouts& kind, const Laid& laid, const QColor& color,
+                             qreal x) {
+    if (laid.runs.isEmpty()) return;
+    const int whole = int(std::floor(x));
+    const qreal within = x - whole;
+    auto found = std::find_if(drawn_.begin(), drawn_.end(), [&](const Drawn& d) {
+        return d.kind == &kind && d.text == laid.text && d.color == color && d.within == within;
+    });
+    if (found == drawn_.end()) {
+        if (drawn_.size() >= kLayoutsKept) drawn_.erase(drawn_.begin());
+        QRectF ink;
+        for (const QGlyphRun& run : laid.runs) {
+            const QRawFont raw = run.rawFont();
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> places = run.positions();
+            for (qsizetype i = 0; i < glyphs.size() && i < places.size(); ++i)
+                ink |= raw.boundingRect(glyphs[i]).translated(places[i]);
+        }
+        // The antialiased edge may reach a pixel past the outline's box.
+        const QRect box = ink.translated(within, 0).adjusted(-2, -2, 2, 2).toAlignedRect();
+        Drawn drawn{&kind,
+                    laid.text,
+                    color,
+                    within,
+                    QImage(box.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied),
+                    box.topLeft()};
+        drawn.image.fill(Qt::transparent);
+        QPainter glyphs(&drawn.image);
+        glyphs.setRenderHints(painter.renderHints());
+        glyphs.setPen(color);
+        for (const QGlyphRun& run : laid.runs)
+            glyphs.drawGlyphRun(QPointF(within - box.left(), -box.top()), run);
+        glyphs.end();
+        drawn_.push_back(std::move(drawn));
+        found = drawn_.end() - 1;
+    }
+    painter.drawImage(found->corner + QPoint(whole, 0), found->image);
+}
+
 void UsageRowPlot::paint(QPainter* painter) {
-    painter->setPen(name_color_);
-    for (const QGlyphRun& run : name_laid_.runs)
-        painter->drawGlyphRun(QPointF(0, 0), run);
-    painter->setPen(value_color_);
-    for (const QGlyphRun& run : value_laid_.runs)
-        painter->drawGlyphRun(QPointF(name_width_ + kGap, 0), run);
+    draw_text(*painter, names_, name_laid_, name_color_, 0);
+    draw_text(*painter, values_, value_laid_, value_color_, name_width_ + kGap);
     // Drawn on whole pixels: the item's image is laid on the window on whole pixels too.
     const int top = qRound(line_height_ + kBarGap);
     draw_bar(*painter, track_dot_, track_color_, top, qRound(width()));

@@ -100,8 +100,20 @@ private:
         std::vector<Laid> laid_;
     };
 
+    // A text's glyphs drawn once in a colour at a place within a pixel, and the corner of the image
+    // from that place's whole pixel.
+    struct Drawn {
+        const Layouts* kind; // whose layout, and so whose font
+        QString text;
+        QColor color;
+        qreal within = 0;
+        QImage image;
+        QPoint corner;
+    };
+
     void lay_out();
     bool set_look(QColor& field, const QColor& color);
+    void draw_text(QPainter& painter, const Layouts& kind, const Laid& laid, const QColor& color, qreal x);
 
     QString name_;
     QString value_;
@@ -123,6 +135,8 @@ private:
     Layouts names_;
     Layouts values_;
     Layouts cut_names_;
+    // The texts drawn before, the latest last: a row shows a few names and readings in turn.
+    std::vector<Drawn> drawn_;
 };
 
 } // namespace kes::ui::globals
