@@ -18,6 +18,19 @@ constexpr std::size_t kLooksKept = 32;
 
 } // namespace
 
+QRectF glyphs_box(const QList<QGlyphRun>& runs) {
+    QRectF ink;
+    for (const QGlyphRun& run : runs) {
+        const QRawFont raw = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> places = run.positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < places.size(); ++i)
+            ink |= raw.boundingRect(glyphs[i]).translated(places[i]);
+    }
+    // The antialiased edge may reach a pixel past the outline's box.
+    return ink.isNull() ? ink : ink.adjusted(-2, -2, 2, 2);
+}
+
 void GlyphCellNode::set(const QString& text, const QList<QGlyphRun>& runs, const QFont& font,
                         const QColor& color, const QRectF& bounds) {
     if (font != font_ || color != color_) drawn_.clear();
@@ -153,15 +166,7 @@ GlyphCell::Laid GlyphCell::laid_out() const {
     if (!text_.isEmpty()) laid.runs = layout.glyphRuns();
     // The glyphs' outlines, not the line's box: a cell's node repaints when anything over its box
     // changes, and the line's box reaches well above and below a digit and into the next cell.
-    for (const QGlyphRun& run : laid.runs) {
-        const QRawFont raw = run.rawFont();
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> places = run.positions();
-        for (qsizetype i = 0; i < glyphs.size() && i < places.size(); ++i)
-            laid.ink |= raw.boundingRect(glyphs[i]).translated(places[i]);
-    }
-    // The antialiased edge may reach a pixel past the outline's box.
-    if (!laid.ink.isNull()) laid.ink.adjust(-2, -2, 2, 2);
+    laid.ink = glyphs_box(laid.runs);
     return laid;
 }
 

@@ -22,6 +22,9 @@ class QQuickWindow;
 
 namespace kes::ui::globals {
 
+// The box the glyphs may paint: their outlines' box, with room for the antialiased edge; null for none.
+QRectF glyphs_box(const QList<QGlyphRun>& runs);
+
 class GlyphCellNode final : public QSGRenderNode {
 public:
     explicit GlyphCellNode(QQuickWindow* window) : window_(window) {}

@@ -1,8 +1,9 @@
 #include "usage_row_plot.h"
 
+#include "glyph_cell.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QRawFont>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -160,10 +161,9 @@ void UsageRowPlot::lay_out() {
     const qreal height = std::max(name_laid_.height, value_laid_.height);
     const qreal least = std::min(name_laid_.natural_width, ellipsis_width_);
     name_width_ = std::max(width() - kGap - valueWidth(), least);
-    shown_name_ = name_;
     if (name_laid_.natural_width > name_width_) {
-        shown_name_ = QFontMetricsF(name_font_).elidedText(name_, Qt::ElideRight, name_width_);
-        name_laid_ = cut_names_.of(shown_name_, name_font_);
+        const QString cut = QFontMetricsF(name_font_).elidedText(name_, Qt::ElideRight, name_width_);
+        name_laid_ = cut_names_.of(cut, name_font_);
     }
     if (height != line_height_) {
         line_height_ = height;
@@ -185,16 +185,7 @@ void UsageRowPlot::draw_text(QPainter& painter, const Layouts& kind, const Laid&
     });
     if (found == drawn_.end()) {
         if (drawn_.size() >= kLayoutsKept) drawn_.erase(drawn_.begin());
-        QRectF ink;
-        for (const QGlyphRun& run : laid.runs) {
-            const QRawFont raw = run.rawFont();
-            const QList<quint32> glyphs = run.glyphIndexes();
-            const QList<QPointF> places = run.positions();
-            for (qsizetype i = 0; i < glyphs.size() && i < places.size(); ++i)
-                ink |= raw.boundingRect(glyphs[i]).translated(places[i]);
-        }
-        // The antialiased edge may reach a pixel past the outline's box.
-        const QRect box = ink.translated(within, 0).adjusted(-2, -2, 2, 2).toAlignedRect();
+        const QRect box = glyphs_box(laid.runs).translated(within, 0).toAlignedRect();
         Drawn drawn{&kind,
                     laid.text,
                     color,

@@ -65,8 +65,8 @@ public:
     void setBarColor(const QColor& color);
     qreal lineHeight() const { return line_height_; }
     qreal nameWidth() const { return name_width_; }
-    qreal valueWidth() const { return value_.isEmpty() ? 0 : value_laid_.natural_width; }
-    QString shownName() const { return shown_name_; }
+    qreal valueWidth() const { return value_laid_.natural_width; }
+    QString shownName() const { return name_laid_.text; }
 
     void paint(QPainter* painter) override;
 
@@ -129,8 +129,7 @@ private:
     qreal ellipsis_width_ = 0; // of the name's font
     qreal line_height_ = 0;
     qreal name_width_ = 0;
-    QString shown_name_;
-    Laid name_laid_;
+    Laid name_laid_; // the name as drawn: whole, or cut
     Laid value_laid_;
     Layouts names_;
     Layouts values_;
