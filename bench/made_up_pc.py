@@ -8,7 +8,8 @@ a desktop's worth of programs, processes of its own that only sleep; each disk's
 each network interface's byte counters. Then it rewrites them ten times a second, in place and always
 the same length, for a reader never to see a line of another length. The curves follow WORK/load:
 "curve" (a busy machine's swing), "quiet" (a machine at rest), both from the moment the file was
-written, or a fraction from 0 to 1 held flat. WORK/ready appears once every file is laid.
+written, or a fraction from 0 to 1 held flat, under which every rate holds still. WORK/ready appears
+once every file is laid.
     usage: made_up_pc.py WORK
 """
 
@@ -38,6 +39,11 @@ PROGRAMS = [
 
 def wave(t, period, phase):
     return math.sin(2 * math.pi * t / period + phase)
+
+
+def swing(kind, t, period, phase, depth):
+    """A factor moving by DEPTH either side of 1 on a wave of its own; 1 under a load held flat."""
+    return 1 + depth * wave(t, period, phase) if kind in ("curve", "quiet") else 1
 
 
 def load_at(kind, t):
@@ -112,11 +118,10 @@ class Program:
         return "%012d %012d %012d 1 0 %012d 0\n" % (resident * 2, resident + shared, shared, resident)
 
     def step(self, kind, t, seconds, load):
-        moving = kind in ("curve", "quiet")
-        wobble = 1 + 0.6 * wave(t, self.period, self.phase) if moving else 1
+        wobble = swing(kind, t, self.period, self.phase, 0.6)
         self.busy += PROCESSORS * TICKS * seconds * load * self.share * wobble
         self.stat.write(self.stat_text())
-        drift = 1 + 0.04 * wave(t, self.period * 3, self.phase) if moving else 1
+        drift = swing(kind, t, self.period * 3, self.phase, 0.04)
         self.statm.write(self.statm_text(self.megabytes * drift))
 
 
@@ -137,8 +142,10 @@ class Disk:
         if not self.moving:
             return
         # Megabytes a second, in 512-byte sectors.
-        reading = 40 * load * (1 + 0.8 * wave(t, 5, 1)) if kind != "quiet" else 0.3 * (1 + wave(t, 4, 0))
-        writing = 25 * load * (1 + 0.8 * wave(t, 7, 2)) if kind != "quiet" else 0.2 * (1 + wave(t, 6, 1))
+        if kind == "quiet":
+            reading, writing = 0.3 * swing(kind, t, 4, 0, 1), 0.2 * swing(kind, t, 6, 1, 1)
+        else:
+            reading, writing = 40 * load * swing(kind, t, 5, 1, 0.8), 25 * load * swing(kind, t, 7, 2, 0.8)
         self.read += reading * 2048 * seconds
         self.written += writing * 2048 * seconds
         self.overlay.write(self.text())
@@ -159,8 +166,8 @@ class Network:
             return
         # Bytes a second: a few hundred kilobytes down on a busy machine, a trickle on a quiet one.
         scale = 600_000 if kind != "quiet" else 8_000
-        self.received += scale * load * (1 + 0.7 * wave(t, 6, 0.5)) * seconds
-        self.sent += scale / 5 * load * (1 + 0.7 * wave(t, 4, 1.5)) * seconds
+        self.received += scale * load * swing(kind, t, 6, 0.5, 0.7) * seconds
+        self.sent += scale / 5 * load * swing(kind, t, 4, 1.5, 0.7) * seconds
         self.rx.write("%016d\n" % int(self.received))
         self.tx.write("%016d\n" % int(self.sent))
 
