@@ -3737,7 +3737,19 @@ class ReadingEvents:
             self.heard.append((kind, path, description, name))
             return
         reading = reading_of(node)
+        if reading is None and self.gone(node):
+            self.heard.append((kind, path, self.GONE, name))
+            return
         self.heard.append((kind, path, None if reading is None else (reading[1], description), name))
+
+    @staticmethod
+    def gone(node):
+        try:
+            node.clear_cache()
+            node.name
+            return False
+        except Exception:
+            return True
 
     def of(self, path):
         return [(kind, what) for kind, at, what, _ in self.heard if at == path]
@@ -3798,7 +3810,9 @@ def hear_a_run_to_its_results(screen, data, texts, heard):
              "again after it" % texts["done"])
         return
     bar = STEP_BAR[texts["language"]]
-    steps = [what for kind, at, what, name in told.heard if kind == "value" and name == bar]
+    # A reader hears nothing of a change it comes to once the run's card has gone with its bar.
+    steps = [what for kind, at, what, name in told.heard
+             if kind == "value" and name == bar and what != ReadingEvents.GONE]
     if not steps or any(what is None or percent_of(what[1]) != what[0] for what in steps):
         fail("the step bar %r was heard with %r, not its percentage with each value change" % (bar, steps))
     events = told.of(gauge.path)
