@@ -1,10 +1,7 @@
 #include "usage_row_plot.h"
 
-#include "glyph_cell.h"
-
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -12,24 +9,9 @@
 namespace kes::ui::globals {
 namespace {
 
-// A row shows a handful of names and readings in turn; past this many layouts of a kind the oldest goes.
-constexpr std::size_t kLayoutsKept = 32;
 constexpr qreal kGap = 10;      // between the name and the reading
 constexpr qreal kBarGap = 6;    // between the text line and the bar
 constexpr qreal kBarHeight = 6; // also the least fill: a round dot
-
-// The layout's text on one line at the top left, laid out with the font's design metrics as a text
-// element of the toolkit's own rendering lays it out.
-void lay_line(QTextLayout& layout) {
-    QTextOption option(Qt::AlignLeft);
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setUseDesignMetrics(true);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (line.isValid()) line.setPosition(QPointF(0, 0));
-    layout.endLayout();
-}
 
 // A round dot of the bar's height: the least fill, and in halves each bar's ends.
 QImage dot_of(const QColor& color) {
@@ -57,23 +39,6 @@ void draw_bar(QPainter& painter, const QImage& dot, const QColor& color, int top
 }
 
 } // namespace
-
-const UsageRowPlot::Laid& UsageRowPlot::Layouts::of(const QString& text, const QFont& font) {
-    const auto found =
-        std::find_if(laid_.begin(), laid_.end(), [&](const Laid& l) { return l.text == text; });
-    if (found != laid_.end()) return *found;
-    if (laid_.size() >= kLayoutsKept) laid_.erase(laid_.begin());
-    QTextLayout layout(text, font);
-    lay_line(layout);
-    Laid laid{text, {}, 0, QFontMetricsF(font).height()};
-    if (!text.isEmpty() && layout.lineCount() > 0) {
-        laid.runs = layout.glyphRuns();
-        laid.natural_width = layout.lineAt(0).naturalTextWidth();
-        laid.height = layout.lineAt(0).height();
-    }
-    laid_.push_back(std::move(laid));
-    return laid_.back();
-}
 
 UsageRowPlot::UsageRowPlot(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setOpaquePainting(true);
@@ -109,8 +74,7 @@ void UsageRowPlot::setNameFont(const QFont& font) {
     name_font_ = font;
     ellipsis_width_ = QFontMetricsF(font).horizontalAdvance(QStringLiteral("…"));
     names_.forget();
-    cut_names_.forget();
-    drawn_.clear();
+    images_.forget();
     lay_out();
     emit lookChanged();
 }
@@ -119,7 +83,7 @@ void UsageRowPlot::setValueFont(const QFont& font) {
     if (font == value_font_) return;
     value_font_ = font;
     values_.forget();
-    drawn_.clear();
+    images_.forget();
     lay_out();
     emit lookChanged();
 }
@@ -163,7 +127,7 @@ void UsageRowPlot::lay_out() {
     name_width_ = std::max(width() - kGap - valueWidth(), least);
     if (name_laid_.natural_width > name_width_) {
         const QString cut = QFontMetricsF(name_font_).elidedText(name_, Qt::ElideRight, name_width_);
-        name_laid_ = cut_names_.of(cut, name_font_);
+        name_laid_ = names_.of(cut, name_font_);
     }
     if (height != line_height_) {
         line_height_ = height;
@@ -173,41 +137,10 @@ void UsageRowPlot::lay_out() {
     emit textsLaidOut();
 }
 
-// The glyphs are drawn once into an image of the pixels they may cover, at the same place within a
-// pixel, and that image is laid on the row each time: a text the row showed before costs a copy.
-void UsageRowPlot::draw_text(QPainter& painter, const Layouts& kind, const Laid& laid, const QColor& color,
-                             qreal x) {
-    if (laid.runs.isEmpty()) return;
-    const int whole = int(std::floor(x));
-    const qreal within = x - whole;
-    auto found = std::find_if(drawn_.begin(), drawn_.end(), [&](const Drawn& d) {
-        return d.kind == &kind && d.text == laid.text && d.color == color && d.within == within;
-    });
-    if (found == drawn_.end()) {
-        if (drawn_.size() >= kLayoutsKept) drawn_.erase(drawn_.begin());
-        const QRect box = glyphs_box(laid.runs).translated(within, 0).toAlignedRect();
-        Drawn drawn{&kind,
-                    laid.text,
-                    color,
-                    within,
-                    QImage(box.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied),
-                    box.topLeft()};
-        drawn.image.fill(Qt::transparent);
-        QPainter glyphs(&drawn.image);
-        glyphs.setRenderHints(painter.renderHints());
-        glyphs.setPen(color);
-        for (const QGlyphRun& run : laid.runs)
-            glyphs.drawGlyphRun(QPointF(within - box.left(), -box.top()), run);
-        glyphs.end();
-        drawn_.push_back(std::move(drawn));
-        found = drawn_.end() - 1;
-    }
-    painter.drawImage(found->corner + QPoint(whole, 0), found->image);
-}
-
 void UsageRowPlot::paint(QPainter* painter) {
-    draw_text(*painter, names_, name_laid_, name_color_, 0);
-    draw_text(*painter, values_, value_laid_, value_color_, name_width_ + kGap);
+    // A text the row showed before costs a copy of its glyphs' image.
+    images_.draw(*painter, names_, name_laid_, name_color_, QPointF(0, 0));
+    images_.draw(*painter, values_, value_laid_, value_color_, QPointF(name_width_ + kGap, 0));
     // Drawn on whole pixels: the item's image is laid on the window on whole pixels too.
     const int top = qRound(line_height_ + kBarGap);
     draw_bar(*painter, track_dot_, track_color_, top, qRound(width()));

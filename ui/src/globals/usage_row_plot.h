@@ -4,20 +4,18 @@
 // fill is never narrower than a round dot. A list's rows change every second. Drawn by text elements
 // and rectangles, a row would be four nodes whose changing outlines the renderer unites and clips to
 // every frame, and each new text would be laid out again; this row is one opaque node that keeps its
-// box, and it keeps the layouts of the texts it showed. The texts are plain text, drawn as a text
+// box, and it keeps the layouts of the words it showed. The texts are plain text, drawn as a text
 // element of the toolkit's own rendering lays them out; the bar lies on whole pixels. The fill colour
 // is what lies under the row: it is painted first, so the row is opaque.
 
 #include <QColor>
 #include <QFont>
-#include <QGlyphRun>
 #include <QImage>
-#include <QList>
 #include <QQuickPaintedItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include <vector>
+#include "line_glyphs.h"
 
 namespace kes::ui::globals {
 
@@ -82,38 +80,8 @@ protected:
     void geometryChange(const QRectF& now, const QRectF& before) override;
 
 private:
-    // A text laid out on one line in a font.
-    struct Laid {
-        QString text;
-        QList<QGlyphRun> runs;
-        qreal natural_width = 0;
-        qreal height = 0; // the line's
-    };
-
-    // The layouts of a font's texts, the latest last: a reading goes back to a text it showed before.
-    class Layouts {
-    public:
-        const Laid& of(const QString& text, const QFont& font);
-        void forget() { laid_.clear(); }
-
-    private:
-        std::vector<Laid> laid_;
-    };
-
-    // A text's glyphs drawn once in a colour at a place within a pixel, and the corner of the image
-    // from that place's whole pixel.
-    struct Drawn {
-        const Layouts* kind; // whose layout, and so whose font
-        QString text;
-        QColor color;
-        qreal within = 0;
-        QImage image;
-        QPoint corner;
-    };
-
     void lay_out();
     bool set_look(QColor& field, const QColor& color);
-    void draw_text(QPainter& painter, const Layouts& kind, const Laid& laid, const QColor& color, qreal x);
 
     QString name_;
     QString value_;
@@ -129,13 +97,11 @@ private:
     qreal ellipsis_width_ = 0; // of the name's font
     qreal line_height_ = 0;
     qreal name_width_ = 0;
-    Laid name_laid_; // the name as drawn: whole, or cut
-    Laid value_laid_;
-    Layouts names_;
-    Layouts values_;
-    Layouts cut_names_;
-    // The texts drawn before, the latest last: a row shows a few names and readings in turn.
-    std::vector<Drawn> drawn_;
+    LaidLine name_laid_; // the name as drawn: whole, or cut
+    LaidLine value_laid_;
+    LineLayouts names_;
+    LineLayouts values_;
+    LineImages images_;
 };
 
 } // namespace kes::ui::globals

@@ -1193,6 +1193,73 @@ private slots:
         QCOMPARE(host.colour("legendDash"), QColor("#6bd3ff"));
     }
 
+    // A card's changing line of text, drawn as one image, draws to the pixel as a text element of the same
+    // font, colour, box and alignment does, whole or cut, also when it goes back to a text it drew before.
+    void text_line_draws_as_a_text_element_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<bool>("middle");
+        QTest::newRow("legend line") << "Reading 12.3 MB/s" << 160 << 16 << 12 << false << true;
+        QTest::newRow("cut legend line")
+            << "Downloading 123.4 MB/s from the network" << 104 << 16 << 12 << false << true;
+        QTest::newRow("chart caption") << "peak 2.3 MB/s" << 300 << 14 << 11 << true << false;
+        QTest::newRow("cut chart caption") << "peak 123.4 MB/s" << 60 << 14 << 11 << true << false;
+        QTest::newRow("accents and a mark")
+            << "Gravação 1,2 MB/s ‹U+200B›" << 200 << 16 << 12 << false << true;
+        QTest::newRow("spaces in a row") << "Reading   1.5 MB/s" << 160 << 16 << 12 << false << true;
+        // Two words of a right-to-left script stand in the order the line's direction gives them.
+        QTest::newRow("words read right to left")
+            << QString::fromUtf8("Arquivo \u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd 2 MB") << 240
+            << 16 << 12 << false << true;
+        QTest::newRow("nothing") << "" << 100 << 16 << 12 << false << true;
+    }
+
+    void text_line_draws_as_a_text_element() {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, size);
+        QFETCH(bool, right);
+        QFETCH(bool, middle);
+        const QString font =
+            QString("font.family: Typography.textFamily; font.pixelSize: %1; color: \"#bdc8d5\"\n"
+                    "  horizontalAlignment: %2; verticalAlignment: %3\n"
+                    "  x: 20; width: %4; height: %5")
+                .arg(size)
+                .arg(right ? "Qt.AlignRight" : "Qt.AlignLeft", middle ? "Qt.AlignVCenter" : "Qt.AlignTop")
+                .arg(width)
+                .arg(height);
+        WidgetHost host;
+        QVERIFY2(host.show_window(
+                     QString("import QtQuick\nimport Kestrune\nWindow {\n width: 360; height: 100; "
+                             "color: \"#1c232b\"\n"
+                             " TextLinePlot { objectName: \"line\"; y: 20; fillColor: \"#1c232b\"\n  %1 }\n"
+                             " Text { objectName: \"text\"; y: 60; textFormat: Text.PlainText\n"
+                             "  elide: Text.ElideRight; %1 }\n}\n")
+                         .arg(font)),
+                 qPrintable(host.error));
+        QQuickItem* line = host.part("line");
+        QQuickItem* element = host.part("text");
+        const auto drawn = [&](int top) {
+            return host.window->grabWindow().copy(QRect(20, top, width, height));
+        };
+        // Another text first, so that the one checked is drawn from the images the line kept.
+        for (const QString& shown : {text, QString("Writing 0 KB/s"), text}) {
+            line->setProperty("text", shown);
+            element->setProperty("text", shown);
+            QCoreApplication::processEvents();
+            QCOMPARE(line->implicitWidth(), element->implicitWidth());
+            QCOMPARE(line->property("truncated").toBool(), element->property("truncated").toBool());
+            QCOMPARE(drawn(20), drawn(60));
+        }
+        const QString cut = line->property("shownText").toString();
+        QCOMPARE(cut == text, !element->property("truncated").toBool());
+        if (cut != text) QVERIFY(cut.endsWith("…"));
+    }
+
     // ---- Live chart ----
 
     void live_chart_draws_its_layers_for_the_record_data() {

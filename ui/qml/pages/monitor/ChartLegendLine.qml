@@ -9,6 +9,8 @@ Item {
     property string text
     property color textColor: Theme.textSecondary
     property bool secondary: false
+    // What lies under the text: the card's colour.
+    property color fillColor: "transparent"
 
     height: 16
     implicitWidth: 16 + legend.implicitWidth
@@ -32,8 +34,8 @@ Item {
         }
     }
 
-    Text {
-        textFormat: Text.PlainText
+    // Its text changes every second: one painted line that keeps its box, on the card's colour.
+    TextLinePlot {
         id: legend
         objectName: "legendText"
         x: 16
@@ -44,9 +46,7 @@ Item {
         font.family: Typography.textFamily
         font.pixelSize: 12
         color: line.textColor
-        verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
-        wrapMode: Text.NoWrap
-        Accessible.ignored: true
+        fillColor: line.fillColor
+        verticalAlignment: Qt.AlignVCenter
     }
 }

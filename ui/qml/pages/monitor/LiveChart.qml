@@ -21,8 +21,8 @@ Item {
     Accessible.role: Accessible.Graphic
     Accessible.name: qsTr("Chart of the last minute")
 
-    Text {
-        textFormat: Text.PlainText
+    // One painted line that keeps its box, on the card's colour, as the peak it names changes.
+    TextLinePlot {
         objectName: "chartCaption"
         x: 0
         y: 0
@@ -32,10 +32,8 @@ Item {
         font.family: Typography.textFamily
         font.pixelSize: 11
         color: liveChart.accent ? Theme.onPrimaryContainer : Theme.textSecondary
-        horizontalAlignment: Text.AlignRight
-        verticalAlignment: Text.AlignTop
-        wrapMode: Text.NoWrap
-        Accessible.ignored: true
+        fillColor: curves.fillColor
+        horizontalAlignment: Qt.AlignRight
     }
 
     // The bands of the two dashed grid lines and the baseline; the plot's image draws their lines under

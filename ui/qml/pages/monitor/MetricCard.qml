@@ -176,6 +176,7 @@ Rectangle {
                 width: card.innerWidth
                 text: card.firstLineText
                 textColor: card.secondaryColor
+                fillColor: card.color
             }
 
             Loader {
@@ -187,6 +188,7 @@ Rectangle {
                     width: card.innerWidth
                     text: card.secondLineText
                     textColor: card.secondaryColor
+                    fillColor: card.color
                     secondary: true
                 }
             }
