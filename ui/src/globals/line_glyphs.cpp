@@ -31,7 +31,15 @@ std::vector<QString> words_of(const QString& text) {
 // Whether the text runs left to right all through: no character of a right-to-left script, and no
 // control that embeds, overrides or isolates a run. Only then do its words stand in their own order.
 bool runs_left_to_right(const QString& text) {
-    for (const char32_t c : text.toUcs4()) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // Below the first right-to-left script's block every character runs left to right or takes
+        // the line's way.
+        if (text[i].unicode() < 0x0590) continue;
+        char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
         switch (QChar::direction(c)) {
         case QChar::DirR:
         case QChar::DirAL:
@@ -57,9 +65,9 @@ bool runs_left_to_right(const QString& text) {
 
 const LaidWord& LineLayouts::word(const QString& text, const QFont& font) {
     const auto found =
-        std::find_if(laid_.begin(), laid_.end(), [&](const LaidWord& l) { return l.text == text; });
-    if (found != laid_.end()) return *found;
-    if (laid_.size() >= kKept) laid_.erase(laid_.begin());
+        std::find_if(words_.begin(), words_.end(), [&](const LaidWord& l) { return l.text == text; });
+    if (found != words_.end()) return *found;
+    if (words_.size() >= kKept) words_.erase(words_.begin());
     QTextLayout layout(text, font);
     QTextOption option(Qt::AlignLeft);
     option.setWrapMode(QTextOption::NoWrap);
@@ -76,25 +84,30 @@ const LaidWord& LineLayouts::word(const QString& text, const QFont& font) {
         laid.natural_width = line.naturalTextWidth();
         laid.height = line.height();
     }
-    laid_.push_back(std::move(laid));
-    return laid_.back();
+    words_.push_back(std::move(laid));
+    return words_.back();
 }
 
-LaidLine LineLayouts::of(const QString& text, const QFont& font) {
+const LaidLine& LineLayouts::of(const QString& text, const QFont& font) {
+    const auto found =
+        std::find_if(lines_.begin(), lines_.end(), [&](const LaidLine& l) { return l.text == text; });
+    if (found != lines_.end()) return *found;
+    if (lines_.size() >= kKept) lines_.erase(lines_.begin());
     LaidLine laid{text, {}, 0, QFontMetricsF(font).height()};
-    if (text.isEmpty()) return laid;
     // A line with a run read right to left is laid out whole: its words take their places from it.
-    const std::vector<QString> words = runs_left_to_right(text) ? words_of(text) : std::vector<QString>{text};
+    const std::vector<QString> words = text.isEmpty()             ? std::vector<QString>{}
+                                       : runs_left_to_right(text) ? words_of(text)
+                                                                  : std::vector<QString>{text};
     qreal x = 0;
-    laid.height = 0;
-    for (const QString& text_of_word : words) {
-        const LaidWord& word = this->word(text_of_word, font);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const LaidWord& word = this->word(words[i], font);
         laid.words.emplace_back(word, x);
-        laid.height = std::max(laid.height, word.height);
+        laid.height = i == 0 ? word.height : std::max(laid.height, word.height);
         if (word.natural_width > 0) laid.natural_width = x + word.natural_width;
         x += word.advance;
     }
-    return laid;
+    lines_.push_back(std::move(laid));
+    return lines_.back();
 }
 
 void LineImages::draw(QPainter& painter, const LineLayouts& kind, const LaidLine& laid, const QColor& color,

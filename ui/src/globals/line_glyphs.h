@@ -32,21 +32,26 @@ struct LaidWord {
 // A text laid out on one line in a font: its words in order, each with where it starts.
 struct LaidLine {
     QString text;
-    std::vector<std::pair<LaidWord, qreal>> words;
+    QList<std::pair<LaidWord, qreal>> words;
     qreal natural_width = 0;
     qreal height = 0; // the line's
 };
 
-// The layouts of a font's words, the latest last; past a few dozen the oldest goes.
+// The layouts of a font's lines and of their words, the latest last; past a few dozen of each the
+// oldest goes.
 class LineLayouts {
 public:
-    LaidLine of(const QString& text, const QFont& font);
-    void forget() { laid_.clear(); }
+    const LaidLine& of(const QString& text, const QFont& font);
+    void forget() {
+        lines_.clear();
+        words_.clear();
+    }
 
 private:
     const LaidWord& word(const QString& text, const QFont& font);
 
-    std::vector<LaidWord> laid_;
+    std::vector<LaidLine> lines_;
+    std::vector<LaidWord> words_;
 };
 
 // Images of laid words' glyphs, each drawn once in a colour at a place within a pixel; past a few dozen
