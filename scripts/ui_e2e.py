@@ -3242,11 +3242,14 @@ READINGS = {
 def keyboard_and_readings(language, data, pyatspi):
     """The searches typed from the keyboard and set by a screen reader, the Home gauge and the system
     files repair's bar read while they move. The simulated PC lets the program run as administrator and
-    paces the repair tools so that their progress can be followed."""
+    paces the repair tools and the power settings tool, so that a repair's progress and an optimisation's
+    steps can be followed as a user follows them: the power plan is set one step before an optimisation's
+    last, which so shows long enough to be read on a busy machine too."""
     with open(os.path.join(os.environ["KESTRUNE_SIM_ROOT"], "state.json"), encoding="utf-8") as file:
         state = json.load(file)
     state.setdefault("machine", {})["is_admin"] = True
     state.setdefault("repair_tools", {})["pace_ms"] = 25
+    state.setdefault("power", {})["pace_ms"] = 500
     with open(os.path.join(os.environ["KESTRUNE_SIM_ROOT"], "state.json"), "w", encoding="utf-8") as file:
         json.dump(state, file)
     for step in (search_startup_by_keyboard, search_apps_by_keyboard_and_reader, read_gauge_while_it_moves,

@@ -35,15 +35,28 @@ namespace {
 // Only the simulation can fail this way; the real tool has no words for it.
 constexpr std::string_view kNotSaved = "The simulated PC's state could not be saved.\r\n";
 
+// The pause a section's "pace_ms" asks for after a tool's output, which slows a run down to where a
+// watcher can follow its progress as a user would; a second at most.
+std::optional<std::chrono::milliseconds> asked_pace(const kes::base::pyjson::JsonObject& section) {
+    const auto pace = kes::base::pyjson::int_as<std::int64_t>(section.find("pace_ms"));
+    if (!pace || *pace <= 0) return std::nullopt;
+    return std::chrono::milliseconds(std::min<std::int64_t>(*pace, 1000));
+}
+
 int run_powercfg(const std::vector<std::string>& args) {
     using namespace kes;
     sim_tool::ToolAnswer answer;
+    std::optional<std::chrono::milliseconds> pace;
     const bool saved = platform::sim::change_state([&](base::pyjson::JsonObject& state) {
-        answer = sim_tool::powercfg(platform::sim::section(state, "power"), args);
+        base::pyjson::JsonObject& power = platform::sim::section(state, "power");
+        answer = sim_tool::powercfg(power, args);
+        pace = asked_pace(power);
         return answer.changed;
     });
     if (answer.changed && !saved) answer = {1, std::string(kNotSaved), false};
     std::fwrite(answer.out.data(), 1, answer.out.size(), stdout);
+    std::fflush(stdout);
+    if (pace) std::this_thread::sleep_for(*pace);
     return answer.exit_code;
 }
 
@@ -214,12 +227,10 @@ int running_explorer() {
     return pid;
 }
 
-// The pause after each piece of a repair program's output: half a millisecond, or the state's
-// "pace_ms", which slows a run down to where a watcher can follow its progress as a user would.
+// The pause after each piece of a repair program's output: half a millisecond, or the pace asked.
 std::chrono::microseconds repair_pace(const kes::base::pyjson::JsonObject& section) {
-    const auto pace = kes::base::pyjson::int_as<std::int64_t>(section.find("pace_ms"));
-    if (!pace || *pace <= 0) return std::chrono::microseconds(500);
-    return std::chrono::milliseconds(std::min<std::int64_t>(*pace, 1000));
+    const auto pace = asked_pace(section);
+    return pace ? std::chrono::microseconds(*pace) : std::chrono::microseconds(500);
 }
 
 // The repair programs; taskkill ends the simulated File Explorer. Output is drawn a piece at a time,
