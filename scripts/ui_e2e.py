@@ -3243,8 +3243,8 @@ def keyboard_and_readings(language, data, pyatspi):
     """The searches typed from the keyboard and set by a screen reader, the Home gauge and the system
     files repair's bar read while they move. The simulated PC lets the program run as administrator and
     paces the repair tools and the power settings tool, so that a repair's progress and an optimisation's
-    steps can be followed as a user follows them: the power plan is set one step before an optimisation's
-    last, which so shows long enough to be read on a busy machine too."""
+    steps can be followed as a user follows them: an optimisation sets the power plan in its next-to-last
+    step, which then shows long enough to be read on a busy machine too."""
     with open(os.path.join(os.environ["KESTRUNE_SIM_ROOT"], "state.json"), encoding="utf-8") as file:
         state = json.load(file)
     state.setdefault("machine", {})["is_admin"] = True
