@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -63,6 +64,21 @@ ChartHistory full_minute(bool auto_scale, double floor, std::size_t series, Char
     return history;
 }
 
+// A busy disk's minute, as the made-up desktop of bench/idle_cost.sh reads and writes: two rates that
+// swing apart on a swinging load, so the line turns at most readings.
+ChartHistory busy_disk_minute() {
+    ChartHistory history(true, 1048576, 2, ChartKind::Rate);
+    const auto wave = [](double t, double period, double phase) {
+        return std::sin(2 * M_PI * t / period + phase);
+    };
+    for (int t = 0; t < int(ChartHistory::kCapacity); ++t) {
+        const double load = 0.5 + 0.25 * wave(t, 9, 0) + 0.1 * wave(t, 2.3, 0);
+        history.push(0, 40e6 * load * (1 + 0.8 * wave(t, 5, 1)));
+        history.push(1, 25e6 * load * (1 + 0.8 * wave(t, 7, 2)));
+    }
+    return history;
+}
+
 std::array<ChartHistory, 7> page_histories() {
     return {full_minute(false, 100, 1, ChartKind::Percent, 0.0),
             full_minute(false, 100, 1, ChartKind::Percent, 0.5),
@@ -74,9 +90,12 @@ std::array<ChartHistory, 7> page_histories() {
 }
 
 // The peer: each series' present readings as a polyline across the plot, the first one's area filled
-// under it, with no smoothing and no text between.
+// under it, with no smoothing and no text between, up to the floor or the largest reading.
 void draw_polylines(ChartImage& chart, const ChartHistory& history) {
-    const double scale = history.floor();
+    double scale = history.floor();
+    for (const auto& readings : history.series())
+        for (const auto& reading : readings)
+            if (reading) scale = std::max(scale, *reading);
     chart.image.fill(Qt::transparent);
     QPainter painter(&chart.image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -181,6 +200,11 @@ int main(int argc, char** argv) {
     ChartImage one;
     kes::bench::paired("Live monitor, one chart frame", {"chart", [&] { paint_chart(one, fields); }},
                        {"QPainter polylines", [&] { draw_polylines(one, histories[2]); }});
+    const ChartHistory busy = busy_disk_minute();
+    const ChartFields busy_fields = kes::ui::bridge::monitor::update_chart(busy, kes::i18n::Lang::En);
+    kes::bench::paired("Live monitor, one busy disk's chart frame",
+                       {"chart", [&] { paint_chart(one, busy_fields); }},
+                       {"QPainter polylines", [&] { draw_polylines(one, busy); }});
     std::array<ChartImage, 7> charts;
     kes::bench::paired("Live monitor, one page tick of seven charts",
                        {"charts",

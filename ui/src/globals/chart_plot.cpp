@@ -30,32 +30,11 @@ constexpr int kMarkerBox = 15;
 // How far a piece of a flattened curve may stray from it, in px.
 constexpr qreal kFlatness = 0.25;
 
-// The antialiasing rasterizer splits a shape into bands of rows until each band's cells fit its small
-// pool, and walks the whole outline once per band: a long jagged outline costs about the square of its
-// length. Cut at whole pixel columns into pieces of a bounded outline, the shape costs its length and
-// keeps its pixels, each pixel lying wholly in one piece.
-constexpr qreal kBandPieceTravel = 100; // px of the line's travel per piece of a line's stroke
-
-// A stroke held to this many columns or fewer is one piece.
+// A tick repaints this many columns or fewer from a few of the curves' points.
 constexpr qreal kFewColumns = 64;
 
-// The whole columns at which to cut the shape along the line, from REACH px before its first point to
-// REACH px past its last, each piece covering about TRAVEL px of the line's way.
-std::vector<int> piece_edges(const QPolygonF& line, qreal travel, qreal reach) {
-    std::vector<int> edges{int(std::floor(line.first().x() - reach))};
-    qreal run = 0;
-    for (qsizetype i = 1; i < line.size(); ++i) {
-        const QPointF step = line[i] - line[i - 1];
-        run += std::abs(step.x()) + std::abs(step.y());
-        const int column = int(std::floor(line[i].x()));
-        if (run > travel && column > edges.back()) {
-            edges.push_back(column);
-            run = 0;
-        }
-    }
-    edges.push_back(int(std::ceil(line.last().x() + reach)) + 1);
-    return edges;
-}
+// The device columns a line's stroke lays at a time.
+constexpr int kLaidColumns = 64;
 
 // The part of the polygon on the kept side of the vertical line at X; inside it the winding of every
 // point is the polygon's.
@@ -91,7 +70,7 @@ struct Columns {
 
 QPointF unit_normal(QPointF from, QPointF to) {
     const QPointF d = to - from;
-    const qreal length = std::hypot(d.x(), d.y());
+    const qreal length = std::sqrt(d.x() * d.x() + d.y() * d.y());
     return length > 0 ? QPointF(-d.y() / length, d.x() / length) : QPointF();
 }
 
@@ -189,12 +168,12 @@ QPolygonF disc(QPointF centre, qreal diameter, qreal orientation) {
     return out;
 }
 
-// Twice the polygon's signed area.
-qreal signed_area(const QPolygonF& polygon) {
+// Twice the signed area of the polygon of COUNT points, POINT(i) the i-th.
+template <class Point> qreal signed_area(qsizetype count, const Point& point) {
     qreal sum = 0;
-    for (qsizetype i = 0; i < polygon.size(); ++i) {
-        const QPointF a = polygon[i];
-        const QPointF b = polygon[(i + 1) % polygon.size()];
+    for (qsizetype i = 0; i < count; ++i) {
+        const QPointF a = point(i);
+        const QPointF b = point((i + 1) % count);
         sum += a.x() * b.y() - b.x() * a.y();
     }
     return sum;
@@ -209,23 +188,26 @@ quint32 weigh(quint32 pixel, quint32 weight) {
     return (t & 0xff00ff) | (u & 0xff00ff00);
 }
 
-// The band of the stretch of line FIRST..LAST and the discs of its points, cut to the columns FROM..TO.
-std::vector<QPolygonF> band_polygons(const QPolygonF& line, const LineBand& band, qreal width,
-                                     qsizetype first, qsizetype last, qreal from, qreal to) {
+// The band of the line's points FIRST..LAST and the discs of its ends and sharp turns among them.
+std::vector<QPolygonF> band_outlines(const QPolygonF& line, const LineBand& band, qreal width,
+                                     qsizetype first, qsizetype last) {
     std::vector<QPolygonF> out = band.pieces(first, last);
     if (out.empty()) return out;
-    const qreal orientation = signed_area(out.front());
-    for (QPolygonF& piece : out)
-        piece = clip_at(clip_at(piece, from, true), to, false);
+    const QPolygonF& front = out.front();
+    const qreal orientation = signed_area(front.size(), [&](qsizetype i) { return front[i]; });
     const auto begin = std::lower_bound(band.discs.begin(), band.discs.end(), first);
     const auto end = std::upper_bound(band.discs.begin(), band.discs.end(), last);
-    for (auto at = begin; at != end; ++at) {
-        const QPointF centre = line[*at];
-        if (centre.x() + width < from || centre.x() - width > to) continue;
-        const QPolygonF round = disc(centre, width, orientation);
-        const bool inside = centre.x() - width / 2 >= from && centre.x() + width / 2 <= to;
-        out.push_back(inside ? round : clip_at(clip_at(round, from, true), to, false));
-    }
+    for (auto at = begin; at != end; ++at)
+        out.push_back(disc(line[*at], width, orientation));
+    return out;
+}
+
+// The same cut to the columns FROM..TO.
+std::vector<QPolygonF> band_polygons(const QPolygonF& line, const LineBand& band, qreal width,
+                                     qsizetype first, qsizetype last, qreal from, qreal to) {
+    std::vector<QPolygonF> out = band_outlines(line, band, width, first, last);
+    for (QPolygonF& piece : out)
+        piece = clip_at(clip_at(piece, from, true), to, false);
     return out;
 }
 
@@ -239,19 +221,55 @@ QPainterPath band_shape(const QPolygonF& line, const LineBand& band, qreal width
     return shape;
 }
 
+// The whole numbers at or below and at or above X, for X well within an int's range: the library's
+// rounding takes several times as long, and a grid rounds twice for every cell an edge crosses.
+int floor_of(double x) {
+    const int whole = int(x);
+    return whole - int(double(whole) > x);
+}
+
+int ceil_of(double x) {
+    const int whole = int(x);
+    return whole + int(double(whole) < x);
+}
+
 // The part of each pixel of a grid a polygon covers, added up edge by edge: each edge adds to every
 // cell it crosses the signed area between it and the cell's right side, and to the next cell what it
 // leaves for the cells right of it; summed along a row, a cell's total is its covered part. The grid is
-// COLUMNS wide and as many rows high as it holds cells for; points are in its cells' units.
+// COLUMNS wide and as many rows high as it holds cells for; points are in its cells' units. A row's
+// cells come from the edges that cross it alone, each worked out from the edge's own ends, so a row
+// comes out the same whichever other rows the grid holds. Its cells are the thread's own, kept zero
+// between grids: a grid of a chart's size is mostly cells no edge reaches, which are then never
+// cleared.
 class CoverGrid {
 public:
     CoverGrid(int columns, int rows)
-        : columns_(columns), rows_(rows), cells_(std::size_t((columns + 2) * rows)),
-          reach_(std::size_t(rows), {columns, 0}) {}
+        : columns_(columns), rows_(rows), cells_(kept_cells()), reach_(std::size_t(rows), {columns, 0}) {
+        const std::size_t size = std::size_t((columns + 2) * rows);
+        if (cells_.size() < size) cells_.resize(size);
+    }
 
-    void add(const QPolygonF& polygon, QPointF origin) {
-        for (qsizetype i = 0; i < polygon.size(); ++i)
-            add_edge(polygon[i] - origin, polygon[(i + 1) % polygon.size()] - origin);
+    ~CoverGrid() {
+        for (int row = 0; row < rows_; ++row) {
+            const auto [from, to] = reach_[std::size_t(row)];
+            double* cell = &cells_[std::size_t(row * (columns_ + 2))];
+            if (from < to) std::fill(cell + from, cell + std::min(to, columns_ + 2), 0.0);
+        }
+    }
+
+    CoverGrid(const CoverGrid&) = delete;
+    CoverGrid& operator=(const CoverGrid&) = delete;
+
+    // Adds the closed outline of COUNT points, POINT(i) the i-th in the grid's units.
+    template <class Point> void add_outline(qsizetype count, const Point& point) {
+        const QPointF first = point(0);
+        QPointF from = first;
+        for (qsizetype i = 1; i < count; ++i) {
+            const QPointF to = point(i);
+            add_edge(from, to);
+            from = to;
+        }
+        add_edge(from, first);
     }
 
     // Each cell's covered part, from 0 to 1, a winding over one held to whole, in place of the
@@ -282,16 +300,16 @@ private:
         const double sign = a.y() < b.y() ? 1 : -1;
         if (a.y() > b.y()) std::swap(a, b);
         const double slope = (b.x() - a.x()) / (b.y() - a.y());
-        const int first = std::max(0, int(std::floor(a.y())));
-        const int last = std::min(rows_, int(std::ceil(b.y())));
-        double x = a.x() + (std::max<double>(first, a.y()) - a.y()) * slope;
+        const int first = std::max(0, floor_of(a.y()));
+        const int last = std::min(rows_, ceil_of(b.y()));
         for (int row = first; row < last; ++row) {
             const double top = std::max<double>(row, a.y());
-            const double down = std::min<double>(row + 1, b.y()) - top;
-            const double next = x + slope * down;
+            const double end = std::min<double>(row + 1, b.y());
+            const double x = a.x() + (top - a.y()) * slope;
+            const double next = a.x() + (end - a.y()) * slope;
             double* cell = &cells_[std::size_t(row * (columns_ + 2))];
-            add_across(cell, reach_[std::size_t(row)], std::min(x, next), std::max(x, next), down * sign);
-            x = next;
+            add_across(cell, reach_[std::size_t(row)], std::min(x, next), std::max(x, next),
+                       (end - top) * sign);
         }
     }
 
@@ -299,8 +317,8 @@ private:
     void add_across(double* cell, std::pair<int, int>& reach, double x0, double x1, double height) const {
         x0 = std::clamp<double>(x0, 0, columns_);
         x1 = std::clamp<double>(x1, 0, columns_);
-        const int left = int(std::floor(x0));
-        const int right = int(std::ceil(x1));
+        const int left = floor_of(x0);
+        const int right = ceil_of(x1);
         reach.first = std::min(reach.first, left);
         reach.second = std::max(reach.second, right + 2);
         if (right <= left + 1) {
@@ -329,51 +347,64 @@ private:
         cell[right] += height * last_share;
     }
 
+    static std::vector<double>& kept_cells() {
+        thread_local std::vector<double> cells;
+        return cells;
+    }
+
     int columns_;
     int rows_;
-    std::vector<double> cells_;
+    std::vector<double>& cells_;
     std::vector<std::pair<int, int>> reach_;
 };
 
-// Lays COLOUR over the painter's image where the polygons cover it, in the device columns FROM..TO that
-// they were cut to, each pixel by the part of it they cover: their parts added up and held to whole, as
-// the toolkit's rasterizer adds up the parts of overlapping outlines. That rasterizer sets up and walks
-// the outline of every piece of a line; this costs a few operations a pixel.
-void lay_cover(QPainter& painter, const std::vector<QPolygonF>& polygons, const QColor& colour, qreal from,
-               qreal to) {
+// Lays COLOUR over the painter's image where the band of the line's points FIRST..LAST and the discs
+// of its ends and sharp turns among them cover it, in the device columns LEFT..RIGHT, each pixel by the
+// part of it they cover: their parts added up and held to whole, as the toolkit's rasterizer adds up the
+// parts of overlapping outlines. The parts are summed down each column, a grid row for each: a pixel's
+// part so comes from the edges that cross its column alone, and the columns of a painting held to a few
+// come out as those of a painting of the whole, with nothing cut. That rasterizer sets up and walks the
+// outline of every piece of a line; this costs a few operations a pixel the line crosses.
+void lay_band(QPainter& painter, const QPolygonF& line, const LineBand& band, qreal width,
+              const QColor& colour, qsizetype first, qsizetype last, int left, int right) {
     QImage& image = *static_cast<QImage*>(painter.device());
     const QTransform to_device = painter.deviceTransform();
-    std::vector<QPolygonF> shapes;
-    shapes.reserve(polygons.size());
-    QRectF bounds;
-    for (const QPolygonF& polygon : polygons) {
-        if (polygon.size() < 3) continue;
-        shapes.push_back(to_device.map(polygon));
-        bounds |= shapes.back().boundingRect();
+    const int height = image.height();
+    if (left >= right || height <= 0) return;
+    CoverGrid grid(height, right - left);
+    // Each image column a row of the grid, each image row a column.
+    const auto cell = [&](QPointF point) {
+        const QPointF device = to_device.map(point);
+        return QPointF(device.y(), device.x() - left);
+    };
+    std::optional<qreal> orientation;
+    for (const BandRun& run : band.runs) {
+        const qsizetype lo = std::max(run.from, first);
+        const qsizetype hi = std::min(run.to, last);
+        if (hi <= lo) continue;
+        // One side forward, the other back.
+        const qsizetype side = hi - lo + 1;
+        const auto outline = [&](qsizetype i) {
+            return i < side ? run.left[lo - run.from + i] : run.right[hi - run.from - (i - side)];
+        };
+        if (!orientation) orientation = signed_area(2 * side, outline);
+        grid.add_outline(2 * side, [&](qsizetype i) { return cell(outline(i)); });
     }
-    // The grid holds every column the shapes reach, also past the image's sides, so an edge is never
-    // bent onto a side.
-    const int left =
-        std::max(int(std::floor(to_device.map(QPointF(from, 0)).x())), int(std::floor(bounds.left())));
-    const int right =
-        std::min(int(std::ceil(to_device.map(QPointF(to, 0)).x())), int(std::ceil(bounds.right())));
-    const int top = std::max(0, int(std::floor(bounds.top())));
-    const int bottom = std::min(image.height(), int(std::ceil(bounds.bottom())));
-    if (shapes.empty() || left >= right || top >= bottom) return;
-    const QPointF origin(left, top);
-    CoverGrid grid(right - left, bottom - top);
-    for (const QPolygonF& shape : shapes)
-        grid.add(shape, origin);
+    if (!orientation) return;
+    const auto begin = std::lower_bound(band.discs.begin(), band.discs.end(), first);
+    const auto end = std::upper_bound(band.discs.begin(), band.discs.end(), last);
+    for (auto at = begin; at != end; ++at) {
+        const QPolygonF round = disc(line[*at], width, *orientation);
+        grid.add_outline(round.size(), [&](qsizetype i) { return cell(round[i]); });
+    }
     grid.sum_rows();
     const quint32 source = qPremultiply(colour.rgba());
     auto* const pixels = reinterpret_cast<quint32*>(image.bits());
     const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(quint32));
-    const int width = image.width();
-    for (int row = top; row < bottom; ++row) {
-        const auto [from_column, to_column] = grid.reach(row - top);
-        for (int column = std::max(left + from_column, 0); column < std::min(left + to_column, width);
-             ++column) {
-            const double cover = grid.at(column - left, row - top);
+    for (int column = left; column < right; ++column) {
+        const auto [from_row, to_row] = grid.reach(column - left);
+        for (int row = std::max(from_row, 0); row < to_row; ++row) {
+            const double cover = grid.at(row, column - left);
             // The rasterizer's coverage is in 256ths, a whole pixel counting 255.
             // Summed in another order, a part that falls on a step could land a hair below it.
             const quint32 weight = quint32(std::clamp(int(cover * 256 + 1e-9), 0, 255));
@@ -385,14 +416,7 @@ void lay_cover(QPainter& painter, const std::vector<QPolygonF>& polygons, const 
     }
 }
 
-void fill_band_piece(QPainter& painter, const QPolygonF& line, const LineBand& band, qreal width,
-                     const QColor& colour, qsizetype first, qsizetype last, qreal from, qreal to) {
-    lay_cover(painter, band_polygons(line, band, width, first, last, from, to), colour, from, to);
-}
-
-// The line, round at its ends and joins, filled piece by piece: each piece the band of the stretch of
-// line whose segments reach its columns, cut to them. A few columns are one piece: their outline is
-// short.
+// The line, round at its ends and joins, filled in the held columns.
 void stroke(QPainter& painter, const QPolygonF& line, qreal width, const QColor& color, Columns held) {
     if (line.size() < 2 || width <= 0 || color.alpha() == 0) return;
     painter.setPen(Qt::NoPen);
@@ -402,31 +426,36 @@ void stroke(QPainter& painter, const QPolygonF& line, qreal width, const QColor&
         painter.drawPath(band_shape(line, line_band(line, width), width, 0, n - 1, held.from, held.to));
         return;
     }
-    std::vector<qreal> edges{held.from, held.to};
-    if (held.to - held.from > kFewColumns) {
-        const std::vector<int> pieces = piece_edges(line, kBandPieceTravel, width);
-        edges.assign(pieces.begin(), pieces.end());
-    }
+    // The device columns held that the band reaches: a side point lies at most the width from its line
+    // point, a disc's half of it. They are laid a few at a time, each few from the band of the stretch of
+    // line whose segments reach them, so a grid stays small however wide the chart.
+    const QTransform to_device = painter.deviceTransform();
+    const QTransform to_line = to_device.inverted();
+    const int width_in_pixels = static_cast<const QImage*>(painter.device())->width();
+    const int left =
+        std::max(0, floor_of(to_device.map(QPointF(std::max(held.from, line.first().x() - width), 0)).x()));
+    const int right = std::min(
+        width_in_pixels, ceil_of(to_device.map(QPointF(std::min(held.to, line.last().x() + width), 0)).x()));
     qsizetype first = 0;
-    for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
-        const qreal from = std::max(edges[e], held.from);
-        const qreal to = std::min(edges[e + 1], held.to);
-        if (from >= to) continue;
-        // A side point lies at most the width from its line point.
-        while (first + 1 < n && line[first + 1].x() < from - width)
+    for (int from = left; from < right; from += kLaidColumns) {
+        const int to = std::min(from + kLaidColumns, right);
+        const qreal x_from = to_line.map(QPointF(from, 0)).x();
+        const qreal x_to = to_line.map(QPointF(to, 0)).x();
+        while (first + 1 < n && line[first + 1].x() < x_from - width)
             ++first;
         qsizetype last = first;
-        while (last + 1 < n && line[last].x() <= to + width)
+        while (last + 1 < n && line[last].x() <= x_to + width)
             ++last;
-        // A point's sides and joins follow from its two neighbours alone, so the band of the stretch
-        // with one more point at each end outlines these points as the whole line's band does, at the
-        // cost of the few columns painted rather than of the whole line.
+        // A point's sides and joins follow from its two neighbours alone, so the band of the stretch with
+        // one more point at each end outlines these points as the whole line's band does, at the cost of
+        // the few columns painted rather than of the whole line.
         const qsizetype start = std::max<qsizetype>(first - 1, 0);
         const qsizetype end = std::min(last + 1, n - 1);
         if (end <= start) continue;
-        const QPolygonF stretch = line.mid(start, end - start + 1);
-        fill_band_piece(painter, stretch, line_band(stretch, width), width, color, first - start,
-                        last - start, from, to);
+        const QPolygonF stretch =
+            start == 0 && end == n - 1 ? line : QPolygonF(line.mid(start, end - start + 1));
+        lay_band(painter, stretch, line_band(stretch, width), width, color, first - start, last - start, from,
+                 to);
     }
 }
 
@@ -535,8 +564,8 @@ void fade_under(QPainter& painter, const QPolygonF& line, qreal bottom, Columns 
         return b.x() > a.x() ? a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x()) : b.y();
     };
     std::vector<QPointF> pieces;
-    // Of each column the line spans whole, the first row wholly under it; those rows are laid row by row
-    // after the columns, along the image's memory.
+    // Of each column the line spans whole, the first row wholly under it; those rows are laid after the
+    // columns, each row's colour worked out once.
     std::vector<int> under(std::size_t(last_column - first_column), last_row);
     int first_under = last_row;
     std::size_t next = 1;
@@ -581,15 +610,20 @@ void fade_under(QPainter& painter, const QPolygonF& line, qreal bottom, Columns 
             lay(row, column, quint32(std::clamp(int((to - from) * depth * 256), 0, 255)));
         }
     }
+    if (first_under >= last_row) return;
+    std::vector<quint32> sources(std::size_t(last_row - first_under));
     for (int row = first_under; row < last_row; ++row) {
         const qreal depth = std::min<qreal>(1, depth_end - row);
         const quint32 weight = quint32(std::clamp(int(depth * 256), 0, 255));
-        if (weight == 0) continue;
-        const quint32 source = weight == 255 ? colour(row) : weigh(colour(row), weight);
-        quint32* const line_pixels = pixels + row * stride;
-        for (int column = first_column; column < last_column; ++column) {
-            if (under[std::size_t(column - first_column)] > row) continue;
-            quint32& pixel = line_pixels[column];
+        sources[std::size_t(row - first_under)] = weight == 0     ? 0
+                                                  : weight == 255 ? colour(row)
+                                                                  : weigh(colour(row), weight);
+    }
+    for (int column = first_column; column < last_column; ++column) {
+        for (int row = under[std::size_t(column - first_column)]; row < last_row; ++row) {
+            const quint32 source = sources[std::size_t(row - first_under)];
+            if (source == 0) continue;
+            quint32& pixel = pixels[row * stride + column];
             pixel = pixel == 0 ? source : source + weigh(pixel, 255 - (source >> 24));
         }
     }
