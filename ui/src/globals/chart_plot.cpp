@@ -432,10 +432,13 @@ void stroke(QPainter& painter, const QPolygonF& line, qreal width, const QColor&
     const QTransform to_device = painter.deviceTransform();
     const QTransform to_line = to_device.inverted();
     const int width_in_pixels = static_cast<const QImage*>(painter.device())->width();
-    const int left =
-        std::max(0, floor_of(to_device.map(QPointF(std::max(held.from, line.first().x() - width), 0)).x()));
-    const int right = std::min(
-        width_in_pixels, ceil_of(to_device.map(QPointF(std::min(held.to, line.last().x() + width), 0)).x()));
+    // A held edge is a whole device column, which at a fractional pixel ratio can come back from the
+    // painter's units a hair to either side of it.
+    constexpr qreal kSlack = 1e-6;
+    const qreal reach_left = to_device.map(QPointF(std::max(held.from, line.first().x() - width), 0)).x();
+    const qreal reach_right = to_device.map(QPointF(std::min(held.to, line.last().x() + width), 0)).x();
+    const int left = std::max(0, floor_of(reach_left + kSlack));
+    const int right = std::min(width_in_pixels, ceil_of(reach_right - kSlack));
     qsizetype first = 0;
     for (int from = left; from < right; from += kLaidColumns) {
         const int to = std::min(from + kLaidColumns, right);

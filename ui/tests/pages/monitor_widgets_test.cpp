@@ -203,8 +203,9 @@ int largest_difference(const QImage& a, const QImage& b) {
     return largest;
 }
 
-// The curves painted whole and in spans of 7 pixel columns, each onto a transparent image of the
-// chart's size.
+// The curves painted whole and in spans of 5, 7 and 11 pixel columns in turn, each onto a transparent
+// image of the chart's size: at a fractional pixel ratio some span edges are columns whose place in the
+// painter's units does not map back to them exactly.
 struct PaintedBothWays {
     QImage blank;
     QImage whole;
@@ -227,9 +228,10 @@ PaintedBothWays paint_whole_and_in_spans(const kes::ui::globals::ChartCurves& cu
     painted.spans = painted.blank;
     {
         QPainter painter(&painted.spans);
-        for (int from = 0; from < painted.spans.width(); from += 7)
+        constexpr std::array<int, 3> kWidths{5, 7, 11};
+        for (int from = 0, k = 0; from < painted.spans.width(); from += kWidths[std::size_t(k++ % 3)])
             kes::ui::globals::paint_chart_curves(painter, curves, look, plot.top(), bottom, from / dpr,
-                                                 (from + 7) / dpr);
+                                                 (from + kWidths[std::size_t(k % 3)]) / dpr);
     }
     return painted;
 }
@@ -304,7 +306,7 @@ void curve_rows() {
                                                               {"steep", steep}, {"peak at the top", peak},
                                                               {"gaps", gaps},   {"random", random}};
     for (const auto& [name, readings] : curves)
-        for (const qreal dpr : {1.0, 2.0})
+        for (const qreal dpr : {1.0, 1.75, 2.0})
             QTest::newRow(qPrintable(QString("%1 at %2x").arg(name).arg(dpr))) << readings << dpr;
     QTest::newRow("three readings") << QList<double>{20, 90, 60} << 1.0;
 }
