@@ -1349,7 +1349,8 @@ void ChartPlot::bring_image_up_to_date() {
     const QSize size(qCeil(width() * dpr), qCeil(height() * dpr));
     if (curves_image_.size() != size) whole_ = true;
     if (whole_) {
-        curves_image_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        // Kept where it fits: a chart painted whole after a new scale reuses its memory.
+        if (curves_image_.size() != size) curves_image_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
         curves_image_.setDevicePixelRatio(dpr);
         curves_image_.fill(Qt::transparent);
         QPainter painter(&curves_image_);
