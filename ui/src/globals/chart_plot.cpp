@@ -150,21 +150,26 @@ LineBand line_band(const QPolygonF& line, qreal width) {
     return out;
 }
 
-// A disc of the diameter around the centre, as a polygon turning as ORIENTATION's sign says.
-QPolygonF disc(QPointF centre, qreal diameter, qreal orientation) {
-    constexpr int kSides = 16;
-    static const std::array<QPointF, kSides> kCircle = [] {
-        std::array<QPointF, kSides> circle;
-        for (int k = 0; k < kSides; ++k)
-            circle[std::size_t(k)] =
-                QPointF(std::cos(2 * M_PI * k / kSides), std::sin(2 * M_PI * k / kSides));
+// The corners of a disc of the diameter around the centre, turning as ORIENTATION's sign says.
+constexpr int kDiscSides = 16;
+
+QPointF disc_corner(QPointF centre, qreal diameter, qreal orientation, int k) {
+    static const std::array<QPointF, kDiscSides> kCircle = [] {
+        std::array<QPointF, kDiscSides> circle;
+        for (int i = 0; i < kDiscSides; ++i)
+            circle[std::size_t(i)] =
+                QPointF(std::cos(2 * M_PI * i / kDiscSides), std::sin(2 * M_PI * i / kDiscSides));
         return circle;
     }();
-    const qreal turn = orientation < 0 ? -1 : 1;
+    const QPointF on = kCircle[std::size_t(k)];
+    return centre + QPointF(on.x(), orientation < 0 ? -on.y() : on.y()) * (diameter / 2);
+}
+
+QPolygonF disc(QPointF centre, qreal diameter, qreal orientation) {
     QPolygonF out;
-    out.reserve(kSides);
-    for (const QPointF& on : kCircle)
-        out << centre + QPointF(on.x(), turn * on.y()) * (diameter / 2);
+    out.reserve(kDiscSides);
+    for (int k = 0; k < kDiscSides; ++k)
+        out << disc_corner(centre, diameter, orientation, k);
     return out;
 }
 
@@ -372,9 +377,13 @@ void lay_band(QPainter& painter, const QPolygonF& line, const LineBand& band, qr
     const int height = image.height();
     if (left >= right || height <= 0) return;
     CoverGrid grid(height, right - left);
-    // Each image column a row of the grid, each image row a column.
+    // Each image column a row of the grid, each image row a column. A painter moved and scaled at most,
+    // as a chart's is, maps a point with two products rather than a call.
+    const bool scaled = to_device.type() <= QTransform::TxScale;
     const auto cell = [&](QPointF point) {
-        const QPointF device = to_device.map(point);
+        const QPointF device = scaled ? QPointF(to_device.m11() * point.x() + to_device.dx(),
+                                                to_device.m22() * point.y() + to_device.dy())
+                                      : to_device.map(point);
         return QPointF(device.y(), device.x() - left);
     };
     std::optional<qreal> orientation;
@@ -394,8 +403,9 @@ void lay_band(QPainter& painter, const QPolygonF& line, const LineBand& band, qr
     const auto begin = std::lower_bound(band.discs.begin(), band.discs.end(), first);
     const auto end = std::upper_bound(band.discs.begin(), band.discs.end(), last);
     for (auto at = begin; at != end; ++at) {
-        const QPolygonF round = disc(line[*at], width, *orientation);
-        grid.add_outline(round.size(), [&](qsizetype i) { return cell(round[i]); });
+        const QPointF centre = line[*at];
+        grid.add_outline(kDiscSides,
+                         [&](qsizetype k) { return cell(disc_corner(centre, width, *orientation, int(k))); });
     }
     grid.sum_rows();
     const quint32 source = qPremultiply(colour.rgba());
@@ -623,11 +633,16 @@ void fade_under(QPainter& painter, const QPolygonF& line, qreal bottom, Columns 
                                                                   : weigh(colour(row), weight);
     }
     for (int column = first_column; column < last_column; ++column) {
-        for (int row = under[std::size_t(column - first_column)]; row < last_row; ++row) {
-            const quint32 source = sources[std::size_t(row - first_under)];
-            if (source == 0) continue;
-            quint32& pixel = pixels[row * stride + column];
-            pixel = pixel == 0 ? source : source + weigh(pixel, 255 - (source >> 24));
+        const int from_row = under[std::size_t(column - first_column)];
+        if (from_row >= last_row) continue;
+        quint32* pixel = pixels + qsizetype(from_row) * stride + column;
+        const quint32* source = sources.data() + (from_row - first_under);
+        const quint32* const sources_end = sources.data() + sources.size();
+        for (; source != sources_end; ++source, pixel += stride) {
+            if (*pixel == 0)
+                *pixel = *source;
+            else if (*source != 0)
+                *pixel = *source + weigh(*pixel, 255 - (*source >> 24));
         }
     }
 }
