@@ -87,15 +87,24 @@ constexpr qreal kSharpTurn = 3.53;
 struct BandRun {
     qsizetype from = 0; // the line points it covers
     qsizetype to = 0;
-    QPolygonF left;  // along the normals, one point for each line point
-    QPolygonF right; // against them
+    qsizetype at = 0; // where its first point's sides lie among the band's
 };
 
 struct LineBand {
     std::vector<BandRun> runs;
+    // Each run's sides, one point for each of its line points, the runs one after another.
+    std::vector<QPointF> left;    // along the normals
+    std::vector<QPointF> right;   // against them
     std::vector<qsizetype> discs; // indices into the line, in order
 
-    // The outlines of the band of points FIRST..LAST, each one side forward and the other back.
+    // Point I of the outline of RUN's points LO..HI: one side forward, the other back.
+    QPointF outline_point(const BandRun& run, qsizetype lo, qsizetype hi, qsizetype i) const {
+        const qsizetype side = hi - lo + 1;
+        return i < side ? left[std::size_t(run.at + lo - run.from + i)]
+                        : right[std::size_t(run.at + hi - run.from - (i - side))];
+    }
+
+    // The outlines of the band of points FIRST..LAST.
     std::vector<QPolygonF> pieces(qsizetype first, qsizetype last) const {
         std::vector<QPolygonF> out;
         for (const BandRun& run : runs) {
@@ -104,9 +113,8 @@ struct LineBand {
             if (hi <= lo) continue;
             QPolygonF outline;
             outline.reserve(2 * (hi - lo + 1));
-            outline += run.left.mid(lo - run.from, hi - lo + 1);
-            for (qsizetype i = hi; i >= lo; --i)
-                outline << run.right[i - run.from];
+            for (qsizetype i = 0; i < 2 * (hi - lo + 1); ++i)
+                outline << outline_point(run, lo, hi, i);
             out.push_back(std::move(outline));
         }
         return out;
@@ -116,10 +124,15 @@ struct LineBand {
 LineBand line_band(const QPolygonF& line, qreal width) {
     const qsizetype n = line.size();
     LineBand out;
+    // A sharp turn gives its point a second pair of sides.
+    out.left.reserve(std::size_t(n) + 16);
+    out.right.reserve(std::size_t(n) + 16);
     out.discs.push_back(0);
     BandRun run;
-    run.left.reserve(n);
-    run.right.reserve(n);
+    const auto add_sides = [&](QPointF point, QPointF side) {
+        out.left.push_back(point + side);
+        out.right.push_back(point - side);
+    };
     QPointF before = unit_normal(line[0], line[1]);
     for (qsizetype i = 0; i < n; ++i) {
         const QPointF after = i + 1 < n ? unit_normal(line[i], line[i + 1]) : before;
@@ -127,25 +140,19 @@ LineBand line_band(const QPolygonF& line, qreal width) {
         const qreal square = QPointF::dotProduct(mean, mean);
         if (square < kSharpTurn && i > 0 && i + 1 < n) {
             run.to = i;
-            run.left << line[i] + before * (width / 2);
-            run.right << line[i] - before * (width / 2);
-            out.runs.push_back(std::move(run));
-            run = BandRun{i, i, {}, {}};
-            run.left.reserve(n - i);
-            run.right.reserve(n - i);
-            run.left << line[i] + after * (width / 2);
-            run.right << line[i] - after * (width / 2);
+            add_sides(line[i], before * (width / 2));
+            out.runs.push_back(run);
+            run = BandRun{i, i, qsizetype(out.left.size())};
+            add_sides(line[i], after * (width / 2));
             out.discs.push_back(i);
         } else {
             // |mean| is twice the cosine of half the turn; the side is mean / |mean| over that cosine.
-            const QPointF side = square > 0 ? mean * (width / std::max(square, 1.0)) : QPointF();
-            run.left << line[i] + side;
-            run.right << line[i] - side;
+            add_sides(line[i], square > 0 ? mean * (width / std::max(square, 1.0)) : QPointF());
         }
         before = after;
     }
     run.to = n - 1;
-    out.runs.push_back(std::move(run));
+    out.runs.push_back(run);
     out.discs.push_back(n - 1);
     return out;
 }
@@ -391,13 +398,9 @@ void lay_band(QPainter& painter, const QPolygonF& line, const LineBand& band, qr
         const qsizetype lo = std::max(run.from, first);
         const qsizetype hi = std::min(run.to, last);
         if (hi <= lo) continue;
-        // One side forward, the other back.
-        const qsizetype side = hi - lo + 1;
-        const auto outline = [&](qsizetype i) {
-            return i < side ? run.left[lo - run.from + i] : run.right[hi - run.from - (i - side)];
-        };
-        if (!orientation) orientation = signed_area(2 * side, outline);
-        grid.add_outline(2 * side, [&](qsizetype i) { return cell(outline(i)); });
+        const auto outline = [&](qsizetype i) { return band.outline_point(run, lo, hi, i); };
+        if (!orientation) orientation = signed_area(2 * (hi - lo + 1), outline);
+        grid.add_outline(2 * (hi - lo + 1), [&](qsizetype i) { return cell(outline(i)); });
     }
     if (!orientation) return;
     const auto begin = std::lower_bound(band.discs.begin(), band.discs.end(), first);
