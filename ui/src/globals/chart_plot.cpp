@@ -200,9 +200,10 @@ quint32 weigh(quint32 pixel, quint32 weight) {
     return (t & 0xff00ff) | (u & 0xff00ff00);
 }
 
-// The band of the line's points FIRST..LAST and the discs of its ends and sharp turns among them.
-std::vector<QPolygonF> band_outlines(const QPolygonF& line, const LineBand& band, qreal width,
-                                     qsizetype first, qsizetype last) {
+// The band of the line's points FIRST..LAST and the discs of its ends and sharp turns among them, cut
+// to the columns FROM..TO.
+std::vector<QPolygonF> band_polygons(const QPolygonF& line, const LineBand& band, qreal width,
+                                     qsizetype first, qsizetype last, qreal from, qreal to) {
     std::vector<QPolygonF> out = band.pieces(first, last);
     if (out.empty()) return out;
     const QPolygonF& front = out.front();
@@ -211,13 +212,6 @@ std::vector<QPolygonF> band_outlines(const QPolygonF& line, const LineBand& band
     const auto end = std::upper_bound(band.discs.begin(), band.discs.end(), last);
     for (auto at = begin; at != end; ++at)
         out.push_back(disc(line[*at], width, orientation));
-    return out;
-}
-
-// The same cut to the columns FROM..TO.
-std::vector<QPolygonF> band_polygons(const QPolygonF& line, const LineBand& band, qreal width,
-                                     qsizetype first, qsizetype last, qreal from, qreal to) {
-    std::vector<QPolygonF> out = band_outlines(line, band, width, first, last);
     for (QPolygonF& piece : out)
         piece = clip_at(clip_at(piece, from, true), to, false);
     return out;
@@ -432,10 +426,10 @@ void lay_band(QPainter& painter, const QPolygonF& line, const LineBand& band, qr
 // The line, round at its ends and joins, filled in the held columns.
 void stroke(QPainter& painter, const QPolygonF& line, qreal width, const QColor& color, Columns held) {
     if (line.size() < 2 || width <= 0 || color.alpha() == 0) return;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
     const qsizetype n = line.size();
     if (!runs_rightward(line)) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
         painter.drawPath(band_shape(line, line_band(line, width), width, 0, n - 1, held.from, held.to));
         return;
     }
@@ -468,8 +462,7 @@ void stroke(QPainter& painter, const QPolygonF& line, qreal width, const QColor&
         const qsizetype start = std::max<qsizetype>(first - 1, 0);
         const qsizetype end = std::min(last + 1, n - 1);
         if (end <= start) continue;
-        const QPolygonF stretch =
-            start == 0 && end == n - 1 ? line : QPolygonF(line.mid(start, end - start + 1));
+        const QPolygonF stretch = line.mid(start, end - start + 1);
         lay_band(painter, stretch, line_band(stretch, width), width, color, first - start, last - start, from,
                  to);
     }

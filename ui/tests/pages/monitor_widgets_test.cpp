@@ -229,9 +229,12 @@ PaintedBothWays paint_whole_and_in_spans(const kes::ui::globals::ChartCurves& cu
     {
         QPainter painter(&painted.spans);
         constexpr std::array<int, 3> kWidths{5, 7, 11};
-        for (int from = 0, k = 0; from < painted.spans.width(); from += kWidths[std::size_t(k++ % 3)])
+        for (int from = 0, k = 0; from < painted.spans.width(); ++k) {
+            const int to = from + kWidths[std::size_t(k % 3)];
             kes::ui::globals::paint_chart_curves(painter, curves, look, plot.top(), bottom, from / dpr,
-                                                 (from + kWidths[std::size_t(k % 3)]) / dpr);
+                                                 to / dpr);
+            from = to;
+        }
     }
     return painted;
 }
