@@ -3,10 +3,16 @@
 #include "glyph_cell.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
 
 namespace kes::ui::globals {
 namespace {
@@ -61,13 +67,7 @@ bool runs_left_to_right(const QString& text) {
     return true;
 }
 
-} // namespace
-
-const LaidWord& LineLayouts::word(const QString& text, const QFont& font) {
-    const auto found =
-        std::find_if(words_.begin(), words_.end(), [&](const LaidWord& l) { return l.text == text; });
-    if (found != words_.end()) return *found;
-    if (words_.size() >= kKept) words_.erase(words_.begin());
+LaidWord laid_alone(const QString& text, const QFont& font) {
     QTextLayout layout(text, font);
     QTextOption option(Qt::AlignLeft);
     option.setWrapMode(QTextOption::NoWrap);
@@ -78,13 +78,138 @@ const LaidWord& LineLayouts::word(const QString& text, const QFont& font) {
     if (line.isValid()) line.setPosition(QPointF(0, 0));
     layout.endLayout();
     LaidWord laid{text, {}, 0, 0, 0};
-    if (line.isValid()) {
-        laid.runs = layout.glyphRuns();
-        laid.advance = line.horizontalAdvance();
-        laid.natural_width = line.naturalTextWidth();
-        laid.height = line.height();
+    if (!line.isValid()) return laid;
+    laid.runs = layout.glyphRuns();
+    laid.advance = line.horizontalAdvance();
+    laid.natural_width = line.naturalTextWidth();
+    laid.height = line.height();
+    return laid;
+}
+
+bool one_glyph(const LaidWord& laid) {
+    return laid.runs.size() == 1 && laid.runs[0].glyphIndexes().size() == 1;
+}
+
+// The characters of the numbers the items show: digits, their separators, the per cent sign and the
+// space after them. Few enough that their pairs are soon all known.
+bool in_numbers(QChar c) {
+    return c.isDigit() ? c.unicode() < 0x80 : c == u'.' || c == u',' || c == u'%' || c == u' ';
+}
+
+// A font's number characters and their pairs as the shaper lays them out alone, learnt as they come.
+class NumberFace {
+public:
+    explicit NumberFace(const QFont& font) : font_(font) {}
+    const QFont& font() const { return font_; }
+
+    const LaidWord& alone(QChar c) {
+        const auto found = alone_.find(c.unicode());
+        if (found != alone_.end()) return found->second;
+        return alone_.emplace(c.unicode(), laid_alone(QString(c), font_)).first->second;
     }
-    words_.push_back(std::move(laid));
+
+    // Where the shaper puts the second glyph of the pair laid out alone, from where the first one's
+    // advance would: its kerning. None unless the pair is the two glyphs each laid out alone, of one
+    // face and one line height, with only the first one's advance changed.
+    std::optional<qreal> kern(QChar first, QChar second) {
+        const std::uint32_t key = std::uint32_t(first.unicode()) << 16 | second.unicode();
+        const auto found = kerns_.find(key);
+        if (found != kerns_.end()) return found->second;
+        return kerns_.emplace(key, learn_kern(first, second)).first->second;
+    }
+
+private:
+    std::optional<qreal> learn_kern(QChar first, QChar second) {
+        const LaidWord& a = alone(first);
+        const LaidWord& b = alone(second);
+        if (!one_glyph(a) || !one_glyph(b) || a.runs[0].rawFont() != b.runs[0].rawFont() ||
+            a.height != b.height)
+            return std::nullopt;
+        const LaidWord pair = laid_alone(QString(first) + second, font_);
+        if (pair.runs.size() != 1 || pair.runs[0].rawFont() != a.runs[0].rawFont() ||
+            pair.runs[0].glyphIndexes() != a.runs[0].glyphIndexes() + b.runs[0].glyphIndexes())
+            return std::nullopt;
+        const QList<QPointF> at = pair.runs[0].positions();
+        const QPointF b_alone = b.runs[0].positions()[0];
+        const qreal moved = at[1].x() - b_alone.x();
+        if (at[0] != a.runs[0].positions()[0] || at[1].y() != b_alone.y() ||
+            pair.advance != moved + b.advance)
+            return std::nullopt;
+        return moved - a.advance;
+    }
+
+    QFont font_;
+    std::unordered_map<char16_t, LaidWord> alone_;
+    std::unordered_map<std::uint32_t, std::optional<qreal>> kerns_;
+};
+
+// The thread's items show numbers in a few fonts; past this many the oldest goes.
+constexpr std::size_t kNumberFaces = 8;
+
+// The faces of the thread's number fonts. A font added to the database or taken from it may lay a font
+// out from another face, so what was learnt before it goes.
+NumberFace& number_face(const QFont& font) {
+    static std::atomic<unsigned> database_changes{0};
+    static const bool watched = qGuiApp && QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged,
+                                                            [] { ++database_changes; });
+    Q_UNUSED(watched);
+    thread_local std::vector<std::unique_ptr<NumberFace>> faces;
+    thread_local unsigned learnt_at = 0;
+    if (learnt_at != database_changes.load()) {
+        faces.clear();
+        learnt_at = database_changes.load();
+    }
+    const auto found =
+        std::find_if(faces.begin(), faces.end(), [&](const auto& f) { return f->font() == font; });
+    if (found != faces.end()) return **found;
+    if (faces.size() >= kNumberFaces) faces.erase(faces.begin());
+    return *faces.emplace_back(std::make_unique<NumberFace>(font));
+}
+
+// The number's word as the shaper lays it out, from its characters' glyphs each laid out alone, moved
+// on by each one's advance and its pair's kerning; none for a word that is not a number's, or whose
+// characters or pairs the shaper lays out otherwise (a ligature, a mark, another face).
+std::optional<LaidWord> number_word(const QString& text, const QFont& font) {
+    if (text.size() < 2 || !std::all_of(text.begin(), text.end(), in_numbers)) return std::nullopt;
+    NumberFace& face = number_face(font);
+    QList<quint32> glyphs;
+    QList<QPointF> places;
+    glyphs.reserve(text.size());
+    places.reserve(text.size());
+    qreal x = 0;
+    qreal natural = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const LaidWord& c = face.alone(text[i]);
+        if (!one_glyph(c)) return std::nullopt;
+        if (i > 0) {
+            const std::optional<qreal> kern = face.kern(text[i - 1], text[i]);
+            if (!kern) return std::nullopt;
+            x += face.alone(text[i - 1]).advance + *kern;
+        }
+        glyphs.append(c.runs[0].glyphIndexes()[0]);
+        places.append(c.runs[0].positions()[0] + QPointF(x, 0));
+        if (c.natural_width > 0) natural = x + c.natural_width;
+    }
+    const LaidWord& first = face.alone(text[0]);
+    const qreal advance = x + face.alone(text.back()).advance;
+    QGlyphRun run = first.runs[0];
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(places);
+    QRectF box = run.boundingRect();
+    box.setWidth(advance);
+    run.setBoundingRect(box);
+    return LaidWord{text, {run}, advance, natural, first.height};
+}
+
+} // namespace
+
+const LaidWord& LineLayouts::word(const QString& text, const QFont& font) {
+    const auto found =
+        std::find_if(words_.begin(), words_.end(), [&](const LaidWord& l) { return l.text == text; });
+    if (found != words_.end()) return *found;
+    if (words_.size() >= kKept) words_.erase(words_.begin());
+    std::optional<LaidWord> put_together = number_word(text, font);
+    words_.push_back(put_together ? std::move(*put_together) : laid_alone(text, font));
     return words_.back();
 }
 

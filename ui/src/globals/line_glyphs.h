@@ -38,7 +38,8 @@ struct LaidLine {
 };
 
 // The layouts of a font's lines and of their words, the latest last; past a few dozen of each the
-// oldest goes.
+// oldest goes. A number's word, new most seconds, is put together from its characters and their pairs,
+// each laid out alone once for every item of the thread, so that it costs the shaper nothing.
 class LineLayouts {
 public:
     const LaidLine& of(const QString& text, const QFont& font);

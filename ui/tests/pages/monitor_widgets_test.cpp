@@ -13,6 +13,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <charconv>
@@ -26,6 +27,7 @@
 #include "bridge/monitor/page.h"
 #include "globals/chart_path.h"
 #include "globals/chart_plot.h"
+#include "globals/line_glyphs.h"
 #include "globals/row_model.h"
 #include "monitor_bridge_global.h"
 #include "support/hostile_names.h"
@@ -1196,6 +1198,53 @@ private slots:
         QCOMPARE(text->property("font").value<QFont>().pixelSize(), 12);
         line->setProperty("secondary", false);
         QCOMPARE(host.colour("legendDash"), QColor("#6bd3ff"));
+    }
+
+    // A number's word, put together from its characters and their pairs' kerning, is the word the shaper
+    // lays out whole: the same glyphs of the same face at the same places, the same advance, width and
+    // height. In the text face and in the numbers' face, whose digits kern; pairs met before are reused.
+    void number_words_lay_out_as_the_shaper_lays_them_out() {
+        WidgetHost host;
+        QFont text;
+        text.setFamilies({host.globals.typography.textFamily()});
+        text.setPixelSize(12);
+        QFont numbers;
+        numbers.setFamilies({"Barlow Semi Condensed"});
+        numbers.setPixelSize(15);
+        numbers.setWeight(QFont::DemiBold);
+        QStringList words{"7.1 ", "47,0 ", "1.234,5 ", "100%", "0%", "  ", "11", "9 "};
+        for (int tenths = 0; tenths < 1200; tenths += 7) {
+            const QString figure = QString::number(tenths / 10.0, 'f', 1);
+            words << figure + " " << QString(figure).replace('.', ',') << QString::number(tenths / 12) + "%";
+        }
+        for (const QFont& font : {text, numbers}) {
+            kes::ui::globals::LineLayouts layouts;
+            for (const QString& word : words) {
+                const kes::ui::globals::LaidLine& line = layouts.of(word, font);
+                QCOMPARE(line.words.size(), 1);
+                const kes::ui::globals::LaidWord& laid = line.words[0].first;
+                QTextLayout whole(word, font);
+                QTextOption option(Qt::AlignLeft);
+                option.setWrapMode(QTextOption::NoWrap);
+                option.setUseDesignMetrics(true);
+                whole.setTextOption(option);
+                whole.beginLayout();
+                QTextLine shaped = whole.createLine();
+                shaped.setPosition(QPointF(0, 0));
+                whole.endLayout();
+                const QList<QGlyphRun> runs = whole.glyphRuns();
+                QCOMPARE(laid.runs.size(), runs.size());
+                for (qsizetype i = 0; i < runs.size(); ++i) {
+                    QCOMPARE(laid.runs[i].glyphIndexes(), runs[i].glyphIndexes());
+                    QCOMPARE(laid.runs[i].positions(), runs[i].positions());
+                    QVERIFY(laid.runs[i].rawFont() == runs[i].rawFont());
+                    QCOMPARE(laid.runs[i].boundingRect(), runs[i].boundingRect());
+                }
+                QCOMPARE(laid.advance, shaped.horizontalAdvance());
+                QCOMPARE(laid.natural_width, shaped.naturalTextWidth());
+                QCOMPARE(laid.height, shaped.height());
+            }
+        }
     }
 
     // A card's changing line of text, drawn as one image, draws to the pixel as a text element of the same
