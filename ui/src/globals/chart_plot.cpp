@@ -753,21 +753,26 @@ bool moved_on(const ChartStretch& before, const ChartStretch& now) {
 }
 
 // Moves each row of the image LEFT device pixels to the left, leaving the columns it frees clear.
+// The image's rows from the top, its pixels detached once rather than once a row.
+template <class Each> void for_each_row(QImage& image, Each each) {
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const int height = image.height();
+    for (int y = 0; y < height; ++y)
+        each(reinterpret_cast<quint32*>(bits + y * stride));
+}
+
 void scroll_left(QImage& image, int left) {
     const int width = image.width();
     left = std::clamp(left, 0, width);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+    for_each_row(image, [width, left](quint32* row) {
         std::memmove(row, row + left, std::size_t(width - left) * sizeof(quint32));
         std::fill(row + width - left, row + width, 0u);
-    }
+    });
 }
 
 void clear_columns(QImage& image, int from, int to) {
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
-        std::fill(row + from, row + to, 0u);
-    }
+    for_each_row(image, [from, to](quint32* row) { std::fill(row + from, row + to, 0u); });
 }
 
 // A dashed grid line WIDTH px long, 1 px wide, 3 px on and 3 px off, as an image two rows high: the line

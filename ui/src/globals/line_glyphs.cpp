@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -18,8 +19,23 @@ namespace kes::ui::globals {
 namespace {
 
 // An item shows a handful of texts in turn, of a few words each; past this many words or images the
-// oldest goes.
+// least lately used goes, so the words that stay (a label, a unit) outlast the figures that come and go.
 constexpr std::size_t kKept = 64;
+
+// The entry of KEPT that HOLDS says is the one, looked for from the latest used and made the latest;
+// none where there is none.
+template <class T, class Holds> T* recalled(std::vector<T>& kept, Holds holds) {
+    const auto found = std::find_if(kept.rbegin(), kept.rend(), holds);
+    if (found == kept.rend()) return nullptr;
+    const auto at = std::prev(found.base());
+    std::rotate(at, std::next(at), kept.end());
+    return &kept.back();
+}
+
+// Room for one more in KEPT, whose least lately used entry is its first.
+template <class T> void make_room(std::vector<T>& kept) {
+    if (kept.size() >= kKept) kept.erase(kept.begin());
+}
 
 // The text's words, each with the spaces after it; a leading run of spaces is a word of its own.
 std::vector<QString> words_of(const QString& text) {
@@ -204,20 +220,18 @@ std::optional<LaidWord> number_word(const QString& text, const QFont& font) {
 } // namespace
 
 const LaidWord& LineLayouts::word(const QString& text, const QFont& font) {
-    const auto found =
-        std::find_if(words_.begin(), words_.end(), [&](const LaidWord& l) { return l.text == text; });
-    if (found != words_.end()) return *found;
-    if (words_.size() >= kKept) words_.erase(words_.begin());
+    if (const LaidWord* found = recalled(words_, [&](const LaidWord& l) { return l.text == text; }))
+        return *found;
+    make_room(words_);
     std::optional<LaidWord> put_together = number_word(text, font);
     words_.push_back(put_together ? std::move(*put_together) : laid_alone(text, font));
     return words_.back();
 }
 
 const LaidLine& LineLayouts::of(const QString& text, const QFont& font) {
-    const auto found =
-        std::find_if(lines_.begin(), lines_.end(), [&](const LaidLine& l) { return l.text == text; });
-    if (found != lines_.end()) return *found;
-    if (lines_.size() >= kKept) lines_.erase(lines_.begin());
+    if (const LaidLine* found = recalled(lines_, [&](const LaidLine& l) { return l.text == text; }))
+        return *found;
+    make_room(lines_);
     LaidLine laid{text, {}, 0, QFontMetricsF(font).height()};
     // A line with a run read right to left is laid out whole: its words take their places from it.
     const std::vector<QString> words = text.isEmpty()             ? std::vector<QString>{}
@@ -248,11 +262,11 @@ void LineImages::draw_word(QPainter& painter, const LineLayouts& kind, const Lai
     if (word.runs.isEmpty()) return;
     const QPoint whole(int(std::floor(at.x())), int(std::floor(at.y())));
     const QPointF within = at - QPointF(whole);
-    auto found = std::find_if(drawn_.begin(), drawn_.end(), [&](const Drawn& d) {
+    const Drawn* found = recalled(drawn_, [&](const Drawn& d) {
         return d.kind == &kind && d.text == word.text && d.color == color && d.within == within;
     });
-    if (found == drawn_.end()) {
-        if (drawn_.size() >= kKept) drawn_.erase(drawn_.begin());
+    if (!found) {
+        make_room(drawn_);
         const QRect box = glyphs_box(word.runs).translated(within).toAlignedRect();
         Drawn drawn{&kind,
                     word.text,
@@ -268,7 +282,7 @@ void LineImages::draw_word(QPainter& painter, const LineLayouts& kind, const Lai
             glyphs.drawGlyphRun(within - QPointF(box.topLeft()), run);
         glyphs.end();
         drawn_.push_back(std::move(drawn));
-        found = drawn_.end() - 1;
+        found = &drawn_.back();
     }
     painter.drawImage(found->corner + whole, found->image);
 }

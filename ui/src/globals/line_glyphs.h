@@ -37,9 +37,9 @@ struct LaidLine {
     qreal height = 0; // the line's
 };
 
-// The layouts of a font's lines and of their words, the latest last; past a few dozen of each the
-// oldest goes. A number's word, new most seconds, is put together from its characters and their pairs,
-// each laid out alone once for every item of the thread, so that it costs the shaper nothing.
+// The layouts of a font's lines and of their words, the latest used last; past a few dozen of each the
+// least lately used goes. A number's word, new most seconds, is put together from its characters and their
+// pairs, each laid out alone once for every item of the thread, so that it costs the shaper nothing.
 class LineLayouts {
 public:
     const LaidLine& of(const QString& text, const QFont& font);
@@ -56,7 +56,7 @@ private:
 };
 
 // Images of laid words' glyphs, each drawn once in a colour at a place within a pixel; past a few dozen
-// the oldest goes.
+// the least lately used goes.
 class LineImages {
 public:
     // Lays LAID's glyphs on the painter with their line's top left at AT; KIND tells apart the layouts
