@@ -4,7 +4,8 @@ follow the same curves from one run to the next, whatever this machine does.
 
 Run by bench/common.sh's made_up_load, as root of the benchmark's own user, mount and process
 namespaces. It lays files of WORK over what the monitor reads: /proc/stat; the stat and statm files of
-a desktop's worth of programs, processes of its own that only sleep; each disk's /sys/block/*/stat;
+a desktop's worth of programs, processes of its own that only sleep; /proc/meminfo, whose memory in use
+is the system's own and those programs'; each disk's /sys/block/*/stat;
 each network interface's byte counters. Then it rewrites them ten times a second, in place and always
 the same length, for a reader never to see a line of another length. The curves follow WORK/load:
 "curve" (a busy machine's swing), "quiet" (a machine at rest), both from the moment the file was
@@ -101,6 +102,7 @@ class Program:
             real = f.read()
         self.start = real[real.rindex(")") + 2:].split()[19]
         self.busy = 0.0
+        self.resident = megabytes
         self.stat = Overlay(work, "program-%d.stat" % index, "/proc/%d/stat" % self.pid, self.stat_text())
         self.statm = Overlay(work, "program-%d.statm" % index, "/proc/%d/statm" % self.pid,
                              self.statm_text(megabytes))
@@ -122,7 +124,28 @@ class Program:
         self.busy += PROCESSORS * TICKS * seconds * load * self.share * wobble
         self.stat.write(self.stat_text())
         drift = swing(kind, t, self.period * 3, self.phase, 0.04)
-        self.statm.write(self.statm_text(self.megabytes * drift))
+        self.resident = self.megabytes * drift
+        self.statm.write(self.statm_text(self.resident))
+
+
+class Memory:
+    """/proc/meminfo of a 16 GiB machine, whose memory in use is the system's own and its programs'."""
+
+    TOTAL = 16 * 1024  # megabytes
+    SYSTEM = 2560
+
+    def __init__(self, work, programs):
+        self.programs = programs
+        self.overlay = Overlay(work, "meminfo", "/proc/meminfo", self.text())
+
+    def text(self):
+        used = self.SYSTEM + sum(program.resident for program in self.programs)
+        free = max(self.TOTAL - used, 0)
+        return "MemTotal:     %012d kB\nMemFree:      %012d kB\nMemAvailable: %012d kB\n" % (
+            self.TOTAL * 1024, free * 1024, free * 1024)
+
+    def step(self, kind, t, seconds, load):
+        self.overlay.write(self.text())
 
 
 class Disk:
@@ -192,7 +215,8 @@ def main(work):
         return "cpu  %012d 0 0 %012d 0 0 0 0 0 0\n%s" % (busy, idle, rest)
 
     cpu = Overlay(work, "stat", "/proc/stat", stat_text())
-    parts = [Program(work, index, *program) for index, program in enumerate(PROGRAMS)]
+    programs = [Program(work, index, *program) for index, program in enumerate(PROGRAMS)]
+    parts = programs + [Memory(work, programs)]
     parts += [Disk(work, index, path) for index, path in enumerate(disks())]
     folders = interfaces()
     first = next((folder for folder in folders if not folder.endswith("/lo")), None)
