@@ -752,7 +752,6 @@ bool moved_on(const ChartStretch& before, const ChartStretch& now) {
     return true;
 }
 
-// Moves each row of the image LEFT device pixels to the left, leaving the columns it frees clear.
 // The image's rows from the top, its pixels detached once rather than once a row.
 template <class Each> void for_each_row(QImage& image, Each each) {
     uchar* bits = image.bits();
@@ -762,6 +761,7 @@ template <class Each> void for_each_row(QImage& image, Each each) {
         each(reinterpret_cast<quint32*>(bits + y * stride));
 }
 
+// Moves each row of the image LEFT device pixels to the left, leaving the columns it frees clear.
 void scroll_left(QImage& image, int left) {
     const int width = image.width();
     left = std::clamp(left, 0, width);

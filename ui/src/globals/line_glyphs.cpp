@@ -194,20 +194,22 @@ std::optional<LaidWord> number_word(const QString& text, const QFont& font) {
     places.reserve(text.size());
     qreal x = 0;
     qreal natural = 0;
+    const LaidWord* before = nullptr;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const LaidWord& c = face.alone(text[i]);
         if (!one_glyph(c)) return std::nullopt;
-        if (i > 0) {
+        if (before) {
             const std::optional<qreal> kern = face.kern(text[i - 1], text[i]);
             if (!kern) return std::nullopt;
-            x += face.alone(text[i - 1]).advance + *kern;
+            x += before->advance + *kern;
         }
         glyphs.append(c.runs[0].glyphIndexes()[0]);
         places.append(c.runs[0].positions()[0] + QPointF(x, 0));
         if (c.natural_width > 0) natural = x + c.natural_width;
+        before = &c;
     }
     const LaidWord& first = face.alone(text[0]);
-    const qreal advance = x + face.alone(text.back()).advance;
+    const qreal advance = x + before->advance;
     QGlyphRun run = first.runs[0];
     run.setGlyphIndexes(glyphs);
     run.setPositions(places);
