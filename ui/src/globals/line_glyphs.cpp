@@ -33,8 +33,8 @@ template <class T, class Holds> T* recalled(std::vector<T>& kept, Holds holds) {
 }
 
 // Room for one more in KEPT, whose least lately used entry is its first.
-template <class T> void make_room(std::vector<T>& kept) {
-    if (kept.size() >= kKept) kept.erase(kept.begin());
+template <class T> void make_room(std::vector<T>& kept, std::size_t most = kKept) {
+    if (kept.size() >= most) kept.erase(kept.begin());
 }
 
 // The text's words, each with the spaces after it; a leading run of spaces is a word of its own.
@@ -159,7 +159,7 @@ private:
     std::unordered_map<std::uint32_t, std::optional<qreal>> kerns_;
 };
 
-// The thread's items show numbers in a few fonts; past this many the oldest goes.
+// The thread's items show numbers in a few fonts; past this many the least lately used goes.
 constexpr std::size_t kNumberFaces = 8;
 
 // The faces of the thread's number fonts. A font added to the database or taken from it may lay a font
@@ -175,10 +175,8 @@ NumberFace& number_face(const QFont& font) {
         faces.clear();
         learnt_at = database_changes.load();
     }
-    const auto found =
-        std::find_if(faces.begin(), faces.end(), [&](const auto& f) { return f->font() == font; });
-    if (found != faces.end()) return **found;
-    if (faces.size() >= kNumberFaces) faces.erase(faces.begin());
+    if (const auto* found = recalled(faces, [&](const auto& f) { return f->font() == font; })) return **found;
+    make_room(faces, kNumberFaces);
     return *faces.emplace_back(std::make_unique<NumberFace>(font));
 }
 
